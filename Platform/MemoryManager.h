@@ -1,0 +1,36 @@
+// The engine's memory manager: size-class pools for small blocks, guarded heap
+// blocks for the rest, and the value lock that guards string releases and the
+// collector's deferred lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+void* MemoryManager_Alloc(size_t size, const char* file, int line, bool clear);
+void MemoryManager_Free(void* p);
+void* MemoryManager_Realloc(void* p, size_t size, const char* file, int line);
+void* MemoryManager_ReallocInPlace(void** pp, size_t size, const char* file, int line);
+void* MemoryManager_AllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear);
+bool MemoryManager_IsHeapBlock(const void* p);
+void MemoryManager_DumpMemory();
+int64_t MemoryManager_TotalUsed();
+void MemoryManager_Init();
+void MemoryManager_InitLock();
+void MemoryManager_Term();
+void MemoryManager_NextFrame();
+void MemoryManager_PushContext(const char* label);
+void MemoryManager_PopContext();
+void MemoryManager_Lock();
+void MemoryManager_Unlock();
+
+// The failure handler receives the failure text and a flag; the early engine
+// initialisation points it at the run-time error report.
+using MemoryFailureHandler = void (*)(const char* text, int flag);
+void MemoryManager_SetFailureHandler(MemoryFailureHandler handler);
+
+void Debug_EventLog(const char* format, ...);
+
+#define MEM_ALLOC(size) MemoryManager_Alloc((size), __FILE__, __LINE__, false)
+#define MEM_ALLOC_CLEAR(size) MemoryManager_Alloc((size), __FILE__, __LINE__, true)
+#define MEM_REALLOC(p, size) MemoryManager_Realloc((p), (size), __FILE__, __LINE__)
+#define MEM_FREE(p) MemoryManager_Free(p)

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything and runs the tests.
+#   tools/test.sh            the ordinary build in build/
+#   tools/test.sh sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-san/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+
+mode="${1:-normal}"
+export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+jobs="$(nproc)"
+
+case "$mode" in
+  normal)   dir=build;     flags=() ;;
+  sanitize) dir=build-san; flags=(-DTESSARO_SANITIZE=ON -DTESSARO_BENCH=OFF)
+            export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
+            export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" ;;
+  *) echo "unknown mode $mode"; exit 2 ;;
+esac
+
+cmake -S . -B "$dir" -G Ninja "${flags[@]}"
+cmake --build "$dir" -j "$jobs"
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"
