@@ -8,17 +8,21 @@
 bool g_ErrorSuppress = false;
 bool g_ErrorRaised = false;
 
+namespace {
+char s_lastText[1024];
+}
+
+const char* Error_LastReportText() { return s_lastText; }
+
 void Error_Report(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(s_lastText, sizeof s_lastText, format, args);
+  va_end(args);
   if (g_ErrorSuppress) {
     g_ErrorRaised = true;
     return;
   }
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  std::fprintf(stderr, "%s\n", text);
   QBTSLException e{};
   e.m_value.ptr = nullptr;
   e.m_value.flags = 0;
