@@ -11,6 +11,9 @@
   X(PFNGLGETSTRINGIPROC, GetStringi)                                              \
   X(PFNGLGETINTEGERVPROC, GetIntegerv)                                            \
   X(PFNGLGETFLOATVPROC, GetFloatv)                                                \
+  X(PFNGLGETBOOLEANVPROC, GetBooleanv)                                            \
+  X(PFNGLISENABLEDPROC, IsEnabled)                                                \
+  X(PFNGLGETSAMPLERPARAMETERIVPROC, GetSamplerParameteriv)                        \
   X(PFNGLENABLEPROC, Enable)                                                      \
   X(PFNGLDISABLEPROC, Disable)                                                    \
   X(PFNGLFLUSHPROC, Flush)                                                        \
