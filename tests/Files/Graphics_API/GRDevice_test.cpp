@@ -61,6 +61,7 @@ class GRDevice : public ::testing::Test {
   do {                                                                   \
     bool ok_ = Start(w, h);                                              \
     if (!window) GTEST_SKIP() << "no OpenGL window here: " << skipReason; \
+    if (!ok_ && !g_GR.device) GTEST_SKIP() << "no OpenGL 3.3 core context"; \
     ASSERT_TRUE(ok_);                                                    \
   } while (0)
 
