@@ -290,6 +290,35 @@ TEST_F(GRDevice, LostDeviceIsReportedOnceAndRecreated) {
   EXPECT_NE(log.text.find("Device lost - reason: 0x887a0005"), std::string::npos);
 }
 
+TEST_F(GRDevice, InvalidPresentResizesInPlaceOnlyWhileActive) {
+  START_OR_SKIP(32, 32);
+  static int64_t s_slept;
+  s_slept = 0;
+  g_PacingPlatform.sleep = [](int64_t us) { s_slept += us; };
+  GPUTexture2D* before = g_GR.backBuffer;
+  g_GR.windowActive = false;
+  g_GR.swapChain->InjectPresentResult(GPU_ERROR_INVALID_CALL);
+  GR_BeginScene();
+  GR_EndFrame(true);
+  EXPECT_EQ(g_GR.backBuffer, before);
+  EXPECT_EQ(s_slept, 0);
+  g_GR.windowActive = true;
+  g_GR.swapChain->InjectPresentResult(GPU_ERROR_INVALID_CALL);
+  GR_BeginScene();
+  GR_EndFrame(true);
+  EXPECT_NE(g_GR.backBuffer, before);  // buffers made again
+  EXPECT_EQ(s_slept, 1000000);
+  EXPECT_TRUE(messages.empty());
+
+  // A frame that is not shown is only paced.
+  g_GR.presentTime = 5;
+  g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_REMOVED);
+  GR_BeginScene();
+  EXPECT_TRUE(GR_EndFrame(false));
+  EXPECT_EQ(g_GR.presentTime, 0);
+  EXPECT_EQ(g_GR.swapChain->Present(0), GPU_ERROR_DEVICE_REMOVED);  // still pending: nothing presented
+}
+
 TEST_F(GRDevice, ReporterTextNamesCallLineAndFile) {
   g_GR.deviceLostReported = false;
   GR_D3D_CheckHResult(GPU_OK, "fine", "a/b.cpp", 1);
