@@ -190,12 +190,13 @@ bool RValue_GetIndexed(RValue* result, RValue* source, int32_t index, bool makeA
   }
   if (index >= 0 && a != nullptr) {
     if (makeArrays && grow) {
-      if (index >= a->m_length) Array_Resize(a, index + 1);
+      // Copy before growing, so that other holders never see the new length.
       if (a->m_owner != g_CurrentArrayOwner) {
         a = Array_Copy(a, g_CurrentArrayOwner);
         source->pArray = a;
         GC_WriteBarrier(BarrierContainer(), a);
       }
+      if (index >= a->m_length) Array_Resize(a, index + 1);
     }
     if (index < a->m_length) {
       RValue* element = &a->m_items[index];
