@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "Files/Code/RValue.h"
 #include "Files/Code/RefString.h"
@@ -91,4 +94,36 @@ TEST(ValueText, UnsetIsAnErrorAndTheBufferGrows) {
   MEM_FREE(buf);
 }
 
+}  // namespace
+
+namespace {
+// The fast number text must give the same digits as "%lld" / "%.2f".
+TEST(ValueText, NumberTextMatchesTheFormattedOutput) {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state]() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<double> values = {0.125, 0.375, 2.675, 1.005, -0.005, 0.005, 1e15 + 0.5, 4.5e15 + 0.25, -1e300,
+                                1e-300, INFINITY, -INFINITY, 9.2233720368547758e18, -9.2233720368547758e18};
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = next();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isnan(d)) continue;
+    values.push_back(d);
+    values.push_back(static_cast<double>(static_cast<int64_t>(next() % 2000001) - 1000000) / 1000.0);
+  }
+  char got[512], want[512];
+  for (double d : values) {
+    Real_FormatText(got, d);
+    const bool integral = d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
+                          static_cast<double>(static_cast<int64_t>(d)) == d;
+    if (integral) std::snprintf(want, sizeof want, "%lld", static_cast<long long>(d));
+    else std::snprintf(want, sizeof want, "%.2f", d);
+    ASSERT_STREQ(got, want) << d;
+  }
+}
 }  // namespace
