@@ -199,10 +199,10 @@ const char* RValue_GetString(const RValue* v);
 
 // Text prefixes as the conversions read them (at least one character
 // consumed, the rest ignored); false when there is no number.
-bool String_ToReal(const char* text, double* out);
-bool String_ToInt64(const char* text, int64_t* out);
+bool Text_RealPrefix(const char* text, double* out);
+bool Text_Int64Prefix(const char* text, int64_t* out);
 // A number prefix gives number > 0.5; else "true" or "false" in any letter case.
-bool String_ToBool(const char* text, bool* out);
+bool Text_BoolPrefix(const char* text, bool* out);
 
 // Truncation helpers shared by conversions, readers and operators: out-of-range
 // and NaN inputs give the most negative integer, as the hardware conversion does.
