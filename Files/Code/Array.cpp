@@ -46,7 +46,8 @@ void Array_ClearIndexError() { g_ArrayIndexError = ArrayIndexError{}; }
 
 RefDynamicArrayOfRValue* Array_Create() {
   auto* a = new RefDynamicArrayOfRValue();
-  a->m_slot = ObjectTable_Add(a);
+  const int slot = ObjectTable_Add(a);
+  if (slot >= 0) a->m_slot = slot;
   return a;
 }
 

@@ -245,3 +245,32 @@ TEST(RValueConversion, SuppressedErrorsGiveZero) {
 }
 
 }  // namespace
+
+#include "Files/Code/ArgReaders.h"
+#include "Files/Code/QBObject.h"
+
+namespace {
+TEST(RValueObjects, NamesComparisonAndReaders) {
+  QBObjectBase plain(0, VALUE_UNSET), function(0, VALUE_UNSET);
+  function.m_kind = OBJECT_KIND_SCRIPTREF;
+  RValue a = OfKind(VALUE_OBJECT), f = OfKind(VALUE_OBJECT), none = OfKind(VALUE_OBJECT);
+  a.pObj = &plain;
+  f.pObj = &function;
+  EXPECT_STREQ(RValue_KindName(&a), "struct");
+  EXPECT_STREQ(RValue_KindName(&f), "method");
+  EXPECT_EQ(RValue_Compare(&a, &a, 0, false), 0);
+  const int af = RValue_Compare(&a, &f, 0, false);
+  EXPECT_EQ(af, &plain < &function ? 1 : -1);  // the lower address on the left gives 1
+  EXPECT_EQ(RValue_Compare(&f, &a, 0, false), -af);
+  EXPECT_EQ(RValue_ToPointer(&a), &plain);
+  RValue b;
+  RValue_Copy(&b, &a);  // objects hold no count: a plain copy
+  EXPECT_EQ(b.pObj, &plain);
+  RValue args[] = {a, none};
+  EXPECT_TRUE(Arg_GetBool(args, 0));
+  EXPECT_FALSE(Arg_GetBool(args, 1));
+  EXPECT_EQ(TextOf(none), "null");
+  RValue undef = Undef();
+  EXPECT_EQ(RValue_Compare(&undef, &a, 0, false), -1);
+}
+}  // namespace
