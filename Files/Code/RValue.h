@@ -70,6 +70,11 @@ struct RValue {
   RValue& operator-=(const RValue& right);
   RValue& operator*=(const RValue& right);
   RValue& operator/=(const RValue& right);
+  // The pairs other than two reals.
+  void AddSlow(const RValue& right);
+  void SubSlow(const RValue& right);
+  void MulSlow(const RValue& right);
+  void DivSlow(const RValue& right);
 };
 static_assert(sizeof(RValue) == 16, "RValue must stay 16 bytes");
 
@@ -242,6 +247,30 @@ inline int RValue_Compare(const RValue* left, const RValue* right, double epsilo
   if (((left->kind | right->kind) & KIND_MASK) == VALUE_REAL)
     return Real_Compare(left->val, right->val, epsilon);
   return RValue_CompareSlow(left, right, epsilon, reportArrayMisuse);
+}
+
+// ---------------------------------------------------------------------------
+// Compound operators: two reals inline, every other pair in Operators.cpp.
+
+inline RValue& RValue::operator+=(const RValue& right) {
+  if (((kind | right.kind) & KIND_MASK) == VALUE_REAL) val += right.val;
+  else AddSlow(right);
+  return *this;
+}
+inline RValue& RValue::operator-=(const RValue& right) {
+  if (((kind | right.kind) & KIND_MASK) == VALUE_REAL) val -= right.val;
+  else SubSlow(right);
+  return *this;
+}
+inline RValue& RValue::operator*=(const RValue& right) {
+  if (((kind | right.kind) & KIND_MASK) == VALUE_REAL) val *= right.val;
+  else MulSlow(right);
+  return *this;
+}
+inline RValue& RValue::operator/=(const RValue& right) {
+  if (((kind | right.kind) & KIND_MASK) == VALUE_REAL) val /= right.val;
+  else DivSlow(right);
+  return *this;
 }
 
 // ---------------------------------------------------------------------------
