@@ -14,6 +14,9 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "Platform/Bucket.h"
 #include "Platform/Console.h"
 #include "Platform/Mutex.h"
@@ -84,11 +87,21 @@ struct AllocGuard {
   ~AllocGuard() { AllocLock().Unlock(); }
 };
 
-// Whether n bytes at p may be read to look for a header. Foreign memory from
-// the runtime library has no header in front of it; under AddressSanitizer its
-// red zone must not be touched.
+// Whether the n bytes in front of p+n (the caller's pointer, which is taken to
+// be valid) may be read to look for a header. Foreign memory has no
+// header in front of it: when those bytes reach into the page before p's (a
+// block at the start of its own mapping) that page must be checked to be
+// mapped; under AddressSanitizer a foreign block's red zone must not be touched.
 bool Readable(const void* p, size_t n) {
-  if (reinterpret_cast<uintptr_t>(p) < 4096 + n) return false;
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  if (a < 4096 + n) return false;
+  static const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t firstPage = a & ~(pageSize - 1);
+  uintptr_t lastPage = (a + n) & ~(pageSize - 1);
+  if (firstPage != lastPage) {
+    unsigned char residency;
+    if (mincore(reinterpret_cast<void*>(firstPage), pageSize, &residency) != 0) return false;
+  }
 #if defined(__SANITIZE_ADDRESS__)
   return __asan_region_is_poisoned(const_cast<void*>(p), n) == nullptr;
 #else

@@ -202,7 +202,7 @@ TEST(CHashMap, IterationForms) {
   // Entry order: GetNth walks the same sequence.
   for (int n = 0; n < 7; n++) {
     int k = -1;
-    ASSERT_NE(m.GetNth(n, &k), nullptr);
+    ASSERT_NE(HashMap_GetNth(m, n, &k), nullptr);
     EXPECT_EQ(k, order[n]);
   }
   EXPECT_EQ(m.GetNth(7), nullptr);

@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "Platform/Bucket.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -211,6 +214,20 @@ TEST_F(MemoryManagerTest, ForeignPointerGoesToRuntimeFree) {
   EXPECT_EQ(MemoryManager_TotalUsed(), total);
   int local = 0;
   EXPECT_FALSE(MemoryManager_IsHeapBlock(&local));
+  // Large blocks of the runtime library sit near the start of their own
+  // mapping; a pointer at the very start of a mapping whose previous page is
+  // unmapped must be recognised as foreign without reading that page.
+  long page = sysconf(_SC_PAGESIZE);
+  auto* map = static_cast<char*>(mmap(nullptr, page * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  munmap(map, page);
+  EXPECT_FALSE(MemoryManager_IsHeapBlock(map + page));
+  EXPECT_FALSE(MemoryManager_CheckBlock(map + page));
+  EXPECT_FALSE(MemoryManager_IsHeapBlock(map + page + 8));
+  munmap(map + page, page);
+  void* big = std::malloc(1 << 20);
+  EXPECT_FALSE(MemoryManager_IsHeapBlock(big));
+  MEM_FREE(big);
 }
 
 TEST_F(MemoryManagerTest, CorruptedGuardIsDetected) {
