@@ -135,21 +135,21 @@ void* AlignedBaseOf(const void* p) {
   return HeapHeaderOf(base) ? base : nullptr;
 }
 
-// The registered pool whose page holds p: binary search for the first address
-// >= p over (first0, last0, first1, last1, ...); a "last" means p is inside.
+// The registered pool whose page holds p. The table is sorted by first
+// address and pages do not overlap, so p belongs to the last page whose first
+// address is below it, when p is not past that page's last address.
 CBucketBase* PoolOf(const void* p) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  int lo = 0, hi = s_pageCount * 2;
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    uintptr_t v = (mid & 1) ? s_pageTable[mid / 2].last : s_pageTable[mid / 2].first;
-    if (v < a)
-      lo = mid + 1;
-    else
-      hi = mid;
+  int n = s_pageCount;
+  if (n == 0) return nullptr;
+  const PageRange* base = s_pageTable;
+  while (n > 1) {
+    int half = n / 2;
+    base = (base[half].first < a) ? base + half : base;
+    n -= half;
   }
-  if (lo >= s_pageCount * 2 || !(lo & 1)) return nullptr;
-  return reinterpret_cast<CBucketBase::Page*>(s_pageTable[lo / 2].first)->owner;
+  if (base->first < a && a <= base->last) return reinterpret_cast<CBucketBase::Page*>(base->first)->owner;
+  return nullptr;
 }
 
 void SetUpPools() {

@@ -120,6 +120,32 @@ TEST_F(MemoryManagerTest, PoolReusesFreedBlockAndServesWholePage) {
   MemoryManager_VerifyPools();
 }
 
+TEST_F(MemoryManagerTest, PageTableFindsEveryPageAfterGrowing) {
+  // 15 blocks per page of the 16384 pool: 400 blocks need 27 pages, more
+  // than the table's first 16 entries.
+  int64_t total = MemoryManager_TotalUsed();
+  std::vector<unsigned char*> blocks;
+  for (int i = 0; i < 400; i++) {
+    auto* p = static_cast<unsigned char*>(MEM_ALLOC(16384));
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 16384, 0u);
+    p[0] = static_cast<unsigned char>(i);
+    p[16383] = static_cast<unsigned char>(i);
+    blocks.push_back(p);
+  }
+  EXPECT_EQ(MemoryManager_TotalUsed(), total);
+  for (unsigned char* p : blocks) {
+    ASSERT_FALSE(MemoryManager_IsHeapBlock(p));
+    ASSERT_EQ(MEM_REALLOC(p, 16384), p);  // the pool block's own size is found
+  }
+  for (int i = 0; i < 400; i++) {
+    ASSERT_EQ(blocks[i][0], static_cast<unsigned char>(i));
+    ASSERT_EQ(blocks[i][16383], static_cast<unsigned char>(i));
+    MEM_FREE(blocks[i]);
+  }
+  EXPECT_EQ(MemoryManager_TotalUsed(), total);
+  MemoryManager_VerifyPools();
+}
+
 TEST_F(MemoryManagerTest, ReallocGrowsNeverShrinks) {
   auto* p = static_cast<unsigned char*>(MEM_ALLOC(9));
   std::memset(p, 0x5A, 9);
