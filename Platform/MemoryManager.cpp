@@ -109,9 +109,11 @@ bool Readable(const void* p, size_t n) {
 #endif
 }
 
-uint32_t ReadWord(const void* p) {
+// Reading in front of a foreign block looks into memory that is not the
+// caller's; the thread checker is told this read is intended.
+__attribute__((no_sanitize("thread"))) uint32_t ReadWord(const void* p) {
   uint32_t v;
-  std::memcpy(&v, p, 4);
+  __builtin_memcpy(&v, p, 4);
   return v;
 }
 
