@@ -70,6 +70,9 @@ TEST(StaticSetupRegistryDeathTest, FailingTearDownEndsTheProcess) {
 }
 
 TEST(StaticSetup, EngineStepsSetConsolesAndSeedTheGenerator) {
+  static bool ranBefore = false;  // the engine's set-up runs once per process
+  if (ranBefore) GTEST_SKIP() << "static set-up already ran in this process";
+  ranBefore = true;
   Random_SetSeed(12345);
   Random_Next();
   Console_TearDownMainAndDebug();
