@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Stubs/ServiceShutdownStub.h"
 #include "Platform/MemoryManager.h"
 
 bool g_ExternalCallsSuppressed = false;
@@ -45,8 +46,6 @@ char* g_ProfileDumpFile = nullptr;
 char* g_LaunchArguments = nullptr;
 char* g_DirSetting = nullptr;
 char* g_QbDebugPath = nullptr;
-
-void (*g_CommandLineDebugHook)() = nullptr;
 
 namespace {
 
@@ -159,7 +158,7 @@ void ParseFrom(WordSource& source) {
     if (is("-debug")) {
       if (!g_GameFilePath) {
         g_DebugOverlayFlags = 2;
-        if (g_CommandLineDebugHook) g_CommandLineDebugHook();
+        Physics_InstallErrorHook();
       }
     } else if (is("-trace")) {
       g_Trace = true;
@@ -287,6 +286,11 @@ int Parameter_Count() { return s_paramCount; }
 const char* Parameter_String(int i) {
   if (i < 0 || i >= s_paramCount) return nullptr;
   return s_params[i];
+}
+
+void CommandLine_SetText(char** setting, const char* text) {
+  if (*setting) MEM_FREE(*setting);
+  *setting = text ? CopyText(text, std::strlen(text)) : nullptr;
 }
 
 void CommandLine_FreeAll() {

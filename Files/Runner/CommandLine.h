@@ -56,10 +56,6 @@ extern char* g_LaunchArguments;         // the text of a "dozereda:" launch addr
 extern char* g_DirSetting;              // "-dir" (kept, no effect)
 extern char* g_QbDebugPath;             // "-qbdebugpath" (kept, no effect)
 
-// Hook run when "-debug" turns the overlay on (the physics assertion hook);
-// null until the physics code installs it.
-extern void (*g_CommandLineDebugHook)();
-
 // Reads the text word by word. With a null text only the per-parse resets run
 // and the parameter list keeps its entries.
 void CommandLine_Parse(const char* text);
@@ -77,6 +73,9 @@ const char* CommandLine_Word();
 int Parameter_Count();
 // Entry i, or null when i is outside the list.
 const char* Parameter_String(int i);
+
+// Replaces a text setting (one of the g_* texts above) by a copy of text, or null.
+void CommandLine_SetText(char** setting, const char* text);
 
 // Frees every text setting and the parameter list (process end).
 void CommandLine_FreeAll();

@@ -1,6 +1,11 @@
 // The program's entry point.
+#include "Files/Runner/Entry.h"
+#include "Platform/StaticSetup.h"
+
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  return 0;
+  StaticSetup_Run();
+  int code = Entry_Run(argc, argv);
+  Entry_FreeAll();
+  StaticSetup_TearDown();
+  return code;
 }

@@ -42,19 +42,17 @@ TEST_F(CommandLineTest, UnknownWordsStillCount) {
 }
 
 TEST_F(CommandLineTest, DebugOnlyBeforeAGameFileIsKnown) {
-  int hookCalls = 0;
-  static int* s_calls;
-  s_calls = &hookCalls;
-  g_CommandLineDebugHook = [] { ++*s_calls; };
   CommandLine_Parse("prog -debug");
   EXPECT_EQ(g_DebugOverlayFlags, 2u);
-  EXPECT_EQ(hookCalls, 1);
 
   CommandLine_FreeAll();
   CommandLine_Parse("prog -game x.win -debug");
   EXPECT_EQ(g_DebugOverlayFlags, 0u);
-  EXPECT_EQ(hookCalls, 1);
-  g_CommandLineDebugHook = nullptr;
+  // A game file known before the parse ("data.win" beside the executable) counts too.
+  CommandLine_FreeAll();
+  CommandLine_SetText(&g_GameFilePath, "/x/data.win");
+  CommandLine_Parse("prog -debug");
+  EXPECT_EQ(g_DebugOverlayFlags, 0u);
 }
 
 TEST_F(CommandLineTest, LaunchAddressKeepsItsText) {
