@@ -252,7 +252,21 @@ bool PlatformWindow_InitVideo() {
     return false;
   }
   s_videoStarted = true;
+  // The OpenGL library stays loaded while video runs, rather than being loaded
+  // and unloaded with every window.
+  if (SDL_GL_LoadLibrary(nullptr) != 0)
+    g_DebugConsole->Output("No OpenGL library: %s\n", SDL_GetError());
   return true;
+}
+
+void PlatformWindow_ShutdownVideo() {
+  PlatformWindow_Destroy();
+  s_queue.clear();
+  if (s_videoStarted) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_Quit();
+    s_videoStarted = false;
+  }
 }
 
 void PlatformWindow_GetScreenSize(int* width, int* height) {

@@ -23,6 +23,8 @@ constexpr uint32_t PLATFORM_WINDOW_OPENGL = 1u << 4;
 
 // Starts SDL's video and event parts (once); false when no video driver works.
 bool PlatformWindow_InitVideo();
+// Destroys the window and stops SDL's video part (process end).
+void PlatformWindow_ShutdownVideo();
 // The desktop size of the first display (the screen size the window fits in).
 void PlatformWindow_GetScreenSize(int* width, int* height);
 

@@ -288,3 +288,4 @@ TEST_F(MainWindowTest, PumpDoesNothingOffTheMainThread) {
 }
 
 }  // namespace
+
