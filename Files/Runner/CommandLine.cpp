@@ -7,32 +7,30 @@
 #include <cstring>
 
 #include "Files/Stubs/ServiceShutdownStub.h"
+#include "Platform/Console.h"
+#include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Timing.h"
 
 bool g_ExternalCallsSuppressed = false;
 bool g_InputRecord = false;
 bool g_InputPlayback = false;
-bool g_CodeExecution = true;
 bool g_AudioOn = true;
 bool g_InAWindow = false;
 uint32_t g_DebugOverlayFlags = 0;
 
 bool g_Trace = false;
 bool g_VMTrace = false;
-bool g_ErrorDialogs = true;
 bool g_CrashDumps = false;
 bool g_CrashDumpFull = false;
-bool g_OutputDebugString = false;
 bool g_ExternalCallsOff = false;
 bool g_NetworkDebug = false;
-bool g_Headless = false;
 bool g_NoMainLoop = false;
 bool g_NoDirectInput = false;
 bool g_ManualVSync = false;
 int g_VertexBufferMethod = 0;
 bool g_VertexBufferMethodGiven = false;
 bool g_ManualVSyncGiven = false;
-int g_SleepMarginSetting = 10;
 bool g_SleepMarginGiven = false;
 int g_ProfileDumpCount = 0;
 
@@ -40,8 +38,6 @@ char* g_GameFilePath = nullptr;
 char* g_ExitFilePath = nullptr;
 char* g_CrashDumpFolder = nullptr;
 char* g_InputFilePath = nullptr;
-char* g_DebugOutputFile = nullptr;
-char* g_MainOutputFile = nullptr;
 char* g_ProfileDumpFile = nullptr;
 char* g_LaunchArguments = nullptr;
 char* g_DirSetting = nullptr;
@@ -81,7 +77,7 @@ void ResetPerParse() {
   g_ExternalCallsSuppressed = false;
   g_InputRecord = false;
   g_InputPlayback = false;
-  g_CodeExecution = true;
+  g_CodeExecutionEnabled = true;
   g_AudioOn = true;
   g_InAWindow = false;
   g_DebugOverlayFlags = 0;
@@ -167,9 +163,9 @@ void ParseFrom(WordSource& source) {
     } else if (is("-ext")) {
       g_ExternalCallsSuppressed = true;
     } else if (is("-noerrors")) {
-      g_ErrorDialogs = false;
+      g_ErrorDialogsEnabled = false;
     } else if (is("-oldexec")) {
-      g_CodeExecution = false;
+      g_CodeExecutionEnabled = false;
     } else if (is("-noaudio")) {
       g_AudioOn = false;
     } else if (is("-inawindow")) {
@@ -208,11 +204,14 @@ void ParseFrom(WordSource& source) {
       g_InputPlayback = true;
       SetText(&g_InputFilePath, argument());
     } else if (is("-output")) {
-      SetText(&g_DebugOutputFile, argument());
+      SetText(&g_OutputFileName, argument());
+      g_OutputToFile = true;
     } else if (is("-debugoutput")) {
-      SetText(&g_MainOutputFile, argument());
+      SetText(&g_DebugOutputFileName, argument());
+      g_DebugOutputToFile = true;
+      Console_RouteLoaderToMain();
     } else if (is("-headless")) {
-      g_Headless = true;
+      g_HeadlessRun = true;
       g_NoMainLoop = true;
       g_CrashDumps = true;
       g_CrashDumpFull = false;
@@ -222,7 +221,7 @@ void ParseFrom(WordSource& source) {
     } else if (std::strncmp(w, "dozereda:", 9) == 0) {
       SetLaunchAddress(w);
     } else if (is("-sleepmargin")) {
-      g_SleepMarginSetting = ReadNumber(argument());
+      g_SleepMargin.store(ReadNumber(argument()));
       g_SleepMarginGiven = true;
     } else if (is("-multivb")) {
       g_VertexBufferMethod = 1;
@@ -295,11 +294,13 @@ void CommandLine_SetText(char** setting, const char* text) {
 
 void CommandLine_FreeAll() {
   ClearParameters();
-  char** texts[] = {&g_GameFilePath,  &g_ExitFilePath,    &g_CrashDumpFolder, &g_InputFilePath,
-                    &g_DebugOutputFile, &g_MainOutputFile, &g_ProfileDumpFile, &g_LaunchArguments,
-                    &g_DirSetting,    &g_QbDebugPath};
+  char** texts[] = {&g_GameFilePath,     &g_ExitFilePath,         &g_CrashDumpFolder, &g_InputFilePath,
+                    &g_OutputFileName,   &g_DebugOutputFileName,  &g_ProfileDumpFile, &g_LaunchArguments,
+                    &g_DirSetting,       &g_QbDebugPath};
   for (char** t : texts) {
     if (*t) MEM_FREE(*t);
     *t = nullptr;
   }
+  g_OutputToFile = false;
+  g_DebugOutputToFile = false;
 }

@@ -5,6 +5,11 @@
 // It comes either as one text (read word by word, quotes grouping words) or as
 // a list of words that are taken as they are (the process argv and the
 // relaunch's own list): a word list is never pasted into a text and read again.
+//
+// Settings that the runtime core reads are declared with it
+// (Platform/EngineSettings.h: "-headless", "-noerrors", "-oldexec", "-output",
+// "-debugoutput", "-outputdebugstring"; Platform/Timing.h: "-sleepmargin");
+// the rest are declared here.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +24,6 @@ constexpr int COMMANDLINE_MAX_PARAMETERS = 100;
 extern bool g_ExternalCallsSuppressed;  // "-ext": external DLL calls do nothing and return 0
 extern bool g_InputRecord;              // "-record"
 extern bool g_InputPlayback;            // "-playback"
-extern bool g_CodeExecution;            // on; "-oldexec" turns it off
 extern bool g_AudioOn;                  // on; "-noaudio" turns it off
 extern bool g_InAWindow;                // "-inawindow": full screen is never used
 extern uint32_t g_DebugOverlayFlags;    // "-debug" sets 2, "-audiodebug" ors 0x10
@@ -27,21 +31,17 @@ extern uint32_t g_DebugOverlayFlags;    // "-debug" sets 2, "-audiodebug" ors 0x
 // ---- Settings kept from an earlier pass unless given again ----
 extern bool g_Trace;                    // "-trace": script-call tracing
 extern bool g_VMTrace;                  // "-vmtrace"
-extern bool g_ErrorDialogs;             // on; "-noerrors" turns the error dialog off
 extern bool g_CrashDumps;               // "-minidump", "-fullminidump", "-headless"
 extern bool g_CrashDumpFull;            // "-fullminidump"
-extern bool g_OutputDebugString;        // "-outputdebugstring"
 extern bool g_ExternalCallsOff;         // "-steam" (also the header and a launched game)
 extern bool g_NetworkDebug;             // "-networkdebug"
-extern bool g_Headless;                 // "-headless"
 extern bool g_NoMainLoop;               // "-headless": the pass does not enter the main loop
 extern bool g_NoDirectInput;            // "-nodirectinput"
 extern bool g_ManualVSync;              // "-manualvsync" (recorded only)
 extern int g_VertexBufferMethod;        // 0; "-multivb" 1, "-novb" 2 (recorded only)
 extern bool g_VertexBufferMethodGiven;  // options.ini "VertexBufferMethod" is then not read
 extern bool g_ManualVSyncGiven;         // options.ini "AlternateSyncMethod" is then not read
-extern int g_SleepMarginSetting;        // "-sleepmargin" value (10 until given)
-extern bool g_SleepMarginGiven;         // options.ini "SleepMargin" is then not read
+extern bool g_SleepMarginGiven;         // "-sleepmargin" given: options.ini "SleepMargin" is then not read
 extern int g_ProfileDumpCount;          // "-profiledump" count
 
 // Texts: memory-manager copies of the argument word (null when not given).
@@ -49,8 +49,6 @@ extern char* g_GameFilePath;            // "-game" (or "data.win" beside the exe
 extern char* g_ExitFilePath;            // "-exit": the game to run again when this one ends
 extern char* g_CrashDumpFolder;         // "-minidumpdir"
 extern char* g_InputFilePath;           // "-record" / "-playback": the last file named
-extern char* g_DebugOutputFile;         // "-output": debug console lines appended here
-extern char* g_MainOutputFile;          // "-debugoutput": main console lines appended here
 extern char* g_ProfileDumpFile;         // "-profiledump" file
 extern char* g_LaunchArguments;         // the text of a "dozereda:" launch address
 extern char* g_DirSetting;              // "-dir" (kept, no effect)

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Files/Runner/CommandLine.h"
+#include "Platform/EngineSettings.h"
+#include "Platform/Timing.h"
 
 namespace {
 
@@ -88,9 +90,9 @@ TEST_F(CommandLineTest, RecordAndPlaybackKeepTheLastFile) {
 }
 
 TEST_F(CommandLineTest, SwitchesSetTheirSettings) {
-  g_ErrorDialogs = true;
+  g_ErrorDialogsEnabled = true;
   g_CrashDumps = g_CrashDumpFull = false;
-  g_Headless = g_NoMainLoop = false;
+  g_HeadlessRun = g_NoMainLoop = false;
   CommandLine_Parse(
       "-vmtrace -ext -noerrors -oldexec -inawindow -fullminidump -outputdebugstring "
       "-minidumpdir /tmp/d -exit launcher.win -dir dd -qbdebugpath qq -steam -software -intel "
@@ -99,8 +101,8 @@ TEST_F(CommandLineTest, SwitchesSetTheirSettings) {
       "-nodirectinput -runTest");
   EXPECT_TRUE(g_VMTrace);
   EXPECT_TRUE(g_ExternalCallsSuppressed);
-  EXPECT_FALSE(g_ErrorDialogs);
-  EXPECT_FALSE(g_CodeExecution);
+  EXPECT_FALSE(g_ErrorDialogsEnabled);
+  EXPECT_FALSE(g_CodeExecutionEnabled);
   EXPECT_TRUE(g_InAWindow);
   EXPECT_TRUE(g_CrashDumps);
   EXPECT_TRUE(g_CrashDumpFull);
@@ -112,51 +114,54 @@ TEST_F(CommandLineTest, SwitchesSetTheirSettings) {
   EXPECT_TRUE(g_ExternalCallsOff);
   EXPECT_EQ(g_DebugOverlayFlags, 0x10u);
   EXPECT_TRUE(g_NetworkDebug);
-  EXPECT_STREQ(g_DebugOutputFile, "dbg.txt");
-  EXPECT_STREQ(g_MainOutputFile, "main.txt");
+  EXPECT_TRUE(g_OutputToFile);
+  EXPECT_STREQ(g_OutputFileName, "dbg.txt");
+  EXPECT_TRUE(g_DebugOutputToFile);
+  EXPECT_STREQ(g_DebugOutputFileName, "main.txt");
   EXPECT_STREQ(g_ProfileDumpFile, "prof.txt");
   EXPECT_EQ(g_ProfileDumpCount, 250);
-  EXPECT_EQ(g_SleepMarginSetting, 3);
+  EXPECT_EQ(g_SleepMargin.load(), 3);
   EXPECT_TRUE(g_SleepMarginGiven);
   EXPECT_EQ(g_VertexBufferMethod, 2);
   EXPECT_TRUE(g_ManualVSync);
   EXPECT_TRUE(g_NoDirectInput);
-  EXPECT_FALSE(g_Headless);
+  EXPECT_FALSE(g_HeadlessRun);
 
   // The per-parse settings go back to their defaults; the others stay.
   CommandLine_Parse("-headless -multivb");
   EXPECT_FALSE(g_ExternalCallsSuppressed);
-  EXPECT_TRUE(g_CodeExecution);
+  EXPECT_TRUE(g_CodeExecutionEnabled);
   EXPECT_FALSE(g_InAWindow);
   EXPECT_EQ(g_DebugOverlayFlags, 0u);
-  EXPECT_TRUE(g_Headless);
+  EXPECT_TRUE(g_HeadlessRun);
   EXPECT_TRUE(g_NoMainLoop);
   EXPECT_TRUE(g_CrashDumps);
   EXPECT_FALSE(g_CrashDumpFull);
   EXPECT_EQ(g_VertexBufferMethod, 1);
   EXPECT_STREQ(g_ExitFilePath, "launcher.win");
-  g_Headless = g_NoMainLoop = false;
-  g_ErrorDialogs = true;
+  g_HeadlessRun = g_NoMainLoop = false;
+  g_ErrorDialogsEnabled = true;
   g_ExternalCallsOff = false;
+  g_OutputDebugString = false;
 }
 
 TEST_F(CommandLineTest, ArgumentAtTheEndIsEmptyAndNumbersFallBackToZero) {
   CommandLine_Parse("-sleepmargin abc -game");
-  EXPECT_EQ(g_SleepMarginSetting, 0);
+  EXPECT_EQ(g_SleepMargin.load(), 0);
   ASSERT_NE(g_GameFilePath, nullptr);
   EXPECT_STREQ(g_GameFilePath, "");
   CommandLine_Parse("-sleepmargin 99999999999 -profiledump f");
   EXPECT_EQ(g_ProfileDumpCount, 0);
-  EXPECT_EQ(g_SleepMarginSetting, 2147483647);
-  g_SleepMarginSetting = 10;
+  EXPECT_EQ(g_SleepMargin.load(), 2147483647);
+  g_SleepMargin.store(10);
   g_SleepMarginGiven = false;
 }
 
 TEST_F(CommandLineTest, NullTextOnlyResets) {
   CommandLine_Parse("a b -oldexec");
-  EXPECT_FALSE(g_CodeExecution);
+  EXPECT_FALSE(g_CodeExecutionEnabled);
   CommandLine_Parse(nullptr);
-  EXPECT_TRUE(g_CodeExecution);
+  EXPECT_TRUE(g_CodeExecutionEnabled);
   EXPECT_EQ(Parameter_Count(), 3);
 }
 
