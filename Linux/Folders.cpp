@@ -67,8 +67,8 @@ const char* Folder_GetProgramFolder() {
 const char* Win32_GetGameFolder() {
   if (!s_gameFolderBuilt) {
     s_gameFolder[0] = '\0';
-    const char* path = g_GameFilePath;
-    if (path && *path) {
+    const char* path = g_GameFilePath.c_str();
+    if (*path) {
       const char* slash = std::strrchr(path, '/');
       if (slash) SetFolderText(s_gameFolder, path, static_cast<size_t>(slash - path) + 1);
       else SetFolderText(s_gameFolder, "./", 2);

@@ -34,7 +34,7 @@ bool g_ManualVSyncGiven = false;
 bool g_SleepMarginGiven = false;
 int g_ProfileDumpCount = 0;
 
-char* g_GameFilePath = nullptr;
+std::string g_GameFilePath;
 char* g_ExitFilePath = nullptr;
 char* g_CrashDumpFolder = nullptr;
 char* g_InputFilePath = nullptr;
@@ -152,7 +152,7 @@ void ParseFrom(WordSource& source) {
     };
 
     if (is("-debug")) {
-      if (!g_GameFilePath) {
+      if (g_GameFilePath.empty()) {
         g_DebugOverlayFlags = 2;
         Physics_InstallErrorHook();
       }
@@ -181,7 +181,7 @@ void ParseFrom(WordSource& source) {
     } else if (is("-minidumpdir")) {
       SetText(&g_CrashDumpFolder, argument());
     } else if (is("-game")) {
-      SetText(&g_GameFilePath, argument());
+      g_GameFilePath = argument();
     } else if (is("-exit")) {
       SetText(&g_ExitFilePath, argument());
     } else if (is("-dir")) {
@@ -294,7 +294,8 @@ void CommandLine_SetText(char** setting, const char* text) {
 
 void CommandLine_FreeAll() {
   ClearParameters();
-  char** texts[] = {&g_GameFilePath,     &g_ExitFilePath,         &g_CrashDumpFolder, &g_InputFilePath,
+  g_GameFilePath.clear();
+  char** texts[] = {&g_ExitFilePath,         &g_CrashDumpFolder, &g_InputFilePath,
                     &g_OutputFileName,   &g_DebugOutputFileName,  &g_ProfileDumpFile, &g_LaunchArguments,
                     &g_DirSetting,       &g_QbDebugPath};
   for (char** t : texts) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Size of the word buffer: a word keeps at most COMMANDLINE_WORD_SIZE - 1 bytes;
 // the rest of a longer word is read and dropped.
@@ -44,8 +45,11 @@ extern bool g_ManualVSyncGiven;         // options.ini "AlternateSyncMethod" is 
 extern bool g_SleepMarginGiven;         // "-sleepmargin" given: options.ini "SleepMargin" is then not read
 extern int g_ProfileDumpCount;          // "-profiledump" count
 
+// The game data file: "-game", or "data.win" beside the executable; empty when
+// none is known. The entry makes it absolute and clears it after every pass.
+extern std::string g_GameFilePath;
+
 // Texts: memory-manager copies of the argument word (null when not given).
-extern char* g_GameFilePath;            // "-game" (or "data.win" beside the executable)
 extern char* g_ExitFilePath;            // "-exit": the game to run again when this one ends
 extern char* g_CrashDumpFolder;         // "-minidumpdir"
 extern char* g_InputFilePath;           // "-record" / "-playback": the last file named

@@ -23,6 +23,7 @@
 #include "Linux/UnpackAtPaths.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
+#include "Platform/Timing.h"
 
 int g_ExitCode = 0;
 uint32_t g_MainThreadId = 0;
@@ -49,18 +50,17 @@ void TakeDataFileBesideExecutable() {
   std::string path = std::string(Folder_GetProgramFolder()) + "data.win";
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     std::fclose(f);
-    CommandLine_SetText(&g_GameFilePath, path.c_str());
+    g_GameFilePath = path;
   }
 }
 
 // The game file path in its absolute form ('.' and '..' folded).
 void MakeGameFileAbsolute() {
-  if (!g_GameFilePath || !*g_GameFilePath) return;
+  if (g_GameFilePath.empty()) return;
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(g_GameFilePath, ec);
   if (ec) return;
-  std::string text = p.lexically_normal().string();
-  CommandLine_SetText(&g_GameFilePath, text.c_str());
+  g_GameFilePath = p.lexically_normal().string();
 }
 
 void ParseEngineCommandLine() {
@@ -95,6 +95,8 @@ void Win32_InitCommonControls() { std::memset(g_PointerRecords, 0, sizeof g_Poin
 int Entry_Run(int argc, const char* const* argv) {
   g_ExitCode = 0;
   Entry_RecordMainThread();
+  // Long sleeps of the frame wait keep the window answering.
+  g_TimingMessagePump.store(&Win32_ProcessMessages);
   Entry_SetCommandLine(argc, argv);
   Win32_UnpackAtPaths();
 
@@ -171,7 +173,7 @@ void Run_Relaunch() {
 }
 
 void Run_ResetGlobals() {
-  CommandLine_SetText(&g_GameFilePath, nullptr);
+  g_GameFilePath.clear();
   Folder_ResetGameFolder();
   // The next pass starts with an empty queue (the WM_QUIT posted above included).
   PlatformWindow_DiscardMessages();

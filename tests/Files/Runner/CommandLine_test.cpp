@@ -23,8 +23,7 @@ class CommandLineTest : public ::testing::Test {
 
 TEST_F(CommandLineTest, QuotedWordIsOneWordWithoutQuotes) {
   CommandLine_Parse("prog -game \"/home/a b/my game.win\" -noaudio");
-  ASSERT_NE(g_GameFilePath, nullptr);
-  EXPECT_STREQ(g_GameFilePath, "/home/a b/my game.win");
+  EXPECT_EQ(g_GameFilePath, "/home/a b/my game.win");
   EXPECT_FALSE(g_AudioOn);
   EXPECT_EQ(Params(), (std::vector<std::string>{"prog", "-game", "/home/a b/my game.win", "-noaudio"}));
 }
@@ -52,7 +51,7 @@ TEST_F(CommandLineTest, DebugOnlyBeforeAGameFileIsKnown) {
   EXPECT_EQ(g_DebugOverlayFlags, 0u);
   // A game file known before the parse ("data.win" beside the executable) counts too.
   CommandLine_FreeAll();
-  CommandLine_SetText(&g_GameFilePath, "/x/data.win");
+  g_GameFilePath = "/x/data.win";
   CommandLine_Parse("prog -debug");
   EXPECT_EQ(g_DebugOverlayFlags, 0u);
 }
@@ -148,8 +147,7 @@ TEST_F(CommandLineTest, SwitchesSetTheirSettings) {
 TEST_F(CommandLineTest, ArgumentAtTheEndIsEmptyAndNumbersFallBackToZero) {
   CommandLine_Parse("-sleepmargin abc -game");
   EXPECT_EQ(g_SleepMargin.load(), 0);
-  ASSERT_NE(g_GameFilePath, nullptr);
-  EXPECT_STREQ(g_GameFilePath, "");
+  EXPECT_EQ(g_GameFilePath, "");
   CommandLine_Parse("-sleepmargin 99999999999 -profiledump f");
   EXPECT_EQ(g_ProfileDumpCount, 0);
   EXPECT_EQ(g_SleepMargin.load(), 2147483647);
@@ -170,15 +168,14 @@ TEST_F(CommandLineTest, LongWordsAreCutWithoutOverflow) {
   std::string line = "-game " + big + " -trace";
   g_Trace = false;
   CommandLine_Parse(line.c_str());
-  ASSERT_NE(g_GameFilePath, nullptr);
-  EXPECT_EQ(std::string(g_GameFilePath), std::string(COMMANDLINE_WORD_SIZE - 1, 'x'));
+  EXPECT_EQ(g_GameFilePath, std::string(COMMANDLINE_WORD_SIZE - 1, 'x'));
   // The rest of the long word does not become a word of its own.
   EXPECT_TRUE(g_Trace);
   EXPECT_EQ(Parameter_Count(), 3);
 
   const char* words[] = {"prog", "-game", big.c_str()};
   CommandLine_ParseWords(3, words);
-  EXPECT_EQ(std::string(g_GameFilePath).size(), size_t(COMMANDLINE_WORD_SIZE - 1));
+  EXPECT_EQ(g_GameFilePath.size(), size_t(COMMANDLINE_WORD_SIZE - 1));
   g_Trace = false;
 }
 
@@ -196,7 +193,7 @@ TEST_F(CommandLineTest, MoreThanAHundredWordsKeepTheFirstHundred) {
 TEST_F(CommandLineTest, WordListTakesWordsAsTheyAre) {
   const char* words[] = {"/opt/game/tessaro", "-game", "a \"quoted\" name.win", "-exit", "-noaudio"};
   CommandLine_ParseWords(5, words);
-  EXPECT_STREQ(g_GameFilePath, "a \"quoted\" name.win");
+  EXPECT_EQ(g_GameFilePath, "a \"quoted\" name.win");
   // "-noaudio" is the argument of "-exit" here, not a switch.
   EXPECT_STREQ(g_ExitFilePath, "-noaudio");
   EXPECT_TRUE(g_AudioOn);

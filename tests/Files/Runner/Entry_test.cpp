@@ -31,7 +31,7 @@ int s_shutdowns = 0;
 
 void RecordPass() {
   PassRecord r;
-  r.gameFile = g_GameFilePath ? g_GameFilePath : "(null)";
+  r.gameFile = g_GameFilePath.empty() ? "(none)" : g_GameFilePath;
   r.firstPass = g_FirstPass;
   r.launchedGame = g_LaunchedGame;
   r.saveFolder = Win32_GetSaveFolder();
@@ -87,7 +87,7 @@ TEST_F(EntryTest, MainLoopRunsUntilTheWindowQuits) {
   EXPECT_EQ(s_passes[0].params, (std::vector<std::string>{"prog", "-game", "rel/../games/x.win", "extra"}));
   EXPECT_EQ(g_FirstPass, 0);
   // The per-pass reset dropped the game file.
-  EXPECT_EQ(g_GameFilePath, nullptr);
+  EXPECT_TRUE(g_GameFilePath.empty());
 }
 
 TEST_F(EntryTest, FailedEngineStartEndsAtOnce) {
