@@ -1,0 +1,119 @@
+#include "Files/Runner/GameHeader.h"
+
+#include <cstring>
+
+#include "Files/Runner/GameData.h"
+#include "Files/Runner/GameData_Owners.h"
+#include "Platform/Console.h"
+
+namespace {
+
+uint32_t U32(const uint8_t* h, uint32_t at) {
+  return uint32_t(h[at]) | uint32_t(h[at + 1]) << 8 | uint32_t(h[at + 2]) << 16 | uint32_t(h[at + 3]) << 24;
+}
+
+int64_t I64(const uint8_t* h, uint32_t at) {
+  return static_cast<int64_t>(uint64_t(U32(h, at)) | uint64_t(U32(h, at + 4)) << 32);
+}
+
+// The bytes a header of version v must hold before its room order.
+uint32_t FixedLength(int v) {
+  if (v < 8) return 48;
+  if (v < 10) return 100;
+  if (v < 11) return 104;
+  if (v < 12) return 112;
+  if (v < 13) return 120;
+  if (v < 14) return 124;
+  return 128;
+}
+
+bool CheckLength(const uint8_t* header, uint32_t length) {
+  if (length < 2) return GameData_Fail("the game header is too short");
+  const int v = header[1];
+  if (length < FixedLength(v)) return GameData_Fail("the game header is too short for bytecode version %d", v);
+  return true;
+}
+
+bool ReadName(const uint8_t* header, uint32_t at, const char* what, const char** out) {
+  if (!GameData_String(U32(header, at), out)) return GameData_Fail("the game header's %s lies outside the file", what);
+  return true;
+}
+
+void ReadWindow(const uint8_t* header) {
+  g_InitialWindowWidth = U32(header, 60);
+  g_InitialWindowHeight = U32(header, 64);
+  g_GameOptionFlags = U32(header, 68);
+  if (g_GameDataSwitches.inAWindow) g_GameOptionFlags &= ~OPTION_FULLSCREEN;
+}
+
+}  // namespace
+
+uint32_t GameHeader_RoomOrderOffset(int v) {
+  if (v <= 7) return 36;
+  if (v <= 9) return 100;
+  if (v == 10) return 104;
+  if (v == 11) return 112;
+  if (v == 12) return 120;
+  if (v == 13) return 124;
+  return 128;
+}
+
+bool GameHeader_ReadPrepass(uint8_t* header, uint32_t length) {
+  if (!CheckLength(header, length)) return false;
+  const int v = header[1];
+  g_GameData.header = header;
+  g_GameData.headerLength = length;
+  g_BytecodeVersion = v;
+  g_DebugMode = header[0] != 0;
+  const char* config = nullptr;
+  if (!ReadName(header, 8, "configuration name", &config)) return false;
+  g_ConfigName = config ? config : "Default";
+  if (!ReadName(header, 40, "project name", &g_GameProjectName)) return false;
+  g_GameId = U32(header, 20);
+  const uint32_t flags = v >= 8 ? U32(header, 68) : 0;
+  if ((flags & OPTION_NO_EXTERNAL_CALLS) || g_GameDataSwitches.launchedGame) g_ExternalCallsRestricted = true;
+  g_GameDisplayName = nullptr;
+  if (v >= 10 && !ReadName(header, 100, "display name", &g_GameDisplayName)) return false;
+  g_GameOptionFlags2 = v >= 12 ? I64(header, 112) : -1;
+  g_SteamAppId = v >= 13 ? U32(header, 120) : 0;
+  if (v >= 8) {
+    ReadWindow(header);
+    g_ScriptObjectLibrary = (g_GameOptionFlags & OPTION_SCRIPT_OBJECT_LIBRARY) != 0;
+  }
+  g_NewCodeFormat = v >= 15;
+  g_HeaderGeneration = 800;
+  g_LoaderConsole->Output("InitTSLFunctions\n");
+  g_LayerMode = U32(header, 44) > 1;
+  InitTSLFunctions();
+  return true;
+}
+
+bool GameData_ReadGEN8(uint8_t* header, uint32_t length) {
+  if (!CheckLength(header, length)) return false;
+  const int v = header[1];
+  g_GameData.header = header;
+  g_GameData.headerLength = length;
+  g_BytecodeVersion = v;
+  g_NewCodeFormat = v >= 15;
+  g_GameId = U32(header, 20);
+  std::memcpy(g_GameGuid, header + 24, sizeof g_GameGuid);
+  Room_SetLastInstanceId(U32(header, 12));
+  Room_SetLastTileId(U32(header, 16));
+  if (v >= 8) ReadWindow(header);
+
+  const uint32_t at = GameHeader_RoomOrderOffset(v);
+  if (length - at < 4) return GameData_Fail("the game header's room order lies outside the header");
+  const uint32_t count = U32(header, at);
+  if (count > (length - at - 4) / 4) return GameData_Fail("the game header's room order holds fewer rooms than it counts");
+  if (!Room_LoadOrder(header + at + 4, count)) return false;
+  if (g_ScriptObjectLibrary) ScriptObjectLibrary_BuildPrototypes();
+  if (v >= 14 && g_LayerMode) {
+    const uint64_t speedAt = uint64_t(at) + 4 + 4ull * count + 40;
+    if (speedAt + 4 > length) return GameData_Fail("the game header's game speed lies outside the header");
+    float fps;
+    const uint32_t bits = U32(header, static_cast<uint32_t>(speedAt));
+    std::memcpy(&fps, &bits, 4);
+    FrameTimer_SetGameSpeed(fps);
+  }
+  return true;
+}

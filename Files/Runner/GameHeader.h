@@ -1,0 +1,10 @@
+// The game header chunk ("GEN8", "GEN7", "GENL").
+#pragma once
+
+#include <cstdint>
+
+// The header's part of the first pass: names, ids, window, flags, layer mode,
+// then the built-in library is registered. False for a malformed header.
+bool GameHeader_ReadPrepass(uint8_t* header, uint32_t length);
+// The offset of the room order in the header data for bytecode version v.
+uint32_t GameHeader_RoomOrderOffset(int v);
