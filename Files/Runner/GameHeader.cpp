@@ -68,7 +68,11 @@ bool GameHeader_ReadPrepass(uint8_t* header, uint32_t length) {
   const char* config = nullptr;
   if (!ReadName(header, 8, "configuration name", &config)) return false;
   g_ConfigName = config ? config : "Default";
-  if (!ReadName(header, 40, "project name", &g_GameProjectName)) return false;
+  // Before version 8 the room order starts at +36 and, when it holds rooms,
+  // overlays the project name and the major version.
+  const bool overlaid = v <= 7 && U32(header, 36) > 0;
+  g_GameProjectName = nullptr;
+  if (!overlaid && !ReadName(header, 40, "project name", &g_GameProjectName)) return false;
   g_GameId = U32(header, 20);
   const uint32_t flags = v >= 8 ? U32(header, 68) : 0;
   if ((flags & OPTION_NO_EXTERNAL_CALLS) || g_GameDataSwitches.launchedGame) g_ExternalCallsRestricted = true;
@@ -83,7 +87,7 @@ bool GameHeader_ReadPrepass(uint8_t* header, uint32_t length) {
   g_NewCodeFormat = v >= 15;
   g_HeaderGeneration = 800;
   g_LoaderConsole->Output("InitTSLFunctions\n");
-  g_LayerMode = U32(header, 44) > 1;
+  g_LayerMode = !overlaid && U32(header, 44) > 1;
   InitTSLFunctions();
   return true;
 }
@@ -101,19 +105,38 @@ bool GameData_ReadGEN8(uint8_t* header, uint32_t length) {
   Room_SetLastTileId(U32(header, 16));
   if (v >= 8) ReadWindow(header);
 
-  const uint32_t at = GameHeader_RoomOrderOffset(v);
-  if (length - at < 4) return GameData_Fail("the game header's room order lies outside the header");
-  const uint32_t count = U32(header, at);
-  if (count > (length - at - 4) / 4) return GameData_Fail("the game header's room order holds fewer rooms than it counts");
-  if (!Room_LoadOrder(header + at + 4, count)) return false;
+  const uint8_t* list = nullptr;
+  uint32_t count = 0;
+  if (!GameHeader_RoomOrder(header, length, &list, &count))
+    return GameData_Fail("the game header's room order lies outside the header");
+  if (!Room_LoadOrder(list, count)) return false;
   if (g_ScriptObjectLibrary) ScriptObjectLibrary_BuildPrototypes();
   if (v >= 14 && g_LayerMode) {
-    const uint64_t speedAt = uint64_t(at) + 4 + 4ull * count + 40;
-    if (speedAt + 4 > length) return GameData_Fail("the game header's game speed lies outside the header");
-    float fps;
-    const uint32_t bits = U32(header, static_cast<uint32_t>(speedAt));
-    std::memcpy(&fps, &bits, 4);
+    float fps = 0;
+    if (!GameHeader_GameSpeed(header, length, &fps)) return GameData_Fail("the game header's game speed lies outside the header");
     FrameTimer_SetGameSpeed(fps);
   }
+  return true;
+}
+
+bool GameHeader_RoomOrder(const uint8_t* header, uint32_t length, const uint8_t** list, uint32_t* count) {
+  if (length < 2) return false;
+  const uint32_t at = GameHeader_RoomOrderOffset(header[1]);
+  if (length < at || length - at < 4) return false;
+  const uint32_t n = U32(header, at);
+  if (n > (length - at - 4) / 4) return false;
+  *list = header + at + 4;
+  *count = n;
+  return true;
+}
+
+bool GameHeader_GameSpeed(const uint8_t* header, uint32_t length, float* fps) {
+  const uint8_t* list = nullptr;
+  uint32_t count = 0;
+  if (!GameHeader_RoomOrder(header, length, &list, &count)) return false;
+  const uint64_t at = uint64_t(list - header) + 4ull * count + 40;
+  if (at + 4 > length) return false;
+  const uint32_t bits = U32(header, static_cast<uint32_t>(at));
+  std::memcpy(fps, &bits, 4);
   return true;
 }
