@@ -36,7 +36,8 @@ bool ReportUnresolved(const char* format, const char* name) {
   } catch (const QBTSLException&) {
   }
   GameData_EndAfterLoadError();
-  return g_GameDataSwitches.launchedGame;
+  if (g_GameDataSwitches.launchedGame) return true;
+  return GameData_Fail("%s", Error_LastReportText());
 }
 
 // Follows an occurrence chain of `count` sites from file offset `first`; at each

@@ -102,6 +102,8 @@ class GameDataTest : public ::testing::Test {
     g_ScriptObjectLibrary = false;
     g_ExternalCallsRestricted = false;
     g_HeaderGeneration = 0;
+    g_InitialWindowWidth = g_InitialWindowHeight = g_GameOptionFlags = 0;
+    g_SteamAppId = 0;
     g_GameData = GameDataState{};
     Code_Variable_ResetForTests();
   }
