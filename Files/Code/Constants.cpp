@@ -11,8 +11,6 @@
 
 namespace {
 
-void LogMessage(const char* text) { g_ReleaseConsole->Output("%s\n", text); }
-
 char** s_names = nullptr;
 RValue* s_values = nullptr;
 int s_count = 0;
@@ -59,7 +57,6 @@ void ShowInvalid(const std::string& name) {
 int (*g_pfnResourceFindAssetByName)(const char* name) = nullptr;
 int (*g_pfnGameOptionConstantCount)() = nullptr;
 const char* (*g_pfnGameOptionConstantName)(int i) = nullptr;
-void (*g_pfnShowMessage)(const char* text) = LogMessage;
 
 void Code_Constant_Init() {
   AppendRows(0, kDeviceConstantsBegin);

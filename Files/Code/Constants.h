@@ -23,5 +23,3 @@ int Code_Constant_Count();
 extern int (*g_pfnResourceFindAssetByName)(const char* name);  // index or -1
 extern int (*g_pfnGameOptionConstantCount)();
 extern const char* (*g_pfnGameOptionConstantName)(int i);
-// The message box (a log line until the window layer provides one).
-extern void (*g_pfnShowMessage)(const char* text);

@@ -92,6 +92,7 @@ bool s_failureLogged = false;
 }  // namespace
 
 void (*g_pfnGameDataExit)(int code) = DefaultExit;
+void (*g_pfnShowMessage)(const char* text) = [](const char* text) { g_ReleaseConsole->Output("%s\n", text); };
 
 bool GameData_Fail(const char* format, ...) {
   g_GameData.failed = true;
@@ -324,6 +325,7 @@ void GameData_Free() {
   Path_Reset();
   TimeLine_Reset();
   GameData_FreeDebugInfo();
+  GameData_ReleaseFileBlock();
   g_GameData = GameDataState{};
   g_CodeTableSource = {};
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Engine-wide settings read from the game header.
@@ -40,6 +41,7 @@ enum : uint32_t {
 struct GameDataSwitches {
   bool inAWindow = false;    // "-inawindow"
   bool launchedGame = false; // this game was launched by another game
+  bool headless = false;     // "-headless"
 };
 extern GameDataSwitches g_GameDataSwitches;
 
@@ -97,3 +99,23 @@ bool GameData_Fail(const char* format, ...) __attribute__((format(printf, 1, 2))
 // ends that game so the launcher comes back. Tests replace the exit.
 extern void (*g_pfnGameDataExit)(int code);
 void GameData_EndAfterLoadError();
+
+// ---------------------------------------------------------------------------
+// Finding and reading the file ("RunnerLoadGame").
+
+extern std::string g_GameFilePath;      // "-game", or "data.win" beside the program
+extern std::string g_LauncherGameFile;  // the first game file loaded in this process
+// Finds and reads the data file, "options.ini" and the ".qbdebug" companion; the
+// block is then g_GameData.data. Always false (the caller ignores it).
+bool RunnerLoadGame();
+// The path of "options.ini" beside a game file, and of its debug companion ("" when none).
+std::string GameData_OptionsIniPath(const std::string& gamePath);
+std::string GameData_DebugCompanionPath(const std::string& gamePath);
+void GameData_ReleaseFileBlock();
+
+// Hook for the INI reader (it comes with the INI files): loads "options.ini",
+// keeps it as the options INI unless a launched game keeps its launcher's, then
+// reads the virtual buttons and applies the options. Null: the file is only noted.
+extern void (*g_pfnLoadOptionsIni)(const char* path);
+// The message box (a main-console line until the window layer provides one).
+extern void (*g_pfnShowMessage)(const char* text);
