@@ -290,6 +290,7 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
     // A full pass without the first pass over this block.
     g_GameData.data = data;
     g_GameData.size = size;
+    g_GameData.failed = false;
   }
   s_failureLogged = false;
   if (g_GameData.failed) return false;  // the first pass found the file malformed

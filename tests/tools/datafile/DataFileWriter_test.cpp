@@ -133,9 +133,12 @@ TEST(DataFileWriter, NewCodeEntriesPointAtTheirBytecode) {
 // The fuzz target's seed corpus is written from the samples; set
 // TESSARO_UPDATE_CORPUS=1 to rewrite it.
 TEST(DataFileWriter, SeedCorpusMatchesTheSamples) {
-  const char* src = std::getenv("TESSARO_SOURCE_DIR");
-  if (!src) GTEST_SKIP() << "TESSARO_SOURCE_DIR not set";
-  const std::filesystem::path dir = std::filesystem::path(src) / "fuzz/corpus/fuzz_datafile";
+  // The source tree: from the environment, else from this file's own path.
+  const char* env = std::getenv("TESSARO_SOURCE_DIR");
+  const std::filesystem::path src =
+      env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  const std::filesystem::path dir = src / "fuzz/corpus/fuzz_datafile";
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus folder at " << dir;
   const bool update = std::getenv("TESSARO_UPDATE_CORPUS") != nullptr;
   for (const auto& [name, bytes] : SampleFiles()) {
     SCOPED_TRACE(name);
