@@ -175,6 +175,8 @@ int VARI_Load(uint8_t* chunk, uint32_t length, uint8_t* data) {
   if (instances == 0) instances = 2;
   auto clampCount = [](uint32_t n) { return static_cast<int>(n > VARIABLE_MAX_INDEX ? VARIABLE_MAX_INDEX : n); };
   Code_Variable_Init(clampCount(globals), clampCount(instances), clampCount(locals));
+  g_GameData.globalVariableCount = clampCount(globals);
+  g_GameData.instanceVariableCount = clampCount(instances);
   g_LoaderConsole->Output("got %d global variables\n", static_cast<int>(globals));
   g_LoaderConsole->Output("got %d instance variables\n", static_cast<int>(instances));
   g_LoaderConsole->Output("got %d local variables\n", static_cast<int>(locals));

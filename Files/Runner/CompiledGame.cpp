@@ -2,6 +2,7 @@
 
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Runner/GameData.h"
 #include "Platform/Console.h"
 
 CompiledGameDescriptor* g_pCompiledGame = nullptr;
@@ -9,8 +10,11 @@ CompiledGameDescriptor* g_pCompiledGame = nullptr;
 void GameData_RegisterCompiledVariables() {
   CompiledGameDescriptor* d = g_pCompiledGame;
   if (!d) return;
-  const int globals = d->globalCount > 0 ? d->globalCount : 0;
-  const int instances = d->instanceCount > 0 ? d->instanceCount : 0;
+  // A count below 1 keeps the current one (from the variable chunk).
+  if (d->globalCount >= 1) g_GameData.globalVariableCount = d->globalCount;
+  if (d->instanceCount >= 1) g_GameData.instanceVariableCount = d->instanceCount;
+  const int globals = g_GameData.globalVariableCount;
+  const int instances = g_GameData.instanceVariableCount;
   Code_Variable_Init(globals, instances, 0);
   int length = 0;
   while (d->variables && d->variables[length].name) ++length;

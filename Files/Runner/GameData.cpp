@@ -282,8 +282,7 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
   if (g_LayerMode) CameraManager_ResetWithDefault();
 
   GameData_RegisterCompiledVariables();
-  GameData_CreateGlobalObject(g_pCompiledGame ? std::max(g_pCompiledGame->globalCount, g_pCompiledGame->instanceCount)
-                                              : 0);
+  GameData_CreateGlobalObject(std::max(g_GameData.globalVariableCount, g_GameData.instanceVariableCount));
 
   if (!data) return false;
   if (g_GameData.data != data) {

@@ -58,6 +58,8 @@ struct GameDataState {
   uint32_t globalInitListOffset = 0;
   uint32_t gameEndCount = 0;      // "GMEN"
   uint32_t gameEndListOffset = 0;
+  int globalVariableCount = 0;    // "VARI" counts, replaced by the compiled game's
+  int instanceVariableCount = 0;
   uint8_t* tpag = nullptr;        // "TPAG" chunk data
   uint32_t tpagLength = 0;
   bool failed = false;            // a pass found the file malformed
