@@ -321,6 +321,12 @@ bool LoadGameData() {
   return GameData_ProcessChunks(g_GameData.data, g_GameData.size);
 }
 
+bool GameData_LoadForStartUp() {
+  if (LoadGameData()) return true;
+  g_ReleaseConsole->Output("Failed to load the game\n");
+  return false;
+}
+
 void GameData_Free() {
   Path_Reset();
   TimeLine_Reset();

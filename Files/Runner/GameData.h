@@ -77,6 +77,9 @@ bool GameData_Prepass(uint8_t* data, size_t size);
 bool GameData_ReadGEN8(uint8_t* header, uint32_t length);
 // Logs "LoadGameData()" and runs the full pass over the block of the prepass.
 bool LoadGameData();
+// "Do The Work"'s loading step: LoadGameData, and on failure the main-console
+// line "Failed to load the game" (start-up then stops before the preparation).
+bool GameData_LoadForStartUp();
 // The full pass: false for no data, an unknown chunk or a malformed file.
 bool GameData_ProcessChunks(uint8_t* data, size_t size);
 // Forgets the block and the loader's lists (shutdown).

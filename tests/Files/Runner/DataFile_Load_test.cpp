@@ -146,6 +146,17 @@ TEST_F(GameDataTest, UnknownChunkFailsTheLoadButTheWalkGoesOn) {
   EXPECT_EQ(g_GameData.gameEndCount, 1u);  // read after the unknown chunk
 }
 
+TEST_F(GameDataTest, StartUpReportsAFailedLoad) {
+  DataFileWriter w;
+  Basic(w);
+  w.AddRawChunk("ZZZZ", {0, 0, 0, 0});
+  file = w.Build();
+  ASSERT_TRUE(GameData_Prepass(file.data(), file.size()));
+  EXPECT_FALSE(GameData_LoadForStartUp());
+  EXPECT_NE(release.text.find("unknown Chunk ZZZZ:"), std::string::npos);
+  EXPECT_NE(release.text.find("Failed to load the game\n"), std::string::npos);
+}
+
 TEST_F(GameDataTest, EmptyChunksAreSkippedWithoutTheirHandler) {
   DataFileWriter w;
   Basic(w);
