@@ -63,10 +63,9 @@ void StoreAt(int slot, const char* name) {
 
 void Code_Variable_Init(int globalCount, int instanceCount, int localCount) {
   Registry& r = R();
+  // The counts come from the file: room is made as names arrive, not up front.
   r.globalNames.clear();
-  r.globalNames.reserve(static_cast<size_t>(std::clamp(globalCount, 0, VARIABLE_MAX_INDEX)));
   r.instanceNames.clear();
-  r.instanceNames.reserve(static_cast<size_t>(std::clamp(instanceCount, 0, VARIABLE_MAX_INDEX)));
   r.map = std::unordered_map<std::string, int>(128);
   r.mapOrder.clear();
 }
