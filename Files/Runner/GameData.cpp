@@ -14,7 +14,6 @@
 #include "Files/Runner/GameHeader.h"
 #include "Platform/Console.h"
 
-bool g_LayerMode = false;
 bool g_ScriptObjectLibrary = false;
 bool g_DebugMode = false;
 bool g_ExternalCallsRestricted = false;

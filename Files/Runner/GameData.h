@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "Files/Runner/CommandLine.h"
+#include "Platform/EngineSettings.h"
+
 // ---------------------------------------------------------------------------
 // Engine-wide settings read from the game header.
-extern bool g_LayerMode;             // header major version > 1: layers and cameras
 extern bool g_ScriptObjectLibrary;   // option flags bit 15
 extern bool g_DebugMode;             // header debug flag (`debug_mode`)
 extern bool g_ExternalCallsRestricted;  // option flags bit 12, a launched game, or "-steam"
@@ -108,7 +110,6 @@ void GameData_EndAfterLoadError();
 // ---------------------------------------------------------------------------
 // Finding and reading the file ("RunnerLoadGame").
 
-extern std::string g_GameFilePath;      // "-game", or "data.win" beside the program
 extern std::string g_LauncherGameFile;  // the first game file loaded in this process
 // Finds and reads the data file, "options.ini" and the ".qbdebug" companion; the
 // block is then g_GameData.data. Always false (the caller ignores it).

@@ -22,7 +22,6 @@ void ScriptObjectLibrary_BuildPrototypes() {}
 void ScriptObjectLibrary_BuildResourceObject() {}
 void FrameTimer_SetGameSpeed(double) {}
 void GameData_CreateGlobalObject(int) {}
-void Run_EndGame() {}
 bool Audio_NewSystemOn() { return true; }
 
 #define TESSARO_CHUNK_STUB(fn) \

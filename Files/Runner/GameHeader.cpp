@@ -87,6 +87,7 @@ bool GameHeader_ReadPrepass(uint8_t* header, uint32_t length) {
   g_NewCodeFormat = v >= 15;
   g_HeaderGeneration = 800;
   g_LoaderConsole->Output("InitTSLFunctions\n");
+  g_DataFileMajorVersion = overlaid ? 0 : static_cast<int>(U32(header, 44));
   g_LayerMode = !overlaid && U32(header, 44) > 1;
   InitTSLFunctions();
   return true;

@@ -8,7 +8,6 @@
 #include "Files/Runner/GameData_Owners.h"
 #include "Platform/Console.h"
 
-std::string g_GameFilePath;
 std::string g_LauncherGameFile;
 void (*g_pfnLoadOptionsIni)(const char* path) = nullptr;
 
