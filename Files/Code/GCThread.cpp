@@ -12,14 +12,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
-
-void Array_DecRef(RefDynamicArrayOfRValue* array);
 
 std::atomic<int> g_GCThreadFPS{60};
 

@@ -16,8 +16,7 @@ GCObjectContainer::~GCObjectContainer() {
 }
 
 void GCObjectContainer::Mark(uint32_t* markBits, int bitCount) {
-  if (!GC_MarkBegin(this, markBits, bitCount)) return;
-  MarkContents(this);
+  if (!MarkBase(markBits, bitCount)) return;
   int index = 0;
   while (QBObjectBase** o = m_objects->GetNext(index)) GC_PushMark(*o, false);
 }

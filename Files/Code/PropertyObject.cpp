@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Code/ScriptServices.h"
 
 namespace {
 
@@ -42,12 +43,12 @@ QBObjectBase* Property_Create(void* context, ScriptRoutine getter, ScriptRoutine
   return o;
 }
 
-bool Property_IsProperty(const RValue* value) {
+bool Property_IsPropertyValue(const RValue* value) {
   return value->kind == VALUE_OBJECT && value->pObj && value->pObj->m_kind == OBJECT_KIND_PROPERTY;
 }
 
-void Property_Get(RValue* result, RValue* source, int index) {
-  if (Property_IsProperty(source)) {
+void Property_Get(RValue* result, const RValue* source, int32_t index) {
+  if (Property_IsPropertyValue(source)) {
     QBObjectBase* property = source->pObj;
     auto getter = reinterpret_cast<ScriptRoutine>(PointerSlot(property, kGetterSlot));
     if (!getter) {
@@ -71,8 +72,8 @@ void Property_Get(RValue* result, RValue* source, int index) {
   RValue_Copy(result, source);
 }
 
-void Property_Set(RValue* target, RValue* source, int index) {
-  if (Property_IsProperty(target)) {
+void Property_Set(RValue* target, const RValue* source, int32_t index) {
+  if (Property_IsPropertyValue(target)) {
     QBObjectBase* property = target->pObj;
     auto setter = reinterpret_cast<ScriptRoutine>(PointerSlot(property, kSetterSlot));
     if (!setter) {
@@ -82,7 +83,7 @@ void Property_Set(RValue* target, RValue* source, int index) {
     CInstance* context = static_cast<CInstance*>(PointerSlot(property, kContextSlot));
     RValue indexValue;
     RValue_SetInt64(&indexValue, static_cast<int64_t>(index));
-    RValue* args[2] = {source, &indexValue};
+    RValue* args[2] = {const_cast<RValue*>(source), &indexValue};
     RValue scratch;
     RValue_SetUndefined(&scratch);
     setter(context, context, scratch, 1, args);
@@ -109,3 +110,5 @@ QBObjectBase* QBObjectBase_CreateMethodObject() {
   GCObjectContainer_Add(o);
   return o;
 }
+
+QBObjectBase* Script_GlobalObject() { return g_GlobalObject; }

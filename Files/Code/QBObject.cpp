@@ -325,8 +325,12 @@ void QBObjectBase::CloneSlots(QBObjectBase* source) {
 // ---------------------------------------------------------------------------
 // Marking
 
-void QBObjectBase::Mark(uint32_t* markBits, int bitCount) {
-  if (GC_MarkBegin(this, markBits, bitCount)) MarkContents(this);
+void QBObjectBase::Mark(uint32_t* markBits, int bitCount) { MarkBase(markBits, bitCount); }
+
+bool QBObjectBase::MarkBase(uint32_t* markBits, int bitCount) {
+  if (!GC_MarkBegin(this, markBits, bitCount)) return false;
+  MarkContents(this);
+  return true;
 }
 
 bool QBObjectBase::MarkSelf(uint32_t* markBits, int bitCount) {

@@ -55,6 +55,13 @@ class QBObjectBase : public CInstanceBase {
   virtual void FreeDeferred(bool keepMap, GCDeferredLists* lists);
   virtual void PreFree() {}
 
+  // The base marking step for Mark and its overrides: sets the mark for the
+  // current pass and pushes the prototype and every object held in the slots.
+  // True when the object was marked for the first time in this pass (an
+  // override then marks its own children); false when it was marked already
+  // or lies in an older generation than the one being collected.
+  bool MarkBase(uint32_t* markBits, int bitCount);
+
   // Slot access.
   RValue* GetSlot(int slot);
   RValue* FindSlot(int slot);
@@ -159,9 +166,10 @@ void QBObject_ReleaseValue(RValue* value);
 
 // Engine property objects (object kind 4, class "Property").
 QBObjectBase* Property_Create(void* context, ScriptRoutine getter, ScriptRoutine setter);
-bool Property_IsProperty(const RValue* value);
-void Property_Get(RValue* result, RValue* source, int index);
-void Property_Set(RValue* target, RValue* source, int index);
+// True when the value's kind word is exactly VALUE_OBJECT holding an engine property object.
+bool Property_IsPropertyValue(const RValue* value);
+void Property_Get(RValue* result, const RValue* source, int32_t index);
+void Property_Set(RValue* target, const RValue* source, int32_t index);
 
 // The per-function static object ("[[Method]]") and the function text.
 QBObjectBase* QBObjectBase_CreateMethodObject();
