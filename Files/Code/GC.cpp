@@ -713,3 +713,21 @@ void GC_EndGamePass() {
   if (container) GC_FreeObject(container, false);
   QBObjectBase_FreeAllPooled();
 }
+
+void GC_FreeAllObjects() {
+  EnsureInit();
+  for (int round = 0; round < 3 && s_table.count > 0; round++) {
+    GC_WaitForThread();
+    GC_ProcessDeferred();
+    for (int g = 0; g < GC_GENERATIONS; g++) {
+      s_gens[g].remembered->Init(s_gens[g].remembered->Capacity());
+      s_gens[g].rootCount = 0;
+    }
+    s_gens[0].lowest = 0;
+    s_gens[0].highest = s_table.capacity - 1;
+    GC_Collect(3, s_frame, false);
+    GC_WaitForThread();
+    GC_ProcessDeferred();
+  }
+  GC_Reset();
+}

@@ -49,6 +49,8 @@ QBObjectBase* GC_CreateGlobalObject(int slotCount);
 // The end of a game pass: a full collection, the global object and the
 // container freed and forgotten, every pooled object deleted.
 void GC_EndGamePass();
+// Frees every object in the table, reachable or not (tear-down and tests), then GC_Reset.
+void GC_FreeAllObjects();
 // Frees one object now (out of the table, "dispose" for plain objects, then
 // Free and back to its free list or deleted).
 void GC_FreeObject(QBObjectBase* object, bool keepMap);

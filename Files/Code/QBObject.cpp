@@ -20,14 +20,16 @@ QBObjectBase* s_freeLists[OBJECT_KIND_COUNT];
 // Recycled 16-byte value cells, linked through their payload.
 RValue* s_recycledCells = nullptr;
 
-void ReleaseFixedSlots(QBObjectBase* o, GCDeferredLists* lists) {
+// Releases the fixed slots. An object that goes back to its free list (keep
+// set) keeps the emptied array for its next use; otherwise the array is freed.
+void ReleaseFixedSlots(QBObjectBase* o, GCDeferredLists* lists, bool keep) {
   if (!o->m_yyvars) return;
   for (int i = 0; i < o->m_numVars; i++) {
     RValue* v = &o->m_yyvars[i];
     uint32_t k = v->Kind();
     if (lists && (k == VALUE_STRING || k == VALUE_ARRAY)) {
-      // The fixed array goes away below: the value moves to a cell of its own
-      // so that the main thread can release it later.
+      // The value moves to a cell of its own so that the main thread can
+      // release it after the array has been reused or freed.
       RValue* cell = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue)));
       *cell = *v;
       GCDeferred_AddDecRef(lists, cell, true);
@@ -36,9 +38,10 @@ void ReleaseFixedSlots(QBObjectBase* o, GCDeferredLists* lists) {
     }
     RValue_SetUndefined(v);
   }
+  o->m_numVars = 0;
+  if (keep) return;
   MEM_FREE(o->m_yyvars);
   o->m_yyvars = nullptr;
-  o->m_numVars = 0;
   o->m_capacity = 0;
 }
 
@@ -382,7 +385,7 @@ void QBObjectBase::Free(bool keepMap) { FreeContents(this, keepMap, nullptr); }
 void QBObjectBase::FreeDeferred(bool keepMap, GCDeferredLists* lists) { FreeContents(this, keepMap, lists); }
 
 void QBObjectBase::FreeContents(QBObjectBase* o, bool keepMap, GCDeferredLists* lists) {
-  ReleaseFixedSlots(o, lists);
+  ReleaseFixedSlots(o, lists, keepMap);
   if (QBSlotMap* map = o->m_yyvarsMap) {
     int index = 0;
     int32_t key;
@@ -420,10 +423,18 @@ QBObjectBase* QBObjectBase_Alloc(int n, uint32_t k, int t, bool withFixedSlots) 
   QBObjectBase* o = (t >= 0 && t < OBJECT_KIND_COUNT) ? s_freeLists[t] : nullptr;
   if (o) {
     s_freeLists[t] = o->m_pNextFree;
+    if (o->m_yyvars && !withFixedSlots) {
+      // An object that asked for no fixed slots reaches its slots through the map only.
+      MEM_FREE(o->m_yyvars);
+      o->m_yyvars = nullptr;
+      o->m_capacity = 0;
+    }
     if (o->m_capacity < n) {
+      int old = o->m_capacity;
       o->m_capacity = n;
-      if (withFixedSlots && o->m_yyvars) {
+      if (o->m_yyvars) {
         o->m_yyvars = static_cast<RValue*>(MEM_REALLOC(o->m_yyvars, sizeof(RValue) * n));
+        for (int i = old; i < n; i++) RValue_SetUndefined(&o->m_yyvars[i]);
       }
     }
     o->m_numVars = n;
@@ -443,6 +454,8 @@ QBObjectBase* QBObjectBase_Alloc(int n, uint32_t k, int t, bool withFixedSlots) 
     o->m_capacity = n;
     if (k != VALUE_UNDEFINED)
       for (int i = 0; i < n; i++) o->m_yyvars[i].kind = k;
+    else
+      for (int i = 0; i < n; i++) RValue_SetUndefined(&o->m_yyvars[i]);
   }
   ObjectTable_Add(o);
   o->m_generation = 0;
