@@ -429,6 +429,28 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
   if (hi >= s_bitmapBits) hi = s_bitmapBits - 1;
   int64_t collected = 0;
   if (lo <= hi) {
+    // "dispose" runs for every unreachable object before anything is freed,
+    // so that it sees its members intact. With the thread, the object and
+    // what it reaches stay for the next collection, which frees them unless
+    // "dispose" made the object reachable again.
+    bool disposing = g_GCCallDispose && (g_ScriptObjectLibrary || !g_GCMultithreadActive);
+    for (int i = lo; disposing && i <= hi; i++) {
+      if (s_bitmap[i >> 5] & (1u << (i & 31))) continue;
+      QBObjectBase* o = s_table.items[i];
+      if (!o || o->m_generation > g || o->m_kind == OBJECT_KIND_SCRIPTREF) continue;
+      if (o->m_flags & QBOBJECT_FLAG_DISPOSED) continue;
+      RValue* method = GC_FindDispose(o);
+      if (!method) continue;
+      o->m_flags |= QBOBJECT_FLAG_DISPOSED;
+      RValue m = *method;
+      CallDispose(o, &m);
+      if (g_GCMultithreadActive) {
+        GC_PushMark(o, true);
+        ProcessWorkList();
+        o->m_flags |= QBOBJECT_FLAG_DISPOSED;
+        collected++;
+      }
+    }
     for (int w = lo >> 5; w <= (hi >> 5); w++) {
       if (s_bitmap[w] == 0xFFFFFFFFu) continue;
       for (int b = 0; b < 32; b++) {
@@ -440,24 +462,15 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
         if (o->m_slot != i) g_ReleaseConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", i, o->m_slot);
         for (int k = 0; k <= g; k++) s_gens[k].remembered->Remove(o);
         if (o->m_kind != OBJECT_KIND_SCRIPTREF && g_GCMultithreadActive) {
-          RValue* method = nullptr;
-          if (g_GCCallDispose && g_ScriptObjectLibrary && !(o->m_flags & QBOBJECT_FLAG_DISPOSED))
-            method = GC_FindDispose(o);
-          if (!method) {
-            o->PreFree();
-            if (o->m_slot == i) {
-              s_table.items[i] = nullptr;
-              if (s_table.freeCount < s_table.capacity) s_table.freeStack[s_table.freeCount++] = i;
-              s_table.count--;
-              if (i < s_table.nextSearch) s_table.nextSearch = i;
-            }
-            o->m_slot = -1;
-            GCThread_AddToBatch(o);
-          } else {
-            o->m_flags |= QBOBJECT_FLAG_DISPOSED;
-            RValue m = *method;
-            CallDispose(o, &m);
+          o->PreFree();
+          if (o->m_slot == i) {
+            s_table.items[i] = nullptr;
+            if (s_table.freeCount < s_table.capacity) s_table.freeStack[s_table.freeCount++] = i;
+            s_table.count--;
+            if (i < s_table.nextSearch) s_table.nextSearch = i;
           }
+          o->m_slot = -1;
+          GCThread_AddToBatch(o);
         } else {
           GC_FreeObject(o, true);
         }
