@@ -461,7 +461,10 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
         if (!o || o->m_generation > g) continue;
         if (o->m_slot != i) g_ReleaseConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", i, o->m_slot);
         for (int k = 0; k <= g; k++) s_gens[k].remembered->Remove(o);
-        if (o->m_kind != OBJECT_KIND_SCRIPTREF && g_GCMultithreadActive) {
+        // Everything but function values goes into the freeing batch, also
+        // without the thread: the batch is then freed below, after the sweep,
+        // so that no release reaches an array that this sweep already deleted.
+        if (o->m_kind != OBJECT_KIND_SCRIPTREF) {
           o->PreFree();
           if (o->m_slot == i) {
             s_table.items[i] = nullptr;
@@ -478,7 +481,10 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
       }
     }
   }
-  if (g_GCMultithreadActive) GCThread_HandOver();
+  if (g_GCMultithreadActive)
+    GCThread_HandOver();
+  else
+    GCThread_FreeBatchNow();
 
   // Remembered sets shift up with the objects they hold.
   if (g >= 2) {

@@ -161,6 +161,8 @@ extern std::atomic<int> g_GCThreadFPS;
 // Internal handover between a collection and the thread.
 void GCThread_AddToBatch(QBObjectBase* object);
 void GCThread_HandOver();
+// Without multithreaded freeing: frees the batch here and processes the lists.
+void GCThread_FreeBatchNow();
 int64_t GCThread_FreeingTime();
 int32_t GCThread_RequestCount();
 int32_t GCThread_DoneCount();

@@ -77,8 +77,8 @@ void Grow(T*& items, int& capacity, int needed) {
   capacity = cap;
 }
 
-void FreeBatch(int count) {
-  for (int i = 0; i < count; i++) GC_FreeObjectDeferred(s_batch[i], false, &s_lists);
+void FreeBatch(int count, bool keepMap) {
+  for (int i = 0; i < count; i++) GC_FreeObjectDeferred(s_batch[i], keepMap, &s_lists);
 }
 
 void ThreadProc() {
@@ -101,7 +101,7 @@ void ThreadProc() {
       deadline = now + budget;
     }
     if (waiting) {
-      FreeBatch(s_threadBatchSize);
+      FreeBatch(s_threadBatchSize, false);
       s_doneCount.fetch_add(1, std::memory_order_release);
     }
     previous = now;
@@ -191,13 +191,18 @@ void GCThread_HandOver() {
     // No thread (tests, tools, after shutdown): the batch is freed here, on
     // the same deferred lists, and processed before the next collection.
     int64_t start = NowMicros();
-    FreeBatch(s_threadBatchSize);
+    FreeBatch(s_threadBatchSize, false);
     s_requestCount.fetch_add(1, std::memory_order_relaxed);
     s_doneCount.fetch_add(1, std::memory_order_release);
     s_freeingTime.store(NowMicros() - start, std::memory_order_relaxed);
     return;
   }
   s_requestCount.fetch_add(1, std::memory_order_release);
+}
+
+void GCThread_FreeBatchNow() {
+  FreeBatch(s_batchCount, true);
+  GC_ProcessDeferred();
 }
 
 int64_t GCThread_FreeingTime() { return s_freeingTime.load(std::memory_order_relaxed); }
@@ -214,6 +219,9 @@ void GC_WaitForThread() {
 
 void GC_FreeObjectDeferred(QBObjectBase* object, bool keepMap, GCDeferredLists* lists) {
   int kind = object->m_kind;
+  object->m_class = nullptr;
+  object->m_flags = QBOBJECT_FLAG_EXTENSIBLE;
+  object->m_generation = 0;
   object->FreeDeferred(keepMap, lists);
   if (kind == OBJECT_KIND_PLAIN || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY) {
     object->m_pNextFree = s_threadHead[kind];
