@@ -3,7 +3,6 @@
 // compaction, and the per-frame choice of the generation to collect.
 #include "Files/Code/GC.h"
 
-#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -11,11 +10,14 @@
 #include "Files/Code/QBObject.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Timing.h"
 
 bool g_GCEnabled = true;
 bool g_GCAutoCollect = true;
 bool g_GCCallDispose = true;
-bool g_ScriptObjectLibrary = false;
+// The game header's switch is defined by the data-file code; this weak
+// definition serves builds that do not link it.
+__attribute__((weak)) bool g_ScriptObjectLibrary = false;
 QBObjectBase* g_GCLayerScriptInstance = nullptr;
 QBObjectBase* g_GCCameraScriptInstance = nullptr;
 QBObjectBase* g_GCDebuggerInstance = nullptr;
@@ -23,11 +25,7 @@ bool g_GCRoomRunning = false;
 
 namespace {
 
-int64_t NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+int64_t NowMicros() { return Timing_Now(); }
 
 // All collector state is plain data with static storage: nothing here has a
 // destructor that could run while the collector thread is still alive.

@@ -19,35 +19,38 @@
 #include "Files/Code/RefString.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Thread.h"
+#include "Platform/Timing.h"
 
 std::atomic<int> g_GCThreadFPS{60};
 
 namespace {
 
-int64_t NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+int64_t NowMicros() { return Timing_Now(); }
 
-// The worker thread behind a small wrapper, so that the platform thread type
-// can take its place without touching the collector.
+// The "GC Thread" (priority 1, normal), held through a pointer so that no
+// static destructor touches it.
 class CollectorThread {
  public:
-  bool Start(void (*entry)()) {
-    m_thread = new std::thread(entry);
+  bool Start(ThreadEntry entry) {
+    m_thread = new Thread();
+    if (!m_thread->Start(entry, nullptr, "GC Thread", kThreadPriorityNormal)) {
+      delete m_thread;
+      m_thread = nullptr;
+      return false;
+    }
     return true;
   }
   void Join() {
     if (!m_thread) return;
-    m_thread->join();
+    m_thread->WaitForExit();
     delete m_thread;
     m_thread = nullptr;
   }
   bool Started() const { return m_thread != nullptr; }
 
  private:
-  std::thread* m_thread = nullptr;
+  Thread* m_thread = nullptr;
 };
 
 // Plain data with static storage: nothing here is destroyed at exit while the
@@ -81,7 +84,7 @@ void FreeBatch(int count, bool keepMap) {
   for (int i = 0; i < count; i++) GC_FreeObjectDeferred(s_batch[i], keepMap, &s_lists);
 }
 
-void ThreadProc() {
+int ThreadProc(Thread*) {
   bool first = true;
   int64_t previous = 0;
   double previousSleep = 0.0;
@@ -129,6 +132,7 @@ void ThreadProc() {
       std::this_thread::sleep_for(std::chrono::microseconds(left < 1000 ? left : 1000));
     }
   }
+  return 0;
 }
 
 void StopAtExit() { GC_StopThread(); }
