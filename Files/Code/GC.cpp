@@ -634,10 +634,15 @@ void GC_SafePoint() {
 
 void GC_Finalize() {}
 
+void GC_StaticSetup() { EnsureInit(); }
+void ObjectTable_StaticSetup() { EnsureInit(); }
+void GC_StaticTearDown() { GC_StopThread(); }
+
 void GC_Shutdown() {
   EnsureInit();
   GC_WaitForThread();
   GC_ProcessDeferred();
+  GC_StopThread();
   if (g_GlobalObject)
     for (int g = 0; g < GC_GENERATIONS; g++) s_gens[g].remembered->Remove(g_GlobalObject);
   g_GlobalObject = nullptr;

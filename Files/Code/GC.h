@@ -65,7 +65,14 @@ void GCGeneration_CompactRememberedSet(int generation);
 void GCGeneration_AddRoot(int generation, QBObjectBase* object);
 
 void GC_Reset();
+// Waits for the thread, processes the deferred lists, stops the thread (so
+// that nothing it reads is torn down under it) and forgets the global object.
 void GC_Shutdown();
+// Static set-up: the four generation records, and the object table. The
+// collector's tear-down stops the thread.
+void GC_StaticSetup();
+void GC_StaticTearDown();
+void ObjectTable_StaticSetup();
 void GC_Finalize();
 
 // Settings.

@@ -93,6 +93,17 @@ TEST_F(GCThreadTest, StartingTwiceKeepsOneThread) {
   EXPECT_TRUE(GC_ThreadRunning());
 }
 
+TEST_F(GCThreadTest, ShutdownStopsTheThreadAndForgetsTheGlobalObject) {
+  NewStruct();
+  GC_Frame(0);
+  GC_Shutdown();
+  EXPECT_FALSE(GC_ThreadRunning());
+  EXPECT_EQ(GCThread_DoneCount(), GCThread_RequestCount());
+  EXPECT_EQ(g_GlobalObject, nullptr);
+  EXPECT_EQ(g_ObjectContainer, nullptr);
+  for (int g = 0; g < GC_GENERATIONS; g++) EXPECT_FALSE(GCGeneration_IsRemembered(g, global));
+}
+
 // The thread is still running when the process ends: its exit hook stops it
 // before static tear-down, so nothing it reads is freed under it.
 TEST(GCThreadExitTest, ProcessExitsCleanlyWithTheThreadRunning) {
