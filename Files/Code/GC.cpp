@@ -545,7 +545,23 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
 namespace {
 
 int ChooseNextTarget(int g) {
-  Generation& G = s_gens[g];
+  GCTargetInput in[GC_GENERATIONS];
+  for (int k = 0; k < GC_GENERATIONS; k++) {
+    const Generation& G = s_gens[k];
+    in[k] = {G.touchedAtReference, G.collectedAtReference, G.touched, G.collected, G.traversalTime, G.survivalRatio};
+  }
+  int next = GC_ChooseTarget(g, in);
+  for (int k = 0; k < GC_GENERATIONS; k++) {
+    s_gens[k].touchedAtReference = in[k].touchedAtReference;
+    s_gens[k].survivalRatio = in[k].survivalRatio;
+  }
+  return next;
+}
+
+}  // namespace
+
+int GC_ChooseTarget(int g, GCTargetInput* gens) {
+  GCTargetInput& G = gens[g];
   if (G.touchedAtReference == 0) return 0;
   if (G.touched <= 200 && G.traversalTime <= 500) return 0;
   bool promote = false;
@@ -563,7 +579,7 @@ int ChooseNextTarget(int g) {
     }
   }
   if (!promote && (g == 1 || g == 2)) {
-    int64_t younger = s_gens[g - 1].traversalTime;
+    int64_t younger = gens[g - 1].traversalTime;
     if (younger > 0) {
       double q = static_cast<double>(G.traversalTime) / static_cast<double>(younger);
       if (static_cast<float>(q) > 2.0f) promote = true;
@@ -572,12 +588,10 @@ int ChooseNextTarget(int g) {
   int next = promote ? g + 1 : 0;
   if (next == 4) {
     next = 3;
-    s_gens[3].touchedAtReference = s_gens[3].touched;
+    gens[3].touchedAtReference = gens[3].touched;
   }
   return next;
 }
-
-}  // namespace
 
 int GC_Frame(int request) {
   EnsureInit();

@@ -19,3 +19,16 @@ int QBObject_FindAllocSlotId(const char* name);
 
 // The main thread's free list heads, for splicing the thread-side lists.
 void GCThread_SpliceFreeLists();
+
+// The figures of one generation that choose the next frame's target.
+struct GCTargetInput {
+  int64_t touchedAtReference;
+  int64_t collectedAtReference;
+  int64_t touched;
+  int64_t collected;
+  int64_t traversalTime;
+  float survivalRatio;
+};
+// The next target after a collection of generation g (updates the survival
+// ratio of g, and generation 3's reference when the target would pass 3).
+int GC_ChooseTarget(int g, GCTargetInput* gens);

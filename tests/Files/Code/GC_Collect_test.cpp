@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Code/Array.h"
+#include "Files/Code/GCInternal.h"
 #include "Files/Code/GC_Fixture.h"
 
 namespace {
@@ -289,6 +290,38 @@ TEST_F(GCCollectTest, StatisticsOfTheLastCollection) {
   EXPECT_EQ(stats.collected, 10);
   EXPECT_EQ(stats.touched, 2);  // the roots of generation 0: the container and the stored struct
   EXPECT_EQ(stats.frame, 1);
+}
+
+TEST(GCTargetTest, NextTargetFromTheStatistics) {
+  struct Row {
+    const char* what;
+    int g;
+    GCTargetInput gen;           // the collected generation's figures
+    int64_t youngerTraversal;    // traversal time of generation g - 1
+    int expected;
+    float ratioAfter;
+  } rows[] = {
+      {"no reference yet", 0, {0, 0, 5000, 0, 9000, 0.5f}, 0, 0, 0.5f},
+      {"small and quick", 0, {1000, 0, 200, 0, 500, 0.0f}, 0, 0, 0.0f},
+      {"survivors grew more than twice", 0, {1000, 0, 3000, 0, 1000, 0.5f}, 0, 1, 0.5f},
+      {"ratio 0 promotes", 0, {1000, 500, 1000, 500, 1000, 0.0f}, 0, 1, 0.0f},
+      {"freed share under half the ratio", 0, {1000, 100, 1000, 100, 1000, 0.5f}, 0, 1, 0.55f},
+      {"freed share at the ratio", 0, {1000, 500, 1000, 500, 1000, 0.5f}, 0, 0, 0.55f},
+      {"slow against the younger generation", 1, {1000, 500, 1000, 500, 3000, 0.5f}, 1000, 2, 0.55f},
+      {"not slow enough", 1, {1000, 500, 1000, 500, 2000, 0.5f}, 1000, 0, 0.55f},
+      {"generation 3 stays at 3", 3, {1000, 0, 3000, 0, 1000, 0.5f}, 1000, 3, 0.5f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    GCTargetInput gens[4] = {};
+    gens[row.g] = row.gen;
+    if (row.g > 0) gens[row.g - 1].traversalTime = row.youngerTraversal;
+    EXPECT_EQ(GC_ChooseTarget(row.g, gens), row.expected);
+    EXPECT_FLOAT_EQ(gens[row.g].survivalRatio, row.ratioAfter);
+    if (row.g == 3) {
+      EXPECT_EQ(gens[3].touchedAtReference, row.gen.touched);
+    }
+  }
 }
 
 // Eager mode: a store that misses its barrier loses its object -----------------
