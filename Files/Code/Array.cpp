@@ -57,7 +57,8 @@ void Array_ClearIndexError() { g_ArrayIndexError = ArrayIndexError{}; }
 
 RefDynamicArrayOfRValue* Array_Create() {
   auto* a = new RefDynamicArrayOfRValue();
-  a->m_slot = ObjectTable_Add(a);
+  const int slot = ObjectTable_Add(a);
+  if (slot >= 0) a->m_slot = slot;
   return a;
 }
 
@@ -201,12 +202,13 @@ bool RValue_GetIndexed(RValue* result, RValue* source, int32_t index, bool makeA
   }
   if (index >= 0 && a != nullptr) {
     if (makeArrays && grow) {
-      if (index >= a->m_length) Array_Resize(a, index + 1);
+      // Copy before growing, so that other holders never see the new length.
       if (a->m_owner != g_CurrentArrayOwner) {
         a = Array_Copy(a, g_CurrentArrayOwner);
         source->pArray = a;
         GC_WriteBarrier(BarrierContainer(), a);
       }
+      if (index >= a->m_length) Array_Resize(a, index + 1);
     }
     if (index < a->m_length) {
       RValue* element = &a->m_items[index];

@@ -38,7 +38,7 @@ int CompareStringNumber(const RValue* str, const RValue* num, bool swapped, bool
   switch (num->Kind()) {
     case VALUE_REAL: {
       double d;
-      if (!text || !String_ToReal(text, &d)) {
+      if (!text || !Text_RealPrefix(text, &d)) {
         if (report) Error_Report("unable to convert string \"%s\" to float", shown);
         return 1;
       }
@@ -48,7 +48,7 @@ int CompareStringNumber(const RValue* str, const RValue* num, bool swapped, bool
     case VALUE_INT32:
     case VALUE_INT64: {
       int64_t i;
-      if (!text || !String_ToInt64(text, &i)) {
+      if (!text || !Text_Int64Prefix(text, &i)) {
         if (report) Error_Report("unable to convert string \"%s\" to int64", shown);
         return 1;
       }
@@ -58,7 +58,7 @@ int CompareStringNumber(const RValue* str, const RValue* num, bool swapped, bool
     }
     default: {  // bool
       bool b;
-      if (!text || !String_ToBool(text, &b)) {
+      if (!text || !Text_BoolPrefix(text, &b)) {
         if (report) Error_Report("unable to convert string \"%s\" to bool", shown);
         return 1;
       }

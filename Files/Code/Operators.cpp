@@ -64,7 +64,7 @@ void RValue_InvalidTypeError(const char* op, const RValue* left, const RValue* r
                r.Text(), static_cast<int>(right->Kind()));
 }
 
-RValue& RValue::operator+=(const RValue& right) {
+void RValue::AddSlow(const RValue& right) {
   switch (Kind()) {
     case VALUE_REAL:
     case VALUE_BOOL:
@@ -86,7 +86,6 @@ RValue& RValue::operator+=(const RValue& right) {
       RValue_InvalidTypeError("+=", this, &right);
       break;
   }
-  return *this;
 }
 
 RValue& RValue::operator+=(double right) {
@@ -138,7 +137,7 @@ RValue& RValue::operator+=(int64_t right) {
   return *this;
 }
 
-RValue& RValue::operator-=(const RValue& right) {
+void RValue::SubSlow(const RValue& right) {
   switch (Kind()) {
     case VALUE_REAL:
     case VALUE_BOOL:
@@ -161,15 +160,14 @@ RValue& RValue::operator-=(const RValue& right) {
       RValue_InvalidTypeError("-=", this, &right);
       break;
   }
-  return *this;
 }
 
-RValue& RValue::operator*=(const RValue& right) {
+void RValue::MulSlow(const RValue& right) {
   const uint32_t lk = Kind();
   const uint32_t rk = right.Kind();
   if (rk == VALUE_STRING && (lk == VALUE_REAL || lk == VALUE_INT32 || lk == VALUE_INT64 || lk == VALUE_BOOL)) {
     RValue_RepeatString(this, &right);
-    return *this;
+    return;
   }
   switch (lk) {
     case VALUE_REAL:
@@ -190,10 +188,9 @@ RValue& RValue::operator*=(const RValue& right) {
       RValue_InvalidTypeError("*=", this, &right);
       break;
   }
-  return *this;
 }
 
-RValue& RValue::operator/=(const RValue& right) {
+void RValue::DivSlow(const RValue& right) {
   const uint32_t lk = Kind();
   const uint32_t rk = right.Kind();
   switch (lk) {
@@ -236,7 +233,6 @@ RValue& RValue::operator/=(const RValue& right) {
       RValue_InvalidTypeError("/=", this, &right);
       break;
   }
-  return *this;
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 RValue operator+(const RValue& left, const RValue& right);
 RValue operator+(const RValue& left, int32_t right);
 RValue operator+(double left, const RValue& right);
+// No (value, number) addition: a double would silently narrow to the int form.
+RValue operator+(const RValue& left, double right) = delete;
 RValue operator-(const RValue& left, const RValue& right);
 RValue operator-(const RValue& left, double right);
 RValue operator-(double left, const RValue& right);

@@ -139,9 +139,9 @@ RValue ObjectNumber(const RValue* v) {
 }
 }  // namespace
 
-bool String_ToReal(const char* s, double* out) { return PrefixReal(s, out); }
-bool String_ToInt64(const char* s, int64_t* out) { return PrefixInt64(s, 10, out); }
-bool String_ToBool(const char* s, bool* out) { return TextToBool(s, out); }
+bool Text_RealPrefix(const char* s, double* out) { return PrefixReal(s, out); }
+bool Text_Int64Prefix(const char* s, int64_t* out) { return PrefixInt64(s, 10, out); }
+bool Text_BoolPrefix(const char* s, bool* out) { return TextToBool(s, out); }
 
 double RValue_ToRealSlow(const RValue* v) {
   switch (v->Kind()) {

@@ -70,6 +70,11 @@ struct RValue {
   RValue& operator-=(const RValue& right);
   RValue& operator*=(const RValue& right);
   RValue& operator/=(const RValue& right);
+  // The pairs other than two reals.
+  void AddSlow(const RValue& right);
+  void SubSlow(const RValue& right);
+  void MulSlow(const RValue& right);
+  void DivSlow(const RValue& right);
 };
 static_assert(sizeof(RValue) == 16, "RValue must stay 16 bytes");
 
@@ -199,10 +204,10 @@ const char* RValue_GetString(const RValue* v);
 
 // Text prefixes as the conversions read them (at least one character
 // consumed, the rest ignored); false when there is no number.
-bool String_ToReal(const char* text, double* out);
-bool String_ToInt64(const char* text, int64_t* out);
+bool Text_RealPrefix(const char* text, double* out);
+bool Text_Int64Prefix(const char* text, int64_t* out);
 // A number prefix gives number > 0.5; else "true" or "false" in any letter case.
-bool String_ToBool(const char* text, bool* out);
+bool Text_BoolPrefix(const char* text, bool* out);
 
 // Truncation helpers shared by conversions, readers and operators: out-of-range
 // and NaN inputs give the most negative integer, as the hardware conversion does.
@@ -242,6 +247,30 @@ inline int RValue_Compare(const RValue* left, const RValue* right, double epsilo
   if (((left->kind | right->kind) & KIND_MASK) == VALUE_REAL)
     return Real_Compare(left->val, right->val, epsilon);
   return RValue_CompareSlow(left, right, epsilon, reportArrayMisuse);
+}
+
+// ---------------------------------------------------------------------------
+// Compound operators: two reals inline, every other pair in Operators.cpp.
+
+inline RValue& RValue::operator+=(const RValue& right) {
+  if (((kind | right.kind) & KIND_MASK) == VALUE_REAL) val += right.val;
+  else AddSlow(right);
+  return *this;
+}
+inline RValue& RValue::operator-=(const RValue& right) {
+  if (((kind | right.kind) & KIND_MASK) == VALUE_REAL) val -= right.val;
+  else SubSlow(right);
+  return *this;
+}
+inline RValue& RValue::operator*=(const RValue& right) {
+  if (((kind | right.kind) & KIND_MASK) == VALUE_REAL) val *= right.val;
+  else MulSlow(right);
+  return *this;
+}
+inline RValue& RValue::operator/=(const RValue& right) {
+  if (((kind | right.kind) & KIND_MASK) == VALUE_REAL) val /= right.val;
+  else DivSlow(right);
+  return *this;
 }
 
 // ---------------------------------------------------------------------------

@@ -73,9 +73,10 @@ void RValue_RepeatString(RValue* countAndResult, const RValue* text) {
 
 char* TextBuffer::Reserve(int32_t n) {
   if (m_capacity - m_length - 1 < n) {
-    int64_t need = static_cast<int64_t>(m_length) + n + 1;
+    const int64_t need = static_cast<int64_t>(m_length) + n;
     int64_t cap = m_capacity == 0 ? static_cast<int64_t>(n) * 3 / 2 : static_cast<int64_t>(m_capacity) * 3 / 2;
     if (cap < need) cap = need * 3 / 2;
+    if (cap < need + 1) cap = need + 1;  // always room for the terminator
     if (cap > INT32_MAX) cap = INT32_MAX;
     char* block = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(cap)));
     if (m_data) {

@@ -54,6 +54,9 @@ void RValue_ToStringForConcat(TextBuffer* out, const RValue* v);
 // handed out earlier never move: the arena chains blocks.
 char* TempString_Alloc(size_t n);
 // Empties the arena: blocks added since the last reset are merged into one.
+// Called at the start of every main-loop iteration, by the interpreter after
+// every built-in call it makes and when it leaves a code entry; built-in calls
+// made by the compiled game do not empty it.
 void TempString_Reset();
 // Bytes handed out since the last reset (for tests and diagnostics).
 size_t TempString_Used();

@@ -1,4 +1,5 @@
 // The text form of values: numbers, strings, nested arrays and structs.
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -108,11 +109,20 @@ int Real_FormatText(char* out, double d) {
     std::memcpy(out, "NaN", 4);
     return 3;
   }
+  // std::to_chars gives exactly the digits of "%lld" and "%.2f", without the
+  // cost of the formatted-output machinery.
   if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
     const int64_t i = static_cast<int64_t>(d);
-    if (static_cast<double>(i) == d) return std::snprintf(out, 256, "%" PRId64, i);
+    if (static_cast<double>(i) == d) {
+      const auto r = std::to_chars(out, out + 255, i);
+      *r.ptr = '\0';
+      return static_cast<int>(r.ptr - out);
+    }
   }
-  return std::snprintf(out, 512, "%.2f", d);
+  const auto r = std::to_chars(out, out + 511, d, std::chars_format::fixed, 2);
+  if (r.ec != std::errc()) return std::snprintf(out, 512, "%.2f", d);
+  *r.ptr = '\0';
+  return static_cast<int>(r.ptr - out);
 }
 
 void RValue_ToText(char** pos, char** buffer, int* capacity, const RValue* v) {
