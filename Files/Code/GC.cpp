@@ -4,6 +4,7 @@
 #include "Files/Code/GC.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Code/GCInternal.h"
@@ -119,6 +120,9 @@ void EnsureInit() {
     ResetGeneration(s_gens[i]);
     s_gens[i].number = i;
   }
+  // TESSARO_GC_EAGER=1 runs a whole program or test binary in the eager mode.
+  const char* eager = std::getenv("TESSARO_GC_EAGER");
+  if (eager && eager[0] == '1') s_eager = true;
 }
 
 void TableRemove(QBObjectBase* o) {
@@ -232,6 +236,12 @@ void GCGeneration_Remove(int generation, QBObjectBase* object) {
 bool GCGeneration_IsRemembered(int generation, QBObjectBase* object) {
   EnsureInit();
   return s_gens[generation].remembered->FindIndex(object) >= 0;
+}
+
+void GC_ForgetObject(QBObjectBase* object) {
+  EnsureInit();
+  GC_RemoveFromRememberedSets(object);
+  TableRemove(object);
 }
 
 void GC_RemoveFromRememberedSets(QBObjectBase* object) {
@@ -464,15 +474,14 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
         // so that no release reaches an array that this sweep already deleted.
         if (o->m_kind != OBJECT_KIND_SCRIPTREF) {
           o->PreFree();
-          if (o->m_slot == i) {
-            s_table.items[i] = nullptr;
-            if (s_table.freeCount < s_table.capacity) s_table.freeStack[s_table.freeCount++] = i;
-            s_table.count--;
-            if (i < s_table.nextSearch) s_table.nextSearch = i;
-          }
+          s_table.items[i] = nullptr;
+          if (s_table.freeCount < s_table.capacity) s_table.freeStack[s_table.freeCount++] = i;
+          s_table.count--;
+          if (i < s_table.nextSearch) s_table.nextSearch = i;
           o->m_slot = -1;
           GCThread_AddToBatch(o);
         } else {
+          if (o->m_slot != i) o->m_slot = i;  // leaves the table from the entry that holds it
           GC_FreeObject(o, true);
         }
         collected++;

@@ -99,6 +99,7 @@ RValue* GC_FindDispose(QBObjectBase* object);
 // (whatever the automatic setting says), and every 8th such collection is of
 // generation 2 so that survivors age into the older generations. A store that
 // misses its write barrier then loses its object at the next collection.
+// The environment variable TESSARO_GC_EAGER=1 turns it on at start.
 void GC_SetEagerMode(bool on);
 bool GC_EagerMode();
 // A point where no object is held only by native locals; collects in eager mode.

@@ -32,3 +32,6 @@ struct GCTargetInput {
 // The next target after a collection of generation g (updates the survival
 // ratio of g, and generation 3's reference when the target would pass 3).
 int GC_ChooseTarget(int g, GCTargetInput* gens);
+
+// Takes a registered object out of the object table and the remembered sets.
+void GC_ForgetObject(QBObjectBase* object);

@@ -135,6 +135,9 @@ QBObjectBase::QBObjectBase(int slotCount, uint32_t defaultKind)
     : m_numVars(slotCount), m_defaultKind(defaultKind) {}
 
 QBObjectBase::~QBObjectBase() {
+  // An object deleted while still registered leaves the collector's table and
+  // remembered sets, so that no later collection reaches it.
+  if (m_slot >= 0) GC_ForgetObject(this);
   if (m_yyvarsMap) {
     int index = 0;
     int32_t key;

@@ -11,6 +11,7 @@ class GCFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     GC_StopThread();
+    GC_SetEagerMode(false);  // these tests pin down the exact behaviour of each collection
     Clean();
     g_GCAutoCollect = true;
     g_GCMultithreadRequested = true;

@@ -150,6 +150,18 @@ TEST_F(QBObjectTest, FreedPlainObjectsAreReusedWithSmallMapKept) {
   EXPECT_EQ(again->FindSlotInMap(QBObject_FindSlotId("a")), nullptr);
 }
 
+TEST_F(QBObjectTest, DeletingARegisteredObjectTakesItOutOfTheCollector) {
+  QBObjectBase* o = NewStruct();
+  Store(global, "o", o);
+  int slot = o->m_slot;
+  ASSERT_TRUE(GCGeneration_IsRemembered(0, o));
+  global->AddReal("o", 0, 0);
+  delete o;
+  EXPECT_EQ(GC_TableEntry(slot), nullptr);
+  EXPECT_FALSE(GCGeneration_IsRemembered(0, o));
+  GC_CollectAll();
+}
+
 TEST_F(QBObjectTest, CloneSlotsCopiesValuesWithReferences) {
   QBObjectBase* from = NewStruct();
   QBObjectBase* to = NewStruct();
