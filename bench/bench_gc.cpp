@@ -4,6 +4,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/GCInternal.h"
 #include "Files/Code/QBObject.h"
 
 namespace {
@@ -16,14 +17,19 @@ QBObjectBase* Global() {
   return global;
 }
 
-// Allocation of a plain struct with one member; garbage is collected every
-// 4096 objects, so most allocations come from the free list, as in a game.
+// Allocation of a plain struct with one member (written by slot id, as
+// compiled code does); garbage is collected every 4096 objects, so most
+// allocations come from the free list, as in a game.
 void BM_AllocSmallObject(benchmark::State& state) {
-  Global();
+  QBObjectBase* global = Global();
+  const int id = QBObject_FindAllocSlotId("x");
+  (void)global;
   int n = 0;
   for (auto _ : state) {
     QBObjectBase* o = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
-    o->AddReal("x", 1.0, 0);
+    RValue* slot = o->GetSlot(id);
+    slot->val = 1.0;
+    slot->kind = VALUE_REAL;
     benchmark::DoNotOptimize(o);
     if (++n == 4096) {
       n = 0;

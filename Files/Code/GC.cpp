@@ -89,6 +89,8 @@ int s_eagerCount = 0;
 
 GCDisposeCaller s_disposeCaller = nullptr;
 
+RValue* FindDispose(QBObjectBase* object, int disposeId);
+
 void ResetGeneration(Generation& g) {
   if (!g.remembered)
     g.remembered = new QBObjectSet(16);
@@ -339,10 +341,12 @@ uint32_t GC_MarkPass() { return s_markPass; }
 
 void GC_SetDisposeCaller(GCDisposeCaller caller) { s_disposeCaller = caller; }
 
-RValue* GC_FindDispose(QBObjectBase* object) {
-  if (object->m_kind != OBJECT_KIND_PLAIN || object->m_yyvars) return nullptr;
-  int id = QBObject_FindSlotId("dispose");
-  if (id < 0) return nullptr;
+RValue* GC_FindDispose(QBObjectBase* object) { return FindDispose(object, QBObject_FindSlotId("dispose")); }
+
+namespace {
+
+RValue* FindDispose(QBObjectBase* object, int id) {
+  if (id < 0 || object->m_kind != OBJECT_KIND_PLAIN || object->m_yyvars) return nullptr;
   int depth = 0;
   for (QBObjectBase* o = object; o && depth < 1024; o = o->m_prototype, depth++) {
     RValue* v = o->FindSlotInMap(id);
@@ -352,6 +356,8 @@ RValue* GC_FindDispose(QBObjectBase* object) {
   }
   return nullptr;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Freeing one object
@@ -441,13 +447,14 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
     // so that it sees its members intact. With the thread, the object and
     // what it reaches stay for the next collection, which frees them unless
     // "dispose" made the object reachable again.
-    bool disposing = g_GCCallDispose && (g_ScriptObjectLibrary || !g_GCMultithreadActive);
+    int disposeId = QBObject_FindSlotId("dispose");
+    bool disposing = disposeId >= 0 && g_GCCallDispose && (g_ScriptObjectLibrary || !g_GCMultithreadActive);
     for (int i = lo; disposing && i <= hi; i++) {
       if (s_bitmap[i >> 5] & (1u << (i & 31))) continue;
       QBObjectBase* o = s_table.items[i];
       if (!o || o->m_generation > g || o->m_kind == OBJECT_KIND_SCRIPTREF) continue;
       if (o->m_flags & QBOBJECT_FLAG_DISPOSED) continue;
-      RValue* method = GC_FindDispose(o);
+      RValue* method = FindDispose(o, disposeId);
       if (!method) continue;
       o->m_flags |= QBOBJECT_FLAG_DISPOSED;
       RValue m = *method;

@@ -90,31 +90,23 @@ void QBObject_ReleaseValue(RValue* value) { RValue_Free(value); }
 namespace {
 
 // Stand-in registry until the variable-name registry installs its own.
-struct LocalName {
-  char* name;
-  int id;
-};
-LocalName* s_localNames = nullptr;
+CHashMap<const char*, int>* s_localNames = nullptr;
 int s_localNameCount = 0;
-int s_localNameCapacity = 0;
 
 int LocalFind(const char* name) {
-  for (int i = 0; i < s_localNameCount; i++)
-    if (std::strcmp(s_localNames[i].name, name) == 0) return s_localNames[i].id;
-  return -1;
+  if (!s_localNames) return -1;
+  int* id = s_localNames->Find(name);
+  return id ? *id : -1;
 }
 int LocalFindAlloc(const char* name) {
   int id = LocalFind(name);
   if (id >= 0) return id;
-  if (s_localNameCount == s_localNameCapacity) {
-    s_localNameCapacity = s_localNameCapacity ? s_localNameCapacity * 2 : 16;
-    s_localNames = static_cast<LocalName*>(MEM_REALLOC(s_localNames, sizeof(LocalName) * s_localNameCapacity));
-  }
+  if (!s_localNames) s_localNames = new CHashMap<const char*, int>(128);
   size_t n = std::strlen(name);
   char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
   std::memcpy(copy, name, n + 1);
-  id = 100000 + s_localNameCount;
-  s_localNames[s_localNameCount++] = {copy, id};
+  id = 100000 + s_localNameCount++;
+  s_localNames->Insert(copy, id);
   return id;
 }
 int LocalFindBuiltin(const char*) { return -1; }
