@@ -763,6 +763,14 @@ void GC_EndGamePass() {
   g_ObjectContainer = nullptr;
   if (global) GC_FreeObject(global, false);
   if (container) GC_FreeObject(container, false);
+  // What the game stored into the global object stays remembered as a root of
+  // the young generations; with the global object gone those entries would
+  // lead the next game's collections back to it. The leftovers of this game
+  // are unreachable now and go with the next collections that cover them.
+  for (int g = 0; g < GC_GENERATIONS; g++) {
+    s_gens[g].remembered->Init(s_gens[g].remembered->Capacity());
+    s_gens[g].rootCount = 0;
+  }
   QBObjectBase_FreeAllPooled();
 }
 

@@ -292,6 +292,23 @@ TEST_F(GCCollectTest, StatisticsOfTheLastCollection) {
   EXPECT_EQ(stats.frame, 1);
 }
 
+TEST_F(GCCollectTest, NextGamePassDoesNotReachTheFreedGlobalObject) {
+  g_GCMultithreadRequested = false;
+  QBObjectBase* keeper = NewStruct();
+  Store(global, "keeper", keeper);
+  Store(keeper, "back", global);  // a member that points back to the global object
+  GC_EndGamePass();
+  EXPECT_EQ(g_GlobalObject, nullptr);
+  // The next pass's collections find the leftovers unreachable and free them.
+  QBObjectBase* next = GC_CreateGlobalObject(4);
+  GC_StopThread();
+  global = next;
+  GC_Frame(1);  // would follow keeper back to the freed global object if keeper were still a root
+  GC_Frame(3);
+  EXPECT_FALSE(GC_IsLive(keeper));
+  EXPECT_TRUE(GC_IsLive(next));
+}
+
 TEST(GCTargetTest, NextTargetFromTheStatistics) {
   struct Row {
     const char* what;
