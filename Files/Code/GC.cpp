@@ -416,6 +416,15 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
   s_bitmapBits = s_table.capacity;
   std::memset(s_bitmap, 0, sizeof(uint32_t) * words);
   s_collecting = g;
+  // A script error thrown by a "dispose" call leaves the collector usable:
+  // the calls run before anything is swept, so the collection simply ends.
+  struct CollectingScope {
+    ~CollectingScope() {
+      s_collecting = -1;
+      s_rootMode = false;
+      s_workCount = 0;
+    }
+  } collectingScope;
 
   Generation& gen = s_gens[g];
   gen.rootCount = 0;

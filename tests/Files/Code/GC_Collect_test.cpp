@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Code/Array.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/GCInternal.h"
 #include "Files/Code/GC_Fixture.h"
 
@@ -234,6 +235,26 @@ TEST_F(GCDisposeTest, RevivedObjectLivesOnAndIsDisposedAgainLater) {
   GC_Frame(3);
   EXPECT_EQ(g_disposeLog.calls, 2);
   EXPECT_FALSE(GC_IsLive(o));
+}
+
+RValue& ThrowingDispose(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  g_disposeLog.calls++;
+  Error_Report("dispose failed");
+  return result;
+}
+
+TEST_F(GCDisposeTest, ScriptErrorInDisposeLeavesTheCollectorUsable) {
+  QBObjectBase* o = NewDisposable();
+  static_cast<CScriptRef*>(o->FindValue("dispose")->pObj)->m_callNative = ThrowingDispose;
+  EXPECT_THROW(GC_Frame(0), QBTSLException);
+  EXPECT_EQ(g_disposeLog.calls, 1);
+  QBObjectBase* kept = NewStruct();
+  Store(global, "kept", kept);
+  GC_Frame(0);
+  GC_Frame(0);
+  EXPECT_EQ(g_disposeLog.calls, 1);
+  EXPECT_FALSE(GC_IsLive(o));
+  EXPECT_TRUE(GC_IsLive(kept));
 }
 
 TEST_F(GCDisposeTest, LibraryOffSkipsDisposeInTheThreadedSweep) {
