@@ -126,12 +126,14 @@ void Script_Free() {
 bool Script_LoadChunk(const uint8_t* data, size_t dataSize, size_t chunkOffset, size_t chunkSize) {
   if (!data || chunkOffset > dataSize || chunkSize > dataSize - chunkOffset || chunkSize < 4) {
     g_ReleaseConsole->Output("SCPT chunk is too short to hold its script count\n");
+    DeleteAll();
     return false;
   }
   const uint8_t* chunk = data + chunkOffset;
   uint32_t count = ReadU32(chunk);
   if (count > (chunkSize - 4) / 4) {
     g_ReleaseConsole->Output("SCPT chunk: %u scripts do not fit in its %zu bytes\n", count, chunkSize);
+    DeleteAll();
     return false;
   }
   // Release what an earlier load left beyond the new count, then size both arrays.
