@@ -1,0 +1,338 @@
+#include "Files/IO/FileAccess.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+
+PathList* g_BundleAllowList = nullptr;
+PathList* g_SaveAllowList = nullptr;
+bool g_FileSandboxDisabled = false;
+
+namespace {
+
+std::string s_programFolder;
+std::string s_saveFolder;
+std::string s_workingDirectory;
+std::string s_parentSaveFolder;
+
+std::string CurrentFolder() {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() > (1u << 20)) return "/";
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder.push_back('/');
+  return folder;
+}
+
+// The part of `path` after `folder` (which contains it), without a leading '/'.
+std::string RestAfter(const std::string& path, const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  if (path.size() <= f.size()) return std::string();
+  size_t start = f.size();
+  while (start < path.size() && path[start] == '/') ++start;
+  return path.substr(start);
+}
+
+int Store(char* result, size_t capacity, const std::string& text) {
+  if (capacity == 0) return 0;
+  if (text.size() + 1 > capacity) {
+    result[0] = '\0';
+    return 0;
+  }
+  std::memcpy(result, text.c_str(), text.size() + 1);
+  return 0;
+}
+
+bool ExactEqualsIgnoringAsciiCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + 32);
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + 32);
+    if (ca != cb) return false;
+    if (ca == 0) return true;
+  }
+}
+
+// A prefix entry matches whole path components only, and never as empty text.
+bool PrefixMatches(const char* entry, const char* path) {
+  size_t n = std::strlen(entry);
+  if (n == 0 || std::strncmp(entry, path, n) != 0) return false;
+  return entry[n - 1] == '/' || path[n] == '\0' || path[n] == '/';
+}
+
+}  // namespace
+
+void File_SetFolders(const std::string& programFolder, const std::string& saveFolder,
+                     const std::string& workingDirectory) {
+  s_programFolder = programFolder.empty() ? std::string() : WithSlash(programFolder);
+  s_saveFolder = saveFolder.empty() ? std::string() : WithSlash(saveFolder);
+  s_workingDirectory = workingDirectory.empty() ? std::string() : WithSlash(workingDirectory);
+}
+void File_SetParentSaveFolder(const std::string& folder) {
+  s_parentSaveFolder = folder.empty() ? std::string() : WithSlash(folder);
+}
+const std::string& File_ProgramFolder() { return s_programFolder; }
+const std::string& File_SaveFolder() { return s_saveFolder; }
+const std::string& File_WorkingDirectory() { return s_workingDirectory; }
+
+std::string Path_Normalise(const std::string& path, const std::string& base) {
+  std::string joined = (!path.empty() && path[0] == '/') ? path : base + "/" + path;
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < joined.size()) {
+    size_t j = joined.find('/', i);
+    if (j == std::string::npos) j = joined.size();
+    std::string part = joined.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(std::move(part));
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (const auto& p : parts) out += "/" + p;
+  if (out.empty()) out = "/";
+  // Keep a trailing separator: the name then names a folder.
+  if (!path.empty() && path.back() == '/' && out != "/") out.push_back('/');
+  return out;
+}
+
+bool Path_IsInside(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  if (f == "/") return !path.empty() && path[0] == '/';
+  if (path.compare(0, f.size(), f) != 0) return false;
+  return path.size() == f.size() || path[f.size()] == '/';
+}
+
+int File_BundlePath(char* result, size_t capacity, const char* name) {
+  if (name == nullptr) {
+    if (capacity) result[0] = '\0';
+    return -1;
+  }
+  std::string cur = CurrentFolder();
+  std::string full = Path_Normalise(name, cur);
+  std::string out;
+  if (Path_IsInside(full, cur)) {
+    if (Path_IsInside(full, s_programFolder)) {
+      out = full;
+    } else {
+      out = s_programFolder + RestAfter(full, cur);
+    }
+  } else if (!s_workingDirectory.empty() && Path_IsInside(full, s_workingDirectory)) {
+    out = s_programFolder + RestAfter(full, s_workingDirectory);
+  } else if (g_FileSandboxDisabled || PathList_Contains(g_BundleAllowList, full.c_str())) {
+    out = full;
+  }
+  return Store(result, capacity, out);
+}
+
+int File_SavePath(char* result, size_t capacity, const char* name) {
+  if (name == nullptr) {
+    if (capacity) result[0] = '\0';
+    return -1;
+  }
+  std::string cur = CurrentFolder();
+  std::string full = Path_Normalise(name, cur);
+  bool allowed = PathList_Contains(g_SaveAllowList, full.c_str());
+  std::string out;
+  int redirected = 0;
+  // The save folder itself is tested first: it may lie below the current folder.
+  if (!s_saveFolder.empty() && Path_IsInside(full, s_saveFolder)) {
+    out = full;
+    redirected = 1;
+  } else if (Path_IsInside(full, cur)) {
+    out = s_saveFolder + RestAfter(full, cur);
+    redirected = 1;
+  } else if (!s_workingDirectory.empty() && Path_IsInside(full, s_workingDirectory)) {
+    out = s_saveFolder + RestAfter(full, s_workingDirectory);
+    redirected = 1;
+  } else if (!s_parentSaveFolder.empty() && Path_IsInside(full, s_parentSaveFolder)) {
+    out = full;
+    redirected = 2;
+  } else if (g_FileSandboxDisabled || allowed) {
+    out = full;
+  } else {
+    g_ReleaseConsole->Output("Error! not allowing file operation with filename '%s'.\n", full.c_str());
+  }
+  if (allowed && redirected == 1) {
+    g_ReleaseConsole->Output("Warning! Save location - redirected to: '%s'\n", out.c_str());
+  } else if (allowed && redirected == 2) {
+    g_ReleaseConsole->Output("Warning! Save location - redirected to  parent app working dir: '%s'\n",
+                             out.c_str());
+  }
+  return Store(result, capacity, out);
+}
+
+bool File_BundleExists(const char* name) {
+  char path[FILE_PATH_MAX];
+  File_BundlePath(path, sizeof path, name);
+  return path[0] != '\0' && File_ExistsUtf8(path);
+}
+
+bool File_SaveExists(const char* name) {
+  char path[FILE_PATH_MAX];
+  File_SavePath(path, sizeof path, name);
+  return path[0] != '\0' && File_ExistsUtf8(path);
+}
+
+char* File_ReadBundleFile(const char* name, size_t* size) {
+  char path[FILE_PATH_MAX];
+  File_BundlePath(path, sizeof path, name);
+  if (path[0] == '\0') return nullptr;
+  return File_ReadWholeUtf8(path, size);
+}
+
+char* File_ReadSaveFile(const char* name, size_t* size) {
+  char path[FILE_PATH_MAX];
+  File_SavePath(path, sizeof path, name);
+  if (path[0] == '\0') return nullptr;
+  return File_ReadWholeUtf8(path, size);
+}
+
+bool File_WriteSaveFile(const char* name, const void* data, size_t size) {
+  char path[FILE_PATH_MAX];
+  File_SavePath(path, sizeof path, name);
+  if (path[0] == '\0') return false;
+  File_CreateDirectoryForPath(path);
+  FILE* f = File_OpenUtf8(path, "wb");
+  if (!f) return false;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  ok = (std::fclose(f) == 0) && ok;
+  return ok;
+}
+
+bool File_DeleteSaveFile(const char* name) {
+  char path[FILE_PATH_MAX];
+  File_SavePath(path, sizeof path, name);
+  if (path[0] == '\0' || !File_Exists(path)) return false;
+  return unlink(path) == 0;
+}
+
+char* File_ReadWholeUtf8(const char* path, size_t* size) {
+  if (!File_Exists(path)) return nullptr;
+  FILE* f = File_OpenUtf8(path, "rb");
+  if (!f) return nullptr;
+  std::setvbuf(f, nullptr, _IOFBF, 32768);
+  long length = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
+  if (length < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    std::fclose(f);
+    return nullptr;
+  }
+  size_t n = static_cast<size_t>(length);
+  char* block = static_cast<char*>(MemoryManager_Alloc(n + 1, __FILE__, __LINE__, false));
+  if (!block) {
+    std::fclose(f);
+    return nullptr;
+  }
+  size_t got = n ? std::fread(block, 1, n, f) : 0;
+  std::fclose(f);
+  if (got != n) {
+    MemoryManager_Free(block);
+    return nullptr;
+  }
+  block[n] = '\0';
+  if (size) *size = n;
+  return block;
+}
+
+FILE* File_OpenUtf8(const char* path, const char* mode) {
+  if (!path || !*path || !mode) return nullptr;
+  return std::fopen(path, mode);
+}
+
+bool File_ExistsUtf8(const char* path) {
+  if (!File_Exists(path)) return false;
+  FILE* f = File_OpenUtf8(path, "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+void File_CreateDirectoryForPath(const char* path) {
+  if (!path) return;
+  std::string p = path;
+  size_t cut = p.rfind('/');
+  if (cut == std::string::npos || cut == 0) return;
+  Directory_CreateRecursive(p.substr(0, cut).c_str());
+}
+
+bool Directory_CreateRecursive(const char* path) {
+  if (!path || !*path) return false;
+  std::string p = path;
+  if (p.size() >= 2 && p.back() == '/') p.pop_back();
+  if (p.size() <= 1 || Directory_Exists(p.c_str())) return true;
+  size_t cut = p.rfind('/');
+  std::string parent = cut == std::string::npos ? std::string() : p.substr(0, cut);
+  if (cut != 0 && !Directory_CreateRecursive(parent.c_str())) return false;
+  return Directory_CreateOne(p.c_str()) || Directory_Exists(p.c_str());
+}
+
+bool Directory_CreateOne(const char* path) { return path && mkdir(path, 0755) == 0; }
+
+bool Directory_Exists(const char* path) {
+  struct stat st;
+  return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool File_Exists(const char* path) {
+  struct stat st;
+  return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void File_InitPlatform() {}
+void File_ShutdownPlatform() {}
+
+void PathList_Add(PathList** head, const char* path, bool prefix) {
+  if (!head || !path) return;
+  std::string stored = path;
+  if (!stored.empty() && stored[0] == '/') stored = Path_Normalise(stored, "/");
+  if (prefix && !stored.empty() && stored.back() != '/') stored.push_back('/');
+  auto* node = static_cast<PathList*>(MemoryManager_Alloc(sizeof(PathList), __FILE__, __LINE__, true));
+  node->path = static_cast<char*>(MemoryManager_Alloc(stored.size() + 1, __FILE__, __LINE__, false));
+  std::memcpy(node->path, stored.c_str(), stored.size() + 1);
+  node->prefix = prefix;
+  node->next = *head;
+  *head = node;
+}
+
+bool PathList_Contains(const PathList* list, const char* path) {
+  if (!path) return false;
+  for (; list; list = list->next) {
+    if (list->prefix ? PrefixMatches(list->path, path) : ExactEqualsIgnoringAsciiCase(list->path, path))
+      return true;
+  }
+  return false;
+}
+
+bool PathList_MatchesPrefix(const PathList* list, const char* path) {
+  if (!path) return false;
+  for (; list; list = list->next) {
+    if (list->prefix && PrefixMatches(list->path, path)) return true;
+  }
+  return false;
+}
+
+void PathList_Free(PathList** head) {
+  while (head && *head) {
+    PathList* n = *head;
+    *head = n->next;
+    MemoryManager_Free(n->path);
+    MemoryManager_Free(n);
+  }
+}

@@ -1,0 +1,67 @@
+#include "Platform/Csv.h"
+
+namespace {
+
+std::vector<std::string> ParseLine(const char* line, size_t length) {
+  std::vector<std::string> cells;
+  std::string cell;
+  bool quoted = false;
+  bool atCellStart = true;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      if (atCellStart) {
+        quoted = true;
+        atCellStart = false;
+        continue;
+      }
+      if (i + 1 < length && line[i + 1] == '"') {
+        cell += '"';
+        ++i;
+        continue;
+      }
+      if (quoted && (i + 1 == length || line[i + 1] == ',')) {
+        quoted = false;
+        continue;
+      }
+      cell += c;  // a lone quote inside a cell is kept
+      continue;
+    }
+    atCellStart = false;
+    if (c == ',' && !quoted) {
+      cells.push_back(std::move(cell));
+      cell.clear();
+      atCellStart = true;
+      continue;
+    }
+    cell += c;
+  }
+  cells.push_back(std::move(cell));
+  return cells;
+}
+
+}  // namespace
+
+CsvTable CSV_Parse(const char* text, size_t length) {
+  CsvTable table;
+  if (!text) return table;
+  size_t start = 0;
+  while (start < length) {
+    size_t end = start;
+    while (end < length && text[end] != '\r' && text[end] != '\n') ++end;
+    table.rows.push_back(ParseLine(text + start, end - start));
+    if (end < length && text[end] == '\r' && end + 1 < length && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+  if (!table.rows.empty()) table.columns = int(table.rows.front().size());
+  return table;
+}
+
+int CSV_LoadToGrid(const char* fileName) {
+  // Waits for the ds grid pool and the file layer: once they exist this reads
+  // the file (File_ReadSaveFile, else File_ReadBundleFile), runs CSV_Parse,
+  // makes a grid of columns x rows with DS_CreateGrid and stores each cell as a
+  // string value (cells beyond the width dropped). Until then: no grid.
+  (void)fileName;
+  return -1;
+}

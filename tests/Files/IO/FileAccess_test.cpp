@@ -1,0 +1,176 @@
+#include "Files/IO/FileAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Platform/MemoryManager.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+// A program folder (also the current folder, as when the game starts from its
+// own folder) and a separate save area.
+class FileAccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    File_SetFolders(program.Text(), save.Text(), program.Text());
+    g_FileSandboxDisabled = false;
+  }
+  void TearDown() override {
+    PathList_Free(&g_SaveAllowList);
+    PathList_Free(&g_BundleAllowList);
+    File_SetFolders("", "", "");
+    File_SetParentSaveFolder("");
+    g_FileSandboxDisabled = false;
+  }
+  std::string SavePath(const char* name) {
+    char out[FILE_PATH_MAX];
+    File_SavePath(out, sizeof out, name);
+    return out;
+  }
+  std::string BundlePath(const char* name) {
+    char out[FILE_PATH_MAX];
+    File_BundlePath(out, sizeof out, name);
+    return out;
+  }
+  std::string ReadSave(const char* name) {
+    size_t n = 0;
+    char* data = File_ReadSaveFile(name, &n);
+    if (!data) return "<missing>";
+    std::string s(data, n);
+    MemoryManager_Free(data);
+    return s;
+  }
+
+  TempFolder program, save, outside;
+  ScopedCurrentFolder cwd{program.Path()};
+};
+
+TEST(PathNormalise, RemovesDotsAndRepeatedSeparators) {
+  struct Case { const char* path; const char* base; const char* want; };
+  const Case cases[] = {
+      {"a/b/../c", "/g", "/g/a/c"},
+      {"./a//b/./c", "/g", "/g/a/b/c"},
+      {"a/../../x", "/g", "/x"},
+      {"../../../../x", "/g/h", "/x"},
+      {"/abs/./p/", "/g", "/abs/p/"},
+      {"", "/g", "/g"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Path_Normalise(c.path, c.base), c.want) << c.path;
+}
+
+TEST(PathIsInside, ComparesWholeComponents) {
+  EXPECT_TRUE(Path_IsInside("/game/x", "/game/"));
+  EXPECT_TRUE(Path_IsInside("/game", "/game/"));
+  EXPECT_FALSE(Path_IsInside("/game2/x", "/game/"));
+  EXPECT_FALSE(Path_IsInside("/x", ""));
+}
+
+TEST_F(FileAccessTest, RelativeWriteThenReadFindsTheSaveAreaCopy) {
+  program.WriteFile("level.txt", "bundled");
+  ASSERT_TRUE(File_WriteSaveFile("level.txt", "saved", 5));
+  EXPECT_EQ(save.ReadFile("level.txt"), "saved");
+  EXPECT_EQ(program.ReadFile("level.txt"), "bundled");
+  EXPECT_TRUE(File_SaveExists("level.txt"));
+  EXPECT_EQ(ReadSave("level.txt"), "saved");
+  // The program folder copy stays readable through the bundle resolver.
+  size_t n = 0;
+  char* b = File_ReadBundleFile("level.txt", &n);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(std::string(b, n), "bundled");
+  MemoryManager_Free(b);
+}
+
+TEST_F(FileAccessTest, WritesCreateMissingFoldersInTheSaveArea) {
+  ASSERT_TRUE(File_WriteSaveFile("deep/er/f.bin", "x", 1));
+  EXPECT_TRUE(save.Exists("deep/er/f.bin"));
+}
+
+TEST_F(FileAccessTest, AbsolutePathInProgramFolderIsRedirectedIntoSaveArea) {
+  std::string name = program.Text() + "sub/a.txt";
+  EXPECT_EQ(SavePath(name.c_str()), save.Text() + "sub/a.txt");
+  EXPECT_EQ(BundlePath(name.c_str()), name);
+}
+
+TEST_F(FileAccessTest, OutsidePathIsRefusedAndNothingIsWritten) {
+  std::string name = outside.Text() + "evil.txt";
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(File_WriteSaveFile(name.c_str(), "x", 1));
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("Error! not allowing file operation with filename '" + name + "'."), std::string::npos);
+  EXPECT_FALSE(outside.Exists("evil.txt"));
+  EXPECT_EQ(BundlePath(name.c_str()), "");
+}
+
+TEST_F(FileAccessTest, SandboxDisabledUsesOutsidePathUnchanged) {
+  g_FileSandboxDisabled = true;
+  std::string name = outside.Text() + "free.txt";
+  EXPECT_TRUE(File_WriteSaveFile(name.c_str(), "ok", 2));
+  EXPECT_EQ(outside.ReadFile("free.txt"), "ok");
+}
+
+TEST_F(FileAccessTest, RelativeNamesCannotClimbOutOfTheirFolder) {
+  // Climbing out of the current (program) folder lands outside every place.
+  testing::internal::CaptureStdout();
+  std::string climbed = SavePath("a/../../../../../../etc/passwd");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(climbed, "");
+  // Dots that stay inside resolve normally.
+  EXPECT_EQ(SavePath("a/./b/../c.txt"), save.Text() + "a/c.txt");
+}
+
+TEST_F(FileAccessTest, AllowListMatching) {
+  std::string exact = outside.Text() + "Chosen.TXT";
+  PathList_Add(&g_SaveAllowList, exact.c_str(), false);
+  std::string differentCase = outside.Text() + "chosen.txt";
+  EXPECT_EQ(SavePath(differentCase.c_str()), differentCase);
+
+  std::string folder = outside.Text() + "Workshop";
+  PathList_Add(&g_SaveAllowList, folder.c_str(), true);
+  std::string inside = folder + "/item/a.dat";
+  EXPECT_EQ(SavePath(inside.c_str()), inside);
+  // A prefix matches whole components and is case-sensitive.
+  testing::internal::CaptureStdout();
+  std::string sibling = SavePath((outside.Text() + "WorkshopEvil/a.dat").c_str());
+  std::string otherCase = SavePath((outside.Text() + "workshop/item/a.dat").c_str());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(sibling, "");
+  EXPECT_EQ(otherCase, "");
+}
+
+TEST_F(FileAccessTest, EmptyPrefixEntryNeverMatches) {
+  PathList_Add(&g_SaveAllowList, "", true);
+  EXPECT_FALSE(PathList_Contains(g_SaveAllowList, "/etc/passwd"));
+  EXPECT_FALSE(PathList_MatchesPrefix(g_SaveAllowList, "/etc/passwd"));
+}
+
+TEST_F(FileAccessTest, ResultThatDoesNotFitIsRefused) {
+  char small[8];
+  File_SavePath(small, sizeof small, "a-rather-long-name.txt");
+  EXPECT_STREQ(small, "");
+}
+
+TEST_F(FileAccessTest, NullNameGivesMinusOne) {
+  char out[16] = "junk";
+  EXPECT_EQ(File_SavePath(out, sizeof out, nullptr), -1);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(File_BundlePath(out, sizeof out, nullptr), -1);
+}
+
+TEST_F(FileAccessTest, DeleteOnlyTouchesTheSaveArea) {
+  program.WriteFile("keep.txt", "k");
+  EXPECT_FALSE(File_DeleteSaveFile("keep.txt"));
+  EXPECT_TRUE(program.Exists("keep.txt"));
+  ASSERT_TRUE(File_WriteSaveFile("gone.txt", "g", 1));
+  EXPECT_TRUE(File_DeleteSaveFile("gone.txt"));
+  EXPECT_FALSE(save.Exists("gone.txt"));
+}
+
+TEST_F(FileAccessTest, FoldersAreNotReadAsFiles) {
+  std::filesystem::create_directories(save.Path() / "dir");
+  EXPECT_FALSE(File_SaveExists("dir"));
+  EXPECT_EQ(ReadSave("dir"), "<missing>");
+}
+
+}  // namespace
