@@ -2,6 +2,7 @@
 #include "Files/Code/Function.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 #include <vector>
 
@@ -159,14 +160,21 @@ RValue* Function_CallBuiltin(CInstance* self, CInstance* other, RValue* result, 
   // The copies are bitwise and take no references: strings and arrays stay
   // shared with the caller's values for the length of the call.
   RValue local[kStackArgs];
-  std::vector<RValue> spill;
+  std::unique_ptr<RValue[]> spill;
   RValue* copies = local;
   if (argc > kStackArgs) {
-    spill.resize(size_t(argc));
-    copies = spill.data();
+    spill.reset(new RValue[size_t(argc)]);
+    copies = spill.get();
   }
   for (int32_t i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(RValue));
-  Function_ReleaseValue(result);
+  const uint32_t kind = result->Kind();
+  if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR) {
+    Function_ReleaseValue(result);
+  } else {
+    result->v64 = 0;
+    result->flags = 0;
+    result->kind = VALUE_UNDEFINED;
+  }
   RunningBuiltinScope running(row);
   row->routine(result, self, other, argc, copies);
   return result;
