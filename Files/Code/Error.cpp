@@ -119,10 +119,13 @@ const char* Error_LastReportText() { return s_lastText; }
 const ErrorReportRecord& Error_LastReport() { return s_lastReport; }
 
 void Error_Report(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(s_lastText, sizeof s_lastText, format ? format : "", args);
-  va_end(args);
+  s_lastText[0] = '\0';
+  if (format) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(s_lastText, sizeof s_lastText, format, args);
+    va_end(args);
+  }
   if (g_ErrorSuppress) {
     g_ErrorRaised = true;
     return;
