@@ -132,6 +132,33 @@ TEST_F(CodeEntryTest, EventFunctionErrorPassesThroughCodeExecute) {
   EXPECT_EQ(Error_LastReport().stack.at(0), "tsl_Object_obj_line_Create_0 (line 2)");
 }
 
+TEST_F(CodeEntryTest, AttachTakesTheTableUpToItsEndEntry) {
+  CompiledGameDescriptor d;
+  fixture::Describe(&d);
+  d.eventCount = 1000;  // more than the table holds: the null-named entry ends it
+  CompiledGame_Attach(d);
+  EXPECT_EQ(CompiledGame_EventCount(), fixture::kEventCount);
+  EXPECT_EQ(CompiledGame_Event(fixture::kEventCount), nullptr);
+  EXPECT_EQ(CompiledGame_Event(-1), nullptr);
+  d.eventCount = 2;
+  CompiledGame_Attach(d);
+  EXPECT_EQ(CompiledGame_EventCount(), 2);
+  EXPECT_EQ(CompiledGame_Event(2), nullptr);
+  CCode code(3, false);  // beyond the attached count: nothing to run
+  EXPECT_EQ(code.m_compiled, nullptr);
+}
+
+TEST_F(CodeEntryTest, CodeIdsChangeOnlyForNamesThatResolve) {
+  // A script bearing an event's name gives that event's code id its function id.
+  ASSERT_TRUE(fixture::LoadScripts(
+      {{true, "a", 0}, {true, "b", 0}, {true, "c", 0}, {true, "tsl_Object_obj_line_Create_0", 0}}));
+  CompiledGame_LinkCodeIds();
+  EXPECT_EQ(fixture::g_Events[fixture::kLineCreate].codeId->id, 100003);
+  EXPECT_EQ(fixture::g_Events[fixture::kRoomCreate].codeId->id, 100000);
+  EXPECT_EQ(fixture::g_Events[fixture::kLineEndStep].codeId->id, 100002);
+  fixture::g_Events[fixture::kLineCreate].codeId->id = 100001;  // the table is shared by the tests
+}
+
 // Instruction words: opcode in bits 24-28, types in 16-19 and 20-23, bit 30 an operand.
 uint32_t Op(uint32_t opcode, uint32_t type1, uint32_t type2 = 0, bool operand = false, uint32_t low = 0) {
   return (opcode << 24) | (type2 << 20) | (type1 << 16) | (operand ? 1u << 30 : 0) | (low & 0xFFFF);
