@@ -1,6 +1,7 @@
 // The engine's static set-up steps, in order. Each owner fills its own row;
 // rows without functions belong to subsystems that keep no such tables yet.
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Random.h"
 #include "Platform/StaticSetup.h"
 
@@ -15,7 +16,11 @@ struct StepRow {
 
 void RandomSetup() { Random_SetSeed(0); }
 
+void MemorySetup() { MemoryManager_Init(); }
+
 constexpr StepRow kSteps[] = {
+    // The memory manager comes before every engine global is built.
+    {0, "memory manager", &MemorySetup, nullptr},
     // Owner: instances — the instance map by id (512 buckets); deletes every instance.
     {1, "instances", nullptr, nullptr},
     // Owner: collector — the 4 generation records.
