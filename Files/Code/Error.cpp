@@ -35,7 +35,6 @@ namespace {
 
 constexpr size_t kReportTextSize = 1024;
 constexpr size_t kHeaderSize = 32 * 1024;
-constexpr size_t kItemSize = 16 * 1024;  // one printed item of the unhandled text
 constexpr int kHashLine = 92;
 constexpr int kUnderscores = 43;
 
@@ -111,7 +110,23 @@ int32_t ExitCodeOf(const RValue& v) {
   std::exit(code);
 }
 
-std::string Clip(const std::string& s) { return s.size() < kItemSize ? s : s.substr(0, kItemSize - 1); }
+// The text of an uncaught value that is no exception object.
+std::string ValueText(const RValue& value) {
+  switch (value.Kind()) {
+    case VALUE_STRING:
+      return value.pRefString && value.pRefString->m_pString ? value.pRefString->m_pString : "";
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      if (value.val != value.val) return "NaN";
+      if (value.val == double(int64_t(value.val)) && value.val < 9.2e18 && value.val > -9.2e18)
+        return Format(64, "%lld", static_cast<long long>(value.val));
+      return Format(64, "%.2f", value.val);
+    case VALUE_INT32: return Format(64, "%d", value.v32);
+    case VALUE_INT64: return Format(64, "%lld", static_cast<long long>(value.v64));
+    case VALUE_UNDEFINED: return "undefined";
+    default: return "<value>";
+  }
+}
 
 }  // namespace
 
@@ -230,34 +245,20 @@ QBTSLException::QBTSLException(CInstance* self, CInstance* other, const char* me
 // ---------------------------------------------------------------------------
 
 std::string Error_UnhandledText(const RValue& value) {
+  // Each printed item is cut to the error stream's format buffer.
+  TErrStreamConsole stream;
   std::string longMessage;
   std::vector<std::string> stack;
-  std::string out;
   if (Error_ReadExceptionObject(value, &longMessage, &stack)) {
     const std::string hashes(kHashLine, '#');
-    out += hashes + "\n";
-    out += Clip(longMessage);
-    out += hashes + "\n";
-    for (const std::string& s : stack) out += Clip(s) + "\n";
-    return out;
+    stream.Output("%s\n", hashes.c_str());
+    stream.Output("%s", longMessage.c_str());
+    stream.Output("%s\n", hashes.c_str());
+    for (const std::string& s : stack) stream.Output("%s\n", s.c_str());
+  } else {
+    stream.Output("%s\n", ValueText(value).c_str());
   }
-  switch (value.Kind()) {
-    case VALUE_STRING:
-      out = value.pRefString && value.pRefString->m_pString ? value.pRefString->m_pString : "";
-      break;
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      if (value.val != value.val) out = "NaN";
-      else if (value.val == double(int64_t(value.val)) && value.val < 9.2e18 && value.val > -9.2e18)
-        out = Format(64, "%lld", static_cast<long long>(value.val));
-      else out = Format(64, "%.2f", value.val);
-      break;
-    case VALUE_INT32: out = Format(64, "%d", value.v32); break;
-    case VALUE_INT64: out = Format(64, "%lld", static_cast<long long>(value.v64)); break;
-    case VALUE_UNDEFINED: out = "undefined"; break;
-    default: out = "<value>"; break;
-  }
-  return Clip(out) + "\n";
+  return stream.GetText();
 }
 
 void VM_ReportUnhandledException(const RValue& value) {

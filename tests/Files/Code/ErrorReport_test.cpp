@@ -283,6 +283,21 @@ TEST_F(ErrorReportTest, UncaughtWithoutHandlerPrintsShowsAndExitsWithOne) {
   EXPECT_FALSE(quit);
 }
 
+TEST_F(ErrorReportTest, UnhandledTextCutsEachItemToTheStreamBuffer) {
+  static std::string longName(40000, 'n');
+  StackTraceRecord record{nullptr, longName.c_str(), -1};
+  fixture::g_StackTraceHead = &record;
+  QBTSLException e = Catch([] { Error_Report("x"); });
+  fixture::g_StackTraceHead = nullptr;
+  ASSERT_EQ(Error_LastReport().stack.at(0).size(), longName.size());
+  const std::string text = Error_UnhandledText(e.m_value);
+  const size_t lastHashes = text.rfind(std::string(92, '#') + "\n");
+  ASSERT_NE(lastHashes, std::string::npos);
+  const size_t item = text.size() - (lastHashes + 93);
+  EXPECT_LT(item, 16u * 1024u);
+  EXPECT_GT(item, 16000u);
+}
+
 TEST_F(ErrorReportTest, UncaughtNonExceptionValueIsPrintedAsText) {
   RValue v{};
   v.val = 2.5;
