@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -105,4 +106,15 @@ class StackTraceFrame {
  private:
   StackTraceRecord m_record;
   StackTraceRecord** m_head;
+};
+
+// The whole entry and exit of a compiled event or script function: its
+// stack-trace record, and the current array owner set to its self instance;
+// both are put back on leaving, also when an exception passes.
+class CompiledFunctionFrame : public StackTraceFrame {
+ public:
+  CompiledFunctionFrame(const char* name, const void* self) : StackTraceFrame(name), m_owner(Array_OwnerOf(self)) {}
+
+ private:
+  ArrayOwnerScope m_owner;
 };

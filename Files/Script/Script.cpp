@@ -212,7 +212,7 @@ bool Script_Perform(int32_t id, CInstance* self, CInstance* other, int32_t argc,
     return true;
   }
   Code_ExecuteScript(self, other, script->m_code, result, 0);
-  for (int32_t i = 0; i < argc; ++i) Function_ReleaseValue(&values[i]);
+  for (int32_t i = 0; i < argc; ++i) RValue_Clear(&values[i]);
   return true;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 template <int32_t Code>
 void Event(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** args) {
-  StackTraceFrame frame(g_Events[Code].name);
+  CompiledFunctionFrame frame(g_Events[Code].name, self);
   g_Calls.push_back(Call{Code, self, other, result, argc, args});
   if (g_Bodies[Code]) g_Bodies[Code](frame, self, other, result, argc, args);
 }

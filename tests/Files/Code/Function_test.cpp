@@ -8,6 +8,7 @@
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/RefString.h"
 #include "Files/Script/Script.h"
 
 namespace {
@@ -260,6 +261,23 @@ TEST_F(FunctionTest, ArgumentErrorNamesTheInnermostBuiltinAndTheOuterComesBack) 
   EXPECT_EQ(namedAfter, "outer");  // restored as the exception left the inner call
   EXPECT_EQ(s_seen.running, "outer");
   EXPECT_EQ(g_RunningBuiltin, nullptr);
+}
+
+TEST_F(FunctionTest, ArgumentReadersNameTheCalledBuiltin) {
+  Function_Add("string_length", [](RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+    RValue_SetReal(result, Arg_GetReal(args, 0));
+  }, 1);
+  RValue text;
+  RValue_SetUndefined(&text);
+  RValue_SetString(&text, "abc");
+  RValue* args[] = {&text};
+  RValue result;
+  RValue_SetUndefined(&result);
+  EXPECT_THROW(Function_CallBuiltin(nullptr, nullptr, &result, 1, 0, args), QBTSLException);
+  EXPECT_EQ(std::string(Error_LastReportText()).rfind("string_length argument 1 incorrect type", 0), 0u)
+      << Error_LastReportText();
+  EXPECT_EQ(g_RunningBuiltinName, nullptr);
+  RValue_Clear(&text);
 }
 
 }  // namespace
