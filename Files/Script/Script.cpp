@@ -8,6 +8,8 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Runner/GameData_Owners.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -174,6 +176,17 @@ bool Script_LoadChunk(const uint8_t* data, size_t dataSize, size_t chunkOffset, 
   }
   if (!ok) DeleteAll();
   return ok;
+}
+
+// The loader's hooks: the full pass's reset and the "SCPT" chunk handler.
+void Script_Reset() { Script_Init(); }
+
+bool Script_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data) {
+  if (!data || !chunk || chunk < data || size_t(chunk - data) > g_GameData.size)
+    return GameData_Fail("the script chunk lies outside the data file");
+  if (!Script_LoadChunk(data, g_GameData.size, size_t(chunk - data), length))
+    return GameData_Fail("the script chunk is malformed");
+  return true;
 }
 
 bool Script_Prepare() {

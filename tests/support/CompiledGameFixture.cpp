@@ -48,9 +48,9 @@ void Describe(CompiledGameDescriptor* out) {
 }
 
 void Attach() {
-  CompiledGameDescriptor d;
+  static CompiledGameDescriptor d;
   Describe(&d);
-  CompiledGame_Attach(d);
+  CompiledGame_Attach(&d);
   g_Calls.clear();
   for (Body& b : g_Bodies) b = nullptr;
   g_StackTraceHead = nullptr;

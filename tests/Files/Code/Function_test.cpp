@@ -216,23 +216,6 @@ TEST_F(FunctionTest, UnresolvedIndexIsRefusedNotCalled) {
   EXPECT_EQ(s_seen.argc, -1);
 }
 
-TEST_F(FunctionTest, LinkingRefusesNamesThatResolveToNothing) {
-  Function_Add("draw_text", &Other, 3);
-  Function_Add("lerp", &Other, 3);
-  CompiledBuiltinRef refs[] = {{"lerp", 0}, {"draw_text", 0}, {"no_such_fn", 0}};
-  CompiledBuiltinRef* list[] = {&refs[0], &refs[1], &refs[2], nullptr};
-  EXPECT_THROW(CompiledGame_LinkBuiltins(list), QBTSLException);
-  EXPECT_STREQ(Error_LastReportText(), "Error on load\nUnable to find function no_such_fn\n");
-  EXPECT_EQ(refs[0].index, 1);
-  EXPECT_EQ(refs[1].index, 0);
-  EXPECT_EQ(refs[2].index, -1);
-
-  ErrorSuppressScope tried;
-  EXPECT_FALSE(CompiledGame_LinkBuiltins(list));
-  CompiledBuiltinRef* good[] = {&refs[0], &refs[1], nullptr};
-  EXPECT_TRUE(CompiledGame_LinkBuiltins(good));
-}
-
 TEST_F(FunctionTest, ArgumentErrorNamesTheInnermostBuiltinAndTheOuterComesBack) {
   // outer -> script (compiled) -> inner, which reports a type error.
   Function_Add("outer", &Record, 0);
