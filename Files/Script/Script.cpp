@@ -31,11 +31,14 @@ uint32_t ReadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// A NUL-terminated text at `offset` of the data, or null when it does not end inside it.
+// The text of the string record {u32 length, bytes, NUL} at `offset` of the
+// data, or null when the record does not lie wholly inside it.
 const char* TextAt(const uint8_t* data, size_t dataSize, size_t offset) {
-  if (offset >= dataSize) return nullptr;
-  if (!std::memchr(data + offset, 0, dataSize - offset)) return nullptr;
-  return reinterpret_cast<const char*>(data + offset);
+  if (offset >= dataSize || dataSize - offset < 4) return nullptr;
+  const size_t length = ReadU32(data + offset);
+  const size_t text = offset + 4;
+  if (length >= dataSize - text || data[text + length] != 0) return nullptr;
+  return reinterpret_cast<const char*>(data + text);
 }
 
 char* CopyText(const char* s) {
@@ -182,9 +185,11 @@ bool Script_LoadChunk(const uint8_t* data, size_t dataSize, size_t chunkOffset, 
 void Script_Reset() { Script_Init(); }
 
 bool Script_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data) {
-  if (!data || !chunk || chunk < data || size_t(chunk - data) > g_GameData.size)
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(chunk);
+  if (!data || !chunk || at < begin || at - begin > g_GameData.size)
     return GameData_Fail("the script chunk lies outside the data file");
-  if (!Script_LoadChunk(data, g_GameData.size, size_t(chunk - data), length))
+  if (!Script_LoadChunk(data, g_GameData.size, size_t(at - begin), length))
     return GameData_Fail("the script chunk is malformed");
   return true;
 }
