@@ -2,6 +2,8 @@
 // allocation through the per-kind free lists, and the slot value cells.
 #include "Files/Code/QBObject.h"
 
+#include "Files/Code/VariableNames.h"
+
 #include <pcre.h>
 
 #include <cstring>
@@ -89,29 +91,11 @@ void QBObject_ReleaseValue(RValue* value) { RValue_Free(value); }
 
 namespace {
 
-// Stand-in registry until the variable-name registry installs its own.
-CHashMap<const char*, int>* s_localNames = nullptr;
-int s_localNameCount = 0;
-
-int LocalFind(const char* name) {
-  if (!s_localNames) return -1;
-  int* id = s_localNames->Find(name);
-  return id ? *id : -1;
+int FindBuiltin(const char* name) {
+  return g_pfnBuiltinVariableFind ? g_pfnBuiltinVariableFind(name) : -1;
 }
-int LocalFindAlloc(const char* name) {
-  int id = LocalFind(name);
-  if (id >= 0) return id;
-  if (!s_localNames) s_localNames = new CHashMap<const char*, int>(128);
-  size_t n = std::strlen(name);
-  char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, name, n + 1);
-  id = 100000 + s_localNameCount++;
-  s_localNames->Insert(copy, id);
-  return id;
-}
-int LocalFindBuiltin(const char*) { return -1; }
 
-QBObjectNameRegistry s_registry = {LocalFind, LocalFindAlloc, LocalFindBuiltin};
+QBObjectNameRegistry s_registry = {Code_Variable_Find, Code_Variable_FindAlloc, FindBuiltin};
 
 }  // namespace
 

@@ -179,9 +179,8 @@ void CScriptRef_ToString(RValue* result, CInstance* self, CInstance* other, int 
 // "toString" member of "[[Method]]" objects; null until the library installs it.
 extern BuiltinRoutine g_StructToStringRoutine;
 
-// Name lookups of the variable-name registry, used by the by-name slot
-// operations. The registry installs its own; until then a private table
-// hands out ids from 100000.
+// Name lookups used by the by-name slot operations: the variable-name registry
+// by default; tests may install others.
 struct QBObjectNameRegistry {
   int (*find)(const char* name);       // id, or -1 when the name is not registered
   int (*findAlloc)(const char* name);  // id, registering the name when new
