@@ -8,6 +8,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/QBObject.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Platform/Console.h"
@@ -200,6 +201,16 @@ bool Script_Prepare() {
     if (!script || script->Compile()) continue;
     Error_Report("COMPILATION ERROR in Script: %s\n%s", s_names[i] ? s_names[i] : "", "");
     return false;
+  }
+  // The data file's global initialisation code, in order, on the global object.
+  auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+  int32_t id = -1;
+  for (uint32_t i = 0; GameData_GlobalInitId(i, &id); ++i) {
+    CCode code(id, false);
+    RValue result;
+    RValue_SetUndefined(&result);
+    Code_Execute(global, global, &code, &result, 0);
+    RValue_Clear(&result);
   }
   return true;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code.h"
+#include "Files/Code/QBObject.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Script/Script.h"
@@ -74,6 +76,30 @@ TEST_F(ScriptChunkTest, WrittenChunkReadsBackThroughTheLoaderHook) {
   // The full pass's reset empties the table.
   Script_Reset();
   EXPECT_EQ(Script_GetCount(), 0);
+}
+
+TEST_F(ScriptChunkTest, PrepareRunsTheGlobalInitialisationCodeOnTheGlobalObject) {
+  datafile::DataFileWriter w;
+  w.Header(datafile::HeaderInfo{});
+  w.Globals({fixture::kLineCreate, fixture::kRoomCreate});
+  std::vector<uint8_t> file = w.Build();
+  size_t offset = 0;
+  uint32_t length = 0;
+  ASSERT_TRUE(FindChunk(file, "GLOB", &offset, &length));
+  g_GameData.data = file.data();
+  g_GameData.size = file.size();
+  g_GameData.globalInitCount = 2;
+  g_GameData.globalInitListOffset = uint32_t(offset + 4);
+  const int32_t blocks = g_TotalCodeBlocks;
+
+  ASSERT_TRUE(Script_Prepare());
+  ASSERT_EQ(fixture::g_Calls.size(), 2u);
+  EXPECT_EQ(fixture::g_Calls[0].code, fixture::kLineCreate);
+  EXPECT_EQ(fixture::g_Calls[1].code, fixture::kRoomCreate);
+  auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+  EXPECT_EQ(fixture::g_Calls[0].self, global);
+  EXPECT_EQ(fixture::g_Calls[0].other, global);
+  EXPECT_EQ(g_TotalCodeBlocks, blocks);  // the temporary entries are gone
 }
 
 TEST_F(ScriptChunkTest, LoaderHookRefusesAChunkOutsideTheFile) {
