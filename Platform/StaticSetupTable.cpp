@@ -1,5 +1,6 @@
 // The engine's static set-up steps, in order. Each owner fills its own row;
 // rows without functions belong to subsystems that keep no such tables yet.
+#include "Files/Instance/Instance.h"
 #include "Platform/Console.h"
 #include "Platform/Random.h"
 #include "Platform/StaticSetup.h"
@@ -17,7 +18,7 @@ void RandomSetup() { Random_SetSeed(0); }
 
 constexpr StepRow kSteps[] = {
     // Owner: instances — the instance map by id (512 buckets); deletes every instance.
-    {1, "instances", nullptr, nullptr},
+    {1, "instances", &InstanceTable_Init, &InstanceTable_Free},
     // Owner: collector — the 4 generation records.
     {2, "collector", nullptr, nullptr},
     // Owner: script objects — the object table and its free-index stack.

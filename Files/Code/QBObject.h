@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
+#include "Platform/Hash.h"
 
-template <typename K, typename V> class CHashMap;
 struct GCDeferredLists;
 
 enum QBObjectKind : int32_t {
