@@ -81,7 +81,7 @@ class CInstance : public QBObjectBase {
 
   void PreFree() override;
 
-  bool IsLive() const { return (m_flags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
+  bool IsLive() const { return (m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
 
   // Getters.
   float GetImageIndex();
