@@ -42,6 +42,8 @@ CInstance* FinishCreate(CInstance* inst, QBObjectBase* sequenceInstance) {
     inst->m_sequenceInstance = sequenceInstance;
     GC_WriteBarrier(inst, sequenceInstance);
   }
+  // A new instance belongs in the next active snapshot.
+  g_ActiveListDirty = true;
   Perform_Event(inst, inst, EVENT_PRE_CREATE, 0);
   Perform_Event(inst, inst, EVENT_CREATE, 0);
   inst->m_instFlags |= INSTANCE_FLAG_CREATED;
@@ -156,6 +158,7 @@ int32_t Instance_Copy(CInstance* self, bool performEvents) {
   inst->m_instFlags &= ~INSTANCE_FLAG_ON_LAYER;
   inst->m_id = id;
   g_RunRoom->CopyInstance(inst);
+  g_ActiveListDirty = true;
   if (performEvents) {
     Perform_Event(inst, inst, EVENT_PRE_CREATE, 0);
     Perform_Event(inst, inst, EVENT_CREATE, 0);
