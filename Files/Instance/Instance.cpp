@@ -370,10 +370,49 @@ void Instance_DeleteAll() {
 // ---------------------------------------------------------------------------
 // Room lists
 
+namespace {
+
+constexpr int32_t kRunIndexMinimum = 32;
+
+void DropRuns(RoomInstanceList* list) {
+  delete list->runs;
+  list->runs = nullptr;
+}
+
+// Builds the depth-run index of a sorted list; false (no index) when the list
+// holds a NaN depth or is out of order.
+bool BuildRuns(RoomInstanceList* list) {
+  auto* runs = new std::map<float, CInstance*>();
+  for (CInstance* i = list->first; i; i = i->m_pNext) {
+    if (std::isnan(i->m_sortDepth) || (i->m_pPrev && i->m_pPrev->m_sortDepth > i->m_sortDepth)) {
+      delete runs;
+      return false;
+    }
+    (*runs)[i->m_sortDepth] = i;
+  }
+  list->runs = runs;
+  return true;
+}
+
+// The instance to insert after: the last one whose sort depth is not above
+// `depth`, found walking back from the last instance.
+CInstance* InsertPoint(RoomInstanceList* list, float depth) {
+  if (std::isnan(depth)) DropRuns(list);
+  else if (!list->runs && list->count >= kRunIndexMinimum) BuildRuns(list);
+  if (list->runs && !std::isnan(depth)) {
+    auto it = list->runs->upper_bound(depth);
+    return it == list->runs->begin() ? nullptr : std::prev(it)->second;
+  }
+  CInstance* after = list->last;
+  while (after && depth < after->m_sortDepth) after = after->m_pPrev;
+  return after;
+}
+
+}  // namespace
+
 void InstanceList_InsertSorted(RoomInstanceList* list, CInstance* instance) {
   instance->m_sortDepth = instance->m_depth;
-  CInstance* after = list->last;
-  while (after && instance->m_depth < after->m_sortDepth) after = after->m_pPrev;
+  CInstance* after = InsertPoint(list, instance->m_depth);
   instance->m_pPrev = after;
   instance->m_pNext = after ? after->m_pNext : list->first;
   if (instance->m_pNext) instance->m_pNext->m_pPrev = instance;
@@ -381,9 +420,11 @@ void InstanceList_InsertSorted(RoomInstanceList* list, CInstance* instance) {
   if (after) after->m_pNext = instance;
   else list->first = instance;
   list->count++;
+  if (list->runs) (*list->runs)[instance->m_sortDepth] = instance;
 }
 
 void InstanceList_Append(RoomInstanceList* list, CInstance* instance) {
+  DropRuns(list);
   instance->m_pNext = nullptr;
   instance->m_pPrev = list->last;
   if (list->last) list->last->m_pNext = instance;
@@ -393,9 +434,17 @@ void InstanceList_Append(RoomInstanceList* list, CInstance* instance) {
 }
 
 void InstanceList_Remove(RoomInstanceList* list, CInstance* instance) {
+  if (!instance->m_pPrev && list->first != instance) return;  // not on this list
+  if (list->runs) {
+    auto it = list->runs->find(instance->m_sortDepth);
+    if (it != list->runs->end() && it->second == instance) {
+      CInstance* prev = instance->m_pPrev;
+      if (prev && prev->m_sortDepth == instance->m_sortDepth) it->second = prev;
+      else list->runs->erase(it);
+    }
+  }
   if (instance->m_pPrev) instance->m_pPrev->m_pNext = instance->m_pNext;
-  else if (list->first == instance) list->first = instance->m_pNext;
-  else return;  // not on this list
+  else list->first = instance->m_pNext;
   if (instance->m_pNext) instance->m_pNext->m_pPrev = instance->m_pPrev;
   else list->last = instance->m_pPrev;
   instance->m_pNext = instance->m_pPrev = nullptr;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "Files/Code/QBObject.h"
 #include "Platform/Hash.h"
@@ -11,6 +13,15 @@
 class CObject;
 class CCode;
 class CInstance;
+struct ObjectInstanceList;
+struct ObjectInstanceNode;
+
+// Where an instance sits in one of the object instance lists (for removal
+// without a walk).
+struct ObjectListEntry {
+  ObjectInstanceList* list;
+  ObjectInstanceNode* node;
+};
 
 // Instance flags.
 constexpr uint32_t INSTANCE_FLAG_DELETED = 0x1;
@@ -66,10 +77,26 @@ struct InstanceLink {
 };
 
 // A room's instance list: ascending sort depth, equal depths in insertion order.
+// `runs` indexes the last instance of each depth so that a sorted insert
+// needs no walk; it is built on demand and dropped when the list is not
+// kept sorted (appends, NaN depths).
 struct RoomInstanceList {
   CInstance* first = nullptr;
   CInstance* last = nullptr;
   int32_t count = 0;
+  std::map<float, CInstance*>* runs = nullptr;
+
+  RoomInstanceList() = default;
+  ~RoomInstanceList() { delete runs; }
+  RoomInstanceList(const RoomInstanceList&) = delete;
+  RoomInstanceList& operator=(const RoomInstanceList&) = delete;
+  // Forgets every instance (they are not touched).
+  void Reset() {
+    first = last = nullptr;
+    count = 0;
+    delete runs;
+    runs = nullptr;
+  }
 };
 
 class CInstance : public QBObjectBase {
@@ -159,6 +186,8 @@ class CInstance : public QBObjectBase {
   int32_t m_reservedWord = -1;
   // The gather pass that last collected this instance (keeps walks distinct).
   uint32_t m_gatherMark = 0;
+  // The object-list nodes that hold this instance.
+  std::vector<ObjectListEntry> m_objectNodes;
 
  private:
   void UpdatePlainDrawFlag();

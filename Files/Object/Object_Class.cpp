@@ -21,24 +21,38 @@ void ObjectInstanceList::Append(CInstance* instance) {
     head = n;
   tail = n;
   count++;
+  instance->m_objectNodes.push_back({this, n});
 }
 
-bool ObjectInstanceList::Remove(CInstance* instance) {
-  for (ObjectInstanceNode* n = head; n; n = n->next) {
-    if (n->instance != instance) continue;
-    if (n->prev) n->prev->next = n->next; else head = n->next;
-    if (n->next) n->next->prev = n->prev; else tail = n->prev;
-    MEM_FREE(n);
-    count--;
-    return true;
+namespace {
+// Takes the record of `list` out of the instance; its node, or null.
+ObjectInstanceNode* TakeRecord(CInstance* instance, const ObjectInstanceList* list) {
+  std::vector<ObjectListEntry>& nodes = instance->m_objectNodes;
+  for (size_t i = 0; i < nodes.size(); i++) {
+    if (nodes[i].list != list) continue;
+    ObjectInstanceNode* n = nodes[i].node;
+    nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
+    return n;
   }
-  return false;
+  return nullptr;
+}
+}  // namespace
+
+bool ObjectInstanceList::Remove(CInstance* instance) {
+  ObjectInstanceNode* n = TakeRecord(instance, this);
+  if (!n) return false;
+  if (n->prev) n->prev->next = n->next; else head = n->next;
+  if (n->next) n->next->prev = n->prev; else tail = n->prev;
+  MEM_FREE(n);
+  count--;
+  return true;
 }
 
 void ObjectInstanceList::Clear() {
   ObjectInstanceNode* n = head;
   while (n) {
     ObjectInstanceNode* next = n->next;
+    TakeRecord(n->instance, this);
     MEM_FREE(n);
     n = next;
   }

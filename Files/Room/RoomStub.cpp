@@ -23,7 +23,7 @@ void FreeList(RoomInstanceList& list) {
     delete inst;
     inst = next;
   }
-  list = RoomInstanceList{};
+  list.Reset();
 }
 }  // namespace
 

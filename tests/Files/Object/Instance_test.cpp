@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,42 @@ TEST_F(InstanceTest, RoomListIsDepthSortedWithInsertionOrderForTies) {
   for (CInstance* i = m_room->m_Active.last; i; i = i->m_pPrev) back.insert(back.begin(), i->m_id);
   EXPECT_EQ(back, want);
   EXPECT_EQ(m_room->m_Active.count, 6);
+}
+
+// Large lists insert through an index of depth runs: the order must stay the
+// one a walk from the last instance gives, through inserts and removals.
+TEST_F(InstanceTest, LargeRoomListKeepsTheWalkOrder) {
+  std::vector<std::unique_ptr<CInstance>> pool;
+  RoomInstanceList list;
+  std::vector<CInstance*> model;
+  auto modelInsert = [&](CInstance* inst) {
+    size_t at = model.size();
+    while (at > 0 && inst->m_depth < model[at - 1]->m_depth) at--;
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), inst);
+  };
+  uint32_t seed = 12345;
+  auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int step = 0; step < 3000; step++) {
+    if (model.size() > 40 && next() % 3 == 0) {
+      CInstance* victim = model[next() % model.size()];
+      InstanceList_Remove(&list, victim);
+      model.erase(std::find(model.begin(), model.end(), victim));
+      continue;
+    }
+    pool.push_back(std::make_unique<CInstance>(0.0f, 0.0f, 900000 + step, 77, false));
+    CInstance* inst = pool.back().get();
+    inst->m_depth = static_cast<float>(static_cast<int>(next() % 9) - 4);
+    if (step == 1500) inst->m_depth = -0.0f;
+    InstanceList_InsertSorted(&list, inst);
+    modelInsert(inst);
+  }
+  std::vector<CInstance*> order;
+  for (CInstance* i = list.first; i; i = i->m_pNext) order.push_back(i);
+  EXPECT_EQ(order, model);
+  EXPECT_EQ(list.count, static_cast<int32_t>(model.size()));
+  EXPECT_NE(list.runs, nullptr);
+  // Unlink before the instances go.
+  while (list.first) InstanceList_Remove(&list, list.first);
 }
 
 TEST_F(InstanceTest, IdTableAndCreationStamp) {
