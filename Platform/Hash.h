@@ -285,6 +285,12 @@ class CHashMap {
   Element* m_elements = nullptr;
 };
 
+// The n-th entry in use of a map in entry order (and its key), or null.
+template <typename K, typename V, typename O>
+V* HashMap_GetNth(CHashMap<K, V, O>& map, int n, K* keyOut = nullptr) {
+  return map.GetNth(n, keyOut);
+}
+
 // ---------------------------------------------------------------------------
 
 // Chained hash keyed by small integer ids; T is the pointee type of the values.

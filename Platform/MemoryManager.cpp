@@ -1,58 +1,396 @@
-// Placeholder: plain runtime-library allocation until the pooled manager lands.
+// The engine's memory manager.
+//
+// Requests of 1..512 bytes and of exactly 16384 bytes come from fixed-size
+// pools (Bucket.h); every other request is a heap block: a runtime-library
+// block of size + 32 bytes whose 32-byte header holds the size and two guard
+// words in front of the caller's pointer. Pool blocks carry no header: their
+// pool is found through the sorted page table.
 #include "Platform/MemoryManager.h"
 
+#include <cinttypes>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "Platform/Bucket.h"
+#include "Platform/Console.h"
+#include "Platform/Mutex.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+CVMStackPool g_VMStackPool;
+CSlotCellPool g_SlotCellPool;
 
 namespace {
-std::recursive_mutex g_valueLock;
-struct Header { size_t size; size_t pad; };
+
+constexpr uint32_t kGuard1 = 0xDEADC0DEu;
+constexpr uint32_t kGuard2 = 0xBAADB00Bu;
+constexpr uint32_t kAlignedMarker = 0x1234ABCDu;
+constexpr size_t kHeaderBytes = 32;
+constexpr size_t kLargestHeapRequest = 0xFFFFFFDEu;  // size + 32 must fit in 32 bits
+
+struct HeapHeader {
+  uint32_t zero;
+  uint32_t size;
+  uint32_t guard1;
+  uint32_t guard2;
+  uint8_t unused[16];
+};
+static_assert(sizeof(HeapHeader) == kHeaderBytes);
+
+CBucket<8, 0x20000, 1> s_pool8;
+CBucket<16, 0x40000, 1> s_pool16;
+CBucket<32, 0x40000, 1> s_pool32;
+CBucket<64, 0x80000, 1> s_pool64;
+CBucket<128, 0x80000, 1> s_pool128;
+CBucket<256, 0x100000, 1> s_pool256;
+CBucket<512, 0x200000, 1> s_pool512;
+CBucket<16384, 0x40000, 1> s_pool16384;
+
+struct PageRange {
+  uintptr_t first;
+  uintptr_t last;
+};
+PageRange* s_pageTable = nullptr;
+int s_pageCount = 0;
+int s_pageCapacity = 0;
+
+bool s_poolsEnabled = false;
+bool s_poolsSetUp = false;
+int64_t s_totalUsed = 0;
+int64_t s_frameCount = 0;
+MemoryFailureHandler s_failureHandler = nullptr;
+
+alignas(Mutex) unsigned char s_allocLockStorage[sizeof(Mutex)];
+alignas(Mutex) unsigned char s_valueLockStorage[sizeof(Mutex)];
+
+// Both locks live for the whole process: never destroyed, so allocations made
+// by other globals' destructors at exit still find them.
+Mutex& AllocLock() {
+  static Mutex* lock = new (s_allocLockStorage) Mutex("MemoryManagerMutex");
+  return *lock;
+}
+Mutex& ValueLock() {
+  static Mutex* lock = new (s_valueLockStorage) Mutex("MemoryManagerMutex");
+  return *lock;
 }
 
-void* MemoryManager_Alloc(size_t size, const char*, int, bool clear) {
-  if (size == 0) return nullptr;
-  auto* h = static_cast<Header*>(std::malloc(size + sizeof(Header)));
-  if (!h) return nullptr;
-  h->size = size;
-  if (clear) std::memset(h + 1, 0, size);
+struct AllocGuard {
+  AllocGuard() { AllocLock().Lock(); }
+  ~AllocGuard() { AllocLock().Unlock(); }
+};
+
+// Whether the n bytes in front of p+n (the caller's pointer, which is taken to
+// be valid) may be read to look for a header. Foreign memory has no
+// header in front of it: when those bytes reach into the page before p's (a
+// block at the start of its own mapping) that page must be checked to be
+// mapped; under AddressSanitizer a foreign block's red zone must not be touched.
+bool Readable(const void* p, size_t n) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  if (a < 4096 + n) return false;
+  static const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t firstPage = a & ~(pageSize - 1);
+  uintptr_t lastPage = (a + n) & ~(pageSize - 1);
+  if (firstPage != lastPage) {
+    unsigned char residency;
+    if (mincore(reinterpret_cast<void*>(firstPage), pageSize, &residency) != 0) return false;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  return __asan_region_is_poisoned(const_cast<void*>(p), n) == nullptr;
+#else
+  return true;
+#endif
+}
+
+// Reading in front of a foreign block looks into memory that is not the
+// caller's; the thread checker is told this read is intended.
+__attribute__((no_sanitize("thread"))) uint32_t ReadWord(const void* p) {
+  uint32_t v;
+  __builtin_memcpy(&v, p, 4);
+  return v;
+}
+
+const unsigned char* Bytes(const void* p) { return static_cast<const unsigned char*>(p); }
+
+// The heap header of p, when p is the caller's pointer of a heap block.
+HeapHeader* HeapHeaderOf(const void* p) {
+  if (!p || !Readable(Bytes(p) - kHeaderBytes, kHeaderBytes)) return nullptr;
+  if (ReadWord(Bytes(p) - 24) != kGuard1 || ReadWord(Bytes(p) - 20) != kGuard2) return nullptr;
+  return reinterpret_cast<HeapHeader*>(const_cast<unsigned char*>(Bytes(p) - kHeaderBytes));
+}
+
+// The real heap block behind an aligned pointer that rounding moved, or null.
+void* AlignedBaseOf(const void* p) {
+  if (!p || !Readable(Bytes(p) - 8, 8)) return nullptr;
+  uint32_t distance = ReadWord(Bytes(p) - 4);
+  if (!(distance & 0x80000000u) || ReadWord(Bytes(p) - 8) != kAlignedMarker) return nullptr;
+  distance &= 0x7FFFFFFFu;
+  if (distance > reinterpret_cast<uintptr_t>(p)) return nullptr;
+  void* base = const_cast<unsigned char*>(Bytes(p) - distance);
+  return HeapHeaderOf(base) ? base : nullptr;
+}
+
+// The registered pool whose page holds p. The table is sorted by first
+// address and pages do not overlap, so p belongs to the last page whose first
+// address is below it, when p is not past that page's last address.
+CBucketBase* PoolOf(const void* p) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  int n = s_pageCount;
+  if (n == 0) return nullptr;
+  const PageRange* base = s_pageTable;
+  while (n > 1) {
+    int half = n / 2;
+    base = (base[half].first < a) ? base + half : base;
+    n -= half;
+  }
+  if (base->first < a && a <= base->last) return reinterpret_cast<CBucketBase::Page*>(base->first)->owner;
+  return nullptr;
+}
+
+void SetUpPools() {
+  s_pageCapacity = 16;
+  s_pageCount = 0;
+  s_pageTable = static_cast<PageRange*>(std::malloc(sizeof(PageRange) * s_pageCapacity));
+  if (!s_pageTable) MemoryManager_Fatal("Out of memory creating the pool page table\n");
+  CBucketBase* pools[] = {&s_pool8, &s_pool16, &s_pool32, &s_pool64, &s_pool128, &s_pool256, &s_pool512, &s_pool16384};
+  for (CBucketBase* pool : pools) pool->Reset();
+  s_poolsSetUp = true;
+}
+
+void* AllocHeap(size_t n) {
+  if (n > kLargestHeapRequest) return nullptr;
+  auto* h = static_cast<HeapHeader*>(std::malloc(n + kHeaderBytes));
+  if (!h) MemoryManager_Fatal("Out of memory: %zu bytes\n", n);
+  std::memset(h, 0, kHeaderBytes);
+  h->size = static_cast<uint32_t>(n);
+  h->guard1 = kGuard1;
+  h->guard2 = kGuard2;
+  s_totalUsed += static_cast<int64_t>(n);
   return h + 1;
 }
-void MemoryManager_Free(void* p) {
-  if (p) std::free(static_cast<Header*>(p) - 1);
+
+void FreeHeap(HeapHeader* h) {
+  s_totalUsed -= h->size;
+  // A second free of the same pointer then no longer looks like ours.
+  h->guard1 = h->guard2 = 0;
+  std::free(h);
 }
-void* MemoryManager_Realloc(void* p, size_t size, const char* file, int line) {
-  if (!p) return MemoryManager_Alloc(size, file, line, true);
-  Header* h = static_cast<Header*>(p) - 1;
-  if (size == 0 || h->size >= size) return p;
-  void* n = MemoryManager_Alloc(size, file, line, true);
-  if (!n) return nullptr;
-  std::memcpy(n, p, h->size);
-  MemoryManager_Free(p);
-  return n;
+
+// A block of n bytes (n > 0), never zeroed here; null when it cannot be made.
+void* AllocBlock(size_t n) {
+  if (!s_poolsEnabled) return AllocHeap(n);
+  if (n > 512 && n != 16384) return AllocHeap(n);
+  if (!s_poolsSetUp) SetUpPools();
+  if (n <= 8) return s_pool8.Alloc();
+  if (n <= 16) return s_pool16.Alloc();
+  if (n <= 32) return s_pool32.Alloc();
+  if (n <= 64) return s_pool64.Alloc();
+  if (n <= 128) return s_pool128.Alloc();
+  if (n <= 256) return s_pool256.Alloc();
+  if (n <= 512) return s_pool512.Alloc();
+  if (n == 16384) return s_pool16384.Alloc();
+  MemoryManager_Fatal("shouldn't get here - size %d - %08x\n", static_cast<int>(n), static_cast<unsigned>(n));
 }
-void* MemoryManager_ReallocInPlace(void** pp, size_t size, const char* file, int line) {
-  void* n = MemoryManager_Realloc(*pp, size, file, line);
-  if (n) *pp = n;
-  return n;
+
+void ReportFailure(size_t n) {
+  if (!s_failureHandler) return;
+  MemoryManager_DumpMemory();
+  char text[1024];
+  std::snprintf(text, sizeof(text), "Memory allocation failed: Attempting to allocate %llu bytes\n",
+                static_cast<unsigned long long>(n));
+  s_failureHandler(text, 1);
 }
-void* MemoryManager_AllocAligned(size_t size, size_t alignment, const char*, int, bool clear) {
+
+}  // namespace
+
+void MemoryManager_Fatal(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  if (g_ReleaseConsole) g_ReleaseConsole->Output("%s", text);
+  std::fputs(text, stderr);
+  std::abort();
+}
+
+void MemoryManager_RegisterPage(void* page, size_t bytes) {
+  if (s_pageCount == s_pageCapacity) {
+    int capacity = s_pageCapacity * 3 / 2;
+    if (capacity <= s_pageCapacity) capacity = s_pageCapacity + 16;
+    auto* table = static_cast<PageRange*>(std::realloc(s_pageTable, sizeof(PageRange) * capacity));
+    if (!table) MemoryManager_Fatal("Out of memory growing the pool page table\n");
+    s_pageTable = table;
+    s_pageCapacity = capacity;
+  }
+  uintptr_t first = reinterpret_cast<uintptr_t>(page);
+  int at = s_pageCount;
+  while (at > 0 && s_pageTable[at - 1].first > first) {
+    s_pageTable[at] = s_pageTable[at - 1];
+    at--;
+  }
+  s_pageTable[at] = PageRange{first, first + bytes - 1};
+  s_pageCount++;
+}
+
+void* MemoryManager_Alloc(size_t size, const char* file, int line, bool clear) {
   if (size == 0) return nullptr;
-  void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  void* p;
+  {
+    AllocGuard guard;
+    p = AllocBlock(size);
+    if (!p) ReportFailure(size);
+  }
   if (p && clear) std::memset(p, 0, size);
   return p;
 }
-bool MemoryManager_IsHeapBlock(const void*) { return false; }
-void MemoryManager_DumpMemory() {}
-int64_t MemoryManager_TotalUsed() { return 0; }
-void MemoryManager_Init() {}
-void MemoryManager_InitLock() {}
+
+void MemoryManager_Free(void* p) {
+  if (!p) return;
+  AllocGuard guard;
+  if (CBucketBase* pool = PoolOf(p)) {
+    pool->Free(p);
+    return;
+  }
+  if (HeapHeader* h = HeapHeaderOf(p)) {
+    FreeHeap(h);
+    return;
+  }
+  if (void* base = AlignedBaseOf(p)) {
+    FreeHeap(HeapHeaderOf(base));
+    return;
+  }
+  std::free(p);
+}
+
+void* MemoryManager_Realloc(void* p, size_t size, const char* file, int line) {
+  if (!p) return MemoryManager_Alloc(size, file, line, true);
+  AllocGuard guard;
+  size_t capacity;
+  if (CBucketBase* pool = PoolOf(p)) {
+    capacity = static_cast<size_t>(pool->GetSize());
+  } else if (HeapHeader* h = HeapHeaderOf(p)) {
+    capacity = h->size;
+  } else {
+    MemoryManager_Fatal("Why are we reallocing a block that we didn't alloc?!\n");
+  }
+  // Blocks never shrink; size 0 keeps the block as well.
+  if (capacity >= size) return p;
+  void* q = MemoryManager_Alloc(size, file, line, true);
+  if (!q) return nullptr;
+  std::memcpy(q, p, capacity);
+  MemoryManager_Free(p);
+  return q;
+}
+
+void* MemoryManager_ReallocInPlace(void** pp, size_t size, const char* file, int line) {
+  void* q = MemoryManager_Realloc(*pp, size, file, line);
+  if (q) *pp = q;
+  return q;
+}
+
+void* MemoryManager_AllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear) {
+  if (size == 0) return nullptr;
+  if (alignment == 0) alignment = 1;
+  if ((alignment & (alignment - 1)) != 0 || alignment > 0x40000000u) return nullptr;
+  size_t total = size + alignment - 1;
+  if (total < size) return nullptr;
+  AllocGuard guard;
+  void* block = AllocBlock(total);
+  if (!block) {
+    ReportFailure(total);
+    return nullptr;
+  }
+  // The whole block is cleared so the caller's n bytes are zero wherever the
+  // rounding put them.
+  if (clear) std::memset(block, 0, total);
+  uintptr_t a = reinterpret_cast<uintptr_t>(block);
+  uintptr_t aligned = (a + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+  if (aligned != a) {
+    // A moved pointer is at least 16 bytes past a heap block's start (heap
+    // blocks are 16-byte aligned), so both words fit inside the block.
+    uint32_t distance = static_cast<uint32_t>(aligned - a) | 0x80000000u;
+    std::memcpy(reinterpret_cast<void*>(aligned - 4), &distance, 4);
+    std::memcpy(reinterpret_cast<void*>(aligned - 8), &kAlignedMarker, 4);
+  }
+  return reinterpret_cast<void*>(aligned);
+}
+
+bool MemoryManager_IsHeapBlock(const void* p) {
+  if (!p) return false;
+  AllocGuard guard;
+  if (PoolOf(p)) return false;
+  return HeapHeaderOf(p) != nullptr || AlignedBaseOf(p) != nullptr;
+}
+
+bool MemoryManager_CheckBlock(const void* p) {
+  if (!p) return true;
+  AllocGuard guard;
+  if (PoolOf(p)) return true;
+  if (HeapHeaderOf(p) || AlignedBaseOf(p)) return true;
+  return false;
+}
+
+void MemoryManager_VerifyPools() {
+  AllocGuard guard;
+  CBucketBase* pools[] = {&s_pool8, &s_pool16, &s_pool32, &s_pool64, &s_pool128, &s_pool256, &s_pool512, &s_pool16384};
+  for (CBucketBase* pool : pools) pool->Verify();
+}
+
+void MemoryManager_DumpMemory() {
+  int64_t total;
+  {
+    AllocGuard guard;
+    total = s_totalUsed;
+  }
+  if (g_DebugConsole)
+    g_DebugConsole->Output("Total memory used = %ld(0x%08lx) bytes\n", static_cast<long>(total),
+                           static_cast<unsigned long>(total));
+}
+
+int64_t MemoryManager_TotalUsed() {
+  AllocGuard guard;
+  return s_totalUsed;
+}
+
+void MemoryManager_Init() {
+  AllocGuard guard;
+  s_poolsEnabled = true;
+}
+
+void MemoryManager_InitLock() {
+  ValueLock();
+  AllocGuard guard;
+  s_poolsEnabled = true;
+}
+
 void MemoryManager_Term() {}
-void MemoryManager_NextFrame() {}
+
+void MemoryManager_NextFrame() { s_frameCount++; }
+
 void MemoryManager_PushContext(const char*) {}
 void MemoryManager_PopContext() {}
-void MemoryManager_Lock() { g_valueLock.lock(); }
-void MemoryManager_Unlock() { g_valueLock.unlock(); }
-void MemoryManager_SetFailureHandler(MemoryFailureHandler) {}
-void Debug_EventLog(const char*, ...) {}
+
+void MemoryManager_Lock() { ValueLock().Lock(); }
+void MemoryManager_Unlock() { ValueLock().Unlock(); }
+
+void MemoryManager_SetFailureHandler(MemoryFailureHandler handler) {
+  AllocGuard guard;
+  s_failureHandler = handler;
+}
+
+// No event log file is ever opened, so the record is formatted and dropped.
+void Debug_EventLog(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+}

@@ -23,6 +23,12 @@ void MemoryManager_PopContext();
 void MemoryManager_Lock();
 void MemoryManager_Unlock();
 
+// Diagnostics: whether p is a sound block of the manager (a pool block, or a
+// heap block whose guard words are intact); and a walk of every pool's free
+// list that stops the program when a free block lies outside its pool's pages.
+bool MemoryManager_CheckBlock(const void* p);
+void MemoryManager_VerifyPools();
+
 // The failure handler receives the failure text and a flag; the early engine
 // initialisation points it at the run-time error report.
 using MemoryFailureHandler = void (*)(const char* text, int flag);

@@ -2,6 +2,7 @@
 // rows without functions belong to subsystems that keep no such tables yet.
 #include "Files/Instance/Instance.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Random.h"
 #include "Platform/StaticSetup.h"
 
@@ -16,7 +17,11 @@ struct StepRow {
 
 void RandomSetup() { Random_SetSeed(0); }
 
+void MemorySetup() { MemoryManager_Init(); }
+
 constexpr StepRow kSteps[] = {
+    // The memory manager comes before every engine global is built.
+    {0, "memory manager", &MemorySetup, nullptr},
     // Owner: instances — the instance map by id (512 buckets); deletes every instance.
     {1, "instances", &InstanceTable_Init, &InstanceTable_Free},
     // Owner: collector — the 4 generation records.

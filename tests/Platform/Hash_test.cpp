@@ -202,7 +202,7 @@ TEST(CHashMap, IterationForms) {
   // Entry order: GetNth walks the same sequence.
   for (int n = 0; n < 7; n++) {
     int k = -1;
-    ASSERT_NE(m.GetNth(n, &k), nullptr);
+    ASSERT_NE(HashMap_GetNth(m, n, &k), nullptr);
     EXPECT_EQ(k, order[n]);
   }
   EXPECT_EQ(m.GetNth(7), nullptr);
@@ -345,17 +345,19 @@ TEST(cARRAY, SetLengthKeepsEntriesAndZeroesNewOnes) {
 }
 
 TEST(cARRAY, MemoryClearFreesOnlyHeapBlocks) {
+  MemoryManager_Init();
+  int64_t start = MemoryManager_TotalUsed();
   cARRAY_MEMORY<char> m;
   m.SetLength(3);
   char foreign[8] = "static";
   m[0] = static_cast<char*>(MEM_ALLOC(1000));  // heap block: freed
   m[1] = foreign;                              // not the manager's: left alone
   m[2] = nullptr;
-  int64_t before = MemoryManager_TotalUsed();
+  EXPECT_EQ(MemoryManager_TotalUsed(), start + 1000);
   m.Clear();
   EXPECT_EQ(m.length, 0);
   EXPECT_EQ(m.items, nullptr);
-  EXPECT_EQ(MemoryManager_TotalUsed(), before - 1000);
+  EXPECT_EQ(MemoryManager_TotalUsed(), start);
   EXPECT_STREQ(foreign, "static");
 }
 
