@@ -140,13 +140,24 @@ void CObject::AddEvent(int32_t type, int32_t subtype, CEvent* event) {
   const int64_t key = EventMap_Key(type, subtype);
   CEvent** old = m_events->Find(key);
   if (old && *old && *old != event && (*old)->m_owner == m_index) {
+    // Every map that shares the replaced event (inherited entries, collision
+    // entries under other keys) takes the new one.
     CEvent* previous = *old;
-    *old = event;
-    // The replaced event may still sit under other keys of this map.
-    bool elsewhere = false;
-    int i = 0;
-    while (CEvent** e = m_events->GetNext(i)) elsewhere |= (*e == previous);
-    if (!elsewhere) delete previous;
+    CHash<CObject>::Iterator it(*ObjectRegistry_Table());
+    CObject* o;
+    bool registered = false;
+    while (it.Next(nullptr, &o)) {
+      registered |= (o == this);
+      int i = 0;
+      while (CEvent** e = o->m_events->GetNext(i))
+        if (*e == previous) *e = event;
+    }
+    if (!registered) {
+      int i = 0;
+      while (CEvent** e = m_events->GetNext(i))
+        if (*e == previous) *e = event;
+    }
+    delete previous;
     return;
   }
   m_events->Insert(key, event);

@@ -122,6 +122,17 @@ TEST_F(ObjectTest, DeletingAnObjectDropsItsEventsFromChildren) {
   EXPECT_EQ(Object_Get(1)->m_pParent, nullptr);
 }
 
+TEST_F(ObjectTest, ReplacingAnInheritedEventReachesTheChildren) {
+  AddObject(0, "parent");
+  AddObject(1, "child", 0);
+  On(0, EVENT_STEP, 0, "old");
+  Link();
+  On(0, EVENT_STEP, 0, "new");
+  CInstance* c = Command_InstanceCreate(1, 0, 0);
+  Perform_Event(c, c, EVENT_STEP, 0);
+  EXPECT_EQ(Log(), "new");
+}
+
 TEST_F(ObjectTest, ClearInheritedEventsKeepsOwn) {
   AddObject(0, "parent");
   AddObject(1, "child", 0);
