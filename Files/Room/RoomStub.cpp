@@ -12,7 +12,6 @@
 CRoom* g_RunRoom = nullptr;
 int32_t g_RoomIndex = -1;
 int32_t g_NewRoom = -1;
-__attribute__((weak)) bool g_LayerMode = false;
 
 namespace {
 void FreeList(RoomInstanceList& list) {

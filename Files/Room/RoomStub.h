@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/Instance/Instance.h"
+#include "Platform/EngineSettings.h"
 
 class CLayer {
  public:
@@ -54,8 +55,6 @@ extern CRoom* g_RunRoom;
 extern int32_t g_RoomIndex;
 // The new-room request: -1 none.
 extern int32_t g_NewRoom;
-// Layer mode (header major version above 1).
-extern bool g_LayerMode;
 
 CLayer* Layer_FindById(CRoom* room, int32_t id);
 CLayer* Layer_FindByName(CRoom* room, const char* name);  // case-insensitive
