@@ -9,6 +9,8 @@
 
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Runner/GameData_Owners.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -205,6 +207,15 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* file, uin
 }
 
 const char* Object_LoadError() { return s_loadError; }
+
+void Object_Reset() { ObjectRegistry_Init(); }
+
+bool Object_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data) {
+  if (data != g_GameData.data) return GameData_Fail("OBJT: the chunk is not in the loaded file");
+  if (!Object_Load(chunk, length, data, g_GameData.size, g_BytecodeVersion))
+    return GameData_Fail("OBJT: %s", Object_LoadError());
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Registry

@@ -8,6 +8,9 @@
 #include "Files/Object/Object.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Runner/GameData_Owners.h"
+
+void Room_SetLastInstanceId(uint32_t id) { g_LastInstanceId = static_cast<int32_t>(id); }
 
 CRoom* g_RunRoom = nullptr;
 int32_t g_RoomIndex = -1;

@@ -4,9 +4,7 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Run/Run_Command.h"
-
-// The game header's switch; the loader's definition takes over where linked.
-__attribute__((weak)) bool g_ScriptObjectLibrary = false;
+#include "Files/Runner/GameData.h"
 
 namespace {
 

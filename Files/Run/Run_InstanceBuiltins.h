@@ -10,9 +10,8 @@
 
 class CInstance;
 
-// When set, instance-returning built-ins give the instance as an object value.
-extern bool g_ScriptObjectLibrary;
-
+// With the script object library on (g_ScriptObjectLibrary, Files/Runner/GameData.h)
+// instance-returning built-ins give the instance as an object value.
 // The form compiled code calls directly: argument 0 the target (default -1),
 // argument 1 whether the destroy event runs (default true).
 void Game_InstanceDestroy(CInstance* self, CInstance* other, int32_t argc, RValue* args);

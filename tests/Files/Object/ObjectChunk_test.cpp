@@ -3,137 +3,83 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Runner/GameData_Owners.h"
+#include "Platform/Console.h"
+#include "tools/datafile/DataFileWriter.h"
+#include "tools/datafile/ObjectChunk.h"
 #include "support/InstanceFixture.h"
 
 namespace {
 
-struct EventDesc {
-  int32_t type, subtype, codeId;
-};
-struct ObjDesc {
-  std::string name;
-  int32_t sprite = -1;
-  bool visible = true, solid = false, persistent = false;
-  int32_t depth = 0, parent = -1, mask = -1;
-  bool physics = false;
-  float density = 0.5f, friction = 0.3f;
-  std::vector<std::pair<float, float>> points;
-  std::vector<EventDesc> events;
-  bool present = true;
+using datafile::ObjectDef;
+
+struct CapturingConsole final : tagIConsole {
+  void Output(const char*, ...) override {}
 };
 
-// Writes an "OBJT" chunk at file offset 8 (file offsets everywhere), then the strings.
-class ObjtBytes {
- public:
+// A data file with a header of bytecode version `version` and the "OBJT" chunk.
+struct ObjtFile {
   std::vector<uint8_t> b;
-  uint32_t chunkAt = 8, chunkLength = 0;
+  uint32_t chunkAt = 0, chunkLength = 0;
 
-  void U32(uint32_t v) { b.insert(b.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); }
-  void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
-  uint32_t Here() const { return static_cast<uint32_t>(b.size()); }
-  void Patch(uint32_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
-
-  void Build(const std::vector<ObjDesc>& objects, int version) {
-    b.assign(8, 0);
-    U32(static_cast<uint32_t>(objects.size()));
-    const uint32_t table = Here();
-    for (size_t i = 0; i < objects.size(); i++) U32(0);
-    std::vector<std::pair<uint32_t, std::string>> names;
-    for (size_t i = 0; i < objects.size(); i++) {
-      const ObjDesc& o = objects[i];
-      if (!o.present) continue;
-      Patch(table + 4 * static_cast<uint32_t>(i), Here());
-      names.push_back({Here(), o.name});
-      U32(0);
-      U32(static_cast<uint32_t>(o.sprite));
-      U32(o.visible);
-      U32(o.solid);
-      U32(static_cast<uint32_t>(o.depth));
-      U32(o.persistent);
-      U32(static_cast<uint32_t>(o.parent));
-      U32(static_cast<uint32_t>(o.mask));
-      if (version >= 6) {
-        U32(o.physics);
-        U32(0);  // sensor
-        U32(1);  // shape
-        F32(o.density);
-        F32(0.1f);  // restitution
-        U32(0);     // group
-        F32(0.1f);
-        F32(0.1f);
-        U32(static_cast<uint32_t>(o.points.size()));
-        if (version >= 9) {
-          F32(o.friction);
-          U32(1);
-          U32(0);
-        }
-        for (auto [x, y] : o.points) {
-          F32(x);
-          F32(y);
-        }
+  void Build(const std::vector<std::optional<ObjectDef>>& objects, int version) {
+    datafile::DataFileWriter w;
+    datafile::HeaderInfo h;
+    h.bytecodeVersion = static_cast<uint8_t>(version);
+    w.Header(h);
+    auto& objt = w.AddChunk(std::make_unique<datafile::ObjectChunkWriter>());
+    objt.objects = objects;
+    b = w.Build();
+    for (size_t at = 8; at + 8 <= b.size();) {
+      uint32_t len;
+      std::memcpy(&len, &b[at + 4], 4);
+      if (std::memcmp(&b[at], "OBJT", 4) == 0) {
+        chunkAt = static_cast<uint32_t>(at + 8);
+        chunkLength = len;
+        return;
       }
-      int32_t types = 0;
-      for (const EventDesc& e : o.events) types = std::max(types, e.type + 1);
-      U32(static_cast<uint32_t>(types));
-      const uint32_t typeTable = Here();
-      for (int32_t t = 0; t < types; t++) U32(0);
-      for (int32_t t = 0; t < types; t++) {
-        Patch(typeTable + 4 * static_cast<uint32_t>(t), Here());
-        std::vector<EventDesc> of;
-        for (const EventDesc& e : o.events)
-          if (e.type == t) of.push_back(e);
-        U32(static_cast<uint32_t>(of.size()));
-        const uint32_t list = Here();
-        for (size_t k = 0; k < of.size(); k++) U32(0);
-        for (size_t k = 0; k < of.size(); k++) {
-          Patch(list + 4 * static_cast<uint32_t>(k), Here());
-          U32(static_cast<uint32_t>(of[k].subtype));
-          U32(1);
-          U32(Here() + 4);
-          for (int w = 0; w < 8; w++) U32(0);
-          U32(static_cast<uint32_t>(of[k].codeId));
-        }
-      }
+      at += 8 + len;
     }
-    for (auto& [at, text] : names) {
-      Patch(at, Here());
-      U32(static_cast<uint32_t>(text.size()));
-      b.insert(b.end(), text.begin(), text.end());
-      b.push_back(0);
-    }
-    chunkLength = Here() - chunkAt;
+    ADD_FAILURE() << "no OBJT chunk";
   }
-
+  void Patch(uint32_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
+  uint32_t U32(uint32_t at) const {
+    uint32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+  }
   bool Load(int version, uint64_t fileSize = ~0ull) {
     if (fileSize == ~0ull) fileSize = b.size();
     return Object_Load(b.data() + chunkAt, chunkLength, b.data(), fileSize, version);
   }
 };
 
-std::vector<ObjDesc> Sample() {
-  ObjDesc parent;
+std::vector<std::optional<ObjectDef>> Sample() {
+  ObjectDef parent;
   parent.name = "obj_parent";
   parent.sprite = 4;
   parent.solid = true;
   parent.depth = -10;
   parent.mask = 2;
-  parent.physics = true;
+  parent.usesPhysics = true;
+  parent.friction = 0.3f;
   parent.points = {{1, 2}, {3, 4}};
-  parent.events = {{0, 0, 11}, {4, 2, 12}, {7, 10, 13}};
-  ObjDesc gap;
-  gap.present = false;
-  ObjDesc child;
+  parent.events = {{0, 0, 11}, {4, 2, 12}, {7, 10, 13}, {8, 64, -1}};
+  ObjectDef child;
   child.name = "obj_child";
   child.visible = false;
   child.persistent = true;
   child.parent = 0;
   child.events = {{3, 0, 21}};
-  return {parent, gap, child};
+  return {parent, std::nullopt, child};
 }
 
 class ObjectChunkTest : public InstanceFixture {};
@@ -142,7 +88,7 @@ TEST_F(ObjectChunkTest, ReadsRecordsAcrossVersions) {
   for (int version : {17, 8, 5}) {
     SCOPED_TRACE(version);
     ObjectRegistry_Init();
-    ObjtBytes file;
+    ObjtFile file;
     file.Build(Sample(), version);
     ASSERT_TRUE(file.Load(version)) << Object_LoadError();
     CObject* p = Object_Get(0);
@@ -164,6 +110,8 @@ TEST_F(ObjectChunkTest, ReadsRecordsAcrossVersions) {
     EXPECT_EQ(c->GetOwnEvent(3, 0)->m_codeId, 21);
     EXPECT_EQ(p->GetEvent(7, 10)->m_codeId, 13);
     EXPECT_EQ(p->GetEvent(4, 2)->m_codeId, 12);
+    ASSERT_NE(p->GetEvent(8, 64), nullptr);  // an event without actions runs no code
+    EXPECT_EQ(p->GetEvent(8, 64)->m_codeId, -1);
     if (version >= 6) {
       EXPECT_TRUE(p->m_usesPhysics);
       EXPECT_EQ(p->m_density, 0.5f);
@@ -182,11 +130,37 @@ TEST_F(ObjectChunkTest, ReadsRecordsAcrossVersions) {
   }
 }
 
+TEST_F(ObjectChunkTest, ChunkHandlerReadsTheLoadedFile) {
+  ObjtFile file;
+  file.Build(Sample(), 17);
+  const GameDataState saved = g_GameData;
+  const int savedVersion = g_BytecodeVersion;
+  g_GameData.data = file.b.data();
+  g_GameData.size = file.b.size();
+  g_BytecodeVersion = 17;
+  Object_Reset();
+  EXPECT_TRUE(Object_LoadChunk(file.b.data() + file.chunkAt, file.chunkLength, file.b.data()));
+  EXPECT_STREQ(Object_Name(2), "obj_child");
+  EXPECT_EQ(Object_FindByName("__QBInternalObject__3"), 3);
+  // A damaged record fails the load.
+  Object_Reset();
+  file.Patch(file.chunkAt + 4, 0xFFFFFF00u);
+  CapturingConsole capture;
+  tagIConsole* console = g_ReleaseConsole;
+  g_ReleaseConsole = &capture;
+  EXPECT_FALSE(Object_LoadChunk(file.b.data() + file.chunkAt, file.chunkLength, file.b.data()));
+  g_ReleaseConsole = console;
+  EXPECT_FALSE(Object_Exists(0));
+  g_GameData = saved;
+  g_BytecodeVersion = savedVersion;
+}
+
 TEST_F(ObjectChunkTest, SpriteTopBitIsAMarker) {
-  std::vector<ObjDesc> objects(1);
-  objects[0].name = "m";
-  objects[0].sprite = static_cast<int32_t>(0x80000005u);
-  ObjtBytes file;
+  ObjectDef marked;
+  marked.name = "m";
+  marked.sprite = static_cast<int32_t>(0x80000005u);
+  std::vector<std::optional<ObjectDef>> objects = {marked};
+  ObjtFile file;
   file.Build(objects, 17);
   g_ObjectSpriteMarkerSeen = false;
   ASSERT_TRUE(file.Load(17));
@@ -195,8 +169,9 @@ TEST_F(ObjectChunkTest, SpriteTopBitIsAMarker) {
 }
 
 TEST_F(ObjectChunkTest, TruncatedFilesAreRefusedCleanly) {
-  ObjtBytes file;
+  ObjtFile file;
   file.Build(Sample(), 17);
+  // The strings come after the chunk: every cut before the end leaves something out.
   for (uint64_t size = 0; size < file.b.size(); size++) {
     ObjectRegistry_Init();
     std::vector<uint8_t> copy(file.b.begin(), file.b.begin() + static_cast<std::ptrdiff_t>(size));
@@ -212,13 +187,9 @@ TEST_F(ObjectChunkTest, BadCountsAndOffsetsAreRefused) {
     uint32_t at;  // chunk-relative unless noted
     uint32_t value;
   };
-  ObjtBytes base;
+  ObjtFile base;
   base.Build(Sample(), 17);
-  const uint32_t record0 = [&] {
-    uint32_t v;
-    std::memcpy(&v, &base.b[base.chunkAt + 4], 4);
-    return v;
-  }();
+  const uint32_t record0 = base.U32(base.chunkAt + 4);
   const Case cases[] = {
       {"huge count", 0, 0x40000000u},
       {"record offset past the file", 4, 0xFFFFFFF0u},
@@ -228,7 +199,7 @@ TEST_F(ObjectChunkTest, BadCountsAndOffsetsAreRefused) {
   };
   for (const Case& c : cases) {
     ObjectRegistry_Init();
-    ObjtBytes file = base;
+    ObjtFile file = base;
     file.Patch(file.chunkAt + c.at, c.value);
     EXPECT_FALSE(file.Load(17)) << c.what;
     EXPECT_NE(std::string(Object_LoadError()), "") << c.what;
