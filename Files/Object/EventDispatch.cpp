@@ -5,7 +5,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 
 // The error report keeps the current event too; its definitions take over
 // these where both are linked.
