@@ -3,6 +3,7 @@
 // counts and offsets fail the load cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -254,6 +255,8 @@ TEST_F(RoomChunkTest, TruncatedFilesFailCleanly) {
     RoomTestFile cut = file;
     cut.bytes.resize(size);
     cut.bytes.shrink_to_fit();
+    // The chunk dispatcher hands over only chunks that lie inside the file.
+    cut.chunkLength = static_cast<uint32_t>(std::min<uint64_t>(file.chunkLength, size - file.chunkAt));
     if (cut.Load()) lastEntryEnd = static_cast<uint32_t>(size);
     else EXPECT_STRNE(Room_LoadError(), "");
     Room_Clear();
