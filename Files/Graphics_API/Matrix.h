@@ -9,6 +9,8 @@ struct Matrix {
   float operator()(int row, int col) const { return m[row * 4 + col]; }
 };
 
+constexpr Matrix MATRIX_IDENTITY = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
 // Degrees to radians as the engine converts builder angles.
 constexpr float MATRIX_DEG_TO_RAD = 0.017453292f;
 
