@@ -20,10 +20,10 @@ namespace {
   "layout(std140, row_major) uniform VSConstants0 {\n"                               \
   "  mat4 worldmat;\n  mat4 worldviewmat;\n  mat4 worldviewprojmat;\n};\n"           \
   "layout(std140) uniform VSConstants1 {\n"                                          \
-  "  int lightingenable;\n  int fogenable;\n  float fogstart;\n  float rcpfogrange;\n};\n"
+  "  int lightingenable;\n  int fogenable;\n  float fogstart;\n  float rcpfogrange;\n} vsMaterial;\n"
 
 #define GR_VS_FOG \
-  "  vFog = fogenable != 0 ? ((p * worldviewmat).z - fogstart) * rcpfogrange : 0.0;\n"
+  "  vFog = vsMaterial.fogenable != 0 ? ((p * worldviewmat).z - vsMaterial.fogstart) * vsMaterial.rcpfogrange : 0.0;\n"
 
 const char kVS1[] = GR_VS_HEADER
     "layout(location = 0) in vec3 inPos;\n"
@@ -48,7 +48,7 @@ const char kVS2[] = GR_VS_HEADER
     "  vec4 p = vec4(inPos, 1.0);\n"
     "  gl_Position = p * worldviewprojmat;\n"
     "  vColour = inColour;\n"
-    "  if (lightingenable != 0) {\n"
+    "  if (vsMaterial.lightingenable != 0) {\n"
     "    vec3 n = normalize(inNormal * mat3(worldmat));\n"
     "    vec3 wp = (p * worldmat).xyz;\n"
     "    vec3 light = vec3(0.0);\n"
@@ -87,12 +87,13 @@ const char kVS4[] = GR_VS_HEADER
   "#version 330 core\n"                                                                      \
   "layout(std140) uniform PSConstants0 {\n"                                                  \
   "  int fogenable;\n  float fogcolr;\n  float fogcolg;\n  float fogcolb;\n"                 \
-  "  int alphatestenable;\n  float alpharef;\n};\n"                                          \
+  "  int alphatestenable;\n  float alpharef;\n} psMaterial;\n"                                          \
   "in vec4 vColour;\nin float vFog;\nout vec4 outColour;\n"
 
 #define GR_PS_TAIL                                                                            \
-  "  if (alphatestenable != 0 && c.a <= alpharef) discard;\n"                                 \
-  "  if (fogenable != 0) c.rgb = c.rgb + clamp(vFog, 0.0, 1.0) * (vec3(fogcolr, fogcolg, fogcolb) - c.rgb);\n" \
+  "  if (psMaterial.alphatestenable != 0 && c.a <= psMaterial.alpharef) discard;\n"                                 \
+  "  if (psMaterial.fogenable != 0)\n"                                                         \
+  "    c.rgb = c.rgb + clamp(vFog, 0.0, 1.0) * (vec3(psMaterial.fogcolr, psMaterial.fogcolg, psMaterial.fogcolb) - c.rgb);\n" \
   "  outColour = c;\n}\n"
 
 const char kPSTextured[] = GR_PS_HEADER

@@ -17,6 +17,8 @@ GR_BatchHooks g_GRBatchHooks;
 
 namespace {
 
+// The first staging array: small batches merge from the first frame on.
+constexpr uint64_t kFirstStagingBytes = 65536;
 // The largest staging array the batch grows to (callers split draws far below).
 constexpr uint64_t kMaxStagingBytes = uint64_t{1} << 30;
 
@@ -116,7 +118,7 @@ void* GR_AllocVerts(int prim, GR_D3DTexture* texture, int format, int n) {
     return nullptr;
   }
   if (need > b.stagingBytes) {
-    const uint32_t capacity = RoundUpPow2(need);
+    const uint32_t capacity = RoundUpPow2(need > kFirstStagingBytes ? need : kFirstStagingBytes);
     b.staging = static_cast<uint8_t*>(MEM_REALLOC(b.staging, capacity));
     b.stagingBytes = capacity;
   }
