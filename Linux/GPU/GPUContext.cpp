@@ -103,6 +103,7 @@ void GPUContext::OMSetRenderTargets(uint32_t count, GPURenderTargetView* const* 
     m_dsv = depth;
     m_targetsDirty = true;
   }
+  ApplyRenderTargets();
 }
 
 void GPUContext::ApplyRenderTargets() {
