@@ -338,6 +338,104 @@ TEST_F(VertexBatch, ClearBothPathsAndNoFlags) {
   EXPECT_EQ(g_GRBackend.alphaBlendEnable, g_GRBackendSaved.alphaBlendEnable);
 }
 
+TEST_F(VertexBatch, AlphaTestDiscardsAtOrBelowTheReference) {
+  BATCH_DEVICE_OR_SKIP();
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+  GR_SetAlphaTest(true);
+  GR_SetAlphaTestRef(128);
+  struct Strip {
+    float x;
+    uint32_t colour;
+  } strips[] = {{0, 0x800000FFu}, {16, 0x810000FFu}};
+  for (const Strip& st : strips) {
+    auto* v = static_cast<GR_Vertex16*>(GR_AllocVerts(PR_TRIANGLESTRIP, nullptr, 16, 4));
+    v[0] = {st.x, 0, 0, st.colour};
+    v[1] = {st.x + 16, 0, 0, st.colour};
+    v[2] = {st.x, 16, 0, st.colour};
+    v[3] = {st.x + 16, 16, 0, st.colour};
+  }
+  GR_FlushBatch();
+  EXPECT_EQ(Pixel(8, 8), 0xFF000000u);  // alpha 128: discarded
+  EXPECT_EQ(Pixel(24, 8), 0x810000FFu);
+  GR_SetAlphaTest(false);
+  GR_FlushBatch();
+}
+
+TEST_F(VertexBatch, UserShaderWithoutLayoutSkipsTheDraw) {
+  BATCH_DEVICE_OR_SKIP();
+  g_GRBatchHooks.userShader = [](int, bool* hasProgram, GPUShader** vs, GPUShader** ps, GPUInputLayout** layout) {
+    *hasProgram = true;
+    *vs = *ps = nullptr;
+    *layout = nullptr;
+    return true;
+  };
+  g_StateManager.flags = 0;
+  std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
+  GR_FlushBatch();
+  ASSERT_EQ(console.lines.size(), 1u);
+  EXPECT_EQ(console.lines[0], "Draw failed due to invalid input layout\n");
+  EXPECT_EQ(g_GRBatch.kind, -1);
+  EXPECT_EQ(g_GRBatch.count, 0);
+  // A user shader's draw marks the built-in constant groups for a refresh.
+  EXPECT_EQ(g_StateManager.flags & 0x7001u, 0x7001u);
+  g_GRBatchHooks.userShader = [](int, bool* hasProgram, GPUShader**, GPUShader**, GPUInputLayout**) {
+    *hasProgram = false;
+    return true;
+  };
+  std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
+  GR_FlushBatch();
+  EXPECT_EQ(console.lines.size(), 1u);  // drawn with the colour pair
+}
+
+TEST_F(VertexBatch, DeviceLossDropsTheRingAndDrawingGoesOn) {
+  BATCH_DEVICE_OR_SKIP();
+  std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
+  GR_FlushBatch();
+  ASSERT_EQ(g_GRBatch.ringCount, 1);
+  GR_DynVB_ReleaseAll();
+  EXPECT_EQ(g_GRBatch.ringCount, 0);
+  EXPECT_EQ(g_GRBatch.ringHead, nullptr);
+  GR_CreateBuiltinShaders();
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+  auto* v = static_cast<GR_Vertex16*>(GR_AllocVerts(PR_TRIANGLEFAN, nullptr, 16, 4));
+  v[0] = {0, 0, 0, 0xFFFF0000u};
+  v[1] = {16, 0, 0, 0xFFFF0000u};
+  v[2] = {16, 16, 0, 0xFFFF0000u};
+  v[3] = {0, 16, 0, 0xFFFF0000u};
+  GR_FlushBatch();
+  EXPECT_EQ(g_GRBatch.ringCount, 1);
+  EXPECT_EQ(Pixel(4, 12), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(12, 4), 0xFFFF0000u);
+}
+
+TEST_F(VertexBatch, FrozenVertexBuffer) {
+  BATCH_DEVICE_OR_SKIP();
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+  GR_DynVB vb;
+  GR_DynVB_Reset(&vb);
+  GR_DynVB_Create(&vb, 16, 4, 0);
+  EXPECT_EQ(vb.size, 64u);
+  EXPECT_EQ(vb.stride, 16);
+  const GR_Vertex16 quad[4] = {{32, 32, 0, 0xFF00FFFFu}, {48, 32, 0, 0xFF00FFFFu}, {32, 48, 0, 0xFF00FFFFu},
+                               {48, 48, 0, 0xFF00FFFFu}};
+  GR_DynVB_Update(&vb, quad, 1000);  // no more than the buffer holds
+  std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
+  GR_DrawVertexBuffer(PR_TRIANGLESTRIP, 4, 0, 16, nullptr, &vb);
+  EXPECT_EQ(g_GRDrawCalls, 2);  // the batch was flushed first
+  EXPECT_EQ(Pixel(40, 40), 0xFF00FFFFu);
+  GR_DrawVertexBuffer(PR_TRIANGLESTRIP, 4, 0, 16, nullptr, nullptr);
+  EXPECT_EQ(g_GRDrawCalls, 2);
+  GR_DynVB_Release(&vb);
+  EXPECT_EQ(vb.buffer, nullptr);
+  EXPECT_TRUE(GR_FormatHasPositionColour(6));
+  EXPECT_FALSE(GR_FormatHasPositionColour(2 | 16));
+  EXPECT_FALSE(GR_PrimIsNotFan(PR_TRIANGLEFAN));
+  EXPECT_TRUE(GR_PrimIsNotFan(PR_TRIANGLESTRIP));
+}
+
 TEST_F(VertexBatch, NoDeviceNoDraw) {
   BATCH_DEVICE_OR_SKIP();
   GR_VertexBatch_Shutdown();
