@@ -436,6 +436,38 @@ TEST_F(VertexBatch, FrozenVertexBuffer) {
   EXPECT_TRUE(GR_PrimIsNotFan(PR_TRIANGLESTRIP));
 }
 
+TEST_F(VertexBatch, ThreeDLayoutUnlitAndLit) {
+  BATCH_DEVICE_OR_SKIP();
+  static GR_LightState lights;
+  lights = GR_LightState{};
+  lights.lights[0] = {1, 0, {0, 0, 1}, 0, {0.5f, 0.5f, 0.5f, 1}};  // shining into the screen
+  lights.ambient[0] = lights.ambient[1] = lights.ambient[2] = 0.25f;
+  g_StateManager.getLights = [] { return static_cast<const GR_LightState*>(&lights); };
+  g_StateManager.flags |= SMF_LIGHTS;
+  GR_D3DTexture* t = MakeTexture(1, 1, {0xFF4080FFu});
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+  for (int lit = 0; lit < 2; ++lit) {
+    GR_SetLighting(lit != 0);
+    auto* v = static_cast<GR_Vertex36*>(GR_AllocVerts(PR_TRIANGLESTRIP, t, 36, 4));
+    const float x = lit * 32.0f;
+    const uint32_t c = 0xFFFFFFFFu;
+    v[0] = {x, 0, 0, 0, 0, -1, c, 0, 0};  // normals face the viewer
+    v[1] = {x + 16, 0, 0, 0, 0, -1, c, 1, 0};
+    v[2] = {x, 16, 0, 0, 0, -1, c, 0, 1};
+    v[3] = {x + 16, 16, 0, 0, 0, -1, c, 1, 1};
+    GR_FlushBatch();
+  }
+  GR_SetLighting(false);
+  EXPECT_EQ(Pixel(8, 8), 0xFF4080FFu);  // the texel times white
+  // Lit: 0.5 from the light plus 0.25 ambient, times the texel.
+  const uint32_t px = Pixel(40, 8);
+  const int texel[3] = {0xFF, 0x80, 0x40};
+  for (int ch = 0; ch < 3; ++ch)
+    EXPECT_NEAR(static_cast<int>((px >> (8 * ch)) & 0xFF), texel[ch] * 0.75, 1.5) << "channel " << ch;
+  g_StateManager.getLights = nullptr;
+}
+
 TEST_F(VertexBatch, NoDeviceNoDraw) {
   BATCH_DEVICE_OR_SKIP();
   GR_VertexBatch_Shutdown();
