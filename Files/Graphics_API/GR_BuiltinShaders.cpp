@@ -9,8 +9,6 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
-void GR_VertexBatch_ReleaseRing();
-
 namespace {
 
 // Vertex constants shared by every pair: the matrices (slot 0) and the material

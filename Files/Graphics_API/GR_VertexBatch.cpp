@@ -195,8 +195,7 @@ void GR_DynVB_Create(GR_DynVB* vb, int format, int vertexCount, uint32_t flags) 
   d.byteWidth = vb->size;
   d.bindFlags = GPU_BIND_VERTEX_BUFFER;
   d.usage = (flags & GR_DYNVB_DYNAMIC) ? GPUUsage::Dynamic : GPUUsage::Default;
-  GR_D3D_CheckHResult(g_GR.device->CreateBuffer(d, nullptr, &vb->buffer), "GR_D3D_Device->CreateBuffer",
-                      "Files/Graphics_API/WinMetro/VertexBuilderM", __LINE__);
+  GR_CHECK(g_GR.device->CreateBuffer(d, nullptr, &vb->buffer), "GR_D3D_Device->CreateBuffer");
 }
 
 void GR_DynVB_Update(GR_DynVB* vb, const void* data, uint32_t bytes) {

@@ -118,6 +118,8 @@ void GR_DynVB_Create(GR_DynVB* vb, int format, int vertexCount, uint32_t flags);
 void GR_DynVB_Update(GR_DynVB* vb, const void* data, uint32_t bytes);
 void GR_DynVB_Release(GR_DynVB* vb);
 void GR_DynVB_ReleaseAll();
+// Releases and frees the ring buffers only (part of GR_DynVB_ReleaseAll).
+void GR_VertexBatch_ReleaseRing();
 inline bool GR_FormatHasPositionColour(int usageMask) { return (usageMask & 6) == 6; }
 inline bool GR_PrimIsNotFan(int prim) { return prim != PR_TRIANGLEFAN; }
 
