@@ -19,11 +19,17 @@ static void BM_PresentEmptyFrame(benchmark::State& state) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1366, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  g_GR.backBufferWidth = 1366;  // as the window creation leaves it
+  g_GR.backBufferHeight = 768;
   if (!window || !GR_D3D_Init(window, 1366, 768, 0)) {
     state.SkipWithError("no OpenGL device");
     return;
   }
   g_Pacing.timingMethodSleep = true;  // present with interval 0, no own wait
+  if (g_GR.swapChain->Width() != 1366 || g_GR.frameTarget->Desc().height != 768) {
+    state.SkipWithError("unexpected frame size");
+    return;
+  }
   state.SetLabel(g_GR.device->RendererName());
   for (auto _ : state) {
     GR_BeginScene();

@@ -122,6 +122,21 @@ struct GR_LightState {
   float ambient[4];
 };
 
+// The constant buffers as GLSL 330 std140 blocks (byte layouts as filled here;
+// matrices use the engine's row-vector order, so declare them row_major and
+// multiply the vector on the left):
+//   layout(std140, row_major) uniform VSConstants0 {   // 192 bytes
+//     mat4 gm_World; mat4 gm_WorldView; mat4 gm_WorldViewProjection; };
+//   layout(std140) uniform VSConstants1 {              // 16 bytes
+//     int gm_LightingEnabled; int gm_FogEnabled; float gm_FogStart; float gm_FogScale; };
+//   layout(std140) uniform VSConstants2 {              // 528 bytes
+//     vec4 gm_AmbientColour;
+//     vec4 gm_DirLights[16];    // per light: (x, y, z, range), colour
+//     vec4 gm_PointLights[16]; };
+//   layout(std140) uniform PSConstants0 {              // 32 bytes
+//     int gm_PSFogEnabled; float gm_FogR; float gm_FogG; float gm_FogB;
+//     int gm_AlphaTestEnabled; float gm_AlphaRef; };
+//   e.g. gl_Position = vec4(inPos, 1.0) * gm_WorldViewProjection;
 class GPUBlendState;
 class GPUDepthStencilState;
 class GPURasterizerState;

@@ -23,6 +23,8 @@ struct GR_DeviceState {
   uint32_t initFlags = 0;  // bit 0 fullscreen, 1 vsync, 3 interpolate, 4 keep aspect, 14 borderless
   int swapWidth = 0, swapHeight = 0;
   int currentWidth = 640, currentHeight = 480;
+  // Set by the window creation to the client size before GR_D3D_Init, which
+  // limits the default view to it.
   int backBufferWidth = 640, backBufferHeight = 480;
   int cachedWidth = 640, cachedHeight = 480;
   int savedWindowedWidth = -1, savedWindowedHeight = -1;

@@ -2,27 +2,16 @@
 
 #include <SDL2/SDL.h>
 
-#include <ctime>
-
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Platform/Console.h"
+#include "Platform/Timing.h"
 
 GR_PacingState g_Pacing;
 
 namespace {
 
-int64_t DefaultNow() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-void DefaultSleep(int64_t micros) {
-  if (micros <= 0) return;
-  timespec ts{static_cast<time_t>(micros / 1000000), static_cast<long>((micros % 1000000) * 1000)};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
-}
+int64_t DefaultNow() { return Timing_Now(); }
+void DefaultSleep(int64_t micros) { Timing_Wait(micros); }
 
 // SDL offers no wait for the vertical blank apart from the swap itself, so the
 // own wait is not available and pacing reverts to sleeping with the swap

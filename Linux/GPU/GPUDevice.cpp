@@ -3,9 +3,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 
 #include "Linux/GPU/GLFunctions.h"
 #include "Linux/GPU/GPUFormats.h"
@@ -56,6 +56,24 @@ bool HasExtension(const char* name) {
     if (e && std::strcmp(e, name) == 0) return true;
   }
   return false;
+}
+
+bool IsIdent(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Position of "main" in the first "void main (" of a shader's source.
+size_t FindVoidMain(const std::string& t) {
+  for (size_t at = t.find("main"); at != std::string::npos; at = t.find("main", at + 1)) {
+    if ((at > 0 && IsIdent(t[at - 1])) || (at + 4 < t.size() && IsIdent(t[at + 4]))) continue;
+    size_t after = at + 4;
+    while (after < t.size() && std::isspace(static_cast<unsigned char>(t[after]))) ++after;
+    if (after >= t.size() || t[after] != '(') continue;
+    size_t before = at;
+    while (before > 0 && std::isspace(static_cast<unsigned char>(t[before - 1]))) --before;
+    if (before == at || before < 4 || t.compare(before - 4, 4, "void") != 0) continue;
+    if (before > 4 && IsIdent(t[before - 5])) continue;
+    return at;
+  }
+  return std::string::npos;
 }
 
 bool IsSoftwareRenderer(const std::string& name) {
@@ -351,12 +369,12 @@ GPUResult GPUDevice::CreateShader(bool vertex, const char* source, GPUShader** o
   std::string text = source;
   if (vertex && !m_clipControl) {
     // No clip control: the vertex stage flips y and maps z from 0..1 to -1..1.
-    static const std::regex kMain(R"(\bvoid\s+main\s*\()");
-    if (!std::regex_search(text, kMain)) {
+    const size_t at = FindVoidMain(text);
+    if (at == std::string::npos) {
       if (log) *log = "vertex shader has no main";
       return GPU_E_INVALIDARG;
     }
-    text = std::regex_replace(text, kMain, "void tessaro_vertex_main(");
+    text.replace(at, 4, "tessaro_vertex_main");
     text +=
         "\nvoid main() {\n  tessaro_vertex_main();\n  gl_Position.y = -gl_Position.y;\n"
         "  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n}\n";

@@ -61,6 +61,7 @@ class GRDevice : public ::testing::Test {
   do {                                                                   \
     bool ok_ = Start(w, h);                                              \
     if (!window) GTEST_SKIP() << "no OpenGL window here: " << skipReason; \
+    if (!ok_ && !g_GR.device) GTEST_SKIP() << "no OpenGL 3.3 core context"; \
     ASSERT_TRUE(ok_);                                                    \
   } while (0)
 
@@ -199,6 +200,77 @@ TEST_F(GRDevice, RenderStatesReachGLAsStateObjects) {
   EXPECT_EQ(v, GL_GEQUAL);
 }
 
+// The engine's constant buffers read in GLSL as the blocks GPUState.h shows.
+TEST_F(GRDevice, ConstantBuffersReachShadersAsDeclared) {
+  START_OR_SKIP(8, 8);
+  const char* vsText = R"(#version 330 core
+layout(location = 0) in vec3 inPos;
+layout(std140, row_major) uniform VSConstants0 {
+  mat4 gm_World; mat4 gm_WorldView; mat4 gm_WorldViewProjection; };
+layout(std140) uniform VSConstants1 {
+  int gm_LightingEnabled; int gm_FogEnabled; float gm_FogStart; float gm_FogScale; };
+out float vFogScale;
+void main() {
+  gl_Position = vec4(inPos, 1.0) * gm_WorldViewProjection;
+  vFogScale = gm_FogScale;
+}
+)";
+  const char* psText = R"(#version 330 core
+in float vFogScale;
+out vec4 outColour;
+layout(std140) uniform PSConstants0 {
+  int gm_PSFogEnabled; float gm_FogR; float gm_FogG; float gm_FogB;
+  int gm_AlphaTestEnabled; float gm_AlphaRef; };
+void main() { outColour = vec4(gm_FogR, gm_FogG, vFogScale * 0.25, gm_AlphaRef); }
+)";
+  GPUShader *vs = nullptr, *ps = nullptr;
+  std::string log;
+  ASSERT_EQ(g_GR.device->CreateVertexShader(vsText, &vs, &log), GPU_OK) << log;
+  ASSERT_EQ(g_GR.device->CreatePixelShader(psText, &ps, &log), GPU_OK) << log;
+  const GPUInputElementDesc element{"POSITION", 0, GPUFormat::R32G32B32_Float, 0, 0};
+  GPUInputLayout* layout = nullptr;
+  ASSERT_EQ(g_GR.device->CreateInputLayout(&element, 1, &layout), GPU_OK);
+  // A quad over the left half of clip space; the projection moves it right.
+  const float quad[] = {-1, -1, 0.5f, -1, 1, 0.5f, 0, -1, 0.5f, 0, 1, 0.5f};
+  GPUBufferDesc bd;
+  bd.byteWidth = sizeof quad;
+  GPUBuffer* vb = nullptr;
+  ASSERT_EQ(g_GR.device->CreateBuffer(bd, quad, &vb), GPU_OK);
+
+  g_StateManager.getMatrices = [](float*, float*, float* projection) {
+    projection[12] = 1.0f;  // row-vector translation by +1 in x
+  };
+  GR_SetFog(true, 0x0000FF, 10.0, 10.0);  // end not above start: fog scale 1
+  GPUState_SetRenderState(GPURS_ALPHAREF, 51);
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+  GPUState_SetRenderState(GPURS_CULLMODE, 0);
+  GPUState_ApplyDirty();
+  g_StateManager.SetAll();
+  g_StateManager.Flush(true);
+  g_StateManager.getMatrices = nullptr;
+
+  GR_BeginScene();
+  GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
+  GPUContext* ctx = g_GR.context;
+  ctx->IASetInputLayout(layout);
+  const uint32_t stride = 12, offset = 0;
+  ctx->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+  ctx->IASetPrimitiveTopology(GPUPrimitive::TriangleStrip);
+  ctx->VSSetShader(vs);
+  ctx->PSSetShader(ps);
+  ctx->Draw(4, 0);
+  uint32_t row[8] = {};
+  ASSERT_TRUE(ctx->ReadPixels(g_GR.frameTarget, 0, 3, 8, 1, row));
+  EXPECT_EQ(row[0], 0xFF000000u);
+  EXPECT_EQ(row[7], 0x334000FFu);  // red 255 from the fog colour, blue 0.25 * 255, alpha 51
+  GR_EndFrame(true);
+  GR_SetFog(false, 0, 0, 0);
+  vb->Release();
+  layout->Release();
+  vs->Release();
+  ps->Release();
+}
+
 TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
   START_OR_SKIP(64, 48);
   int restores = 0;
@@ -287,6 +359,35 @@ TEST_F(GRDevice, LostDeviceIsReportedOnceAndRecreated) {
   GR_CHECK(GPU_ERROR_DEVICE_REMOVED, "x");
   EXPECT_TRUE(messages.empty());
   EXPECT_NE(log.text.find("Device lost - reason: 0x887a0005"), std::string::npos);
+}
+
+TEST_F(GRDevice, InvalidPresentResizesInPlaceOnlyWhileActive) {
+  START_OR_SKIP(32, 32);
+  static int64_t s_slept;
+  s_slept = 0;
+  g_PacingPlatform.sleep = [](int64_t us) { s_slept += us; };
+  GPUTexture2D* before = g_GR.backBuffer;
+  g_GR.windowActive = false;
+  g_GR.swapChain->InjectPresentResult(GPU_ERROR_INVALID_CALL);
+  GR_BeginScene();
+  GR_EndFrame(true);
+  EXPECT_EQ(g_GR.backBuffer, before);
+  EXPECT_EQ(s_slept, 0);
+  g_GR.windowActive = true;
+  g_GR.swapChain->InjectPresentResult(GPU_ERROR_INVALID_CALL);
+  GR_BeginScene();
+  GR_EndFrame(true);
+  EXPECT_NE(g_GR.backBuffer, before);  // buffers made again
+  EXPECT_EQ(s_slept, 1000000);
+  EXPECT_TRUE(messages.empty());
+
+  // A frame that is not shown is only paced.
+  g_GR.presentTime = 5;
+  g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_REMOVED);
+  GR_BeginScene();
+  EXPECT_TRUE(GR_EndFrame(false));
+  EXPECT_EQ(g_GR.presentTime, 0);
+  EXPECT_EQ(g_GR.swapChain->Present(0), GPU_ERROR_DEVICE_REMOVED);  // still pending: nothing presented
 }
 
 TEST_F(GRDevice, ReporterTextNamesCallLineAndFile) {

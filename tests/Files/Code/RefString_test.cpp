@@ -1,0 +1,118 @@
+// String records, repetition, TextBuffer growth and the temporary arena.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Code/RefString.h"
+#include "ValueTestUtil.h"
+
+namespace {
+
+TEST(RefStringTest, NullTextBehavesAsEmpty) {
+  RValue n = Str(nullptr), e = Str("");
+  EXPECT_EQ(n.Kind(), VALUE_STRING);
+  EXPECT_EQ(n.pRefString->m_size, 0);
+  EXPECT_EQ(RValue_GetString(&n), nullptr);
+  EXPECT_EQ(RValue_Compare(&n, &e, 0.0, false), 0);
+  EXPECT_EQ(RefString_Release(nullptr), nullptr);
+  RValue_Free(&n);
+  RValue_Free(&e);
+}
+
+TEST(RefStringTest, SetStringFromItsOwnTextReleasesTheOldRecordAfterCopying) {
+  RValue v = Str("self");
+  RValue_SetString(&v, RValue_GetString(&v));
+  EXPECT_STREQ(RValue_GetString(&v), "self");
+  RValue_AssignString(&v, "other");
+  EXPECT_STREQ(RValue_GetString(&v), "other");
+  EXPECT_EQ(v.flags, 0u);
+  RValue_Free(&v);
+}
+
+TEST(RefStringTest, Repeat) {
+  const struct {
+    RValue count;
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {Real(3), "ab", "ababab"}, {Real(0), "ab", ""},   {Real(-2), "ab", ""},
+      {I32(2), "xy", "xyxy"},    {Real(2.9), "q", "qq"}, {Real(2), nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    RValue count = c.count;
+    RValue text = Str(c.text);
+    RValue_RepeatString(&count, &text);
+    ASSERT_EQ(count.Kind(), VALUE_STRING);
+    EXPECT_STREQ(RValue_GetString(&count), c.result);
+    RValue_Free(&count);
+    RValue_Free(&text);
+  }
+  RValue count = Real(3), number = Real(5);
+  RValue_RepeatString(&count, &number);
+  EXPECT_EQ(count.Kind(), VALUE_STRING);
+  EXPECT_STREQ(RValue_GetString(&count), "");
+  RValue_Free(&count);
+}
+
+TEST(RefStringTest, TextBufferGrowsByHalvesAndKeepsItsText) {
+  TextBuffer tb;
+  tb.Append("abcd");
+  EXPECT_EQ(tb.m_length, 4);
+  EXPECT_EQ(tb.m_capacity, 6);  // 4 * 3 / 2
+  tb.Append(nullptr);
+  tb.Append("efgh");
+  EXPECT_EQ(tb.m_capacity, 9);  // 6 * 3 / 2
+  tb.Append("i");  // 9 - 8 - 1 = 0 left: grows
+  EXPECT_EQ(tb.m_capacity, 13);
+  TextBuffer one;
+  one.Append("z");  // 1 * 3 / 2 = 1 would leave no room for the terminator
+  EXPECT_EQ(one.m_capacity, 2);
+  EXPECT_STREQ(one.Text(), "z");
+  one.Free();
+  EXPECT_STREQ(tb.Text(), "abcdefghi");
+  char* at = tb.Reserve(2);
+  EXPECT_EQ(at, tb.m_data + 9);
+  tb.Free();
+  EXPECT_EQ(tb.m_data, nullptr);
+  EXPECT_EQ(tb.m_capacity, 0);
+  EXPECT_STREQ(tb.Text(), "");
+}
+
+TEST(RefStringTest, ConcatTextRefusesUndefined) {
+  TextBuffer tb;
+  tb.Append("n=");
+  RValue n = Real(2.5);
+  RValue_ToStringForConcat(&tb, &n);
+  EXPECT_STREQ(tb.Text(), "n=2.50");
+  RValue u = Undef();
+  EXPECT_EQ(REPORTED_ERROR(RValue_ToStringForConcat(&tb, &u)), "unable to add undefined to a string");
+  EXPECT_STREQ(tb.Text(), "n=2.50");
+  tb.Free();
+}
+
+// Texts handed out by the arena stay where they are until the reset, however
+// much the arena grows in between.
+TEST(TempStringArena, TextsNeverMoveBeforeTheReset) {
+  TempString_Reset();
+  std::vector<std::pair<char*, std::string>> handed;
+  for (int i = 0; i < 200; ++i) {
+    std::string text = "text number " + std::to_string(i) + std::string(static_cast<size_t>(i % 37) * 11, 'x');
+    char* p = TempString_Alloc(text.size() + 1);
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    handed.emplace_back(p, text);
+  }
+  for (const auto& [p, text] : handed) ASSERT_STREQ(p, text.c_str());
+  const size_t used = TempString_Used();
+  EXPECT_GT(used, 0u);
+  TempString_Reset();
+  EXPECT_EQ(TempString_Used(), 0u);
+  // After the reset one block holds a whole round of the same size.
+  char* first = TempString_Alloc(1);
+  char* last = TempString_Alloc(used - 1);
+  EXPECT_EQ(last, first + 1);
+  TempString_Reset();
+}
+
+}  // namespace
