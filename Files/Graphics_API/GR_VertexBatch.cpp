@@ -235,6 +235,7 @@ void GR_VertexBatch_Shutdown() {
 
 void GR_VertexBatch_InstallDeviceHooks() {
   g_GRHooks.flushBatch = GR_FlushBatch;
+  g_GRHooks.endFrameStats = GR_EndFrameStats;
   g_GRHooks.createDeviceObjects = GR_CreateBuiltinShaders;
   g_GRHooks.releaseDeviceObjects = GR_DynVB_ReleaseAll;
   g_GRHooks.resetViewState = [] { GR_Matrices_ResetView(g_GR.currentWidth, g_GR.currentHeight); };

@@ -196,6 +196,17 @@ TEST_F(VertexBatch, RingGrowsWithinAFrameAndIsReusedNextFrame) {
   EXPECT_EQ(g_GRBatch.ringCount, 3);
 }
 
+TEST_F(VertexBatch, EndOfSceneFlushesAndStartsTheNextFrame) {
+  BATCH_DEVICE_OR_SKIP();
+  ASSERT_TRUE(GR_BeginScene());
+  std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
+  const uint64_t frame = g_GRBatch.frame;
+  ASSERT_TRUE(GR_EndFrame(false));
+  EXPECT_EQ(g_GRDrawCalls, 1);
+  EXPECT_EQ(g_GRBatch.frame, frame + 1);
+  EXPECT_EQ(g_GRBatch.kind, -1);
+}
+
 TEST_F(VertexBatch, MixedStridesStartOnAStrideMultiple) {
   BATCH_DEVICE_OR_SKIP();
   std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
