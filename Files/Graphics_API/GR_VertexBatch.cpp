@@ -238,7 +238,7 @@ void GR_VertexBatch_InstallDeviceHooks() {
   g_GRHooks.endFrameStats = GR_EndFrameStats;
   g_GRHooks.createDeviceObjects = GR_CreateBuiltinShaders;
   g_GRHooks.releaseDeviceObjects = GR_DynVB_ReleaseAll;
-  g_GRHooks.resetViewState = [] { GR_Matrices_ResetView(g_GR.currentWidth, g_GR.currentHeight); };
+  g_GRHooks.resetViewState = [] { GR_Matrices_ResetView(g_GR.backBufferWidth, g_GR.backBufferHeight); };
   g_GRHooks.setDefaultView = GR_SetDefaultView;
   g_StateManager.getMatrices = GR_GetMatrices3;
 }

@@ -70,7 +70,6 @@ class BatchDevice : public ::testing::Test {
     if (!started) return;
     g_GR.currentWidth = g_GR.currentHeight = kSize;
     GR_SetViewPort(0, 0, kSize, kSize);
-    GR_SetViewArea(0, 0, kSize, kSize, 0);
     GR_SetTexFilter(false);
     GR_FlushBatch();
     g_GRDrawCalls = 0;

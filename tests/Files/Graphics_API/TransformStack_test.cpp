@@ -61,6 +61,9 @@ TEST(ViewCull, SettersNeedADevice) {
 
 TEST_F(ViewState, ViewAreaMatricesAndProducts) {
   BATCH_DEVICE_OR_SKIP();
+  // Start-up set the world to identity and the view to the whole window.
+  EXPECT_TRUE(Matrix_IsIdentity(Get(GR_MATRIX_WORLD)));
+  EXPECT_EQ(g_GRView.viewW, static_cast<float>(kSize));
   GR_SetViewArea(100, 50, 64, 32, 0);
   // 2D: room (100, 50) is the top-left corner of clip space, y grows downwards.
   const Matrix wvp = Get(GR_MATRIX_WORLD_VIEW_PROJECTION);
