@@ -20,7 +20,7 @@ namespace {
 // The first staging array: small batches merge from the first frame on.
 constexpr uint64_t kFirstStagingBytes = 65536;
 // The largest staging array the batch grows to (callers split draws far below).
-constexpr uint64_t kMaxStagingBytes = uint64_t{1} << 30;
+constexpr uint64_t kMaxStagingBytes = uint64_t{1} << 26;
 
 uint32_t RoundUpPow2(uint64_t v) {
   uint64_t p = 1;

@@ -129,6 +129,18 @@ TEST_F(VertexBatch, TooFewVerticesDrawNothing) {
   }
 }
 
+TEST_F(VertexBatch, OversizedOrNegativeReservationsAreRefused) {
+  BATCH_DEVICE_OR_SKIP();
+  EXPECT_EQ(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, -1), nullptr);
+  EXPECT_EQ(GR_AllocVerts(PR_TRIANGLEFAN, nullptr, 36, 0x7FFFFFFF), nullptr);
+  EXPECT_EQ(console.lines.size(), 1u);
+  EXPECT_EQ(g_GRBatch.count, 0);
+  GR_FlushBatch();
+  EXPECT_EQ(g_GRDrawCalls, 0);
+  // The batch works on afterwards.
+  EXPECT_NE(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), nullptr);
+}
+
 TEST_F(VertexBatch, ReturnVertsShortensTheDraw) {
   BATCH_DEVICE_OR_SKIP();
   ASSERT_NE(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 6), nullptr);
