@@ -3,11 +3,13 @@
 #include <cstdlib>
 
 SDL_Window* GPUTest_CreateWindow(int width, int height, std::string* why) {
-  // Once per run: no shader-cache writer thread in the driver (it can still be
-  // busy when the sanitizers' leak check stops the process), the GL library
-  // loaded until the end, and SDL shut down at exit.
+  // Once per run: no worker threads in the software driver (no shader-cache
+  // writer, rasterising on the calling thread), so the sanitizers' leak check
+  // at exit never meets a driver thread; the GL library loaded until the end,
+  // and SDL shut down at exit.
   static bool prepared = [] {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
     std::atexit(SDL_Quit);
     return true;
   }();
@@ -31,6 +33,17 @@ void GPUTest_DestroyWindow(SDL_Window* window) {
   if (window) SDL_DestroyWindow(window);
 }
 
-// The GL library stays loaded to the end (see above): SDL's record of it is the
-// one block left at exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\n"; }
+// The leak check in GPU test programs. Thread-local blocks are not scanned:
+// the GL driver's loaders leave stale dynamic-TLS records that the checker
+// would walk into. What that leaves unreferenced is the dynamic loader's own
+// bookkeeping, and SDL's record of the GL library kept loaded to the end.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libSDL2-2.0.so\n"
+         "leak:add_to_global_resize\n"
+         "leak:_dl_map_object_deps\n"
+         "leak:_dl_new_object\n"
+         "leak:_dl_allocate_tls\n"
+         "leak:_dlerror_run\n"
+         "leak:_dl_exception_create\n";
+}
