@@ -9,7 +9,6 @@ void Path_Reset() {}
 void Font_Reset() {}
 void TimeLine_Reset() {}
 void Option_Reset() {}
-void CameraManager_ResetWithDefault() {}
 
 void ScriptObjectLibrary_BuildPrototypes() {}
 void ScriptObjectLibrary_BuildResourceObject() {}

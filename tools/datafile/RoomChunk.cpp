@@ -41,6 +41,9 @@ void WriteRoom(ChunkBuilder& out, const RoomDef& r, const WriterContext& ctx) {
     out.F32(r.gravityX);
     out.F32(r.gravityY);
     out.F32(r.pixelsToMetres);
+  } else if (r.format >= 2) {
+    // The layer and sequence list offsets sit at +88 and +92 whatever V is.
+    out.Zeros(32);
   }
   if (r.format >= 2) out.U32(r.layerList);
   if (r.format >= 3) out.U32(r.sequenceList);
