@@ -13,6 +13,7 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/ScriptValuesProxy.h"
 #include "Files/Script/Script.h"
 
 CCameraManager g_CameraManager;
@@ -28,6 +29,8 @@ CCamera::CCamera() {
 }
 
 CCamera::~CCamera() {
+  if (m_proxy) m_proxy->Detach();
+  m_proxy = nullptr;
   RValue_Free(&m_beginScript);
   RValue_Free(&m_endScript);
   RValue_Free(&m_updateScript);
@@ -35,11 +38,17 @@ CCamera::~CCamera() {
 
 void CCamera::SetScript(RValue* slot, const RValue* value) {
   if (!value) return;
+  const bool method = value->Kind() == VALUE_OBJECT && value->pObj;
+  if (method && !m_proxy) m_proxy = new Camera_GCProxy({&m_beginScript, &m_endScript, &m_updateScript});
+  QBObjectBase* root = m_proxy;
+  if (root) GC_PushRoot(root);
   RValue copy;
   RValue_Init(&copy);
   RValue_Copy(&copy, value);
   RValue_Free(slot);
   *slot = copy;
+  if (method) GC_WriteBarrier(m_proxy, value->pObj);
+  if (root) GC_PopRoot();
 }
 
 void CCamera::Recompute() {

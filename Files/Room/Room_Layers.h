@@ -14,6 +14,7 @@
 class CRoom;
 class CInstance;
 class CLayer;
+class Layer_GCProxy;
 
 enum LayerElementKind : uint32_t {
   LAYER_ELEMENT_BACKGROUND = 1,
@@ -183,6 +184,7 @@ class CLayer {
   int32_t m_elementCount = 0;
   CLayer* m_next = nullptr;
   CLayer* m_prev = nullptr;
+  Layer_GCProxy* m_proxy = nullptr;  // made when a script value is a method
 };
 
 // The layers of one room: the depth-ordered list, the maps by id and the

@@ -15,6 +15,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/ScriptValuesProxy.h"
 #include "support/InstanceFixture.h"
 
 namespace {
@@ -253,6 +254,24 @@ TEST_F(CameraTest, SavedGamesRestoreEveryCameraAtItsId) {
   cut.words.resize(cut.words.size() / 2);
   cut.pos = 0;
   EXPECT_FALSE(g_CameraManager.LoadState(&cut));
+}
+
+TEST_F(CameraTest, AMethodScriptGetsACollectorProxyThatLeavesWithTheCamera) {
+  CCamera* cam = Camera(0, 0, 10, 10);
+  auto* method = new CScriptRef();
+  RValue value;
+  RValue_SetUndefined(&value);
+  value.pObj = method;
+  value.kind = VALUE_OBJECT;
+  RValue real = RValue_MakeReal(3);
+  cam->SetBeginScript(&real);
+  EXPECT_EQ(cam->m_proxy, nullptr);
+  cam->SetEndScript(&value);
+  ASSERT_NE(cam->m_proxy, nullptr);
+  EXPECT_EQ(cam->m_proxy->m_kind, OBJECT_KIND_CONTAINER);
+  EXPECT_EQ(cam->m_endScript.pObj, method);
+  g_CameraManager.DestroyCamera(cam->GetId());
+  delete method;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Room/ScriptValuesProxy.h"
 #include "support/InstanceFixture.h"
 
 namespace {
@@ -227,6 +228,36 @@ TEST_F(LayerCoreTest, MovingAnElementKeepsItsIdAndMaps) {
   EXPECT_EQ(Layer_FindByName(m_room, "RENAMED"), to);
   Layer_SetName(to, nullptr);
   EXPECT_EQ(Layer_FindByName(m_room, "renamed"), nullptr);
+}
+
+TEST_F(LayerCoreTest, LayerScriptsAreRunnableForScriptIndicesAndFunctions) {
+  CLayer* layer = Layer_Create(m_room, 0, "scripted");
+  EXPECT_FALSE(Layer_HasBeginScript(layer));
+  RValue index = RValue_MakeReal(0);
+  Layer_SetBeginScript(layer, &index);
+  EXPECT_TRUE(Layer_HasBeginScript(layer));
+  EXPECT_EQ(layer->m_proxy, nullptr);
+  auto* method = new CScriptRef();
+  RValue value;
+  RValue_SetUndefined(&value);
+  value.pObj = method;
+  value.kind = VALUE_OBJECT;
+  Layer_SetEndScript(layer, &value);
+  EXPECT_TRUE(Layer_HasEndScript(layer));
+  ASSERT_NE(layer->m_proxy, nullptr);
+  // A copy of the room's layers carries the scripts and makes the shared instance.
+  CRoom copy;
+  Layers_CopyFromRoom(&copy, m_room);
+  CLayer* copied = Layer_FindById(&copy, layer->m_id);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_TRUE(Layer_HasBeginScript(copied));
+  EXPECT_EQ(copied->m_endScript.pObj, method);
+  EXPECT_NE(g_LayerScriptInstance, nullptr);
+  Layer_CleanUpElements(&copy);
+  EXPECT_EQ(g_LayerScriptInstance, nullptr);
+  Layers_FreeAll(&copy);
+  Layer_Destroy(m_room, layer->m_id);
+  delete method;
 }
 
 }  // namespace
