@@ -249,7 +249,8 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
 
   m_creationCodeText = CopyText("");
   const int32_t code = Rd32(e + 32);
-  m_creationCode = code != -1 ? new CCode(code, false) : nullptr;
+  // The code table owns the entry; run-time rooms share it.
+  m_creationCode = code != -1 ? Code_Get(Code_Add(code, false)) : nullptr;
 
   m_viewsEnabled = (flags & 1) != 0;
   m_clearBeforeViews = (flags & 2) != 0;
