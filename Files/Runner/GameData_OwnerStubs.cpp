@@ -11,7 +11,6 @@ void TimeLine_Reset() {}
 void Option_Reset() {}
 void CameraManager_ResetWithDefault() {}
 
-void InitTSLFunctions() {}
 void ScriptObjectLibrary_BuildPrototypes() {}
 void ScriptObjectLibrary_BuildResourceObject() {}
 void FrameTimer_SetGameSpeed(double) {}

@@ -109,7 +109,10 @@ std::vector<uint8_t> BuildScriptData(const std::vector<ScriptEntry>& scripts, si
     if (!scripts[i].present || !scripts[i].name) continue;
     nameAt[i] = d.size();
     const char* n = scripts[i].name;
-    d.insert(d.end(), n, n + std::strlen(n) + 1);
+    const uint32_t length = uint32_t(std::strlen(n));
+    d.resize(d.size() + 4);
+    PutU32(d, nameAt[i], length);
+    d.insert(d.end(), n, n + length + 1);
   }
   for (size_t i = 0; i < count; ++i) {
     size_t entry = payload + 4 + 4 * count + 8 * i;
