@@ -233,10 +233,14 @@ void ObjectRegistry_Free() {
       s_registry->Delete(s_internalIndex);
       delete internal;
     }
-    // Instances point at their objects' lists: forget them before the objects go.
+    // Instances point at their objects' lists: forget them before the objects
+    // go; and drop inherited entries while every owner is still alive.
     CHash<CObject>::Iterator it(*s_registry);
     CObject* o;
-    while (it.Next(nullptr, &o)) o->ClearInstanceLists();
+    while (it.Next(nullptr, &o)) {
+      o->ClearInstanceLists();
+      o->ClearInheritedEvents();
+    }
     s_registry->Clear(CHash<CObject>::kDelete);
     delete s_registry;
     s_registry = nullptr;
