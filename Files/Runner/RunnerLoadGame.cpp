@@ -1,3 +1,4 @@
+#include "Files/Base/Options.h"
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -9,7 +10,6 @@
 #include "Platform/Console.h"
 
 std::string g_LauncherGameFile;
-void (*g_pfnLoadOptionsIni)(const char* path) = nullptr;
 
 namespace {
 
@@ -73,8 +73,7 @@ bool RunnerLoadGame() {
   g_LoaderConsole->Output("Checking if INIFile exists at %s\n", ini.c_str());
   if (FileExists(ini)) {
     g_LoaderConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
-    // INI reading arrives with the INI files; until then the file is only noted.
-    if (g_pfnLoadOptionsIni) g_pfnLoadOptionsIni(ini.c_str());
+    Options_LoadIni(ini.c_str());
   }
 
   GameData_FreeDebugInfo();

@@ -1,5 +1,8 @@
 // Finding and reading the data file with its side files, the debug companion,
 // the samples and the linking of the compiled game.
+#include "Files/Base/Options.h"
+#include "Linux/Folders.h"
+#include "Platform/Timing.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,7 +25,6 @@ struct TempDir {
   ~TempDir() { std::filesystem::remove_all(path); }
 };
 
-std::vector<std::string> IniPaths;
 std::vector<std::string> Messages;
 
 // A companion with DBGI: 3 code entries -> slots {1, -1, 7}; 2 records at {40, 0}.
@@ -67,14 +69,18 @@ TEST_F(GameDataTest, RunnerLoadGameReadsTheFileAndItsSideFiles) {
   const auto bytes = w.Build();
   const std::string game = (dir.path / "data.win").string();
   ASSERT_TRUE(WriteFile(game, bytes));
-  ASSERT_TRUE(WriteFile((dir.path / "options.ini").string(), {'[', 'W', ']', '\n'}));
+  const std::string ini = "[Windows]\nSleepMargin=3\n";
+  ASSERT_TRUE(WriteFile((dir.path / "options.ini").string(), std::vector<uint8_t>(ini.begin(), ini.end())));
   ASSERT_TRUE(WriteFile((dir.path / "data.qbdebug").string(), Companion()));
-  IniPaths.clear();
-  g_pfnLoadOptionsIni = [](const char* path) { IniPaths.push_back(path); };
   g_GameFilePath = game;
+  Folder_ResetGameFolder();
+  const int margin = g_SleepMargin;
   EXPECT_FALSE(RunnerLoadGame());
-  g_pfnLoadOptionsIni = nullptr;
-  EXPECT_EQ(IniPaths, std::vector<std::string>{(dir.path / "options.ini").string()});
+  // The options INI beside the game was read and its [Windows] keys applied.
+  ASSERT_NE(g_OptionsIni, nullptr);
+  EXPECT_EQ(g_SleepMargin, 3);
+  g_SleepMargin = margin;
+  Options_FreeIni();
   ASSERT_EQ(g_GameData.size, bytes.size());
   EXPECT_EQ(std::vector<uint8_t>(g_GameData.data, g_GameData.data + g_GameData.size), bytes);
   EXPECT_NE(loader.text.find("IFF wad found\n"), std::string::npos);
