@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/GCInternal.h"
 #include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/Run_Deferred.h"
@@ -54,16 +56,37 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
 }
 
 CInstance::~CInstance() {
-  Unlink();
-  Instance_Unregister(this);
+  if (!m_preFreed) {
+    Unlink();
+    Instance_Unregister(this);
+    if (m_slot >= 0) GC_ForgetObject(this);
+  }
   delete m_pathState;
   m_pathState = nullptr;
   m_sequenceInstance = nullptr;
 }
 
+void CInstance::Mark(uint32_t* markBits, int bitCount) {
+  if (!MarkBase(markBits, bitCount)) return;
+  if (m_sequenceInstance) GC_PushMark(m_sequenceInstance, false);
+}
+
 void CInstance::PreFree() {
   Unlink();
+  Instance_Unregister(this);
   m_pObject = nullptr;
+  m_preFreed = true;
+}
+
+void CInstance::Free(bool keepMap) {
+  if (!m_preFreed) PreFree();
+  QBObjectBase::Free(keepMap);
+  delete this;
+}
+
+void CInstance::FreeDeferred(bool keepMap, GCDeferredLists* lists) {
+  QBObjectBase::FreeDeferred(keepMap, lists);
+  delete this;
 }
 
 void CInstance::Unlink() {
@@ -164,7 +187,19 @@ void CInstance::CopyFrom(CInstance* source, bool addToObject) {
   m_pObject = source->m_pObject;
   if (addToObject && m_pObject) m_pObject->AddInstance(this);
   std::memcpy(m_alarms, source->m_alarms, sizeof m_alarms);
-  // The script-visible slots are copied by the script-object layer.
+  CloneSlots(source);
+  if (source->m_yyvars && m_yyvars) {
+    const int n = m_numVars < source->m_numVars ? m_numVars : source->m_numVars;
+    GCRootScope root(this);
+    for (int i = 0; i < n; i++) {
+      RValue_Assign(&m_yyvars[i], &source->m_yyvars[i]);
+      const uint32_t k = m_yyvars[i].Kind();
+      QBObjectBase* stored = k == VALUE_ARRAY    ? static_cast<QBObjectBase*>(m_yyvars[i].pArray)
+                             : k == VALUE_OBJECT ? m_yyvars[i].pObj
+                                                 : nullptr;
+      if (stored) GC_WriteBarrier(this, stored);
+    }
+  }
   m_instFlags = source->m_instFlags;
   if (source->m_pathState) {
     PathAndTimelineState* p = GetPathState();
