@@ -34,6 +34,9 @@ CInstance* Command_InstanceCreateLayerByName(int32_t objectIndex, float x, float
 void Command_InstanceDestroy(QBObjectBase* object);
 void Instance_DestroyTargets(CInstance* self, CInstance* other, int32_t target, bool runDestroyEvent);
 void Command_InstanceChange(QBObjectBase* object, int32_t newObjectIndex, bool performEvents);
+// Every live instance of the room whose mask holds the point changes object / is destroyed.
+void Command_PositionChange(float x, float y, int32_t newObjectIndex, bool performEvents);
+void Command_PositionDestroy(float x, float y);
 // instance_copy: the new id, -1 without a room.
 int32_t Instance_Copy(CInstance* self, bool performEvents);
 

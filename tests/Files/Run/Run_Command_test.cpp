@@ -315,6 +315,23 @@ TEST_F(RunCommandTest, SnapshotsAreRebuiltOnlyWhenDirty) {
   g_RunRoom = m_room;
 }
 
+TEST_F(RunCommandTest, PositionCommandsTouchOnlyInstancesHoldingThePoint) {
+  CInstance* hit = Command_InstanceCreate(0, 0, 0);
+  CInstance* miss = Command_InstanceCreate(0, 0, 0);
+  hit->m_bboxRight = hit->m_bboxBottom = 10;
+  miss->m_bboxLeft = miss->m_bboxTop = 20;
+  miss->m_bboxRight = miss->m_bboxBottom = 30;
+  ClearLog();
+  Command_PositionChange(10, 10, 1, false);
+  EXPECT_EQ(hit->m_objectIndex, 1);
+  EXPECT_EQ(miss->m_objectIndex, 0);
+  EXPECT_THROW(Command_PositionChange(10, 10, 42, false), QBTSLException);
+  Command_PositionDestroy(25, 20);
+  EXPECT_EQ(Log(), "a.destroy a.cleanup");
+  EXPECT_TRUE(miss->m_instFlags & INSTANCE_FLAG_DELETED);
+  EXPECT_FALSE(hit->m_instFlags & INSTANCE_FLAG_DELETED);
+}
+
 TEST_F(RunCommandTest, FormatErrorAndSetSprite) {
   EXPECT_STREQ(Command_FormatError("x: ", -12), "x: -12");
   CInstance* a = Command_InstanceCreate(0, 0, 0);
