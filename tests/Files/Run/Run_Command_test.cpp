@@ -164,6 +164,19 @@ TEST_F(RunCommandTest, ChangeRunsEventsAndRelinksAtTheDeferredStep) {
   EXPECT_EQ(Command_InstanceNumber(1), 1);
 }
 
+TEST_F(RunCommandTest, ChangedObjectDepthReordersTheRoomAtTheDeferredStep) {
+  Object_Get(1)->m_depth = -5;
+  CInstance* first = Command_InstanceCreate(0, 0, 0);
+  CInstance* second = Command_InstanceCreate(0, 0, 0);
+  Command_InstanceChange(second, 1, false);
+  EXPECT_EQ(second->m_depth, -5.0f);
+  EXPECT_EQ(m_room->m_Active.first, first);
+  Run_ProcessDeferred();
+  EXPECT_EQ(m_room->m_Active.first, second);
+  EXPECT_EQ(m_room->m_Active.last, first);
+  EXPECT_EQ(g_DepthChanges.count, 0);
+}
+
 TEST_F(RunCommandTest, ChangeWhileBeingDestroyedSkipsDestroyButRunsCreate) {
   CInstance* inst = Command_InstanceCreate(0, 0, 0);
   On(0, EVENT_DESTROY, 0, "a.destroy", [](CInstance* self, CInstance*) { Command_InstanceChange(self, 1, true); });
