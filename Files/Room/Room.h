@@ -245,6 +245,10 @@ extern RoomDisplayDefaults g_RoomDisplay;
 extern std::vector<CRoom*> g_RunTimeRooms;
 
 
+// Frees an instance that left its room: out of the collector's container and
+// its object table, then deleted.
+void Room_FreeInstance(CInstance* instance);
+
 // The text of the last room load failure, and the setter of it (always false).
 const char* Room_LoadError();
 bool Room_LoadFail(const char* format, ...) __attribute__((format(printf, 1, 2)));
