@@ -263,3 +263,8 @@ float Room_AdvanceImage(float index, float speed, int32_t speedType, double fps,
 // modulo the frames per tile; the frame stays when the frame time, the fps or
 // the frames per tile is 0.
 float Room_AdvanceTileFrame(float frame, int64_t frameTimeMicros, double fps, int32_t framesPerTile);
+// The step of a sprite element's own sequence head: position + (sequence
+// speed / d) * direction * element speed, d being the fps for speed type 0
+// and 1 otherwise; the head stays when d is 0.
+float Room_AdvanceSequenceHead(float position, float sequenceSpeed, int32_t speedType, double fps, float direction,
+                               float elementSpeed);

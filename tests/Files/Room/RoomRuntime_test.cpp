@@ -437,6 +437,12 @@ TEST(RoomAnimation, ImageStepsAndWraps) {
   }
 }
 
+TEST(RoomAnimation, SequenceHeadsNeverDivideByZero) {
+  EXPECT_FLOAT_EQ(Room_AdvanceSequenceHead(1, 30, 0, 60, 1, 1), 1.5f);
+  EXPECT_FLOAT_EQ(Room_AdvanceSequenceHead(1, 2, 1, 60, -1, 0.5f), 0.0f);
+  EXPECT_EQ(Room_AdvanceSequenceHead(1, 30, 0, 0, 1, 1), 1.0f);
+}
+
 TEST(RoomAnimation, TileFramesNeverDivideByZero) {
   EXPECT_FLOAT_EQ(Room_AdvanceTileFrame(0, 100000, 60, 4), 10.0f / 60.0f);
   EXPECT_FLOAT_EQ(Room_AdvanceTileFrame(3.9f, 1000000 / 60, 1, 4), std::fmod(3.9 + 1000000.0 / 16666.0, 4.0));
