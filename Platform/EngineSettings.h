@@ -24,3 +24,13 @@ extern bool g_DebuggerConnected;
 // mode, which a major version above 1 turns on.
 extern int g_DataFileMajorVersion;
 extern bool g_LayerMode;
+
+// "-headless": start-up without the main loop; no error or memory dialogs.
+extern bool g_HeadlessRun;
+// Error dialogs enabled (on by default; "-noerrors" turns them off).
+extern bool g_ErrorDialogsEnabled;
+// Code execution switch (on by default; "-oldexec" turns it off, and then no
+// event, script or creation code runs).
+extern bool g_CodeExecutionEnabled;
+// The game option that makes every shown error end the game.
+extern bool g_AbortOnAllErrors;
