@@ -1,0 +1,60 @@
+// What the language built-ins need from layers that register their own
+// services later (script objects and methods, events, instances, variables,
+// the collector, the frame timer, the remote debugger). Each hook is null
+// until its layer sets it; the built-in then gives the stated fallback.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+class CInstance;
+
+struct LanguageBuiltinHooks {
+  // method (self, function): builds the method value into result; fallback undefined.
+  void (*makeMethod)(RValue* result, CInstance* self, const RValue* boundSelf, const RValue* function) = nullptr;
+  // method_get_index / method_get_self of a callable value; fallback undefined.
+  void (*methodGetIndex)(RValue* result, const RValue* method) = nullptr;
+  void (*methodGetSelf)(RValue* result, const RValue* method) = nullptr;
+
+  // Event calls: the event of an object (objectIndex -1: self's object); fallback nothing.
+  void (*performEvent)(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) = nullptr;
+  // The running event of the running object's parent; fallback nothing.
+  void (*performInherited)(CInstance* self, CInstance* other) = nullptr;
+
+  // Alarm n (0..11) of an instance; fallback -1 and nothing.
+  int32_t (*alarmGet)(CInstance* self, int32_t n) = nullptr;
+  void (*alarmSet)(CInstance* self, int32_t n, int32_t steps) = nullptr;
+
+  // The collector's request, switch and statistics; fallback: nothing, 1, undefined.
+  void (*gcCollect)() = nullptr;
+  void (*gcEnable)(bool on) = nullptr;
+  bool (*gcIsEnabled)() = nullptr;
+  void (*gcGetStats)(RValue* result) = nullptr;
+
+  // The frame timer's target rate in frames per second (0: none); fallback 0 and nothing.
+  double (*frameTimerGetFPS)() = nullptr;
+  void (*frameTimerSetFPS)(double fps) = nullptr;
+
+  // Hands a debug text to the remote debugger when the game's version and
+  // debug flag ask for it; fallback nothing.
+  void (*queueDebuggerMessage)(const char* text) = nullptr;
+  // The debug_event switches owned elsewhere; fallback nothing.
+  void (*debugSwitch)(const char* word) = nullptr;
+  // Prints the "ResourceCounts" lines; fallback: the heading only.
+  void (*printResourceCounts)() = nullptr;
+
+  // The whole variable_* built-ins (they rest on the variable table and the
+  // name registry); fallback undefined, false or -1 as each built-in states.
+  struct {
+    void (*globalExists)(RValue* result, const char* name) = nullptr;
+    void (*globalGet)(RValue* result, const char* name) = nullptr;
+    void (*globalSet)(const char* name, const RValue* value) = nullptr;
+    void (*instanceExists)(RValue* result, CInstance* self, const RValue* target, const char* name) = nullptr;
+    void (*instanceGet)(RValue* result, CInstance* self, const RValue* target, const char* name) = nullptr;
+    void (*instanceSet)(CInstance* self, const RValue* target, const char* name, const RValue* value) = nullptr;
+    void (*instanceGetNames)(RValue* result, CInstance* self, const RValue* target) = nullptr;
+    void (*instanceNamesCount)(RValue* result, CInstance* self, const RValue* target) = nullptr;
+  } variables;
+};
+extern LanguageBuiltinHooks g_LanguageBuiltinHooks;
