@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Linux/Folders.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -16,10 +17,17 @@ bool g_FileSandboxDisabled = false;
 
 namespace {
 
+// Set by File_SetFolders (tests, a relaunched game); empty means the
+// engine's own folders: the game file's folder and the save area.
+bool s_overridden = false;
 std::string s_programFolder;
 std::string s_saveFolder;
 std::string s_workingDirectory;
 std::string s_parentSaveFolder;
+std::string Current(const std::string& overridden, const char* engine) {
+  if (s_overridden) return overridden;
+  return engine ? engine : "";
+}
 
 std::string CurrentFolder() {
   std::vector<char> buf(4096);
@@ -79,13 +87,14 @@ void File_SetFolders(const std::string& programFolder, const std::string& saveFo
   s_programFolder = programFolder.empty() ? std::string() : WithSlash(programFolder);
   s_saveFolder = saveFolder.empty() ? std::string() : WithSlash(saveFolder);
   s_workingDirectory = workingDirectory.empty() ? std::string() : WithSlash(workingDirectory);
+  s_overridden = !(programFolder.empty() && saveFolder.empty() && workingDirectory.empty());
 }
 void File_SetParentSaveFolder(const std::string& folder) {
   s_parentSaveFolder = folder.empty() ? std::string() : WithSlash(folder);
 }
-const std::string& File_ProgramFolder() { return s_programFolder; }
-const std::string& File_SaveFolder() { return s_saveFolder; }
-const std::string& File_WorkingDirectory() { return s_workingDirectory; }
+std::string File_ProgramFolder() { return Current(s_programFolder, Win32_GetGameFolder()); }
+std::string File_SaveFolder() { return Current(s_saveFolder, Win32_GetSaveFolder()); }
+std::string File_WorkingDirectory() { return Current(s_workingDirectory, Win32_GetGameFolder()); }
 
 std::string Path_Normalise(const std::string& path, const std::string& base) {
   std::string joined = (!path.empty() && path[0] == '/') ? path : base + "/" + path;
@@ -125,16 +134,19 @@ int File_BundlePath(char* result, size_t capacity, const char* name) {
     return -1;
   }
   std::string cur = CurrentFolder();
+  const std::string programFolder = File_ProgramFolder();
+  const std::string saveFolder = File_SaveFolder();
+  const std::string workingDirectory = File_WorkingDirectory();
   std::string full = Path_Normalise(name, cur);
   std::string out;
   if (Path_IsInside(full, cur)) {
-    if (Path_IsInside(full, s_programFolder)) {
+    if (Path_IsInside(full, programFolder)) {
       out = full;
     } else {
-      out = s_programFolder + RestAfter(full, cur);
+      out = programFolder + RestAfter(full, cur);
     }
-  } else if (!s_workingDirectory.empty() && Path_IsInside(full, s_workingDirectory)) {
-    out = s_programFolder + RestAfter(full, s_workingDirectory);
+  } else if (!workingDirectory.empty() && Path_IsInside(full, workingDirectory)) {
+    out = programFolder + RestAfter(full, workingDirectory);
   } else if (g_FileSandboxDisabled || PathList_Contains(g_BundleAllowList, full.c_str())) {
     out = full;
   }
@@ -147,19 +159,22 @@ int File_SavePath(char* result, size_t capacity, const char* name) {
     return -1;
   }
   std::string cur = CurrentFolder();
+  const std::string programFolder = File_ProgramFolder();
+  const std::string saveFolder = File_SaveFolder();
+  const std::string workingDirectory = File_WorkingDirectory();
   std::string full = Path_Normalise(name, cur);
   bool allowed = PathList_Contains(g_SaveAllowList, full.c_str());
   std::string out;
   int redirected = 0;
   // The save folder itself is tested first: it may lie below the current folder.
-  if (!s_saveFolder.empty() && Path_IsInside(full, s_saveFolder)) {
+  if (!saveFolder.empty() && Path_IsInside(full, saveFolder)) {
     out = full;
     redirected = 1;
   } else if (Path_IsInside(full, cur)) {
-    out = s_saveFolder + RestAfter(full, cur);
+    out = saveFolder + RestAfter(full, cur);
     redirected = 1;
-  } else if (!s_workingDirectory.empty() && Path_IsInside(full, s_workingDirectory)) {
-    out = s_saveFolder + RestAfter(full, s_workingDirectory);
+  } else if (!workingDirectory.empty() && Path_IsInside(full, workingDirectory)) {
+    out = saveFolder + RestAfter(full, workingDirectory);
     redirected = 1;
   } else if (!s_parentSaveFolder.empty() && Path_IsInside(full, s_parentSaveFolder)) {
     out = full;

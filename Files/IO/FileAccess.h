@@ -29,9 +29,9 @@ extern bool g_FileSandboxDisabled;
 void File_SetFolders(const std::string& programFolder, const std::string& saveFolder,
                      const std::string& workingDirectory);
 void File_SetParentSaveFolder(const std::string& folder);
-const std::string& File_ProgramFolder();
-const std::string& File_SaveFolder();
-const std::string& File_WorkingDirectory();
+std::string File_ProgramFolder();
+std::string File_SaveFolder();
+std::string File_WorkingDirectory();
 
 // Largest resolved path the resolvers hand out (the callers' buffers).
 constexpr size_t FILE_PATH_MAX = 2048;

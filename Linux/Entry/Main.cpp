@@ -1,10 +1,13 @@
 // The program's entry point.
+#include "Files/Runner/Entry.h"
+#include "Linux/Window/PlatformWindow.h"
 #include "Platform/StaticSetup.h"
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
   StaticSetup_Run();
+  int code = Entry_Run(argc, argv);
+  Entry_FreeAll();
+  PlatformWindow_ShutdownVideo();
   StaticSetup_TearDown();
-  return 0;
+  return code;
 }

@@ -1,0 +1,30 @@
+// The code, function, variable and string chunks of the data file: the
+// bytecode is brought to the current instruction encoding and linked in place.
+#pragma once
+
+#include <cstdint>
+
+// Handlers (chunk data, its length, the file block). False fails the load.
+bool Code_Load(uint8_t* chunk, uint32_t length, uint8_t* data);
+bool Code_PatchChunk(uint8_t* chunk, uint32_t length, uint8_t* data);
+// Rewrites `length` bytes of old-format bytecode to the current opcodes.
+void Code_RemapOldOpcodes(uint8_t* bytecode, uint8_t* data, uint32_t length);
+bool Function_LinkChunk(uint8_t* chunk, uint32_t length, uint8_t* data);
+bool Function_LinkChunkOld(uint8_t* chunk, uint32_t length, uint8_t* data);
+// 0 for a short chunk, 1 when read, -1 for a malformed chunk.
+int VARI_Load(uint8_t* chunk, uint32_t length, uint8_t* data);
+bool Variable_LinkChunkOld(uint8_t* chunk, uint32_t length, uint8_t* data);
+bool Strings_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);
+
+// The code table kept by Code_Load when no compiled game is present.
+struct CodeTableSource {
+  uint32_t count = 0;
+  uint32_t listOffset = 0;  // file offset of the count u32 offsets
+};
+extern CodeTableSource g_CodeTableSource;
+
+// The built-in function registry's lookup (script 100000 + index, extension
+// function 500000 + index, else built-in index); null until it is linked in,
+// when every name is unknown.
+extern bool (*g_pfnCodeFunctionFind)(const char* name, int* id);
+bool Code_FunctionFind(const char* name, int* id);

@@ -1,0 +1,25 @@
+// Named constants: the built-in names with their values, the constants of
+// extensions and of the game options; looked up by name at run time.
+#pragma once
+
+#include "Files/Code/RValue.h"
+
+void Code_Constant_Init();
+void InitQuboConstants();
+void Code_Constant_Add(const char* name, const RValue* value, bool readOnly);
+void Code_Constant_AddReal(const char* name, double value);
+bool Code_Constant_IsValidName(const char* text);
+bool Code_Constant_AddDefinition(const char* name, const char* value);
+bool Code_Constant_Prepare();
+// Any ASCII case, newest first; the value in place (valid until the next append).
+RValue* Code_Constant_Find(const char* name);
+// `asset_get_index`: an asset's index, else a constant of exactly that name; -1 and false otherwise.
+bool Code_Constant_GetValue(const char* name, RValue* out);
+void Code_Constant_Free();
+void Code_Constant_OnLoad();
+int Code_Constant_Count();
+
+// Links to owners built elsewhere; null until they land.
+extern int (*g_pfnResourceFindAssetByName)(const char* name);  // index or -1
+extern int (*g_pfnGameOptionConstantCount)();
+extern const char* (*g_pfnGameOptionConstantName)(int i);

@@ -1,0 +1,307 @@
+// The command line reader: words, switches and the parameter list.
+#include "Files/Runner/CommandLine.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Stubs/ServiceShutdownStub.h"
+#include "Platform/Console.h"
+#include "Platform/EngineSettings.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Timing.h"
+
+bool g_ExternalCallsSuppressed = false;
+bool g_InputRecord = false;
+bool g_InputPlayback = false;
+bool g_AudioOn = true;
+bool g_InAWindow = false;
+uint32_t g_DebugOverlayFlags = 0;
+
+bool g_Trace = false;
+bool g_VMTrace = false;
+bool g_CrashDumps = false;
+bool g_CrashDumpFull = false;
+bool g_ExternalCallsOff = false;
+bool g_NetworkDebug = false;
+bool g_NoMainLoop = false;
+bool g_NoDirectInput = false;
+bool g_ManualVSync = false;
+int g_VertexBufferMethod = 0;
+bool g_VertexBufferMethodGiven = false;
+bool g_ManualVSyncGiven = false;
+bool g_SleepMarginGiven = false;
+int g_ProfileDumpCount = 0;
+
+std::string g_GameFilePath;
+char* g_ExitFilePath = nullptr;
+char* g_CrashDumpFolder = nullptr;
+char* g_InputFilePath = nullptr;
+char* g_ProfileDumpFile = nullptr;
+char* g_LaunchArguments = nullptr;
+char* g_DirSetting = nullptr;
+char* g_QbDebugPath = nullptr;
+
+namespace {
+
+char s_word[COMMANDLINE_WORD_SIZE];
+char* s_params[COMMANDLINE_MAX_PARAMETERS];
+int s_paramCount = 0;
+
+char* CopyText(const char* text, size_t length) {
+  char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+// Replaces a text setting by a copy of the word (the old copy is freed first).
+void SetText(char** setting, const char* word) {
+  if (*setting) MEM_FREE(*setting);
+  *setting = CopyText(word, std::strlen(word));
+}
+
+// Words past the list's capacity are read as usual but not kept.
+void AppendParameter(const char* word) {
+  if (s_paramCount >= COMMANDLINE_MAX_PARAMETERS) return;
+  s_params[s_paramCount++] = CopyText(word, std::strlen(word));
+}
+
+void ClearParameters() {
+  for (int i = 0; i < s_paramCount; ++i) MEM_FREE(s_params[i]);
+  s_paramCount = 0;
+}
+
+void ResetPerParse() {
+  g_ExternalCallsSuppressed = false;
+  g_InputRecord = false;
+  g_InputPlayback = false;
+  g_CodeExecutionEnabled = true;
+  g_AudioOn = true;
+  g_InAWindow = false;
+  g_DebugOverlayFlags = 0;
+}
+
+// A decimal integer; anything that is not a number gives 0, and values past
+// the int range are clamped.
+int ReadNumber(const char* word) {
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(word, &end, 10);
+  if (end == word) return 0;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+// Where the words come from: a text read with quotes, or a list of words.
+struct WordSource {
+  virtual ~WordSource() = default;
+  virtual bool AtEnd() const = 0;
+  // Reads the next word into s_word (empty at the end) and appends it to the
+  // parameter list when there was one.
+  virtual void Next() = 0;
+};
+
+struct TextSource final : WordSource {
+  const char* text;
+  const char* pos;
+  TextSource(const char* t) : text(t), pos(t) {}
+  bool AtEnd() const override { return *pos == '\0'; }
+  void Next() override { pos = CommandLine_NextWord(pos, text); }
+};
+
+struct ListSource final : WordSource {
+  int count;
+  const char* const* words;
+  int index = 0;
+  ListSource(int c, const char* const* w) : count(c), words(w) {}
+  bool AtEnd() const override { return index >= count; }
+  void Next() override {
+    s_word[0] = '\0';
+    if (index >= count) return;
+    const char* word = words[index++];
+    if (!word) word = "";
+    size_t length = std::strlen(word);
+    if (length > COMMANDLINE_WORD_SIZE - 1) length = COMMANDLINE_WORD_SIZE - 1;
+    std::memcpy(s_word, word, length);
+    s_word[length] = '\0';
+    AppendParameter(s_word);
+  }
+};
+
+// The launch address "dozereda://abc/" or "dozereda:abc" keeps "abc".
+void SetLaunchAddress(const char* word) {
+  const char* rest = word + std::strlen("dozereda:");
+  if (std::strncmp(rest, "//", 2) == 0) rest += 2;
+  size_t length = std::strlen(rest);
+  if (length > 0 && rest[length - 1] == '/') --length;
+  if (g_LaunchArguments) MEM_FREE(g_LaunchArguments);
+  g_LaunchArguments = CopyText(rest, length);
+}
+
+void ParseFrom(WordSource& source) {
+  while (!source.AtEnd()) {
+    source.Next();
+    const char* w = s_word;
+    auto is = [w](const char* name) { return std::strcmp(w, name) == 0; };
+    auto argument = [&source]() -> const char* {
+      source.Next();
+      return s_word;
+    };
+
+    if (is("-debug")) {
+      if (g_GameFilePath.empty()) {
+        g_DebugOverlayFlags = 2;
+        Physics_InstallErrorHook();
+      }
+    } else if (is("-trace")) {
+      g_Trace = true;
+    } else if (is("-vmtrace")) {
+      g_VMTrace = true;
+    } else if (is("-ext")) {
+      g_ExternalCallsSuppressed = true;
+    } else if (is("-noerrors")) {
+      g_ErrorDialogsEnabled = false;
+    } else if (is("-oldexec")) {
+      g_CodeExecutionEnabled = false;
+    } else if (is("-noaudio")) {
+      g_AudioOn = false;
+    } else if (is("-inawindow")) {
+      g_InAWindow = true;
+    } else if (is("-minidump")) {
+      g_CrashDumps = true;
+      g_CrashDumpFull = false;
+    } else if (is("-fullminidump")) {
+      g_CrashDumps = true;
+      g_CrashDumpFull = true;
+    } else if (is("-outputdebugstring")) {
+      g_OutputDebugString = true;
+    } else if (is("-minidumpdir")) {
+      SetText(&g_CrashDumpFolder, argument());
+    } else if (is("-game")) {
+      g_GameFilePath = argument();
+    } else if (is("-exit")) {
+      SetText(&g_ExitFilePath, argument());
+    } else if (is("-dir")) {
+      SetText(&g_DirSetting, argument());
+    } else if (is("-qbdebugpath")) {
+      SetText(&g_QbDebugPath, argument());
+    } else if (is("-record")) {
+      g_InputRecord = true;
+      SetText(&g_InputFilePath, argument());
+    } else if (is("-steam")) {
+      g_ExternalCallsOff = true;
+    } else if (is("-software") || is("-intel") || is("-vanillaGFX") || is("-compresstextures") ||
+               is("-runTest")) {
+      // Accepted; no effect.
+    } else if (is("-audiodebug")) {
+      g_DebugOverlayFlags |= 0x10;
+    } else if (is("-networkdebug")) {
+      g_NetworkDebug = true;
+    } else if (is("-playback")) {
+      g_InputPlayback = true;
+      SetText(&g_InputFilePath, argument());
+    } else if (is("-output")) {
+      SetText(&g_OutputFileName, argument());
+      g_OutputToFile = true;
+    } else if (is("-debugoutput")) {
+      SetText(&g_DebugOutputFileName, argument());
+      g_DebugOutputToFile = true;
+      Console_RouteLoaderToMain();
+    } else if (is("-headless")) {
+      g_HeadlessRun = true;
+      g_NoMainLoop = true;
+      g_CrashDumps = true;
+      g_CrashDumpFull = false;
+    } else if (is("-profiledump")) {
+      SetText(&g_ProfileDumpFile, argument());
+      g_ProfileDumpCount = ReadNumber(argument());
+    } else if (std::strncmp(w, "dozereda:", 9) == 0) {
+      SetLaunchAddress(w);
+    } else if (is("-sleepmargin")) {
+      g_SleepMargin.store(ReadNumber(argument()));
+      g_SleepMarginGiven = true;
+    } else if (is("-multivb")) {
+      g_VertexBufferMethod = 1;
+      g_VertexBufferMethodGiven = true;
+    } else if (is("-novb")) {
+      g_VertexBufferMethod = 2;
+      g_VertexBufferMethodGiven = true;
+    } else if (is("-manualvsync")) {
+      g_ManualVSync = true;
+      g_ManualVSyncGiven = true;
+    } else if (is("-nodirectinput")) {
+      g_NoDirectInput = true;
+    }
+    // Any other word is skipped (it stays in the parameter list).
+  }
+}
+
+}  // namespace
+
+const char* CommandLine_NextWord(const char* pos, const char* text) {
+  (void)text;
+  s_word[0] = '\0';
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(pos);
+  while (*p != 0 && *p < 33) ++p;
+  if (*p == 0) return reinterpret_cast<const char*>(p);
+  size_t length = 0;
+  bool quoted = false;
+  while (*p != 0 && (*p >= 33 || quoted)) {
+    if (*p == '"') {
+      quoted = !quoted;
+    } else if (length < COMMANDLINE_WORD_SIZE - 1) {
+      s_word[length++] = static_cast<char>(*p);
+    }
+    ++p;
+  }
+  s_word[length] = '\0';
+  AppendParameter(s_word);
+  return reinterpret_cast<const char*>(p);
+}
+
+const char* CommandLine_Word() { return s_word; }
+
+void CommandLine_Parse(const char* text) {
+  ResetPerParse();
+  if (!text) return;
+  ClearParameters();
+  TextSource source(text);
+  ParseFrom(source);
+}
+
+void CommandLine_ParseWords(int count, const char* const* words) {
+  ResetPerParse();
+  ClearParameters();
+  if (!words || count < 0) count = 0;
+  ListSource source(count, words);
+  ParseFrom(source);
+}
+
+int Parameter_Count() { return s_paramCount; }
+
+const char* Parameter_String(int i) {
+  if (i < 0 || i >= s_paramCount) return nullptr;
+  return s_params[i];
+}
+
+void CommandLine_SetText(char** setting, const char* text) {
+  if (*setting) MEM_FREE(*setting);
+  *setting = text ? CopyText(text, std::strlen(text)) : nullptr;
+}
+
+void CommandLine_FreeAll() {
+  ClearParameters();
+  g_GameFilePath.clear();
+  char** texts[] = {&g_ExitFilePath,         &g_CrashDumpFolder, &g_InputFilePath,
+                    &g_OutputFileName,   &g_DebugOutputFileName,  &g_ProfileDumpFile, &g_LaunchArguments,
+                    &g_DirSetting,       &g_QbDebugPath};
+  for (char** t : texts) {
+    if (*t) MEM_FREE(*t);
+    *t = nullptr;
+  }
+  g_OutputToFile = false;
+  g_DebugOutputToFile = false;
+}

@@ -1,0 +1,52 @@
+#include "Files/Runner/CompiledGame.h"
+
+#include "Files/Code/CodeChunks.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Runner/GameData.h"
+#include "Platform/Console.h"
+
+CompiledGameDescriptor* g_pCompiledGame = nullptr;
+
+void GameData_RegisterCompiledVariables() {
+  CompiledGameDescriptor* d = g_pCompiledGame;
+  if (!d) return;
+  // A count below 1 keeps the current one (from the variable chunk).
+  if (d->globalCount >= 1) g_GameData.globalVariableCount = d->globalCount;
+  if (d->instanceCount >= 1) g_GameData.instanceVariableCount = d->instanceCount;
+  const int globals = g_GameData.globalVariableCount;
+  const int instances = g_GameData.instanceVariableCount;
+  Code_Variable_Init(globals, instances, 0);
+  int length = 0;
+  while (d->variables && d->variables[length].name) ++length;
+  for (int i = 0; i < instances && i < length; ++i)
+    Code_Variable_Add(d->variables[i].name, VARIABLE_KIND_SELF, i);
+  for (int i = 0; i < globals && i < length; ++i) Code_Variable_AddGlobalName(d->variables[i].name);
+  for (int i = 0; i < length; ++i) {
+    CompiledVarRef& ref = d->variables[i];
+    if (ref.id == -1 && g_pfnBuiltinVariableFind) ref.id = g_pfnBuiltinVariableFind(ref.name);
+  }
+}
+
+bool GameData_LinkCompiledGame() {
+  CompiledGameDescriptor* d = g_pCompiledGame;
+  if (!d) return true;
+  bool ok = true;
+  for (CompiledVarRef* v = d->variables; v && v->name; ++v) v->id = Code_Variable_AddGlobal(v->name);
+  for (CompiledBuiltinRef* b = d->builtins; b && b->name; ++b) {
+    int index = -1;
+    if (!Code_FunctionFind(b->name, &index)) {
+      // Never leave a call of row -1 behind: the load fails.
+      g_ReleaseConsole->Output("Unable to find function %s\n", b->name);
+      index = -1;
+      ok = false;
+    }
+    b->index = index;
+  }
+  for (int i = 0; d->events && i < d->eventCount; ++i) {
+    CompiledEventEntry& e = d->events[i];
+    if (!e.codeIdRecord || !e.name) continue;
+    int id = -1;
+    if (Code_FunctionFind(e.name, &id) && id > 0) e.codeIdRecord[1] = id;
+  }
+  return ok;
+}

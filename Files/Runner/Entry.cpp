@@ -1,0 +1,188 @@
+// The entry and the restart loop.
+#include "Files/Runner/Entry.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Error.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/MainWindow.h"
+#include "Files/Stubs/ErrorReportStub.h"
+#include "Files/Stubs/InputStub.h"
+#include "Files/Stubs/PlatformServicesStub.h"
+#include "Files/Stubs/RunLoopStub.h"
+#include "Files/Stubs/ServiceShutdownStub.h"
+#include "Linux/CrashDump.h"
+#include "Linux/Folders.h"
+#include "Linux/UnpackAtPaths.h"
+#include "Linux/Window/PlatformWindow.h"
+#include "Platform/Console.h"
+#include "Platform/Timing.h"
+
+int g_ExitCode = 0;
+uint32_t g_MainThreadId = 0;
+uint8_t g_Running = 0;
+uint8_t g_WindowClosed = 0;
+uint8_t g_RestartFlag = 0;
+uint8_t g_FirstPass = 1;
+uint8_t g_LaunchedGame = 0;
+int32_t g_PointerRecords[POINTER_RECORD_COUNT][5];
+
+namespace {
+
+// The engine command line, word by word. It is replaced by the relaunch and
+// read again at the start of every pass; no word is ever re-split.
+std::vector<std::string>& CommandWords() {
+  static std::vector<std::string> words;
+  return words;
+}
+
+uint32_t CurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+
+// "data.win" beside the executable becomes the game file when it opens.
+void TakeDataFileBesideExecutable() {
+  std::string path = std::string(Folder_GetProgramFolder()) + "data.win";
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    g_GameFilePath = path;
+  }
+}
+
+// The game file path in its absolute form ('.' and '..' folded).
+void MakeGameFileAbsolute() {
+  if (g_GameFilePath.empty()) return;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(g_GameFilePath, ec);
+  if (ec) return;
+  g_GameFilePath = p.lexically_normal().string();
+}
+
+void ParseEngineCommandLine() {
+  const auto& words = CommandWords();
+  std::vector<const char*> list;
+  list.reserve(words.size());
+  for (const std::string& w : words) list.push_back(w.c_str());
+  CommandLine_ParseWords(static_cast<int>(list.size()), list.data());
+}
+
+}  // namespace
+
+void Entry_RecordMainThread() { g_MainThreadId = CurrentThreadId(); }
+
+bool Entry_IsMainThread() { return g_MainThreadId != 0 && g_MainThreadId == CurrentThreadId(); }
+
+void Entry_SetCommandLine(int count, const char* const* words) {
+  auto& list = CommandWords();
+  list.clear();
+  for (int i = 0; i < count; ++i) list.emplace_back(words[i] ? words[i] : "");
+}
+
+int Entry_CommandLineCount() { return static_cast<int>(CommandWords().size()); }
+
+const char* Entry_CommandLineWord(int i) {
+  if (i < 0 || i >= Entry_CommandLineCount()) return nullptr;
+  return CommandWords()[static_cast<size_t>(i)].c_str();
+}
+
+void Win32_InitCommonControls() { std::memset(g_PointerRecords, 0, sizeof g_PointerRecords); }
+
+int Entry_Run(int argc, const char* const* argv) {
+  g_ExitCode = 0;
+  Entry_RecordMainThread();
+  // Long sleeps of the frame wait keep the window answering.
+  g_TimingMessagePump.store(&Win32_ProcessMessages);
+  Entry_SetCommandLine(argc, argv);
+  Win32_UnpackAtPaths();
+
+  do {
+    g_RestartFlag = 0;
+    TakeDataFileBesideExecutable();
+    ParseEngineCommandLine();
+    if (g_CrashDumps) CrashDump_Install();
+    MakeGameFileAbsolute();
+
+    if (!Startup_InitEngine()) return 0;
+    Startup_Sequence();
+    if (MainWindow_Exists()) PlatformWindow_Raise();
+
+    while (!g_NoMainLoop && g_Running == 1) {
+      IO_SetPointerRecords(&g_PointerRecords[0][0]);
+      Run_MainLoopIteration();
+      Win32_ProcessMessages();
+    }
+    // The game ended or the window closed; a headless pass never ran the loop
+    // and leaves the running flag as the start-up set it.
+    if (g_Running == 0) Run_GameEnd();
+
+    Run_StopServices();
+    Win32_PostQuit();
+    Engine_Shutdown();
+    Run_Relaunch();
+    Run_ResetGlobals();
+    g_FirstPass = 0;
+  } while (g_RestartFlag);
+
+  return g_ExitCode;
+}
+
+void Run_StopServices() {
+  try {
+    IO_Shutdown();
+    SoundSlot_Quit();
+    CProfiler_Finish();
+  } catch (const QBTSLException&) {
+    g_ReleaseConsole->Output("Unhandled exception while stopping services: %s\n", Error_LastReportText());
+    g_ExitCode = 1;
+  }
+}
+
+void Run_Relaunch() {
+  if (g_PlayerRun.gameFile) {
+    // qbg_player_run asked for another game: run it, then this one again.
+    std::vector<std::string> words{"-game", g_PlayerRun.gameFile};
+    if (g_PlayerRun.exitFile) {
+      words.push_back("-exit");
+      words.push_back(g_PlayerRun.exitFile);
+      std::printf("-game \"%s\" -exit \"%s\"\n", g_PlayerRun.gameFile, g_PlayerRun.exitFile);
+    } else {
+      std::printf("-game \"%s\"\n", g_PlayerRun.gameFile);
+    }
+    std::fflush(stdout);
+    CommandWords() = std::move(words);
+    g_LaunchedGame = 1;
+    g_RestartFlag = 1;
+    Folder_SetSaveFolder(g_PlayerRun.saveFolder);
+    PlayerRun_FreeGameAndExit();
+  } else if (g_ExitFilePath) {
+    // The launched game has ended: back to the game that launched it.
+    CommandWords() = {"-game", g_ExitFilePath};
+    g_LaunchedGame = 0;
+    PlayerRun_FreeReturnSaveFolder();
+    Error_ClearEndedByError();
+    g_RestartFlag = 1;
+    CommandLine_SetText(&g_ExitFilePath, nullptr);
+    Folder_SetSaveFolder(nullptr);
+    Folder_SetProjectName("");
+  }
+}
+
+void Run_ResetGlobals() {
+  g_GameFilePath.clear();
+  Folder_ResetGameFolder();
+  // The next pass starts with an empty queue (the WM_QUIT posted above included).
+  PlatformWindow_DiscardMessages();
+  g_WindowClosed = 0;
+}
+
+void Entry_FreeAll() {
+  CommandWords().clear();
+  CommandWords().shrink_to_fit();
+  CommandLine_FreeAll();
+  PlayerRun_Store(nullptr, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,336 @@
+#include "Files/Runner/GameData.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Code/CodeChunks.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Runner/CompiledGame.h"
+#include "Files/Runner/DebugInfo.h"
+#include "Files/Runner/GameData_Owners.h"
+#include "Files/Runner/GameHeader.h"
+#include "Platform/Console.h"
+
+bool g_ScriptObjectLibrary = false;
+bool g_DebugMode = false;
+bool g_ExternalCallsRestricted = false;
+const char* g_ConfigName = "Default";
+const char* g_GameProjectName = nullptr;
+const char* g_GameDisplayName = nullptr;
+uint32_t g_GameId = 0;
+uint8_t g_GameGuid[16] = {};
+uint32_t g_InitialWindowWidth = 0;
+uint32_t g_InitialWindowHeight = 0;
+uint32_t g_GameOptionFlags = 0;
+int64_t g_GameOptionFlags2 = -1;
+uint32_t g_SteamAppId = 0;
+int g_BytecodeVersion = 0;
+bool g_NewCodeFormat = false;
+int g_HeaderGeneration = 800;
+GameDataSwitches g_GameDataSwitches;
+GameDataState g_GameData;
+
+namespace {
+
+void DefaultExit(int code) { std::exit(code); }
+
+uint32_t ReadU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+constexpr uint32_t Tag(const char (&t)[5]) {
+  return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
+         uint32_t(uint8_t(t[3])) << 24;
+}
+
+// The tag as printable text.
+struct TagText {
+  char text[5];
+  explicit TagText(uint32_t tag) {
+    for (int i = 0; i < 4; ++i) text[i] = static_cast<char>(tag >> (8 * i));
+    text[4] = 0;
+  }
+};
+
+// One chunk of the container.
+struct Chunk {
+  uint32_t tag;
+  uint32_t length;
+  uint8_t* data;
+};
+
+// Walks the container, handing each chunk to `visit` (which returns false to
+// stop). False when a chunk runs past the end of the file.
+template <typename Visit>
+bool WalkChunks(uint8_t* data, size_t size, Visit visit) {
+  size_t at = 8;
+  while (at < size) {
+    if (size - at < 8) return GameData_Fail("%zu stray bytes after the last chunk", size - at);
+    const uint32_t tag = ReadU32(data + at);
+    const uint32_t length = ReadU32(data + at + 4);
+    if (length > size - at - 8)
+      return GameData_Fail("chunk %s at %zu (%u bytes) runs past the end of the file", TagText(tag).text, at, length);
+    if (!visit(Chunk{tag, length, data + at + 8})) return false;
+    at += 8 + static_cast<size_t>(length);
+  }
+  return true;
+}
+
+bool ContainerSizeMatches(const uint8_t* data, size_t size) {
+  if (!data || size < 8) return false;
+  return static_cast<uint64_t>(ReadU32(data + 4)) + 8 == size;
+}
+
+bool IsHeaderTag(uint32_t tag) { return tag == Tag("GEN8") || tag == Tag("GEN7") || tag == Tag("GENL"); }
+
+bool s_failureLogged = false;
+
+}  // namespace
+
+void (*g_pfnGameDataExit)(int code) = DefaultExit;
+void (*g_pfnShowMessage)(const char* text) = [](const char* text) { g_ReleaseConsole->Output("%s\n", text); };
+
+bool GameData_Fail(const char* format, ...) {
+  g_GameData.failed = true;
+  if (!s_failureLogged) {
+    s_failureLogged = true;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(g_GameData.failure, sizeof g_GameData.failure, format, args);
+    va_end(args);
+    g_ReleaseConsole->Output("Error loading game data: %s\n", g_GameData.failure);
+  }
+  return false;
+}
+
+void GameData_EndAfterLoadError() {
+  if (g_GameDataSwitches.launchedGame) {
+    Run_EndGame();
+    return;
+  }
+  g_pfnGameDataExit(1);
+}
+
+bool GameData_U32(uint64_t offset, uint32_t* out) {
+  if (!g_GameData.data || offset > g_GameData.size || g_GameData.size - offset < 4) return false;
+  *out = ReadU32(g_GameData.data + offset);
+  return true;
+}
+
+bool GameData_String(uint32_t offset, const char** out) {
+  *out = nullptr;
+  if (offset == 0) return true;
+  uint32_t length = 0;
+  if (!GameData_U32(offset, &length)) return false;
+  const uint64_t text = uint64_t(offset) + 4;
+  if (uint64_t(length) + 1 > g_GameData.size - text) return false;
+  if (g_GameData.data[text + length] != 0) return false;
+  *out = reinterpret_cast<const char*>(g_GameData.data + text);
+  return true;
+}
+
+const char* GameData_StringAt(uint32_t index) {
+  if (index >= g_GameData.stringCount) return nullptr;
+  uint32_t offset = 0;
+  const char* text = nullptr;
+  if (!GameData_U32(uint64_t(g_GameData.stringListOffset) + 4ull * index, &offset)) return nullptr;
+  return GameData_String(offset, &text) ? text : nullptr;
+}
+
+namespace {
+bool IdAt(uint32_t listOffset, uint32_t count, uint32_t i, int32_t* id) {
+  uint32_t v = 0;
+  if (i >= count || !GameData_U32(uint64_t(listOffset) + 4ull * i, &v)) return false;
+  *id = static_cast<int32_t>(v);
+  return true;
+}
+
+bool KeepIdList(const char* what, uint8_t* chunk, uint32_t length, uint32_t* count, uint32_t* listOffset) {
+  const uint32_t n = ReadU32(chunk);
+  if (length < 4 || n > (length - 4) / 4) return GameData_Fail("the %s list holds fewer ids than it counts", what);
+  *count = n;
+  *listOffset = static_cast<uint32_t>(chunk + 4 - g_GameData.data);
+  return true;
+}
+}  // namespace
+
+bool GameData_GlobalInitId(uint32_t i, int32_t* id) {
+  return IdAt(g_GameData.globalInitListOffset, g_GameData.globalInitCount, i, id);
+}
+
+bool GameData_GameEndId(uint32_t i, int32_t* id) {
+  return IdAt(g_GameData.gameEndListOffset, g_GameData.gameEndCount, i, id);
+}
+
+bool GameData_Prepass(uint8_t* data, size_t size) {
+  g_GameData.data = data;
+  g_GameData.size = size;
+  g_GameData.failed = false;
+  g_GameData.failure[0] = 0;
+  s_failureLogged = false;
+  if (!ContainerSizeMatches(data, size)) {
+    if (data) g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
+    return true;
+  }
+  return WalkChunks(data, size, [](const Chunk& c) {
+    if (c.length == 0) return true;
+    if (IsHeaderTag(c.tag)) {
+      g_LoaderConsole->Output("Get Header Information\n");
+      return GameHeader_ReadPrepass(c.data, c.length);
+    }
+    if (c.tag == Tag("CODE")) {
+      g_LoaderConsole->Output("Code_Load()\n");
+      return Code_Load(c.data, c.length, g_GameData.data);
+    }
+    if (c.tag == Tag("STRG")) {
+      g_LoaderConsole->Output("ID_STRG\n");
+      return Strings_LoadChunk(c.data, c.length, g_GameData.data);
+    }
+    if (c.tag == Tag("VARI")) {
+      g_LoaderConsole->Output("VARI_Load()\n");
+      return VARI_Load(c.data, c.length, g_GameData.data) >= 0;
+    }
+    return true;
+  });
+}
+
+namespace {
+
+bool KeepGlob(uint8_t* chunk, uint32_t length, uint8_t*) {
+  return KeepIdList("global-initialisation", chunk, length, &g_GameData.globalInitCount,
+                    &g_GameData.globalInitListOffset);
+}
+bool KeepGmen(uint8_t* chunk, uint32_t length, uint8_t*) {
+  return KeepIdList("game-end", chunk, length, &g_GameData.gameEndCount, &g_GameData.gameEndListOffset);
+}
+bool KeepTpag(uint8_t* chunk, uint32_t length, uint8_t*) {
+  const uint32_t n = ReadU32(chunk);
+  if (length < 4 || n > (length - 4) / 4) return GameData_Fail("the texture-page list holds fewer entries than it counts");
+  g_GameData.tpag = chunk;
+  g_GameData.tpagLength = length;
+  return true;
+}
+bool ReadHeaderGen7(uint8_t* chunk, uint32_t length, uint8_t*) {
+  g_HeaderGeneration = 700;
+  return GameData_ReadGEN8(chunk, length);
+}
+bool ReadHeaderGen8(uint8_t* chunk, uint32_t length, uint8_t*) { return GameData_ReadGEN8(chunk, length); }
+bool LoadSound(uint8_t* c, uint32_t l, uint8_t* d) {
+  return Audio_NewSystemOn() ? Audio_LoadSoundChunk(c, l, d) : Sound_LoadLegacyChunk(c, l, d);
+}
+bool LoadAudioGroups(uint8_t* c, uint32_t l, uint8_t* d) { return Audio_NewSystemOn() ? AudioGroup_LoadChunk(c, l, d) : true; }
+bool LoadWaves(uint8_t* c, uint32_t l, uint8_t* d) {
+  return Audio_NewSystemOn() ? Audio_LoadWaveChunk(c, l, d) : Sound_LoadLegacyWaveChunk(c, l, d);
+}
+bool NineSlice(uint8_t*, uint32_t, uint8_t*) {
+  g_ReleaseConsole->Output("Nine-slice resource type not handled yet\n");
+  return true;
+}
+bool Nothing(uint8_t*, uint32_t, uint8_t*) { return true; }
+
+struct Dispatch {
+  uint32_t tag;
+  ChunkHandler handler;
+};
+
+const Dispatch kDispatch[] = {
+    {Tag("GEN7"), ReadHeaderGen7},        {Tag("GENL"), ReadHeaderGen7},
+    {Tag("GEN8"), ReadHeaderGen8},        {Tag("OPTN"), Option_LoadChunk},
+    {Tag("LANG"), Language_LoadChunk},    {Tag("EXTN"), Extension_LoadChunk},
+    {Tag("SOND"), LoadSound},             {Tag("AGRP"), LoadAudioGroups},
+    {Tag("SPRT"), Sprite_LoadChunk},      {Tag("BGND"), Background_LoadChunk},
+    {Tag("PATH"), Path_LoadChunk},        {Tag("SCPT"), Script_LoadChunk},
+    {Tag("GLOB"), KeepGlob},              {Tag("GMEN"), KeepGmen},
+    {Tag("SHDR"), Shader_LoadChunk},      {Tag("FONT"), Font_LoadChunk},
+    {Tag("TMLN"), TimeLine_LoadChunk},    {Tag("OBJT"), Object_LoadChunk},
+    {Tag("ACRV"), AnimCurve_LoadChunk},   {Tag("SEQN"), Sequence_LoadChunk},
+    {Tag("TAGS"), AssetTags_LoadChunk},   {Tag("ROOM"), Room_LoadChunk},
+    {Tag("EMBI"), EmbeddedImage_LoadChunk}, {Tag("TPAG"), KeepTpag},
+    {Tag("TGIN"), TextureGroup_LoadChunk}, {Tag("CODE"), Code_PatchChunk},
+    {Tag("FUNC"), Function_LinkChunk},    {Tag("TXTR"), Texture_LoadChunk},
+    {Tag("AUDO"), LoadWaves},             {Tag("NINE"), NineSlice},
+    {Tag("STRG"), Nothing},               {Tag("VARI"), Nothing},
+    {Tag("DAFL"), Nothing},               {Tag("HELP"), Nothing},
+    {Tag("RASP"), Nothing},               {Tag("PSPS"), Nothing},
+    {Tag("STAT"), Nothing},
+};
+
+const Dispatch* FindHandler(uint32_t tag) {
+  for (const Dispatch& d : kDispatch)
+    if (d.tag == tag) return &d;
+  return nullptr;
+}
+
+}  // namespace
+
+bool GameData_ProcessChunks(uint8_t* data, size_t size) {
+  g_LoaderConsole->Output("initialise everything!\n");
+  Sound_ResetLegacy();
+  Sprite_Reset();
+  Background_Reset();
+  Path_Reset();
+  Script_Reset();
+  Font_Reset();
+  TimeLine_Reset();
+  Object_Reset();
+  Room_Reset();
+  Option_Reset();
+  if (g_LayerMode) CameraManager_ResetWithDefault();
+
+  GameData_RegisterCompiledVariables();
+  GameData_CreateGlobalObject(std::max(g_GameData.globalVariableCount, g_GameData.instanceVariableCount));
+
+  if (!data) return false;
+  if (g_GameData.data != data) {
+    // A full pass without the first pass over this block.
+    g_GameData.data = data;
+    g_GameData.size = size;
+    g_GameData.failed = false;
+  }
+  s_failureLogged = false;
+  if (g_GameData.failed) return false;  // the first pass found the file malformed
+  bool result = true;
+  if (ContainerSizeMatches(data, size)) {
+    const bool walked = WalkChunks(data, size, [&result](const Chunk& c) {
+      const TagText name(c.tag);
+      g_LoaderConsole->Output("Process Chunk: %s   %d\n", name.text, static_cast<int>(c.length));
+      if (c.length == 0) return true;
+      const Dispatch* d = FindHandler(c.tag);
+      if (!d) {
+        g_ReleaseConsole->Output("unknown Chunk %s:%d\n", name.text, static_cast<int>(c.tag));
+        result = false;
+        return true;
+      }
+      return d->handler(c.data, c.length, g_GameData.data);
+    });
+    if (!walked) return false;
+  } else {
+    g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
+  }
+  if (g_ScriptObjectLibrary) ScriptObjectLibrary_BuildResourceObject();
+  if (!GameData_LinkCompiledGame()) return false;
+  return result;
+}
+
+bool LoadGameData() {
+  g_LoaderConsole->Output("LoadGameData()\n");
+  return GameData_ProcessChunks(g_GameData.data, g_GameData.size);
+}
+
+bool GameData_LoadForStartUp() {
+  if (LoadGameData()) return true;
+  g_ReleaseConsole->Output("Failed to load the game\n");
+  return false;
+}
+
+void GameData_Free() {
+  Path_Reset();
+  TimeLine_Reset();
+  GameData_FreeDebugInfo();
+  GameData_ReleaseFileBlock();
+  g_GameData = GameDataState{};
+  g_CodeTableSource = {};
+}

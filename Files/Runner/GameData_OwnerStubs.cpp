@@ -1,0 +1,52 @@
+// Stand-ins for the asset owners that are not built yet. Each owner's issue
+// deletes its entries here and defines the real function beside its subsystem.
+#include "Files/Runner/GameData_Owners.h"
+
+void Sound_ResetLegacy() {}
+void Sprite_Reset() {}
+void Background_Reset() {}
+void Path_Reset() {}
+void Script_Reset() {}
+void Font_Reset() {}
+void TimeLine_Reset() {}
+void Object_Reset() {}
+void Room_Reset() {}
+void Option_Reset() {}
+void CameraManager_ResetWithDefault() {}
+
+void InitTSLFunctions() {}
+void Room_SetLastInstanceId(uint32_t) {}
+void Room_SetLastTileId(uint32_t) {}
+bool Room_LoadOrder(const uint8_t*, uint32_t) { return true; }
+void ScriptObjectLibrary_BuildPrototypes() {}
+void ScriptObjectLibrary_BuildResourceObject() {}
+void FrameTimer_SetGameSpeed(double) {}
+void GameData_CreateGlobalObject(int) {}
+bool Audio_NewSystemOn() { return true; }
+
+#define TESSARO_CHUNK_STUB(fn) \
+  bool fn(uint8_t*, uint32_t, uint8_t*) { return true; }
+TESSARO_CHUNK_STUB(Option_LoadChunk)
+TESSARO_CHUNK_STUB(Language_LoadChunk)
+TESSARO_CHUNK_STUB(Extension_LoadChunk)
+TESSARO_CHUNK_STUB(Audio_LoadSoundChunk)
+TESSARO_CHUNK_STUB(Sound_LoadLegacyChunk)
+TESSARO_CHUNK_STUB(AudioGroup_LoadChunk)
+TESSARO_CHUNK_STUB(Sprite_LoadChunk)
+TESSARO_CHUNK_STUB(Background_LoadChunk)
+TESSARO_CHUNK_STUB(Path_LoadChunk)
+TESSARO_CHUNK_STUB(Script_LoadChunk)
+TESSARO_CHUNK_STUB(Shader_LoadChunk)
+TESSARO_CHUNK_STUB(Font_LoadChunk)
+TESSARO_CHUNK_STUB(TimeLine_LoadChunk)
+TESSARO_CHUNK_STUB(Object_LoadChunk)
+TESSARO_CHUNK_STUB(AnimCurve_LoadChunk)
+TESSARO_CHUNK_STUB(Sequence_LoadChunk)
+TESSARO_CHUNK_STUB(AssetTags_LoadChunk)
+TESSARO_CHUNK_STUB(Room_LoadChunk)
+TESSARO_CHUNK_STUB(EmbeddedImage_LoadChunk)
+TESSARO_CHUNK_STUB(TextureGroup_LoadChunk)
+TESSARO_CHUNK_STUB(Texture_LoadChunk)
+TESSARO_CHUNK_STUB(Audio_LoadWaveChunk)
+TESSARO_CHUNK_STUB(Sound_LoadLegacyWaveChunk)
+#undef TESSARO_CHUNK_STUB

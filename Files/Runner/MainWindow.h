@@ -1,0 +1,45 @@
+// The game's window on the engine side: creation from the game's size and
+// header options, the window procedure that turns window messages into input
+// and display state, and the message pump run between main-loop turns.
+#pragma once
+
+#include <cstdint>
+
+#include "Linux/Window/WindowMessages.h"
+
+// Header option bits the window reads.
+constexpr uint32_t GAME_OPTION_FULLSCREEN = 1u << 0;
+constexpr uint32_t GAME_OPTION_KEEP_ASPECT = 1u << 4;  // shrink to the screen keeping the aspect ratio
+constexpr uint32_t GAME_OPTION_SHOW_CURSOR = 1u << 5;
+constexpr uint32_t GAME_OPTION_RESIZABLE = 1u << 6;
+constexpr uint32_t GAME_OPTION_BORDERLESS = 1u << 14;
+
+// Frame sizes used to fit a window on the screen (a title bar and a sizing frame).
+constexpr int WINDOW_CAPTION_HEIGHT = 23;
+constexpr int WINDOW_SIZE_FRAME = 4;
+
+extern bool g_WindowHasFocus;  // window_has_focus
+
+// Creates the main window with the client size w x h (shrunk to fit the
+// screen), the header's option bits and the game's display name as caption.
+// False when no window could be made (logged "Failed to create mainwindow").
+bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* displayName);
+void MainWindow_Destroy();
+bool MainWindow_Exists();
+void MainWindow_BringToFront();
+// The client size that creation settled on (after fitting to the screen).
+void MainWindow_GetCreatedSize(int* w, int* h);
+// The window procedure.
+int64_t MainWindow_WndProc(const WindowMessage& message);
+// The game cursor kind: 0 the arrow, -1 none.
+int MainWindow_CursorKind();
+// Mouse buttons held inside a capture.
+int MainWindow_CaptureCount();
+// The last mouse position the window saw.
+void MainWindow_GetMousePosition(int* x, int* y);
+
+// The message pump: dispatches every waiting message (main thread only); a
+// WM_QUIT clears the running flag and sets the window-closed flag.
+void Win32_ProcessMessages();
+// Posts WM_QUIT to the main window.
+void Win32_PostQuit();

@@ -1,0 +1,103 @@
+#include "Files/Base/Options.h"
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Files/Runner/CompiledGame.h"
+#include "Files/Runner/DebugInfo.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Runner/GameData_Owners.h"
+#include "Platform/Console.h"
+
+std::string g_LauncherGameFile;
+
+namespace {
+
+std::vector<uint8_t> s_block;
+
+bool FileExists(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out->clear();
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+void NoGame() {
+  // The launcher comes back when this game was launched by another one.
+  GameData_EndAfterLoadError();
+}
+
+}  // namespace
+
+std::string GameData_OptionsIniPath(const std::string& gamePath) {
+  size_t cut = gamePath.rfind('/');
+  if (cut == std::string::npos) cut = gamePath.rfind('\\');
+  const std::string folder = cut == std::string::npos ? std::string() : gamePath.substr(0, cut);
+  return folder + "/options.ini";
+}
+
+std::string GameData_DebugCompanionPath(const std::string& gamePath) {
+  const size_t dot = gamePath.rfind('.');
+  if (dot == std::string::npos) return {};
+  return gamePath.substr(0, dot) + ".qbdebug";
+}
+
+void GameData_ReleaseFileBlock() {
+  std::vector<uint8_t>().swap(s_block);
+}
+
+bool RunnerLoadGame() {
+  g_LoaderConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
+  if (g_GameFilePath.empty()) {
+    // No open-file dialog on this platform: no path means no game.
+    NoGame();
+    return false;
+  }
+  const std::string path = g_GameFilePath;
+  g_LoaderConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
+  g_LoaderConsole->Output("QBG Game launching. Game file: %s\n", path.c_str());
+
+  const std::string ini = GameData_OptionsIniPath(path);
+  g_LoaderConsole->Output("Checking if INIFile exists at %s\n", ini.c_str());
+  if (FileExists(ini)) {
+    g_LoaderConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
+    Options_LoadIni(ini.c_str());
+  }
+
+  GameData_FreeDebugInfo();
+  const std::string companion = GameData_DebugCompanionPath(path);
+  std::vector<uint8_t> debug;
+  if (!companion.empty() && ReadWhole(companion, &debug)) GameData_ReadDebugInfo(debug.data(), debug.size());
+
+  g_LoaderConsole->Output("Reading File %s\n", path.c_str());
+  const bool read = ReadWhole(path, &s_block);
+  if (read) g_LoaderConsole->Output("Loaded File %s(%d)\n", path.c_str(), static_cast<int>(s_block.size()));
+  else g_DebugConsole->Output("FAILED to load File %s\n", path.c_str());
+  if (!read) {
+    s_block.clear();
+    char text[1024];
+    std::snprintf(text, sizeof text, "Unable to find game!!: %s", path.c_str());
+    g_pfnShowMessage(text);
+    NoGame();
+    return false;
+  }
+  if (s_block.size() >= 4 &&
+      (std::memcmp(s_block.data(), "FORM", 4) == 0 || std::memcmp(s_block.data(), "MROF", 4) == 0))
+    g_LoaderConsole->Output("IFF wad found\n");
+  g_GameData.data = s_block.empty() ? nullptr : s_block.data();
+  g_GameData.size = s_block.size();
+  if (g_LauncherGameFile.empty()) g_LauncherGameFile = path;
+  return false;
+}

@@ -1,0 +1,3 @@
+#include "Files/Stubs/ErrorReportStub.h"
+
+void Error_ClearEndedByError() {}

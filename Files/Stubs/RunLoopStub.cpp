@@ -1,0 +1,27 @@
+#include "Files/Stubs/RunLoopStub.h"
+
+#include "Files/Runner/Entry.h"
+
+RunLoopStubHooks g_RunLoopStubHooks = {};
+
+bool Startup_InitEngine() { return g_RunLoopStubHooks.initEngine ? g_RunLoopStubHooks.initEngine() : true; }
+
+void Startup_Sequence() {
+  if (g_RunLoopStubHooks.startupSequence) g_RunLoopStubHooks.startupSequence();
+}
+
+// Without a game there is nothing to run: the loop ends.
+void Run_MainLoopIteration() {
+  if (g_RunLoopStubHooks.mainLoopIteration) g_RunLoopStubHooks.mainLoopIteration();
+  else g_Running = 0;
+}
+
+void Run_GameEnd() {
+  if (g_RunLoopStubHooks.gameEnd) g_RunLoopStubHooks.gameEnd();
+}
+
+void Run_EndGame() { g_Running = 0; }
+
+void Engine_Shutdown() {
+  if (g_RunLoopStubHooks.engineShutdown) g_RunLoopStubHooks.engineShutdown();
+}

@@ -1,0 +1,21 @@
+// Crash reports: when dumps are asked for ("-minidump", "-fullminidump",
+// "-headless"), a fatal signal prints the script stack, writes "<GUID>.dmp"
+// (signal, address and script stack; a full dump adds the native stack) into
+// the "-minidumpdir" folder or the save area (the temporary folder when the
+// game has no save area yet), and ends the process with exit code 1.
+#pragma once
+
+#include <cstddef>
+
+// Writes the script stack, one entry a line, into out (at most size bytes,
+// NUL-terminated) and returns the length. Called from the signal handler: it
+// must not allocate or take locks.
+using CrashStackWriter = size_t (*)(char* out, size_t size);
+void CrashDump_SetScriptStackWriter(CrashStackWriter writer);
+
+// Installs the fatal-signal handlers (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT).
+void CrashDump_Install();
+
+// Writes one dump file for the signal and address; the chosen path is copied to
+// pathOut when given. False when the file could not be created.
+bool CreateMiniDump(int signal, const void* address, char* pathOut = nullptr, size_t pathSize = 0);

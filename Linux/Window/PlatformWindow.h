@@ -1,0 +1,88 @@
+// The main window over SDL2. SDL events become the window messages the
+// engine's window procedure reads (Linux/Window/WindowMessages.h): keys as
+// virtual-key codes (Shift as VK_SHIFT, Ctrl and Alt as VK_CONTROL and VK_MENU
+// with the extended bit for the right-hand key), WM_SYSKEYDOWN while Alt is
+// held, WM_CHAR for typed text and for the control characters (Backspace 8,
+// Tab 9, Enter 13, Escape 27, Ctrl+letter 1-26), mouse buttons, moves and the
+// wheel, focus, size and close; Alt+Enter also gives WM_SYSCOMMAND
+// (SC_KEYMENU, 13).
+#pragma once
+
+#include <cstdint>
+
+#include "Linux/Window/WindowMessages.h"
+
+struct SDL_Window;
+
+// Option bits of PlatformWindow_Create.
+constexpr uint32_t PLATFORM_WINDOW_RESIZABLE = 1u << 0;
+constexpr uint32_t PLATFORM_WINDOW_BORDERLESS = 1u << 1;
+constexpr uint32_t PLATFORM_WINDOW_FULLSCREEN = 1u << 2;
+constexpr uint32_t PLATFORM_WINDOW_HIDE_CURSOR = 1u << 3;
+constexpr uint32_t PLATFORM_WINDOW_OPENGL = 1u << 4;
+
+// Starts SDL's video and event parts (once); false when no video driver works.
+bool PlatformWindow_InitVideo();
+// Destroys the window and stops SDL's video part (process end).
+void PlatformWindow_ShutdownVideo();
+// The desktop size of the first display (the screen size the window fits in).
+void PlatformWindow_GetScreenSize(int* width, int* height);
+
+// Creates the window with its client size, position (-1 centres), caption and
+// options. False (with the reason logged) when it cannot be made.
+bool PlatformWindow_Create(const char* caption, int x, int y, int width, int height, uint32_t options);
+void PlatformWindow_Destroy();
+bool PlatformWindow_Exists();
+SDL_Window* PlatformWindow_Handle();
+
+void PlatformWindow_SetCaption(const char* caption);
+void PlatformWindow_GetClientSize(int* width, int* height);
+void PlatformWindow_SetClientSize(int width, int height);
+void PlatformWindow_SetFullscreen(bool on);
+void PlatformWindow_SetResizable(bool on);
+void PlatformWindow_SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight);
+void PlatformWindow_Show();
+void PlatformWindow_Raise();
+void PlatformWindow_Minimise();
+void PlatformWindow_Restore();
+bool PlatformWindow_HasFocus();
+
+// Stock cursors in the window procedure's table order: 0 arrow, 1 none,
+// 2 cross, 3 I-beam, 4 size NE-SW, 5 size N-S, 6 size NW-SE, 7 size W-E,
+// 8 up arrow, 9 wait, 10 hand, 11 no, 12 busy arrow, 13 help, 14 size all,
+// 15 none. Kinds SDL has no cursor for fall back to the arrow.
+constexpr int PLATFORM_CURSOR_COUNT = 16;
+void PlatformWindow_LoadCursors();
+// Shows the stock cursor of that table slot (a slot holding none hides the
+// cursor); false for a slot outside the table.
+bool PlatformWindow_SetCursor(int slot);
+// Whether the slot has a cursor of its own (false: none, or the arrow fallback).
+bool PlatformWindow_CursorIsNative(int slot);
+void PlatformWindow_FreeCursors();
+
+// Mouse capture: while captured, button releases outside the window still arrive.
+void PlatformWindow_SetCapture(bool on);
+
+// Takes the next window message, turning waiting SDL events into messages;
+// false when there is none.
+bool PlatformWindow_PeekMessage(WindowMessage* out);
+// Queues a message of our own (WM_QUIT, WM_CLOSE) behind the waiting ones.
+void PlatformWindow_PostMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+// Empties the message queue.
+void PlatformWindow_DiscardMessages();
+
+// The default handling of a message the window procedure passes on: Alt+F4
+// (WM_SYSKEYDOWN VK_F4) posts WM_CLOSE; everything else does nothing.
+int64_t PlatformWindow_DefaultProc(const WindowMessage& message);
+
+// Whether the key (virtual-key code) is held, from the key messages taken so far.
+bool PlatformWindow_KeyDown(int vk);
+// The modifier mask of key messages: bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
+int PlatformWindow_ModifierMask();
+void PlatformWindow_ClearKeyState();
+
+// The virtual-key code of an SDL key (keycode first, scancode for keys whose
+// keycode has no code of its own); 0 when there is none. extended is set for
+// the keys Windows marks as extended (right Ctrl/Alt, keypad Enter, the
+// navigation block, arrows).
+int PlatformWindow_VirtualKey(int sdlKeycode, int sdlScancode, uint16_t sdlMod, bool* extended);

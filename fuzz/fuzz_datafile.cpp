@@ -1,0 +1,61 @@
+// Loads arbitrary bytes as a game data file, both passes, and frees it again.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Code/CodeChunks.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Runner/DebugInfo.h"
+#include "Files/Runner/GameData.h"
+#include "Platform/Console.h"
+
+namespace {
+
+struct QuietConsole final : tagIConsole {
+  void Output(const char*, ...) override {}
+};
+QuietConsole s_quiet;
+
+bool FindFunction(const char* name, int* id) {
+  static const char* kNames[] = {"draw_text", "show_message", "gml_Script_scr_a"};
+  for (int i = 0; i < 3; ++i)
+    if (std::strcmp(name, kNames[i]) == 0) {
+      *id = i == 2 ? 100000 : i;
+      return true;
+    }
+  return false;
+}
+
+int FindBuiltinVariable(const char* name) { return std::strcmp(name, "score") == 0 ? 4 : -1; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  g_LoaderConsole = g_ReleaseConsole = g_DebugConsole = &s_quiet;
+  g_pfnGameDataExit = [](int) {};
+  g_pfnCodeFunctionFind = FindFunction;
+  g_pfnBuiltinVariableFind = FindBuiltinVariable;
+  g_GameDataSwitches = {};
+  g_GameDataSwitches.launchedGame = size > 0 && (data[size - 1] & 1);
+  g_LayerMode = g_ScriptObjectLibrary = false;
+
+  std::vector<uint8_t> block(data, data + size);
+  uint8_t* p = block.empty() ? nullptr : block.data();
+  GameData_Prepass(p, block.size());
+  GameData_ProcessChunks(p, block.size());
+  for (uint32_t i = 0; i < 4; ++i) {
+    int32_t id;
+    GameData_GlobalInitId(i, &id);
+    GameData_GameEndId(i, &id);
+    GameData_StringAt(i);
+  }
+  Code_Variable_Name("gml_Script_scr_a", -7, 100001);
+  Code_Variable_Name(nullptr, -1, 100000);
+  // The same bytes as a debug companion.
+  GameData_ReadDebugInfo(data, size);
+  for (int i = -1; i < 4; ++i) GameData_GetDebugInfo(i);
+  GameData_Free();
+  Code_Variable_ResetForTests();
+  return 0;
+}

@@ -1,0 +1,186 @@
+// Finding and reading the data file with its side files, the debug companion,
+// the samples and the linking of the compiled game.
+#include "Files/Base/Options.h"
+#include "Linux/Folders.h"
+#include "Platform/Timing.h"
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Files/Runner/DebugInfo.h"
+#include "tests/Files/Runner/DataFile_Support.h"
+#include "tools/datafile/Samples.h"
+
+using namespace datafile;
+using namespace datafile_test;
+
+namespace {
+
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    path = std::filesystem::temp_directory_path() / ("tessaro_datafile_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+std::vector<std::string> Messages;
+
+// A companion with DBGI: 3 code entries -> slots {1, -1, 7}; 2 records at {40, 0}.
+std::vector<uint8_t> Companion() {
+  std::vector<uint8_t> b = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+  auto u32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  b.insert(b.end(), {'D', 'B', 'G', 'I'});
+  u32(28);
+  u32(3);
+  u32(1);
+  u32(0xFFFFFFFFu);
+  u32(7);
+  u32(2);
+  u32(44);
+  u32(0);
+  b.insert(b.end(), {'S', 'C', 'P', 'T'});
+  u32(4);
+  u32(0);
+  b.insert(b.end(), {0xAB, 0xCD});
+  WriteU32(b, 4, static_cast<uint32_t>(b.size() - 8));
+  return b;
+}
+
+}  // namespace
+
+TEST_F(GameDataTest, SamplesLoad) {
+  for (const auto& [name, bytes] : SampleFiles()) {
+    SCOPED_TRACE(name);
+    SetUp();
+    EXPECT_EQ(Load(bytes), name != "unknown_chunk") << release.text;
+    EXPECT_TRUE(prepassOk);
+    TearDown();
+  }
+}
+
+TEST_F(GameDataTest, RunnerLoadGameReadsTheFileAndItsSideFiles) {
+  TempDir dir;
+  DataFileWriter w;
+  w.Header(HeaderInfo{});
+  const auto bytes = w.Build();
+  const std::string game = (dir.path / "data.win").string();
+  ASSERT_TRUE(WriteFile(game, bytes));
+  const std::string ini = "[Windows]\nSleepMargin=3\n";
+  ASSERT_TRUE(WriteFile((dir.path / "options.ini").string(), std::vector<uint8_t>(ini.begin(), ini.end())));
+  ASSERT_TRUE(WriteFile((dir.path / "data.qbdebug").string(), Companion()));
+  g_GameFilePath = game;
+  Folder_ResetGameFolder();
+  const int margin = g_SleepMargin;
+  EXPECT_FALSE(RunnerLoadGame());
+  // The options INI beside the game was read and its [Windows] keys applied.
+  ASSERT_NE(g_OptionsIni, nullptr);
+  EXPECT_EQ(g_SleepMargin, 3);
+  g_SleepMargin = margin;
+  Options_FreeIni();
+  ASSERT_EQ(g_GameData.size, bytes.size());
+  EXPECT_EQ(std::vector<uint8_t>(g_GameData.data, g_GameData.data + g_GameData.size), bytes);
+  EXPECT_NE(loader.text.find("IFF wad found\n"), std::string::npos);
+  EXPECT_NE(loader.text.find("Loaded File " + game + "(" + std::to_string(bytes.size()) + ")\n"), std::string::npos);
+  uint32_t scripts = 0;
+  EXPECT_NE(GameData_DebugScripts(&scripts), nullptr);  // the companion was read
+  EXPECT_TRUE(ExitCodes.empty());
+  EXPECT_TRUE(GameData_Prepass(g_GameData.data, g_GameData.size));
+  EXPECT_TRUE(LoadGameData());
+  g_GameFilePath.clear();
+}
+
+TEST_F(GameDataTest, RunnerLoadGameWithoutAFileEndsWithExitCodeOne) {
+  Messages.clear();
+  auto saved = g_pfnShowMessage;
+  g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
+  g_GameFilePath = "/nonexistent/folder/game.win";
+  RunnerLoadGame();
+  EXPECT_EQ(Messages, std::vector<std::string>{"Unable to find game!!: /nonexistent/folder/game.win"});
+  EXPECT_EQ(ExitCodes, std::vector<int>{1});
+  EXPECT_NE(debug.text.find("FAILED to load File /nonexistent/folder/game.win\n"), std::string::npos);
+  // A launched game goes back to its launcher instead.
+  ExitCodes.clear();
+  g_GameDataSwitches.launchedGame = true;
+  RunnerLoadGame();
+  EXPECT_TRUE(ExitCodes.empty());
+  g_GameFilePath.clear();
+  g_pfnShowMessage = saved;
+}
+
+TEST_F(GameDataTest, SideFilePaths) {
+  EXPECT_EQ(GameData_OptionsIniPath("/games/clicker/data.win"), "/games/clicker/options.ini");
+  EXPECT_EQ(GameData_OptionsIniPath("C:\\games\\data.win"), "C:\\games/options.ini");
+  EXPECT_EQ(GameData_DebugCompanionPath("/games/clicker/data.win"), "/games/clicker/data.qbdebug");
+  EXPECT_EQ(GameData_DebugCompanionPath("gamefile"), "");  // no '.': no companion
+}
+
+TEST_F(GameDataTest, DebugCompanionRecords) {
+  const auto c = Companion();
+  GameData_ReadDebugInfo(c.data(), c.size());
+  const uint8_t* r = GameData_GetDebugInfo(0);  // slot 1 -> offset 0: none
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(GameData_GetDebugInfo(1), nullptr);  // slot -1
+  EXPECT_EQ(GameData_GetDebugInfo(2), nullptr);  // slot 7 beyond the records
+  EXPECT_EQ(GameData_GetDebugInfo(3), nullptr);
+  EXPECT_EQ(GameData_GetDebugInfo(-1), nullptr);
+  uint32_t length = 0;
+  EXPECT_NE(GameData_DebugScripts(&length), nullptr);
+  EXPECT_EQ(length, 4u);
+  // Slot 0 -> offset 44 (inside the companion).
+  auto d = c;
+  WriteU32(d, 20, 0);
+  GameData_ReadDebugInfo(d.data(), d.size());
+  ASSERT_NE(GameData_GetDebugInfo(0), nullptr);
+  EXPECT_EQ(GameData_GetDebugInfo(0)[0], 'S');  // offset 44 is the SCPT tag
+  // A wrong container length reads nothing.
+  d.push_back(0);
+  GameData_ReadDebugInfo(d.data(), d.size());
+  EXPECT_EQ(GameData_GetDebugInfo(0), nullptr);
+  EXPECT_EQ(GameData_DebugScripts(&length), nullptr);
+}
+
+TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
+  CompiledVarRef vars[] = {{"money", -1}, {"stage", -1}, {"score", -1}, {"x", -1}, {"money", 7}, {nullptr, 0}};
+  CompiledBuiltinRef builtins[] = {{"draw_text", -1}, {"mouse_check_button", -1}, {nullptr, 0}};
+  int32_t record0[2] = {3, 0}, record1[2] = {4, 0};
+  CompiledEventEntry events[] = {{"gml_Script_scr_a", nullptr, record0},
+                                 {"gml_Object_x_Step_0", nullptr, record1},
+                                 {"gml_Script_scr_b", nullptr, nullptr}};
+  CompiledGameDescriptor d{nullptr, 0, 2, 2, 3, vars, builtins, events, nullptr};
+  g_pCompiledGame = &d;
+  DataFileWriter w;
+  w.Header(HeaderInfo{});
+  EXPECT_TRUE(Load(w.Build()));
+  g_pCompiledGame = nullptr;
+  // Own names 100000 and up in first-seen order; built-in names their index.
+  EXPECT_EQ(vars[0].id, 100000);
+  EXPECT_EQ(vars[1].id, 100001);
+  EXPECT_EQ(vars[2].id, 4);
+  EXPECT_EQ(vars[3].id, 0);
+  EXPECT_EQ(vars[4].id, 100000);
+  EXPECT_EQ(builtins[0].index, 17);
+  EXPECT_EQ(builtins[1].index, 42);
+  EXPECT_EQ(record0[1], 100000);
+  EXPECT_EQ(record1[1], 0);  // no function of that name
+  // The registry holds the instance names and the global-name list.
+  EXPECT_EQ(Code_Variable_Find("money"), 100000);
+  EXPECT_EQ(Code_Variable_GlobalNameCount(), 2);
+  EXPECT_STREQ(Code_Variable_GlobalName(1), "stage");
+}
+
+TEST_F(GameDataTest, UnresolvedBuiltinReferenceFailsTheLoad) {
+  CompiledBuiltinRef builtins[] = {{"draw_text", -1}, {"no_such_builtin", -1}, {nullptr, 0}};
+  CompiledGameDescriptor d{nullptr, 0, 0, 0, 0, nullptr, builtins, nullptr, nullptr};
+  g_pCompiledGame = &d;
+  DataFileWriter w;
+  w.Header(HeaderInfo{});
+  EXPECT_FALSE(Load(w.Build()));
+  g_pCompiledGame = nullptr;
+  EXPECT_NE(release.text.find("Unable to find function no_such_builtin\n"), std::string::npos);
+  EXPECT_EQ(builtins[0].index, 17);
+  EXPECT_EQ(builtins[1].index, -1);
+}

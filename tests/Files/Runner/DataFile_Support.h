@@ -1,0 +1,135 @@
+// Fixture of the data-file loader tests: captured consoles, a fixture function
+// registry and a clean loader state around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Files/Code/CodeChunks.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Runner/CompiledGame.h"
+#include "Files/Runner/GameData.h"
+#include "Platform/Console.h"
+#include "tools/datafile/DataFileWriter.h"
+
+namespace datafile_test {
+
+struct CapturingConsole final : tagIConsole {
+  std::string text;
+  void Output(const char* format, ...) override {
+    char buf[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    text += buf;
+  }
+};
+
+inline std::map<std::string, int>& FixtureFunctions() {
+  static std::map<std::string, int> f = {
+      {"show_message", 5}, {"draw_text", 17}, {"mouse_check_button", 42}, {"gml_Script_scr_a", 100000},
+      {"gml_Script_scr_b", 100001}};
+  return f;
+}
+
+inline bool FixtureFunctionFind(const char* name, int* id) {
+  auto it = FixtureFunctions().find(name);
+  if (it == FixtureFunctions().end()) return false;
+  *id = it->second;
+  return true;
+}
+
+inline int FixtureBuiltinVariableFind(const char* name) {
+  static const char* kNames[] = {"x", "y", "image_index", "room", "score", "health", "lives", "mouse_x", "mouse_y"};
+  for (int i = 0; i < 9; ++i)
+    if (std::string(name) == kNames[i]) return i;
+  return -1;
+}
+
+inline const char* FixtureBuiltinVariableName(int i) {
+  static const char* kNames[] = {"x", "y", "image_index", "room", "score", "health", "lives", "mouse_x", "mouse_y"};
+  return (i >= 0 && i < 9) ? kNames[i] : nullptr;
+}
+
+inline uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+inline void WriteU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// File offset of the data of the first chunk with this tag, or 0.
+inline size_t ChunkData(const std::vector<uint8_t>& b, const char* tag) {
+  size_t at = 8;
+  while (at + 8 <= b.size()) {
+    if (std::string(reinterpret_cast<const char*>(&b[at]), 4) == tag) return at + 8;
+    at += 8 + ReadU32(b, at + 4);
+  }
+  return 0;
+}
+
+inline std::vector<int> ExitCodes;
+
+class GameDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!m_saved[0]) {  // SetUp may run again inside a table test
+      m_saved[0] = g_LoaderConsole;
+      m_saved[1] = g_ReleaseConsole;
+      m_saved[2] = g_DebugConsole;
+    }
+    loader.text.clear();
+    release.text.clear();
+    debug.text.clear();
+    g_LoaderConsole = &loader;
+    g_ReleaseConsole = &release;
+    g_DebugConsole = &debug;
+    ExitCodes.clear();
+    g_pfnGameDataExit = [](int code) { ExitCodes.push_back(code); };
+    g_pfnCodeFunctionFind = FixtureFunctionFind;
+    g_pfnBuiltinVariableFind = FixtureBuiltinVariableFind;
+    g_pfnBuiltinVariableName = FixtureBuiltinVariableName;
+    g_pCompiledGame = nullptr;
+    g_GameDataSwitches = {};
+    g_LayerMode = false;
+    g_ScriptObjectLibrary = false;
+    g_ExternalCallsRestricted = false;
+    g_HeaderGeneration = 0;
+    g_InitialWindowWidth = g_InitialWindowHeight = g_GameOptionFlags = 0;
+    g_SteamAppId = 0;
+    g_GameData = GameDataState{};
+    Code_Variable_ResetForTests();
+  }
+  void TearDown() override {
+    GameData_Free();
+    g_pfnCodeFunctionFind = nullptr;
+    g_pfnBuiltinVariableFind = nullptr;
+    g_pfnBuiltinVariableName = nullptr;
+    g_LoaderConsole = m_saved[0];
+    g_ReleaseConsole = m_saved[1];
+    g_DebugConsole = m_saved[2];
+  }
+
+  // Both passes over the bytes (kept in `file`, which the loader patches in place).
+  bool Load(std::vector<uint8_t> bytes) {
+    file = std::move(bytes);
+    prepassOk = GameData_Prepass(file.data(), file.size());
+    return GameData_ProcessChunks(file.data(), file.size());
+  }
+
+  std::vector<uint8_t> file;
+  bool prepassOk = false;
+  CapturingConsole loader, release, debug;
+
+ private:
+  tagIConsole* m_saved[3] = {};
+};
+
+}  // namespace datafile_test

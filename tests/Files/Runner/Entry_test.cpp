@@ -1,0 +1,170 @@
+// The entry's passes: main loop, headless runs and the relaunch.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/Entry.h"
+#include "Files/Runner/MainWindow.h"
+#include "Files/Stubs/PlatformServicesStub.h"
+#include "Files/Stubs/RunLoopStub.h"
+#include "Linux/Folders.h"
+
+namespace {
+
+struct PassRecord {
+  std::string gameFile;
+  uint8_t firstPass;
+  uint8_t launchedGame;
+  std::string saveFolder;
+  std::vector<std::string> params;
+};
+
+std::vector<PassRecord> s_passes;
+int s_iterations = 0;
+int s_gameEnds = 0;
+int s_shutdowns = 0;
+
+void RecordPass() {
+  PassRecord r;
+  r.gameFile = g_GameFilePath.empty() ? "(none)" : g_GameFilePath;
+  r.firstPass = g_FirstPass;
+  r.launchedGame = g_LaunchedGame;
+  r.saveFolder = Win32_GetSaveFolder();
+  for (int i = 0; i < Parameter_Count(); ++i) r.params.emplace_back(Parameter_String(i));
+  s_passes.push_back(r);
+}
+
+class EntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override {
+    Reset();
+    Entry_FreeAll();
+  }
+  static void Reset() {
+    g_RunLoopStubHooks = {};
+    s_passes.clear();
+    s_iterations = s_gameEnds = s_shutdowns = 0;
+    g_FirstPass = 1;
+    g_LaunchedGame = 0;
+    g_Running = 0;
+    g_WindowClosed = 0;
+    g_ExitCode = 0;
+    Folder_SetSaveFolder(nullptr);
+    Folder_SetProjectName("");
+  }
+  static void CountEnds() {
+    g_RunLoopStubHooks.gameEnd = [] { ++s_gameEnds; };
+    g_RunLoopStubHooks.engineShutdown = [] { ++s_shutdowns; };
+  }
+};
+
+TEST_F(EntryTest, MainLoopRunsUntilTheWindowQuits) {
+  CountEnds();
+  g_RunLoopStubHooks.startupSequence = [] {
+    RecordPass();
+    g_Running = 1;
+  };
+  g_RunLoopStubHooks.mainLoopIteration = [] {
+    if (++s_iterations == 3) Win32_PostQuit();
+  };
+  const char* argv[] = {"prog", "-game", "rel/../games/x.win", "extra"};
+  EXPECT_EQ(Entry_Run(4, argv), 0);
+  EXPECT_EQ(s_iterations, 3);
+  EXPECT_EQ(g_Running, 0);
+  EXPECT_EQ(s_gameEnds, 1);
+  EXPECT_EQ(s_shutdowns, 1);
+  ASSERT_EQ(s_passes.size(), 1u);
+  // The game file is made absolute.
+  std::string expected = (std::filesystem::current_path() / "games/x.win").string();
+  EXPECT_EQ(s_passes[0].gameFile, expected);
+  EXPECT_EQ(s_passes[0].firstPass, 1);
+  EXPECT_EQ(s_passes[0].params, (std::vector<std::string>{"prog", "-game", "rel/../games/x.win", "extra"}));
+  EXPECT_EQ(g_FirstPass, 0);
+  // The per-pass reset dropped the game file.
+  EXPECT_TRUE(g_GameFilePath.empty());
+}
+
+TEST_F(EntryTest, FailedEngineStartEndsAtOnce) {
+  g_RunLoopStubHooks.initEngine = [] { return false; };
+  g_RunLoopStubHooks.startupSequence = [] { RecordPass(); };
+  g_ExitCode = 5;
+  const char* argv[] = {"prog"};
+  EXPECT_EQ(Entry_Run(1, argv), 0);
+  EXPECT_TRUE(s_passes.empty());
+}
+
+TEST_F(EntryTest, FailedStartUpStillEndsTheGameAndReturnsTheExitCode) {
+  CountEnds();
+  g_RunLoopStubHooks.startupSequence = [] { g_ExitCode = 3; };  // running flag stays 0
+  g_RunLoopStubHooks.mainLoopIteration = [] { ++s_iterations; };
+  const char* argv[] = {"prog"};
+  EXPECT_EQ(Entry_Run(1, argv), 3);
+  EXPECT_EQ(s_iterations, 0);
+  EXPECT_EQ(s_gameEnds, 1);
+  EXPECT_EQ(s_shutdowns, 1);
+}
+
+TEST_F(EntryTest, RelaunchRunsTheGameThenTheLauncherAgain) {
+  CountEnds();
+  g_RunLoopStubHooks.startupSequence = [] {
+    RecordPass();
+    if (s_passes.size() == 1) {
+      // The launcher asks for another game; its name must reach the next pass as it is.
+      PlayerRun_Store("/g/my \"odd\" game -exit x.win", "/save/odd/", "/save/launcher/", "/g/launcher.win");
+    }
+    if (s_passes.size() == 3) g_ExitCode = 7;
+  };
+  const char* argv[] = {"prog", "-game", "/g/launcher.win"};
+  testing::internal::CaptureStdout();
+  int code = Entry_Run(3, argv);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 7);
+  ASSERT_EQ(s_passes.size(), 3u);
+
+  EXPECT_EQ(s_passes[0].gameFile, "/g/launcher.win");
+  EXPECT_EQ(s_passes[0].firstPass, 1);
+  EXPECT_EQ(s_passes[0].launchedGame, 0);
+
+  EXPECT_EQ(s_passes[1].gameFile, "/g/my \"odd\" game -exit x.win");
+  EXPECT_EQ(s_passes[1].firstPass, 0);
+  EXPECT_EQ(s_passes[1].launchedGame, 1);
+  EXPECT_EQ(s_passes[1].saveFolder, "/save/odd/");
+  EXPECT_EQ(s_passes[1].params,
+            (std::vector<std::string>{"-game", "/g/my \"odd\" game -exit x.win", "-exit", "/g/launcher.win"}));
+
+  EXPECT_EQ(s_passes[2].gameFile, "/g/launcher.win");
+  EXPECT_EQ(s_passes[2].launchedGame, 0);
+  EXPECT_EQ(s_passes[2].saveFolder, "");
+  EXPECT_EQ(s_passes[2].params, (std::vector<std::string>{"-game", "/g/launcher.win"}));
+  EXPECT_EQ(g_ExitFilePath, nullptr);
+  EXPECT_EQ(s_gameEnds, 3);
+  EXPECT_EQ(s_shutdowns, 3);
+  EXPECT_NE(out.find("-game \"/g/my \"odd\" game -exit x.win\" -exit \"/g/launcher.win\""), std::string::npos)
+      << out;
+}
+
+// "-headless" installs the crash handlers, so it runs in a child process.
+void HeadlessRun() {
+  g_RunLoopStubHooks = {};
+  g_RunLoopStubHooks.startupSequence = [] { g_Running = 1; };
+  g_RunLoopStubHooks.mainLoopIteration = [] { ++s_iterations; };
+  g_RunLoopStubHooks.gameEnd = [] { ++s_gameEnds; };
+  g_RunLoopStubHooks.engineShutdown = [] { ++s_shutdowns; };
+  const char* argv[] = {"prog", "-headless"};
+  int code = Entry_Run(2, argv);
+  bool ok = code == 0 && s_iterations == 0 && s_gameEnds == 0 && s_shutdowns == 1 && g_Running == 1;
+  _exit(ok ? 0 : 2);
+}
+
+TEST_F(EntryTest, HeadlessNeverEntersTheMainLoopAndSkipsTheGameEnd) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(HeadlessRun(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The SDL window layer: creation, and SDL events turned into window messages.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <vector>
+
+#include "Linux/Window/PlatformWindow.h"
+
+namespace {
+
+class PlatformWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(PlatformWindow_InitVideo());
+    ASSERT_TRUE(PlatformWindow_Create("test", -1, -1, 320, 240, PLATFORM_WINDOW_RESIZABLE));
+    PlatformWindow_DiscardMessages();
+    PlatformWindow_ClearKeyState();
+  }
+  void TearDown() override {
+    PlatformWindow_DiscardMessages();
+    PlatformWindow_ClearKeyState();
+    PlatformWindow_Destroy();
+  }
+
+  static void Key(bool down, SDL_Keycode sym, SDL_Scancode sc, uint16_t mod = 0, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.mod = mod;
+    e.key.windowID = SDL_GetWindowID(PlatformWindow_Handle());
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static void Button(bool down, uint8_t button, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    e.button.windowID = SDL_GetWindowID(PlatformWindow_Handle());
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static void WindowEvent(uint8_t kind, int a = 0, int b = 0) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = kind;
+    e.window.data1 = a;
+    e.window.data2 = b;
+    e.window.windowID = SDL_GetWindowID(PlatformWindow_Handle());
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static std::vector<WindowMessage> Drain() {
+    std::vector<WindowMessage> out;
+    WindowMessage m;
+    while (PlatformWindow_PeekMessage(&m)) out.push_back(m);
+    return out;
+  }
+};
+
+TEST_F(PlatformWindowTest, WindowOpensWithItsSizeAndCloses) {
+  EXPECT_TRUE(PlatformWindow_Exists());
+  int w = 0, h = 0;
+  PlatformWindow_GetClientSize(&w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  EXPECT_TRUE(SDL_GetWindowFlags(PlatformWindow_Handle()) & SDL_WINDOW_RESIZABLE);
+  PlatformWindow_SetCaption("Caption");
+  EXPECT_STREQ(SDL_GetWindowTitle(PlatformWindow_Handle()), "Caption");
+  PlatformWindow_Destroy();
+  EXPECT_FALSE(PlatformWindow_Exists());
+
+  ASSERT_TRUE(PlatformWindow_Create("b", 0, 0, 200, 100, PLATFORM_WINDOW_BORDERLESS | PLATFORM_WINDOW_HIDE_CURSOR));
+  Uint32 flags = SDL_GetWindowFlags(PlatformWindow_Handle());
+  EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
+  EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+}
+
+TEST_F(PlatformWindowTest, KeysBecomeVirtualKeyMessages) {
+  Key(true, SDLK_LEFT, SDL_SCANCODE_LEFT);
+  Key(false, SDLK_LEFT, SDL_SCANCODE_LEFT);
+  Key(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+  Key(true, SDLK_RCTRL, SDL_SCANCODE_RCTRL, KMOD_LCTRL);
+  Key(true, SDLK_a, SDL_SCANCODE_A, KMOD_CTRL, /*repeat=*/true);
+  auto m = Drain();
+  ASSERT_EQ(m.size(), 6u);
+  EXPECT_EQ(m[0].message, WM_KEYDOWN);
+  EXPECT_EQ(m[0].wParam, 37u);
+  EXPECT_TRUE(m[0].lParam & KEY_EXTENDED);
+  EXPECT_FALSE(m[0].lParam & KEY_PREVIOUS_DOWN);
+  EXPECT_EQ(m[1].message, WM_KEYUP);
+  EXPECT_EQ(m[1].wParam, 37u);
+  EXPECT_TRUE(m[1].lParam & KEY_TRANSITION_UP);
+  EXPECT_EQ(m[2].message, WM_KEYDOWN);
+  EXPECT_EQ(m[2].wParam, 17u);
+  EXPECT_FALSE(m[2].lParam & KEY_EXTENDED);
+  EXPECT_EQ(m[3].wParam, 17u);
+  EXPECT_TRUE(m[3].lParam & KEY_EXTENDED);
+  EXPECT_EQ(m[4].message, WM_KEYDOWN);
+  EXPECT_EQ(m[4].wParam, uint64_t('A'));
+  EXPECT_TRUE(m[4].lParam & KEY_PREVIOUS_DOWN);
+  // Ctrl+A types the control character 1.
+  EXPECT_EQ(m[5].message, WM_CHAR);
+  EXPECT_EQ(m[5].wParam, 1u);
+  EXPECT_TRUE(PlatformWindow_KeyDown(VK_LCONTROL));
+  EXPECT_TRUE(PlatformWindow_KeyDown(VK_RCONTROL));
+  EXPECT_EQ(PlatformWindow_ModifierMask(), 4);
+}
+
+TEST_F(PlatformWindowTest, ControlCharactersAndTextBecomeCharacters) {
+  Key(true, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+  Key(true, SDLK_RETURN, SDL_SCANCODE_RETURN);
+  Key(true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  Key(true, SDLK_TAB, SDL_SCANCODE_TAB);
+  SDL_Event t{};
+  t.type = SDL_TEXTINPUT;
+  SDL_strlcpy(t.text.text, "a\xC3\xA9\xE2\x82\xAC", sizeof t.text.text);
+  ASSERT_EQ(SDL_PushEvent(&t), 1);
+  std::vector<uint64_t> chars;
+  for (const auto& m : Drain())
+    if (m.message == WM_CHAR) chars.push_back(m.wParam);
+  EXPECT_EQ(chars, (std::vector<uint64_t>{8, 13, 27, 9, 'a', 0xE9, 0x20AC}));
+}
+
+TEST_F(PlatformWindowTest, AltKeysAreSystemKeys) {
+  Key(true, SDLK_LALT, SDL_SCANCODE_LALT);
+  Key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+  Key(true, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT);
+  Key(false, SDLK_LALT, SDL_SCANCODE_LALT);
+  auto m = Drain();
+  ASSERT_EQ(m.size(), 5u);
+  EXPECT_EQ(m[0].message, WM_SYSKEYDOWN);
+  EXPECT_EQ(m[0].wParam, 18u);
+  EXPECT_EQ(m[1].message, WM_SYSKEYDOWN);
+  EXPECT_EQ(m[1].wParam, 13u);
+  EXPECT_EQ(m[2].message, WM_SYSCOMMAND);
+  EXPECT_EQ(m[2].wParam, SC_KEYMENU);
+  EXPECT_EQ(m[2].lParam, 13);
+  EXPECT_EQ(m[3].message, WM_SYSKEYDOWN);
+  EXPECT_EQ(m[3].wParam, uint64_t(VK_F4));
+  EXPECT_EQ(m[4].message, WM_SYSKEYUP);
+  // The default handling of Alt+F4 closes the window.
+  PlatformWindow_DefaultProc(m[3]);
+  auto after = Drain();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].message, WM_CLOSE);
+  // F4 without Alt does nothing by default.
+  PlatformWindow_DefaultProc(WindowMessage{WM_KEYDOWN, uint64_t(VK_F4), 1});
+  EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(PlatformWindowTest, MouseButtonsWheelAndMoves) {
+  Button(true, SDL_BUTTON_LEFT, 10, 20);
+  Button(true, SDL_BUTTON_RIGHT, 11, 21);
+  Button(false, SDL_BUTTON_LEFT, -5, 400);  // released outside the window
+  Button(true, SDL_BUTTON_MIDDLE, 1, 2);
+  Button(true, SDL_BUTTON_X1, 1, 2);        // no message
+  SDL_Event w{};
+  w.type = SDL_MOUSEWHEEL;
+  w.wheel.y = -1;
+  w.wheel.windowID = SDL_GetWindowID(PlatformWindow_Handle());
+  ASSERT_EQ(SDL_PushEvent(&w), 1);
+  SDL_Event mv{};
+  mv.type = SDL_MOUSEMOTION;
+  mv.motion.x = 300;
+  mv.motion.y = 7;
+  ASSERT_EQ(SDL_PushEvent(&mv), 1);
+  auto m = Drain();
+  ASSERT_EQ(m.size(), 6u);
+  EXPECT_EQ(m[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(LParamX(m[0].lParam), 10);
+  EXPECT_EQ(LParamY(m[0].lParam), 20);
+  EXPECT_EQ(m[0].wParam, MK_LBUTTON);
+  EXPECT_EQ(m[1].message, WM_RBUTTONDOWN);
+  EXPECT_EQ(m[1].wParam, MK_LBUTTON | MK_RBUTTON);
+  EXPECT_EQ(m[2].message, WM_LBUTTONUP);
+  EXPECT_EQ(LParamX(m[2].lParam), -5);
+  EXPECT_EQ(LParamY(m[2].lParam), 400);
+  EXPECT_EQ(m[3].message, WM_MBUTTONDOWN);
+  EXPECT_EQ(m[4].message, WM_MOUSEWHEEL);
+  EXPECT_EQ(int16_t(m[4].wParam >> 16), -120);
+  EXPECT_EQ(m[4].wParam & 0xFFFF, MK_RBUTTON | MK_MBUTTON);
+  EXPECT_EQ(m[5].message, WM_MOUSEMOVE);
+  EXPECT_EQ(LParamX(m[5].lParam), 300);
+}
+
+TEST_F(PlatformWindowTest, FocusSizeAndCloseEvents) {
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480);
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  WindowEvent(SDL_WINDOWEVENT_CLOSE);
+  std::vector<uint32_t> kinds;
+  WindowMessage size{};
+  for (const auto& m : Drain()) {
+    kinds.push_back(m.message);
+    if (m.message == WM_SIZE) size = m;
+  }
+  EXPECT_EQ(kinds, (std::vector<uint32_t>{WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_SIZE,
+                                          WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS, WM_CLOSE}));
+  EXPECT_EQ(size.wParam, SIZE_RESTORED);
+  EXPECT_EQ(LParamX(size.lParam), 640);
+  EXPECT_EQ(LParamY(size.lParam), 480);
+}
+
+TEST_F(PlatformWindowTest, PostedMessagesComeAfterWaitingEvents) {
+  Key(true, SDLK_SPACE, SDL_SCANCODE_SPACE);
+  PlatformWindow_PostMessage(WM_QUIT, 0, 0);
+  auto m = Drain();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].wParam, uint64_t(VK_SPACE));
+  EXPECT_EQ(m[1].message, WM_QUIT);
+}
+
+TEST_F(PlatformWindowTest, StockCursorsFallBackToTheArrow) {
+  PlatformWindow_LoadCursors();
+  for (int slot = 0; slot < PLATFORM_CURSOR_COUNT; ++slot) EXPECT_TRUE(PlatformWindow_SetCursor(slot)) << slot;
+  EXPECT_FALSE(PlatformWindow_SetCursor(PLATFORM_CURSOR_COUNT));
+  EXPECT_FALSE(PlatformWindow_SetCursor(-1));
+  // Up arrow and help have no SDL cursor; the "none" slots have none at all.
+  for (int slot : {1, 8, 13, 15}) EXPECT_FALSE(PlatformWindow_CursorIsNative(slot)) << slot;
+  PlatformWindow_SetCursor(1);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  PlatformWindow_SetCursor(0);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST(VirtualKeys, SdlKeysMapToWindowsCodes) {
+  const struct {
+    SDL_Keycode sym;
+    SDL_Scancode sc;
+    uint16_t mod;
+    int vk;
+    bool extended;
+  } cases[] = {
+      {SDLK_LEFT, SDL_SCANCODE_LEFT, 0, 37, true},
+      {SDLK_UP, SDL_SCANCODE_UP, 0, 38, true},
+      {SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0, 39, true},
+      {SDLK_DOWN, SDL_SCANCODE_DOWN, 0, 40, true},
+      {SDLK_a, SDL_SCANCODE_A, 0, 'A', false},
+      {SDLK_z, SDL_SCANCODE_Z, 0, 'Z', false},
+      {SDLK_0, SDL_SCANCODE_0, 0, '0', false},
+      {SDLK_SPACE, SDL_SCANCODE_SPACE, 0, 32, false},
+      {SDLK_RETURN, SDL_SCANCODE_RETURN, 0, 13, false},
+      {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, 0, 13, true},
+      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 27, false},
+      {SDLK_F1, SDL_SCANCODE_F1, 0, 112, false},
+      {SDLK_F12, SDL_SCANCODE_F12, 0, 123, false},
+      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, 0, 16, false},
+      {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, 0, 16, false},
+      {SDLK_LALT, SDL_SCANCODE_LALT, 0, 18, false},
+      {SDLK_RALT, SDL_SCANCODE_RALT, 0, 18, true},
+      {SDLK_DELETE, SDL_SCANCODE_DELETE, 0, 46, true},
+      {SDLK_HOME, SDL_SCANCODE_HOME, 0, 36, true},
+      {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 0, 34, true},
+      {SDLK_KP_7, SDL_SCANCODE_KP_7, KMOD_NUM, 103, false},
+      {SDLK_KP_7, SDL_SCANCODE_KP_7, 0, 36, false},
+      {SDLK_KP_0, SDL_SCANCODE_KP_0, KMOD_NUM, 96, false},
+      {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 0, 107, false},
+      {SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, 0, 111, true},
+      {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, 0, 186, false},
+      {SDLK_MINUS, SDL_SCANCODE_MINUS, 0, 189, false},
+      {SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, 0, 219, false},
+      {SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, 0, 222, false},
+      // A layout whose key gives a character with no code: its US position.
+      {0xE9, SDL_SCANCODE_2, 0, '2', false},
+      {SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    bool ext = !c.extended;
+    EXPECT_EQ(PlatformWindow_VirtualKey(c.sym, c.sc, c.mod, &ext), c.vk) << SDL_GetKeyName(c.sym);
+    EXPECT_EQ(ext, c.extended) << SDL_GetKeyName(c.sym);
+  }
+}
+
+}  // namespace
