@@ -39,8 +39,10 @@ struct LanguageBuiltinHooks {
   // Hands a debug text to the remote debugger when the game's version and
   // debug flag ask for it; fallback nothing.
   void (*queueDebuggerMessage)(const char* text) = nullptr;
-  // The debug_event switches owned elsewhere; fallback nothing.
-  void (*debugSwitch)(const char* word) = nullptr;
+  // The debug_event switches owned by the interpreter (bad references), the
+  // collector and the error dialog; fallback nothing.
+  enum DebugSwitch { kVMBadRefsIgnore, kMultithreadGC, kBreakOnError };
+  void (*debugSwitch)(DebugSwitch which, bool on) = nullptr;
   // Prints the "ResourceCounts" lines; fallback: the heading only.
   void (*printResourceCounts)() = nullptr;
 

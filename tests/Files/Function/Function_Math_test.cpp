@@ -13,6 +13,8 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kPiF = 3.1415927410125732;
 
 TEST_F(MathTest, RegistersTheFamilyInItsFixedOrder) {
+  Function_Free();
+  Function_Math_Register();
   ASSERT_EQ(Function_GetCount(), 133);
   EXPECT_STREQ(Function_GetRow(0)->name, "is_bool");
   EXPECT_STREQ(Function_GetRow(38)->name, "@@array_set_owner@@");
