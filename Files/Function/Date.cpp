@@ -8,8 +8,11 @@ uint8_t g_DateUseLocal = 1;
 double Date_FromSeconds(int64_t seconds) { return (static_cast<double>(seconds) + 0.5) / 86400.0 + DATE_UNIX_EPOCH; }
 
 int64_t Date_ToSeconds(double date) {
-  // Always from the distance to 1970: a date close to 25569 is a time close to 1970.
-  const double s = std::floor((date - DATE_UNIX_EPOCH) * 86400.0);
+  // Always from the distance to 1970: a date close to 25569 is a time close
+  // to 1970. Rounded down (not towards zero) so that the encoded half second
+  // gives back the second also before 1970; a tenth of a millisecond of slack
+  // keeps whole seconds reached by date arithmetic on their own second.
+  const double s = std::floor((date - DATE_UNIX_EPOCH) * 86400.0 + 1e-4);
   if (!(s >= -9.2e18 && s <= 9.2e18)) return INT64_MIN;
   return static_cast<int64_t>(s);
 }

@@ -15,7 +15,8 @@ extern uint8_t g_DateUseLocal;
 // the decoding give back t).
 double Date_FromSeconds(int64_t seconds);
 // A date back to POSIX seconds, rounded down (so dates before 1970 decode
-// to the second they were made from).
+// to the second they were made from); whole seconds reached by arithmetic on
+// dates (a hair below the second) stay on that second.
 int64_t Date_ToSeconds(double date);
 
 // Seconds to calendar fields, local or UTC; false when the conversion fails.
