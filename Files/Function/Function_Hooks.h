@@ -36,8 +36,8 @@ struct LanguageBuiltinHooks {
   double (*frameTimerGetFPS)() = nullptr;
   void (*frameTimerSetFPS)(double fps) = nullptr;
 
-  // Hands a debug text to the remote debugger when the game's version and
-  // debug flag ask for it; fallback nothing.
+  // Queues a debug text for the remote debugger (called for games past
+  // major version 1 without the debug flag); fallback nothing.
   void (*queueDebuggerMessage)(const char* text) = nullptr;
   // The debug_event switches owned by the interpreter (bad references), the
   // collector and the error dialog; fallback nothing.

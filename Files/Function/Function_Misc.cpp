@@ -26,6 +26,15 @@ constexpr int32_t kAlarmCount = 12;
 constexpr size_t kDebugChunk = 1023;
 }  // namespace
 
+namespace {
+// The remote debugger takes debug texts of games past major version 1 that
+// were not built in debug mode.
+void QueueForDebugger(const char* text) {
+  if (g_DataFileMajorVersion > 1 && !g_DebugMode && g_LanguageBuiltinHooks.queueDebuggerMessage)
+    g_LanguageBuiltinHooks.queueDebuggerMessage(text);
+}
+}  // namespace
+
 void Debug_ShowMessage(const RValue* value) {
   std::string text;
   if (value->Kind() == VALUE_STRING) {
@@ -47,7 +56,7 @@ void Debug_ShowMessage(const RValue* value) {
   } else {
     g_DebugConsole->Output("%s\n", text.c_str());
   }
-  if (g_LanguageBuiltinHooks.queueDebuggerMessage) g_LanguageBuiltinHooks.queueDebuggerMessage(text.c_str());
+  QueueForDebugger(text.c_str());
 }
 
 void Event_CallInherited(CInstance* self, CInstance* other) {
@@ -122,7 +131,7 @@ TESSARO_BUILTIN(F_debug_event) {
       break;
     }
   }
-  if (g_LanguageBuiltinHooks.queueDebuggerMessage) g_LanguageBuiltinHooks.queueDebuggerMessage(text);
+  QueueForDebugger(text);
 }
 
 // ---------------------------------------------------------------------------

@@ -42,14 +42,22 @@ class MiscTest : public BuiltinTest {
     BuiltinTest::SetUp();
     m_savedHooks = g_LanguageBuiltinHooks;
     m_savedLocal = g_DateUseLocal;
+    m_savedMajor = g_DataFileMajorVersion;
+    m_savedDebug = g_DebugMode;
+    g_DataFileMajorVersion = 2;
+    g_DebugMode = false;
   }
   void TearDown() override {
+    g_DataFileMajorVersion = m_savedMajor;
+    g_DebugMode = m_savedDebug;
     g_LanguageBuiltinHooks = m_savedHooks;
     g_DateUseLocal = m_savedLocal;
     BuiltinTest::TearDown();
   }
   LanguageBuiltinHooks m_savedHooks;
   uint8_t m_savedLocal = 1;
+  int m_savedMajor = 0;
+  bool m_savedDebug = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -218,6 +226,14 @@ TEST_F(MiscTest, ShowDebugMessageSplitsLongTexts) {
   EXPECT_EQ(console.lines[1].size(), 1023u);
   EXPECT_EQ(console.lines[2], std::string(954, 'x') + "\n");
   EXPECT_EQ(g_queuedText, text);  // the debugger gets the whole text
+  g_queuedText.clear();
+  g_DebugMode = true;  // a debug build's messages stay off the queue
+  Call("show_debug_message", {S("quiet")});
+  EXPECT_TRUE(g_queuedText.empty());
+  g_DebugMode = false;
+  g_DataFileMajorVersion = 1;
+  Call("show_debug_message", {S("quiet")});
+  EXPECT_TRUE(g_queuedText.empty());
   console.lines.clear();
   Call("show_debug_message", {Real(2.5)});
   Call("show_debug_message", {S(std::string(1024, 'y'))});
