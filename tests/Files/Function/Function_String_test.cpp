@@ -14,11 +14,12 @@ const std::string kEAcute = "\xC3\xA9";
 
 // One argument list per call: s for a text, d for a number.
 struct Arg {
-  const char* s;
+  bool text;
+  std::string s;
   double d;
 };
-Arg T(const char* s) { return {s, 0}; }
-Arg N(double d) { return {nullptr, d}; }
+Arg T(const std::string& s) { return {true, s, 0}; }
+Arg N(double d) { return {false, std::string(), d}; }
 
 struct TextCase {
   const char* name;
@@ -35,7 +36,7 @@ class StringTable : public StringTest {
  protected:
   std::vector<RValue> Args(const std::vector<Arg>& list) {
     std::vector<RValue> out;
-    for (const Arg& a : list) out.push_back(a.s ? S(a.s) : Real(a.d));
+    for (const Arg& a : list) out.push_back(a.text ? S(a.s) : Real(a.d));
     return out;
   }
 };
@@ -47,29 +48,29 @@ TEST_F(StringTable, TextResults) {
       {"string_copy", {T("hello"), N(9), N(3)}, ""},
       {"string_copy", {T("hello"), N(-4), N(2)}, "he"},
       {"string_copy", {T("hello"), N(4), N(-1)}, ""},
-      {"string_copy", {T(("a" + face + "b").c_str()), N(2), N(1)}, face},
+      {"string_copy", {T("a" + face + "b"), N(2), N(1)}, face},
       {"string_char_at", {T("abc"), N(0)}, "a"},
       {"string_char_at", {T("abc"), N(4)}, ""},
-      {"string_char_at", {T((face + "x").c_str()), N(2)}, "x"},
+      {"string_char_at", {T(face + "x"), N(2)}, "x"},
       {"string_delete", {T("hello"), N(0), N(2)}, "hello"},
       {"string_delete", {T("hello"), N(2), N(10)}, "h"},
       {"string_delete", {T("hello"), N(2), N(0)}, "hello"},
       {"string_delete", {T("hello"), N(6), N(1)}, "hello"},
-      {"string_delete", {T((face + "ab").c_str()), N(1), N(2)}, "b"},
+      {"string_delete", {T(face + "ab"), N(1), N(2)}, "b"},
       {"string_insert", {T("X"), T("abc"), N(2)}, "aXbc"},
       {"string_insert", {T("X"), T("abc"), N(99)}, "abcX"},
       {"string_insert", {T("X"), T("abc"), N(-5)}, "Xabc"},
-      {"string_insert", {T("X"), T((face + "b").c_str()), N(2)}, face + "Xb"},
+      {"string_insert", {T("X"), T(face + "b"), N(2)}, face + "Xb"},
       {"string_replace", {T("aXbXc"), T("X"), T("--")}, "a--bXc"},
       {"string_replace_all", {T("aaaa"), T("aa"), T("b")}, "bb"},
       {"string_replace_all", {T("abc"), T(""), T("z")}, "abc"},
-      {"string_replace_all", {T((face + "a" + face).c_str()), T(face.c_str()), T("!")}, "!a!"},
+      {"string_replace_all", {T(face + "a" + face), T(face), T("!")}, "!a!"},
       {"string_repeat", {T("ab"), N(3)}, "ababab"},
       {"string_repeat", {T("ab"), N(0)}, ""},
       {"string_repeat", {T("ab"), N(-2)}, ""},
       {"string_letters", {T("a1-B2c"), }, "aBc"},
       {"string_digits", {T("a1-B2c")}, "12"},
-      {"string_lettersdigits", {T(("a1-" + kEAcute + "B2c").c_str())}, "a1B2c"},
+      {"string_lettersdigits", {T("a1-" + kEAcute + "B2c")}, "a1B2c"},
       {"string_hash_to_newline", {T("a#b")}, "a\r\nb"},
       {"string_hash_to_newline", {T("a\\#b")}, "a\\#b"},
       {"string_hash_to_newline", {T("#")}, "\r\n"},
@@ -92,27 +93,27 @@ TEST_F(StringTable, TextResults) {
       // Beyond ASCII: Latin-1, Greek, Cyrillic; the sharp s has no one-letter capital.
       {"string_lower", {T("\xC3\x89\xCE\xA3\xD0\x96")}, "\xC3\xA9\xCF\x83\xD0\xB6"},
       {"string_upper", {T("\xC3\xA9\xCF\x83\xD0\xB6\xC3\x9F")}, "\xC3\x89\xCE\xA3\xD0\x96\xC3\x9F"},
-      {"string_upper", {T(face.c_str())}, face},
+      {"string_upper", {T(face)}, face},
   };
   for (const TextCase& c : cases) {
     RValue r = Call(c.name, Args(c.args));
-    EXPECT_EQ(Text(r), c.expected) << c.name << " " << (c.args[0].s ? c.args[0].s : "");
+    EXPECT_EQ(Text(r), c.expected) << c.name << " " << c.args[0].s;
   }
 }
 
 TEST_F(StringTable, NumberResults) {
   const std::string faceA = kFace + "A";
   const NumberCase cases[] = {
-      {"string_length", {T(faceA.c_str())}, 2},
-      {"string_byte_length", {T(faceA.c_str())}, 5},
+      {"string_length", {T(faceA)}, 2},
+      {"string_byte_length", {T(faceA)}, 5},
       {"string_length", {T("")}, 0},
       {"string_length", {N(12)}, 2},  // numbers are read as their text
-      {"ord", {T(kEAcute.c_str())}, 0xE9},
+      {"ord", {T(kEAcute)}, 0xE9},
       {"ord", {T("")}, 0},
-      {"string_ord_at", {T(faceA.c_str()), N(1)}, 0x1F600},
+      {"string_ord_at", {T(faceA), N(1)}, 0x1F600},
       {"string_ord_at", {T("abc"), N(-3)}, 'a'},
       {"string_ord_at", {T("abc"), N(4)}, -1},
-      {"string_byte_at", {T(faceA.c_str()), N(2)}, 0x9F},
+      {"string_byte_at", {T(faceA), N(2)}, 0x9F},
       {"string_byte_at", {T("abc"), N(0)}, 'a'},
       {"string_byte_at", {T("abc"), N(40)}, 'c'},
       {"string_byte_at", {T(""), N(1)}, 0},
@@ -120,7 +121,7 @@ TEST_F(StringTable, NumberResults) {
       {"string_pos", {T(""), T("abc")}, 0},
       {"string_pos", {T("a"), T("")}, 0},
       {"string_pos", {T("z"), T("abc")}, 0},
-      {"string_pos", {T("b"), T((kFace + "b").c_str())}, 2},
+      {"string_pos", {T("b"), T(kFace + "b")}, 2},
       {"string_pos_ext", {T(""), T("abc"), N(0)}, 1},
       {"string_pos_ext", {T(""), T("abc"), N(3)}, 0},
       {"string_pos_ext", {T("a"), T("abab"), N(1)}, 3},
@@ -138,10 +139,10 @@ TEST_F(StringTable, NumberResults) {
       {"string_last_pos_ext", {T("ab"), T("abab"), N(-1)}, 0},
       {"string_count", {T("aa"), T("aaaa")}, 3},
       {"string_count", {T("x"), T("abc")}, 0},
-      {"string_count", {T(kFace.c_str()), T((kFace + kFace).c_str())}, 2},
+      {"string_count", {T(kFace), T(kFace + kFace)}, 2},
   };
   for (const NumberCase& c : cases)
-    EXPECT_EQ(Num(Call(c.name, Args(c.args))), c.expected) << c.name << " " << (c.args[0].s ? c.args[0].s : "");
+    EXPECT_EQ(Num(Call(c.name, Args(c.args))), c.expected) << c.name << " " << c.args[0].s;
 }
 
 TEST_F(StringTest, SetByteAtOutsideTheTextIsAnError) {
