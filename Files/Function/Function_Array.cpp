@@ -42,8 +42,6 @@ void MakeArrayValue(RValue* result, RefDynamicArrayOfRValue* a) {
   result->kind = VALUE_ARRAY;
 }
 
-inline bool IsObjectOrArray(const RValue& v) { return v.Kind() == VALUE_OBJECT || v.Kind() == VALUE_ARRAY; }
-
 // Reports the access's range error, when it left one, with the member's text.
 void ReportRange(const char* format) {
   if (!g_ArrayIndexError.raised) return;
@@ -256,7 +254,8 @@ TESSARO_BUILTIN(F_array_create) {
   Array_Resize(a, n);  // every element real 0
   if (argc < 2) return;
   for (int32_t i = n - 1; i >= 0; --i) RValue_Copy(&a->m_items[i], &args[1]);
-  if (args[1].Kind() == VALUE_OBJECT || args[1].Kind() == VALUE_ARRAY) GC_WriteBarrier(a, args[1].pObj);
+  if (args[1].Kind() == VALUE_OBJECT) GC_WriteBarrier(a, args[1].pObj);
+  else if (args[1].Kind() == VALUE_ARRAY) GC_WriteBarrier(a, args[1].pArray);
 }
 
 TESSARO_BUILTIN(F_array_copy) {

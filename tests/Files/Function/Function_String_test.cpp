@@ -48,6 +48,7 @@ TEST_F(StringTable, TextResults) {
       {"string_copy", {T("hello"), N(9), N(3)}, ""},
       {"string_copy", {T("hello"), N(-4), N(2)}, "he"},
       {"string_copy", {T("hello"), N(4), N(-1)}, ""},
+      {"string_copy", {T("hello"), N(2.9), N(2.9)}, "el"},  // index and count truncated
       {"string_copy", {T("a" + face + "b"), N(2), N(1)}, face},
       {"string_char_at", {T("abc"), N(0)}, "a"},
       {"string_char_at", {T("abc"), N(4)}, ""},
