@@ -124,9 +124,11 @@ int32_t UTF8_CompareN(const char* a, const char* b, int32_t n) {
 }
 
 int32_t UTF8_CompareNoCase(const char* a, const char* b) {
+  // The runtime library's tolower in the "C" locale the engine runs in: A-Z only.
+  auto lower = [](uint32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
   for (;;) {
-    const uint32_t ca = UTF8_ToLower(UTF8_DecodeChar(&a));
-    const uint32_t cb = UTF8_ToLower(UTF8_DecodeChar(&b));
+    const uint32_t ca = lower(UTF8_DecodeChar(&a));
+    const uint32_t cb = lower(UTF8_DecodeChar(&b));
     if (ca != cb) return static_cast<int32_t>(ca - cb);
     if (ca == 0) return 0;
   }

@@ -23,7 +23,7 @@ const char* UTF8_Skip(const char* text, int32_t n);
 // Compares at most n code points: 0 when equal (or n is 0), else the
 // difference of the first differing code points (the end counts as 0).
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n);
-// Compares by code points after a lower-case mapping of each.
+// Compares by code points after mapping A-Z to a-z (other code points as they are).
 int32_t UTF8_CompareNoCase(const char* a, const char* b);
 // The first occurrence of part (compared by code points over part's
 // length), or null; an empty text gives null.
