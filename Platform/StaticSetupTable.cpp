@@ -1,5 +1,6 @@
 // The engine's static set-up steps, in order. Each owner fills its own row;
 // rows without functions belong to subsystems that keep no such tables yet.
+#include "Files/Code/GC.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Random.h"
@@ -24,9 +25,9 @@ constexpr StepRow kSteps[] = {
     // Owner: instances — the instance map by id (512 buckets); deletes every instance.
     {1, "instances", nullptr, nullptr},
     // Owner: collector — the 4 generation records.
-    {2, "collector", nullptr, nullptr},
+    {2, "collector", &GC_StaticSetup, &GC_StaticTearDown},
     // Owner: script objects — the object table and its free-index stack.
-    {3, "script objects", nullptr, nullptr},
+    {3, "script objects", &ObjectTable_StaticSetup, nullptr},
     // Owner: global variables — frees the global-variable flag table.
     {4, "global variables", nullptr, nullptr},
     // Owner: variable-name registry — its two name lists.

@@ -26,13 +26,24 @@ RefDynamicArrayOfRValue::~RefDynamicArrayOfRValue() {
 }
 
 void RefDynamicArrayOfRValue::Mark(uint32_t* markBits, int bitCount) {
-  QBObjectBase::Mark(markBits, bitCount);
+  if (!MarkBase(markBits, bitCount)) return;
   for (int32_t i = 0; i < m_length; ++i) GC_MarkValue(&m_items[i]);
 }
 
-void RefDynamicArrayOfRValue::Free(bool) { delete this; }
+void RefDynamicArrayOfRValue::Free(bool keepMap) {
+  FreeContents(this, keepMap, nullptr);
+  delete this;
+}
 
-void RefDynamicArrayOfRValue::FreeDeferred(bool, GCDeferredLists*) { delete this; }
+// On the collector thread: string and array elements go on the decrement
+// list (they stay in the element storage until the main thread has released
+// them), and the array goes on the array list for the main thread to delete.
+void RefDynamicArrayOfRValue::FreeDeferred(bool keepMap, GCDeferredLists* lists) {
+  FreeContents(this, keepMap, lists);
+  for (int32_t i = 0; i < m_length; ++i) GCDeferred_ReleaseValue(lists, &m_items[i], false);
+  m_length = 0;
+  GCDeferred_AddArray(lists, this);
+}
 
 void Array_RecordIndexError(int32_t index, int32_t length) {
   g_ArrayIndexError.raised = true;

@@ -116,7 +116,7 @@ CCode::~CCode() {
       }
     }
   }
-  if (m_kind == 3) Function_ReleaseValue(&m_value);
+  RValue_Free(&m_value);
   delete m_pVM;
   delete m_pVMDebugInfo;
 }
@@ -158,9 +158,8 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     }
     // Bytecode blocks are not run: this engine runs compiled games only.
   } else if (code->m_kind == 3) {
-    Function_ReleaseValue(result);
-    *result = code->m_value;
-    if (result->Kind() == VALUE_STRING && result->pRefString) ++result->pRefString->m_refCount;
+    RValue_Clear(result);
+    RValue_Copy(result, &code->m_value);
   }
   return true;
 }

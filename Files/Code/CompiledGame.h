@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -57,12 +58,13 @@ struct CompiledGameDescriptor {
 // Provided by the compiled game (or by a test's fixture game).
 using CompiledGameDescribe = void (*)(CompiledGameDescriptor* out);
 
-// The linked game: set by CompiledGame_Attach, read by code entries, scripts
-// and the error report.
-extern CompiledGameDescriptor g_CompiledGame;
+// The compiled game's descriptor, or null (tests without a game). Read by the
+// loader, code entries, scripts and the error report; kept by its owner until
+// the game data is released.
+extern CompiledGameDescriptor* g_pCompiledGame;
 
-// Takes the descriptor (event table, counts, stack-trace head) of a game.
-void CompiledGame_Attach(const CompiledGameDescriptor& descriptor);
+// Takes a game's descriptor; its event count is cut at the entry whose name is null.
+void CompiledGame_Attach(CompiledGameDescriptor* descriptor);
 // Forgets the attached game (its tables stay the game's).
 void CompiledGame_Detach();
 
@@ -73,21 +75,13 @@ int32_t CompiledGame_EventCount();
 // The innermost stack-trace record, or null while no compiled code runs.
 StackTraceRecord* CompiledGame_StackHead();
 
-// Gives every built-in reference the id Code_Function_Find has for its name.
-// A name that resolves to nothing keeps index -1 and fails the load with
-// "Error on load\nUnable to find function %s\n" through the error report;
-// the result is then false (when errors are suppressed).
-bool CompiledGame_LinkBuiltins(CompiledBuiltinRef** refs);
-// Gives each event entry's code id the id of a function of the same name, when one exists.
-void CompiledGame_LinkCodeIds();
-
 // What every compiled function does at entry and exit: pushes its stack-trace
 // record and makes the previous record the head again on leaving, also when
 // an exception passes.
 class StackTraceFrame {
  public:
   explicit StackTraceFrame(const char* name) {
-    m_head = g_CompiledGame.stackTraceHead;
+    m_head = g_pCompiledGame ? g_pCompiledGame->stackTraceHead : nullptr;
     m_record.name = name;
     m_record.line = 0;
     m_record.previous = m_head ? *m_head : nullptr;
@@ -105,4 +99,15 @@ class StackTraceFrame {
  private:
   StackTraceRecord m_record;
   StackTraceRecord** m_head;
+};
+
+// The whole entry and exit of a compiled event or script function: its
+// stack-trace record, and the current array owner set to its self instance;
+// both are put back on leaving, also when an exception passes.
+class CompiledFunctionFrame : public StackTraceFrame {
+ public:
+  CompiledFunctionFrame(const char* name, const void* self) : StackTraceFrame(name), m_owner(Array_OwnerOf(self)) {}
+
+ private:
+  ArrayOwnerScope m_owner;
 };

@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "Files/Code/CompiledGame.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/RefString.h"
+#include "Files/Code/ScriptServices.h"
 #include "Linux/Dialog/Dialog.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
@@ -70,39 +73,20 @@ int32_t TrailingNumber(const char* name) {
   return int32_t(std::strtol(name + start, nullptr, 10));
 }
 
-void ReleaseString(RefString*& s) {
-  if (!s) return;
-  MemoryManager_Lock();
-  if (--s->m_refCount <= 0) {
-    if (s->m_pString) MEM_FREE(s->m_pString);
-    MEM_FREE(s);
-  }
-  MemoryManager_Unlock();
-  s = nullptr;
-}
-
-RefString* NewString(const char* text) {
-  size_t n = std::strlen(text);
-  auto* s = static_cast<RefString*>(MEM_ALLOC_CLEAR(sizeof(RefString)));
-  s->m_pString = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(s->m_pString, text, n + 1);
-  s->m_refCount = 1;
-  s->m_size = int32_t(n);
-  return s;
-}
-
+// The handler's result as the exit code: int32 conversion, errors suppressed (undefined gives 0).
 int32_t ExitCodeOf(const RValue& v) {
-  switch (v.Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL: {
-      double d = v.val;
-      if (!(d == d) || d >= 2147483648.0 || d <= -2147483649.0) return 0;
-      return int32_t(d);
-    }
-    case VALUE_INT32: return v.v32;
-    case VALUE_INT64: return int32_t(v.v64);
-    default: return 0;
-  }
+  if (v.Kind() == VALUE_UNDEFINED || v.Kind() == VALUE_UNSET) return 0;
+  bool saved = g_ErrorSuppress;
+  g_ErrorSuppress = true;
+  int32_t code = RValue_ToInt32(&v);
+  g_ErrorSuppress = saved;
+  return code;
+}
+
+bool DefaultIsCallable(const RValue* handler) { return JS_IsCallable(handler); }
+
+void DefaultCallMethod(RValue* result, const RValue* method, RValue* argument) {
+  JS_Call(g_GlobalObject, result, method, 1, argument);
 }
 
 [[noreturn]] void EndProcess(int code) {
@@ -112,20 +96,11 @@ int32_t ExitCodeOf(const RValue& v) {
 
 // The text of an uncaught value that is no exception object.
 std::string ValueText(const RValue& value) {
-  switch (value.Kind()) {
-    case VALUE_STRING:
-      return value.pRefString && value.pRefString->m_pString ? value.pRefString->m_pString : "";
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      if (value.val != value.val) return "NaN";
-      if (value.val == double(int64_t(value.val)) && value.val < 9.2e18 && value.val > -9.2e18)
-        return Format(64, "%lld", static_cast<long long>(value.val));
-      return Format(64, "%.2f", value.val);
-    case VALUE_INT32: return Format(64, "%d", value.v32);
-    case VALUE_INT64: return Format(64, "%lld", static_cast<long long>(value.v64));
-    case VALUE_UNDEFINED: return "undefined";
-    default: return "<value>";
-  }
+  TextBuffer text;
+  RValue_ToText(&text, &value);
+  std::string out = text.Text();
+  text.Free();
+  return out;
 }
 
 }  // namespace
@@ -264,16 +239,19 @@ std::string Error_UnhandledText(const RValue& value) {
 void VM_ReportUnhandledException(const RValue& value) {
   int code = 1;
   const RValue& handler = g_UnhandledExceptionHandler;
-  if (g_ErrorServices.isCallable && g_ErrorServices.callMethod && g_ErrorServices.isCallable(&handler)) {
+  auto isCallable = g_ErrorServices.isCallable ? g_ErrorServices.isCallable : &DefaultIsCallable;
+  auto callMethod = g_ErrorServices.callMethod ? g_ErrorServices.callMethod : &DefaultCallMethod;
+  if (isCallable(&handler)) {
     RValue result = {{0}, 0, VALUE_UNDEFINED};
     RValue argument = value;
     try {
-      g_ErrorServices.callMethod(&result, &handler, &argument);
+      callMethod(&result, &handler, &argument);
     } catch (const QBTSLException&) {
       // An error inside the handler itself: the handler's road ends here too.
     }
     g_ErrorSuppress = true;
     code = ExitCodeOf(result);
+    RValue_Clear(&result);
   } else {
     std::string text = Error_UnhandledText(value);
     Error_Show(text.c_str(), true);
@@ -293,8 +271,8 @@ void Error_Show(const char* text, bool abort) {
     else abort = Error_ShowDialog(text, true);
   }
   if (g_ErrorServices.clearInput) g_ErrorServices.clearInput();
-  ReleaseString(g_ErrorLast);
-  g_ErrorLast = NewString(text);
+  if (g_ErrorLast) g_ErrorLast = RefString_Release(g_ErrorLast);
+  g_ErrorLast = RefString_Make(text, int32_t(std::strlen(text)));
   if (!g_ErrorSuppress) g_DebugConsole->Output("ERROR!!! :: %s\n", text);
   g_ErrorOccurred = true;
   if (abort) {

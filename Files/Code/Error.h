@@ -113,7 +113,8 @@ struct ErrorServices {
   const char* (*currentRoomName)() = nullptr;                // none: "<undefined>"
   const char* (*timelineName)(int32_t index) = nullptr;      // none: "<undefined>"
   CInstance* (*globalObject)() = nullptr;                    // self/other without a frame
-  // Whether a handler value can be called, and the call (self and other the global object).
+  // Whether a handler value can be called, and the call with self and other the
+  // global object (none: the script library's callable test and call).
   bool (*isCallable)(const RValue* handler) = nullptr;
   void (*callMethod)(RValue* result, const RValue* method, RValue* argument) = nullptr;
   void (*clearInput)() = nullptr;  // forget keys and clicks made in the dialog

@@ -8,6 +8,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Script/Script.h"
+#include "Files/Code/RefString.h"
 #include "Platform/MemoryManager.h"
 
 BuiltinFunction* g_RunningBuiltin = nullptr;
@@ -125,29 +126,6 @@ bool Code_Function_Find(const char* name, int32_t* id) {
   return false;
 }
 
-void Function_ReleaseValue(RValue* value) {
-  switch (value->Kind()) {
-    case VALUE_STRING:
-      if (RefString* s = value->pRefString) {
-        MemoryManager_Lock();
-        if (--s->m_refCount <= 0) {
-          if (s->m_pString) MEM_FREE(s->m_pString);
-          MEM_FREE(s);
-        }
-        MemoryManager_Unlock();
-      }
-      break;
-    case VALUE_PTR:
-      if ((value->flags & RVALUE_FLAG_OWNED) && value->ptr) delete static_cast<OwnedPointer*>(value->ptr);
-      break;
-    default:
-      break;
-  }
-  value->v64 = 0;
-  value->flags = 0;
-  value->kind = VALUE_UNDEFINED;
-}
-
 RValue* Function_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
                              RValue** args) {
   BuiltinFunction* row = Function_GetRow(index);
@@ -167,14 +145,7 @@ RValue* Function_CallBuiltin(CInstance* self, CInstance* other, RValue* result, 
     copies = spill.get();
   }
   for (int32_t i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(RValue));
-  const uint32_t kind = result->Kind();
-  if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR) {
-    Function_ReleaseValue(result);
-  } else {
-    result->v64 = 0;
-    result->flags = 0;
-    result->kind = VALUE_UNDEFINED;
-  }
+  RValue_Clear(result);
   RunningBuiltinScope running(row);
   row->routine(result, self, other, argc, copies);
   return result;

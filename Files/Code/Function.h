@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/ArgReaders.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -60,18 +61,22 @@ void Function_SetExtensionFind(ExtensionFunctionFind find);
 RValue* Function_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
                              RValue** args);
 
-// Releases a value's content by kind and leaves it undefined.
-void Function_ReleaseValue(RValue* value);
-
-// Sets g_RunningBuiltin for a scope and puts the previous row back on exit,
-// also when an exception passes.
+// Sets g_RunningBuiltin (and the argument readers' name) for a scope and puts
+// the previous row back on exit, also when an exception passes.
 class RunningBuiltinScope {
  public:
-  explicit RunningBuiltinScope(BuiltinFunction* row) : m_saved(g_RunningBuiltin) { g_RunningBuiltin = row; }
-  ~RunningBuiltinScope() { g_RunningBuiltin = m_saved; }
+  explicit RunningBuiltinScope(BuiltinFunction* row) : m_saved(g_RunningBuiltin), m_savedName(g_RunningBuiltinName) {
+    g_RunningBuiltin = row;
+    g_RunningBuiltinName = row ? row->name : nullptr;
+  }
+  ~RunningBuiltinScope() {
+    g_RunningBuiltin = m_saved;
+    g_RunningBuiltinName = m_savedName;
+  }
   RunningBuiltinScope(const RunningBuiltinScope&) = delete;
   RunningBuiltinScope& operator=(const RunningBuiltinScope&) = delete;
 
  private:
   BuiltinFunction* m_saved;
+  const char* m_savedName;
 };

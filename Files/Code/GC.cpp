@@ -1,16 +1,801 @@
-// Placeholder collector hooks until the generational collector lands.
+// The generational collector: object table, generation records, write
+// barrier, barrier-container stack, marking, sweeping, promotion with
+// compaction, and the per-frame choice of the generation to collect.
 #include "Files/Code/GC.h"
 
-#include <vector>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Code/GCInternal.h"
+#include "Files/Code/QBObject.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Timing.h"
+
+bool g_GCEnabled = true;
+bool g_GCAutoCollect = true;
+bool g_GCCallDispose = true;
+// The game header's switch is defined by the data-file code; this weak
+// definition serves builds that do not link it.
+QBObjectBase* g_GCLayerScriptInstance = nullptr;
+QBObjectBase* g_GCCameraScriptInstance = nullptr;
+QBObjectBase* g_GCDebuggerInstance = nullptr;
+bool g_GCRoomRunning = false;
 
 namespace {
-std::vector<QBObjectBase*> s_roots;
+
+int64_t NowMicros() { return Timing_Now(); }
+
+// All collector state is plain data with static storage: nothing here has a
+// destructor that could run while the collector thread is still alive.
+struct ObjectTable {
+  QBObjectBase** items;
+  int capacity;
+  int count;
+  int nextSearch;
+  int* freeStack;
+  int freeCount;
+};
+
+struct Generation {
+  QBObjectSet* remembered;
+  QBObjectBase** roots;
+  int rootCount;
+  int rootCapacity;
+  int number;
+  int lowest;
+  int highest;
+  int lastFrame;
+  int64_t touchedAtReference;
+  int64_t collectedAtReference;
+  int64_t touched;
+  int64_t collected;
+  float survivalRatio;
+  int64_t traversalTime;
+};
+
+struct MarkEntry {
+  QBObjectBase* object;
+  bool root;
+};
+
+bool s_initialised = false;
+ObjectTable s_table;
+Generation s_gens[GC_GENERATIONS];
+
+int s_target = 0;
+bool s_request = false;
+int s_frame = 0;
+int s_lastGeneration = 0;
+bool s_collectedThisFrame = false;
+uint32_t s_markPass = 0;
+uint32_t* s_bitmap = nullptr;
+int s_bitmapWords = 0;
+int s_bitmapBits = 0;
+MarkEntry* s_work = nullptr;
+int s_workCount = 0;
+int s_workCapacity = 0;
+int64_t s_marked = 0;
+bool s_rootMode = false;
+int s_collecting = -1;  // generation being collected, -1 outside a collection
+QBObjectBase** s_rootStack = nullptr;
+int s_rootStackCount = 0;
+int s_rootStackCapacity = 0;
+
+bool s_eager = false;
+int s_eagerCount = 0;
+
+GCDisposeCaller s_disposeCaller = nullptr;
+
+RValue* FindDispose(QBObjectBase* object, int disposeId);
+
+void ResetGeneration(Generation& g) {
+  if (!g.remembered)
+    g.remembered = new QBObjectSet(16);
+  else
+    g.remembered->Init(g.remembered->Capacity());
+  g.rootCount = 0;
+  g.lowest = INT_MAX;
+  g.highest = -1;
+  g.lastFrame = -1;
+  g.touchedAtReference = 0;
+  g.collectedAtReference = 0;
+  g.touched = 0;
+  g.collected = 0;
+  g.survivalRatio = 4096.0f;
+  g.traversalTime = 0;
 }
 
-void GC_WriteBarrier(QBObjectBase*, QBObjectBase*) {}
-QBObjectBase* GC_PushRoot(QBObjectBase* o) { s_roots.push_back(o); return o; }
-QBObjectBase* GC_PeekRoot() { return s_roots.empty() ? nullptr : s_roots.back(); }
-void GC_PopRoot() { if (!s_roots.empty()) s_roots.pop_back(); }
-void GC_PushMark(QBObjectBase*, bool) {}
-void GC_MarkValue(const RValue*) {}
-int ObjectTable_Add(QBObjectBase*) { return -1; }
+void EnsureInit() {
+  if (s_initialised) return;
+  s_initialised = true;
+  s_table.capacity = 128;
+  s_table.items = static_cast<QBObjectBase**>(MEM_ALLOC_CLEAR(sizeof(QBObjectBase*) * 128));
+  s_table.freeStack = static_cast<int*>(MEM_ALLOC(sizeof(int) * 128));
+  for (int i = 0; i < 128; i++) s_table.freeStack[i] = 127 - i;
+  s_table.freeCount = 128;
+  s_table.count = 0;
+  s_table.nextSearch = 0;
+  for (int i = 0; i < GC_GENERATIONS; i++) {
+    ResetGeneration(s_gens[i]);
+    s_gens[i].number = i;
+  }
+  // TESSARO_GC_EAGER=1 runs a whole program or test binary in the eager mode.
+  const char* eager = std::getenv("TESSARO_GC_EAGER");
+  if (eager && eager[0] == '1') s_eager = true;
+}
+
+void TableRemove(QBObjectBase* o) {
+  int i = o->m_slot;
+  if (i < 0 || i >= s_table.capacity || s_table.items[i] != o) {
+    o->m_slot = -1;
+    return;
+  }
+  s_table.items[i] = nullptr;
+  // Indices that do not fit are found again by the search from next-search.
+  if (s_table.freeCount < s_table.capacity) s_table.freeStack[s_table.freeCount++] = i;
+  s_table.count--;
+  if (i < s_table.nextSearch) s_table.nextSearch = i;
+  o->m_slot = -1;
+}
+
+void SetBit(int index) {
+  if (index >= 0 && index < s_bitmapBits) s_bitmap[index >> 5] |= 1u << (index & 31);
+}
+
+void ProcessWorkList() {
+  for (int i = 0; i < s_workCount; i++) {
+    MarkEntry e = s_work[i];
+    s_rootMode = e.root;
+    e.object->Mark(s_bitmap, s_bitmapBits);
+    s_rootMode = false;
+  }
+  s_workCount = 0;
+}
+
+void CallDispose(QBObjectBase* o, RValue* method) {
+  if (s_disposeCaller) {
+    s_disposeCaller(o, method);
+    return;
+  }
+  // Native routines run directly; script methods need the interpreter's caller.
+  if (method->Kind() != VALUE_OBJECT || !method->pObj || method->pObj->m_kind != OBJECT_KIND_SCRIPTREF) return;
+  CScriptRef* ref = static_cast<CScriptRef*>(method->pObj);
+  RValue result;
+  RValue_Init(&result);
+  CInstance* self = reinterpret_cast<CInstance*>(o);
+  if (ref->m_callNative)
+    ref->m_callNative(self, self, result, 0, nullptr);
+  else if (ref->m_callBuiltin)
+    ref->m_callBuiltin(&result, self, self, 0, nullptr);
+  RValue_Free(&result);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Object table and generation records
+
+int ObjectTable_Add(QBObjectBase* object) {
+  EnsureInit();
+  ObjectTable& t = s_table;
+  if (t.count >= t.capacity) {
+    int old = t.capacity;
+    int cap = old * 3 / 2;
+    t.items = static_cast<QBObjectBase**>(MEM_REALLOC(t.items, sizeof(QBObjectBase*) * cap));
+    std::memset(static_cast<void*>(t.items + old), 0, sizeof(QBObjectBase*) * (cap - old));
+    t.freeStack = static_cast<int*>(MEM_REALLOC(t.freeStack, sizeof(int) * cap));
+    t.capacity = cap;
+    for (int i = old; i < cap && t.freeCount < cap; i++) t.freeStack[t.freeCount++] = i;
+  }
+  int index = -1;
+  while (t.freeCount > 0) {
+    int i = t.freeStack[--t.freeCount];
+    if (i >= 0 && i < t.capacity && !t.items[i]) {
+      index = i;
+      break;
+    }
+  }
+  if (index < 0) {
+    int start = t.nextSearch < t.capacity ? t.nextSearch : 0;
+    for (int n = 0; n < t.capacity; n++) {
+      int i = (start + n) % t.capacity;
+      if (!t.items[i]) {
+        index = i;
+        break;
+      }
+    }
+  }
+  t.items[index] = object;
+  t.count++;
+  t.nextSearch = index;
+  object->m_slot = index;
+  object->m_generation = 0;
+  GCGeneration_ExtendRange(0, index);
+  // An object made during a collection (by a "dispose" call) is not swept by it.
+  if (s_collecting >= 0) SetBit(index);
+  return index;
+}
+
+void GCGeneration_ExtendRange(int generation, int index) {
+  Generation& g = s_gens[generation];
+  if (index < g.lowest) g.lowest = index;
+  if (index > g.highest) g.highest = index;
+}
+
+void GCGeneration_AddRemembered(int generation, QBObjectBase* object) {
+  EnsureInit();
+  s_gens[generation].remembered->Insert(object, object);
+}
+
+void GCGeneration_Remove(int generation, QBObjectBase* object) {
+  EnsureInit();
+  s_gens[generation].remembered->Remove(object);
+}
+
+bool GCGeneration_IsRemembered(int generation, QBObjectBase* object) {
+  EnsureInit();
+  return s_gens[generation].remembered->FindIndex(object) >= 0;
+}
+
+void GC_ForgetObject(QBObjectBase* object) {
+  EnsureInit();
+  GC_RemoveFromRememberedSets(object);
+  TableRemove(object);
+}
+
+void GC_RemoveFromRememberedSets(QBObjectBase* object) {
+  EnsureInit();
+  int top = object->m_generation;
+  if (top < 0) top = 0;
+  if (top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
+  for (int g = 0; g <= top; g++) s_gens[g].remembered->Remove(object);
+}
+
+void GCGeneration_CompactRememberedSet(int generation) {
+  EnsureInit();
+  s_gens[generation].remembered->Shrink(16);
+}
+
+void GCGeneration_AddRoot(int generation, QBObjectBase* object) {
+  EnsureInit();
+  Generation& g = s_gens[generation];
+  if (g.rootCount == g.rootCapacity) {
+    g.rootCapacity = g.rootCapacity ? g.rootCapacity * 2 : 1;
+    g.roots = static_cast<QBObjectBase**>(MEM_REALLOC(g.roots, sizeof(QBObjectBase*) * g.rootCapacity));
+  }
+  g.roots[g.rootCount++] = object;
+}
+
+// ---------------------------------------------------------------------------
+// Write barrier and barrier-container stack
+
+void GC_WriteBarrier(QBObjectBase* container, QBObjectBase* stored) {
+  if (!container || !stored) return;
+  int s = stored->m_generation;
+  int c = container->m_generation;
+  if (s >= c) return;
+  EnsureInit();
+  s_gens[s].remembered->Insert(stored, stored);
+  for (int h = s + 1; h < c; h++) s_gens[h].remembered->Insert(container, container);
+}
+
+QBObjectBase* GC_PushRoot(QBObjectBase* object) {
+  if (s_rootStackCount == s_rootStackCapacity) {
+    s_rootStackCapacity = s_rootStackCapacity ? s_rootStackCapacity * 2 : 1;
+    s_rootStack =
+        static_cast<QBObjectBase**>(MEM_REALLOC(s_rootStack, sizeof(QBObjectBase*) * s_rootStackCapacity));
+  }
+  s_rootStack[s_rootStackCount++] = object;
+  return object;
+}
+
+QBObjectBase* GC_PeekRoot() { return s_rootStackCount > 0 ? s_rootStack[s_rootStackCount - 1] : nullptr; }
+
+void GC_PopRoot() {
+  if (s_rootStackCount > 0) s_rootStackCount--;
+}
+
+// ---------------------------------------------------------------------------
+// Marking
+
+void GC_PushMark(QBObjectBase* object, bool root) {
+  if (!object) return;
+  if (s_workCount == s_workCapacity) {
+    s_workCapacity = s_workCapacity ? s_workCapacity * 2 : 1;
+    s_work = static_cast<MarkEntry*>(MEM_REALLOC(s_work, sizeof(MarkEntry) * s_workCapacity));
+  }
+  s_work[s_workCount++] = {object, root};
+}
+
+void GC_MarkValue(const RValue* value) {
+  switch (value->Kind()) {
+    case VALUE_ARRAY:
+      // The array record derives from QBObjectBase alone, so the addresses agree.
+      GC_PushMark(reinterpret_cast<QBObjectBase*>(value->pArray), false);
+      break;
+    case VALUE_OBJECT:
+    case VALUE_ACCESSOR:
+      GC_PushMark(value->pObj, false);
+      break;
+    default:
+      break;
+  }
+}
+
+bool GC_MarkBegin(QBObjectBase* object, uint32_t* markBits, int bitCount) {
+  bool root = s_rootMode;
+  s_rootMode = false;
+  if (!root && s_collecting >= 0 && object->m_generation > s_collecting) return false;
+  return object->MarkSelf(markBits, bitCount);
+}
+
+void GC_NoteMarked() { s_marked++; }
+
+uint32_t GC_MarkPass() { return s_markPass; }
+
+// ---------------------------------------------------------------------------
+// "dispose"
+
+void GC_SetDisposeCaller(GCDisposeCaller caller) { s_disposeCaller = caller; }
+
+RValue* GC_FindDispose(QBObjectBase* object) { return FindDispose(object, QBObject_FindSlotId("dispose")); }
+
+namespace {
+
+RValue* FindDispose(QBObjectBase* object, int id) {
+  if (id < 0 || object->m_kind != OBJECT_KIND_PLAIN || object->m_yyvars) return nullptr;
+  int depth = 0;
+  for (QBObjectBase* o = object; o && depth < 1024; o = o->m_prototype, depth++) {
+    RValue* v = o->FindSlotInMap(id);
+    if (!v) continue;
+    if (v->Kind() == VALUE_OBJECT && v->pObj && v->pObj->m_kind == OBJECT_KIND_SCRIPTREF) return v;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Freeing one object
+
+void GC_FreeObject(QBObjectBase* object, bool keepMap) {
+  if (!object) return;
+  EnsureInit();
+  GC_RemoveFromRememberedSets(object);
+  if (object->m_kind == OBJECT_KIND_SCRIPTREF) {
+    if (object->m_slot >= 0) TableRemove(object);
+    delete object;
+    return;
+  }
+  TableRemove(object);
+  object->m_generation = 0;
+  if (g_GCCallDispose && !(object->m_flags & QBOBJECT_FLAG_DISPOSED)) {
+    if (RValue* method = GC_FindDispose(object)) {
+      object->m_flags |= QBOBJECT_FLAG_DISPOSED;
+      RValue m = *method;
+      CallDispose(object, &m);
+    }
+  }
+  int kind = object->m_kind;
+  object->m_class = nullptr;
+  object->m_prototype = nullptr;
+  object->m_flags = QBOBJECT_FLAG_EXTENSIBLE;
+  object->Free(keepMap);
+  if (kind == OBJECT_KIND_PLAIN || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY) {
+    QBObjectBase*& head = QBObjectBase_FreeList(kind);
+    object->m_pNextFree = head;
+    head = object;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Collection
+
+bool g_GCMultithreadRequested = true;
+bool g_GCMultithreadActive = true;
+
+int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
+  if (g < 0 || g > 3) return 0;
+  EnsureInit();
+  s_markPass++;
+
+  GC_WaitForThread();
+  GC_ProcessDeferred();
+  g_GCMultithreadActive = g_GCMultithreadRequested;
+
+  int64_t start = NowMicros();
+  int words = (s_table.capacity + 31) / 32;
+  if (words > s_bitmapWords) {
+    s_bitmap = static_cast<uint32_t*>(MEM_REALLOC(s_bitmap, sizeof(uint32_t) * words));
+    s_bitmapWords = words;
+  }
+  s_bitmapBits = s_table.capacity;
+  std::memset(s_bitmap, 0, sizeof(uint32_t) * words);
+  s_collecting = g;
+  // A script error thrown by a "dispose" call leaves the collector usable:
+  // the calls run before anything is swept, so the collection simply ends.
+  struct CollectingScope {
+    ~CollectingScope() {
+      s_collecting = -1;
+      s_rootMode = false;
+      s_workCount = 0;
+    }
+  } collectingScope;
+
+  Generation& gen = s_gens[g];
+  gen.rootCount = 0;
+  if (withEngineRoots && g_GCRoomRunning) {
+    if (g_GCLayerScriptInstance) GCGeneration_AddRoot(g, g_GCLayerScriptInstance);
+    if (g_GCCameraScriptInstance) GCGeneration_AddRoot(g, g_GCCameraScriptInstance);
+    if (g_GCDebuggerInstance) GCGeneration_AddRoot(g, g_GCDebuggerInstance);
+  }
+
+  s_marked = 0;
+  s_workCount = 0;
+  {
+    int index = 0;
+    while (QBObjectBase** o = gen.remembered->GetNext(index)) GC_PushMark(*o, true);
+  }
+  for (int i = 0; i < gen.rootCount; i++) GC_PushMark(gen.roots[i], true);
+  ProcessWorkList();
+
+  // Sweep the index range of generations 0..g.
+  int lo = INT_MAX, hi = -1;
+  for (int k = 0; k <= g; k++) {
+    if (s_gens[k].lowest < lo) lo = s_gens[k].lowest;
+    if (s_gens[k].highest > hi) hi = s_gens[k].highest;
+  }
+  if (hi >= s_bitmapBits) hi = s_bitmapBits - 1;
+  int64_t collected = 0;
+  if (lo <= hi) {
+    // "dispose" runs for every unreachable object before anything is freed,
+    // so that it sees its members intact. With the thread, the object and
+    // what it reaches stay for the next collection, which frees them unless
+    // "dispose" made the object reachable again.
+    int disposeId = QBObject_FindSlotId("dispose");
+    bool disposing = disposeId >= 0 && g_GCCallDispose && (g_ScriptObjectLibrary || !g_GCMultithreadActive);
+    for (int i = lo; disposing && i <= hi; i++) {
+      if (s_bitmap[i >> 5] & (1u << (i & 31))) continue;
+      QBObjectBase* o = s_table.items[i];
+      if (!o || o->m_generation > g || o->m_kind == OBJECT_KIND_SCRIPTREF) continue;
+      if (o->m_flags & QBOBJECT_FLAG_DISPOSED) continue;
+      RValue* method = FindDispose(o, disposeId);
+      if (!method) continue;
+      o->m_flags |= QBOBJECT_FLAG_DISPOSED;
+      RValue m = *method;
+      CallDispose(o, &m);
+      if (g_GCMultithreadActive) {
+        GC_PushMark(o, true);
+        ProcessWorkList();
+        o->m_flags |= QBOBJECT_FLAG_DISPOSED;
+        collected++;
+      }
+    }
+    for (int w = lo >> 5; w <= (hi >> 5); w++) {
+      if (s_bitmap[w] == 0xFFFFFFFFu) continue;
+      for (int b = 0; b < 32; b++) {
+        int i = (w << 5) | b;
+        if (i < lo || i > hi) continue;
+        if (s_bitmap[w] & (1u << b)) continue;
+        QBObjectBase* o = s_table.items[i];
+        if (!o || o->m_generation > g) continue;
+        if (o->m_slot != i) g_ReleaseConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", i, o->m_slot);
+        for (int k = 0; k <= g; k++) s_gens[k].remembered->Remove(o);
+        // Everything but function values goes into the freeing batch, also
+        // without the thread: the batch is then freed below, after the sweep,
+        // so that no release reaches an array that this sweep already deleted.
+        if (o->m_kind != OBJECT_KIND_SCRIPTREF) {
+          o->PreFree();
+          s_table.items[i] = nullptr;
+          if (s_table.freeCount < s_table.capacity) s_table.freeStack[s_table.freeCount++] = i;
+          s_table.count--;
+          if (i < s_table.nextSearch) s_table.nextSearch = i;
+          o->m_slot = -1;
+          GCThread_AddToBatch(o);
+        } else {
+          if (o->m_slot != i) o->m_slot = i;  // leaves the table from the entry that holds it
+          GC_FreeObject(o, true);
+        }
+        collected++;
+      }
+    }
+  }
+  if (g_GCMultithreadActive)
+    GCThread_HandOver();
+  else
+    GCThread_FreeBatchNow();
+
+  // Remembered sets shift up with the objects they hold.
+  if (g >= 2) {
+    for (int h = g - 2; h >= 0; h--) {
+      int index = 0;
+      while (QBObjectBase** o = s_gens[h].remembered->GetNext(index)) s_gens[h + 1].remembered->Insert(*o, *o);
+      s_gens[h].remembered->Init(s_gens[h].remembered->Capacity());
+    }
+  }
+
+  // Promotion and compaction: survivors keep their order at the lowest indices.
+  if (g >= 2) {
+    int top = -1;
+    for (int k = 0; k < GC_GENERATIONS; k++) {
+      if (s_gens[k].highest > top) top = s_gens[k].highest;
+      s_gens[k].lowest = INT_MAX;
+      s_gens[k].highest = -1;
+    }
+    if (top >= s_table.capacity) top = s_table.capacity - 1;
+    int dst = 0;
+    for (int i = 0; i <= top; i++) {
+      QBObjectBase* o = s_table.items[i];
+      if (!o) continue;
+      if (o->m_generation < g - 1) o->m_generation++;
+      while (dst < i && s_table.items[dst]) dst++;
+      if (dst < i) {
+        s_table.items[dst] = o;
+        s_table.items[i] = nullptr;
+        o->m_slot = dst;
+      }
+      GCGeneration_ExtendRange(o->m_generation, o->m_slot);
+    }
+    if (s_table.nextSearch > s_table.count) s_table.nextSearch = s_table.count;
+  }
+
+  int64_t elapsed = NowMicros() - start;
+  s_collecting = -1;
+
+  // Statistics of generation g.
+  if (gen.lastFrame == -1) {
+    gen.touchedAtReference = s_marked;
+    gen.collectedAtReference = collected;
+  } else if (gen.lastFrame != frame - 1 && g < 3) {
+    for (int k = g + 1; k < GC_GENERATIONS; k++) {
+      if (s_gens[k].lastFrame > gen.lastFrame) {
+        gen.touchedAtReference = s_marked;
+        gen.survivalRatio = s_marked ? static_cast<float>(collected) / static_cast<float>(s_marked) : 4096.0f;
+      }
+    }
+  }
+  gen.lastFrame = frame;
+  gen.touched = s_marked;
+  gen.collected = collected;
+  gen.traversalTime = elapsed;
+  s_lastGeneration = g;
+  s_collectedThisFrame = true;
+  return elapsed;
+}
+
+namespace {
+
+int ChooseNextTarget(int g) {
+  GCTargetInput in[GC_GENERATIONS];
+  for (int k = 0; k < GC_GENERATIONS; k++) {
+    const Generation& G = s_gens[k];
+    in[k] = {G.touchedAtReference, G.collectedAtReference, G.touched, G.collected, G.traversalTime, G.survivalRatio};
+  }
+  int next = GC_ChooseTarget(g, in);
+  for (int k = 0; k < GC_GENERATIONS; k++) {
+    s_gens[k].touchedAtReference = in[k].touchedAtReference;
+    s_gens[k].survivalRatio = in[k].survivalRatio;
+  }
+  return next;
+}
+
+}  // namespace
+
+int GC_ChooseTarget(int g, GCTargetInput* gens) {
+  GCTargetInput& G = gens[g];
+  if (G.touchedAtReference == 0) return 0;
+  if (G.touched <= 200 && G.traversalTime <= 500) return 0;
+  bool promote = false;
+  float divisor = static_cast<float>(G.touchedAtReference - G.collectedAtReference);
+  float growth = divisor > 0.0f ? static_cast<float>(G.touched - G.collected) / divisor : 0.0f;
+  if (growth > 2.0f) promote = true;
+  if (!promote && g < 3 && G.touched > 0) {
+    float r = G.survivalRatio;
+    float x = static_cast<float>(G.collected) / static_cast<float>(G.touched);
+    if (r == 0.0f) {
+      promote = true;
+    } else if (r > 0.0f) {
+      if (x < 4.0f && x / r < 0.5f) promote = true;
+      G.survivalRatio = r * 1.1f;
+    }
+  }
+  if (!promote && (g == 1 || g == 2)) {
+    int64_t younger = gens[g - 1].traversalTime;
+    if (younger > 0) {
+      double q = static_cast<double>(G.traversalTime) / static_cast<double>(younger);
+      if (static_cast<float>(q) > 2.0f) promote = true;
+    }
+  }
+  int next = promote ? g + 1 : 0;
+  if (next == 4) {
+    next = 3;
+    gens[3].touchedAtReference = gens[3].touched;
+  }
+  return next;
+}
+
+int GC_Frame(int request) {
+  EnsureInit();
+  s_collectedThisFrame = false;
+  if (s_eager) {
+    int g = (++s_eagerCount % 8) == 0 ? 2 : 0;
+    s_request = false;
+    GC_Collect(g, s_frame, true);
+    s_target = 0;
+    s_frame++;
+    return 1;
+  }
+  if (!g_GCAutoCollect && !s_request) return 0;
+  int g = request >= 0 ? request : s_target;
+  if (s_request) {
+    g = 3;
+    s_request = false;
+  }
+  if (g > 3) g = 3;
+  s_target = g;
+  for (int k = 0; k < g; k++) {
+    QBObjectSet* set = s_gens[k].remembered;
+    if (set->Capacity() > 16 && set->Count() * 16 < set->Capacity()) GCGeneration_CompactRememberedSet(k);
+  }
+  GC_Collect(g, s_frame, true);
+  s_target = ChooseNextTarget(g);
+  s_frame++;
+  return 1;
+}
+
+void GC_RequestCollect() { s_request = true; }
+
+void GC_CollectAll() {
+  EnsureInit();
+  GC_Collect(3, s_frame, true);
+  GC_WaitForThread();
+  GC_ProcessDeferred();
+}
+
+void GC_SetEagerMode(bool on) {
+  s_eager = on;
+  s_eagerCount = 0;
+}
+bool GC_EagerMode() { return s_eager; }
+
+void GC_SafePoint() {
+  if (!s_eager) return;
+  int g = (++s_eagerCount % 8) == 0 ? 2 : 0;
+  GC_Collect(g, s_frame, true);
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+void GC_Finalize() {}
+
+void GC_StaticSetup() { EnsureInit(); }
+void ObjectTable_StaticSetup() { EnsureInit(); }
+void GC_StaticTearDown() { GC_StopThread(); }
+
+void GC_Shutdown() {
+  EnsureInit();
+  GC_WaitForThread();
+  GC_ProcessDeferred();
+  GC_StopThread();
+  if (g_GlobalObject)
+    for (int g = 0; g < GC_GENERATIONS; g++) s_gens[g].remembered->Remove(g_GlobalObject);
+  g_GlobalObject = nullptr;
+  g_ObjectContainer = nullptr;
+}
+
+void GC_Reset() {
+  EnsureInit();
+  GC_WaitForThread();
+  GC_ProcessDeferred();
+  s_target = 0;
+  s_frame = 0;
+  s_request = false;
+  for (int i = 0; i < GC_GENERATIONS; i++) {
+    int number = s_gens[i].number;
+    ResetGeneration(s_gens[i]);
+    s_gens[i].number = number;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Statistics and introspection
+
+void GC_GetStats(GCStats* out) {
+  EnsureInit();
+  std::memset(out, 0, sizeof *out);
+  if (s_collectedThisFrame) {
+    const Generation& g = s_gens[s_lastGeneration];
+    out->touched = g.touched;
+    out->collected = g.collected;
+    out->traversalTime = g.traversalTime;
+  }
+  out->collectionTime = GCThread_FreeingTime();
+  out->frame = s_frame;
+  out->generationCollected = s_lastGeneration;
+  out->collectedThisFrame = s_collectedThisFrame;
+  for (int i = 0; i < s_table.capacity; i++) {
+    QBObjectBase* o = s_table.items[i];
+    if (o && o->m_generation >= 0 && o->m_generation < GC_GENERATIONS) out->objectsInGeneration[o->m_generation]++;
+  }
+}
+
+int GC_ObjectCount() {
+  EnsureInit();
+  return s_table.count;
+}
+int GC_TableCapacity() {
+  EnsureInit();
+  return s_table.capacity;
+}
+QBObjectBase* GC_TableEntry(int index) {
+  EnsureInit();
+  return index >= 0 && index < s_table.capacity ? s_table.items[index] : nullptr;
+}
+int GC_NextTarget() { return s_target; }
+bool GC_IsLive(const QBObjectBase* object) {
+  EnsureInit();
+  if (!object) return false;
+  for (int i = 0; i < s_table.capacity; i++)
+    if (s_table.items[i] == object) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// The global object and the end of a game pass
+
+QBObjectBase* GC_CreateGlobalObject(int slotCount) {
+  EnsureInit();
+  for (int i = 0; i < GC_GENERATIONS; i++) s_gens[i].number = i;
+  QBObjectBase* global = QBObjectBase_Alloc(slotCount, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+  global->m_generation = 3;
+  GCGeneration_ExtendRange(3, global->m_slot);
+  g_GlobalObject = global;
+  g_ObjectContainer = new GCObjectContainer();
+  global->AddObject("ObjectContainer", g_ObjectContainer, 0);
+  if (g_GCEnabled) {
+    GCGeneration_AddRemembered(3, global);
+    GC_StartThread();
+  }
+  return global;
+}
+
+void GC_EndGamePass() {
+  GC_CollectAll();
+  QBObjectBase* global = g_GlobalObject;
+  QBObjectBase* container = g_ObjectContainer;
+  g_GlobalObject = nullptr;
+  g_ObjectContainer = nullptr;
+  if (global) GC_FreeObject(global, false);
+  if (container) GC_FreeObject(container, false);
+  // What the game stored into the global object stays remembered as a root of
+  // the young generations; with the global object gone those entries would
+  // lead the next game's collections back to it. The leftovers of this game
+  // are unreachable now and go with the next collections that cover them.
+  for (int g = 0; g < GC_GENERATIONS; g++) {
+    s_gens[g].remembered->Init(s_gens[g].remembered->Capacity());
+    s_gens[g].rootCount = 0;
+  }
+  QBObjectBase_FreeAllPooled();
+}
+
+void GC_FreeAllObjects() {
+  EnsureInit();
+  for (int round = 0; round < 3 && s_table.count > 0; round++) {
+    GC_WaitForThread();
+    GC_ProcessDeferred();
+    for (int g = 0; g < GC_GENERATIONS; g++) {
+      s_gens[g].remembered->Init(s_gens[g].remembered->Capacity());
+      s_gens[g].rootCount = 0;
+    }
+    s_gens[0].lowest = 0;
+    s_gens[0].highest = s_table.capacity - 1;
+    GC_Collect(3, s_frame, false);
+    GC_WaitForThread();
+    GC_ProcessDeferred();
+  }
+  GC_Reset();
+}

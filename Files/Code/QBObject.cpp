@@ -1,14 +1,456 @@
-// Placeholder object behaviour until the script-object layer lands.
+// Script objects: slots, property defines, marking and freeing of contents,
+// allocation through the per-kind free lists, and the slot value cells.
 #include "Files/Code/QBObject.h"
 
+#include "Files/Code/VariableNames.h"
+
+#include <pcre.h>
+
+#include <cstring>
+
 #include "Files/Code/GC.h"
+#include "Files/Code/GCInternal.h"
+#include "Files/Code/RefString.h"
+#include "Platform/MemoryManager.h"
+
+QBObjectBase* g_GlobalObject = nullptr;
+GCObjectContainer* g_ObjectContainer = nullptr;
+
+namespace {
+
+QBObjectBase* s_freeLists[OBJECT_KIND_COUNT];
+// Recycled 16-byte value cells, linked through their payload.
+RValue* s_recycledCells = nullptr;
+
+// Releases the fixed slots. An object that goes back to its free list (keep
+// set) keeps the emptied array for its next use; otherwise the array is freed.
+void ReleaseFixedSlots(QBObjectBase* o, GCDeferredLists* lists, bool keep) {
+  if (!o->m_yyvars) return;
+  for (int i = 0; i < o->m_numVars; i++) {
+    RValue* v = &o->m_yyvars[i];
+    uint32_t k = v->Kind();
+    if (lists && (k == VALUE_STRING || k == VALUE_ARRAY)) {
+      // The value moves to a cell of its own so that the main thread can
+      // release it after the array has been reused or freed.
+      RValue* cell = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue)));
+      *cell = *v;
+      GCDeferred_AddDecRef(lists, cell, true);
+    } else {
+      QBObject_ReleaseValue(v);
+    }
+    RValue_SetUndefined(v);
+  }
+  o->m_numVars = 0;
+  if (keep) return;
+  MEM_FREE(o->m_yyvars);
+  o->m_yyvars = nullptr;
+  o->m_capacity = 0;
+}
+
+void FreeRegExp(QBObjectBase* o) {
+  if (o->m_pcre) pcre_free(o->m_pcre);
+  if (o->m_pcreExtra) pcre_free(o->m_pcreExtra);
+  o->m_pcre = nullptr;
+  o->m_pcreExtra = nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Value cells and value release
+
+RValue* QBObject_AllocCell() {
+  RValue* cell = s_recycledCells;
+  if (cell)
+    s_recycledCells = static_cast<RValue*>(cell->ptr);
+  else
+    cell = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue)));
+  cell->v64 = 0;
+  cell->flags = 0;
+  cell->kind = VALUE_UNSET;
+  return cell;
+}
+
+void QBObject_RecycleCell(RValue* cell) {
+  cell->ptr = s_recycledCells;
+  cell->flags = 0;
+  cell->kind = VALUE_UNSET;
+  s_recycledCells = cell;
+}
+
+void QBObject_RecycleCells(RValue* head, RValue* tail) {
+  if (!head) return;
+  tail->ptr = s_recycledCells;
+  s_recycledCells = head;
+}
+
+void QBObject_ReleaseValue(RValue* value) { RValue_Free(value); }
+
+// ---------------------------------------------------------------------------
+// Name registry used by the by-name slot operations
+
+namespace {
+
+int FindBuiltin(const char* name) {
+  return g_pfnBuiltinVariableFind ? g_pfnBuiltinVariableFind(name) : -1;
+}
+
+QBObjectNameRegistry s_registry = {Code_Variable_Find, Code_Variable_FindAlloc, FindBuiltin};
+
+}  // namespace
+
+void QBObject_SetNameRegistry(const QBObjectNameRegistry& registry) { s_registry = registry; }
+
+int QBObject_FindSlotId(const char* name) { return s_registry.find(name); }
+int QBObject_FindAllocSlotId(const char* name) { return s_registry.findAlloc(name); }
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
 
 QBObjectBase::QBObjectBase(int slotCount, uint32_t defaultKind)
     : m_numVars(slotCount), m_defaultKind(defaultKind) {}
-QBObjectBase::~QBObjectBase() = default;
-RValue* QBObjectBase::GetVarRef(int) { return nullptr; }
-void QBObjectBase::Mark(uint32_t*, int) {}
-bool QBObjectBase::MarkSelf(uint32_t*, int) { return false; }
-void QBObjectBase::MarkChildren(uint32_t*, int) {}
-void QBObjectBase::Free(bool) {}
-void QBObjectBase::FreeDeferred(bool, GCDeferredLists*) {}
+
+QBObjectBase::~QBObjectBase() {
+  // An object deleted while still registered leaves the collector's table and
+  // remembered sets, so that no later collection reaches it.
+  if (m_slot >= 0) GC_ForgetObject(this);
+  if (m_yyvarsMap) {
+    int index = 0;
+    int32_t key;
+    RValue* cell;
+    while (m_yyvarsMap->TakeNext(index, &key, &cell)) {
+      QBObject_ReleaseValue(cell);
+      QBObject_RecycleCell(cell);
+    }
+    delete m_yyvarsMap;
+    m_yyvarsMap = nullptr;
+  }
+  if (m_yyvars) {
+    for (int i = 0; i < m_numVars; i++) QBObject_ReleaseValue(&m_yyvars[i]);
+    MEM_FREE(m_yyvars);
+    m_yyvars = nullptr;
+  }
+  FreeRegExp(this);
+}
+
+// ---------------------------------------------------------------------------
+// Slots
+
+RValue* QBObjectBase::FindSlotInMap(int slot) {
+  if (!m_yyvarsMap) return nullptr;
+  RValue** cell = m_yyvarsMap->Find(slot);
+  return cell ? *cell : nullptr;
+}
+
+RValue* QBObjectBase::FindOrAllocSlot(int slot) {
+  if (!m_yyvarsMap) {
+    m_yyvarsMap = new QBSlotMap(8);
+    m_mapReserved = 0;
+  } else if (RValue** found = m_yyvarsMap->Find(slot)) {
+    return *found;
+  }
+  RValue* cell = QBObject_AllocCell();
+  cell->kind = m_defaultKind;
+  m_yyvarsMap->Insert(slot, cell);
+  return cell;
+}
+
+// The fixed slot array serves the ids it has room for; any other id goes to
+// the slot map (an id past the array never indexes beyond it).
+RValue* QBObjectBase::GetSlot(int slot) {
+  if (m_yyvars && slot >= 0 && slot < m_numVars) return &m_yyvars[slot];
+  return FindOrAllocSlot(slot);
+}
+
+RValue* QBObjectBase::FindSlot(int slot) {
+  if (m_yyvars && slot >= 0 && slot < m_numVars) return &m_yyvars[slot];
+  return FindSlotInMap(slot);
+}
+
+RValue* QBObjectBase::GetVarRef(int slot) {
+  if (RValue* own = FindSlotInMap(slot)) return own;
+  if (m_prototype && m_prototype->m_yyvarsMap) {
+    if (RValue* inherited = m_prototype->FindSlotInMap(slot)) return inherited;
+  }
+  return FindOrAllocSlot(slot);
+}
+
+RValue* QBObjectBase::GetValueByName(const char* name) { return GetSlot(QBObject_FindAllocSlotId(name)); }
+
+RValue* QBObjectBase::FindValue(const char* name) {
+  int id = QBObject_FindSlotId(name);
+  if (id < 0) return nullptr;
+  return GetSlot(id);
+}
+
+bool QBObjectBase::HasValue(const char* name) {
+  int id = QBObject_FindSlotId(name);
+  if (id < 0) return false;
+  RValue* v = FindSlotInMap(id);
+  return v && v->Kind() != VALUE_UNSET;
+}
+
+// ---------------------------------------------------------------------------
+// Property defines
+
+namespace {
+
+// The slot that a define writes: null when the object is not extensible;
+// otherwise its old value is released and it is left undefined.
+RValue* DefineSlot(QBObjectBase* o, int id) {
+  if (!o->IsExtensible()) return nullptr;
+  RValue* v = o->GetSlot(id);
+  QBObject_ReleaseValue(v);
+  RValue_SetUndefined(v);
+  return v;
+}
+
+RValue* DefineSlot(QBObjectBase* o, const char* name) {
+  if (!o->IsExtensible()) return nullptr;
+  return DefineSlot(o, QBObject_FindAllocSlotId(name));
+}
+
+}  // namespace
+
+void QBObjectBase::AddString(const char* name, const char* text, uint32_t attributes) {
+  RValue* v = DefineSlot(this, name);
+  if (!v) return;
+  RValue_SetString(v, text);
+  v->flags = attributes;
+}
+
+void QBObjectBase::AddRValue(const char* name, const RValue* value, uint32_t attributes) {
+  RValue* v = DefineSlot(this, name);
+  if (!v) return;
+  GCRootScope root(this);
+  RValue_Copy(v, value);
+  v->flags = attributes;
+}
+
+void QBObjectBase::AddInt(const char* name, int64_t value, uint32_t attributes) {
+  RValue* v = DefineSlot(this, name);
+  if (!v) return;
+  v->val = static_cast<double>(value);
+  v->kind = VALUE_REAL;
+  v->flags = attributes;
+}
+
+void QBObjectBase::AddReal(const char* name, double value, uint32_t attributes) {
+  RValue* v = DefineSlot(this, name);
+  if (!v) return;
+  v->val = value;
+  v->kind = VALUE_REAL;
+  v->flags = attributes;
+}
+
+void QBObjectBase::AddObject(const char* name, QBObjectBase* object, uint32_t attributes) {
+  RValue* v = DefineSlot(this, name);
+  if (!v) return;
+  v->pObj = object;
+  v->kind = VALUE_OBJECT;
+  v->flags = attributes;
+  GC_WriteBarrier(this, object);
+}
+
+void QBObjectBase::AddPointer(const char* name, void* pointer, uint32_t attributes) {
+  RValue* v = DefineSlot(this, name);
+  if (!v) return;
+  v->ptr = pointer;
+  v->kind = VALUE_PTR;
+  v->flags = attributes;
+}
+
+void QBObjectBase::AddBool(const char* name, bool value, uint32_t attributes) {
+  RValue* v = DefineSlot(this, name);
+  if (!v) return;
+  v->val = value ? 1.0 : 0.0;
+  v->kind = VALUE_BOOL;
+  v->flags = attributes;
+}
+
+void QBObjectBase::AddProperty(const char* name, ScriptRoutine getter, ScriptRoutine setter, uint32_t attributes) {
+  if (!IsExtensible()) return;
+  int id = s_registry.findBuiltin(name);
+  if (id < 0) id = QBObject_FindAllocSlotId(name);
+  QBObjectBase* property = Property_Create(this, getter, setter);
+  RValue* v = DefineSlot(this, id);
+  v->pObj = property;
+  v->kind = VALUE_OBJECT;
+  v->flags = attributes;
+  GC_WriteBarrier(this, property);
+}
+
+void QBObjectBase::CloneSlots(QBObjectBase* source) {
+  if (!source || !source->m_yyvarsMap) return;
+  if (m_yyvarsMap) {
+    int index = 0;
+    int32_t key;
+    RValue* cell;
+    while (m_yyvarsMap->TakeNext(index, &key, &cell)) {
+      QBObject_ReleaseValue(cell);
+      QBObject_RecycleCell(cell);
+    }
+    delete m_yyvarsMap;
+  }
+  m_yyvarsMap = new QBSlotMap(8);
+  m_mapReserved = 0;
+  GCRootScope root(this);
+  int index = 0;
+  int32_t key;
+  while (RValue** from = source->m_yyvarsMap->GetNext(index, &key)) {
+    RValue* cell = QBObject_AllocCell();
+    RValue_Copy(cell, *from);
+    m_yyvarsMap->Insert(key, cell);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Marking
+
+void QBObjectBase::Mark(uint32_t* markBits, int bitCount) { MarkBase(markBits, bitCount); }
+
+bool QBObjectBase::MarkBase(uint32_t* markBits, int bitCount) {
+  if (!GC_MarkBegin(this, markBits, bitCount)) return false;
+  MarkContents(this);
+  return true;
+}
+
+bool QBObjectBase::MarkSelf(uint32_t* markBits, int bitCount) {
+  if (m_visitedPass == GC_MarkPass()) return false;
+  m_visitedPass = GC_MarkPass();
+  m_flags &= ~QBOBJECT_FLAG_DISPOSED;
+  GC_NoteMarked();
+  if (markBits && m_slot >= 0 && m_slot < bitCount) markBits[m_slot >> 5] |= 1u << (m_slot & 31);
+  return true;
+}
+
+void QBObjectBase::MarkChildren(uint32_t* markBits, int bitCount) {
+  if (m_prototype) m_prototype->MarkSelf(markBits, bitCount);
+  auto markOne = [&](const RValue* v) {
+    uint32_t k = v->Kind();
+    if ((k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->pObj) v->pObj->MarkSelf(markBits, bitCount);
+  };
+  if (m_yyvarsMap) {
+    int index = 0;
+    while (RValue** cell = m_yyvarsMap->GetNext(index)) markOne(*cell);
+  }
+  if (m_yyvars)
+    for (int i = 0; i < m_numVars; i++) markOne(&m_yyvars[i]);
+}
+
+// The children of the base record: prototype, slot map values, fixed slots,
+// and for a function value its function value, bound self and static object.
+void MarkContents(QBObjectBase* o) {
+  if (o->m_kind == OBJECT_KIND_SCRIPTREF) {
+    CScriptRef* ref = static_cast<CScriptRef*>(o);
+    GC_MarkValue(&ref->m_functionValue);
+    GC_MarkValue(&ref->m_boundSelf);
+    if (ref->m_staticObject) GC_PushMark(ref->m_staticObject, false);
+  }
+  if (o->m_prototype) GC_PushMark(o->m_prototype, false);
+  if (o->m_yyvarsMap) {
+    int index = 0;
+    while (RValue** cell = o->m_yyvarsMap->GetNext(index)) GC_MarkValue(*cell);
+  }
+  if (o->m_yyvars)
+    for (int i = 0; i < o->m_numVars; i++) GC_MarkValue(&o->m_yyvars[i]);
+}
+
+// ---------------------------------------------------------------------------
+// Freeing
+
+void QBObjectBase::Free(bool keepMap) { FreeContents(this, keepMap, nullptr); }
+
+void QBObjectBase::FreeDeferred(bool keepMap, GCDeferredLists* lists) { FreeContents(this, keepMap, lists); }
+
+void QBObjectBase::FreeContents(QBObjectBase* o, bool keepMap, GCDeferredLists* lists) {
+  ReleaseFixedSlots(o, lists, keepMap);
+  if (QBSlotMap* map = o->m_yyvarsMap) {
+    int index = 0;
+    int32_t key;
+    RValue* cell;
+    while (map->TakeNext(index, &key, &cell)) {
+      if (lists) {
+        GCDeferred_ReleaseValue(lists, cell, true);
+      } else {
+        QBObject_ReleaseValue(cell);
+        QBObject_RecycleCell(cell);
+      }
+    }
+    if (!(keepMap && map->Capacity() <= 8)) {
+      delete map;
+      o->m_yyvarsMap = nullptr;
+    }
+  }
+  FreeRegExp(o);
+  o->m_prototype = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Allocation and free lists
+
+QBObjectBase*& QBObjectBase_FreeList(int kind) { return s_freeLists[kind]; }
+
+int QBObjectBase_PooledCount(int kind) {
+  int n = 0;
+  for (QBObjectBase* o = s_freeLists[kind]; o; o = o->m_pNextFree) n++;
+  return n;
+}
+
+QBObjectBase* QBObjectBase_Alloc(int n, uint32_t k, int t, bool withFixedSlots) {
+  if (n < 0) n = 0;
+  QBObjectBase* o = (t >= 0 && t < OBJECT_KIND_COUNT) ? s_freeLists[t] : nullptr;
+  if (o) {
+    s_freeLists[t] = o->m_pNextFree;
+    if (o->m_yyvars && !withFixedSlots) {
+      // An object that asked for no fixed slots reaches its slots through the map only.
+      MEM_FREE(o->m_yyvars);
+      o->m_yyvars = nullptr;
+      o->m_capacity = 0;
+    }
+    if (o->m_capacity < n) {
+      int old = o->m_capacity;
+      o->m_capacity = n;
+      if (o->m_yyvars) {
+        o->m_yyvars = static_cast<RValue*>(MEM_REALLOC(o->m_yyvars, sizeof(RValue) * n));
+        for (int i = old; i < n; i++) RValue_SetUndefined(&o->m_yyvars[i]);
+      }
+    }
+    o->m_numVars = n;
+    o->m_defaultKind = k;
+    o->m_kind = t;
+    o->m_pNextFree = nullptr;
+    o->m_pEnclosingScope = nullptr;
+    o->m_prototype = nullptr;
+    if (k != VALUE_UNDEFINED && o->m_yyvars)
+      for (int i = 0; i < n; i++) o->m_yyvars[i].kind = k;
+  } else {
+    o = new QBObjectBase(n, k);
+    o->m_kind = t;
+  }
+  if (withFixedSlots && !o->m_yyvars && n > 0) {
+    o->m_yyvars = static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * n));
+    o->m_capacity = n;
+    if (k != VALUE_UNDEFINED)
+      for (int i = 0; i < n; i++) o->m_yyvars[i].kind = k;
+    else
+      for (int i = 0; i < n; i++) RValue_SetUndefined(&o->m_yyvars[i]);
+  }
+  ObjectTable_Add(o);
+  o->m_generation = 0;
+  o->m_creationPass = GC_MarkPass();
+  o->m_flags = QBOBJECT_FLAG_EXTENSIBLE;
+  return o;
+}
+
+void QBObjectBase_FreeAllPooled() {
+  for (int kind = 0; kind < OBJECT_KIND_COUNT; kind++) {
+    QBObjectBase* o = s_freeLists[kind];
+    s_freeLists[kind] = nullptr;
+    while (o) {
+      QBObjectBase* next = o->m_pNextFree;
+      delete o;
+      o = next;
+    }
+  }
+}

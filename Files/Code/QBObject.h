@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
+#include "Platform/Hash.h"
 
-template <typename K, typename V> class CHashMap;
 struct GCDeferredLists;
+class CInstance;
 
 enum QBObjectKind : int32_t {
   OBJECT_KIND_PLAIN = 0,
@@ -22,6 +23,17 @@ enum QBObjectKind : int32_t {
 
 constexpr uint32_t QBOBJECT_FLAG_EXTENSIBLE = 1;
 constexpr uint32_t QBOBJECT_FLAG_DISPOSED = 2;
+constexpr uint32_t QBOBJECT_FLAG_SCRIPT_METHOD = 4;
+
+// The routine of every built-in: (result, self, other, argument count, arguments).
+using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+// A native routine with the script-function shape: (self, other, result, argument count, argument pointers).
+using ScriptRoutine = RValue& (*)(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args);
+
+// Slot map of a script object: slot id -> 16-byte value cell.
+using QBSlotMap = CHashMap<int32_t, RValue*>;
+// Pointer set of the collector (remembered sets, the object container).
+using QBObjectSet = CHashMap<QBObjectBase*, QBObjectBase*>;
 
 class CInstanceBase {
  public:
@@ -43,6 +55,38 @@ class QBObjectBase : public CInstanceBase {
   virtual void FreeDeferred(bool keepMap, GCDeferredLists* lists);
   virtual void PreFree() {}
 
+  // The base marking step for Mark and its overrides: sets the mark for the
+  // current pass and pushes the prototype and every object held in the slots.
+  // True when the object was marked for the first time in this pass (an
+  // override then marks its own children); false when it was marked already
+  // or lies in an older generation than the one being collected.
+  bool MarkBase(uint32_t* markBits, int bitCount);
+
+  // Slot access.
+  RValue* GetSlot(int slot);
+  RValue* FindSlot(int slot);
+  RValue* FindOrAllocSlot(int slot);
+  RValue* FindSlotInMap(int slot);
+  RValue* GetValueByName(const char* name);
+  RValue* FindValue(const char* name);
+  bool HasValue(const char* name);
+  bool IsExtensible() const { return (m_flags & QBOBJECT_FLAG_EXTENSIBLE) != 0; }
+
+  // Property defines: nothing happens on an object that is not extensible.
+  void AddString(const char* name, const char* text, uint32_t attributes);
+  void AddRValue(const char* name, const RValue* value, uint32_t attributes);
+  void AddInt(const char* name, int64_t value, uint32_t attributes);
+  void AddReal(const char* name, double value, uint32_t attributes);
+  void AddObject(const char* name, QBObjectBase* object, uint32_t attributes);
+  void AddPointer(const char* name, void* pointer, uint32_t attributes);
+  void AddBool(const char* name, bool value, uint32_t attributes);
+  void AddProperty(const char* name, ScriptRoutine getter, ScriptRoutine setter, uint32_t attributes);
+
+  void CloneSlots(QBObjectBase* source);
+  // The body of Free and FreeDeferred: releases slots (deferring string and
+  // array releases when lists are given), the regular-expression data and the prototype.
+  static void FreeContents(QBObjectBase* object, bool keepMap, GCDeferredLists* lists);
+
   QBObjectBase* m_pNextFree = nullptr;
   QBObjectBase* m_pEnclosingScope = nullptr;
   QBObjectBase* m_prototype = nullptr;
@@ -52,7 +96,7 @@ class QBObjectBase : public CInstanceBase {
   void* m_getOwnProperty = nullptr;
   void* m_deleteProperty = nullptr;
   void* m_defineOwnProperty = nullptr;
-  CHashMap<int32_t, RValue*>* m_yyvarsMap = nullptr;
+  QBSlotMap* m_yyvarsMap = nullptr;
   int32_t m_numVars = 0;
   uint32_t m_flags = QBOBJECT_FLAG_EXTENSIBLE;
   int32_t m_capacity = 0;
@@ -65,3 +109,81 @@ class QBObjectBase : public CInstanceBase {
   uint32_t m_defaultKind = VALUE_UNSET;
   int32_t m_mapReserved = 0;
 };
+
+// A function or method value (object kind 3).
+class CScriptRef : public QBObjectBase {
+ public:
+  CScriptRef();
+  ~CScriptRef() override;
+
+  void* m_callScript = nullptr;              // the script record when the function has code
+  BuiltinRoutine m_callBuiltin = nullptr;    // set for a built-in found by name
+  ScriptRoutine m_callNative = nullptr;      // compiled function when there is no script record
+  RValue m_functionValue;                    // kept alive by the reference
+  RValue m_boundSelf;                        // an object here is self for calls
+  QBObjectBase* m_staticObject = nullptr;    // the script's static-variable object
+  void* m_hasInstance = nullptr;
+  void* m_construct = nullptr;
+  const char* m_name = nullptr;
+};
+
+// The set of objects kept alive on behalf of engine code (object kind 6).
+class GCObjectContainer : public QBObjectBase {
+ public:
+  GCObjectContainer();
+  ~GCObjectContainer() override;
+
+  void Mark(uint32_t* markBits, int bitCount) override;
+  void Free(bool keepMap) override;
+  void FreeDeferred(bool keepMap, GCDeferredLists* lists) override;
+
+  QBObjectSet* m_objects = nullptr;
+};
+
+// The global object (the global scope; generation 3) and the object container
+// stored in its "ObjectContainer" property. Both null until the loader makes them.
+extern QBObjectBase* g_GlobalObject;
+extern GCObjectContainer* g_ObjectContainer;
+
+QBObjectBase* QBObjectBase_Alloc(int slotCount, uint32_t defaultKind, int objectKind, bool withFixedSlots);
+void QBObjectBase_FreeAllPooled();
+// Head of the free list of an object kind (pooled objects of kinds 0, 2 and 4).
+QBObjectBase*& QBObjectBase_FreeList(int kind);
+int QBObjectBase_PooledCount(int kind);
+
+void GCObjectContainer_Add(QBObjectBase* object);
+void GCObjectContainer_Remove(QBObjectBase* object);
+
+// 16-byte value cells of the slot maps: recycled cells first, then the pool.
+RValue* QBObject_AllocCell();
+void QBObject_RecycleCell(RValue* cell);
+// Puts a chain of cells (linked through their payload) in front of the recycled list.
+void QBObject_RecycleCells(RValue* head, RValue* tail);
+
+// Releases a value by kind (string reference, array reference with the owner
+// set when unowned, owned pointer deleted); kind and payload are left alone.
+void QBObject_ReleaseValue(RValue* value);
+
+// Engine property objects (object kind 4, class "Property").
+QBObjectBase* Property_Create(void* context, ScriptRoutine getter, ScriptRoutine setter);
+// True when the value's kind word is exactly VALUE_OBJECT holding an engine property object.
+bool Property_IsPropertyValue(const RValue* value);
+void Property_Get(RValue* result, const RValue* source, int32_t index);
+void Property_Set(RValue* target, const RValue* source, int32_t index);
+
+// The per-function static object ("[[Method]]") and the function text.
+QBObjectBase* QBObjectBase_CreateMethodObject();
+// Native routine: self is the function value's CScriptRef.
+void CScriptRef_ToString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+// The default struct text routine of the script object library, used by the
+// "toString" member of "[[Method]]" objects; null until the library installs it.
+extern BuiltinRoutine g_StructToStringRoutine;
+
+// Name lookups used by the by-name slot operations: the variable-name registry
+// by default; tests may install others.
+struct QBObjectNameRegistry {
+  int (*find)(const char* name);       // id, or -1 when the name is not registered
+  int (*findAlloc)(const char* name);  // id, registering the name when new
+  int (*findBuiltin)(const char* name);  // built-in variable index, or -1
+};
+void QBObject_SetNameRegistry(const QBObjectNameRegistry& registry);

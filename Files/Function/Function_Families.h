@@ -1,27 +1,32 @@
-// The registrars of the built-in families of the language: each adds its
-// rows to the built-in function table in its fixed order. The start-up's
-// family list (InitTSLFunctions) calls them in turn.
+// The registrars of the built-in families, called in a fixed order by
+// InitTSLFunctions while the game header is read, so a game gets the same
+// built-in indices every time.
 #pragma once
 
-#include <cstdint>
+void InitTSLFunctions();
 
-#include "Files/Code/Function.h"
-
-// One row of a family's registration table.
-struct BuiltinRow {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argCount;  // -1: any number
-};
-
-// Adds the rows in order.
-template <size_t N>
-inline void Function_AddRows(const BuiltinRow (&rows)[N]) {
-  for (const BuiltinRow& row : rows) Function_Add(row.name, row.routine, row.argCount);
-}
-
-// Math, random, string, array, type, conversion and method built-ins (133 rows).
+void HighScore_Load();
+void Function_Game_Register();
 void Function_Math_Register();
-// Events, external calls, debug output, alarms, variables, collector, dates,
-// game speed and extension options.
+void Function_Graphics_Register();
+void Function_Action_Register();
+void File_RegisterFunctions();
+void Function_Resource_Register();
+void InitInteractionFunctions();
+void D3D_RegisterFunctions();
+void Particle_RegisterFunctions();
 void Function_Misc_Register();
+void DS_RegisterFunctions();
+void InitAudioFunctions();
+void Physics_RegisterFunctions();
+void Gamepad_Init();
+void Buffer_RegisterFunctions();
+void Vertex_RegisterFunctions();
+void InitNetworkFunctions();
+void Shader_RegisterBuiltins();
+void VertexFormat_RegisterFunctions();
+void InitSteamFunctions();
+void InitPushFunctions();
+void InitQuboFunctions();
+void InitLiveTileFunctions();
+void Layer_RegisterFunctions();

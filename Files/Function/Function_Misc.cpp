@@ -11,6 +11,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Function/Function_Rows.h"
 #include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_MiscMembers.h"
 #include "Files/Runner/CommandLine.h"

@@ -6,7 +6,6 @@ void Sound_ResetLegacy() {}
 void Sprite_Reset() {}
 void Background_Reset() {}
 void Path_Reset() {}
-void Script_Reset() {}
 void Font_Reset() {}
 void TimeLine_Reset() {}
 void Object_Reset() {}
@@ -34,7 +33,6 @@ TESSARO_CHUNK_STUB(AudioGroup_LoadChunk)
 TESSARO_CHUNK_STUB(Sprite_LoadChunk)
 TESSARO_CHUNK_STUB(Background_LoadChunk)
 TESSARO_CHUNK_STUB(Path_LoadChunk)
-TESSARO_CHUNK_STUB(Script_LoadChunk)
 TESSARO_CHUNK_STUB(Shader_LoadChunk)
 TESSARO_CHUNK_STUB(Font_LoadChunk)
 TESSARO_CHUNK_STUB(TimeLine_LoadChunk)

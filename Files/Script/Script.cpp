@@ -8,6 +8,9 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Runner/GameData_Owners.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -29,11 +32,14 @@ uint32_t ReadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// A NUL-terminated text at `offset` of the data, or null when it does not end inside it.
+// The text of the string record {u32 length, bytes, NUL} at `offset` of the
+// data, or null when the record does not lie wholly inside it.
 const char* TextAt(const uint8_t* data, size_t dataSize, size_t offset) {
-  if (offset >= dataSize) return nullptr;
-  if (!std::memchr(data + offset, 0, dataSize - offset)) return nullptr;
-  return reinterpret_cast<const char*>(data + offset);
+  if (offset >= dataSize || dataSize - offset < 4) return nullptr;
+  const size_t length = ReadU32(data + offset);
+  const size_t text = offset + 4;
+  if (length >= dataSize - text || data[text + length] != 0) return nullptr;
+  return reinterpret_cast<const char*>(data + text);
 }
 
 char* CopyText(const char* s) {
@@ -176,12 +182,35 @@ bool Script_LoadChunk(const uint8_t* data, size_t dataSize, size_t chunkOffset, 
   return ok;
 }
 
+// The loader's hooks: the full pass's reset and the "SCPT" chunk handler.
+void Script_Reset() { Script_Init(); }
+
+bool Script_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data) {
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(chunk);
+  if (!data || !chunk || at < begin || at - begin > g_GameData.size)
+    return GameData_Fail("the script chunk lies outside the data file");
+  if (!Script_LoadChunk(data, g_GameData.size, size_t(at - begin), length))
+    return GameData_Fail("the script chunk is malformed");
+  return true;
+}
+
 bool Script_Prepare() {
   for (int32_t i = 0; i < Script_Main_number; ++i) {
     CScript* script = s_scripts[i];
     if (!script || script->Compile()) continue;
     Error_Report("COMPILATION ERROR in Script: %s\n%s", s_names[i] ? s_names[i] : "", "");
     return false;
+  }
+  // The data file's global initialisation code, in order, on the global object.
+  auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+  int32_t id = -1;
+  for (uint32_t i = 0; GameData_GlobalInitId(i, &id); ++i) {
+    CCode code(id, false);
+    RValue result;
+    RValue_SetUndefined(&result);
+    Code_Execute(global, global, &code, &result, 0);
+    RValue_Clear(&result);
   }
   return true;
 }
@@ -212,7 +241,7 @@ bool Script_Perform(int32_t id, CInstance* self, CInstance* other, int32_t argc,
     return true;
   }
   Code_ExecuteScript(self, other, script->m_code, result, 0);
-  for (int32_t i = 0; i < argc; ++i) Function_ReleaseValue(&values[i]);
+  for (int32_t i = 0; i < argc; ++i) RValue_Clear(&values[i]);
   return true;
 }
 

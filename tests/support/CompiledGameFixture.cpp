@@ -18,7 +18,7 @@ namespace {
 
 template <int32_t Code>
 void Event(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** args) {
-  StackTraceFrame frame(g_Events[Code].name);
+  CompiledFunctionFrame frame(g_Events[Code].name, self);
   g_Calls.push_back(Call{Code, self, other, result, argc, args});
   if (g_Bodies[Code]) g_Bodies[Code](frame, self, other, result, argc, args);
 }
@@ -48,9 +48,9 @@ void Describe(CompiledGameDescriptor* out) {
 }
 
 void Attach() {
-  CompiledGameDescriptor d;
+  static CompiledGameDescriptor d;
   Describe(&d);
-  CompiledGame_Attach(d);
+  CompiledGame_Attach(&d);
   g_Calls.clear();
   for (Body& b : g_Bodies) b = nullptr;
   g_StackTraceHead = nullptr;
@@ -109,7 +109,10 @@ std::vector<uint8_t> BuildScriptData(const std::vector<ScriptEntry>& scripts, si
     if (!scripts[i].present || !scripts[i].name) continue;
     nameAt[i] = d.size();
     const char* n = scripts[i].name;
-    d.insert(d.end(), n, n + std::strlen(n) + 1);
+    const uint32_t length = uint32_t(std::strlen(n));
+    d.resize(d.size() + 4);
+    PutU32(d, nameAt[i], length);
+    d.insert(d.end(), n, n + length + 1);
   }
   for (size_t i = 0; i < count; ++i) {
     size_t entry = payload + 4 + 4 * count + 8 * i;

@@ -5,6 +5,9 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Runner/CompiledGame.h"
+#include "Files/Script/Script.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 #include "support/CompiledGameFixture.h"
@@ -136,23 +139,36 @@ TEST_F(CodeEntryTest, AttachTakesTheTableUpToItsEndEntry) {
   CompiledGameDescriptor d;
   fixture::Describe(&d);
   d.eventCount = 1000;  // more than the table holds: the null-named entry ends it
-  CompiledGame_Attach(d);
+  CompiledGame_Attach(&d);
   EXPECT_EQ(CompiledGame_EventCount(), fixture::kEventCount);
   EXPECT_EQ(CompiledGame_Event(fixture::kEventCount), nullptr);
   EXPECT_EQ(CompiledGame_Event(-1), nullptr);
   d.eventCount = 2;
-  CompiledGame_Attach(d);
+  CompiledGame_Attach(&d);
   EXPECT_EQ(CompiledGame_EventCount(), 2);
   EXPECT_EQ(CompiledGame_Event(2), nullptr);
   CCode code(3, false);  // beyond the attached count: nothing to run
   EXPECT_EQ(code.m_compiled, nullptr);
+  CompiledGame_Detach();
+  EXPECT_EQ(CompiledGame_EventCount(), 0);
+  EXPECT_EQ(CompiledGame_StackHead(), nullptr);
 }
 
-TEST_F(CodeEntryTest, CodeIdsChangeOnlyForNamesThatResolve) {
-  // A script bearing an event's name gives that event's code id its function id.
+TEST_F(CodeEntryTest, LoaderLinksCodeIdsAndBuiltinsThroughTheRegistry) {
+  // A script bearing an event's name gives that event's code id its function id;
+  // built-in references get their rows, and a name found nowhere fails the load.
   ASSERT_TRUE(fixture::LoadScripts(
       {{true, "a", 0}, {true, "b", 0}, {true, "c", 0}, {true, "tsl_Object_obj_line_Create_0", 0}}));
-  CompiledGame_LinkCodeIds();
+  Function_Add("draw_text", [](RValue*, CInstance*, CInstance*, int32_t, RValue*) {}, 3);
+  Function_Add("lerp", [](RValue*, CInstance*, CInstance*, int32_t, RValue*) {}, 3);
+  CompiledBuiltinRef refs[] = {{"lerp", 0}, {"draw_text", 0}, {"no_such_fn", 0}};
+  CompiledBuiltinRef* list[] = {&refs[0], &refs[1], &refs[2], nullptr};
+  g_pCompiledGame->builtinRefs = list;
+  EXPECT_FALSE(GameData_LinkCompiledGame());
+  g_pCompiledGame->builtinRefs = nullptr;
+  EXPECT_EQ(refs[0].index, 1);
+  EXPECT_EQ(refs[1].index, 0);
+  EXPECT_EQ(refs[2].index, -1);
   EXPECT_EQ(fixture::g_Events[fixture::kLineCreate].codeId->id, 100003);
   EXPECT_EQ(fixture::g_Events[fixture::kRoomCreate].codeId->id, 100000);
   EXPECT_EQ(fixture::g_Events[fixture::kLineEndStep].codeId->id, 100002);

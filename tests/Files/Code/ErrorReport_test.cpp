@@ -6,7 +6,9 @@
 
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Code/RefString.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "Platform/EngineSettings.h"
 #include "support/CompiledGameFixture.h"
@@ -110,6 +112,70 @@ TEST_F(ErrorReportTest, NestedEventsReportInnermostFirstAndRestoreTheHead) {
   EXPECT_EQ(Error_LastReport().stack, expected);
   EXPECT_EQ(Error_LastReport().script, "tsl_Object_obj_line_Step_2");
   EXPECT_EQ(fixture::g_StackTraceHead, &outer);
+}
+
+TEST_F(ErrorReportTest, ExceptionObjectCarriesTheReportAsProperties) {
+  fixture::g_Bodies[fixture::kLineEndStep] = [](StackTraceFrame& frame, CInstance*, CInstance*, RValue*, int32_t,
+                                                RValue**) {
+    frame.Line(4);
+    Error_Report("boom");
+  };
+  EventContextScope context(3, 2, 1);
+  QBTSLException e = Catch([] { fixture::g_Events[fixture::kLineEndStep].function(nullptr, nullptr, nullptr, 0, nullptr); });
+  ASSERT_EQ(e.m_value.Kind(), uint32_t(VALUE_OBJECT));
+  QBObjectBase* o = e.m_value.pObj;
+  auto text = [o](const char* name) {
+    RValue* v = o->FindValue(name);
+    const char* s = (v && v->Kind() == VALUE_STRING) ? RValue_GetString(v) : nullptr;
+    return std::string(s ? s : "<not a string>");
+  };
+  const std::string header =
+      "ERROR in\naction number 1\nof  Step Event2\nfor object obj_line:\n\n\nboom";
+  EXPECT_EQ(text("message"), "boom");
+  EXPECT_EQ(text("longMessage"), header);
+  EXPECT_EQ(text("script"), "tsl_Object_obj_line_Step_2");
+  RValue* line = o->FindValue("line");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Kind(), uint32_t(VALUE_REAL));
+  EXPECT_EQ(line->val, 0);
+  RValue* stack = o->FindValue("stacktrace");
+  ASSERT_NE(stack, nullptr);
+  ASSERT_EQ(stack->Kind(), uint32_t(VALUE_ARRAY));
+  ASSERT_EQ(stack->pArray->m_length, 1);
+  EXPECT_STREQ(RValue_GetString(&stack->pArray->m_items[0]), "tsl_Object_obj_line_Step_2 (line 4)");
+
+  // The prototype: its own class, no prototype, and the "toString" method.
+  ASSERT_NE(o->m_prototype, nullptr);
+  EXPECT_STREQ(o->m_prototype->m_class, "[[QBTSLException]]");
+  EXPECT_EQ(o->m_prototype->m_prototype, nullptr);
+  RValue* method = o->m_prototype->FindValue("toString");
+  ASSERT_NE(method, nullptr);
+  ASSERT_EQ(method->Kind(), uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(method->flags, 6u);
+  ASSERT_EQ(method->pObj->m_kind, OBJECT_KIND_SCRIPTREF);
+  auto* ref = static_cast<CScriptRef*>(method->pObj);
+  ASSERT_NE(ref->m_callBuiltin, nullptr);
+  RValue result;
+  RValue_SetUndefined(&result);
+  ref->m_callBuiltin(&result, reinterpret_cast<CInstance*>(o), nullptr, 0, nullptr);
+  const std::string shown = RValue_GetString(&result);
+  EXPECT_EQ(shown.rfind("{ message : boom, longMessage : " + header + ", script : tsl_Object_obj_line_Step_2, line : 0, stacktrace : ", 0), 0u) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 2), " }");
+  RValue_Clear(&result);
+}
+
+TEST_F(ErrorReportTest, ArrayOwnerAndStackHeadComeBackWhenAnErrorPasses) {
+  g_CurrentArrayOwner = 1234;
+  fixture::g_Bodies[fixture::kLineCreate] = [](StackTraceFrame&, CInstance* self, CInstance*, RValue*, int32_t,
+                                               RValue**) {
+    EXPECT_EQ(g_CurrentArrayOwner, Array_OwnerOf(self));
+    Error_Report("leave");
+  };
+  auto* self = reinterpret_cast<CInstance*>(0x5000);
+  Catch([self] { fixture::g_Events[fixture::kLineCreate].function(self, nullptr, nullptr, 0, nullptr); });
+  EXPECT_EQ(g_CurrentArrayOwner, 1234);
+  EXPECT_EQ(fixture::g_StackTraceHead, nullptr);
+  g_CurrentArrayOwner = 0;
 }
 
 TEST_F(ErrorReportTest, NothingRunningGivesUnknownScriptAndLineZero) {
@@ -305,6 +371,9 @@ TEST_F(ErrorReportTest, UncaughtNonExceptionValueIsPrintedAsText) {
   EXPECT_EQ(Error_UnhandledText(v), "2.50\n");
   v.val = -4;
   EXPECT_EQ(Error_UnhandledText(v), "-4\n");
+  RValue_SetString(&v, "thrown text");
+  EXPECT_EQ(Error_UnhandledText(v), "thrown text\n");
+  RValue_Clear(&v);
 }
 
 TEST_F(ErrorReportTest, HandlerResultBecomesTheExitCode) {

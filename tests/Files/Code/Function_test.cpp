@@ -8,6 +8,7 @@
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/RefString.h"
 #include "Files/Script/Script.h"
 
 namespace {
@@ -215,23 +216,6 @@ TEST_F(FunctionTest, UnresolvedIndexIsRefusedNotCalled) {
   EXPECT_EQ(s_seen.argc, -1);
 }
 
-TEST_F(FunctionTest, LinkingRefusesNamesThatResolveToNothing) {
-  Function_Add("draw_text", &Other, 3);
-  Function_Add("lerp", &Other, 3);
-  CompiledBuiltinRef refs[] = {{"lerp", 0}, {"draw_text", 0}, {"no_such_fn", 0}};
-  CompiledBuiltinRef* list[] = {&refs[0], &refs[1], &refs[2], nullptr};
-  EXPECT_THROW(CompiledGame_LinkBuiltins(list), QBTSLException);
-  EXPECT_STREQ(Error_LastReportText(), "Error on load\nUnable to find function no_such_fn\n");
-  EXPECT_EQ(refs[0].index, 1);
-  EXPECT_EQ(refs[1].index, 0);
-  EXPECT_EQ(refs[2].index, -1);
-
-  ErrorSuppressScope tried;
-  EXPECT_FALSE(CompiledGame_LinkBuiltins(list));
-  CompiledBuiltinRef* good[] = {&refs[0], &refs[1], nullptr};
-  EXPECT_TRUE(CompiledGame_LinkBuiltins(good));
-}
-
 TEST_F(FunctionTest, ArgumentErrorNamesTheInnermostBuiltinAndTheOuterComesBack) {
   // outer -> script (compiled) -> inner, which reports a type error.
   Function_Add("outer", &Record, 0);
@@ -260,6 +244,23 @@ TEST_F(FunctionTest, ArgumentErrorNamesTheInnermostBuiltinAndTheOuterComesBack) 
   EXPECT_EQ(namedAfter, "outer");  // restored as the exception left the inner call
   EXPECT_EQ(s_seen.running, "outer");
   EXPECT_EQ(g_RunningBuiltin, nullptr);
+}
+
+TEST_F(FunctionTest, ArgumentReadersNameTheCalledBuiltin) {
+  Function_Add("string_length", [](RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+    RValue_SetReal(result, Arg_GetReal(args, 0));
+  }, 1);
+  RValue text;
+  RValue_SetUndefined(&text);
+  RValue_SetString(&text, "abc");
+  RValue* args[] = {&text};
+  RValue result;
+  RValue_SetUndefined(&result);
+  EXPECT_THROW(Function_CallBuiltin(nullptr, nullptr, &result, 1, 0, args), QBTSLException);
+  EXPECT_EQ(std::string(Error_LastReportText()).rfind("string_length argument 1 incorrect type", 0), 0u)
+      << Error_LastReportText();
+  EXPECT_EQ(g_RunningBuiltinName, nullptr);
+  RValue_Clear(&text);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ValueTestUtil.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Function/Function_Rows.h"
 
 // Registers the math and misc families into an empty table for each test.
 class BuiltinTest : public ::testing::Test {
