@@ -10,12 +10,9 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/ScriptServices.h"
-#include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_MathMembers.h"
 #include "Platform/MemoryManager.h"
-
-LanguageBuiltinHooks g_LanguageBuiltinHooks;
 
 namespace math_family {
 namespace {
@@ -207,21 +204,6 @@ TESSARO_BUILTIN(F_string) {
   MEM_FREE(buffer);
 }
 TESSARO_BUILTIN(F_qbAsm) { (void)Arg_GetString(args, 0); }
-
-// ---------------------------------------------------------------------------
-// Methods
-
-TESSARO_BUILTIN(F_method) {
-  if (g_LanguageBuiltinHooks.makeMethod) g_LanguageBuiltinHooks.makeMethod(result, self, &args[0], &args[1]);
-}
-TESSARO_BUILTIN(F_method_get_index) {
-  if (JS_IsCallable(&args[0]) && g_LanguageBuiltinHooks.methodGetIndex)
-    g_LanguageBuiltinHooks.methodGetIndex(result, &args[0]);
-}
-TESSARO_BUILTIN(F_method_get_self) {
-  if (JS_IsCallable(&args[0]) && g_LanguageBuiltinHooks.methodGetSelf)
-    g_LanguageBuiltinHooks.methodGetSelf(result, &args[0]);
-}
 
 // ---------------------------------------------------------------------------
 // Arrays

@@ -1,7 +1,7 @@
 // What the language built-ins need from layers that register their own
-// services later (script objects and methods, events, instances, variables,
-// the collector, the frame timer, the remote debugger). Each hook is null
-// until its layer sets it; the built-in then gives the stated fallback.
+// services later (instances, events, variables, the frame timer, the remote
+// debugger). Each hook is null until its layer sets it; the built-in then
+// gives the stated fallback.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,14 @@
 #include "Files/Code/RValue.h"
 
 class CInstance;
+class QBObjectBase;
 
 struct LanguageBuiltinHooks {
-  // method (self, function): builds the method value into result; fallback undefined.
-  void (*makeMethod)(RValue* result, CInstance* self, const RValue* boundSelf, const RValue* function) = nullptr;
-  // method_get_index / method_get_self of a callable value; fallback undefined.
-  void (*methodGetIndex)(RValue* result, const RValue* method) = nullptr;
-  void (*methodGetSelf)(RValue* result, const RValue* method) = nullptr;
+  // The first instance an instance target names (an id, an object index,
+  // self, other, all), as a script object; fallback none.
+  QBObjectBase* (*findInstance)(CInstance* self, CInstance* other, int32_t target) = nullptr;
+  // The id of an instance object; fallback: none (the object itself is given).
+  bool (*instanceId)(const QBObjectBase* instance, double* id) = nullptr;
 
   // Event calls: the event of an object (objectIndex -1: self's object); fallback nothing.
   void (*performEvent)(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) = nullptr;
@@ -26,12 +27,6 @@ struct LanguageBuiltinHooks {
   int32_t (*alarmGet)(CInstance* self, int32_t n) = nullptr;
   void (*alarmSet)(CInstance* self, int32_t n, int32_t steps) = nullptr;
 
-  // The collector's request, switch and statistics; fallback: nothing, 1, undefined.
-  void (*gcCollect)() = nullptr;
-  void (*gcEnable)(bool on) = nullptr;
-  bool (*gcIsEnabled)() = nullptr;
-  void (*gcGetStats)(RValue* result) = nullptr;
-
   // The frame timer's target rate in frames per second (0: none); fallback 0 and nothing.
   double (*frameTimerGetFPS)() = nullptr;
   void (*frameTimerSetFPS)(double fps) = nullptr;
@@ -39,9 +34,9 @@ struct LanguageBuiltinHooks {
   // Queues a debug text for the remote debugger (called for games past
   // major version 1 without the debug flag); fallback nothing.
   void (*queueDebuggerMessage)(const char* text) = nullptr;
-  // The debug_event switches owned by the interpreter (bad references), the
-  // collector and the error dialog; fallback nothing.
-  enum DebugSwitch { kVMBadRefsIgnore, kMultithreadGC, kBreakOnError };
+  // The debug_event switches owned by the interpreter (bad references) and
+  // the error dialog; fallback nothing.
+  enum DebugSwitch { kVMBadRefsIgnore, kBreakOnError };
   void (*debugSwitch)(DebugSwitch which, bool on) = nullptr;
   // Prints the "ResourceCounts" lines; fallback: the heading only.
   void (*printResourceCounts)() = nullptr;

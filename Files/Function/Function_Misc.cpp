@@ -8,7 +8,10 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Base/Options.h"
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Rows.h"
@@ -115,8 +118,8 @@ TESSARO_BUILTIN(F_debug_event) {
       {"VMTraceOff", 10, [] { g_VMTrace = false; }},
       {"VMBadRefsIgnore", 15, [] { Switch(H::kVMBadRefsIgnore, true); }},
       {"VMBadRefsCrash", 14, [] { Switch(H::kVMBadRefsIgnore, false); }},
-      {"MultithreadGCOn", 15, [] { Switch(H::kMultithreadGC, true); }},
-      {"MultithreadGCOff", 15, [] { Switch(H::kMultithreadGC, false); }},
+      {"MultithreadGCOn", 15, [] { g_GCMultithreadRequested = true; }},
+      {"MultithreadGCOff", 15, [] { g_GCMultithreadRequested = false; }},
       {"OutputDebugOn", 13, [] { g_OutputDebugString = true; }},
       {"OutputDebugOff", 14, [] { g_OutputDebugString = false; }},
       {"BreakOnError", 12, [] { Switch(H::kBreakOnError, true); }},
@@ -186,17 +189,38 @@ TESSARO_BUILTIN(F_variable_instance_names_count) {
 // ---------------------------------------------------------------------------
 // Collector
 
-TESSARO_BUILTIN(F_gc_collect) {
-  if (g_LanguageBuiltinHooks.gcCollect) g_LanguageBuiltinHooks.gcCollect();
-}
-TESSARO_BUILTIN(F_gc_enable) {
-  if (g_LanguageBuiltinHooks.gcEnable) g_LanguageBuiltinHooks.gcEnable(Arg_GetBool(args, 0));
-}
-TESSARO_BUILTIN(F_gc_is_enabled) {
-  RValue_SetReal(result, !g_LanguageBuiltinHooks.gcIsEnabled || g_LanguageBuiltinHooks.gcIsEnabled() ? 1.0 : 0.0);
-}
+TESSARO_BUILTIN(F_gc_collect) { GC_RequestCollect(); }
+TESSARO_BUILTIN(F_gc_enable) { g_GCAutoCollect = Arg_GetBool(args, 0); }
+TESSARO_BUILTIN(F_gc_is_enabled) { RValue_SetReal(result, g_GCAutoCollect ? 1.0 : 0.0); }
+
 TESSARO_BUILTIN(F_gc_get_stats) {
-  if (g_LanguageBuiltinHooks.gcGetStats) g_LanguageBuiltinHooks.gcGetStats(result);
+  GCStats stats{};
+  GC_GetStats(&stats);
+  QBObjectBase* s = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+  RValue_Free(result);
+  result->v64 = 0;
+  result->pObj = s;
+  result->flags = 0;
+  result->kind = VALUE_OBJECT;
+  GCRootScope root(s);
+  const bool ran = stats.collectedThisFrame;
+  s->AddReal("objects_touched", ran ? static_cast<double>(stats.touched) : 0.0, 0);
+  s->AddReal("objects_collected", ran ? static_cast<double>(stats.collected) : 0.0, 0);
+  s->AddReal("traversal_time", ran ? static_cast<double>(stats.traversalTime) : 0.0, 0);
+  s->AddReal("collection_time", static_cast<double>(stats.collectionTime), 0);
+  s->AddReal("gc_frame", stats.frame, 0);
+  s->AddReal("generation_collected", stats.generationCollected, 0);
+  s->AddReal("num_generations", GC_GENERATIONS, 0);
+  RefDynamicArrayOfRValue* counts = Array_Create();
+  Array_Resize(counts, GC_GENERATIONS);
+  for (int g = 0; g < GC_GENERATIONS; ++g) RValue_SetReal(&counts->m_items[g], stats.objectsInGeneration[g]);
+  RValue array;
+  array.v64 = 0;
+  array.pArray = counts;
+  array.flags = 0;
+  array.kind = VALUE_ARRAY;
+  s->AddRValue("num_objects_in_generation", &array, 0);
+  Array_DecRef(counts);  // the member holds the one reference
 }
 
 // ---------------------------------------------------------------------------

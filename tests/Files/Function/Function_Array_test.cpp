@@ -4,7 +4,6 @@
 
 #include "BuiltinTestUtil.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_Math.h"
 #include "Platform/MemoryManager.h"
 
@@ -255,22 +254,6 @@ TEST_F(ArrayTest, ArrayOwnerIsSetByTheHiddenRow) {
   Call("@@array_set_owner@@", {I64(0x123456789)});
   EXPECT_EQ(g_CurrentArrayOwner, 0x123456789);
   g_CurrentArrayOwner = saved;
-}
-
-TEST_F(ArrayTest, MethodsGoThroughTheObjectLayerHooks) {
-  // Without the object layer the method built-ins give undefined.
-  EXPECT_EQ(Call("method", {Undef(), Real(100003)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  QBObjectBase function(0, VALUE_UNSET);
-  function.m_kind = OBJECT_KIND_SCRIPTREF;
-  EXPECT_EQ(Call("method_get_index", {ObjectValue(&function)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-
-  LanguageBuiltinHooks saved = g_LanguageBuiltinHooks;
-  g_LanguageBuiltinHooks.methodGetIndex = [](RValue* result, const RValue*) { RValue_SetReal(result, 100003); };
-  g_LanguageBuiltinHooks.methodGetSelf = [](RValue*, const RValue*) {};
-  EXPECT_EQ(Num(Call("method_get_index", {ObjectValue(&function)})), 100003.0);
-  EXPECT_EQ(Call("method_get_index", {Real(5)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));  // not callable
-  EXPECT_EQ(Call("method_get_self", {ObjectValue(&function)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  g_LanguageBuiltinHooks = saved;
 }
 
 }  // namespace

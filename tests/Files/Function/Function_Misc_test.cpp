@@ -10,6 +10,7 @@
 #include "BuiltinTestUtil.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Base/Options.h"
+#include "Files/Code/GC.h"
 #include "Files/Function/Date.h"
 #include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_Misc.h"
@@ -257,7 +258,7 @@ TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
   g_LanguageBuiltinHooks.debugSwitch = [](LanguageBuiltinHooks::DebugSwitch w, bool on) {
     g_switched.emplace_back(static_cast<int>(w), on);
   };
-  const bool savedTrace = g_VMTrace, savedOutput = g_OutputDebugString;
+  const bool savedTrace = g_VMTrace, savedOutput = g_OutputDebugString, savedGC = g_GCMultithreadRequested;
   Call("debug_event", {S("VMTraceOn")});
   EXPECT_TRUE(g_VMTrace);
   Call("debug_event", {S("VMTraceOff")});
@@ -266,18 +267,19 @@ TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
   EXPECT_TRUE(g_OutputDebugString);
   Call("debug_event", {S("OutputDebugOff")});
   EXPECT_FALSE(g_OutputDebugString);
-  // "MultithreadGCOff" matches "MultithreadGCOn" over its first 15 bytes? No:
-  // the 15th byte differs ('n' and 'f'), so each finds its own word.
+  // "MultithreadGCOff" is compared over 15 bytes, where it still differs from "MultithreadGCOn".
   Call("debug_event", {S("MultithreadGCOff")});
   Call("debug_event", {S("VMBadRefsIgnore")});
   Call("debug_event", {S("BreakOnError")});
   Call("debug_event", {S("100% sure")});  // not read as a format
-  ASSERT_EQ(g_switched.size(), 3u);
-  EXPECT_EQ(g_switched[0], std::make_pair(static_cast<int>(LanguageBuiltinHooks::kMultithreadGC), false));
-  EXPECT_EQ(g_switched[1], std::make_pair(static_cast<int>(LanguageBuiltinHooks::kVMBadRefsIgnore), true));
-  EXPECT_EQ(g_switched[2], std::make_pair(static_cast<int>(LanguageBuiltinHooks::kBreakOnError), true));
-  ASSERT_EQ(g_queued.size(), 8u);
-  EXPECT_EQ(g_queued.back(), "100% sure");
+  EXPECT_FALSE(g_GCMultithreadRequested);
+  Call("debug_event", {S("MultithreadGCOn")});
+  EXPECT_TRUE(g_GCMultithreadRequested);
+  ASSERT_EQ(g_switched.size(), 2u);
+  EXPECT_EQ(g_switched[0], std::make_pair(static_cast<int>(LanguageBuiltinHooks::kVMBadRefsIgnore), true));
+  EXPECT_EQ(g_switched[1], std::make_pair(static_cast<int>(LanguageBuiltinHooks::kBreakOnError), true));
+  ASSERT_EQ(g_queued.size(), 9u);
+  EXPECT_EQ(g_queued[7], "100% sure");
 
   RecordingConsole console;
   tagIConsole* saved = g_ReleaseConsole;
@@ -295,6 +297,7 @@ TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
   g_DebugOverlayFlags = overlay;
   g_VMTrace = savedTrace;
   g_OutputDebugString = savedOutput;
+  g_GCMultithreadRequested = savedGC;
 }
 
 // ---------------------------------------------------------------------------
