@@ -1,7 +1,7 @@
 // The members of the math family, defined across Function_Math.cpp (math
-// and random), Function_String.cpp (strings) and Function_Array.cpp (arrays,
-// type tests, conversions and methods); registered by one table in
-// Function_Math.cpp.
+// and random), Function_String.cpp (strings), Function_Array.cpp (arrays,
+// type tests and conversions) and Function_Method.cpp (methods); registered
+// by one table in Function_Math.cpp.
 #pragma once
 
 #include <cstdint>

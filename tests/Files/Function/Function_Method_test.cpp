@@ -152,6 +152,11 @@ TEST_F(MethodTest, ThePrototypeIsMadeAgainAfterAGamePass) {
   (void)prototype;
 }
 
+TEST_F(MethodTest, TheGlobalObjectIsAnInstanceOfGlobal) {
+  EXPECT_EQ(Text(Call("instanceof", {Obj(g_GlobalObject)})), "global");
+  EXPECT_EQ(Num(Call("is_struct", {Obj(g_GlobalObject)})), 1.0);
+}
+
 TEST_F(MethodTest, CollectorStatistics) {
   const bool saved = g_GCAutoCollect;
   Call("gc_enable", {Bool(false)});
