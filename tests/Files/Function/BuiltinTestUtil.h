@@ -27,7 +27,6 @@ class BuiltinTest : public ::testing::Test {
     for (RValue& v : m_keep) RValue_Clear(&v);
     m_keep.clear();
     Function_Free();
-    g_RunningBuiltinName = nullptr;
   }
 
   static BuiltinFunction* Row(const char* name) {
@@ -45,7 +44,6 @@ class BuiltinTest : public ::testing::Test {
     RValue_SetUndefined(&result);
     if (!row) return result;
     RunningBuiltinScope running(row);
-    g_RunningBuiltinName = row->name;
     row->routine(&result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
     return result;
   }
