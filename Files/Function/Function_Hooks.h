@@ -41,8 +41,12 @@ struct LanguageBuiltinHooks {
   // Prints the "ResourceCounts" lines; fallback: the heading only.
   void (*printResourceCounts)() = nullptr;
 
-  // The whole variable_* built-ins (they rest on the variable table and the
-  // name registry); fallback undefined, false or -1 as each built-in states.
+  // The variable_* built-ins where they meet instances and built-in
+  // variables (the instance layer and the built-in variable table): targets
+  // that are instances (self, ids, instance objects) and the names of
+  // built-in variables on the global object. Structs and the global
+  // object's own members are handled without them. Fallbacks: false,
+  // undefined, nothing, an empty array and -1.
   struct {
     void (*globalExists)(RValue* result, const char* name) = nullptr;
     void (*globalGet)(RValue* result, const char* name) = nullptr;

@@ -154,39 +154,6 @@ TESSARO_BUILTIN(F_alarm_set) {
 }
 
 // ---------------------------------------------------------------------------
-// Variables by name (the variable layer provides the lookups)
-
-TESSARO_BUILTIN(F_variable_global_exists) {
-  RValue_SetBool(result, false);
-  if (auto f = g_LanguageBuiltinHooks.variables.globalExists) f(result, Arg_GetString(args, 0));
-}
-TESSARO_BUILTIN(F_variable_global_get) {
-  if (auto f = g_LanguageBuiltinHooks.variables.globalGet) f(result, Arg_GetString(args, 0));
-  if (result->Kind() == VALUE_UNSET) RValue_SetUndefined(result);
-}
-TESSARO_BUILTIN(F_variable_global_set) {
-  if (auto f = g_LanguageBuiltinHooks.variables.globalSet) f(Arg_GetString(args, 0), &args[1]);
-}
-TESSARO_BUILTIN(F_variable_instance_exists) {
-  RValue_SetBool(result, false);
-  if (auto f = g_LanguageBuiltinHooks.variables.instanceExists) f(result, self, &args[0], Arg_GetString(args, 1));
-}
-TESSARO_BUILTIN(F_variable_instance_get) {
-  if (auto f = g_LanguageBuiltinHooks.variables.instanceGet) f(result, self, &args[0], Arg_GetString(args, 1));
-  if (result->Kind() == VALUE_UNSET) RValue_SetUndefined(result);
-}
-TESSARO_BUILTIN(F_variable_instance_set) {
-  if (auto f = g_LanguageBuiltinHooks.variables.instanceSet) f(self, &args[0], Arg_GetString(args, 1), &args[2]);
-}
-TESSARO_BUILTIN(F_variable_instance_get_names) {
-  if (auto f = g_LanguageBuiltinHooks.variables.instanceGetNames) f(result, self, &args[0]);
-}
-TESSARO_BUILTIN(F_variable_instance_names_count) {
-  RValue_SetReal(result, -1.0);
-  if (auto f = g_LanguageBuiltinHooks.variables.instanceNamesCount) f(result, self, &args[0]);
-}
-
-// ---------------------------------------------------------------------------
 // Collector
 
 TESSARO_BUILTIN(F_gc_collect) { GC_RequestCollect(); }

@@ -1,6 +1,6 @@
 // The members of the miscellaneous family, defined across Function_Misc.cpp,
-// Function_Date.cpp and Function_External.cpp; registered by one table in
-// Function_Misc.cpp.
+// Function_Date.cpp, Function_Variables.cpp and Function_External.cpp;
+// registered by one table in Function_Misc.cpp.
 #pragma once
 
 #include "Files/Function/Function_MathMembers.h"
@@ -55,6 +55,16 @@ TESSARO_BUILTIN(F_date_leap_year);
 TESSARO_BUILTIN(F_date_is_today);
 TESSARO_BUILTIN(F_date_set_timezone);
 TESSARO_BUILTIN(F_date_get_timezone);
+
+// Variables by name.
+TESSARO_BUILTIN(F_variable_global_exists);
+TESSARO_BUILTIN(F_variable_global_get);
+TESSARO_BUILTIN(F_variable_global_set);
+TESSARO_BUILTIN(F_variable_instance_exists);
+TESSARO_BUILTIN(F_variable_instance_get);
+TESSARO_BUILTIN(F_variable_instance_set);
+TESSARO_BUILTIN(F_variable_instance_get_names);
+TESSARO_BUILTIN(F_variable_instance_names_count);
 
 // External calls.
 TESSARO_BUILTIN(F_external_define);

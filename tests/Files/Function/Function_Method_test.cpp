@@ -1,9 +1,12 @@
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "BuiltinTestUtil.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Code/VariableNames.h"
 #include "Files/Function/Function_Hooks.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/EngineSettings.h"
@@ -180,6 +183,86 @@ TEST_F(MethodTest, CollectorStatistics) {
   ASSERT_EQ(counts->pArray->m_length, 4);
   EXPECT_GE(counts->pArray->m_items[3].val, 1.0);  // the global object lives in generation 3
   EXPECT_EQ(counts->pArray->m_refCount, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Variables by name on structs and the global object
+
+class VariableTest : public MethodTest {
+ protected:
+  void SetUp() override {
+    MethodTest::SetUp();
+    m_savedFormat = g_NewCodeFormat;
+    g_NewCodeFormat = true;
+  }
+  void TearDown() override {
+    g_NewCodeFormat = m_savedFormat;
+    MethodTest::TearDown();
+  }
+  bool m_savedFormat = false;
+};
+
+TEST_F(VariableTest, StructMembersByName) {
+  QBObjectBase* st = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+  RValue s = Obj(st);
+  EXPECT_EQ(Num(Call("variable_struct_names_count", {s})), 0.0);
+  Call("variable_struct_set", {s, S("alpha"), Real(1)});
+  Call("variable_struct_set", {s, S("beta"), S("two")});
+  Call("variable_instance_set", {s, S("gamma"), Real(3)});  // the same routine
+  EXPECT_EQ(Num(Call("variable_struct_get", {s, S("alpha")})), 1.0);
+  EXPECT_EQ(Text(Call("variable_struct_get", {s, S("beta")})), "two");
+  EXPECT_EQ(Call("variable_struct_get", {s, S("missing")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  RValue yes = Call("variable_struct_exists", {s, S("gamma")});
+  EXPECT_EQ(yes.Kind(), static_cast<uint32_t>(VALUE_BOOL));
+  EXPECT_EQ(yes.val, 1.0);
+  EXPECT_EQ(Num(Call("variable_struct_exists", {s, S("delta")})), 0.0);
+  EXPECT_EQ(Num(Call("variable_struct_names_count", {s})), 3.0);
+
+  // Names come in the order of the member map.
+  RValue names = Call("variable_struct_get_names", {s});
+  ASSERT_EQ(names.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
+  ASSERT_EQ(names.pArray->m_length, 3);
+  std::vector<std::string> expected;
+  for (int i = 0; i < st->m_yyvarsMap->Capacity(); ++i)
+    if (st->m_yyvarsMap->At(i).InUse())
+      expected.push_back(Code_Variable_Name(nullptr, VARIABLE_KIND_SELF, st->m_yyvarsMap->At(i).key));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(TextOf(names.pArray->m_items[i]), expected[size_t(i)]);
+
+  // A member of the prototype is read and seen, but writes go to the struct itself.
+  QBObjectBase* proto = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+  proto->AddReal("inherited", 9, 0);
+  st->m_prototype = proto;
+  EXPECT_EQ(Num(Call("variable_struct_get", {s, S("inherited")})), 9.0);
+  EXPECT_EQ(Num(Call("variable_struct_exists", {s, S("inherited")})), 1.0);
+  Call("variable_struct_set", {s, S("inherited"), Real(10)});
+  EXPECT_EQ(proto->FindValue("inherited")->val, 9.0);
+  EXPECT_EQ(Num(Call("variable_struct_get", {s, S("inherited")})), 10.0);
+  st->m_prototype = nullptr;
+}
+
+TEST_F(VariableTest, GlobalMembers) {
+  EXPECT_EQ(Call("variable_global_get", {S("nope_never_set")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Num(Call("variable_global_exists", {S("nope_never_set")})), 0.0);
+  Call("variable_global_set", {S("g_total"), Real(42)});
+  EXPECT_EQ(Num(Call("variable_global_get", {S("g_total")})), 42.0);
+  EXPECT_EQ(Num(Call("variable_global_exists", {S("g_total")})), 1.0);
+  // The global object as a target (-5) reads the same members.
+  EXPECT_EQ(Num(Call("variable_instance_get", {Real(-5), S("g_total")})), 42.0);
+  Call("variable_instance_set", {Real(-5), S("g_other"), Real(7)});
+  EXPECT_EQ(Num(Call("variable_global_get", {S("g_other")})), 7.0);
+}
+
+TEST_F(VariableTest, InstanceTargetsGoToTheInstanceLayer) {
+  // Without the instance layer: nothing found.
+  EXPECT_EQ(Call("variable_instance_get", {Real(100001), S("x")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Num(Call("variable_instance_names_count", {Real(100001)})), -1.0);
+  RValue names = Call("variable_instance_get_names", {Real(-1)});
+  ASSERT_EQ(names.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
+  EXPECT_EQ(names.pArray->m_length, 0);
+  g_LanguageBuiltinHooks.variables.instanceGet = [](RValue* result, CInstance*, const RValue* target, const char*) {
+    RValue_SetReal(result, RValue_ToReal(target) + 1);
+  };
+  EXPECT_EQ(Num(Call("variable_instance_get", {Real(100001), S("x")})), 100002.0);
 }
 
 }  // namespace
