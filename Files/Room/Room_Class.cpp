@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Room/Room.h"
@@ -79,6 +80,11 @@ struct FileReader {
 
 const char* Room_LoadError() { return s_loadError; }
 
+void Room_FreeInstance(CInstance* instance) {
+  GCObjectContainer_Remove(instance);
+  GC_FreeObject(instance, false);  // out of the object table; deletes the instance
+}
+
 bool Room_LoadFail(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -112,8 +118,7 @@ void CRoom::FreeInstances(RoomInstanceList& list, bool active) {
     Instance_Unregister(inst);
     if (active) Run_ForgetInstance(inst);
     inst->m_pNext = inst->m_pPrev = nullptr;
-    GCObjectContainer_Remove(inst);
-    delete inst;
+    Room_FreeInstance(inst);
     inst = next;
   }
   list.Reset();
@@ -249,7 +254,8 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
 
   m_creationCodeText = CopyText("");
   const int32_t code = Rd32(e + 32);
-  m_creationCode = code != -1 ? new CCode(code, false) : nullptr;
+  // The code table owns the entry; run-time rooms share it.
+  m_creationCode = code != -1 ? Code_Get(Code_Add(code, false)) : nullptr;
 
   m_viewsEnabled = (flags & 1) != 0;
   m_clearBeforeViews = (flags & 2) != 0;

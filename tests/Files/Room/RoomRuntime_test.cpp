@@ -258,6 +258,20 @@ TEST_F(RoomRuntimeTest, DetachKeepsTheInstanceForTheNextRoom) {
   EXPECT_EQ(Instance_Find(p->m_id), p);
 }
 
+TEST_F(RoomRuntimeTest, DestroyingARoomLeavesTheCarriedInstancesAlive) {
+  AddObject(0, "obj");
+  auto* room = new CRoom();
+  CInstance* carried = room->CreateInstance(0, 0, 0);
+  room->CreateInstance(0, 0, 0);
+  g_CarriedPersistentInstances.Add(carried);
+  delete room;
+  EXPECT_EQ(Instance_Find(carried->m_id), carried);
+  EXPECT_EQ(Object_Get(0)->m_instances.count, 1);
+  m_room->CopyInstance(carried);
+  EXPECT_EQ(m_room->m_Active.first, carried);
+  g_CarriedPersistentInstances.Clear();
+}
+
 TEST_F(RoomRuntimeTest, InstanceRecordsMadeAtRunTimeHaveNoCode) {
   AddObject(0, "obj");
   // The first code entry exists, so a record pointing at 0 would run it.
@@ -376,6 +390,31 @@ TEST_F(RoomRuntimeTest, BackgroundsScrollVisibleOrNot) {
   EXPECT_EQ(m_room->m_backgrounds[7]->x, 6.0f);
 }
 
+TEST_F(RoomRuntimeTest, CleanUpEventsAtRoomDestructionAndGameEnd) {
+  AddObject(0, "obj");
+  On(0, 12, 0, "cleanup");
+  Link();
+  auto run = [&](bool layerMode) {
+    g_LayerMode = layerMode;
+    auto* room = new CRoom();
+    CInstance* plain = room->CreateInstance(0, 0, 0);
+    CInstance* persistent = room->CreateInstance(0, 0, 0);
+    persistent->m_instFlags |= INSTANCE_FLAG_PERSISTENT;
+    room->CreateInstance(0, 0, 0)->m_instFlags |= INSTANCE_FLAG_DEACTIVATED;
+    (void)plain;
+    ClearLog();
+    room->CleanUpPersistentInstances();
+    EXPECT_EQ(Log(), "cleanup");
+    ClearLog();
+    delete room;
+    EXPECT_EQ(g_RunRoom, m_room);
+    return Log();
+  };
+  EXPECT_EQ(run(true), "cleanup");  // only the plain one
+  EXPECT_EQ(run(false), "");
+  g_LayerMode = false;
+}
+
 TEST(RoomAnimation, ImageStepsAndWraps) {
   struct Case {
     float index, speed;
@@ -396,6 +435,12 @@ TEST(RoomAnimation, ImageStepsAndWraps) {
     SCOPED_TRACE(testing::Message() << c.index << " " << c.speed << " " << c.type << " " << c.fps);
     EXPECT_FLOAT_EQ(Room_AdvanceImage(c.index, c.speed, c.type, c.fps, c.frames), c.expect);
   }
+}
+
+TEST(RoomAnimation, SequenceHeadsNeverDivideByZero) {
+  EXPECT_FLOAT_EQ(Room_AdvanceSequenceHead(1, 30, 0, 60, 1, 1), 1.5f);
+  EXPECT_FLOAT_EQ(Room_AdvanceSequenceHead(1, 2, 1, 60, -1, 0.5f), 0.0f);
+  EXPECT_EQ(Room_AdvanceSequenceHead(1, 30, 0, 0, 1, 1), 1.0f);
 }
 
 TEST(RoomAnimation, TileFramesNeverDivideByZero) {
