@@ -412,12 +412,11 @@ void CCameraManager::RoomEnd() {
     CInstance* inst = m_scriptInstance;
     m_scriptInstance = nullptr;
     g_GCCameraScriptInstance = nullptr;
-    // With the collector on it takes the instance; otherwise it goes now.
+    // With the collector on, the instance is only forgotten: no longer a
+    // root, the collector frees it; otherwise it goes now.
     if (!g_GCEnabled) {
       GCObjectContainer_Remove(inst);
       delete inst;
-    } else {
-      GCObjectContainer_Add(inst);
     }
   }
   for (int32_t i = std::max(0, m_firstRoomSlot); i < Capacity(); i++) {
