@@ -12,7 +12,7 @@
 
 class CInstance;
 class Camera_GCProxy;
-class IBuffer;
+struct IBuffer;
 struct RoomView;
 
 class CCamera {
