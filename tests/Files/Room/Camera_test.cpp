@@ -320,7 +320,11 @@ class CameraBuiltinTest : public CameraTest {
   }
 };
 
-TEST_F(CameraBuiltinTest, RegistersAllFortySeven) { EXPECT_EQ(Function_GetCount(), 47); }
+TEST_F(CameraBuiltinTest, RegistersAllFortySevenOnce) {
+  EXPECT_EQ(Function_GetCount(), 47);
+  Camera_RegisterFunctions();
+  EXPECT_EQ(Function_GetCount(), 47);
+}
 
 TEST_F(CameraBuiltinTest, CreateViewDefaultsAndTheViewFields) {
   const double id = Real(Call("camera_create_view", {R(10), R(20), R(320), R(240)}));
