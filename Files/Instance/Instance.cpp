@@ -200,7 +200,7 @@ int32_t CInstance::GetImageNumber() const { return Sprite_GetFrameCount(m_sprite
 
 void CInstance::MarkBoundingBoxDirty() {
   m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
-  CollisionTree_UpdateInstance(this);
+  CollisionTree_MarkDirty(this);
 }
 
 void CInstance::UpdatePlainDrawFlag() {
@@ -215,7 +215,7 @@ void CInstance::SetPosition(float x, float y) {
   m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
   m_x = x;
   m_y = y;
-  CollisionTree_UpdateInstance(this);
+  CollisionTree_MarkDirty(this);
 }
 
 void CInstance::SetImageAngle(float a) {

@@ -272,9 +272,12 @@ TEST_F(RunCommandTest, RegionDeactivationAndSelf) {
     i->m_bboxRight = r;
     i->m_bboxBottom = b;
   };
-  box(self, 0, 0, 10, 10);
-  box(near, 5, 5, 15, 15);
-  box(far, 100, 100, 110, 110);
+  auto boxes = [&] {
+    box(self, 0, 0, 10, 10);
+    box(near, 5, 5, 15, 15);
+    box(far, 100, 100, 110, 110);
+  };
+  boxes();
   // Nothing lies outside a huge region: nothing is deactivated ...
   Instance_DeactivateRegion(self, -1000, -1000, 5000, 5000, false, false);
   EXPECT_TRUE(near->IsLive() && far->IsLive() && self->IsLive());
@@ -284,6 +287,8 @@ TEST_F(RunCommandTest, RegionDeactivationAndSelf) {
   Run_ProcessDeferred();
   Instance_ActivateAll();
   Run_ProcessDeferred();
+  // Activation recomputes the boxes from the (absent) sprites: set them again.
+  boxes();
 
   // Inside: deactivates what touches (edges inclusive) the region; self comes back with notme.
   Instance_DeactivateRegion(self, 15, 15, 50, 50, true, true);
