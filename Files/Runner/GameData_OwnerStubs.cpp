@@ -6,14 +6,12 @@ void Sound_ResetLegacy() {}
 void Sprite_Reset() {}
 void Background_Reset() {}
 void Path_Reset() {}
-void Script_Reset() {}
 void Font_Reset() {}
 void TimeLine_Reset() {}
 void Room_Reset() {}
 void Option_Reset() {}
 void CameraManager_ResetWithDefault() {}
 
-void InitTSLFunctions() {}
 void Room_SetLastTileId(uint32_t) {}
 bool Room_LoadOrder(const uint8_t*, uint32_t) { return true; }
 void ScriptObjectLibrary_BuildPrototypes() {}
@@ -33,7 +31,6 @@ TESSARO_CHUNK_STUB(AudioGroup_LoadChunk)
 TESSARO_CHUNK_STUB(Sprite_LoadChunk)
 TESSARO_CHUNK_STUB(Background_LoadChunk)
 TESSARO_CHUNK_STUB(Path_LoadChunk)
-TESSARO_CHUNK_STUB(Script_LoadChunk)
 TESSARO_CHUNK_STUB(Shader_LoadChunk)
 TESSARO_CHUNK_STUB(Font_LoadChunk)
 TESSARO_CHUNK_STUB(TimeLine_LoadChunk)
