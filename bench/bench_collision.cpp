@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "Files/Code/CompiledGame.h"
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/RTree.h"
@@ -27,10 +28,20 @@ constexpr int kInstances = 2000;
 constexpr float kRoom = 3000.0f;  // square room; 32x32 masks
 
 int64_t g_events = 0;
-void CountingRunner(CEvent*, CInstance*, CInstance*) { g_events++; }
+void Counting(CInstance*, CInstance*, RValue*, int32_t, RValue**) { g_events++; }
+
+CompiledEventEntry g_eventTable[] = {
+    {"tsl_Object_ball_Collision_ball", &Counting, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+CompiledGameDescriptor g_game;
 
 struct World {
   World() {
+    g_game = CompiledGameDescriptor{};
+    g_game.eventCount = 1;
+    g_game.events = g_eventTable;
+    CompiledGame_Attach(&g_game);
     ObjectRegistry_Init();
     InstanceTable_Init();
     CollisionSprite s;
@@ -46,7 +57,6 @@ struct World {
     ObjectRegistry_Insert(o);
     o->AddEvent(EVENT_COLLISION, 0, new CEvent(0, 0));
     Object_LinkParents();
-    g_EventRunner = &CountingRunner;
     room = new CRoom();
     g_RunRoom = room;
     g_NewRoom = -1;
@@ -70,7 +80,7 @@ struct World {
     ObjectRegistry_Free();
     SpriteMaskStub_Clear();
     SpriteStub_Clear();
-    g_EventRunner = nullptr;
+    CompiledGame_Detach();
   }
   // One frame of motion: every instance moves by its speed, bouncing off the walls.
   void Move() {

@@ -3,6 +3,7 @@
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Stubs/SpriteMaskStub.h"
 
 namespace {
@@ -74,4 +75,8 @@ bool CInstance::CollisionInstance(CInstance* other, bool precise, bool refreshBo
     Refresh(other);
   }
   return Collision_Shapes(ShapeOf(this), ShapeOf(other), precise);
+}
+
+bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise) {
+  return instance->CollisionPoint(x, y, precise);
 }

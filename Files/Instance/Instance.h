@@ -106,7 +106,13 @@ class CInstance : public QBObjectBase {
   CInstance(const CInstance&) = delete;
   CInstance& operator=(const CInstance&) = delete;
 
+  // The collector: the sequence instance is kept alive; PreFree (main
+  // thread) takes the instance out of every engine list; Free and
+  // FreeDeferred release the slots and delete the instance.
+  void Mark(uint32_t* markBits, int bitCount) override;
   void PreFree() override;
+  void Free(bool keepMap) override;
+  void FreeDeferred(bool keepMap, GCDeferredLists* lists) override;
 
   bool IsLive() const { return (m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
 
@@ -203,6 +209,8 @@ class CInstance : public QBObjectBase {
   int32_t m_treeLeft = 0, m_treeTop = 0, m_treeRight = 0, m_treeBottom = 0;
   // The object-list nodes that hold this instance.
   std::vector<ObjectListEntry> m_objectNodes;
+  // PreFree ran: the destructor (possibly on the collector thread) leaves the lists alone.
+  bool m_preFreed = false;
 
  private:
   void UpdatePlainDrawFlag();

@@ -15,3 +15,7 @@ void SpriteStub_Clear();
 
 // The collision tree's instance operations.
 #include "Files/Collision/CollisionTree.h"
+
+// Collision geometry: whether the instance's mask holds the point
+// (CInstance::CollisionPoint).
+bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise);

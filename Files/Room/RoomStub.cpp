@@ -17,12 +17,19 @@ int32_t g_RoomIndex = -1;
 int32_t g_NewRoom = -1;
 
 namespace {
+// Until the room owns its instances' lifetime through the collector, the
+// stand-in frees an instance as soon as it leaves the room.
+void FreeInstance(CInstance* inst) {
+  GCObjectContainer_Remove(inst);
+  GC_FreeObject(inst, false);  // out of the object table; deletes the instance
+}
+
 void FreeList(RoomInstanceList& list) {
   CInstance* inst = list.first;
   while (inst) {
     CInstance* next = inst->m_pNext;
     inst->m_pNext = inst->m_pPrev = nullptr;
-    delete inst;
+    FreeInstance(inst);
     inst = next;
   }
   list.Reset();
@@ -38,6 +45,7 @@ CRoom::~CRoom() {
 void CRoom::Adopt(CInstance* instance) {
   InstanceList_InsertSorted(&m_Active, instance);
   Instance_Register(instance);
+  GCObjectContainer_Add(instance);  // kept alive while in the room
   if (g_LayerMode) {
     CLayer* layer = Layer_FindById(this, instance->m_layerId);
     if (layer) instance->m_instFlags |= INSTANCE_FLAG_ON_LAYER;
@@ -111,8 +119,7 @@ void CRoom::RemoveDeletedInstances() {
       if (!(inst->m_instFlags & INSTANCE_FLAG_DELETED)) continue;
       InstanceList_Remove(list, inst);
       g_DepthChanges.Remove(inst);
-      // Until the collector owns instances, the room frees them here.
-      delete inst;
+      FreeInstance(inst);
     }
   }
   g_DeletedCount = 0;
