@@ -276,6 +276,11 @@ void CollisionTree_Reset() {
   g_AllInCollisionTree = false;
 }
 
+void CollisionTree_Delete() {
+  delete g_CollisionTree;
+  g_CollisionTree = nullptr;
+}
+
 void CollisionTree_Free() {
   EmptyQueue(g_TreeUpdateQueue);
   EmptyQueue(g_CollisionQueue);

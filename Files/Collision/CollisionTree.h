@@ -76,6 +76,8 @@ void CollisionTree_Destroy();
 // Clearing a room's state: the tree deleted, rebuilt with marks cleared, and
 // the "every object" switch off.
 void CollisionTree_Reset();
+// Deletes the tree (none until the next rebuild or first need).
+void CollisionTree_Delete();
 // Frees the tree and the pair list (shutdown).
 void CollisionTree_Free();
 

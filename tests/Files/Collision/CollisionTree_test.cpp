@@ -197,3 +197,23 @@ TEST_F(CollisionTreeTest, ReactivationPutsAnInstanceBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// 251 deletions or more before a compaction rebuild the tree instead of
+// removing each entry; the survivors are found again after the flush.
+TEST_F(CollisionTreeTest, MassDestructionRebuildsTheTree) {
+  Obj(1, "hit", OBJECT_FLAG_COLLISIONS);
+  std::vector<CInstance*> all;
+  for (int i = 0; i < 300; i++) all.push_back(Make(1, static_cast<float>(i * 40), 0));
+  for (int i = 0; i < 260; i++) Command_InstanceDestroy(all[static_cast<size_t>(i)]);
+  ASSERT_EQ(g_DeletedCount, 260);
+  m_room->RemoveDeletedInstances();
+  ASSERT_NE(g_CollisionTree, nullptr);
+  EXPECT_EQ(InTree().size(), 40u);
+  CollisionTree_Flush();
+  EXPECT_EQ(InTree().size(), 40u);
+  EXPECT_EQ(InTree(299 * 40 - 16, 0, 299 * 40 + 15, 0).size(), 1u);
+}
+
+}  // namespace
