@@ -13,6 +13,7 @@
 class CObject;
 class CCode;
 class CInstance;
+class CRoom;
 struct ObjectInstanceList;
 struct ObjectInstanceNode;
 
@@ -167,6 +168,11 @@ class CInstance : public QBObjectBase {
   bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
   bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
   bool CollisionInstance(CInstance* other, bool precise, bool refreshBoxes);
+  // The physics body from the object's physics shape, in the room's world
+  // (Files/Collision/InstancePhysicsBody.cpp); Reset destroys it and makes
+  // it again when the object uses physics.
+  void CreatePhysicsBody(CRoom* room);
+  void ResetPhysicsBody(CRoom* room);
   // The sprite whose mask collides: mask_index when >= 0, else sprite_index.
   int32_t CollisionSpriteIndex() const { return m_maskIndex >= 0 ? m_maskIndex : m_spriteIndex; }
 
