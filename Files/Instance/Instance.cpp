@@ -223,7 +223,8 @@ void CInstance::CopyFrom(CInstance* source, bool addToObject) {
       if (stored) GC_WriteBarrier(this, stored);
     }
   }
-  m_instFlags = source->m_instFlags;
+  // The copy is not in the collision tree, whatever the source is.
+  m_instFlags = source->m_instFlags & ~INSTANCE_FLAG_IN_COLLISION_TREE;
   if (source->m_pathState) {
     PathAndTimelineState* p = GetPathState();
     const PathAndTimelineState& s = *source->m_pathState;

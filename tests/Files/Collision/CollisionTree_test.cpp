@@ -217,3 +217,19 @@ TEST_F(CollisionTreeTest, MassDestructionRebuildsTheTree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CollisionTreeTest, CopiesEnterTheTreeOnTheirOwn) {
+  Obj(1, "hit", OBJECT_FLAG_COLLISIONS, -1);  // no sprite: a point box
+  CInstance* a = Make(1, 0, 0);
+  ASSERT_TRUE(a->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE);
+  const int32_t id = Instance_Copy(a, false);
+  CInstance* copy = Instance_Find(id);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(InTree().size(), 2u);
+  CollisionTree_RemoveInstance(a);
+  EXPECT_THAT(InTree(), ElementsAre(copy));
+}
+
+}  // namespace
