@@ -192,7 +192,7 @@ CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float
   TreeQuery q = MakeQuery(target, self, notme, s, list);
   CCollisionTree::Rect r{TruncToInt(std::min(x1, x2)), TruncToInt(std::min(y1, y2)), TruncToInt(std::max(x1, x2)),
                          TruncToInt(std::max(y1, y2))};
-  g_CollisionTree->Search(r, Visit, &q);
+  if (g_CollisionTree) g_CollisionTree->Search(r, Visit, &q);
   return list ? nullptr : q.first;
 }
 
@@ -205,7 +205,8 @@ CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, 
   if (mode == 2) return Walk(self, target, notme, s, list);
   CollisionTree_Flush();
   TreeQuery q = MakeQuery(target, self, notme, s, list);
-  g_CollisionTree->SearchLine(TruncToInt(x1), TruncToInt(y1), TruncToInt(x2), TruncToInt(y2), Visit, &q);
+  if (g_CollisionTree)
+    g_CollisionTree->SearchLine(TruncToInt(x1), TruncToInt(y1), TruncToInt(x2), TruncToInt(y2), Visit, &q);
   return list ? nullptr : q.first;
 }
 
@@ -281,7 +282,7 @@ bool Command_PositionMeeting(float x, float y, int32_t ix, int32_t iy, int32_t t
   CollisionTree_Flush();
   Shape s{ShapeKind::Point, x, y, 0, 0, true};
   TreeQuery q = MakeQuery(target, nullptr, false, s, nullptr);
-  g_CollisionTree->Search(CCollisionTree::Rect{ix, iy, ix, iy}, Visit, &q);
+  if (g_CollisionTree) g_CollisionTree->Search(CCollisionTree::Rect{ix, iy, ix, iy}, Visit, &q);
   return q.first != nullptr;
 }
 
