@@ -267,8 +267,16 @@ TEST_F(RoomRuntimeTest, DestroyingARoomLeavesTheCarriedInstancesAlive) {
   delete room;
   EXPECT_EQ(Instance_Find(carried->m_id), carried);
   EXPECT_EQ(Object_Get(0)->m_instances.count, 1);
+  CInstance* front = m_room->CreateInstanceDepth(0, 0, -100, 0);
   m_room->CopyInstance(carried);
-  EXPECT_EQ(m_room->m_Active.first, carried);
+  EXPECT_EQ(front->m_pNext, carried);
+  // A room destroyed after the instance joined the next one leaves it there.
+  auto* other = new CRoom();
+  other->CreateInstance(0, 0, 0);
+  delete other;
+  EXPECT_EQ(front->m_pNext, carried);
+  EXPECT_EQ(m_room->m_Active.last, carried);
+  EXPECT_EQ(m_room->m_Active.count, 2);
   g_CarriedPersistentInstances.Clear();
 }
 
