@@ -112,8 +112,9 @@ void CRoom::DetachInstance(CInstance* instance) {
 }
 
 void CRoom::RemoveInstance(CInstance* instance) {
-  InstanceList_Remove(&m_Active, instance);
-  InstanceList_Remove(&m_Deactive, instance);
+  // The list links alone cannot tell the two lists apart.
+  if (instance->m_instFlags & INSTANCE_FLAG_IN_INACTIVE_LIST) InstanceList_Remove(&m_Deactive, instance);
+  else InstanceList_Remove(&m_Active, instance);
   instance->m_pNext = instance->m_pPrev = nullptr;
 }
 

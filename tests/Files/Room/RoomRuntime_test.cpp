@@ -241,9 +241,18 @@ TEST_F(RoomRuntimeTest, ActivationMovesInstancesBetweenTheLists) {
   EXPECT_FALSE(a->m_instFlags & INSTANCE_FLAG_IN_INACTIVE_LIST);
   EXPECT_EQ(obj->m_instances.count, 2);
 
-  // An inactive instance can be deleted from its list.
+  // Instances leave the list they are in, active or inactive.
+  CInstance* d = m_room->CreateInstanceDepth(0, 0, 40, 0);
+  d->SetDeactivated(true);
+  m_room->UpdateActiveLists();
+  ASSERT_EQ(Ids(m_room->m_Deactive), (std::vector<int32_t>{c->m_id, d->m_id}));
+  m_room->RemoveInstance(d);
+  EXPECT_EQ(Ids(m_room->m_Deactive), (std::vector<int32_t>{c->m_id}));
+  EXPECT_EQ(Ids(m_room->m_Active), (std::vector<int32_t>{a->m_id, b->m_id}));
+  Room_FreeInstance(d);
   m_room->DeleteInstance(c, true);
   EXPECT_EQ(m_room->m_Deactive.count, 0);
+  EXPECT_EQ(m_room->m_Active.count, 2);
 }
 
 TEST_F(RoomRuntimeTest, DetachKeepsTheInstanceForTheNextRoom) {
