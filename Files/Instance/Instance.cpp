@@ -113,8 +113,10 @@ void CInstance::Unlink() {
   Run_ForgetInstance(this);
   CollisionTree_RemoveInstance(this);
   // During a pending object change the lists are still the previous object's.
+  // Without list records the object's lists were already emptied (and the
+  // object may be gone): nothing to leave.
   CObject* listed = m_pPreviousObject ? m_pPreviousObject : m_pObject;
-  if (listed) listed->RemoveInstance(this);
+  if (listed && !m_objectNodes.empty()) listed->RemoveInstance(this);
   m_pPreviousObject = nullptr;
 }
 
