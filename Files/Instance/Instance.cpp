@@ -113,8 +113,10 @@ void CInstance::Unlink() {
   Run_ForgetInstance(this);
   CollisionTree_RemoveInstance(this);
   // During a pending object change the lists are still the previous object's.
+  // Without list records the object's lists were already emptied (and the
+  // object may be gone): nothing to leave.
   CObject* listed = m_pPreviousObject ? m_pPreviousObject : m_pObject;
-  if (listed) listed->RemoveInstance(this);
+  if (listed && !m_objectNodes.empty()) listed->RemoveInstance(this);
   m_pPreviousObject = nullptr;
 }
 
@@ -223,7 +225,8 @@ void CInstance::CopyFrom(CInstance* source, bool addToObject) {
       if (stored) GC_WriteBarrier(this, stored);
     }
   }
-  m_instFlags = source->m_instFlags;
+  // The copy is not in the collision tree, whatever the source is.
+  m_instFlags = source->m_instFlags & ~INSTANCE_FLAG_IN_COLLISION_TREE;
   if (source->m_pathState) {
     PathAndTimelineState* p = GetPathState();
     const PathAndTimelineState& s = *source->m_pathState;
@@ -258,7 +261,7 @@ int32_t CInstance::GetImageNumber() const { return Sprite_GetFrameCount(m_sprite
 
 void CInstance::MarkBoundingBoxDirty() {
   m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
-  CollisionTree_UpdateInstance(this);
+  CollisionTree_MarkDirty(this);
 }
 
 void CInstance::UpdatePlainDrawFlag() {
@@ -273,7 +276,7 @@ void CInstance::SetPosition(float x, float y) {
   m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
   m_x = x;
   m_y = y;
-  CollisionTree_UpdateInstance(this);
+  CollisionTree_MarkDirty(this);
 }
 
 void CInstance::SetImageAngle(float a) {

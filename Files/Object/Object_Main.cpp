@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Runner/GameData.h"
@@ -350,6 +351,13 @@ bool Object_Delete(int32_t index) {
     }
     if (o->m_pParent == victim) o->m_pParent = nullptr;
     o->m_children->Remove(index);
+  }
+  // Instances keep their object index but no longer point at the type.
+  CHash<CInstance>::Iterator instances(*InstanceTable());
+  CInstance* inst;
+  while (instances.Next(nullptr, &inst)) {
+    if (inst->m_pObject == victim) inst->m_pObject = nullptr;
+    if (inst->m_pPreviousObject == victim) inst->m_pPreviousObject = nullptr;
   }
   delete victim;
   return true;

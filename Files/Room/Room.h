@@ -245,7 +245,6 @@ extern RoomDisplayDefaults g_RoomDisplay;
 // built the first time a room is entered, kept while it is persistent).
 extern std::vector<CRoom*> g_RunTimeRooms;
 
-
 // Frees an instance that left its room: out of the collector's container and
 // its object table, then deleted.
 void Room_FreeInstance(CInstance* instance);

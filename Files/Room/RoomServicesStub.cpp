@@ -17,11 +17,7 @@ std::map<int32_t, std::pair<int32_t, int32_t>>& Backgrounds() {
 }  // namespace
 
 namespace {
-int32_t s_treeRebuilds = 0;
 }
-void CollisionTree_Destroy() {}
-void CollisionTree_Rebuild(bool) { s_treeRebuilds++; }
-int32_t CollisionTreeStub_Rebuilds() { return s_treeRebuilds; }
 
 double FrameTimer_GetFPS() { return s_fps; }
 double FrameTimer_GetGameSpeed() { return s_gameSpeed; }

@@ -169,9 +169,15 @@ CRoom::~CRoom() {
       Perform_Event(inst, inst, 12, 0);
     }
   }
+  // Carried instances leave this room's lists (only when they are still in
+  // them: one may already sit in the next room's list).
   for (int32_t i = 0; i < g_CarriedPersistentInstances.count; i++) {
     CInstance* inst = g_CarriedPersistentInstances.items[i];
-    InstanceList_Remove((inst->m_instFlags & INSTANCE_FLAG_IN_INACTIVE_LIST) ? &m_Deactive : &m_Active, inst);
+    for (RoomInstanceList* list : {&m_Active, &m_Deactive}) {
+      bool member = false;
+      for (CInstance* e = list->first; e && !member; e = e->m_pNext) member = e == inst;
+      if (member) InstanceList_Remove(list, inst);
+    }
   }
   Clear();
   if (m_pName) MEM_FREE(m_pName);

@@ -5,6 +5,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Collision/CollisionTree.h"
 #include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
@@ -112,8 +113,9 @@ void CRoom::DetachInstance(CInstance* instance) {
 }
 
 void CRoom::RemoveInstance(CInstance* instance) {
-  InstanceList_Remove(&m_Active, instance);
-  InstanceList_Remove(&m_Deactive, instance);
+  // The list links alone cannot tell the two lists apart.
+  if (instance->m_instFlags & INSTANCE_FLAG_IN_INACTIVE_LIST) InstanceList_Remove(&m_Deactive, instance);
+  else InstanceList_Remove(&m_Active, instance);
   instance->m_pNext = instance->m_pPrev = nullptr;
 }
 
