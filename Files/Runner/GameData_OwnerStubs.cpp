@@ -8,12 +8,10 @@ void Background_Reset() {}
 void Path_Reset() {}
 void Font_Reset() {}
 void TimeLine_Reset() {}
-void Object_Reset() {}
 void Room_Reset() {}
 void Option_Reset() {}
 void CameraManager_ResetWithDefault() {}
 
-void Room_SetLastInstanceId(uint32_t) {}
 void Room_SetLastTileId(uint32_t) {}
 bool Room_LoadOrder(const uint8_t*, uint32_t) { return true; }
 void ScriptObjectLibrary_BuildPrototypes() {}
@@ -36,7 +34,6 @@ TESSARO_CHUNK_STUB(Path_LoadChunk)
 TESSARO_CHUNK_STUB(Shader_LoadChunk)
 TESSARO_CHUNK_STUB(Font_LoadChunk)
 TESSARO_CHUNK_STUB(TimeLine_LoadChunk)
-TESSARO_CHUNK_STUB(Object_LoadChunk)
 TESSARO_CHUNK_STUB(AnimCurve_LoadChunk)
 TESSARO_CHUNK_STUB(Sequence_LoadChunk)
 TESSARO_CHUNK_STUB(AssetTags_LoadChunk)
