@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Code/VariableNames.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Variable/Variable.h"
+
+namespace {
+
+std::vector<std::string> g_messages;
+
+class VariableTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_saved = g_pfnShowMessage;
+    g_pfnShowMessage = [](const char* text) { g_messages.push_back(text); };
+    g_messages.clear();
+  }
+  void TearDown() override {
+    Variable_BuiltIn_Clear();
+    g_pfnShowMessage = m_saved;
+  }
+  void (*m_saved)(const char*) = nullptr;
+};
+
+bool NoGet(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, 0);
+  return true;
+}
+
+TEST_F(VariableTable, InstanceVariablesComeFirstThenGlobalsThenTheSystemSix) {
+  Variable_BuiltIn_Init();
+  EXPECT_EQ(Variable_BuiltIn_Find("x"), 0);
+  EXPECT_EQ(Variable_BuiltIn_Find("y"), 1);
+  EXPECT_EQ(g_BuiltinVariableFirstGlobal, 89);
+  EXPECT_EQ(Variable_BuiltIn_Find("argument_relative"), 89);
+  EXPECT_EQ(Variable_BuiltIn_Find("sequence_instance"), 88);
+  EXPECT_LT(Variable_BuiltIn_Find("phy_col_normal_y"), 89);
+  EXPECT_EQ(Variable_BuiltIn_Find("browser_height"), g_BuiltinVariableCount - 1);
+  EXPECT_EQ(Variable_BuiltIn_Find("os_type"), g_BuiltinVariableCount - 6);
+  EXPECT_EQ(Variable_BuiltIn_Find("no_such_variable"), -1);
+  // Every name maps back to its own index, and the variable-name registry asks this table.
+  for (int32_t i = 0; i < g_BuiltinVariableCount; i++)
+    EXPECT_EQ(Variable_BuiltIn_Find(g_BuiltinVariables[i].name), i) << g_BuiltinVariables[i].name;
+  ASSERT_NE(g_pfnBuiltinVariableFind, nullptr);
+  EXPECT_EQ(g_pfnBuiltinVariableFind("view_camera"), Variable_BuiltIn_Find("view_camera"));
+  EXPECT_STREQ(g_pfnBuiltinVariableName(Variable_BuiltIn_Find("mouse_x")), "mouse_x");
+  // Read-only variables have no setter.
+  EXPECT_FALSE(g_BuiltinVariables[Variable_BuiltIn_Find("id")].canSet);
+  EXPECT_TRUE(g_BuiltinVariables[Variable_BuiltIn_Find("x")].canSet);
+}
+
+TEST_F(VariableTable, TheFiveHundredAndFirstAddIsRefused) {
+  for (int i = 0; i < BUILTIN_VARIABLE_MAX; i++)
+    Variable_BuiltIn_Add(("v" + std::to_string(i)).c_str(), NoGet, nullptr);
+  EXPECT_TRUE(g_messages.empty());
+  Variable_BuiltIn_Add("one_too_many", NoGet, nullptr);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], "INTERNAL ERROR: Adding too many variables");
+  EXPECT_EQ(g_BuiltinVariableCount, BUILTIN_VARIABLE_MAX);
+  EXPECT_EQ(Variable_BuiltIn_Find("one_too_many"), -1);
+  EXPECT_EQ(Variable_BuiltIn_Find("v499"), 499);
+}
+
+TEST_F(VariableTable, NamesOutsideTheTableAndRepeatedNames) {
+  Variable_BuiltIn_Add("a", NoGet, nullptr);
+  Variable_BuiltIn_Add("b", NoGet, nullptr);
+  Variable_BuiltIn_Add("a", NoGet, nullptr);
+  EXPECT_EQ(Variable_BuiltIn_Find("a"), 2);
+  EXPECT_EQ(Variable_BuiltIn_Find("b"), 1);
+  EXPECT_STREQ(Variable_BuiltIn_GetName(-1), "<unknown built-in variable>");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(3), "<unknown built-in variable>");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(1), "b");
+  Variable_BuiltIn_Clear();
+  EXPECT_EQ(g_BuiltinVariableCount, 0);
+  EXPECT_EQ(Variable_BuiltIn_Find("a"), -1);
+}
+
+TEST_F(VariableTable, GlobalFlagTable) {
+  EXPECT_EQ(Variable_GlobalFlag(100000), 0);
+  Variable_Global_InitFlags();
+  EXPECT_EQ(Variable_GlobalFlag(100000), 0);
+  EXPECT_EQ(Variable_GlobalFlag(109999), 0);
+  EXPECT_EQ(Variable_GlobalFlag(110000), 0);
+  EXPECT_EQ(Variable_GlobalFlag(5), 0);
+  Variable_Global_FreeFlags();
+}
+
+}  // namespace
