@@ -31,7 +31,7 @@ constexpr StepRow kSteps[] = {
     // Owner: script objects — the object table and its free-index stack.
     {3, "script objects", &ObjectTable_StaticSetup, nullptr},
     // Owner: global variables — frees the built-in variable table and the global-variable flag table.
-    {4, "global variables", nullptr, &Variable_BuiltIn_Clear},
+    {4, "global variables", nullptr, &Variable_TearDown},
     // Owner: variable-name registry — its two name lists.
     {5, "variable names", nullptr, nullptr},
     {6, "loader console", &Console_SetupLoader, &Console_TearDownLoader},

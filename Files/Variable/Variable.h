@@ -47,6 +47,8 @@ int32_t Variable_BuiltIn_Find(const char* name);
 const char* Variable_BuiltIn_GetName(int32_t index);
 // Frees the names, empties the table and frees the global flag table.
 void Variable_BuiltIn_Clear();
+// Shutdown: the table emptied and the game-wide caption texts released.
+void Variable_TearDown();
 // Engine start: a fresh table, the instance variables, then the global ones;
 // the variable-name registry is pointed at the table.
 void Variable_BuiltIn_Init();

@@ -5,6 +5,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_Globals.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
@@ -76,4 +77,9 @@ void Variable_BuiltIn_Init() {
   g_pfnBuiltinVariableName = &NameOrNull;
   Variable_BuiltIn_RegisterInstance();
   Variable_BuiltIn_RegisterGlobals();
+}
+
+void Variable_TearDown() {
+  Variable_BuiltIn_Clear();
+  Variable_FreeGameValues();
 }

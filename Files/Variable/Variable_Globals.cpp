@@ -3,6 +3,7 @@
 #include "Files/Variable/Variable_Globals.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "Files/Code/RefString.h"
@@ -43,6 +44,13 @@ void Variable_ResetGameValues() {
   SetCaption(&g_CaptionScore, "Score: '");
   SetCaption(&g_CaptionLives, "Lives: ");
   SetCaption(&g_CaptionHealth, "Health: ");
+}
+
+void Variable_FreeGameValues() {
+  for (RefString** record : {&g_CaptionScore, &g_CaptionLives, &g_CaptionHealth}) {
+    if (*record) RefString_Release(*record);
+    *record = nullptr;
+  }
 }
 
 void Variable_InitWorkingDirectory() {

@@ -31,6 +31,8 @@ extern std::string g_WorkingDirectory;
 // The starting values of a game: score 0, lives -1, health 100, show_score on,
 // the others off, cursor -1, transition 0 and the three captions.
 void Variable_ResetGameValues();
+// Releases the caption texts.
+void Variable_FreeGameValues();
 // Computes the working directory from the game file path once.
 void Variable_InitWorkingDirectory();
 // Forgets the working directory (between passes of the restart loop).
