@@ -10,6 +10,7 @@
 #include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Platform/EngineSettings.h"
 
 uint64_t g_EventStepCounter = 0;
 int32_t g_InstanceVariableCount = 0;
@@ -17,6 +18,23 @@ int32_t g_InstanceVariableCount = 0;
 namespace {
 
 CHash<CInstance>* s_idTable = nullptr;
+
+constexpr const char* kInstanceClass = "[[Instance]]";
+QBObjectBase* s_prototype = nullptr;
+int s_prototypeSlot = -1;
+
+// The prototype every instance shares: a method object of class
+// "[[Instance]]", kept alive by the object container; made again when the
+// collector has freed it (a new game pass).
+QBObjectBase* InstancePrototype() {
+  if (s_prototype && s_prototypeSlot >= 0 && GC_TableEntry(s_prototypeSlot) == s_prototype &&
+      s_prototype->m_class == kInstanceClass)
+    return s_prototype;
+  s_prototype = QBObjectBase_CreateMethodObject();
+  s_prototype->m_class = kInstanceClass;
+  s_prototypeSlot = s_prototype->m_slot;
+  return s_prototype;
+}
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -53,6 +71,8 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
   m_instFlags |= INSTANCE_FLAG_PLAIN_DRAW;
   ObjectTable_Add(this);
   m_kind = OBJECT_KIND_INSTANCE;
+  m_prototype = InstancePrototype();
+  GC_WriteBarrier(this, m_prototype);
 }
 
 CInstance::~CInstance() {
@@ -93,8 +113,10 @@ void CInstance::Unlink() {
   Run_ForgetInstance(this);
   CollisionTree_RemoveInstance(this);
   // During a pending object change the lists are still the previous object's.
+  // Without list records the object's lists were already emptied (and the
+  // object may be gone): nothing to leave.
   CObject* listed = m_pPreviousObject ? m_pPreviousObject : m_pObject;
-  if (listed) listed->RemoveInstance(this);
+  if (listed && !m_objectNodes.empty()) listed->RemoveInstance(this);
   m_pPreviousObject = nullptr;
 }
 
@@ -141,8 +163,11 @@ void CInstance::ChangeObject(int32_t index) {
   m_pObject = Object_Get(index);
   if (!m_pObject) return;
   m_maskIndex = m_pObject->m_maskIndex;
-  m_depth = static_cast<float>(m_pObject->m_depth);
-  Run_RecordDepthChange(this);
+  if (!g_LayerMode) {
+    // In layer mode the instance keeps the depth of its layer.
+    m_depth = static_cast<float>(m_pObject->m_depth);
+    Run_RecordDepthChange(this);
+  }
   TakeObjectSettings(m_pObject);
   SetSpriteIndex(m_pObject->m_spriteIndex);
   MarkBoundingBoxDirty();

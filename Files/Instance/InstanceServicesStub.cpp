@@ -25,3 +25,8 @@ void SpriteStub_Clear() { Sprites().clear(); }
 void CollisionTree_UpdateInstance(CInstance*) {}
 void CollisionTree_RemoveInstance(CInstance* instance) { instance->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE; }
 void CollisionTree_AddInstance(CInstance*) {}
+
+bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool) {
+  return x >= static_cast<float>(instance->m_bboxLeft) && x <= static_cast<float>(instance->m_bboxRight) &&
+         y >= static_cast<float>(instance->m_bboxTop) && y <= static_cast<float>(instance->m_bboxBottom);
+}

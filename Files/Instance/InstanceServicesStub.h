@@ -18,3 +18,7 @@ extern bool g_AllInCollisionTree;
 void CollisionTree_UpdateInstance(CInstance* instance);
 void CollisionTree_RemoveInstance(CInstance* instance);
 void CollisionTree_AddInstance(CInstance* instance);
+
+// Collision geometry: whether the instance's mask holds the point (stand-in:
+// its bounding box, edges inclusive).
+bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise);

@@ -130,8 +130,12 @@ TEST_F(ObjectTest, DeletingAnObjectDropsItsEventsFromChildren) {
   On(0, EVENT_STEP, 0, "parent-step");
   Link();
   ASSERT_NE(Object_Get(1)->GetEvent(EVENT_STEP, 0), nullptr);
+  CInstance* orphan = Command_InstanceCreate(0, 0, 0);
   EXPECT_TRUE(Object_Delete(0));
   EXPECT_FALSE(Object_Exists(0));
+  EXPECT_EQ(orphan->m_pObject, nullptr);
+  EXPECT_EQ(orphan->m_objectIndex, 0);
+  EXPECT_EQ(Instance_FindNth(orphan, orphan, -3, 0), orphan);
   EXPECT_EQ(Object_Get(1)->GetEvent(EVENT_STEP, 0), nullptr);
   EXPECT_EQ(Object_Get(1)->m_pParent, nullptr);
 }

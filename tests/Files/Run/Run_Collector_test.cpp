@@ -36,7 +36,13 @@ TEST_F(InstanceCollectorTest, RoomInstancesSurviveAndStrayOnesAreFreed) {
   ASSERT_EQ(Object_Get(0)->m_instances.count, 2);
   ASSERT_GE(stray->m_slot, 0);
 
+  ASSERT_NE(kept->m_prototype, nullptr);
+  EXPECT_EQ(kept->m_prototype, stray->m_prototype);  // one shared prototype
+  EXPECT_STREQ(kept->m_prototype->m_class, "[[Instance]]");
+  EXPECT_TRUE(kept->m_prototype->HasValue("toString"));
+
   GC_CollectAll();
+  EXPECT_TRUE(GC_IsLive(kept->m_prototype));
   EXPECT_EQ(Instance_Find(kept->m_id), kept);
   EXPECT_GE(kept->m_slot, 0);
   EXPECT_EQ(Instance_Find(555555), nullptr);  // unlinked by the collector's PreFree

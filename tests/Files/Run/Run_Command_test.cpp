@@ -164,6 +164,19 @@ TEST_F(RunCommandTest, ChangeRunsEventsAndRelinksAtTheDeferredStep) {
   EXPECT_EQ(Command_InstanceNumber(1), 1);
 }
 
+TEST_F(RunCommandTest, ChangedObjectDepthReordersTheRoomAtTheDeferredStep) {
+  Object_Get(1)->m_depth = -5;
+  CInstance* first = Command_InstanceCreate(0, 0, 0);
+  CInstance* second = Command_InstanceCreate(0, 0, 0);
+  Command_InstanceChange(second, 1, false);
+  EXPECT_EQ(second->m_depth, -5.0f);
+  EXPECT_EQ(m_room->m_Active.first, first);
+  Run_ProcessDeferred();
+  EXPECT_EQ(m_room->m_Active.first, second);
+  EXPECT_EQ(m_room->m_Active.last, first);
+  EXPECT_EQ(g_DepthChanges.count, 0);
+}
+
 TEST_F(RunCommandTest, ChangeWhileBeingDestroyedSkipsDestroyButRunsCreate) {
   CInstance* inst = Command_InstanceCreate(0, 0, 0);
   On(0, EVENT_DESTROY, 0, "a.destroy", [](CInstance* self, CInstance*) { Command_InstanceChange(self, 1, true); });
@@ -313,6 +326,23 @@ TEST_F(RunCommandTest, SnapshotsAreRebuiltOnlyWhenDirty) {
   g_ActiveListDirty = true;
   EXPECT_EQ(InstanceList_Active()->count, 0);
   g_RunRoom = m_room;
+}
+
+TEST_F(RunCommandTest, PositionCommandsTouchOnlyInstancesHoldingThePoint) {
+  CInstance* hit = Command_InstanceCreate(0, 0, 0);
+  CInstance* miss = Command_InstanceCreate(0, 0, 0);
+  hit->m_bboxRight = hit->m_bboxBottom = 10;
+  miss->m_bboxLeft = miss->m_bboxTop = 20;
+  miss->m_bboxRight = miss->m_bboxBottom = 30;
+  ClearLog();
+  Command_PositionChange(10, 10, 1, false);
+  EXPECT_EQ(hit->m_objectIndex, 1);
+  EXPECT_EQ(miss->m_objectIndex, 0);
+  EXPECT_THROW(Command_PositionChange(10, 10, 42, false), QBTSLException);
+  Command_PositionDestroy(25, 20);
+  EXPECT_EQ(Log(), "a.destroy a.cleanup");
+  EXPECT_TRUE(miss->m_instFlags & INSTANCE_FLAG_DELETED);
+  EXPECT_FALSE(hit->m_instFlags & INSTANCE_FLAG_DELETED);
 }
 
 TEST_F(RunCommandTest, FormatErrorAndSetSprite) {
