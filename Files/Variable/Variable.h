@@ -10,6 +10,7 @@
 
 class CInstance;
 class QBObjectBase;
+struct IBuffer;
 
 // The accessors of every built-in variable. The array index is
 // VARIABLE_NO_INDEX when the script gave none. A getter writes a complete value
@@ -85,3 +86,7 @@ void Variable_Global_SetByIndex(int32_t index, int32_t arrayIndex, RValue* value
 void Variable_Global_InitFlags();
 uint8_t Variable_GlobalFlag(int32_t id);
 void Variable_Global_FreeFlags();
+// Saved games: the globals' values and the flag table. Load refuses a count
+// that differs from the game's ("Save game format has changed").
+void Variable_Global_Save(IBuffer* buffer);
+bool Variable_Global_Load(IBuffer* buffer);

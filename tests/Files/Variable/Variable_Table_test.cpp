@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable.h"
@@ -78,14 +83,57 @@ TEST_F(VariableTable, NamesOutsideTheTableAndRepeatedNames) {
   EXPECT_EQ(Variable_BuiltIn_Find("a"), -1);
 }
 
-TEST_F(VariableTable, GlobalFlagTable) {
-  EXPECT_EQ(Variable_GlobalFlag(100000), 0);
+TEST_F(VariableTable, GlobalsAndTheirFlagsRoundTripThroughSaveData) {
+  Code_Variable_Init(2, 0, 0);
+  Code_Variable_AddGlobalName("lives_left");
+  Code_Variable_AddGlobalName("title");
+  g_GlobalObject = QBObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
   Variable_Global_InitFlags();
   EXPECT_EQ(Variable_GlobalFlag(100000), 0);
-  EXPECT_EQ(Variable_GlobalFlag(109999), 0);
-  EXPECT_EQ(Variable_GlobalFlag(110000), 0);
-  EXPECT_EQ(Variable_GlobalFlag(5), 0);
+  EXPECT_EQ(Variable_GlobalFlag(110000), 0);  // outside the table
+  RValue v = RValue_MakeReal(3);
+  Variable_Global_SetByIndex(0, VARIABLE_NO_INDEX, &v);
+  EXPECT_EQ(g_GlobalObject->GetSlot(0)->flags, 7u);  // a new global gets attributes 7
+  RValue_SetString(&v, "hello");
+  Variable_Global_SetByIndex(1, VARIABLE_NO_INDEX, &v);
+  RValue_Free(&v);
+
+  MemoryBuffer saved;
+  Variable_Global_Save(&saved);
   Variable_Global_FreeFlags();
+  RValue_SetReal(g_GlobalObject->GetSlot(0), 0);
+
+  MemoryBuffer in(saved.Bytes().data(), saved.Bytes().size());
+  EXPECT_TRUE(Variable_Global_Load(&in));
+  RValue r;
+  RValue_Init(&r);
+  ASSERT_TRUE(Variable_Global_GetByIndex(0, VARIABLE_NO_INDEX, &r, false, false));
+  EXPECT_EQ(r.val, 3.0);
+  ASSERT_TRUE(Variable_Global_GetByIndex(1, VARIABLE_NO_INDEX, &r, false, false));
+  EXPECT_STREQ(RValue_GetString(&r), "hello");
+  RValue_Free(&r);
+  EXPECT_EQ(Variable_GlobalFlag(109999), 0);
+
+  // A count that differs from the game's, or a flag length the data cannot hold, is refused.
+  Code_Variable_AddGlobalName("added_later");
+  MemoryBuffer again(saved.Bytes().data(), saved.Bytes().size());
+  {
+    ErrorSuppressScope suppress;
+    EXPECT_FALSE(Variable_Global_Load(&again));
+    EXPECT_STREQ(Error_LastReportText(), "Save game format has changed");
+  }
+  MemoryBuffer truncated(saved.Bytes().data(), saved.Bytes().size() - 8);
+  Code_Variable_Init(2, 0, 0);
+  Code_Variable_AddGlobalName("lives_left");
+  Code_Variable_AddGlobalName("title");
+  {
+    ErrorSuppressScope suppress;
+    EXPECT_FALSE(Variable_Global_Load(&truncated));
+  }
+  GC_FreeObject(g_GlobalObject, false);
+  g_GlobalObject = nullptr;
+  Variable_Global_FreeFlags();
+  Code_Variable_Free();
 }
 
 }  // namespace
