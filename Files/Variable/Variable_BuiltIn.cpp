@@ -75,6 +75,7 @@ void Variable_BuiltIn_Init() {
   s_names = new NameMap(128);
   g_pfnBuiltinVariableFind = [](const char* name) -> int { return Variable_BuiltIn_Find(name); };
   g_pfnBuiltinVariableName = &NameOrNull;
+  Variable_InstallLanguageHooks();
   Variable_BuiltIn_RegisterInstance();
   Variable_BuiltIn_RegisterGlobals();
 }

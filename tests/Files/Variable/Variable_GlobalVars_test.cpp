@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/GC.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Function/Function_Hooks.h"
 #include "Files/Object/Event.h"
 #include "Files/Room/RoomStub.h"
 #include "Files/Script/Script.h"
@@ -223,6 +226,24 @@ TEST_F(GlobalVars, SpecialValuesCaptionsAndSettings) {
   EXPECT_EQ(GetReal(m_self, "instance_count"), -1.0);
   EXPECT_EQ(GetReal(m_self, "background_width"), 0.0);
   g_RunRoom = m_room;
+}
+
+TEST_F(GlobalVars, VariableGlobalBuiltInsReachBuiltInNames) {
+  g_GlobalObject = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+  auto& hooks = g_LanguageBuiltinHooks.variables;
+  ASSERT_NE(hooks.globalSet, nullptr);
+  const RValue v = RValue_MakeReal(9);
+  hooks.globalSet("score", &v);
+  EXPECT_EQ(GetReal(m_self, "score"), 9.0);
+  RValue r;
+  RValue_Init(&r);
+  hooks.globalGet(&r, "score");
+  EXPECT_EQ(r.val, 9.0);
+  hooks.globalExists(&r, "room_speed");
+  EXPECT_EQ(r.Kind(), VALUE_BOOL);
+  EXPECT_EQ(r.val, 1.0);
+  GC_FreeObject(g_GlobalObject, false);
+  g_GlobalObject = nullptr;
 }
 
 }  // namespace
