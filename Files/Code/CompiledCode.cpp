@@ -274,6 +274,13 @@ RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int32_t
           ref->m_callNative(useSelf, other, *result, argc, args);
           return result;
         }
+        // A script's method value runs the script's compiled function.
+        if (const auto* script = static_cast<const CScript*>(ref->m_callScript)) {
+          if (script->m_compiled && script->m_compiled->function) {
+            script->m_compiled->function(useSelf, other, result, argc, args);
+            return result;
+          }
+        }
         RValue* values = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(argc > 0 ? argc : 1)));
         for (int32_t a = 0; a < argc; a++) RValue_Copy(&values[a], args[a]);
         try {

@@ -10,6 +10,7 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Script/Script.h"
 #include "support/InstanceFixture.h"
 
 namespace {
@@ -247,6 +248,58 @@ TEST(CompiledCode, CallingSomethingThatIsNoMethod) {
     EXPECT_STREQ(Error_LastReportText(), "argument is not a method, unable to call");
   }
   EXPECT_EQ(result.val, 5.0);
+}
+
+CInstance* g_calledSelf = nullptr;
+int32_t g_calledArgc = -1;
+RValue& NativeMethod(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
+  g_calledSelf = self;
+  g_calledArgc = argc;
+  RValue_SetReal(&result, args[0]->val * 2);
+  return result;
+}
+void CompiledScript(CInstance* self, CInstance*, RValue* result, int32_t argc, RValue** args) {
+  g_calledSelf = self;
+  g_calledArgc = argc;
+  RValue_SetReal(result, args[0]->val + 1);
+}
+
+TEST(CompiledCode, MethodValuesUseTheirBoundSelf) {
+  auto* ref = new CScriptRef();
+  QBObjectBase* bound = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+  RValue method;
+  method.v64 = 0;
+  method.pObj = ref;
+  method.flags = 0;
+  method.kind = VALUE_OBJECT;
+  RValue arg = RValue_MakeReal(21);
+  RValue* args[] = {&arg};
+  RValue result;
+  RValue_Init(&result);
+  auto* caller = reinterpret_cast<CInstance*>(0x1000);
+
+  ref->m_callNative = &NativeMethod;
+  VM_CallMethod(caller, nullptr, &result, 1, &method, args);
+  EXPECT_EQ(result.val, 42.0);
+  EXPECT_EQ(g_calledSelf, caller);
+  ref->m_boundSelf.v64 = 0;
+  ref->m_boundSelf.pObj = bound;
+  ref->m_boundSelf.kind = VALUE_OBJECT;
+  VM_CallMethod(caller, nullptr, &result, 1, &method, args);
+  EXPECT_EQ(reinterpret_cast<QBObjectBase*>(g_calledSelf), bound);
+
+  // A script's method value runs the script's compiled function.
+  CompiledEventEntry entry{"tsl_Script_twice", &CompiledScript, nullptr};
+  CScript script;
+  script.m_compiled = &entry;
+  ref->m_callNative = nullptr;
+  ref->m_callScript = &script;
+  VM_CallMethod(caller, nullptr, &result, 1, &method, args);
+  EXPECT_EQ(result.val, 22.0);
+  EXPECT_EQ(g_calledArgc, 1);
+  RValue_Init(&ref->m_boundSelf);
+  GC_FreeObject(ref, false);
+  GC_FreeObject(bound, false);
 }
 
 }  // namespace
