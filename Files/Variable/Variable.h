@@ -78,6 +78,9 @@ CInstance* Instance_FindForObject(int32_t objectIndex);
 bool VM_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray, bool extra);
 bool VM_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* value);
 extern bool g_VMNoInstance;
+// The name of what a target names, for messages: an instance's object name,
+// "accessor", "function", "struct" or a class name without "tsl_Script_".
+const char* VM_GetOwnerName(CInstance* self, CInstance* other, int32_t target);
 
 // ---------------------------------------------------------------------------
 // Globals and their flag table.

@@ -315,3 +315,30 @@ bool VM_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* valu
     Error_Report("Unable to find any instance for object index '%d' name '%s'", target, ObjectNameOrNull(target));
   return any;
 }
+
+const char* VM_GetOwnerName(CInstance* self, CInstance* other, int32_t target) {
+  InstanceIterator it(self, other, target, false);
+  // The iterator hands back self and other as they are, which may be structs.
+  auto* object = reinterpret_cast<QBObjectBase*>(it.Get());
+  if (!object) {
+    g_VMNoInstance = true;
+    return "<unknown_object>";
+  }
+  switch (object->m_kind) {
+    case OBJECT_KIND_INSTANCE: {
+      CObject* type = static_cast<CInstance*>(object)->m_pObject;
+      return type && type->m_pName ? type->m_pName : "<unknown_object>";
+    }
+    case OBJECT_KIND_ACCESSOR:
+      return "accessor";
+    case OBJECT_KIND_SCRIPTREF:
+      return "function";
+    default:
+      break;
+  }
+  const char* name = object->m_class;
+  if (!name) return "<unknown_object>";
+  if (std::strncmp(name, "___struct___", 12) == 0) return "struct";
+  if (std::strncmp(name, "tsl_Script_", 11) == 0) return name + 11;
+  return name;
+}

@@ -174,4 +174,25 @@ TEST_F(VariableAccess, GetVarRefCreatesTheSlot) {
   EXPECT_EQ(p->GetVarRef(kScore), ref);
 }
 
+TEST_F(VariableAccess, OwnerNamesForMessages) {
+  CInstance* p = m_room->CreateInstance(0, 0, 1);
+  EXPECT_STREQ(VM_GetOwnerName(p, nullptr, -1), "child");
+  EXPECT_STREQ(VM_GetOwnerName(p, nullptr, 0), "child");
+  g_VMNoInstance = false;
+  EXPECT_STREQ(VM_GetOwnerName(p, nullptr, 2), "<unknown_object>");
+  EXPECT_TRUE(g_VMNoInstance);
+  QBObjectBase* st = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+  auto* asSelf = reinterpret_cast<CInstance*>(st);
+  const struct {
+    const char* className;
+    const char* shown;
+  } cases[] = {{"tsl_Script_player", "player"}, {"___struct___12", "struct"}, {"Vector", "Vector"}};
+  for (const auto& c : cases) {
+    st->m_class = c.className;
+    EXPECT_STREQ(VM_GetOwnerName(asSelf, nullptr, -1), c.shown);
+  }
+  st->m_class = nullptr;
+  GC_FreeObject(st, false);
+}
+
 }  // namespace
