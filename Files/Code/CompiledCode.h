@@ -33,6 +33,8 @@ struct WithIterator {
 // Object targets run in the reverse of their collection order.
 int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, const RValue* target);
 bool WithIterator_Next(WithIterator* it, CInstance** self);
+// The form that also names other (other stays the outer self throughout).
+inline bool WithIterator_Next(WithIterator* it, CInstance** self, CInstance**) { return WithIterator_Next(it, self); }
 // Frees the list and puts self and other back.
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
 
