@@ -120,7 +120,7 @@ bool SetSolid(CInstance* self, int32_t, RValue* value) {
   SELF_OR_IGNORE();
   if (FlagFloatRounded(value)) {
     self->m_instFlags |= INSTANCE_FLAG_SOLID | INSTANCE_FLAG_BBOX_DIRTY;
-    CollisionTree_UpdateInstance(self);
+    CollisionTree_MarkDirty(self);
   } else {
     self->m_instFlags &= ~INSTANCE_FLAG_SOLID;
     const bool keep = g_AllInCollisionTree || (self->m_pObject && (self->m_pObject->m_flags & OBJECT_FLAG_KEEP_IN_TREE));
@@ -139,7 +139,7 @@ bool SetDepth(CInstance* self, int32_t, RValue* value) {
 template <int32_t CInstance::*Edge>
 bool GetBBox(CInstance* self, int32_t, RValue* out) {
   SELF_OR(0);
-  if (self->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY) VarCollision_ComputeBoundingBox(self);
+  if (self->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY) self->ComputeBoundingBox(true);
   return Real(out, self->*Edge);
 }
 

@@ -95,10 +95,6 @@ int32_t VarOS_BrowserWidth();
 int32_t VarOS_BrowserHeight();
 
 // ---------------------------------------------------------------------------
-// Collision geometry: brings the bounding box up to date (flag 0x8 set).
-void VarCollision_ComputeBoundingBox(CInstance* instance);
-
-// ---------------------------------------------------------------------------
 // Layers.
 
 // The id of the instance's layer when it exists and was not made for a depth; -1 otherwise.

@@ -135,9 +135,6 @@ int32_t VarOS_Version() { return -1; }
 int32_t VarOS_BrowserWidth() { return 0; }
 int32_t VarOS_BrowserHeight() { return 0; }
 
-// Collision geometry ---------------------------------------------------------------
-void VarCollision_ComputeBoundingBox(CInstance*) {}
-
 // Layers -------------------------------------------------------------------------------
 int32_t VarLayer_GetInstanceLayer(CInstance* instance) {
   if (!(instance->m_instFlags & INSTANCE_FLAG_ON_LAYER)) return -1;

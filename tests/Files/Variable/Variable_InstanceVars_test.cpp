@@ -139,6 +139,15 @@ TEST_F(InstanceVars, PhysicsWithoutABody) {
             "Can not set the physics property for object \"ship\", as physics have not been enabled for this object.");
 }
 
+TEST_F(InstanceVars, BoundingBoxIsBroughtUpToDateBeforeItIsRead) {
+  SetReal(m_inst, "x", 100);
+  SetReal(m_inst, "y", 50);
+  EXPECT_TRUE(m_inst->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY);
+  EXPECT_EQ(GetReal(m_inst, "bbox_left"), 100.0);
+  EXPECT_EQ(GetReal(m_inst, "bbox_top"), 50.0);
+  EXPECT_FALSE(m_inst->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY);
+}
+
 TEST_F(InstanceVars, Layers) {
   CLayer* placed = m_room->AddLayer(7, 100, "Instances");
   CLayer* byDepth = m_room->AddLayer(8, 200, "");
