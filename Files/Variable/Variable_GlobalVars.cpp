@@ -366,7 +366,8 @@ bool GetLastChar(CInstance*, int32_t, RValue* out) {
     text[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     text[3] = static_cast<char>(0x80 | (c & 0x3F));
   }
-  RValue_SetStringN(out, text, c == 0 ? 1 : static_cast<int32_t>(std::strlen(text)));
+  // No character yet (code 0) reads as the empty string.
+  RValue_SetStringN(out, text, static_cast<int32_t>(std::strlen(text)));
   return true;
 }
 bool SetLastChar(CInstance*, int32_t, RValue* value) {
