@@ -3,7 +3,9 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Function/Function_MathMembers.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Variable/Variable.h"
@@ -33,7 +35,18 @@ bool Variable_Global_GetByIndex(int32_t index, int32_t arrayIndex, RValue* resul
     GC_WriteBarrier(g_GlobalObject, a);
   }
   GCRootScope root(g_GlobalObject);
-  return RValue_GetIndexed(result, slot, arrayIndex, makeArray, makeArray);
+  const bool read = RValue_GetIndexed(result, slot, arrayIndex, makeArray, makeArray);
+  // An unset global named like a script or built-in reads as a reference to that function.
+  if (result->Kind() == VALUE_UNSET && index < Code_Variable_GlobalNameCount()) {
+    int32_t function = -1;
+    if (Code_Function_Find(Code_Variable_GlobalName(index), &function)) {
+      RValue args[2];
+      RValue_SetUndefined(&args[0]);
+      RValue_SetReal(&args[1], function);
+      math_family::F_method(result, nullptr, nullptr, 2, args);
+    }
+  }
+  return read;
 }
 
 void Variable_Global_SetByIndex(int32_t index, int32_t arrayIndex, RValue* value) {

@@ -5,6 +5,7 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -133,6 +134,29 @@ TEST_F(VariableTable, GlobalsAndTheirFlagsRoundTripThroughSaveData) {
   GC_FreeObject(g_GlobalObject, false);
   g_GlobalObject = nullptr;
   Variable_Global_FreeFlags();
+  Code_Variable_Free();
+}
+
+void Spawn(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(result, 1); }
+
+TEST_F(VariableTable, AnUnsetGlobalNamedLikeAFunctionReadsAsAReferenceToIt) {
+  Code_Variable_Init(2, 0, 0);
+  Code_Variable_AddGlobalName("spawn_enemy");
+  Code_Variable_AddGlobalName("plain");
+  Function_Add("spawn_enemy", &Spawn, 0);
+  g_GlobalObject = QBObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+  RValue r;
+  RValue_Init(&r);
+  Variable_Global_GetByIndex(0, VARIABLE_NO_INDEX, &r, false, false);
+  ASSERT_EQ(r.Kind(), VALUE_OBJECT);
+  ASSERT_EQ(r.pObj->m_kind, OBJECT_KIND_SCRIPTREF);
+  EXPECT_EQ(static_cast<CScriptRef*>(r.pObj)->m_callBuiltin, &Spawn);
+  RValue_Init(&r);
+  Variable_Global_GetByIndex(1, VARIABLE_NO_INDEX, &r, false, false);
+  EXPECT_EQ(r.Kind(), VALUE_UNSET);
+  GC_FreeAllObjects();
+  g_GlobalObject = nullptr;
+  Function_Free();
   Code_Variable_Free();
 }
 
