@@ -14,7 +14,7 @@
 #include "Files/Code/ScriptServices.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"

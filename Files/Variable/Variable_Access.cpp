@@ -10,7 +10,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Variable/Variable.h"
 

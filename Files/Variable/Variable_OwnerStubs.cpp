@@ -11,7 +11,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_OwnerServices.h"
 

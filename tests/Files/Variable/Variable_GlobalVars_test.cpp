@@ -9,7 +9,7 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Function/Function_Hooks.h"
 #include "Files/Object/Event.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Files/Instance/InstanceServicesStub.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Deferred.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
 
