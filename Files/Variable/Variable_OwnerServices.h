@@ -1,7 +1,8 @@
 // What the built-in variables read and write in subsystems that are not built
 // yet: room settings, legacy backgrounds and views, input, the frame timer,
 // graphics, drawing assets, audio and asynchronous events, and the operating
-// system facts. Variable_OwnerStubs.cpp holds a minimal stand-in for each row;
+// system facts. Variable_RoomRows.cpp holds the rows of the rooms, which
+// exist; Variable_OwnerStubs.cpp holds a minimal stand-in for every other row:
 // when a subsystem lands it deletes its rows there and defines them beside its
 // own code (the physics variables are registered from that file as a whole).
 #pragma once
@@ -26,9 +27,9 @@ bool VarRoom_GetViewsEnabled();
 void VarRoom_SetViewsEnabled(bool on);
 int32_t VarRoom_First();
 int32_t VarRoom_Last();
-// The room change request of `room = n` (the frame step performs it).
+// The room change request of `room = n` (the frame step performs it; stand-in).
 void VarRoom_Goto(int32_t room, int32_t transitionKind);
-// The view being drawn.
+// The view being drawn (stand-in until the room drawing lands).
 int32_t VarRoom_ViewCurrent();
 
 // Legacy backgrounds and views: index 0..7 (already clamped); values travel

@@ -1,7 +1,7 @@
 // STAND-IN rows for the subsystems the built-in variables reach that are not
-// built yet (rooms' settings, backgrounds and views; drawing assets; graphics;
-// input; the run loop and frame timer; asynchronous events; platform facts;
-// layers; physics). Each owner deletes its rows here when it lands and
+// built yet (the room change request and the view being drawn; sprite
+// assets; graphics; input; the run loop and frame timer; asynchronous events;
+// platform facts; layers; physics). Each owner deletes its rows here when it lands and
 // defines them beside its own code. The stand-ins keep plain values so that
 // the variables read back what was written.
 #include <cstring>
@@ -17,25 +17,6 @@
 
 namespace {
 
-struct StubBackground {
-  double fields[13] = {0, 0, -1, 0, 0, 1, 1, 1, 1, 0, 0, 0xFFFFFF, 1};
-};
-struct StubView {
-  double fields[17] = {0, 0, 0, 640, 480, 0, 0, 640, 480, 0, 32, 32, -1, -1, -1, -1, -1};
-};
-
-struct StubRoomSettings {
-  std::string caption;
-  bool hasCaption = false;
-  int32_t speed = 30;
-  uint32_t colour = 0xC0C0C0;
-  bool showColour = true;
-  bool viewsEnabled = false;
-  StubBackground backgrounds[8];
-  StubView views[8];
-};
-StubRoomSettings s_room;
-
 struct StubInput {
   int32_t mouseButton = 0, lastButton = 0, currentKey = 0, lastKey = 0, lastChar = 0;
   std::string keyboardString;
@@ -47,37 +28,11 @@ double s_frameTimerFps = 60.0;
 
 }  // namespace
 
-// Rooms -----------------------------------------------------------------------
-const char* VarRoom_GetCaption() { return s_room.hasCaption ? s_room.caption.c_str() : nullptr; }
-void VarRoom_SetCaption(const char* text) {
-  s_room.hasCaption = text != nullptr;
-  s_room.caption = text ? text : "";
-}
-int32_t VarRoom_GetSpeed() { return s_room.speed; }
-void VarRoom_SetSpeed(int32_t speed) { s_room.speed = speed; }
-uint32_t VarRoom_GetColour() { return s_room.colour; }
-void VarRoom_SetColour(int32_t colour) { s_room.colour = static_cast<uint32_t>(colour); }
-bool VarRoom_GetShowColour() { return s_room.showColour; }
-void VarRoom_SetShowColour(bool on) { s_room.showColour = on; }
-bool VarRoom_GetViewsEnabled() { return s_room.viewsEnabled; }
-void VarRoom_SetViewsEnabled(bool on) { s_room.viewsEnabled = on; }
-int32_t VarRoom_First() { return 0; }
-int32_t VarRoom_Last() { return 0; }
+// Rooms ------------------------------------------------------------------------
 void VarRoom_Goto(int32_t room, int32_t) { g_NewRoom = room; }
 int32_t VarRoom_ViewCurrent() { return 0; }
-double VarRoom_GetBackground(int32_t index, BackgroundField field) {
-  return s_room.backgrounds[index & 7].fields[static_cast<int>(field)];
-}
-void VarRoom_SetBackground(int32_t index, BackgroundField field, double value) {
-  s_room.backgrounds[index & 7].fields[static_cast<int>(field)] = value;
-}
-double VarRoom_GetView(int32_t index, ViewField field) { return s_room.views[index & 7].fields[static_cast<int>(field)]; }
-void VarRoom_SetView(int32_t index, ViewField field, double value) {
-  s_room.views[index & 7].fields[static_cast<int>(field)] = value;
-}
 
 // Drawing assets and graphics ---------------------------------------------------
-bool VarAsset_BackgroundSize(int32_t, int32_t*, int32_t*) { return false; }
 bool VarAsset_SpriteSize(int32_t index, int32_t* width, int32_t* height, int32_t* xorigin, int32_t* yorigin) {
   if (!Sprite_Exists(index)) return false;
   *width = *height = *xorigin = *yorigin = 0;
@@ -162,10 +117,13 @@ bool PhysicsSetNoBody(CInstance* self, int32_t, RValue*) {
   return false;
 }
 // The setters that need the room's world (no world in any room yet).
-bool PhysicsSetWorld(CInstance*, int32_t, RValue*) {
+bool PhysicsSetWorld(CInstance* self, int32_t index, RValue* value) {
   if (!g_RunRoom) return true;
-  Error_Report("Can not set any physics properties as physics has not been in this room.");
-  return false;
+  if (!g_RunRoom->m_pPhysicsWorld) {
+    Error_Report("Can not set any physics properties as physics has not been in this room.");
+    return false;
+  }
+  return PhysicsSetNoBody(self, index, value);
 }
 }  // namespace
 

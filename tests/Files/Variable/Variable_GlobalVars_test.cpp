@@ -10,6 +10,7 @@
 #include "Files/Function/Function_Hooks.h"
 #include "Files/Object/Event.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/RoomServicesStub.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
@@ -63,6 +64,22 @@ TEST_F(GlobalVars, ViewAndBackgroundIndicesOutsideZeroToSevenMeanEntryZero) {
   EXPECT_EQ(GetReal(m_self, "view_wport", 1), 2.0);
   SetReal(m_self, "view_wport", 3.5, 1);
   EXPECT_EQ(GetReal(m_self, "view_wport", 1), 4.0);
+}
+
+TEST_F(GlobalVars, BackgroundsAreTheRunningRoomsEntries) {
+  SetReal(m_self, "background_index", 3.4, 2);
+  EXPECT_EQ(m_room->m_backgrounds[2]->index, 3);
+  EXPECT_EQ(GetReal(m_self, "background_width", 2), 0.0);  // no such asset yet
+  BackgroundStub_Set(3, 64, 32);
+  EXPECT_EQ(GetReal(m_self, "background_width", 2), 64.0);
+  EXPECT_EQ(GetReal(m_self, "background_height", 2), 32.0);
+  BackgroundStub_Clear();
+  SetReal(m_self, "background_alpha", 0.1, 5);
+  EXPECT_EQ(m_room->m_backgrounds[5]->alpha, 0.1f);
+  SetReal(m_self, "background_color", 255);
+  EXPECT_EQ(GetReal(m_self, "background_colour"), 255.0);
+  SetReal(m_self, "view_hport", 99.5, 3);
+  EXPECT_EQ(m_room->m_views[3]->portH, 100);
 }
 
 TEST_F(GlobalVars, FlagsWrittenByTheRoundedRule) {

@@ -2,6 +2,7 @@
 
 #include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/RoomServicesStub.h"
 #include "Files/Run/Run_Deferred.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
 
@@ -136,6 +137,10 @@ TEST_F(InstanceVars, PhysicsWithoutABody) {
   EXPECT_EQ(ReportOf([&] { EXPECT_FALSE(SetReal(m_inst, "phy_speed_x", 1)); }),
             "Can not set any physics properties as physics has not been in this room.");
   EXPECT_EQ(ReportOf([&] { EXPECT_FALSE(SetReal(m_inst, "phy_rotation", 1)); }),
+            "Can not set the physics property for object \"ship\", as physics have not been enabled for this object.");
+  // In a room with a world, the world-bound setters reach the body check.
+  m_room->m_pPhysicsWorld = new CPhysicsWorld(0.1f, 30);
+  EXPECT_EQ(ReportOf([&] { EXPECT_FALSE(SetReal(m_inst, "phy_speed_x", 1)); }),
             "Can not set the physics property for object \"ship\", as physics have not been enabled for this object.");
 }
 
