@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/CompiledGame.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/Console.h"
 
 CodeTableSource g_CodeTableSource;
-bool (*g_pfnCodeFunctionFind)(const char* name, int* id) = nullptr;
+bool (*g_pfnCodeFunctionFind)(const char* name, int* id) = &Code_Function_Find;
 
 bool Code_FunctionFind(const char* name, int* id) {
   *id = -1;

@@ -23,8 +23,8 @@ struct CodeTableSource {
 };
 extern CodeTableSource g_CodeTableSource;
 
-// The built-in function registry's lookup (script 100000 + index, extension
-// function 500000 + index, else built-in index); null until it is linked in,
-// when every name is unknown.
+// The lookup of function names (script 100000 + index, extension function
+// 500000 + index, else built-in index): the built-in function registry's
+// Code_Function_Find unless a test puts another; null makes every name unknown.
 extern bool (*g_pfnCodeFunctionFind)(const char* name, int* id);
 bool Code_FunctionFind(const char* name, int* id);

@@ -1,38 +1,8 @@
-// The records through which the compiled game is linked to the engine.
+// Linking the compiled game to the engine at load: its records are those of
+// Files/Code/CompiledGame.h.
 #pragma once
 
-#include <cstdint>
-
-struct CompiledVarRef {
-  const char* name;  // null ends the list
-  int32_t id;        // -1 until linked
-};
-
-struct CompiledBuiltinRef {
-  const char* name;  // null ends the list
-  int32_t index;     // -1 until linked
-};
-
-struct CompiledEventEntry {
-  const char* name;
-  void* function;
-  int32_t* codeIdRecord;  // {code id, function id}; may be null
-};
-
-struct CompiledGameDescriptor {
-  const uint8_t* embeddedData;  // always null here: the file is read
-  uint32_t embeddedSize;
-  int32_t globalCount;
-  int32_t instanceCount;
-  int32_t eventCount;
-  CompiledVarRef* variables;
-  CompiledBuiltinRef* builtins;
-  CompiledEventEntry* events;
-  void* stackTraceHead;
-};
-
-// The compiled game's descriptor, or null (tests without a game).
-extern CompiledGameDescriptor* g_pCompiledGame;
+#include "Files/Code/CompiledGame.h"
 
 // Step 2 of the full pass: the variable registry from the descriptor's counts and names.
 void GameData_RegisterCompiledVariables();

@@ -5,7 +5,6 @@
 void Sound_ResetLegacy() {}
 void Sprite_Reset() {}
 void Background_Reset() {}
-void Script_Reset() {}
 void Font_Reset() {}
 void Object_Reset() {}
 void Room_Reset() {}
@@ -32,7 +31,6 @@ TESSARO_CHUNK_STUB(Sound_LoadLegacyChunk)
 TESSARO_CHUNK_STUB(AudioGroup_LoadChunk)
 TESSARO_CHUNK_STUB(Sprite_LoadChunk)
 TESSARO_CHUNK_STUB(Background_LoadChunk)
-TESSARO_CHUNK_STUB(Script_LoadChunk)
 TESSARO_CHUNK_STUB(Shader_LoadChunk)
 TESSARO_CHUNK_STUB(Font_LoadChunk)
 TESSARO_CHUNK_STUB(Object_LoadChunk)

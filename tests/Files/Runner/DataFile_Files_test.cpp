@@ -144,13 +144,15 @@ TEST_F(GameDataTest, DebugCompanionRecords) {
 }
 
 TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
-  CompiledVarRef vars[] = {{"money", -1}, {"stage", -1}, {"score", -1}, {"x", -1}, {"money", 7}, {nullptr, 0}};
-  CompiledBuiltinRef builtins[] = {{"draw_text", -1}, {"mouse_check_button", -1}, {nullptr, 0}};
-  int32_t record0[2] = {3, 0}, record1[2] = {4, 0};
-  CompiledEventEntry events[] = {{"gml_Script_scr_a", nullptr, record0},
-                                 {"gml_Object_x_Step_0", nullptr, record1},
+  CompiledVarRef vars[] = {{"money", -1}, {"stage", -1}, {"score", -1}, {"x", -1}, {"money", 7}};
+  CompiledVarRef* varList[] = {&vars[0], &vars[1], &vars[2], &vars[3], &vars[4], nullptr};
+  CompiledBuiltinRef builtins[] = {{"draw_text", -1}, {"mouse_check_button", -1}};
+  CompiledBuiltinRef* builtinList[] = {&builtins[0], &builtins[1], nullptr};
+  CompiledCodeId record0{"gml_Script_scr_a", 0}, record1{"gml_Object_x_Step_0", 0};
+  CompiledEventEntry events[] = {{"gml_Script_scr_a", nullptr, &record0},
+                                 {"gml_Object_x_Step_0", nullptr, &record1},
                                  {"gml_Script_scr_b", nullptr, nullptr}};
-  CompiledGameDescriptor d{nullptr, 0, 2, 2, 3, vars, builtins, events, nullptr};
+  CompiledGameDescriptor d{nullptr, 0, 2, 2, 3, varList, builtinList, events, nullptr};
   g_pCompiledGame = &d;
   DataFileWriter w;
   w.Header(HeaderInfo{});
@@ -164,8 +166,8 @@ TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
   EXPECT_EQ(vars[4].id, 100000);
   EXPECT_EQ(builtins[0].index, 17);
   EXPECT_EQ(builtins[1].index, 42);
-  EXPECT_EQ(record0[1], 100000);
-  EXPECT_EQ(record1[1], 0);  // no function of that name
+  EXPECT_EQ(record0.id, 100000);
+  EXPECT_EQ(record1.id, 0);  // no function of that name
   // The registry holds the instance names and the global-name list.
   EXPECT_EQ(Code_Variable_Find("money"), 100000);
   EXPECT_EQ(Code_Variable_GlobalNameCount(), 2);
@@ -173,8 +175,9 @@ TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
 }
 
 TEST_F(GameDataTest, UnresolvedBuiltinReferenceFailsTheLoad) {
-  CompiledBuiltinRef builtins[] = {{"draw_text", -1}, {"no_such_builtin", -1}, {nullptr, 0}};
-  CompiledGameDescriptor d{nullptr, 0, 0, 0, 0, nullptr, builtins, nullptr, nullptr};
+  CompiledBuiltinRef builtins[] = {{"draw_text", -1}, {"no_such_builtin", -1}};
+  CompiledBuiltinRef* builtinList[] = {&builtins[0], &builtins[1], nullptr};
+  CompiledGameDescriptor d{nullptr, 0, 0, 0, 0, nullptr, builtinList, nullptr, nullptr};
   g_pCompiledGame = &d;
   DataFileWriter w;
   w.Header(HeaderInfo{});

@@ -1,0 +1,65 @@
+// The code-error dialog over SDL message boxes and the SDL clipboard.
+#include "Linux/Dialog/Dialog.h"
+
+#include <SDL.h>
+
+#include "Platform/Console.h"
+
+namespace {
+
+class SdlDialogBackend final : public DialogBackend {
+ public:
+  int ShowCodeError(const char* title, const char* text, bool ignoreAllowed) override {
+    SDL_MessageBoxButtonData buttons[4];
+    int n = 0;
+    buttons[n++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, DIALOG_BUTTON_ABORT, "Abort"};
+    if (ignoreAllowed) buttons[n++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, DIALOG_BUTTON_IGNORE, "Ignore"};
+    buttons[n++] = {0, DIALOG_BUTTON_COPY, "Copy"};
+    buttons[n++] = {0, DIALOG_BUTTON_CLEAR, "Clear"};
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_ERROR;
+    data.window = nullptr;
+    data.title = title;
+    data.message = text;
+    data.numbuttons = n;
+    data.buttons = buttons;
+    int pressed = DIALOG_CLOSED;
+    if (SDL_ShowMessageBox(&data, &pressed) < 0) {
+      // No way to show it (no display): the error stays in the log and ends the game.
+      g_ReleaseConsole->Output("Unable to show the error dialog: %s\n", SDL_GetError());
+      return DIALOG_BUTTON_ABORT;
+    }
+    return pressed;
+  }
+  void SetClipboard(const char* text) override { SDL_SetClipboardText(text); }
+};
+
+SdlDialogBackend s_sdlBackend;
+DialogBackend* s_backend = nullptr;
+
+}  // namespace
+
+DialogBackend* Dialog_Backend() { return s_backend ? s_backend : &s_sdlBackend; }
+
+void Dialog_SetBackend(DialogBackend* backend) { s_backend = backend; }
+
+bool Dialog_ShowCodeError(const std::string& framedText, bool ignoreAllowed) {
+  std::string text = framedText;
+  bool cleared = false;
+  DialogBackend* backend = Dialog_Backend();
+  for (;;) {
+    int pressed = backend->ShowCodeError("Code Error", cleared ? " " : text.c_str(), ignoreAllowed);
+    switch (pressed) {
+      case DIALOG_BUTTON_ABORT: return true;
+      case DIALOG_BUTTON_IGNORE:
+        if (ignoreAllowed) return false;
+        break;
+      case DIALOG_BUTTON_COPY: backend->SetClipboard(text.c_str()); break;
+      case DIALOG_BUTTON_CLEAR:
+        text.clear();
+        cleared = true;
+        break;
+      default: return false;  // closed without a choice
+    }
+  }
+}

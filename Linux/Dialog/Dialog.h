@@ -1,0 +1,31 @@
+// Modal dialogs of the engine: the code-error dialog (Abort, Ignore, Copy,
+// Clear) over SDL message boxes and the SDL clipboard, or a scripted twin.
+#pragma once
+
+#include <string>
+
+// Button ids of the code-error dialog.
+constexpr int DIALOG_BUTTON_ABORT = 3;
+constexpr int DIALOG_BUTTON_IGNORE = 4;
+constexpr int DIALOG_BUTTON_COPY = 1063;
+constexpr int DIALOG_BUTTON_CLEAR = 1064;
+constexpr int DIALOG_CLOSED = -1;
+
+// What a dialog back end does: show a text with the buttons (Ignore only when
+// allowed) and give the id of the button pressed, and set the clipboard.
+class DialogBackend {
+ public:
+  virtual ~DialogBackend() = default;
+  virtual int ShowCodeError(const char* title, const char* text, bool ignoreAllowed) = 0;
+  virtual void SetClipboard(const char* text) = 0;
+};
+
+// The back end in use: the SDL one unless a test (or a headless run) set another.
+DialogBackend* Dialog_Backend();
+void Dialog_SetBackend(DialogBackend* backend);  // null: back to the SDL one
+
+// The "Code Error" dialog: shows the framed text until Abort or Ignore ends it.
+// Copy puts the framed text on the clipboard and keeps the dialog open; Clear
+// forgets the text (Copy then copies nothing) and shows " ". True when the
+// dialog ended with Abort.
+bool Dialog_ShowCodeError(const std::string& framedText, bool ignoreAllowed);

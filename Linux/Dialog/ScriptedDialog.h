@@ -1,0 +1,35 @@
+// The scripted twin of the dialog back end: presses the queued buttons in
+// order (Abort when the queue is empty) and records what was shown.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Linux/Dialog/Dialog.h"
+
+class ScriptedDialogBackend final : public DialogBackend {
+ public:
+  int ShowCodeError(const char* title, const char* text, bool ignoreAllowed) override;
+  void SetClipboard(const char* text) override { clipboard = text ? text : ""; }
+
+  std::deque<int> presses;          // button ids to press, in order
+  std::vector<std::string> shown;   // every text shown
+  std::vector<bool> ignoreOffered;  // whether Ignore was offered, per showing
+  std::string title;
+  std::string clipboard;
+};
+
+// Installs a scripted back end for a scope and puts the previous one back.
+class ScriptedDialogScope {
+ public:
+  ScriptedDialogScope() : m_saved(Dialog_Backend()) { Dialog_SetBackend(&backend); }
+  ~ScriptedDialogScope() { Dialog_SetBackend(m_saved); }
+  ScriptedDialogScope(const ScriptedDialogScope&) = delete;
+  ScriptedDialogScope& operator=(const ScriptedDialogScope&) = delete;
+
+  ScriptedDialogBackend backend;
+
+ private:
+  DialogBackend* m_saved;
+};
