@@ -1,6 +1,23 @@
 #include "Files/TimeLine/TimeLine_Class.h"
 
+#include "Files/Code/Code.h"
 #include "Files/Runner/GameData.h"
+
+CTimeLineEvent::CTimeLineEvent(int32_t id) : codeId(id) {
+  if (id >= 0) code = new CCode(static_cast<int32_t>(static_cast<uint32_t>(id) | 0x80000000u), false);
+}
+
+CTimeLineEvent::~CTimeLineEvent() { delete code; }
+
+void CTimeLineEvent::Execute(CInstance* self, CInstance* other) {
+  RValue result;
+  RValue_Init(&result);
+  struct Release {
+    RValue* v;
+    ~Release() { RValue_Free(v); }
+  } release{&result};
+  Code_ExecuteChecked(self, other, code, &result, 0);
+}
 
 CTimeLine::~CTimeLine() { Clear(); }
 
@@ -48,7 +65,7 @@ bool CTimeLine::LoadFromChunk(uint32_t record) {
         Clear();
         return false;
       }
-      if (codeId >= 0) entry = reinterpret_cast<TimeLineEntry>(new CTimeLineEvent{codeId});
+      if (codeId >= 0) entry = reinterpret_cast<TimeLineEntry>(new CTimeLineEvent(codeId));
     }
     m_times.push_back(static_cast<int32_t>(time));
     m_entries.push_back(entry);

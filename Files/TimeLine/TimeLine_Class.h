@@ -5,9 +5,23 @@
 #include <cstdint>
 #include <vector>
 
-// The compiled event of a moment: the code entry it runs (-1 none).
-struct CTimeLineEvent {
+class CCode;
+class CInstance;
+
+// The compiled event of a moment: its own entry for code id `codeId`, kept off
+// the engine's list of entries.
+class CTimeLineEvent {
+ public:
+  explicit CTimeLineEvent(int32_t codeId);
+  ~CTimeLineEvent();
+  CTimeLineEvent(const CTimeLineEvent&) = delete;
+  CTimeLineEvent& operator=(const CTimeLineEvent&) = delete;
+  // Runs the code for self and other (a moment may delete its own event while
+  // it runs: nothing of the event is touched after the code returns).
+  void Execute(CInstance* self, CInstance* other);
+
   int32_t codeId = -1;
+  CCode* code = nullptr;
 };
 
 // A moment's entry: 0 no code; low bit clear, a CTimeLineEvent pointer owned by

@@ -52,7 +52,7 @@ class TimeLineTest : public ::testing::Test {
   void TearDown() override {
     TimeLine_Free();
     g_GameData = GameDataState{};
-    g_pfnTimeLineRunMoment = nullptr;
+    g_pfnTimeLineRunMoment = TimeLine_PerformMoment;
     s_code = nullptr;
   }
 
