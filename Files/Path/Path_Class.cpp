@@ -217,7 +217,7 @@ const PathPoint* CPath::GetPoint(int32_t i) const {
 // ---------------------------------------------------------------------------
 // The computed list.
 
-void CPath::PushComputed(const PathComputedPoint& p) {
+void CPath::PushComputed(PathComputedPoint p) {
   if (m_computedCount >= m_computedCapacity) {
     const int32_t capacity = m_computedCount + 10;
     auto* q = static_cast<PathComputedPoint*>(MEM_REALLOC(m_computed, sizeof(PathComputedPoint) * size_t(capacity)));
@@ -244,12 +244,16 @@ void CPath::ComputeSmooth() {
   const int32_t n = m_count;
   if (n == 0) return;
   if (!m_closed) PushComputed(FromPoint(m_points[0]));
+  // A precision read from a data file is kept as it stands, but curves are
+  // never split deeper than the run-time limit of 8: a larger depth over far
+  // apart points would make up to 2^depth points per curve.
+  const int depth = m_precision > 8 ? 8 : m_precision;
   const int32_t last = m_closed ? n : n - 2;
   for (int32_t i = 1; i <= last; ++i) {
     const PathComputedPoint prev = FromPoint(m_points[(i - 1) % n]);
     const PathComputedPoint cur = FromPoint(m_points[i % n]);
     const PathComputedPoint next = FromPoint(m_points[(i + 1) % n]);
-    Subdivide(m_precision, Half(prev, cur), cur, Half(cur, next));
+    Subdivide(depth, Half(prev, cur), cur, Half(cur, next));
   }
   if (m_closed) {
     // With precision 0 no curve adds a point and the list stays empty.

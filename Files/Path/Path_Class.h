@@ -75,7 +75,7 @@ class CPath {
   void ComputeStraight();
   void ComputeSmooth();
   void Subdivide(int depth, const PathComputedPoint& s, const PathComputedPoint& k, const PathComputedPoint& e);
-  void PushComputed(const PathComputedPoint& p);
+  void PushComputed(PathComputedPoint p);  // by value: p may lie in the list itself
   void ComputeLengths();
   bool ReservePoints(int32_t capacity);  // exactly `capacity` control points
   void TransformAboutCentre(void (*change)(PathPoint& p, const float* args), const float* args);

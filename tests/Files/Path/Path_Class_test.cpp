@@ -171,6 +171,22 @@ TEST(PathClass, SmoothCurveSubdivision) {
   }
 }
 
+TEST(PathClass, LoadedPrecisionAboveEightSplitsAsEight) {
+  // Far apart points: a depth of 40 would make 2^40 points per curve.
+  uint8_t record[20 + 36] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0};
+  const float pts[9] = {0, 0, 100, 1e30f, 0, 100, 1e30f, 1e30f, 100};
+  std::memcpy(record + 20, pts, sizeof pts);
+  CPath loaded;
+  ASSERT_TRUE(loaded.LoadFromChunk(record, sizeof record));
+  EXPECT_EQ(loaded.GetPrecision(), 40);  // kept as read
+  EXPECT_EQ(loaded.GetComputedCount(), 1 + 255 + 1);
+  CPath eight;
+  eight.SetPrecision(8);
+  Fill(eight, 1, false, {{0, 0, 100}, {1e30f, 0, 100}, {1e30f, 1e30f, 100}});
+  EXPECT_EQ(eight.GetComputedCount(), loaded.GetComputedCount());
+  EXPECT_EQ(eight.GetLength(), loaded.GetLength());
+}
+
 TEST(PathClass, SmallCurveStopsSplitting) {
   // Control point within 4 units of both curve ends: only the midpoint.
   CPath p;
@@ -186,6 +202,16 @@ TEST(PathClass, SmoothClosedPath) {
   ExpectPoints(Computed(p),
                {{87.5f, 12.5f, 100}, {87.5f, 87.5f, 100}, {12.5f, 87.5f, 100}, {12.5f, 12.5f, 100}, {87.5f, 12.5f, 100}});
   EXPECT_FLOAT_EQ(p.GetLength(), 300.0f);
+
+  // Ten corners fill the list's first block exactly; the closing copy of the
+  // first point makes it grow.
+  CPath ten;
+  ten.SetPrecision(1);
+  ten.SetKind(1);
+  for (int i = 0; i < 10; ++i) ten.AddPoint(float(i % 2 ? 100 : 0), float(i * 10), 100);
+  ASSERT_EQ(ten.GetComputedCount(), 11);
+  EXPECT_EQ(ten.GetComputed(10)->x, ten.GetComputed(0)->x);
+  EXPECT_EQ(ten.GetComputed(10)->y, ten.GetComputed(0)->y);
 
   // Precision 0: no curve adds a point, so there is nothing to close with.
   p.SetPrecision(0);
