@@ -1,6 +1,7 @@
 #include "Files/TimeLine/TimeLine_Class.h"
 
 #include "Files/Code/Code.h"
+#include "Files/Code/Error.h"
 #include "Files/Runner/GameData.h"
 
 CTimeLineEvent::CTimeLineEvent(int32_t id) : codeId(id) {
@@ -73,8 +74,14 @@ bool CTimeLine::LoadFromChunk(uint32_t record) {
   return true;
 }
 
-// Compiled moments have nothing to prepare.
-bool CTimeLine::Prepare() { return true; }
+// Each moment is prepared under its own event context. A compiled moment has
+// nothing to prepare, so only the context changes: afterwards it names the
+// last moment.
+bool CTimeLine::Prepare() {
+  g_CurrentEventType = EVENT_TYPE_TIMELINE;
+  for (int32_t time : m_times) g_CurrentEventNumber = time;
+  return true;
+}
 
 TimeLineEntry CTimeLine::GetEvent(int32_t i) const {
   return (i >= 0 && i < GetCount()) ? m_entries[size_t(i)] : 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Code/Error.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 
@@ -99,8 +100,11 @@ const char* TimeLine_Name(int32_t index) {
 int32_t TimeLine_Count() { return static_cast<int32_t>(s_slots.size()); }
 
 bool TimeLine_Prepare() {
-  for (Slot& s : s_slots)
-    if (s.timeline) s.timeline->Prepare();
+  for (size_t i = 0; i < s_slots.size(); ++i) {
+    if (!s_slots[i].timeline) continue;
+    g_CurrentObjectIndex = static_cast<int32_t>(i);
+    s_slots[i].timeline->Prepare();
+  }
   return true;
 }
 
