@@ -21,21 +21,3 @@ void PtrArray_Free(PtrArray* array) {
   array->capacity = array->count = 0;
 }
 
-bool TextBuffer_Reserve(TextBuffer* b, size_t n) {
-  if (b->used + n <= b->capacity) return true;
-  size_t capacity = (b->capacity ? b->capacity : n) * 3 / 2;
-  if (capacity < b->used + n) capacity = (b->used + n) * 3 / 2;
-  char* data = static_cast<char*>(std::malloc(capacity));
-  if (!data) return false;
-  if (b->data) std::memcpy(data, b->data, b->capacity);
-  std::free(b->data);
-  b->data = data;
-  b->capacity = capacity;
-  return true;
-}
-
-void TextBuffer_Free(TextBuffer* b) {
-  std::free(b->data);
-  b->data = nullptr;
-  b->capacity = b->used = 0;
-}

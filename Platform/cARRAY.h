@@ -196,12 +196,3 @@ void SimpleArray_Free(SimpleArray<T>* a) {
   SimpleArray_Reset(a);
 }
 
-// Growable text buffer of the formatted-text builder (runtime-library heap).
-struct TextBuffer {
-  char* data = nullptr;
-  size_t capacity = 0;
-  size_t used = 0;
-};
-// Makes room for n more bytes after `used`.
-bool TextBuffer_Reserve(TextBuffer* b, size_t n);
-void TextBuffer_Free(TextBuffer* b);

@@ -11,7 +11,6 @@ void Room_Reset() {}
 void Option_Reset() {}
 void CameraManager_ResetWithDefault() {}
 
-void InitTSLFunctions() {}
 void Room_SetLastInstanceId(uint32_t) {}
 void Room_SetLastTileId(uint32_t) {}
 bool Room_LoadOrder(const uint8_t*, uint32_t) { return true; }

@@ -374,14 +374,3 @@ TEST(PtrArray, AddUniqueAnswersExistingIndex) {
   EXPECT_EQ(a.count, 0);
 }
 
-TEST(TextBuffer, ReserveGrowsByHalf) {
-  TextBuffer b;
-  ASSERT_TRUE(TextBuffer_Reserve(&b, 10));
-  EXPECT_EQ(b.capacity, 15u);
-  std::memcpy(b.data, "0123456789", 10);
-  b.used = 10;
-  ASSERT_TRUE(TextBuffer_Reserve(&b, 100));
-  EXPECT_EQ(b.capacity, 165u);
-  EXPECT_EQ(std::memcmp(b.data, "0123456789", 10), 0);
-  TextBuffer_Free(&b);
-}

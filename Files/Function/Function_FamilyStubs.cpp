@@ -1,0 +1,26 @@
+// Registrars of the built-in families whose subsystems are not built yet.
+// Each family's own file replaces its line here.
+#include "Files/Function/Function_Families.h"
+
+void HighScore_Load() {}
+void Function_Game_Register() {}
+void Function_Graphics_Register() {}
+void Function_Action_Register() {}
+void Function_Resource_Register() {}
+void InitInteractionFunctions() {}
+void D3D_RegisterFunctions() {}
+void Particle_RegisterFunctions() {}
+void DS_RegisterFunctions() {}
+void InitAudioFunctions() {}
+void Physics_RegisterFunctions() {}
+void Gamepad_Init() {}
+void Buffer_RegisterFunctions() {}
+void Vertex_RegisterFunctions() {}
+void InitNetworkFunctions() {}
+void Shader_RegisterBuiltins() {}
+void VertexFormat_RegisterFunctions() {}
+void InitSteamFunctions() {}
+void InitPushFunctions() {}
+void InitQuboFunctions() {}
+void InitLiveTileFunctions() {}
+void Layer_RegisterFunctions() {}

@@ -1,0 +1,123 @@
+// The graphics device: device and context, swap chain and back buffer, the
+// frame render target, the window's fullscreen and size changes as far as they
+// touch the swap chain, the per-frame sequence, device loss and the failure
+// reporter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Linux/GPU/GPUDevice.h"
+
+struct SDL_Window;
+
+struct GR_DeviceState {
+  GPUDevice* device = nullptr;
+  GPUContext* context = nullptr;
+  bool softwareDevice = false;  // the fallback driver is in use
+  GPUSwapChain* swapChain = nullptr;
+  GPUTexture2D* backBuffer = nullptr;
+  GPURenderTargetView* backBufferView = nullptr;
+  std::string adapterDesc;  // renderer name of the device
+  SDL_Window* window = nullptr;
+  uint32_t initFlags = 0;  // bit 0 fullscreen, 1 vsync, 3 interpolate, 4 keep aspect, 14 borderless
+  int swapWidth = 0, swapHeight = 0;
+  int currentWidth = 640, currentHeight = 480;
+  // Set by the window creation to the client size before GR_D3D_Init, which
+  // limits the default view to it.
+  int backBufferWidth = 640, backBufferHeight = 480;
+  int cachedWidth = 640, cachedHeight = 480;
+  int savedWindowedWidth = -1, savedWindowedHeight = -1;
+  int pendingWidth = -1, pendingHeight = -1;
+  int desktopWidth = 640, desktopHeight = 480;
+  bool fullscreen = false;
+  bool fullscreenActive = false;
+  bool windowRectSet = false;
+  int windowChangeCountdown = 0;
+  bool windowActive = true;
+  bool vsyncEnabled = false;
+  int multisampleCount = 0;
+  uint32_t multisampleSupport = 0;
+  int64_t presentTime = 0;
+  int sceneOpen = 0;
+  bool deviceLostReported = false;
+  bool windowNeverShown = true;
+  int defaultTexture = -1;
+  bool resizingSwapChain = false;  // the window procedure ignores size messages meanwhile
+  bool textureInterpolation = false;
+  bool keepAspectRatio = false;
+  int defaultViewWidth = 0, defaultViewHeight = 0;
+
+  // The frame render target: the scene is drawn here and copied to the back
+  // buffer at present.
+  GPUTexture2D* frameTarget = nullptr;
+  GPURenderTargetView* frameTargetView = nullptr;
+  GPUShaderResourceView* frameTargetResource = nullptr;
+  GPUTexture2D* frameDepth = nullptr;
+  GPUDepthStencilView* frameDepthView = nullptr;
+};
+extern GR_DeviceState g_GR;
+
+// Services of neighbouring parts of the engine the device calls when they are
+// present (each may be null).
+struct GR_DeviceHooks {
+  void (*flushBatch)() = nullptr;              // draw the queued vertices
+  void (*createDeviceObjects)() = nullptr;     // built-in shaders, input layouts, the game's shaders
+  void (*releaseDeviceObjects)() = nullptr;    // dynamic vertex buffers, shaders, device copies of textures
+  void (*freeSurfaceTextures)() = nullptr;     // surfaces lose their device textures
+  void (*resetViewState)() = nullptr;          // world matrix, texture slots, view area at start-up
+  void (*createDefaultTexture)() = nullptr;    // the 1 x 1 white texture; sets g_GR.defaultTexture
+  void (*freeDefaultTexture)() = nullptr;
+  void (*setDefaultView)(int w, int h) = nullptr;
+  void (*applyStoredWindowSize)() = nullptr;   // GR_RestoreWindowSize
+  void (*pumpMessages)() = nullptr;            // one pass of the message pump
+  int (*displayColourDepth)() = nullptr;       // null: the desktop mode's depth
+  // Shows a failure text in a modal box. Null: an SDL message box, or the
+  // release console when there is no real display.
+  void (*showMessage)(const char* text) = nullptr;
+};
+extern GR_DeviceHooks g_GRHooks;
+
+// Start-up and shutdown.
+bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags);
+bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flags);
+void GR_D3D_CreateDevice();
+void GR_D3D_CreateSwapChain(SDL_Window* window, int width, int height, uint32_t flags);
+void GR_D3D_HandleDeviceLost();
+void GR_Shutdown();
+void GR_D3D_Shutdown();
+void GR_D3D_ReleaseDevice();
+// The frame render target at the back-buffer size (re-created on size changes).
+void GR_D3D_CreateFrameTarget();
+void GR_D3D_ReleaseFrameTarget();
+// The shader, layout and states of the frame copy (made on first use).
+void GR_D3D_ReleaseBlitObjects();
+
+// Frames.
+bool GR_StartFrame();
+void GR_RestoreWindowSize();
+void Window_Resize();
+// Step 1 of each frame: the window-change countdown.
+void GR_D3D_RunWindowCountdown();
+bool GR_BeginScene();
+bool GR_EndFrame(bool show);
+void GR_D3D_BeginScene();
+void GR_D3D_EndScene();
+bool GR_D3D_PresentFrame();
+void GR_D3D_BlitFrame();
+void GR_D3D_Present();
+void GR_D3D_ShowWindowOnce();
+// Clears the bound frame targets (colour word 0xAABBGGRR).
+void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil);
+
+// The failure reporter.
+void GR_D3D_CheckHResult(GPUResult result, const char* call, const char* file, int line);
+#define GR_CHECK(result, call) GR_D3D_CheckHResult((result), (call), __FILE__, __LINE__)
+
+void Display_SetVsync(bool on);
+void Display_SetAntialias(int count);
+int GR_GetBackBufferWidth();
+int GR_GetBackBufferHeight();
+int Display_GetWidth();
+int Display_GetHeight();
+bool Shaders_AreSupported();

@@ -1,0 +1,452 @@
+// Device start-up, swap chain creation and resizing, window changes, device
+// loss, the failure reporter and shutdown.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_FramePacing.h"
+#include "Platform/Console.h"
+
+GR_DeviceState g_GR;
+GR_DeviceHooks g_GRHooks;
+
+namespace {
+
+const char kOccluded[] = "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n";
+
+void ShowMessage(const char* text) {
+  if (g_GRHooks.showMessage) {
+    g_GRHooks.showMessage(text);
+    return;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "", text, g_GR.window) != 0)
+    g_ReleaseConsole->Output("%s\n", text);
+}
+
+void ScreenSize(SDL_Window* window, int* w, int* h) {
+  SDL_DisplayMode mode;
+  int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (display < 0) display = 0;
+  if (SDL_GetDesktopDisplayMode(display, &mode) == 0) {
+    *w = mode.w;
+    *h = mode.h;
+  } else {
+    *w = g_GR.desktopWidth;
+    *h = g_GR.desktopHeight;
+  }
+}
+
+int ColourDepth() {
+  if (g_GRHooks.displayColourDepth) return g_GRHooks.displayColourDepth();
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
+  return SDL_BYTESPERPIXEL(mode.format) * 8;
+}
+
+template <typename T>
+void ReleaseObject(T*& o) {
+  if (o) o->Release();
+  o = nullptr;
+}
+
+void UnbindTargets() {
+  if (g_GR.context) g_GR.context->OMSetRenderTargets(0, nullptr, nullptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+void GR_D3D_CheckHResult(GPUResult result, const char* call, const char* file, int line) {
+  if (result >= 0 || g_GR.deviceLostReported) return;
+  const char* name = file ? file : "";
+  for (const char* p = name; *p; ++p)
+    if (*p == '/' || *p == '\\') name = p;
+  char text[1024];
+  std::snprintf(text, sizeof text, "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
+                static_cast<unsigned>(result), call ? call : "", line, name);
+  if (result == GPU_ERROR_DEVICE_REMOVED) {
+    g_GR.deviceLostReported = true;
+    const GPUResult reason = g_GR.device ? g_GR.device->GetDeviceRemovedReason() : GPU_ERROR_DEVICE_REMOVED;
+    const size_t used = std::strlen(text);
+    std::snprintf(text + used, sizeof text - used, "\nDevice lost - reason: 0x%x\n", static_cast<unsigned>(reason));
+    if (reason == GPU_ERROR_DEVICE_REMOVED) {
+      g_ReleaseConsole->Output("%s", text);
+      return;
+    }
+  }
+  ShowMessage(text);
+}
+
+// ---------------------------------------------------------------------------
+void GR_D3D_CreateDevice() {
+  g_GR.deviceLostReported = false;
+  GPUResult r = GPU_E_FAIL;
+  const GPUDriverType drivers[2] = {GPUDriverType::Hardware, GPUDriverType::Software};
+  for (GPUDriverType driver : drivers) {
+    GPUDeviceOptions opt;
+    opt.driver = driver;
+    r = GPUDevice::Create(g_GR.window, opt, &g_GR.device, &g_GR.context);
+    if (!GPU_Failed(r)) {
+      g_GR.softwareDevice = driver == GPUDriverType::Software;
+      break;
+    }
+  }
+  GR_CHECK(r, "");
+  if (!GPU_Failed(r))
+    g_ReleaseConsole->Output(g_GR.softwareDevice ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n");
+}
+
+void GR_D3D_CreateSwapChain(SDL_Window* window, int width, int height, uint32_t flags) {
+  g_GR.window = window;
+  g_GR.initFlags = flags;
+  g_GR.currentWidth = g_GR.swapWidth = width;
+  g_GR.currentHeight = g_GR.swapHeight = height;
+  if (!g_GR.device) return;
+
+  if (!g_GR.swapChain) {
+    UnbindTargets();
+    g_GR.backBuffer = nullptr;
+    g_GR.backBufferView = nullptr;
+    g_GR.context->Flush();
+    g_GR.adapterDesc = g_GR.device->RendererName();
+    SDL_Rect bounds;
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+      g_GR.desktopWidth = bounds.x + bounds.w;
+      g_GR.desktopHeight = bounds.y + bounds.h;
+    }
+    GPUResult r = GPUSwapChain::Create(g_GR.device, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                       &g_GR.swapChain);
+    GR_CHECK(r, "pDXGIFactory->CreateSwapChain");
+    if (g_GR.fullscreen && g_GR.swapChain) {
+      r = g_GR.swapChain->SetFullscreenState(true);
+      if (r == GPU_STATUS_OCCLUDED || r == GPU_ERROR_NOT_CURRENTLY_AVAILABLE) {
+        g_ReleaseConsole->Output(kOccluded);
+        g_GR.fullscreenActive = false;
+      } else {
+        g_GR.fullscreenActive = true;
+      }
+    } else {
+      g_GR.fullscreenActive = false;
+    }
+  } else {
+    g_ReleaseConsole->Output("Resizing swap chain...");
+    g_GR.resizingSwapChain = true;
+    UnbindTargets();
+    ReleaseObject(g_GR.backBufferView);
+    ReleaseObject(g_GR.backBuffer);
+    GPUResult r = g_GR.swapChain->SetFullscreenState(g_GR.fullscreen);
+    if (g_GR.fullscreen && (r == GPU_ERROR_NOT_CURRENTLY_AVAILABLE || r == GPU_STATUS_OCCLUDED)) {
+      g_ReleaseConsole->Output(kOccluded);
+      g_GR.fullscreenActive = false;
+    } else {
+      g_GR.fullscreenActive = g_GR.fullscreen;
+    }
+    r = g_GR.swapChain->ResizeBuffers(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    g_GR.resizingSwapChain = false;
+    if (r == GPU_ERROR_DEVICE_REMOVED) {
+      GR_D3D_HandleDeviceLost();
+      return;
+    }
+    GR_CHECK(r, "");
+  }
+
+  if (!g_GR.swapChain) return;
+  GR_CHECK(g_GR.swapChain->GetBuffer(&g_GR.backBuffer), "g_SwapChain->GetBuffer");
+  GR_CHECK(g_GR.device->CreateRenderTargetView(g_GR.backBuffer, &g_GR.backBufferView),
+           "GR_D3D_Device->CreateRenderTargetView");
+  GPUViewport vp{0, 0, static_cast<float>(g_GR.swapChain->Width()), static_cast<float>(g_GR.swapChain->Height()), 0, 1};
+  g_GR.context->RSSetViewports(1, &vp);
+  g_GR.context->OMSetRenderTargets(1, &g_GR.backBufferView, nullptr);
+  const float black[4] = {0, 0, 0, 1};
+  g_GR.context->ClearRenderTargetView(g_GR.backBufferView, black);
+  g_GR.pendingWidth = g_GR.pendingHeight = -1;
+}
+
+void GR_D3D_CreateFrameTarget() {
+  GR_D3D_ReleaseFrameTarget();
+  if (!g_GR.device) return;
+  GPUTexture2DDesc d;
+  d.width = static_cast<uint32_t>(g_GR.backBufferWidth > 0 ? g_GR.backBufferWidth : 1);
+  d.height = static_cast<uint32_t>(g_GR.backBufferHeight > 0 ? g_GR.backBufferHeight : 1);
+  d.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
+  GR_CHECK(g_GR.device->CreateTexture2D(d, nullptr, 0, &g_GR.frameTarget), "GR_D3D_Device->CreateTexture2D");
+  if (!g_GR.frameTarget) return;
+  GR_CHECK(g_GR.device->CreateRenderTargetView(g_GR.frameTarget, &g_GR.frameTargetView),
+           "GR_D3D_Device->CreateRenderTargetView");
+  GR_CHECK(g_GR.device->CreateShaderResourceView(g_GR.frameTarget, &g_GR.frameTargetResource),
+           "GR_D3D_Device->CreateShaderResourceView");
+  d.format = GPUFormat::D24_UNorm_S8_UInt;
+  d.bindFlags = GPU_BIND_DEPTH_STENCIL;
+  GR_CHECK(g_GR.device->CreateTexture2D(d, nullptr, 0, &g_GR.frameDepth), "GR_D3D_Device->CreateTexture2D");
+  if (g_GR.frameDepth)
+    GR_CHECK(g_GR.device->CreateDepthStencilView(g_GR.frameDepth, &g_GR.frameDepthView),
+             "GR_D3D_Device->CreateDepthStencilView");
+}
+
+void GR_D3D_ReleaseFrameTarget() {
+  ReleaseObject(g_GR.frameTargetView);
+  ReleaseObject(g_GR.frameTargetResource);
+  ReleaseObject(g_GR.frameTarget);
+  ReleaseObject(g_GR.frameDepthView);
+  ReleaseObject(g_GR.frameDepth);
+}
+
+void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil) {
+  if (!g_GR.context) return;
+  const float rgba[4] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                         static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
+                         static_cast<float>((colour >> 24) & 0xFF) / 255.0f};
+  if (g_GR.frameTargetView) g_GR.context->ClearRenderTargetView(g_GR.frameTargetView, rgba);
+  if (g_GR.frameDepthView)
+    g_GR.context->ClearDepthStencilView(g_GR.frameDepthView, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, depth, stencil);
+}
+
+// ---------------------------------------------------------------------------
+bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flags) {
+  g_GR.window = window;
+  if (flags & 1) {
+    g_GR.savedWindowedWidth = width;
+    g_GR.savedWindowedHeight = height;
+    g_GR.fullscreen = g_GR.fullscreenActive = true;
+    int sw = 0, sh = 0;
+    ScreenSize(window, &sw, &sh);
+    g_GR.currentWidth = g_GR.backBufferWidth = sw;
+    g_GR.currentHeight = g_GR.backBufferHeight = sh;
+  } else {
+    g_GR.fullscreen = g_GR.fullscreenActive = false;
+    g_GR.backBufferWidth = width;
+    g_GR.backBufferHeight = height;
+    g_GR.cachedWidth = width;
+    g_GR.cachedHeight = height;
+  }
+  g_GR.multisampleCount = 0;
+  g_GR.vsyncEnabled = (flags & 2) != 0;
+
+  GR_D3D_CreateDevice();
+  if (!g_GR.device) return false;
+  if (flags & 1) GR_D3D_CreateSwapChain(window, g_GR.currentWidth, g_GR.currentHeight, flags);
+  else GR_D3D_CreateSwapChain(window, width, height, flags);
+
+  GR_D3D_CreateFrameTarget();
+  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  g_StateManager.SetAll();
+
+  g_GR.textureInterpolation = (flags & 8) != 0;
+  g_GR.keepAspectRatio = (flags & 16) != 0;
+
+  g_GR.multisampleSupport = 0;
+  const uint32_t counts[4] = {2, 4, 8, 16};
+  for (uint32_t c : counts) {
+    uint32_t levels = 0;
+    GR_CHECK(g_GR.device->CheckMultisampleQualityLevels(GPUFormat::R8G8B8A8_UNorm, c, &levels),
+             "GR_D3D_Device->CheckMultisampleQualityLevels");
+    if (levels) g_GR.multisampleSupport |= c;
+  }
+  for (uint32_t c : counts) {
+    uint32_t levels = 0;
+    GR_CHECK(g_GR.device->CheckMultisampleQualityLevels(GPUFormat::D24_UNorm_S8_UInt, c, &levels),
+             "GR_D3D_Device->CheckMultisampleQualityLevels");
+    if (!levels) g_GR.multisampleSupport &= ~c;
+  }
+  return true;
+}
+
+bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags) {
+  g_GR.defaultViewWidth = width < g_GR.backBufferWidth ? width : g_GR.backBufferWidth;
+  g_GR.defaultViewHeight = height < g_GR.backBufferHeight ? height : g_GR.backBufferHeight;
+  const int depth = ColourDepth();
+  if (depth != 16 && depth != 32) {
+    ShowMessage(
+        "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in your display "
+        "properties and run again.");
+    return false;
+  }
+  // Without any device nothing can be drawn: start-up fails.
+  if (!GR_D3D_InitDisplay(window, g_GR.defaultViewWidth, g_GR.defaultViewHeight, flags)) return false;
+
+  if (g_GRHooks.resetViewState) g_GRHooks.resetViewState();
+  GPUState_Init();
+  GR_ResetRenderStates();
+  g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
+  GR_D3D_ClearTargets(0, 1.0f, 0);
+  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  GPUViewport vp{0, 0, static_cast<float>(g_GR.currentWidth), static_cast<float>(g_GR.currentHeight), 0, 1};
+  g_GR.context->RSSetViewports(1, &vp);
+  if (g_GR.defaultTexture == -1 && g_GRHooks.createDefaultTexture) g_GRHooks.createDefaultTexture();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+void GR_RestoreWindowSize() {
+  if (g_GRHooks.applyStoredWindowSize) g_GRHooks.applyStoredWindowSize();
+}
+
+void GR_D3D_RunWindowCountdown() {
+  if (g_GR.windowChangeCountdown > 1) {
+    GR_RestoreWindowSize();
+    --g_GR.windowChangeCountdown;
+  } else if (g_GR.windowChangeCountdown == 1) {
+    GR_StartFrame();
+    g_GR.windowChangeCountdown = 0;
+  }
+}
+
+bool GR_StartFrame() {
+  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  Window_Resize();
+  GR_D3D_ClearTargets(0, 1.0f, 0);
+  if (g_GRLayerMode) GPUState_Flush();
+  else GR_ResetRenderStates();
+  return true;
+}
+
+void Window_Resize() {
+  GR_DeviceState& g = g_GR;
+  g_Pacing.vblankReverted = false;
+  const bool leaving = !g.fullscreen && g.savedWindowedWidth != -1;
+  if (leaving) {
+    if (g.pendingWidth == -1) {
+      g.pendingWidth = g.savedWindowedWidth;
+      g.pendingHeight = g.savedWindowedHeight;
+    }
+    g.savedWindowedWidth = g.savedWindowedHeight = -1;
+  }
+  const bool pending = g.pendingWidth != -1;
+  const int targetW = pending ? g.pendingWidth : g.currentWidth;
+  const int targetH = pending ? g.pendingHeight : g.currentHeight;
+  const bool sizeChanged = targetW != g.currentWidth || targetH != g.currentHeight;
+  if (!sizeChanged) g.windowRectSet = true;
+
+  int screenW = 0, screenH = 0;
+  ScreenSize(g.window, &screenW, &screenH);
+  if (g.fullscreen) {
+    if (g.savedWindowedWidth == -1) {  // entering fullscreen: remember the windowed size
+      g.savedWindowedWidth = g.currentWidth;
+      g.savedWindowedHeight = g.currentHeight;
+    }
+    g.currentWidth = g.backBufferWidth = screenW;
+    g.currentHeight = g.backBufferHeight = screenH;
+  } else if (!pending && sizeChanged) {
+    g.backBufferWidth = g.cachedWidth;
+    g.backBufferHeight = g.cachedHeight;
+  }
+  if (pending) {
+    if (!g.fullscreen) {
+      g.currentWidth = g.cachedWidth = g.pendingWidth;
+      g.currentHeight = g.cachedHeight = g.pendingHeight;
+    } else {
+      g.cachedWidth = g.pendingWidth;
+      g.cachedHeight = g.pendingHeight;
+    }
+  }
+
+  if (g.fullscreen) {
+    if (!g.windowRectSet) {
+      g_ReleaseConsole->Output("Resizing fullscreen window...");
+      if (g.window) SDL_SetWindowPosition(g.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    GR_D3D_CreateSwapChain(g.window, g.currentWidth, g.currentHeight, g.initFlags);
+  } else {
+    if (sizeChanged) {
+      g.backBufferWidth = g.currentWidth = pending ? targetW : g.cachedWidth;
+      g.backBufferHeight = g.currentHeight = pending ? targetH : g.cachedHeight;
+    }
+    GR_D3D_CreateSwapChain(g.window, g.currentWidth, g.currentHeight, g.initFlags);
+    if (!g.windowRectSet) {
+      g_ReleaseConsole->Output("Resizing window...");
+      if (g.window) {
+        SDL_SetWindowSize(g.window, g.currentWidth, g.currentHeight);
+        SDL_SetWindowPosition(g.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
+    }
+  }
+  g.windowRectSet = false;
+  GR_D3D_CreateFrameTarget();
+  if (g_GR.context && g_GR.frameTargetView)
+    g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
+  if (g_GRHooks.setDefaultView) g_GRHooks.setDefaultView(g.currentWidth, g.currentHeight);
+  GR_D3D_ClearTargets(0, 1.0f, 0);
+  g.pendingWidth = g.pendingHeight = -1;
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+void ReleaseDeviceObjects() {
+  GR_D3D_ReleaseFrameTarget();
+  if (g_GRHooks.releaseDeviceObjects) g_GRHooks.releaseDeviceObjects();
+  g_StateManager.ReleaseAll();
+  GR_D3D_ReleaseBlitObjects();
+}
+}  // namespace
+
+void GR_D3D_HandleDeviceLost() {
+  if (g_GR.swapChain) {
+    ReleaseObject(g_GR.backBufferView);
+    ReleaseObject(g_GR.backBuffer);
+    g_GR.swapChain->Release();
+    g_GR.swapChain = nullptr;
+  }
+  UnbindTargets();
+  if (g_GR.context) g_GR.context->Flush();
+  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  // GL objects go while their context still exists.
+  ReleaseDeviceObjects();
+  if (g_GR.device) g_GR.device->Release();
+  g_GR.device = nullptr;
+  g_GR.context = nullptr;
+
+  GR_D3D_CreateDevice();
+  GR_D3D_CreateSwapChain(g_GR.window, g_GR.swapWidth, g_GR.swapHeight, g_GR.initFlags);
+  GR_D3D_CreateFrameTarget();
+  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  g_StateManager.SetAll();
+}
+
+void GR_D3D_ReleaseDevice() {
+  g_GR.device = nullptr;
+  g_GR.context = nullptr;
+}
+
+void GR_D3D_Shutdown() {
+  if (g_GR.device) g_GR.device->MakeCurrent();
+  ReleaseDeviceObjects();
+  ReleaseObject(g_GR.backBufferView);
+  ReleaseObject(g_GR.backBuffer);
+  if (g_GR.swapChain) g_GR.swapChain->Release();
+  g_GR.swapChain = nullptr;
+  if (g_GR.device && g_GR.context) {
+    UnbindTargets();
+    g_GR.context->Flush();
+    if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+    g_GR.device->Release();
+  }
+  GR_D3D_ReleaseDevice();
+}
+
+void GR_Shutdown() {
+  if (g_GRHooks.freeDefaultTexture) g_GRHooks.freeDefaultTexture();
+  g_GR.defaultTexture = -1;
+  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  GR_D3D_Shutdown();
+}
+
+// ---------------------------------------------------------------------------
+void Display_SetVsync(bool on) { g_GR.vsyncEnabled = on; }
+
+void Display_SetAntialias(int count) {
+  g_GR.multisampleCount =
+      (count != 0 && (static_cast<uint32_t>(count) & g_GR.multisampleSupport) != 0) ? count : 0;
+}
+
+int GR_GetBackBufferWidth() { return g_GR.backBufferWidth; }
+int GR_GetBackBufferHeight() { return g_GR.backBufferHeight; }
+int Display_GetWidth() { return g_GR.desktopWidth; }
+int Display_GetHeight() { return g_GR.desktopHeight; }
+bool Shaders_AreSupported() { return true; }

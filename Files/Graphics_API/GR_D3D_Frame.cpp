@@ -1,0 +1,208 @@
+// The per-frame sequence: scene, frame copy onto the back buffer, present.
+#include <SDL2/SDL.h>
+
+#include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_FramePacing.h"
+
+namespace {
+
+// The frame copy draws one textured strip in the 24-byte vertex layout
+// {u, v, colour, x, y, z}.
+struct BlitVertex {
+  float u, v;
+  uint32_t colour;
+  float x, y, z;
+};
+
+const char kBlitVS[] = R"(#version 330 core
+layout(location = 0) in vec2 inUV;
+layout(location = 1) in vec4 inColour;
+layout(location = 2) in vec3 inPos;
+out vec2 vUV;
+out vec4 vColour;
+void main() {
+  gl_Position = vec4(inPos, 1.0);
+  vUV = inUV;
+  vColour = inColour;
+}
+)";
+
+const char kBlitPS[] = R"(#version 330 core
+in vec2 vUV;
+in vec4 vColour;
+out vec4 outColour;
+uniform sampler2D Texture0;
+void main() { outColour = texture(Texture0, vUV) * vColour; }
+)";
+
+struct BlitObjects {
+  GPUShader* vs = nullptr;
+  GPUShader* ps = nullptr;
+  GPUInputLayout* layout = nullptr;
+  GPUBuffer* vertices = nullptr;
+  GPUBlendState* blend = nullptr;
+  GPUDepthStencilState* depth = nullptr;
+  GPURasterizerState* raster = nullptr;
+  GPUSamplerState* sampler = nullptr;
+} s_blit;
+
+template <typename T>
+void ReleaseObject(T*& o) {
+  if (o) o->Release();
+  o = nullptr;
+}
+
+bool EnsureBlitObjects() {
+  if (s_blit.sampler) return true;
+  GPUDevice* dev = g_GR.device;
+  if (!dev) return false;
+  GR_CHECK(dev->CreateVertexShader(kBlitVS, &s_blit.vs), "GR_D3D_Device->CreateVertexShader");
+  GR_CHECK(dev->CreatePixelShader(kBlitPS, &s_blit.ps), "GR_D3D_Device->CreatePixelShader");
+  const GPUInputElementDesc elements[] = {
+      {"TEXCOORD", 0, GPUFormat::R32G32_Float, 0, 0},
+      {"COLOR", 0, GPUFormat::R8G8B8A8_UNorm, 0, 8},
+      {"POSITION", 0, GPUFormat::R32G32B32_Float, 0, 12},
+  };
+  GR_CHECK(dev->CreateInputLayout(elements, 3, &s_blit.layout), "GR_D3D_Device->CreateInputLayout");
+  const BlitVertex quad[4] = {
+      {0, 1, 0xFFFFFFFFu, -1, -1, 0},
+      {0, 0, 0xFFFFFFFFu, -1, 1, 0},
+      {1, 1, 0xFFFFFFFFu, 1, -1, 0},
+      {1, 0, 0xFFFFFFFFu, 1, 1, 0},
+  };
+  GPUBufferDesc bd;
+  bd.byteWidth = sizeof quad;
+  bd.usage = GPUUsage::Immutable;
+  bd.bindFlags = GPU_BIND_VERTEX_BUFFER;
+  GR_CHECK(dev->CreateBuffer(bd, quad, &s_blit.vertices), "GR_D3D_Device->CreateBuffer");
+  GPUBlendDesc blend;  // blending off, write mask 15
+  GR_CHECK(dev->CreateBlendState(blend, &s_blit.blend), "GR_D3D_Device->CreateBlendState");
+  GPUDepthStencilDesc depth;
+  depth.depthEnable = false;
+  depth.depthWriteAll = false;
+  GR_CHECK(dev->CreateDepthStencilState(depth, &s_blit.depth), "GR_D3D_Device->CreateDepthStencilState");
+  GPURasterizerDesc raster;
+  raster.cullMode = GPUCullMode::None;
+  GR_CHECK(dev->CreateRasterizerState(raster, &s_blit.raster), "GR_D3D_Device->CreateRasterizerState");
+  GPUSamplerDesc sampler;
+  sampler.filter = GPU_FILTER_MIN_MAG_MIP_LINEAR;
+  sampler.maxLOD = 0.0f;
+  GR_CHECK(dev->CreateSamplerState(sampler, &s_blit.sampler), "");
+  return s_blit.vs && s_blit.ps && s_blit.layout && s_blit.vertices && s_blit.sampler;
+}
+
+}  // namespace
+
+void GR_D3D_ReleaseBlitObjects() {
+  ReleaseObject(s_blit.vs);
+  ReleaseObject(s_blit.ps);
+  ReleaseObject(s_blit.layout);
+  ReleaseObject(s_blit.vertices);
+  ReleaseObject(s_blit.blend);
+  ReleaseObject(s_blit.depth);
+  ReleaseObject(s_blit.raster);
+  ReleaseObject(s_blit.sampler);
+}
+
+void GR_D3D_BlitFrame() {
+  GPUContext* ctx = g_GR.context;
+  if (!ctx || !g_GR.backBufferView || !g_GR.frameTargetResource || !EnsureBlitObjects()) return;
+  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  ctx->OMSetRenderTargets(1, &g_GR.backBufferView, nullptr);
+  ctx->OMSetBlendState(s_blit.blend, nullptr, 0xFFFFFFFFu);
+  ctx->OMSetDepthStencilState(s_blit.depth, 0);
+  ctx->RSSetState(s_blit.raster);
+  GPUViewport vp{0, 0, static_cast<float>(g_GR.swapWidth), static_cast<float>(g_GR.swapHeight), 0, 1};
+  ctx->RSSetViewports(1, &vp);
+  ctx->IASetInputLayout(s_blit.layout);
+  const uint32_t stride = sizeof(BlitVertex), offset = 0;
+  ctx->IASetVertexBuffers(0, 1, &s_blit.vertices, &stride, &offset);
+  ctx->IASetPrimitiveTopology(GPUPrimitive::TriangleStrip);
+  ctx->VSSetShader(s_blit.vs);
+  ctx->PSSetShader(s_blit.ps);
+  ctx->PSSetShaderResources(0, 1, &g_GR.frameTargetResource);
+  ctx->PSSetSamplers(0, 1, &s_blit.sampler);
+  ctx->Draw(4, 0);
+
+  // Put back what the engine's drawing had bound: its state objects, stage 0
+  // sampler, an empty stage 0 and the frame targets with the full viewport.
+  StateManagerM& m = g_StateManager;
+  const float factor[4] = {0, 0, 0, 0};
+  ctx->OMSetBlendState(m.blend, factor, 0xFFFFFFFFu);
+  ctx->OMSetDepthStencilState(m.depthStencil, g_GRBackend.stencilRef);
+  ctx->RSSetState(m.rasterizer);
+  ctx->PSSetSamplers(0, 1, &m.samplers[0]);
+  GPUShaderResourceView* none = nullptr;
+  ctx->PSSetShaderResources(0, 1, &none);
+  GR_D3D_SetStageBound(0, false);
+  GPUViewport full{0, 0, static_cast<float>(g_GR.currentWidth), static_cast<float>(g_GR.currentHeight), 0, 1};
+  ctx->RSSetViewports(1, &full);
+  ctx->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
+}
+
+void GR_D3D_Present() {
+  if (g_GR.windowChangeCountdown == 1 || !g_GR.swapChain) return;
+  const int interval = GR_D3D_ChooseSyncInterval();
+  const GPUResult r = g_GR.swapChain->Present(static_cast<uint32_t>(interval));
+  if (r == GPU_ERROR_DEVICE_REMOVED || r == GPU_ERROR_DEVICE_RESET) {
+    GR_D3D_HandleDeviceLost();
+  } else if (r == GPU_ERROR_INVALID_CALL) {
+    if (g_GR.windowActive) {
+      GR_D3D_CreateSwapChain(g_GR.window, g_GR.swapWidth, g_GR.swapHeight, g_GR.initFlags);
+      GR_D3D_CreateFrameTarget();
+      g_PacingPlatform.sleep(1000000);
+    }
+  } else {
+    GR_CHECK(r, "");
+  }
+}
+
+void GR_D3D_ShowWindowOnce() {
+  if (!g_GR.windowNeverShown) return;
+  if (g_GR.window) SDL_ShowWindow(g_GR.window);
+  const int passes = (g_GR.initFlags & (1u << 14)) ? 1 : 10;
+  for (int i = 0; i < passes; ++i)
+    if (g_GRHooks.pumpMessages) g_GRHooks.pumpMessages();
+  g_GR.windowNeverShown = false;
+}
+
+bool GR_D3D_PresentFrame() {
+  GR_D3D_ShowWindowOnce();
+  GR_D3D_BlitFrame();
+  GR_D3D_Present();
+  GR_UpdateRefreshRate();
+  return true;
+}
+
+void GR_D3D_BeginScene() {
+  if (g_GR.sceneOpen || !g_GR.device) return;
+  if (g_GR.frameTargetView) g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
+  g_GR.sceneOpen = 1;
+}
+
+void GR_D3D_EndScene() {
+  if (!g_GR.sceneOpen) return;
+  if (g_GR.device && g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  g_GR.sceneOpen = 0;
+}
+
+bool GR_BeginScene() {
+  if (!g_GR.device) return false;
+  GR_D3D_BeginScene();
+  return true;
+}
+
+bool GR_EndFrame(bool show) {
+  if (!g_GR.device) return false;
+  GR_D3D_EndScene();
+  if (show) {
+    const int64_t start = g_PacingPlatform.now();
+    GR_D3D_PresentFrame();
+    g_GR.presentTime = g_PacingPlatform.now() - start - g_Pacing.lastVBlankWaitTime;
+  } else {
+    GR_D3D_WaitForVBlank();
+    g_GR.presentTime = 0;
+  }
+  return true;
+}

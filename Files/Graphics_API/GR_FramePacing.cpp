@@ -1,0 +1,148 @@
+#include "Files/Graphics_API/GR_FramePacing.h"
+
+#include <SDL2/SDL.h>
+
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Platform/Console.h"
+#include "Platform/Timing.h"
+
+GR_PacingState g_Pacing;
+
+namespace {
+
+int64_t DefaultNow() { return Timing_Now(); }
+void DefaultSleep(int64_t micros) { Timing_Wait(micros); }
+
+// SDL offers no wait for the vertical blank apart from the swap itself, so the
+// own wait is not available and pacing reverts to sleeping with the swap
+// interval doing the vertical sync.
+bool DefaultWaitForVBlank() { return false; }
+
+int DefaultWindowMonitor() { return g_GR.window ? SDL_GetWindowDisplayIndex(g_GR.window) : 0; }
+
+float DefaultCompositorRate() {
+  SDL_DisplayMode mode;
+  int display = DefaultWindowMonitor();
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0f;
+  return static_cast<float>(mode.refresh_rate);
+}
+
+float DefaultModeRate(int monitor) {
+  SDL_DisplayMode mode;
+  if (monitor < 0 || SDL_GetDesktopDisplayMode(monitor, &mode) != 0) return 0.0f;
+  return static_cast<float>(mode.refresh_rate);
+}
+
+}  // namespace
+
+GR_PacingPlatform g_PacingPlatform = {DefaultNow, DefaultSleep, DefaultWaitForVBlank,
+                                      DefaultCompositorRate, DefaultWindowMonitor, DefaultModeRate};
+
+void GR_Pacing_UseDefaultPlatform() {
+  g_PacingPlatform = {DefaultNow, DefaultSleep, DefaultWaitForVBlank,
+                      DefaultCompositorRate, DefaultWindowMonitor, DefaultModeRate};
+}
+
+void GR_Pacing_Reset() { g_Pacing = GR_PacingState{}; }
+
+void GR_Pacing_EmptyRing() {
+  g_Pacing.writeIndex = 0;
+  g_Pacing.oldestIndex = 0;
+  g_Pacing.longWaitCount = 0;
+}
+
+bool GR_D3D_WaitForVBlank() {
+  GR_PacingState& p = g_Pacing;
+  p.previousWaitEnd = p.lastWaitEnd;
+  const int64_t now = g_PacingPlatform.now();
+  if (p.lastWaitEnd == -1) p.lastWaitEnd = now;
+  const float refreshPeriod = 1000000.0f / p.refreshRate;
+  const int64_t framePeriod =
+      p.targetFrameRate > 0 ? static_cast<int64_t>(1000000.0 / p.targetFrameRate) : 0;
+  bool result = false;
+  if (g_GR.windowChangeCountdown == 1) {
+    result = false;
+  } else if (p.vsyncsPerFrame < 1) {
+    result = true;
+  } else {
+    const int64_t elapsed = now - p.lastWaitEnd;
+    if (elapsed - p.driftAccumulator >= framePeriod) {
+      result = true;  // the frame is late: no sleep, no wait
+    } else {
+      double sleep = static_cast<double>(framePeriod) - 0.9 * refreshPeriod - static_cast<double>(elapsed) +
+                     static_cast<double>(p.driftAccumulator);
+      if (sleep < 0) sleep = 0;
+      if (sleep > 1000000) sleep = 1000000;
+      g_PacingPlatform.sleep(static_cast<int64_t>(sleep));
+
+      const int64_t start = g_PacingPlatform.now();
+      if (!g_PacingPlatform.waitForVBlank()) {
+        g_ReleaseConsole->Output(
+            "Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
+        p.vblankReverted = true;
+        GR_Pacing_EmptyRing();
+      } else {
+        const int64_t duration = g_PacingPlatform.now() - start;
+        const double longWait = 1.1 * refreshPeriod;
+        const int next = (p.writeIndex + 1) % 60;
+        if (next == p.oldestIndex) {
+          if (static_cast<double>(p.waitSamples[p.oldestIndex]) > longWait) --p.longWaitCount;
+          p.oldestIndex = (p.oldestIndex + 1) % 60;
+        }
+        p.waitSamples[p.writeIndex] = duration;
+        if (static_cast<double>(duration) > longWait) ++p.longWaitCount;
+        p.writeIndex = next;
+        if (p.longWaitCount >= 10) {
+          g_ReleaseConsole->Output("Vsync wait times out of bounds - reverting to sleep based timing\n");
+          p.vblankReverted = true;
+          GR_Pacing_EmptyRing();
+        }
+      }
+      result = false;
+    }
+  }
+  p.lastWaitEnd = g_PacingPlatform.now();
+  if (p.previousWaitEnd != -1) {
+    p.driftAccumulator += framePeriod - (p.lastWaitEnd - p.previousWaitEnd);
+    const int64_t bound = static_cast<int64_t>(refreshPeriod);
+    if (p.driftAccumulator > bound) p.driftAccumulator = bound;
+    if (p.driftAccumulator < -bound) p.driftAccumulator = -bound;
+  }
+  return result;
+}
+
+int GR_D3D_ChooseSyncInterval() {
+  GR_PacingState& p = g_Pacing;
+  p.lastVBlankWaitTime = 0;
+  if (p.timingMethodSleep || p.vblankReverted) return g_GR.vsyncEnabled ? 1 : 0;
+  const int64_t start = g_PacingPlatform.now();
+  GR_D3D_WaitForVBlank();
+  p.lastVBlankWaitTime = g_PacingPlatform.now() - start;
+  return p.vsyncsPerFrame >= 1 ? 1 : 0;
+}
+
+void GR_UpdateRefreshRate() {
+  GR_PacingState& p = g_Pacing;
+  const float compositor = g_PacingPlatform.compositorRate();
+  if (compositor > 0.0f) p.dwmRefreshRate = p.refreshRate = compositor;
+  const int monitor = g_PacingPlatform.windowMonitor();
+  if (monitor != p.currentMonitor) {
+    p.currentMonitor = monitor;
+    p.vblankReverted = false;
+    GR_Pacing_EmptyRing();
+  }
+  const float mode = g_PacingPlatform.modeRate(monitor);
+  if (mode > 0.0f) {
+    const float hi = mode > p.refreshRate ? mode : p.refreshRate;
+    const float lo = mode > p.refreshRate ? p.refreshRate : mode;
+    if (hi / lo > 1.01f) p.refreshRate = mode;
+  }
+  if (p.dwmRefreshRate < p.refreshRate) p.refreshRate = p.dwmRefreshRate;
+}
+
+void Display_SetTimingMethod(int method) {
+  if (method == 0) g_Pacing.timingMethodSleep = true;
+  else if (method == 1) g_Pacing.timingMethodSleep = false;
+}
+
+int Display_GetTimingMethod() { return g_Pacing.timingMethodSleep ? 0 : 1; }

@@ -1,0 +1,47 @@
+// Frame pacing: the own vertical-blank wait with its sleep before it, the
+// sync interval of the present, the refresh-rate bookkeeping and the revert to
+// sleep-based timing.
+#pragma once
+
+#include <cstdint>
+
+struct GR_PacingState {
+  float refreshRate = 60.0f;
+  float dwmRefreshRate = 60.0f;  // the compositor's rate
+  int currentMonitor = -1;
+  int targetFrameRate = 60;
+  int vsyncsPerFrame = 1;
+  bool timingMethodSleep = false;
+  bool vblankReverted = false;
+  int64_t lastWaitEnd = -1, previousWaitEnd = -1;
+  int64_t driftAccumulator = 0;
+  int64_t waitSamples[60] = {};
+  int writeIndex = 0, oldestIndex = 0;
+  int longWaitCount = 0;
+  int64_t lastVBlankWaitTime = 0;
+};
+extern GR_PacingState g_Pacing;
+
+// What pacing needs of the system. Tests replace these; the defaults use
+// Timing_Now, Timing_Wait and the SDL display modes.
+struct GR_PacingPlatform {
+  int64_t (*now)();               // microseconds
+  void (*sleep)(int64_t micros);
+  // Waits for the vertical blank of the output showing the window; false when
+  // that output cannot wait.
+  bool (*waitForVBlank)();
+  float (*compositorRate)();      // Hz; 0 when unknown
+  int (*windowMonitor)();         // display of the window
+  float (*modeRate)(int monitor); // the display mode's frequency; 0 when unknown
+};
+extern GR_PacingPlatform g_PacingPlatform;
+void GR_Pacing_UseDefaultPlatform();
+void GR_Pacing_Reset();  // initial pacing values
+
+bool GR_D3D_WaitForVBlank();
+int GR_D3D_ChooseSyncInterval();
+void GR_UpdateRefreshRate();
+void GR_Pacing_EmptyRing();
+// display_set_timing_method back end: 0 sleep, 1 vertical-blank wait.
+void Display_SetTimingMethod(int method);
+int Display_GetTimingMethod();

@@ -1,0 +1,531 @@
+// The GPU layer: device, immediate context, swap chain, textures and views,
+// state objects, buffers, input layouts and shaders with Direct3D 11 meanings,
+// drawn through OpenGL 3.3 core in an SDL window's GL context.
+//
+// Conventions the engine can rely on:
+// - Render targets, viewports, scissor rectangles and read-back rows have their
+//   origin at the top-left; texture row 0 is the top row, texture coordinate
+//   v = 0 is the top edge.
+// - Clip-space z runs from 0 to 1 (GL_ARB_clip_control when present, else the
+//   vertex stage remaps it); clip-space y = +1 is the top of the target.
+// - Front faces are clockwise on the target as seen on screen.
+// - Clears ignore the scissor rectangle, the colour write mask and the depth
+//   and stencil write masks.
+// - Constant buffers are std140 uniform blocks. A uniform block named
+//   "VSConstants<n>" reads vertex slot n, "PSConstants<n>" pixel slot n; a
+//   sampler uniform "Texture<n>" reads pixel shader resource / sampler slot n.
+//   Vertex inputs take their location from the input layout element index
+//   (declare them with layout(location = i)).
+// - Colours 0xAABBGGRR are RGBA bytes in memory (R8G8B8A8_UNORM).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+// ---------------------------------------------------------------------------
+// Results: HRESULT-shaped 32-bit codes, negative on failure. A failing GL call
+// is reported as GPU_E_GL | the GL error code.
+using GPUResult = int32_t;
+constexpr GPUResult GPU_OK = 0;
+constexpr GPUResult GPU_E_FAIL = static_cast<int32_t>(0x80004005u);
+constexpr GPUResult GPU_E_INVALIDARG = static_cast<int32_t>(0x80070057u);
+constexpr GPUResult GPU_E_OUTOFMEMORY = static_cast<int32_t>(0x8007000Eu);
+constexpr GPUResult GPU_E_GL = static_cast<int32_t>(0x88860000u);
+constexpr GPUResult GPU_ERROR_INVALID_CALL = static_cast<int32_t>(0x887A0001u);
+constexpr GPUResult GPU_ERROR_DEVICE_REMOVED = static_cast<int32_t>(0x887A0005u);
+constexpr GPUResult GPU_ERROR_DEVICE_RESET = static_cast<int32_t>(0x887A0007u);
+constexpr GPUResult GPU_ERROR_NOT_CURRENTLY_AVAILABLE = static_cast<int32_t>(0x887A0022u);
+constexpr GPUResult GPU_STATUS_OCCLUDED = static_cast<int32_t>(0x087A0001u);
+inline bool GPU_Failed(GPUResult r) { return r < 0; }
+
+// ---------------------------------------------------------------------------
+// Enumerations (numeric values as in Direct3D 11).
+enum class GPUFormat : uint32_t {
+  Unknown = 0,
+  R32G32B32A32_Float = 2,
+  R32G32B32_Float = 6,
+  R32G32_Float = 16,
+  R8G8B8A8_UNorm = 28,
+  D24_UNorm_S8_UInt = 45,
+  R32_Float = 41,
+  R16_UInt = 57,
+  R32_UInt = 42,
+  B8G8R8A8_UNorm = 87,
+};
+
+enum GPUBindFlag : uint32_t {
+  GPU_BIND_VERTEX_BUFFER = 0x1,
+  GPU_BIND_INDEX_BUFFER = 0x2,
+  GPU_BIND_CONSTANT_BUFFER = 0x4,
+  GPU_BIND_SHADER_RESOURCE = 0x8,
+  GPU_BIND_RENDER_TARGET = 0x20,
+  GPU_BIND_DEPTH_STENCIL = 0x40,
+};
+
+enum class GPUUsage : uint32_t { Default = 0, Immutable = 1, Dynamic = 2, Staging = 3 };
+
+enum class GPUBlend : uint32_t {
+  Zero = 1, One = 2, SrcColor = 3, InvSrcColor = 4, SrcAlpha = 5, InvSrcAlpha = 6,
+  DestAlpha = 7, InvDestAlpha = 8, DestColor = 9, InvDestColor = 10, SrcAlphaSat = 11,
+  BlendFactor = 14, InvBlendFactor = 15,
+};
+enum class GPUBlendOp : uint32_t { Add = 1, Subtract = 2, RevSubtract = 3, Min = 4, Max = 5 };
+enum class GPUComparison : uint32_t {
+  Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, NotEqual = 6, GreaterEqual = 7, Always = 8,
+};
+enum class GPUStencilOp : uint32_t {
+  Keep = 1, Zero = 2, Replace = 3, IncrSat = 4, DecrSat = 5, Invert = 6, Incr = 7, Decr = 8,
+};
+enum class GPUFillMode : uint32_t { Wireframe = 2, Solid = 3 };
+enum class GPUCullMode : uint32_t { None = 1, Front = 2, Back = 3 };
+enum class GPUTextureAddress : uint32_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4 };
+// Filter: bit 0 mip linear, bit 2 magnification linear, bit 4 minification
+// linear; 0x55 anisotropic (as Direct3D 11 numbers them).
+enum GPUFilter : uint32_t {
+  GPU_FILTER_MIN_MAG_MIP_POINT = 0x00,
+  GPU_FILTER_MIN_MAG_MIP_LINEAR = 0x15,
+  GPU_FILTER_ANISOTROPIC = 0x55,
+};
+enum class GPUPrimitive : uint32_t {
+  Undefined = 0, PointList = 1, LineList = 2, LineStrip = 3, TriangleList = 4, TriangleStrip = 5,
+};
+enum GPUClearFlag : uint32_t { GPU_CLEAR_DEPTH = 0x1, GPU_CLEAR_STENCIL = 0x2 };
+enum class GPUMap : uint32_t { WriteDiscard = 4, WriteNoOverwrite = 5 };
+
+// ---------------------------------------------------------------------------
+// Descriptions.
+struct GPURenderTargetBlendDesc {
+  bool blendEnable = false;
+  GPUBlend srcBlend = GPUBlend::One, destBlend = GPUBlend::Zero;
+  GPUBlendOp blendOp = GPUBlendOp::Add;
+  GPUBlend srcBlendAlpha = GPUBlend::One, destBlendAlpha = GPUBlend::Zero;
+  GPUBlendOp blendOpAlpha = GPUBlendOp::Add;
+  uint8_t renderTargetWriteMask = 0xF;  // red 1, green 2, blue 4, alpha 8
+};
+struct GPUBlendDesc {
+  bool alphaToCoverageEnable = false;
+  bool independentBlendEnable = false;
+  GPURenderTargetBlendDesc renderTarget[8];
+};
+
+struct GPUStencilOpDesc {
+  GPUStencilOp stencilFailOp = GPUStencilOp::Keep;
+  GPUStencilOp stencilDepthFailOp = GPUStencilOp::Keep;
+  GPUStencilOp stencilPassOp = GPUStencilOp::Keep;
+  GPUComparison stencilFunc = GPUComparison::Always;
+};
+struct GPUDepthStencilDesc {
+  bool depthEnable = true;
+  bool depthWriteAll = true;  // depth write mask: all (true) or zero
+  GPUComparison depthFunc = GPUComparison::Less;
+  bool stencilEnable = false;
+  uint8_t stencilReadMask = 0xFF, stencilWriteMask = 0xFF;
+  GPUStencilOpDesc frontFace, backFace;
+};
+
+struct GPURasterizerDesc {
+  GPUFillMode fillMode = GPUFillMode::Solid;
+  GPUCullMode cullMode = GPUCullMode::Back;
+  bool frontCounterClockwise = false;
+  int32_t depthBias = 0;
+  float depthBiasClamp = 0.0f, slopeScaledDepthBias = 0.0f;
+  bool depthClipEnable = true;
+  bool scissorEnable = false;
+  bool multisampleEnable = false;
+  bool antialiasedLineEnable = false;
+};
+
+struct GPUSamplerDesc {
+  uint32_t filter = GPU_FILTER_MIN_MAG_MIP_LINEAR;
+  GPUTextureAddress addressU = GPUTextureAddress::Clamp;
+  GPUTextureAddress addressV = GPUTextureAddress::Clamp;
+  GPUTextureAddress addressW = GPUTextureAddress::Clamp;
+  float mipLODBias = 0.0f;
+  uint32_t maxAnisotropy = 1;
+  GPUComparison comparisonFunc = GPUComparison::Never;
+  float borderColor[4] = {1, 1, 1, 1};
+  float minLOD = -3.402823466e+38f, maxLOD = 3.402823466e+38f;
+};
+
+struct GPUTexture2DDesc {
+  uint32_t width = 0, height = 0;
+  uint32_t mipLevels = 1;  // 0 means the full chain
+  GPUFormat format = GPUFormat::R8G8B8A8_UNorm;
+  uint32_t sampleCount = 1;
+  GPUUsage usage = GPUUsage::Default;
+  uint32_t bindFlags = GPU_BIND_SHADER_RESOURCE;
+};
+
+struct GPUBufferDesc {
+  uint32_t byteWidth = 0;
+  GPUUsage usage = GPUUsage::Default;
+  uint32_t bindFlags = GPU_BIND_VERTEX_BUFFER;
+};
+
+struct GPUInputElementDesc {
+  const char* semanticName;
+  uint32_t semanticIndex;
+  GPUFormat format;
+  uint32_t inputSlot;
+  uint32_t alignedByteOffset;
+};
+
+struct GPUViewport {
+  float topLeftX = 0, topLeftY = 0, width = 0, height = 0, minDepth = 0, maxDepth = 1;
+};
+struct GPURect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Objects. Every object is reference counted; Release() drops one reference
+// and destroys the object (and unbinds it from the context) at zero.
+class GPUDevice;
+class GPUObject {
+ public:
+  void AddRef() { ++m_refs; }
+  uint32_t Release();
+  GPUDevice* Device() const { return m_device; }
+
+ protected:
+  explicit GPUObject(GPUDevice* device) : m_device(device) {}
+  virtual ~GPUObject() = default;
+  GPUDevice* m_device;
+
+ private:
+  uint32_t m_refs = 1;
+};
+
+class GPUTexture2D final : public GPUObject {
+ public:
+  const GPUTexture2DDesc& Desc() const { return m_desc; }
+  uint32_t GLName() const { return m_name; }
+
+ private:
+  friend class GPUDevice;
+  friend class GPUContext;
+  friend class GPUSwapChain;
+  GPUTexture2D(GPUDevice* d, const GPUTexture2DDesc& desc) : GPUObject(d), m_desc(desc) {}
+  ~GPUTexture2D() override;
+  GPUTexture2DDesc m_desc;
+  uint32_t m_name = 0;
+};
+
+// Views keep a reference to their texture.
+class GPUView : public GPUObject {
+ public:
+  GPUTexture2D* Texture() const { return m_texture; }
+
+ protected:
+  GPUView(GPUDevice* d, GPUTexture2D* t) : GPUObject(d), m_texture(t) { t->AddRef(); }
+  ~GPUView() override;
+  GPUTexture2D* m_texture;
+};
+class GPURenderTargetView final : public GPUView {
+  friend class GPUDevice;
+  using GPUView::GPUView;
+  ~GPURenderTargetView() override;
+};
+class GPUShaderResourceView final : public GPUView {
+  friend class GPUDevice;
+  using GPUView::GPUView;
+  ~GPUShaderResourceView() override;
+};
+class GPUDepthStencilView final : public GPUView {
+  friend class GPUDevice;
+  using GPUView::GPUView;
+  ~GPUDepthStencilView() override;
+};
+
+class GPUBuffer final : public GPUObject {
+ public:
+  const GPUBufferDesc& Desc() const { return m_desc; }
+
+ private:
+  friend class GPUDevice;
+  friend class GPUContext;
+  GPUBuffer(GPUDevice* d, const GPUBufferDesc& desc) : GPUObject(d), m_desc(desc) {}
+  ~GPUBuffer() override;
+  GPUBufferDesc m_desc;
+  uint32_t m_name = 0;
+  uint32_t m_target = 0;
+  std::vector<uint8_t> m_shadow;  // CPU copy behind Map/Unmap
+};
+
+class GPUBlendState final : public GPUObject {
+ public:
+  const GPUBlendDesc& Desc() const { return m_desc; }
+
+ private:
+  friend class GPUDevice;
+  GPUBlendState(GPUDevice* d, const GPUBlendDesc& desc) : GPUObject(d), m_desc(desc) {}
+  ~GPUBlendState() override;
+  GPUBlendDesc m_desc;
+};
+class GPUDepthStencilState final : public GPUObject {
+ public:
+  const GPUDepthStencilDesc& Desc() const { return m_desc; }
+
+ private:
+  friend class GPUDevice;
+  GPUDepthStencilState(GPUDevice* d, const GPUDepthStencilDesc& desc) : GPUObject(d), m_desc(desc) {}
+  ~GPUDepthStencilState() override;
+  GPUDepthStencilDesc m_desc;
+};
+class GPURasterizerState final : public GPUObject {
+ public:
+  const GPURasterizerDesc& Desc() const { return m_desc; }
+
+ private:
+  friend class GPUDevice;
+  GPURasterizerState(GPUDevice* d, const GPURasterizerDesc& desc) : GPUObject(d), m_desc(desc) {}
+  ~GPURasterizerState() override;
+  GPURasterizerDesc m_desc;
+};
+class GPUSamplerState final : public GPUObject {
+ public:
+  const GPUSamplerDesc& Desc() const { return m_desc; }
+  uint32_t GLName() const { return m_name; }
+
+ private:
+  friend class GPUDevice;
+  GPUSamplerState(GPUDevice* d, const GPUSamplerDesc& desc) : GPUObject(d), m_desc(desc) {}
+  ~GPUSamplerState() override;
+  GPUSamplerDesc m_desc;
+  uint32_t m_name = 0;
+};
+
+class GPUInputLayout final : public GPUObject {
+ private:
+  friend class GPUDevice;
+  friend class GPUContext;
+  GPUInputLayout(GPUDevice* d) : GPUObject(d) {}
+  ~GPUInputLayout() override;
+  struct Element {
+    GPUFormat format;
+    uint32_t slot, offset;
+  };
+  std::vector<Element> m_elements;
+  uint32_t m_vao = 0;
+};
+
+// A compiled stage: GLSL 330 source; linked into programs per vertex/pixel pair.
+class GPUShader final : public GPUObject {
+ public:
+  bool IsVertex() const { return m_vertex; }
+
+ private:
+  friend class GPUDevice;
+  friend class GPUContext;
+  GPUShader(GPUDevice* d, bool vertex) : GPUObject(d), m_vertex(vertex) {}
+  ~GPUShader() override;
+  bool m_vertex;
+  uint32_t m_name = 0;
+  uint64_t m_id = 0;
+};
+using GPUVertexShader = GPUShader;
+using GPUPixelShader = GPUShader;
+
+class GPUContext;
+class GPUSwapChain;
+
+// ---------------------------------------------------------------------------
+enum class GPUDriverType { Hardware, Software };
+
+struct GPUDeviceOptions {
+  GPUDriverType driver = GPUDriverType::Hardware;
+  // Ignore GL_ARB_clip_control and remap depth and flip y in the vertex stage
+  // (the path taken on drivers without the extension).
+  bool disableClipControl = false;
+};
+
+class GPUDevice {
+ public:
+  // Makes a GL 3.3 core context for the window (created with SDL_WINDOW_OPENGL).
+  // The software driver asks Mesa for its software rasteriser.
+  static GPUResult Create(SDL_Window* window, const GPUDeviceOptions& options, GPUDevice** device,
+                          GPUContext** context);
+  void Release();
+
+  GPUContext* ImmediateContext() const { return m_context; }
+  SDL_Window* Window() const { return m_window; }
+  bool IsSoftware() const { return m_software; }
+  bool HasClipControl() const { return m_clipControl; }
+  const std::string& RendererName() const { return m_renderer; }
+  uint32_t MaxTextureSize() const { return m_maxTextureSize; }
+  // The reason a device stopped working; GPU_OK while it works.
+  GPUResult GetDeviceRemovedReason() const { return m_removedReason; }
+  void SetDeviceRemovedReason(GPUResult r) { m_removedReason = r; }
+
+  // data: rows top first, tightly packed when pitch is 0.
+  GPUResult CreateTexture2D(const GPUTexture2DDesc& desc, const void* data, uint32_t pitch,
+                            GPUTexture2D** out);
+  GPUResult CreateRenderTargetView(GPUTexture2D* texture, GPURenderTargetView** out);
+  GPUResult CreateShaderResourceView(GPUTexture2D* texture, GPUShaderResourceView** out);
+  GPUResult CreateDepthStencilView(GPUTexture2D* texture, GPUDepthStencilView** out);
+  GPUResult CreateBuffer(const GPUBufferDesc& desc, const void* data, GPUBuffer** out);
+  GPUResult CreateBlendState(const GPUBlendDesc& desc, GPUBlendState** out);
+  GPUResult CreateDepthStencilState(const GPUDepthStencilDesc& desc, GPUDepthStencilState** out);
+  GPUResult CreateRasterizerState(const GPURasterizerDesc& desc, GPURasterizerState** out);
+  GPUResult CreateSamplerState(const GPUSamplerDesc& desc, GPUSamplerState** out);
+  // GLSL 330 source. On failure the compiler log is in *log (when given).
+  GPUResult CreateVertexShader(const char* source, GPUShader** out, std::string* log = nullptr);
+  GPUResult CreatePixelShader(const char* source, GPUShader** out, std::string* log = nullptr);
+  GPUResult CreateInputLayout(const GPUInputElementDesc* elements, uint32_t count, GPUInputLayout** out);
+  // Sample counts this device renders with (1 always; multisampled render
+  // targets are not offered).
+  GPUResult CheckMultisampleQualityLevels(GPUFormat format, uint32_t sampleCount, uint32_t* levels);
+
+  // Makes the device's GL context current on this thread.
+  void MakeCurrent();
+  // The most recent GL error as a result (GPU_OK when none).
+  GPUResult TakeGLError();
+
+ private:
+  friend class GPUContext;
+  friend class GPUSwapChain;
+  friend class GPUObject;
+  friend class GPUShader;
+  GPUDevice() = default;
+  ~GPUDevice();
+  GPUResult CreateShader(bool vertex, const char* source, GPUShader** out, std::string* log);
+
+  SDL_Window* m_window = nullptr;
+  void* m_gl = nullptr;  // SDL_GLContext
+  GPUContext* m_context = nullptr;
+  bool m_software = false;
+  bool m_clipControl = false;
+  bool m_anisotropy = false;
+  std::string m_renderer;
+  uint32_t m_maxTextureSize = 2048;
+  GPUResult m_removedReason = GPU_OK;
+  uint64_t m_nextShaderId = 1;
+};
+
+// The immediate context. Bound objects are not referenced; destroying a bound
+// object unbinds it.
+class GPUContext {
+ public:
+  void OMSetRenderTargets(uint32_t count, GPURenderTargetView* const* views, GPUDepthStencilView* depth);
+  void OMSetBlendState(GPUBlendState* state, const float blendFactor[4], uint32_t sampleMask);
+  void OMSetDepthStencilState(GPUDepthStencilState* state, uint32_t stencilRef);
+  void RSSetState(GPURasterizerState* state);
+  void RSSetViewports(uint32_t count, const GPUViewport* viewports);
+  void RSSetScissorRects(uint32_t count, const GPURect* rects);
+  void IASetInputLayout(GPUInputLayout* layout);
+  void IASetVertexBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers, const uint32_t* strides,
+                          const uint32_t* offsets);
+  void IASetIndexBuffer(GPUBuffer* buffer, GPUFormat format, uint32_t offset);
+  void IASetPrimitiveTopology(GPUPrimitive topology);
+  void VSSetShader(GPUShader* shader);
+  void PSSetShader(GPUShader* shader);
+  void VSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers);
+  void PSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers);
+  void PSSetShaderResources(uint32_t slot, uint32_t count, GPUShaderResourceView* const* views);
+  void PSSetSamplers(uint32_t slot, uint32_t count, GPUSamplerState* const* samplers);
+
+  void ClearRenderTargetView(GPURenderTargetView* view, const float rgba[4]);
+  void ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil);
+  void Draw(uint32_t vertexCount, uint32_t startVertex);
+  void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+
+  // Whole-buffer update (data is byteWidth bytes), or a byte range of it.
+  void UpdateSubresource(GPUBuffer* buffer, const void* data);
+  void UpdateBufferRange(GPUBuffer* buffer, uint32_t offset, uint32_t size, const void* data);
+  // Texture region update; rows top first; pitch 0 means tightly packed.
+  void UpdateTexture(GPUTexture2D* texture, uint32_t mip, const GPURect* box, const void* data, uint32_t pitch);
+  void GenerateMips(GPUShaderResourceView* view);
+  // Map for writing (dynamic buffers): returns the buffer's CPU copy; Unmap sends it.
+  void* Map(GPUBuffer* buffer, GPUMap mode);
+  void Unmap(GPUBuffer* buffer);
+  void CopyResource(GPUTexture2D* dest, GPUTexture2D* src);
+  // Reads a rectangle of a colour texture as RGBA bytes, top row first.
+  // Returns false for a bad rectangle or format.
+  bool ReadPixels(GPUTexture2D* texture, int x, int y, int w, int h, void* rgba);
+  void Flush();
+
+ private:
+  friend class GPUDevice;
+  friend class GPUSwapChain;
+  friend class GPUObject;
+  friend class GPUShader;
+  explicit GPUContext(GPUDevice* device);
+  ~GPUContext();
+  void Forget(const GPUObject* object);
+  void ApplyRenderTargets();
+  void ApplyBlend();
+  void ApplyDepthStencil();
+  void ApplyRasterizer();
+  void ApplyViewport();
+  void ApplyScissor();
+  bool PrepareDraw();
+  uint32_t ProgramFor(GPUShader* vs, GPUShader* ps);
+  void ReleasePrograms(const GPUShader* shader);
+
+  GPUDevice* m_device;
+  uint32_t m_drawFbo = 0, m_readFbo = 0, m_readFbo2 = 0;
+  GPURenderTargetView* m_rtv[8] = {};
+  uint32_t m_rtvCount = 0;
+  GPUDepthStencilView* m_dsv = nullptr;
+  bool m_targetsDirty = true;
+  GPUBlendState* m_blend = nullptr;
+  float m_blendFactor[4] = {0, 0, 0, 0};
+  GPUDepthStencilState* m_depth = nullptr;
+  uint32_t m_stencilRef = 0;
+  GPURasterizerState* m_raster = nullptr;
+  GPUViewport m_viewport;
+  GPURect m_scissor{0, 0, 16384, 16384};
+  GPUInputLayout* m_layout = nullptr;
+  struct VertexBinding {
+    GPUBuffer* buffer = nullptr;
+    uint32_t stride = 0, offset = 0;
+  } m_vb[8];
+  bool m_vertexInputDirty = true;
+  GPUBuffer* m_ib = nullptr;
+  GPUFormat m_ibFormat = GPUFormat::R16_UInt;
+  uint32_t m_ibOffset = 0;
+  GPUPrimitive m_topology = GPUPrimitive::Undefined;
+  GPUShader* m_vs = nullptr;
+  GPUShader* m_ps = nullptr;
+  GPUBuffer* m_vsCB[8] = {};
+  GPUBuffer* m_psCB[8] = {};
+  GPUShaderResourceView* m_srv[8] = {};
+  GPUSamplerState* m_sampler[8] = {};
+  struct Program {
+    uint64_t vs, ps;
+    uint32_t name;
+  };
+  std::vector<Program> m_programs;
+  uint32_t m_currentProgram = 0;
+};
+
+// The swap chain: one back buffer (a colour texture with its render-target
+// view); Present copies it to the window and swaps.
+class GPUSwapChain {
+ public:
+  static GPUResult Create(GPUDevice* device, uint32_t width, uint32_t height, GPUSwapChain** out);
+  void Release();
+  GPUResult ResizeBuffers(uint32_t width, uint32_t height);
+  GPUResult GetBuffer(GPUTexture2D** texture);  // adds a reference
+  // syncInterval 0: no vertical sync, 1: one vertical blank.
+  GPUResult Present(uint32_t syncInterval);
+  GPUResult SetFullscreenState(bool fullscreen);
+  uint32_t Width() const { return m_width; }
+  uint32_t Height() const { return m_height; }
+
+  // Test hook: the next Present returns this result (once) instead of presenting.
+  void InjectPresentResult(GPUResult r) { m_injected = r; }
+
+ private:
+  GPUSwapChain() = default;
+  ~GPUSwapChain();
+  GPUDevice* m_device = nullptr;
+  GPUTexture2D* m_backBuffer = nullptr;
+  uint32_t m_width = 0, m_height = 0;
+  int m_interval = -1;
+  GPUResult m_injected = GPU_OK;
+};

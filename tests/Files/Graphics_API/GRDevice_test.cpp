@@ -1,0 +1,428 @@
+// Device start-up, frames, window changes, device loss and the failure
+// reporter on a hidden window's GL context.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_FramePacing.h"
+#include "Linux/GPU/GLFunctions.h"
+#include "support/CaptureConsole.h"
+#include "support/GPUTestWindow.h"
+
+namespace {
+
+std::vector<std::string>* s_messages = nullptr;
+
+class GRDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s_messages = &messages;
+    g_GRHooks = GR_DeviceHooks{};
+    g_GRHooks.showMessage = [](const char* text) { s_messages->push_back(text); };
+    g_PacingPlatform.sleep = [](int64_t) {};
+    g_Pacing.timingMethodSleep = true;  // no own vertical-blank wait in these tests
+  }
+  void TearDown() override {
+    GR_Shutdown();
+    g_GR = GR_DeviceState{};
+    g_GRHooks = GR_DeviceHooks{};
+    GR_Pacing_UseDefaultPlatform();
+    GR_Pacing_Reset();
+    GPUTest_DestroyWindow(window);
+    s_messages = nullptr;
+  }
+
+  // Starts the device on a hidden window of the given size.
+  bool Start(int w, int h, uint32_t flags = 0) {
+    std::string why;
+    window = GPUTest_CreateWindow(w, h, &why);
+    if (!window) {
+      skipReason = why;
+      return false;
+    }
+    return GR_D3D_Init(window, w, h, flags);
+  }
+
+  uint32_t BackBufferPixel(int x, int y) {
+    uint32_t p = 0;
+    EXPECT_TRUE(g_GR.context->ReadPixels(g_GR.backBuffer, x, y, 1, 1, &p));
+    return p;
+  }
+
+  SDL_Window* window = nullptr;
+  std::string skipReason;
+  std::vector<std::string> messages;
+};
+
+#define START_OR_SKIP(w, h)                                              \
+  do {                                                                   \
+    bool ok_ = Start(w, h);                                              \
+    if (!window) GTEST_SKIP() << "no OpenGL window here: " << skipReason; \
+    if (!ok_ && !g_GR.device) GTEST_SKIP() << "no OpenGL 3.3 core context"; \
+    ASSERT_TRUE(ok_);                                                    \
+  } while (0)
+
+TEST_F(GRDevice, StartUpMakesDeviceSwapChainAndFrameTarget) {
+  CaptureConsole log(&g_ReleaseConsole);
+  START_OR_SKIP(64, 48);
+  ASSERT_NE(g_GR.device, nullptr);
+  ASSERT_NE(g_GR.swapChain, nullptr);
+  EXPECT_EQ(g_GR.swapChain->Width(), 64u);
+  EXPECT_EQ(g_GR.swapChain->Height(), 48u);
+  ASSERT_NE(g_GR.frameTarget, nullptr);
+  EXPECT_EQ(g_GR.frameTarget->Desc().width, 64u);
+  EXPECT_EQ(GR_GetBackBufferWidth(), 64);
+  EXPECT_EQ(GR_GetBackBufferHeight(), 48);
+  EXPECT_EQ(g_GR.pendingWidth, -1);
+  EXPECT_FALSE(g_GR.device->RendererName().empty());
+  const std::string line =
+      g_GR.softwareDevice ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n";
+  EXPECT_NE(log.text.find(line), std::string::npos) << log.text;
+  EXPECT_EQ(g_GR.multisampleSupport, 0u);
+  Display_SetAntialias(4);
+  EXPECT_EQ(g_GR.multisampleCount, 0);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(GRDevice, ClearedFrameReadsBackExactlyAfterPresentAndKeepsTopLeft) {
+  START_OR_SKIP(32, 24);
+  ASSERT_TRUE(GR_BeginScene());
+  GR_D3D_ClearTargets(0xFF336699u, 1.0f, 0);
+  // One pixel at (0,0) of the frame target.
+  const uint32_t red = 0xFF0000FFu;
+  GPURect one{0, 0, 1, 1};
+  g_GR.context->UpdateTexture(g_GR.frameTarget, 0, &one, &red, 0);
+  ASSERT_TRUE(GR_EndFrame(true));
+  EXPECT_EQ(BackBufferPixel(0, 0), red);
+  EXPECT_EQ(BackBufferPixel(1, 0), 0xFF336699u);
+  EXPECT_EQ(BackBufferPixel(0, 23), 0xFF336699u);
+  EXPECT_EQ(BackBufferPixel(31, 23), 0xFF336699u);
+  EXPECT_FALSE(g_GR.windowNeverShown);
+  EXPECT_EQ(g_GR.sceneOpen, 0);
+
+  // The window shows the same picture, top row at the top.
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  gl::ReadBuffer(GL_FRONT);
+  uint32_t top = 0, bottom = 0;
+  gl::ReadPixels(0, 23, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &top);
+  gl::ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &bottom);
+  EXPECT_EQ(top, red);
+  EXPECT_EQ(bottom, 0xFF336699u);
+
+  // A second frame with another colour.
+  ASSERT_TRUE(GR_BeginScene());
+  GR_D3D_ClearTargets(0x80FFFFFFu, 1.0f, 0);
+  ASSERT_TRUE(GR_EndFrame(true));
+  EXPECT_EQ(BackBufferPixel(5, 5), 0x80FFFFFFu);
+}
+
+TEST_F(GRDevice, RenderStatesReachGLAsStateObjects) {
+  START_OR_SKIP(16, 16);
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 1);
+  GR_SetBlendModeExt(2, 4);  // one, inverse source colour
+  GPUState_SetRenderState(GPURS_DESTBLENDALPHA, 9);  // destination colour -> destination alpha for alpha
+  GPUState_SetRenderState(GPURS_ZENABLE, 1);
+  GPUState_SetRenderState(GPURS_ZFUNC, 7);
+  GPUState_SetRenderState(GPURS_ZWRITEENABLE, 0);
+  GPUState_SetRenderState(GPURS_CULLMODE, 1);
+  GPUState_SetRenderState(GPURS_COLORWRITEENABLE, 1 | 4);
+  GPUState_SetRenderState(GPURS_STENCILENABLE, 1);
+  GPUState_SetRenderState(GPURS_STENCILFUNC, 3);
+  GPUState_SetRenderState(GPURS_STENCILPASS, 3);
+  GPUState_SetRenderState(GPURS_STENCILREF, 5);
+  GPUState_SetSamplerState(0, GPUSS_MAGFILTER, 0);
+  GPUState_SetSamplerState(0, GPUSS_MINFILTER, 1);
+  GPUState_SetSamplerState(0, GPUSS_MIPFILTER, 0);
+  GPUState_SetSamplerState(0, GPUSS_ADDRESSU, 0);
+  GPUState_ApplyDirty();
+  GR_D3D_SetStageBound(0, true);
+  g_StateManager.Flush(true);
+  EXPECT_EQ(g_StateManager.flags, 0u);
+
+  GLint v = 0;
+  EXPECT_TRUE(gl::IsEnabled(GL_BLEND));
+  gl::GetIntegerv(GL_BLEND_SRC_RGB, &v);
+  EXPECT_EQ(v, GL_ONE);
+  gl::GetIntegerv(GL_BLEND_DST_RGB, &v);
+  EXPECT_EQ(v, GL_ONE_MINUS_SRC_COLOR);
+  gl::GetIntegerv(GL_BLEND_DST_ALPHA, &v);
+  EXPECT_EQ(v, GL_DST_ALPHA);
+  EXPECT_TRUE(gl::IsEnabled(GL_DEPTH_TEST));
+  gl::GetIntegerv(GL_DEPTH_FUNC, &v);
+  EXPECT_EQ(v, GL_GEQUAL);
+  GLboolean b[4] = {};
+  gl::GetBooleanv(GL_DEPTH_WRITEMASK, b);
+  EXPECT_FALSE(b[0]);
+  EXPECT_TRUE(gl::IsEnabled(GL_CULL_FACE));
+  gl::GetIntegerv(GL_CULL_FACE_MODE, &v);
+  EXPECT_EQ(v, GL_FRONT);  // culling clockwise faces culls the front faces
+  gl::GetBooleanv(GL_COLOR_WRITEMASK, b);
+  EXPECT_TRUE(b[0]);
+  EXPECT_FALSE(b[1]);
+  EXPECT_TRUE(b[2]);
+  EXPECT_FALSE(b[3]);
+  EXPECT_TRUE(gl::IsEnabled(GL_STENCIL_TEST));
+  gl::GetIntegerv(GL_STENCIL_FUNC, &v);
+  EXPECT_EQ(v, GL_EQUAL);
+  gl::GetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &v);
+  EXPECT_EQ(v, GL_REPLACE);
+  // The reference reads back clamped to the stencil bits of the draw
+  // framebuffer as last validated; validate it first.
+  gl::CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+  gl::GetIntegerv(GL_STENCIL_REF, &v);
+  EXPECT_EQ(v, 5);
+  EXPECT_TRUE(gl::IsEnabled(GL_SCISSOR_TEST));
+  ASSERT_NE(g_StateManager.samplers[0], nullptr);
+  const GLuint s = g_StateManager.samplers[0]->GLName();
+  gl::GetSamplerParameteriv(s, GL_TEXTURE_MAG_FILTER, &v);
+  EXPECT_EQ(v, GL_NEAREST);
+  gl::GetSamplerParameteriv(s, GL_TEXTURE_MIN_FILTER, &v);
+  EXPECT_EQ(v, GL_LINEAR_MIPMAP_NEAREST);
+  gl::GetSamplerParameteriv(s, GL_TEXTURE_WRAP_S, &v);
+  EXPECT_EQ(v, GL_REPEAT);
+  gl::GetSamplerParameteriv(s, GL_TEXTURE_WRAP_T, &v);
+  EXPECT_EQ(v, GL_CLAMP_TO_EDGE);
+  gl::GetIntegerv(GL_SAMPLER_BINDING, &v);
+  EXPECT_EQ(static_cast<GLuint>(v), s);
+
+  // Without constant-buffer updates their flags stay for the next flush.
+  g_StateManager.flags = SMF_BLEND | SMF_FOG;
+  g_StateManager.Flush(false);
+  EXPECT_EQ(g_StateManager.flags, static_cast<uint32_t>(SMF_FOG));
+  // A frame copy leaves the engine's state objects bound.
+  GR_BeginScene();
+  GR_EndFrame(true);
+  EXPECT_TRUE(gl::IsEnabled(GL_STENCIL_TEST));
+  gl::GetIntegerv(GL_DEPTH_FUNC, &v);
+  EXPECT_EQ(v, GL_GEQUAL);
+}
+
+// The engine's constant buffers read in GLSL as the blocks GPUState.h shows.
+TEST_F(GRDevice, ConstantBuffersReachShadersAsDeclared) {
+  START_OR_SKIP(8, 8);
+  const char* vsText = R"(#version 330 core
+layout(location = 0) in vec3 inPos;
+layout(std140, row_major) uniform VSConstants0 {
+  mat4 gm_World; mat4 gm_WorldView; mat4 gm_WorldViewProjection; };
+layout(std140) uniform VSConstants1 {
+  int gm_LightingEnabled; int gm_FogEnabled; float gm_FogStart; float gm_FogScale; };
+out float vFogScale;
+void main() {
+  gl_Position = vec4(inPos, 1.0) * gm_WorldViewProjection;
+  vFogScale = gm_FogScale;
+}
+)";
+  const char* psText = R"(#version 330 core
+in float vFogScale;
+out vec4 outColour;
+layout(std140) uniform PSConstants0 {
+  int gm_PSFogEnabled; float gm_FogR; float gm_FogG; float gm_FogB;
+  int gm_AlphaTestEnabled; float gm_AlphaRef; };
+void main() { outColour = vec4(gm_FogR, gm_FogG, vFogScale * 0.25, gm_AlphaRef); }
+)";
+  GPUShader *vs = nullptr, *ps = nullptr;
+  std::string log;
+  ASSERT_EQ(g_GR.device->CreateVertexShader(vsText, &vs, &log), GPU_OK) << log;
+  ASSERT_EQ(g_GR.device->CreatePixelShader(psText, &ps, &log), GPU_OK) << log;
+  const GPUInputElementDesc element{"POSITION", 0, GPUFormat::R32G32B32_Float, 0, 0};
+  GPUInputLayout* layout = nullptr;
+  ASSERT_EQ(g_GR.device->CreateInputLayout(&element, 1, &layout), GPU_OK);
+  // A quad over the left half of clip space; the projection moves it right.
+  const float quad[] = {-1, -1, 0.5f, -1, 1, 0.5f, 0, -1, 0.5f, 0, 1, 0.5f};
+  GPUBufferDesc bd;
+  bd.byteWidth = sizeof quad;
+  GPUBuffer* vb = nullptr;
+  ASSERT_EQ(g_GR.device->CreateBuffer(bd, quad, &vb), GPU_OK);
+
+  g_StateManager.getMatrices = [](float*, float*, float* projection) {
+    projection[12] = 1.0f;  // row-vector translation by +1 in x
+  };
+  GR_SetFog(true, 0x0000FF, 10.0, 10.0);  // end not above start: fog scale 1
+  GPUState_SetRenderState(GPURS_ALPHAREF, 51);
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+  GPUState_SetRenderState(GPURS_CULLMODE, 0);
+  GPUState_ApplyDirty();
+  g_StateManager.SetAll();
+  g_StateManager.Flush(true);
+  g_StateManager.getMatrices = nullptr;
+
+  GR_BeginScene();
+  GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
+  GPUContext* ctx = g_GR.context;
+  ctx->IASetInputLayout(layout);
+  const uint32_t stride = 12, offset = 0;
+  ctx->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+  ctx->IASetPrimitiveTopology(GPUPrimitive::TriangleStrip);
+  ctx->VSSetShader(vs);
+  ctx->PSSetShader(ps);
+  ctx->Draw(4, 0);
+  uint32_t row[8] = {};
+  ASSERT_TRUE(ctx->ReadPixels(g_GR.frameTarget, 0, 3, 8, 1, row));
+  EXPECT_EQ(row[0], 0xFF000000u);
+  EXPECT_EQ(row[7], 0x334000FFu);  // red 255 from the fog colour, blue 0.25 * 255, alpha 51
+  GR_EndFrame(true);
+  GR_SetFog(false, 0, 0, 0);
+  vb->Release();
+  layout->Release();
+  vs->Release();
+  ps->Release();
+}
+
+TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
+  START_OR_SKIP(64, 48);
+  int restores = 0;
+  static int* s_restores;
+  s_restores = &restores;
+  g_GRHooks.applyStoredWindowSize = [] { ++*s_restores; };
+  g_GR.pendingWidth = 40;
+  g_GR.pendingHeight = 30;
+  g_GR.windowChangeCountdown = 10;
+  for (int frame = 0; frame < 9; ++frame) {
+    GR_D3D_RunWindowCountdown();
+    EXPECT_EQ(g_GR.swapChain->Width(), 64u) << frame;
+  }
+  EXPECT_EQ(restores, 9);
+  EXPECT_EQ(g_GR.windowChangeCountdown, 1);
+  // At 1 the frame is not presented: an injected failure stays unconsumed.
+  g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_REMOVED);
+  GR_BeginScene();
+  GR_EndFrame(true);
+  GPUSwapChain* chain = g_GR.swapChain;
+  GR_D3D_RunWindowCountdown();
+  EXPECT_EQ(g_GR.windowChangeCountdown, 0);
+  EXPECT_EQ(g_GR.swapChain, chain);  // resized in place
+  EXPECT_EQ(g_GR.swapChain->Width(), 40u);
+  EXPECT_EQ(g_GR.swapChain->Height(), 30u);
+  EXPECT_EQ(g_GR.currentWidth, 40);
+  EXPECT_EQ(g_GR.cachedHeight, 30);
+  EXPECT_EQ(GR_GetBackBufferWidth(), 40);
+  EXPECT_EQ(g_GR.frameTarget->Desc().width, 40u);
+  EXPECT_EQ(g_GR.pendingWidth, -1);
+  g_GR.swapChain->InjectPresentResult(GPU_OK);
+
+  GR_BeginScene();
+  GR_D3D_ClearTargets(0xFF00FF00u, 1.0f, 0);
+  GR_EndFrame(true);
+  EXPECT_EQ(BackBufferPixel(39, 29), 0xFF00FF00u);
+}
+
+TEST_F(GRDevice, LeavingFullscreenRestoresTheRememberedWindowedSize) {
+  START_OR_SKIP(64, 48);
+  g_GR.fullscreen = true;
+  g_GR.windowChangeCountdown = 1;
+  GR_D3D_RunWindowCountdown();
+  EXPECT_EQ(g_GR.savedWindowedWidth, 64);
+  EXPECT_EQ(g_GR.currentWidth, g_GR.desktopWidth);
+  g_GR.fullscreen = false;
+  g_GR.windowChangeCountdown = 1;
+  GR_D3D_RunWindowCountdown();
+  EXPECT_EQ(g_GR.currentWidth, 64);
+  EXPECT_EQ(g_GR.currentHeight, 48);
+  EXPECT_EQ(g_GR.savedWindowedWidth, -1);
+  EXPECT_EQ(g_GR.swapChain->Width(), 64u);
+  EXPECT_FALSE(g_GR.fullscreenActive);
+}
+
+TEST_F(GRDevice, LostDeviceIsReportedOnceAndRecreated) {
+  CaptureConsole log(&g_ReleaseConsole);
+  START_OR_SKIP(32, 32);
+  g_GR.device->SetDeviceRemovedReason(GPU_ERROR_DEVICE_RESET);
+  GR_CHECK(GPU_ERROR_DEVICE_REMOVED, "pSwapChain->Present");
+  GR_CHECK(GPU_ERROR_DEVICE_REMOVED, "pSwapChain->Present");
+  GR_CHECK(GPU_E_FAIL, "later");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("\nDevice lost - reason: 0x887a0007\n"), std::string::npos) << messages[0];
+
+  // A present that finds the device gone re-creates everything.
+  log.text.clear();
+  g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_RESET);
+  GR_BeginScene();
+  GR_EndFrame(true);
+  EXPECT_FALSE(g_GR.deviceLostReported);
+  ASSERT_NE(g_GR.device, nullptr);
+  ASSERT_NE(g_GR.swapChain, nullptr);
+  EXPECT_EQ(g_GR.swapChain->Width(), 32u);
+  EXPECT_NE(log.text.find("DirectX11: Using"), std::string::npos);
+  EXPECT_EQ(g_StateManager.flags & SMF_BLEND, static_cast<uint32_t>(SMF_BLEND));
+  GR_BeginScene();
+  GR_D3D_ClearTargets(0xFF0000FFu, 1.0f, 0);
+  GR_EndFrame(true);
+  EXPECT_EQ(BackBufferPixel(3, 3), 0xFF0000FFu);
+
+  // A removal whose reason is the removal itself is only logged.
+  log.text.clear();
+  messages.clear();
+  g_GR.device->SetDeviceRemovedReason(GPU_ERROR_DEVICE_REMOVED);
+  GR_CHECK(GPU_ERROR_DEVICE_REMOVED, "x");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_NE(log.text.find("Device lost - reason: 0x887a0005"), std::string::npos);
+}
+
+TEST_F(GRDevice, InvalidPresentResizesInPlaceOnlyWhileActive) {
+  START_OR_SKIP(32, 32);
+  static int64_t s_slept;
+  s_slept = 0;
+  g_PacingPlatform.sleep = [](int64_t us) { s_slept += us; };
+  GPUTexture2D* before = g_GR.backBuffer;
+  g_GR.windowActive = false;
+  g_GR.swapChain->InjectPresentResult(GPU_ERROR_INVALID_CALL);
+  GR_BeginScene();
+  GR_EndFrame(true);
+  EXPECT_EQ(g_GR.backBuffer, before);
+  EXPECT_EQ(s_slept, 0);
+  g_GR.windowActive = true;
+  g_GR.swapChain->InjectPresentResult(GPU_ERROR_INVALID_CALL);
+  GR_BeginScene();
+  GR_EndFrame(true);
+  EXPECT_NE(g_GR.backBuffer, before);  // buffers made again
+  EXPECT_EQ(s_slept, 1000000);
+  EXPECT_TRUE(messages.empty());
+
+  // A frame that is not shown is only paced.
+  g_GR.presentTime = 5;
+  g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_REMOVED);
+  GR_BeginScene();
+  EXPECT_TRUE(GR_EndFrame(false));
+  EXPECT_EQ(g_GR.presentTime, 0);
+  EXPECT_EQ(g_GR.swapChain->Present(0), GPU_ERROR_DEVICE_REMOVED);  // still pending: nothing presented
+}
+
+TEST_F(GRDevice, ReporterTextNamesCallLineAndFile) {
+  g_GR.deviceLostReported = false;
+  GR_D3D_CheckHResult(GPU_OK, "fine", "a/b.cpp", 1);
+  GR_D3D_CheckHResult(1, "positive", "a/b.cpp", 1);
+  EXPECT_TRUE(messages.empty());
+  GR_D3D_CheckHResult(GPU_E_INVALIDARG, "GR_D3D_Device->CreateBuffer", "/src/Files/Graphics_API/x.cpp", 42);
+  GR_D3D_CheckHResult(GPU_E_GL | 0x502, "", "C:\\dev\\y.cpp", 7);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0],
+            "Win32 function failed: HRESULT: 0x80070057\n\nCall: GR_D3D_Device->CreateBuffer at line 42 in file /x.cpp");
+  EXPECT_EQ(messages[1], "Win32 function failed: HRESULT: 0x88860502\n\nCall:  at line 7 in file \\y.cpp");
+}
+
+TEST_F(GRDevice, StartUpFailsWithoutADeviceOrAUsableColourDepth) {
+  std::string why;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+  // A window without GL: neither driver gives a device.
+  window = SDL_CreateWindow("no gl", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(GR_D3D_Init(window, 16, 16, 0));
+  EXPECT_EQ(g_GR.device, nullptr);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Win32 function failed: HRESULT: 0x80070057\n\nCall:  at line", 0), 0u) << messages[0];
+  EXPECT_FALSE(GR_BeginScene());
+  EXPECT_FALSE(GR_EndFrame(true));
+
+  messages.clear();
+  g_GRHooks.displayColourDepth = [] { return 24; };
+  EXPECT_FALSE(GR_D3D_Init(window, 16, 16, 0));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
+            "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in your "
+            "display properties and run again.");
+}
+
+}  // namespace
