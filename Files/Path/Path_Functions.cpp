@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
+#include "Files/Function/Function_Rows.h"
 #include "Files/Path/Path_Main.h"
 
 namespace {
@@ -148,13 +149,7 @@ PATH_BUILTIN(F_PathShift) {
 
 #undef PATH_BUILTIN
 
-struct Row {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argCount;
-};
-
-const Row kRows[] = {
+const BuiltinRow kRows[] = {
     {"path_name", F_PathName, 1},
     {"path_get_name", F_PathName, 1},
     {"path_exists", F_PathExists, 1},
@@ -193,5 +188,5 @@ const Row kRows[] = {
 }  // namespace
 
 void Path_Functions_Register() {
-  for (const Row& row : kRows) Function_Add(row.name, row.routine, row.argCount);
+  Function_AddRows(kRows);
 }

@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
+#include "Files/Function/Function_Rows.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/Console.h"
 
@@ -58,13 +59,7 @@ TIMELINE_BUILTIN(F_TimeLineMaxMoment) {
 
 #undef TIMELINE_BUILTIN
 
-struct Row {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argCount;
-};
-
-const Row kRows[] = {
+const BuiltinRow kRows[] = {
     {"timeline_name", F_TimeLineName, 1},
     {"timeline_get_name", F_TimeLineName, 1},
     {"timeline_exists", F_TimeLineExists, 1},
@@ -81,5 +76,5 @@ const Row kRows[] = {
 }  // namespace
 
 void TimeLine_Functions_Register() {
-  for (const Row& row : kRows) Function_Add(row.name, row.routine, row.argCount);
+  Function_AddRows(kRows);
 }

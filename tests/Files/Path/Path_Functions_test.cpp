@@ -11,6 +11,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Path/Path_Functions.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Runner/GameData_Owners.h"
 
 namespace {
 
@@ -71,6 +72,14 @@ TEST_F(PathFunctions, RegisteredInOrder) {
   ASSERT_TRUE(Code_Function_Find("path_shift", &last));
   EXPECT_EQ(last - first, 32);
   EXPECT_EQ(Function_GetCount(), 33);
+}
+
+TEST_F(PathFunctions, StartUpRegistersPathAndTimelineRows) {
+  Function_Free();
+  InitTSLFunctions();
+  int32_t id = -1;
+  for (const char* name : {"path_add", "path_shift", "path_get_name", "timeline_add", "timeline_max_moment"})
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
 }
 
 TEST_F(PathFunctions, BuildAndQueryAPath) {
