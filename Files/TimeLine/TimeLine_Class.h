@@ -39,7 +39,7 @@ inline CTimeLineEvent* TimeLine_EntryEvent(TimeLineEntry e) {
 
 class CTimeLine {
  public:
-  CTimeLine() : m_self(this) {}
+  CTimeLine() = default;
   virtual ~CTimeLine();
   CTimeLine(const CTimeLine&) = delete;
   CTimeLine& operator=(const CTimeLine&) = delete;
@@ -66,7 +66,6 @@ class CTimeLine {
  private:
   static void Release(TimeLineEntry e);
 
-  CTimeLine* m_self;
   std::vector<TimeLineEntry> m_entries;
   std::vector<int32_t> m_times;
 };
