@@ -156,19 +156,20 @@ TEST(PathClass, SmoothCurveSubdivision) {
   const struct {
     int precision;
     int curvePoints;
-  } kCases[] = {{0, 0}, {1, 1}, {2, 3}, {3, 7}, {8, 1 + 2 * 29}};
+  } kCases[] = {{0, 0}, {1, 1}, {2, 3}, {3, 7}};
   for (const auto& c : kCases) {
     CPath q;
     q.SetPrecision(c.precision);
     Fill(q, 1, false, {{0, 0, 100}, {100, 0, 100}, {100, 100, 0}});
-    if (c.precision < 8) {
-      EXPECT_EQ(q.GetComputedCount(), 2 + c.curvePoints) << "precision " << c.precision;
-    } else {
-      // Deep enough that halves stop splitting once their control point is within 4 units.
-      EXPECT_LT(q.GetComputedCount(), 2 + 255) << "precision 8";
-      EXPECT_GT(q.GetComputedCount(), 2 + 15);
-    }
+    EXPECT_EQ(q.GetComputedCount(), 2 + c.curvePoints) << "precision " << c.precision;
   }
+  // Deep enough that halves stop splitting once their control point is within
+  // 4 units of their end: fewer than 2^8 - 1 points.
+  CPath deep;
+  deep.SetPrecision(8);
+  Fill(deep, 1, false, {{0, 0, 100}, {100, 0, 100}, {100, 100, 0}});
+  EXPECT_LT(deep.GetComputedCount(), 2 + 255);
+  EXPECT_GT(deep.GetComputedCount(), 2 + 15);
 }
 
 TEST(PathClass, LoadedPrecisionAboveEightSplitsAsEight) {
