@@ -2,12 +2,15 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
+#include "Files/Object/Event.h"
+#include "Files/Room/Room.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
-TimeLineMomentRunner g_pfnTimeLineRunMoment = TimeLine_PerformMoment;
+TimeLineMomentRunner g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
 
-void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+void Perform_Event_TimeLine(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+  if (g_NewRoom != -1) return;
   const CTimeLine* t = TimeLine_Data(timeline);
   if (!t) return;
   const TimeLineEntry entry = t->GetEvent(moment);
