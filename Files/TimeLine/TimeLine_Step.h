@@ -44,6 +44,11 @@ inline void TimeLine_Advance(CInstance* self, int32_t timeline, float speed, flo
   }
 }
 
+// TimeLine_Advance over an instance's own timeline state and flags: nothing
+// unless its running flag is set and it has a timeline state; its looping flag
+// is read after the moments ran.
+void TimeLine_StepInstance(CInstance* instance);
+
 // The timeline state of a follower as plain fields.
 struct TimeLineFollower {
   int32_t index = -1;      // timeline_index
