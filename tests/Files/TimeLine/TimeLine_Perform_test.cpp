@@ -122,6 +122,22 @@ TEST_F(TimeLinePerform, StepRunsTheCompiledMomentForTheInstance) {
   EXPECT_EQ(s_seen[0].number, 3);
 }
 
+TEST_F(TimeLinePerform, MomentMayDeleteItsOwnTimeline) {
+  LoadTimelines();
+  fixture::g_Bodies[fixture::kLineCreate] = [](StackTraceFrame&, CInstance*, CInstance*, RValue*, int32_t,
+                                               RValue**) { TimeLine_Delete(1); };
+  TimeLineFollower f;
+  f.index = 1;
+  f.running = true;
+  f.position = 3;
+  f.speed = 10;
+  TimeLine_Step(kSelf, f);
+  EXPECT_FALSE(TimeLine_Exists(1));
+  EXPECT_EQ(f.position, 13.0f);
+  TimeLine_Step(kSelf, f);  // its timeline is gone: nothing runs, nothing moves
+  EXPECT_EQ(f.position, 13.0f);
+}
+
 TEST_F(TimeLinePerform, ErrorInAMomentRestoresTheEventContext) {
   LoadTimelines();
   fixture::g_Bodies[fixture::kLineCreate] = [](StackTraceFrame&, CInstance*, CInstance*, RValue*, int32_t,
