@@ -16,9 +16,6 @@ std::map<int32_t, std::pair<int32_t, int32_t>>& Backgrounds() {
 }
 }  // namespace
 
-namespace {
-}
-
 double FrameTimer_GetFPS() { return s_fps; }
 double FrameTimer_GetGameSpeed() { return s_gameSpeed; }
 void Run_ResetFrameCounter() {}
