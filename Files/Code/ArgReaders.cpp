@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/ScriptServices.h"
 #include "Platform/MemoryManager.h"
@@ -15,7 +16,11 @@
 const char* g_RunningBuiltinName = nullptr;
 
 namespace {
-const char* RunningName() { return g_RunningBuiltinName ? g_RunningBuiltinName : "<unknown>"; }
+// The row that Function_CallBuiltin set around the call, else the name set by hand.
+const char* RunningName() {
+  if (g_RunningBuiltin) return g_RunningBuiltin->name;
+  return g_RunningBuiltinName ? g_RunningBuiltinName : "<unknown>";
+}
 
 void TypeError(const RValue* args, int i, const char* expected) {
   Error_Report("%s argument %d incorrect type (%s) expecting %s", RunningName(), i + 1, RValue_KindName(&args[i]),

@@ -137,14 +137,22 @@ RValue* Function_CallBuiltin(CInstance* self, CInstance* other, RValue* result, 
   if (argc < 0) argc = 0;
   // The copies are bitwise and take no references: strings and arrays stay
   // shared with the caller's values for the length of the call.
+  // A call with fewer arguments than the row registers gets undefined for the
+  // missing ones, so a routine never reads values the caller did not pass.
+  const int32_t slots = row->argCount > argc ? row->argCount : argc;
   RValue local[kStackArgs];
   std::unique_ptr<RValue[]> spill;
   RValue* copies = local;
-  if (argc > kStackArgs) {
-    spill.reset(new RValue[size_t(argc)]);
+  if (slots > kStackArgs) {
+    spill.reset(new RValue[size_t(slots)]);
     copies = spill.get();
   }
   for (int32_t i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(RValue));
+  for (int32_t i = argc; i < slots; ++i) {
+    copies[i].v64 = 0;
+    copies[i].flags = 0;
+    copies[i].kind = VALUE_UNDEFINED;
+  }
   RValue_Clear(result);
   RunningBuiltinScope running(row);
   row->routine(result, self, other, argc, copies);

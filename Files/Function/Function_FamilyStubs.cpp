@@ -4,14 +4,12 @@
 
 void HighScore_Load() {}
 void Function_Game_Register() {}
-void Function_Math_Register() {}
 void Function_Graphics_Register() {}
 void Function_Action_Register() {}
 void Function_Resource_Register() {}
 void InitInteractionFunctions() {}
 void D3D_RegisterFunctions() {}
 void Particle_RegisterFunctions() {}
-void Function_Misc_Register() {}
 void DS_RegisterFunctions() {}
 void InitAudioFunctions() {}
 void Physics_RegisterFunctions() {}

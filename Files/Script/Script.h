@@ -8,6 +8,7 @@
 #include "Files/Code/RValue.h"
 
 class CCode;
+class QBObjectBase;
 class CInstance;
 
 class CScript {
@@ -31,6 +32,7 @@ class CScript {
   int32_t m_codeRef = -1;
   const char* m_name = nullptr;  // points into the loaded data file
   char* m_text = nullptr;        // owned text copy (never made in compiled mode)
+  QBObjectBase* m_static = nullptr;  // static-variable object of its method values (kept by the object container)
 };
 
 // The argument context: what argument-style access reads while a script runs.

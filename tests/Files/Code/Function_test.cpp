@@ -193,6 +193,24 @@ TEST_F(FunctionTest, CallCopiesArgumentsAndSetsTheRunningRow) {
   EXPECT_EQ(s_seen.args[39].val, 39);
 }
 
+// Reads its registered three arguments whatever the call passed.
+void RecordThree(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  s_seen.argc = argc;
+  s_seen.args.assign(args, args + 3);
+}
+
+TEST_F(FunctionTest, MissingArgumentsReadAsUndefined) {
+  Function_Add("three", &RecordThree, 3);
+  RValue a = Real(4);
+  RValue* args[] = {&a};
+  RValue result = Real(0);
+  Function_CallBuiltin(nullptr, nullptr, &result, 1, 0, args);
+  EXPECT_EQ(s_seen.argc, 1);
+  EXPECT_EQ(s_seen.args[0].val, 4);
+  EXPECT_EQ(s_seen.args[1].Kind(), uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(s_seen.args[2].Kind(), uint32_t(VALUE_UNDEFINED));
+}
+
 TEST_F(FunctionTest, UnresolvedIndexIsRefusedNotCalled) {
   Function_Add("record", &Record, 0);
   RValue result = Real(5);

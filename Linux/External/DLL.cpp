@@ -1,0 +1,131 @@
+// Shared objects through dlopen/dlsym. On x86-64 the integer and the floating
+// point arguments travel in separate register files in their own order, so
+// every defined function is called through one shape: up to four texts, then
+// sixteen doubles (the first eight in registers, the rest on the stack in
+// order). A callee reads the arguments it declares and ignores the rest.
+#include "Linux/External/DLL.h"
+
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Code/ArgReaders.h"
+#include "Files/Code/RefString.h"
+#include "Files/IO/FileAccess.h"
+
+namespace {
+
+struct Library {
+  std::string path;
+  void* handle = nullptr;
+};
+
+struct Definition {
+  bool used = false;
+  std::string path;
+  void* symbol = nullptr;
+  int32_t resultType = DLL_TYPE_REAL;
+  std::vector<int32_t> argTypes;
+};
+
+std::vector<Library> s_libraries;
+std::vector<Definition> s_definitions;
+
+using Texts = const char*;
+using RealCall = double (*)(Texts, Texts, Texts, Texts, double, double, double, double, double, double, double, double,
+                            double, double, double, double, double, double, double, double);
+using TextCall = const char* (*)(Texts, Texts, Texts, Texts, double, double, double, double, double, double, double,
+                                 double, double, double, double, double, double, double, double, double);
+
+// The library's path inside the program folder, or "" when it lies outside or is missing.
+std::string Resolve(const char* library) {
+  if (!library || !*library) return std::string();
+  const std::string& folder = File_ProgramFolder();
+  if (folder.empty()) return std::string();
+  std::string path = Path_Normalise(library, folder);
+  if (!Path_IsInside(path, folder)) return std::string();
+  if (File_Exists(path.c_str())) return path;
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".dll") == 0) {
+    path.replace(path.size() - 4, 4, ".so");
+    if (File_Exists(path.c_str())) return path;
+  }
+  return std::string();
+}
+
+void* Open(const std::string& path) {
+  for (const Library& l : s_libraries)
+    if (l.path == path) return l.handle;
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle) s_libraries.push_back({path, handle});
+  return handle;
+}
+
+}  // namespace
+
+int32_t DLL_Define(const char* library, const char* name, int32_t, int32_t resultType, int32_t argCount,
+                   const int32_t* argTypes) {
+  if (argCount < 0 || argCount > DLL_MAX_ARGUMENTS || !name) return -1;
+  int32_t texts = 0;
+  for (int32_t i = 0; i < argCount; ++i) texts += argTypes[i] == DLL_TYPE_STRING;
+  if (texts > 4) return -1;
+  const std::string path = Resolve(library);
+  if (path.empty()) return -1;
+  void* handle = Open(path);
+  if (!handle) return -1;
+  void* symbol = dlsym(handle, name);
+  if (!symbol) return -1;
+  Definition d;
+  d.used = true;
+  d.path = path;
+  d.symbol = symbol;
+  d.resultType = resultType == DLL_TYPE_STRING ? DLL_TYPE_STRING : DLL_TYPE_REAL;
+  d.argTypes.assign(argTypes, argTypes + argCount);
+  s_definitions.push_back(std::move(d));
+  return static_cast<int32_t>(s_definitions.size() - 1);
+}
+
+bool DLL_Call(int32_t id, int32_t argc, const RValue* args, RValue* result) {
+  if (id < 0 || static_cast<size_t>(id) >= s_definitions.size() || !s_definitions[size_t(id)].used) return false;
+  const Definition& d = s_definitions[size_t(id)];
+  const char* texts[4] = {"", "", "", ""};
+  double reals[DLL_MAX_ARGUMENTS] = {};
+  int32_t t = 0, r = 0;
+  RValue zero = RValue_MakeReal(0.0);
+  for (size_t i = 0; i < d.argTypes.size(); ++i) {
+    const RValue* v = static_cast<int32_t>(i) < argc ? &args[i] : &zero;
+    if (d.argTypes[i] == DLL_TYPE_STRING) texts[t++] = Arg_GetString(v, 0);
+    else reals[r++] = Arg_GetReal(v, 0);
+  }
+  if (d.resultType == DLL_TYPE_STRING) {
+    const char* text = reinterpret_cast<TextCall>(d.symbol)(
+        texts[0], texts[1], texts[2], texts[3], reals[0], reals[1], reals[2], reals[3], reals[4], reals[5], reals[6],
+        reals[7], reals[8], reals[9], reals[10], reals[11], reals[12], reals[13], reals[14], reals[15]);
+    RValue_SetString(result, text ? text : "");
+  } else {
+    const double value = reinterpret_cast<RealCall>(d.symbol)(
+        texts[0], texts[1], texts[2], texts[3], reals[0], reals[1], reals[2], reals[3], reals[4], reals[5], reals[6],
+        reals[7], reals[8], reals[9], reals[10], reals[11], reals[12], reals[13], reals[14], reals[15]);
+    RValue_SetReal(result, value);
+  }
+  return true;
+}
+
+void DLL_Free(const char* library) {
+  const std::string path = Resolve(library);
+  if (path.empty()) return;
+  for (Definition& d : s_definitions)
+    if (d.used && d.path == path) d = Definition();
+  for (size_t i = 0; i < s_libraries.size(); ++i) {
+    if (s_libraries[i].path != path) continue;
+    dlclose(s_libraries[i].handle);
+    s_libraries.erase(s_libraries.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+void DLL_FreeAll() {
+  for (const Library& l : s_libraries) dlclose(l.handle);
+  s_libraries.clear();
+  s_definitions.clear();
+}

@@ -1,0 +1,76 @@
+// Calls built-in rows by name, as the interpreter does: the running row is
+// set, the arguments are the caller's values, the result starts undefined.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Files/Code/ArgReaders.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ValueTestUtil.h"
+#include "Files/Function/Function_Families.h"
+#include "Files/Function/Function_Rows.h"
+
+// Registers the math and misc families into an empty table for each test.
+class BuiltinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Function_Free();
+    Function_Math_Register();
+    Function_Misc_Register();
+  }
+  void TearDown() override {
+    for (RValue& v : m_keep) RValue_Clear(&v);
+    m_keep.clear();
+    Function_Free();
+  }
+
+  static BuiltinFunction* Row(const char* name) {
+    for (int32_t i = 0; i < Function_GetCount(); ++i)
+      if (std::strcmp(Function_GetRow(i)->name, name) == 0) return Function_GetRow(i);
+    return nullptr;
+  }
+
+  // Calls the row; the argument values stay owned by the caller. String
+  // arguments given here are kept until the end of the test.
+  RValue Call(const char* name, std::vector<RValue> args = {}) {
+    BuiltinFunction* row = Row(name);
+    EXPECT_NE(row, nullptr) << name;
+    RValue result;
+    RValue_SetUndefined(&result);
+    if (!row) return result;
+    RunningBuiltinScope running(row);
+    row->routine(&result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
+    return result;
+  }
+  // A string argument released at the end of the test.
+  RValue S(const char* text) {
+    m_keep.push_back(Str(text));
+    return m_keep.back();
+  }
+  RValue S(const std::string& text) {
+    RValue v;
+    RValue_SetUndefined(&v);
+    RValue_SetStringN(&v, text.data(), static_cast<int32_t>(text.size()));
+    m_keep.push_back(v);
+    return v;
+  }
+  // The result's number (its text when it is a string is a test failure).
+  static double Num(const RValue& v) {
+    EXPECT_TRUE(v.Kind() == VALUE_REAL || v.Kind() == VALUE_BOOL) << "kind " << v.Kind();
+    return v.val;
+  }
+  // The result's text; the result is released.
+  static std::string Text(RValue v) {
+    EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_STRING));
+    std::string s = RValue_GetString(&v) ? std::string(v.pRefString->m_pString, size_t(v.pRefString->m_size)) : "";
+    RValue_Clear(&v);
+    return s;
+  }
+
+  std::vector<RValue> m_keep;
+};
