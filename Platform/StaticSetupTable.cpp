@@ -1,6 +1,8 @@
 // The engine's static set-up steps, in order. Each owner fills its own row;
 // rows without functions belong to subsystems that keep no such tables yet.
 #include "Files/Code/GC.h"
+#include "Files/Run/Run_StaticSetup.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Random.h"
@@ -23,13 +25,13 @@ constexpr StepRow kSteps[] = {
     // The memory manager comes before every engine global is built.
     {0, "memory manager", &MemorySetup, nullptr},
     // Owner: instances — the instance map by id (512 buckets); deletes every instance.
-    {1, "instances", nullptr, nullptr},
+    {1, "instances", &Instance_StaticSetup, &Instance_StaticTearDown},
     // Owner: collector — the 4 generation records.
     {2, "collector", &GC_StaticSetup, &GC_StaticTearDown},
     // Owner: script objects — the object table and its free-index stack.
     {3, "script objects", &ObjectTable_StaticSetup, nullptr},
-    // Owner: global variables — frees the global-variable flag table.
-    {4, "global variables", nullptr, nullptr},
+    // Owner: global variables — frees the built-in variable table and the global-variable flag table.
+    {4, "global variables", nullptr, &Variable_TearDown},
     // Owner: variable-name registry — its two name lists.
     {5, "variable names", nullptr, nullptr},
     {6, "loader console", &Console_SetupLoader, &Console_TearDownLoader},
