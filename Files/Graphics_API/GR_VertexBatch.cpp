@@ -163,7 +163,7 @@ void GR_FlushBatch() {
       } else {
         std::memcpy(dst, b.staging, bytes);
       }
-      ctx->Unmap(vb->buffer);
+      ctx->Unmap(vb->buffer, vb->used, bytes);
       const int stage = g_GRBatchHooks.baseTextureStage ? g_GRBatchHooks.baseTextureStage() : 0;
       if (g_GRBatchHooks.setTexture) g_GRBatchHooks.setTexture(stage, b.texture);
       GR_DrawPrimitive(kind, v, vb->used, b.format, vb->buffer);
