@@ -225,7 +225,8 @@ void CInstance::CopyFrom(CInstance* source, bool addToObject) {
       if (stored) GC_WriteBarrier(this, stored);
     }
   }
-  m_instFlags = source->m_instFlags;
+  // The copy is not in the collision tree, whatever the source is.
+  m_instFlags = source->m_instFlags & ~INSTANCE_FLAG_IN_COLLISION_TREE;
   if (source->m_pathState) {
     PathAndTimelineState* p = GetPathState();
     const PathAndTimelineState& s = *source->m_pathState;
@@ -260,7 +261,7 @@ int32_t CInstance::GetImageNumber() const { return Sprite_GetFrameCount(m_sprite
 
 void CInstance::MarkBoundingBoxDirty() {
   m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
-  CollisionTree_UpdateInstance(this);
+  CollisionTree_MarkDirty(this);
 }
 
 void CInstance::UpdatePlainDrawFlag() {
@@ -275,7 +276,7 @@ void CInstance::SetPosition(float x, float y) {
   m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
   m_x = x;
   m_y = y;
-  CollisionTree_UpdateInstance(this);
+  CollisionTree_MarkDirty(this);
 }
 
 void CInstance::SetImageAngle(float a) {

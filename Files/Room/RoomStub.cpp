@@ -112,6 +112,9 @@ void CRoom::UpdateActiveLists() {
 
 void CRoom::RemoveDeletedInstances() {
   if (g_DeletedCount <= 0) return;
+  // Many deletions: rebuilding the collision tree beats removing each entry.
+  const bool rebuildTree = g_DeletedCount > 250;
+  if (rebuildTree) CollisionTree_Delete();
   for (RoomInstanceList* list : {&m_Active, &m_Deactive}) {
     CInstance* next = nullptr;
     for (CInstance* inst = list->first; inst; inst = next) {
@@ -122,6 +125,7 @@ void CRoom::RemoveDeletedInstances() {
       FreeInstance(inst);
     }
   }
+  if (rebuildTree) CollisionTree_Rebuild(false);
   g_DeletedCount = 0;
 }
 

@@ -96,7 +96,9 @@ TEST_F(InstanceBuiltinsTest, RegionSpecialForcesAndKeeps) {
   Link();
   CInstance* self = Command_InstanceCreate(0, 0, 0);
   CInstance* inside = Command_InstanceCreate(0, 0, 0);  // in the region, kept by id
-  CInstance* far = Command_InstanceCreate(2, 0, 0);     // clear of the region, forced through its parent
+  // Clear of the region, forced through its parent; placed there too, since
+  // reactivation recomputes its box from the position.
+  CInstance* far = Command_InstanceCreate(2, 500, 500);
   CInstance* plain = Command_InstanceCreate(0, 0, 0);   // in the region, no list names it
   for (CInstance* i : {self, inside, plain}) {
     i->m_bboxLeft = i->m_bboxTop = 0;
