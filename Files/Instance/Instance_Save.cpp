@@ -74,17 +74,16 @@ void CInstance::Serialise(IBuffer* b) {
     for (float f : {p.timelinePositionPrevious, p.timelinePosition, p.timelineSpeed}) PutF32(b, f);
   }
   PutS32(b, m_layerId);
-  if (m_yyvars) {
+  if (m_numVars > 0) {
     PutS32(b, g_InstanceVariableCount);
     for (int32_t i = 0; i < g_InstanceVariableCount; ++i) {
-      if (i < m_numVars) {
-        RValue_Serialise(&m_yyvars[i], b);
+      const RValue* v = FindSlot(i);
+      if (v) {
+        RValue_Serialise(v, b);
       } else {
-        RValue u;
-        u.v64 = 0;
-        u.flags = 0;
-        u.kind = VALUE_UNDEFINED;
-        RValue_Serialise(&u, b);
+        RValue unset;
+        RValue_Init(&unset);
+        RValue_Serialise(&unset, b);
       }
     }
   }
@@ -92,7 +91,14 @@ void CInstance::Serialise(IBuffer* b) {
 
 bool CInstance::Deserialise(IBuffer* b, bool joinObjectLists) {
   Reader r{b};
-  m_id = r.S32();
+  const int32_t id = r.S32();
+  if (id != m_id) {
+    // The id table follows the instance to its stored id.
+    const bool registered = Instance_Find(m_id) == this;
+    if (registered) Instance_Unregister(this);
+    m_id = id;
+    if (registered) Instance_Register(this);
+  }
   const uint32_t storedFlags = r.U32();
   const int32_t objectIndex = r.S32();
   SetObjectIndex(objectIndex, joinObjectLists && !(storedFlags & INSTANCE_FLAG_DEACTIVATED));
@@ -131,7 +137,7 @@ bool CInstance::Deserialise(IBuffer* b, bool joinObjectLists) {
   if (!r.ok) return false;
   CollisionTree_UpdateInstance(this);
 
-  if (!m_yyvars) return true;
+  if (m_numVars <= 0) return true;
   const int32_t count = r.S32();
   if (!r.ok) return false;
   if (count != g_InstanceVariableCount)
@@ -140,18 +146,16 @@ bool CInstance::Deserialise(IBuffer* b, bool joinObjectLists) {
   // is refused before anything is read.
   if (count < 0 || static_cast<int64_t>(count) * 4 > b->BytesLeft()) return false;
   for (int32_t i = 0; i < count; ++i) {
+    RValue* slot = FindSlot(i);
+    if (!slot) slot = FindOrAllocSlot(i);
     RValue v;
     RValue_Init(&v);
     RValue_Deserialise(&v, b);
-    if (i < m_numVars) {
-      RValue_Free(&m_yyvars[i]);
-      m_yyvars[i] = v;  // takes over the value's reference
-      const uint32_t k = v.Kind();
-      if (k == VALUE_ARRAY && v.pArray) GC_WriteBarrier(this, static_cast<QBObjectBase*>(v.pArray));
-      else if (k == VALUE_OBJECT && v.pObj) GC_WriteBarrier(this, v.pObj);
-    } else {
-      RValue_Free(&v);  // more values than this instance has slots
-    }
+    RValue_Free(slot);
+    *slot = v;  // takes over the value's reference
+    const uint32_t k = v.Kind();
+    if (k == VALUE_ARRAY && v.pArray) GC_WriteBarrier(this, static_cast<QBObjectBase*>(v.pArray));
+    else if (k == VALUE_OBJECT && v.pObj) GC_WriteBarrier(this, v.pObj);
   }
   return true;
 }
