@@ -5,6 +5,7 @@
 
 #include "../Collision/CollisionFixture.h"
 #include "Files/Code/Function.h"
+#include "Files/Collision/CollisionBuiltins.h"
 #include "Files/Collision/CollisionQueries.h"
 #include "Files/Run/Run_Motion.h"
 #include "Platform/Random.h"
@@ -231,6 +232,36 @@ TEST_F(MotionMovementTest, MoveRandomWithABoxAsWideAsTheRoom) {
   Command_MoveRandom(me, 0, 0);
   EXPECT_EQ(me->m_x, 16.0f);
   EXPECT_GE(me->m_y, 16.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// instance_position_list registers four arguments and reads the fifth
+// (ordered) only when it is given.
+TEST_F(MotionMovementTest, InstancePositionListWithItsRegisteredArguments) {
+  Collision_RegisterFunctions();
+  int32_t id = -1;
+  ASSERT_TRUE(Code_Function_Find("instance_position_list", &id));
+  const char* name;
+  BuiltinRoutine routine;
+  int32_t argc;
+  Function_GetInfo(id, &name, &routine, &argc);
+  EXPECT_EQ(argc, 4);
+  CInstance* far = Make(2, 140, 100);
+  CInstance* near = Make(2, 110, 100);
+  const int32_t list = DsListStub_Create();
+  Call("instance_position_list", nullptr, {125, 100, 2, static_cast<double>(list)});
+  ASSERT_NE(DsListStub_Entry(list, 1), nullptr);
+  EXPECT_EQ(DsListStub_Entry(list, 2), nullptr);
+  EXPECT_EQ(DsListStub_Entry(list, 0)->val, static_cast<double>(far->m_id));  // in the order found
+  const int32_t ordered = DsListStub_Create();
+  // Nearest to (124, 100) first: the one made second.
+  Call("instance_position_list", nullptr, {124, 100, 2, static_cast<double>(ordered), 1});
+  ASSERT_NE(DsListStub_Entry(ordered, 1), nullptr);
+  EXPECT_EQ(DsListStub_Entry(ordered, 0)->val, static_cast<double>(near->m_id));
+  EXPECT_EQ(DsListStub_Entry(ordered, 1)->val, static_cast<double>(far->m_id));
 }
 
 }  // namespace
