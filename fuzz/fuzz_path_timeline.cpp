@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   TimeLine_Free();
-  g_pfnTimeLineRunMoment = TimeLine_PerformMoment;
+  g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
   g_GameData = GameDataState{};
   return 0;
 }

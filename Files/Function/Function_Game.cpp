@@ -6,8 +6,8 @@
 #include "Files/Run/Run_Motion.h"
 
 void Function_Game_Register() {
-  Motion_RegisterFunctions();
-  Collision_RegisterFunctions();
   Instance_RegisterFunctions();
+  Collision_RegisterFunctions();
+  Motion_RegisterFunctions();
   GameGeometry_RegisterFunctions();
 }

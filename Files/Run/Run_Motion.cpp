@@ -7,7 +7,7 @@
 #include "Files/Collision/CollisionQueries.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/InstanceServicesStub.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Platform/Random.h"
 
 namespace {

@@ -6,12 +6,9 @@ void Sound_ResetLegacy() {}
 void Sprite_Reset() {}
 void Background_Reset() {}
 void Font_Reset() {}
-void Room_Reset() {}
 void Option_Reset() {}
 void CameraManager_ResetWithDefault() {}
 
-void Room_SetLastTileId(uint32_t) {}
-bool Room_LoadOrder(const uint8_t*, uint32_t) { return true; }
 void ScriptObjectLibrary_BuildPrototypes() {}
 void ScriptObjectLibrary_BuildResourceObject() {}
 void FrameTimer_SetGameSpeed(double) {}
@@ -33,7 +30,6 @@ TESSARO_CHUNK_STUB(Font_LoadChunk)
 TESSARO_CHUNK_STUB(AnimCurve_LoadChunk)
 TESSARO_CHUNK_STUB(Sequence_LoadChunk)
 TESSARO_CHUNK_STUB(AssetTags_LoadChunk)
-TESSARO_CHUNK_STUB(Room_LoadChunk)
 TESSARO_CHUNK_STUB(EmbeddedImage_LoadChunk)
 TESSARO_CHUNK_STUB(TextureGroup_LoadChunk)
 TESSARO_CHUNK_STUB(Texture_LoadChunk)

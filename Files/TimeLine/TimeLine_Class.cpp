@@ -1,24 +1,8 @@
 #include "Files/TimeLine/TimeLine_Class.h"
 
-#include "Files/Code/Code.h"
 #include "Files/Code/Error.h"
+#include "Files/Object/Event.h"
 #include "Files/Runner/GameData.h"
-
-CTimeLineEvent::CTimeLineEvent(int32_t id) : codeId(id) {
-  if (id >= 0) code = new CCode(static_cast<int32_t>(static_cast<uint32_t>(id) | 0x80000000u), false);
-}
-
-CTimeLineEvent::~CTimeLineEvent() { delete code; }
-
-void CTimeLineEvent::Execute(CInstance* self, CInstance* other) {
-  RValue result;
-  RValue_Init(&result);
-  struct Release {
-    RValue* v;
-    ~Release() { RValue_Free(v); }
-  } release{&result};
-  Code_ExecuteChecked(self, other, code, &result, 0);
-}
 
 CTimeLine::~CTimeLine() { Clear(); }
 
@@ -29,23 +13,6 @@ void CTimeLine::Clear() {
   m_entries.clear();
   m_times.clear();
 }
-
-namespace {
-
-// The code id of the event record at `offset`: {int32 subtype, u32 action
-// count, u32 offset of the first action record}; the code id is at +32 of the
-// action record. -1 when the event has no action.
-bool ReadEventCode(uint32_t offset, int32_t* codeId) {
-  uint32_t actions = 0, action = 0, id = 0;
-  if (!GameData_U32(uint64_t(offset) + 4, &actions) || !GameData_U32(uint64_t(offset) + 8, &action)) return false;
-  *codeId = -1;
-  if (actions == 0 || action == 0) return true;
-  if (!GameData_U32(uint64_t(action) + 32, &id)) return false;
-  *codeId = static_cast<int32_t>(id);
-  return true;
-}
-
-}  // namespace
 
 bool CTimeLine::LoadFromChunk(uint32_t record) {
   Clear();
@@ -59,14 +26,16 @@ bool CTimeLine::LoadFromChunk(uint32_t record) {
     uint32_t time = 0, event = 0;
     GameData_U32(first + 8ull * i, &time);
     GameData_U32(first + 8ull * i + 4, &event);
+    // An event offset of 0 leaves the moment without code.
     TimeLineEntry entry = 0;
     if (event != 0) {
-      int32_t codeId = -1;
-      if (!ReadEventCode(event, &codeId)) {
+      CEvent* e = new CEvent();
+      if (event > g_GameData.size || !e->LoadFromChunk(g_GameData.data + event, g_GameData.data, g_GameData.size)) {
+        delete e;
         Clear();
         return false;
       }
-      if (codeId >= 0) entry = reinterpret_cast<TimeLineEntry>(new CTimeLineEvent(codeId));
+      entry = reinterpret_cast<TimeLineEntry>(e);
     }
     m_times.push_back(static_cast<int32_t>(time));
     m_entries.push_back(entry);
@@ -74,12 +43,13 @@ bool CTimeLine::LoadFromChunk(uint32_t record) {
   return true;
 }
 
-// Each moment is prepared under its own event context. A compiled moment has
-// nothing to prepare, so only the context changes: afterwards it names the
-// last moment.
+// Each moment's event is prepared under its own event context.
 bool CTimeLine::Prepare() {
   g_CurrentEventType = EVENT_TYPE_TIMELINE;
-  for (int32_t time : m_times) g_CurrentEventNumber = time;
+  for (size_t i = 0; i < m_times.size(); ++i) {
+    g_CurrentEventNumber = m_times[i];
+    if (CEvent* e = TimeLine_EntryEvent(m_entries[i])) e->Prepare();
+  }
   return true;
 }
 

@@ -5,26 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-class CCode;
-class CInstance;
+class CEvent;
 
-// The compiled event of a moment: its own entry for code id `codeId`, kept off
-// the engine's list of entries.
-class CTimeLineEvent {
- public:
-  explicit CTimeLineEvent(int32_t codeId);
-  ~CTimeLineEvent();
-  CTimeLineEvent(const CTimeLineEvent&) = delete;
-  CTimeLineEvent& operator=(const CTimeLineEvent&) = delete;
-  // Runs the code for self and other (a moment may delete its own event while
-  // it runs: nothing of the event is touched after the code returns).
-  void Execute(CInstance* self, CInstance* other);
-
-  int32_t codeId = -1;
-  CCode* code = nullptr;
-};
-
-// A moment's entry: 0 no code; low bit clear, a CTimeLineEvent pointer owned by
+// A moment's entry: 0 no code; low bit clear, a CEvent pointer owned by
 // the timeline; low bit set, a script call (script index = entry >> 1).
 using TimeLineEntry = uintptr_t;
 
@@ -33,8 +16,8 @@ inline TimeLineEntry TimeLine_ScriptEntry(int32_t script) {
 }
 inline bool TimeLine_EntryIsScript(TimeLineEntry e) { return (e & 1u) != 0; }
 inline int32_t TimeLine_EntryScript(TimeLineEntry e) { return static_cast<int32_t>(static_cast<uint32_t>(e >> 1)); }
-inline CTimeLineEvent* TimeLine_EntryEvent(TimeLineEntry e) {
-  return (e != 0 && !(e & 1u)) ? reinterpret_cast<CTimeLineEvent*>(e) : nullptr;
+inline CEvent* TimeLine_EntryEvent(TimeLineEntry e) {
+  return (e != 0 && !(e & 1u)) ? reinterpret_cast<CEvent*>(e) : nullptr;
 }
 
 class CTimeLine {

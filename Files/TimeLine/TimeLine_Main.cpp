@@ -36,7 +36,10 @@ void TimeLine_Free() {
   s_slots.shrink_to_fit();
 }
 
-void TimeLine_Init() { TimeLine_Free(); }
+void TimeLine_Init() {
+  TimeLine_Free();
+  g_ErrorServices.timelineName = &TimeLine_Name;  // error texts of moments name their timeline
+}
 
 bool TimeLine_Load(uint8_t* chunk, uint32_t length, uint8_t* data) {
   (void)data;  // records are read through the loader's bounds-checked access

@@ -2,12 +2,16 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Object/Event.h"
+#include "Files/Room/Room.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
-TimeLineMomentRunner g_pfnTimeLineRunMoment = TimeLine_PerformMoment;
+TimeLineMomentRunner g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
 
-void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+void Perform_Event_TimeLine(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+  if (g_NewRoom != -1) return;
   const CTimeLine* t = TimeLine_Data(timeline);
   if (!t) return;
   const TimeLineEntry entry = t->GetEvent(moment);
@@ -58,4 +62,13 @@ bool TimeLine_RunPassedMoments(CInstance* self, int32_t timeline, float p, float
   }
   for (int32_t i = from; i < to; ++i) RunOne(self, timeline, i);
   return true;
+}
+
+void TimeLine_StepInstance(CInstance* instance) {
+  if (!(instance->m_instFlags & INSTANCE_FLAG_TIMELINE_RUNNING)) return;
+  PathAndTimelineState* state = instance->m_pathState;
+  if (!state) return;
+  TimeLine_Advance(instance, state->timelineIndex, state->timelineSpeed, state->timelinePosition,
+                   state->timelinePositionPrevious,
+                   [instance] { return (instance->m_instFlags & INSTANCE_FLAG_TIMELINE_LOOPS) != 0; });
 }

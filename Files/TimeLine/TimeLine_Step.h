@@ -6,17 +6,17 @@
 
 class CInstance;
 
-// Runs one moment for self and other. The default, TimeLine_PerformMoment,
-// runs it directly; the event dispatch may put its own in place (for example
-// one that holds moments back while a room change is pending).
+// Runs one moment for self and other: Perform_Event_TimeLine, or a stand-in
+// that a test puts in its place.
 using TimeLineMomentRunner = void (*)(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 extern TimeLineMomentRunner g_pfnTimeLineRunMoment;
 
-// One moment of a timeline for self and other: nothing when the timeline does
-// not exist or the moment has no code. Otherwise, under event type 100000 with
-// the moment's time as the event number and the timeline's index as the event
-// object, the moment's compiled event runs, or its script with no arguments.
-void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
+// One moment of a timeline for self and other: nothing while a room change is
+// pending, when the timeline does not exist or when the moment has no code.
+// Otherwise, under event type 100000 with the moment's time as the event number
+// and the timeline's index as the event object, the moment's compiled event
+// runs, or its script with no arguments; the current event is restored after.
+void Perform_Event_TimeLine(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 
 // Runs, through g_pfnTimeLineRunMoment (self as self and other), the moments
 // that a step from position p at speed s passes over, q being the position at
@@ -43,6 +43,11 @@ inline void TimeLine_Advance(CInstance* self, int32_t timeline, float speed, flo
     else if (speed < 0.0f && position < 0.0f) position = static_cast<float>(last);
   }
 }
+
+// TimeLine_Advance over an instance's own timeline state and flags: nothing
+// unless its running flag is set and it has a timeline state; its looping flag
+// is read after the moments ran.
+void TimeLine_StepInstance(CInstance* instance);
 
 // The timeline state of a follower as plain fields.
 struct TimeLineFollower {

@@ -2,7 +2,11 @@
 // pairs moved back, precise multi-mask instances tested again.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Files/Object/Event.h"
 #include "CollisionFixture.h"
@@ -180,6 +184,35 @@ TEST_F(CollisionEventsTest, PairListGrowsToSixtyFourFirst) {
   Collision_ProcessEvents();
   EXPECT_EQ(g_CollisionPairs.count, 66);
   EXPECT_EQ(g_CollisionPairs.capacity, 128);
+}
+
+}  // namespace
+
+namespace {
+
+// Many instances moving every frame: the events fired are exactly the
+// overlapping pairs a brute-force scan finds, each direction once.
+TEST_F(CollisionEventsTest, MovingCrowdMatchesBruteForce) {
+  Obj(0, "ball", OBJECT_FLAG_COLLISIONS);
+  std::set<std::pair<int32_t, int32_t>> fired;
+  On(0, EVENT_COLLISION, 0, "", [&](CInstance* self, CInstance* other) {
+    EXPECT_TRUE(fired.insert({self->m_id, other->m_id}).second);
+  });
+  Link();
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> pos(0, 600), step(-6, 6);
+  std::vector<CInstance*> all;
+  for (int i = 0; i < 150; i++) all.push_back(Make(0, pos(rng), pos(rng)));
+  for (int frame = 0; frame < 20; frame++) {
+    for (CInstance* inst : all) inst->SetPosition(inst->m_x + step(rng), inst->m_y + step(rng));
+    fired.clear();
+    Collision_ProcessEvents();
+    std::set<std::pair<int32_t, int32_t>> want;
+    for (CInstance* a : all)
+      for (CInstance* b : all)
+        if (a != b && a->CollisionInstance(b, true, true)) want.insert({a->m_id, b->m_id});
+    ASSERT_EQ(fired, want) << "frame " << frame;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Code/Error.h"
+#include "Files/Room/Room.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -38,7 +39,7 @@ class TimeLinePerform : public ::testing::Test {
     s_seen.clear();
     TimeLine_Init();
     g_GameData = GameDataState{};
-    g_pfnTimeLineRunMoment = TimeLine_PerformMoment;
+    g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
   }
   void TearDown() override {
     TimeLine_Free();
@@ -76,7 +77,7 @@ TEST_F(TimeLinePerform, CompiledMomentRunsUnderTheTimelineEvent) {
   g_CurrentEventType = 3;
   g_CurrentEventNumber = 2;
   g_CurrentObjectIndex = 17;
-  TimeLine_PerformMoment(kSelf, kOther, 1, 0);
+  Perform_Event_TimeLine(kSelf, kOther, 1, 0);
   ASSERT_EQ(s_seen.size(), 1u);
   EXPECT_EQ(s_seen[0].code, fixture::kLineCreate);
   EXPECT_EQ(s_seen[0].type, 100000);
@@ -89,10 +90,21 @@ TEST_F(TimeLinePerform, CompiledMomentRunsUnderTheTimelineEvent) {
   EXPECT_EQ(g_CurrentObjectIndex, 17);
 
   // No code, no moment, no timeline: nothing runs and the context is untouched.
-  TimeLine_PerformMoment(kSelf, kOther, 1, 1);
-  TimeLine_PerformMoment(kSelf, kOther, 1, 2);
-  TimeLine_PerformMoment(kSelf, kOther, 0, 0);
-  TimeLine_PerformMoment(kSelf, kOther, 5, 0);
+  Perform_Event_TimeLine(kSelf, kOther, 1, 1);
+  Perform_Event_TimeLine(kSelf, kOther, 1, 2);
+  Perform_Event_TimeLine(kSelf, kOther, 0, 0);
+  Perform_Event_TimeLine(kSelf, kOther, 5, 0);
+  EXPECT_EQ(s_seen.size(), 1u);
+}
+
+TEST_F(TimeLinePerform, PendingRoomChangeHoldsMomentsBack) {
+  LoadTimelines();
+  Record(fixture::kLineCreate);
+  g_NewRoom = 2;
+  Perform_Event_TimeLine(kSelf, kOther, 1, 0);
+  g_NewRoom = -1;
+  EXPECT_TRUE(s_seen.empty());
+  Perform_Event_TimeLine(kSelf, kOther, 1, 0);
   EXPECT_EQ(s_seen.size(), 1u);
 }
 
@@ -110,12 +122,28 @@ TEST_F(TimeLinePerform, StepRunsTheCompiledMomentForTheInstance) {
   EXPECT_EQ(s_seen[0].number, 3);
 }
 
+TEST_F(TimeLinePerform, MomentMayDeleteItsOwnTimeline) {
+  LoadTimelines();
+  fixture::g_Bodies[fixture::kLineCreate] = [](StackTraceFrame&, CInstance*, CInstance*, RValue*, int32_t,
+                                               RValue**) { TimeLine_Delete(1); };
+  TimeLineFollower f;
+  f.index = 1;
+  f.running = true;
+  f.position = 3;
+  f.speed = 10;
+  TimeLine_Step(kSelf, f);
+  EXPECT_FALSE(TimeLine_Exists(1));
+  EXPECT_EQ(f.position, 13.0f);
+  TimeLine_Step(kSelf, f);  // its timeline is gone: nothing runs, nothing moves
+  EXPECT_EQ(f.position, 13.0f);
+}
+
 TEST_F(TimeLinePerform, ErrorInAMomentRestoresTheEventContext) {
   LoadTimelines();
   fixture::g_Bodies[fixture::kLineCreate] = [](StackTraceFrame&, CInstance*, CInstance*, RValue*, int32_t,
                                                RValue**) { Error_Report("moment failed"); };
   g_CurrentEventType = 8;
-  EXPECT_THROW(TimeLine_PerformMoment(kSelf, kOther, 1, 0), QBTSLException);
+  EXPECT_THROW(Perform_Event_TimeLine(kSelf, kOther, 1, 0), QBTSLException);
   EXPECT_EQ(g_CurrentEventType, 8);
 }
 
@@ -126,9 +154,9 @@ TEST_F(TimeLinePerform, ScriptMomentCallsTheScript) {
   const int32_t t = TimeLine_Add();
   TimeLine_Data(t)->AddScriptMoment(4, 0);
   TimeLine_Data(t)->AddScriptMoment(6, 55);  // no such script: nothing
-  TimeLine_PerformMoment(kSelf, kOther, t, 1);
+  Perform_Event_TimeLine(kSelf, kOther, t, 1);
   EXPECT_TRUE(s_seen.empty());
-  TimeLine_PerformMoment(kSelf, kOther, t, 0);
+  Perform_Event_TimeLine(kSelf, kOther, t, 0);
   ASSERT_EQ(s_seen.size(), 1u);
   EXPECT_EQ(s_seen[0].code, fixture::kScriptFoo);
   EXPECT_EQ(s_seen[0].type, 100000);

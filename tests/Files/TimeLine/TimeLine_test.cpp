@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Object/Event.h"
 #include "Files/Runner/GameData.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
@@ -52,7 +53,7 @@ class TimeLineTest : public ::testing::Test {
   void TearDown() override {
     TimeLine_Free();
     g_GameData = GameDataState{};
-    g_pfnTimeLineRunMoment = TimeLine_PerformMoment;
+    g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
     s_code = nullptr;
   }
 
@@ -198,8 +199,8 @@ TEST_F(TimeLineTest, LoadsTheTimelineChunk) {
   const CTimeLine* t = TimeLine_Data(0);
   ASSERT_EQ(Times(*t), (std::vector<int32_t>{0, 5, 10}));
   ASSERT_NE(TimeLine_EntryEvent(t->GetEvent(0)), nullptr);
-  EXPECT_EQ(TimeLine_EntryEvent(t->GetEvent(0))->codeId, 3);
-  EXPECT_EQ(TimeLine_EntryEvent(t->GetEvent(1))->codeId, 4);
+  EXPECT_EQ(TimeLine_EntryEvent(t->GetEvent(0))->m_codeId, 3);
+  EXPECT_EQ(TimeLine_EntryEvent(t->GetEvent(1))->m_codeId, 4);
   EXPECT_EQ(t->GetEvent(2), 0u);  // no event record: no code, skipped when run
   // The nameless timeline exists and is found by no name.
   ASSERT_TRUE(TimeLine_Exists(2));

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Files/Object/Event.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "tests/Files/Runner/DataFile_Support.h"
@@ -111,9 +112,9 @@ TEST_F(PathTimelineRoundTrip, FullLoadGivesBackWhatWasWritten) {
   ASSERT_EQ(t->GetCount(), 3);
   EXPECT_EQ(t->GetTime(0), -2);
   EXPECT_EQ(t->GetTime(2), 30);
-  EXPECT_EQ(TimeLine_EntryEvent(t->GetEvent(0))->codeId, 0);
+  EXPECT_EQ(TimeLine_EntryEvent(t->GetEvent(0))->m_codeId, 0);
   EXPECT_EQ(t->GetEvent(1), 0u);
-  EXPECT_EQ(TimeLine_EntryEvent(t->GetEvent(2))->codeId, 1);
+  EXPECT_EQ(TimeLine_EntryEvent(t->GetEvent(2))->m_codeId, 1);
 
   // A second full pass empties and refills both tables; the shutdown frees them.
   Path_Add();
