@@ -1,5 +1,6 @@
 // The typed buffer interface the value code reads and writes through, and a
-// small in-memory buffer. Only what value serialisation needs is here.
+// small in-memory buffer. Only what value and instance save records need is
+// here (s32, u32, f32, f64, u64 and strings).
 #pragma once
 
 #include <cstddef>

@@ -41,6 +41,11 @@ int MemoryBuffer::Write(int32_t type, const RValue* value) {
       Put(&v, sizeof v);
       return 0;
     }
+    case BUFFER_F32: {
+      const float v = static_cast<float>(RValue_ToReal(value));
+      Put(&v, sizeof v);
+      return 0;
+    }
     case BUFFER_F64: {
       const double v = RValue_ToReal(value);
       Put(&v, sizeof v);
@@ -75,6 +80,12 @@ int MemoryBuffer::Read(int32_t type, RValue* out) {
     }
     case BUFFER_U32: {
       uint32_t v;
+      if (!Take(&v, sizeof v)) return -2;
+      out->val = v;
+      return 0;
+    }
+    case BUFFER_F32: {
+      float v;
       if (!Take(&v, sizeof v)) return -2;
       out->val = v;
       return 0;

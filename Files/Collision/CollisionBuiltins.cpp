@@ -151,12 +151,13 @@ void F_InstancePosition(RValue* result, CInstance*, CInstance*, int32_t, RValue*
   SetInstanceResult(result, Command_InstancePosition(F(args, 0), F(args, 1), TargetArg(args, 2), nullptr));
 }
 // instance_position_list(x, y, obj, list, ordered)
-void F_InstancePositionList(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+// Registered with four arguments: the fifth (ordered) is read only when given.
+void F_InstancePositionList(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   ListCall call;
   if (!call.Begin(result, args, 3)) return;
   const float x = F(args, 0), y = F(args, 1);
   Command_InstancePosition(x, y, TargetArg(args, 2), &call.hits);
-  call.End(result, x, y, Arg_GetBool(args, 4));
+  call.End(result, x, y, argc > 4 && Arg_GetBool(args, 4));
 }
 
 // place_meeting(x, y, obj)
@@ -215,7 +216,7 @@ const Row kRows[] = {
     {"instance_place", F_InstancePlace, 3},
     {"instance_place_list", F_InstancePlaceList, 5},
     {"instance_position", F_InstancePosition, 3},
-    {"instance_position_list", F_InstancePositionList, 5},
+    {"instance_position_list", F_InstancePositionList, 4},
     {"place_meeting", F_PlaceMeeting, 3},
     {"place_empty", F_PlaceEmpty, -1},
     {"place_free", F_PlaceFree, 2},

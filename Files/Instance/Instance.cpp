@@ -36,13 +36,6 @@ QBObjectBase* InstancePrototype() {
   return s_prototype;
 }
 
-constexpr double kPi = 3.14159265358979323846;
-
-double SnapNearInteger(double v) {
-  const double r = std::round(v);
-  return std::fabs(v - r) < 0.0001 ? r : v;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -320,27 +313,6 @@ void CInstance::SetMaskIndex(int32_t mask) {
 
 void CInstance::SetAlarm(int32_t i, int32_t value) {
   if (i >= 0 && i < INSTANCE_ALARM_COUNT) m_alarms[i] = value;
-}
-
-void CInstance::UpdateSpeeds() {
-  const double r = static_cast<double>(m_direction) * kPi / 180.0;
-  m_hspeed = static_cast<float>(SnapNearInteger(std::cos(r) * static_cast<double>(m_speed)));
-  m_vspeed = static_cast<float>(SnapNearInteger(-std::sin(r) * static_cast<double>(m_speed)));
-  MarkBoundingBoxDirty();
-}
-
-void CInstance::UpdateDirection() {
-  double direction;
-  if (m_hspeed == 0.0f) {
-    direction = m_vspeed > 0 ? 270.0 : (m_vspeed < 0 ? 90.0 : 0.0);
-  } else {
-    const double d = std::atan2(static_cast<double>(m_vspeed), static_cast<double>(m_hspeed)) * 180.0 / kPi;
-    direction = d <= 0 ? -d : 360.0 - d;
-  }
-  direction = std::fmod(SnapNearInteger(direction), 360.0);
-  m_direction = static_cast<float>(direction);
-  const double h = m_hspeed, v = m_vspeed;
-  m_speed = static_cast<float>(SnapNearInteger(std::sqrt(h * h + v * v)));
 }
 
 void CInstance::SetSpeed(float s) {

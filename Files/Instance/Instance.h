@@ -14,6 +14,7 @@ class CObject;
 class CCode;
 class CInstance;
 class CRoom;
+struct IBuffer;
 struct ObjectInstanceList;
 struct ObjectInstanceNode;
 
@@ -164,6 +165,19 @@ class CInstance : public QBObjectBase {
   void UpdateDirection();
   // The bounding box is out of date; the collision tree is told.
   void MarkBoundingBoxDirty();
+
+  // Motion (Files/Instance/Instance_Motion.cpp): the friction and gravity
+  // step, motion_add, starting a path (index -1 ends it) and one step along
+  // it; AdvancePath is true when an end was reached with a non-zero speed.
+  void ApplyFrictionGravity();
+  void AddMotion(float direction, float speed);
+  void StartPath(int32_t pathIndex, float speed, float scale, float orientation, bool relative, int32_t endAction);
+  bool AdvancePath();
+
+  // The saved-game record (Files/Instance/Instance_Save.cpp). Deserialise is
+  // false when the buffer ended before the record did.
+  void Serialise(IBuffer* buffer);
+  bool Deserialise(IBuffer* buffer, bool joinObjectLists);
 
   // Collision geometry (Files/Collision/InstanceCollision.cpp). Coordinates are
   // room pixels; precise also consults the sprite's collision mask.

@@ -10,6 +10,10 @@ std::map<int32_t, int32_t>& Sprites() {
   static std::map<int32_t, int32_t> s;
   return s;
 }
+std::map<int32_t, std::pair<int32_t, int32_t>>& Sizes() {
+  static std::map<int32_t, std::pair<int32_t, int32_t>> s;
+  return s;
+}
 }  // namespace
 
 bool Sprite_Exists(int32_t index) { return Sprites().count(index) != 0; }
@@ -18,4 +22,18 @@ int32_t Sprite_GetFrameCount(int32_t index) {
   return it == Sprites().end() ? 0 : it->second;
 }
 void SpriteStub_Set(int32_t index, int32_t frameCount) { Sprites()[index] = frameCount; }
-void SpriteStub_Clear() { Sprites().clear(); }
+void SpriteStub_Clear() {
+  Sprites().clear();
+  Sizes().clear();
+}
+void SpriteStub_SetSize(int32_t index, int32_t width, int32_t height) { Sizes()[index] = {width, height}; }
+int32_t Sprite_GetWidth(int32_t index) {
+  if (!Sprite_Exists(index)) return 0;
+  auto it = Sizes().find(index);
+  return it == Sizes().end() ? 0 : it->second.first;
+}
+int32_t Sprite_GetHeight(int32_t index) {
+  if (!Sprite_Exists(index)) return 0;
+  auto it = Sizes().find(index);
+  return it == Sizes().end() ? 0 : it->second.second;
+}

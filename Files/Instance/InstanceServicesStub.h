@@ -11,6 +11,11 @@ class CInstance;
 bool Sprite_Exists(int32_t index);
 int32_t Sprite_GetFrameCount(int32_t index);  // 0 for a missing sprite
 void SpriteStub_Set(int32_t index, int32_t frameCount);
+// A sprite's width and height in pixels (0 for a missing sprite or one
+// given no size).
+int32_t Sprite_GetWidth(int32_t index);
+int32_t Sprite_GetHeight(int32_t index);
+void SpriteStub_SetSize(int32_t index, int32_t width, int32_t height);
 void SpriteStub_Clear();
 
 // The collision tree's instance operations.

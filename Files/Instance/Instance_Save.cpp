@@ -1,0 +1,161 @@
+// The saved-game record of one instance: its fields through the buffer's
+// typed writes (s32, u32, f32), an optional path and timeline block, the
+// layer id and the instance variables in the value save format.
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Array.h"
+#include "Files/Code/GC.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Instance/InstanceServicesStub.h"
+#include "Platform/Console.h"
+
+namespace {
+
+void PutS32(IBuffer* b, int32_t i) {
+  RValue v = RValue_MakeReal(static_cast<double>(i));
+  b->Write(BUFFER_S32, &v);
+}
+void PutU32(IBuffer* b, uint32_t u) {
+  RValue v = RValue_MakeReal(static_cast<double>(u));
+  b->Write(BUFFER_U32, &v);
+}
+void PutF32(IBuffer* b, float f) {
+  RValue v = RValue_MakeReal(static_cast<double>(f));
+  b->Write(BUFFER_F32, &v);
+}
+
+// Reads of the record; a read past the end gives 0 and clears `ok`.
+struct Reader {
+  IBuffer* b;
+  bool ok = true;
+  double Get(int32_t type) {
+    RValue v;
+    RValue_Init(&v);
+    if (b->Read(type, &v) != 0) ok = false;
+    const double d = v.Kind() == VALUE_REAL ? v.val : 0.0;
+    RValue_Free(&v);
+    return d;
+  }
+  int32_t S32() { return static_cast<int32_t>(Get(BUFFER_S32)); }
+  uint32_t U32() { return static_cast<uint32_t>(Get(BUFFER_U32)); }
+  float F32() { return static_cast<float>(Get(BUFFER_F32)); }
+};
+
+// Engine bookkeeping that a record does not carry over: placement on a layer
+// and membership of the collision tree stay as they are.
+constexpr uint32_t kKeptFlags = INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE;
+
+}  // namespace
+
+void CInstance::Serialise(IBuffer* b) {
+  if (m_instFlags & INSTANCE_FLAG_BBOX_DIRTY) ComputeBoundingBox(true);
+  PutS32(b, m_id);
+  PutU32(b, m_instFlags);
+  PutS32(b, m_objectIndex);
+  PutS32(b, m_spriteIndex);
+  for (float f : {m_imageIndex, m_imageSpeed, m_imageXScale, m_imageYScale, m_imageAngle, m_imageAlpha}) PutF32(b, f);
+  PutU32(b, m_imageBlend);
+  PutS32(b, m_maskIndex);
+  PutF32(b, m_depth);
+  for (float f : {m_x, m_y, m_xstart, m_ystart, m_xprevious, m_yprevious, m_direction, m_speed, m_friction,
+                  m_gravityDirection, m_gravity, m_hspeed, m_vspeed})
+    PutF32(b, f);
+  for (int32_t i : {m_bboxLeft, m_bboxRight, m_bboxTop, m_bboxBottom}) PutS32(b, i);
+  PutS32(b, (m_instFlags & INSTANCE_FLAG_PERSISTENT) ? 1 : 0);
+  for (int32_t a : m_alarms) PutS32(b, a);
+  PutS32(b, m_pathState ? 1 : 0);
+  if (m_pathState) {
+    const PathAndTimelineState& p = *m_pathState;
+    PutS32(b, p.pathIndex);
+    for (float f : {p.pathPosition, p.pathPositionPrevious, p.pathSpeed, p.pathScale, p.pathOrientation}) PutF32(b, f);
+    PutS32(b, p.pathEndAction);
+    PutF32(b, p.pathStartX);
+    PutF32(b, p.pathStartY);
+    PutS32(b, p.timelineIndex);
+    for (float f : {p.timelinePositionPrevious, p.timelinePosition, p.timelineSpeed}) PutF32(b, f);
+  }
+  PutS32(b, m_layerId);
+  if (m_numVars > 0) {
+    PutS32(b, g_InstanceVariableCount);
+    for (int32_t i = 0; i < g_InstanceVariableCount; ++i) {
+      const RValue* v = FindSlot(i);
+      if (v) {
+        RValue_Serialise(v, b);
+      } else {
+        RValue unset;
+        RValue_Init(&unset);
+        RValue_Serialise(&unset, b);
+      }
+    }
+  }
+}
+
+bool CInstance::Deserialise(IBuffer* b, bool joinObjectLists) {
+  Reader r{b};
+  const int32_t id = r.S32();
+  if (id != m_id) {
+    // The id table follows the instance to its stored id.
+    const bool registered = Instance_Find(m_id) == this;
+    if (registered) Instance_Unregister(this);
+    m_id = id;
+    if (registered) Instance_Register(this);
+  }
+  const uint32_t storedFlags = r.U32();
+  const int32_t objectIndex = r.S32();
+  SetObjectIndex(objectIndex, joinObjectLists && !(storedFlags & INSTANCE_FLAG_DEACTIVATED));
+  // The object's settings (solid, visible, persistent) give way to the record.
+  m_instFlags = (storedFlags & ~kKeptFlags) | (m_instFlags & kKeptFlags);
+  m_knownFrameCount = -1.0f;
+  m_spriteIndex = r.S32();
+  m_imageIndex = r.F32();
+  m_imageSpeed = r.F32();
+  m_imageXScale = r.F32();
+  m_imageYScale = r.F32();
+  m_imageAngle = r.F32();
+  m_imageAlpha = r.F32();
+  m_imageBlend = r.U32();
+  m_maskIndex = r.S32();
+  m_depth = r.F32();
+  for (float* f : {&m_x, &m_y, &m_xstart, &m_ystart, &m_xprevious, &m_yprevious, &m_direction, &m_speed, &m_friction,
+                   &m_gravityDirection, &m_gravity, &m_hspeed, &m_vspeed})
+    *f = r.F32();
+  for (int32_t* i : {&m_bboxLeft, &m_bboxRight, &m_bboxTop, &m_bboxBottom}) *i = r.S32();
+  if (r.S32() != 0) m_instFlags |= INSTANCE_FLAG_PERSISTENT;
+  else m_instFlags &= ~INSTANCE_FLAG_PERSISTENT;
+  for (int32_t& a : m_alarms) a = r.S32();
+  if (r.S32() != 0) {
+    PathAndTimelineState* p = GetPathState();
+    p->pathIndex = r.S32();
+    for (float* f : {&p->pathPosition, &p->pathPositionPrevious, &p->pathSpeed, &p->pathScale, &p->pathOrientation})
+      *f = r.F32();
+    p->pathEndAction = r.S32();
+    p->pathStartX = r.F32();
+    p->pathStartY = r.F32();
+    p->timelineIndex = r.S32();
+    for (float* f : {&p->timelinePositionPrevious, &p->timelinePosition, &p->timelineSpeed}) *f = r.F32();
+  }
+  m_layerId = r.S32();
+  if (!r.ok) return false;
+  CollisionTree_UpdateInstance(this);
+
+  if (m_numVars <= 0) return true;
+  const int32_t count = r.S32();
+  if (!r.ok) return false;
+  if (count != g_InstanceVariableCount)
+    g_ReleaseConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+  // Every value takes at least its 4-byte kind: a count the data cannot hold
+  // is refused before anything is read.
+  if (count < 0 || static_cast<int64_t>(count) * 4 > b->BytesLeft()) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    RValue* slot = FindSlot(i);
+    if (!slot) slot = FindOrAllocSlot(i);
+    RValue v;
+    RValue_Init(&v);
+    RValue_Deserialise(&v, b);
+    RValue_Free(slot);
+    *slot = v;  // takes over the value's reference
+    const uint32_t k = v.Kind();
+    if (k == VALUE_ARRAY && v.pArray) GC_WriteBarrier(this, static_cast<QBObjectBase*>(v.pArray));
+    else if (k == VALUE_OBJECT && v.pObj) GC_WriteBarrier(this, v.pObj);
+  }
+  return true;
+}
