@@ -1,10 +1,16 @@
 #include "Files/Stubs/RunLoopStub.h"
 
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Runner/Entry.h"
 
 RunLoopStubHooks g_RunLoopStubHooks = {};
 
-bool Startup_InitEngine() { return g_RunLoopStubHooks.initEngine ? g_RunLoopStubHooks.initEngine() : true; }
+// The camera and view built-ins are registered by the engine start, before
+// the data file is read and the other families are registered.
+bool Startup_InitEngine() {
+  Camera_RegisterFunctions();
+  return g_RunLoopStubHooks.initEngine ? g_RunLoopStubHooks.initEngine() : true;
+}
 
 void Startup_Sequence() {
   if (g_RunLoopStubHooks.startupSequence) g_RunLoopStubHooks.startupSequence();

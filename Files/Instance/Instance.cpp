@@ -1,0 +1,452 @@
+// CInstance: construction, setters, object changes, copying and the id table.
+#include "Files/Instance/Instance.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Code/GC.h"
+#include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Object/Object.h"
+#include "Files/Run/Run_Deferred.h"
+
+uint64_t g_EventStepCounter = 0;
+int32_t g_InstanceVariableCount = 0;
+
+namespace {
+
+CHash<CInstance>* s_idTable = nullptr;
+
+constexpr double kPi = 3.14159265358979323846;
+
+double SnapNearInteger(double v) {
+  const double r = std::round(v);
+  return std::fabs(v - r) < 0.0001 ? r : v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObject)
+    : QBObjectBase(g_InstanceVariableCount, VALUE_UNSET) {
+  for (int32_t& a : m_alarms) a = -1;
+  for (InstanceLink& l : m_links) l.Reset();
+  m_creationStamp = g_EventStepCounter;
+  SetObjectIndex(objectIndex, addToObject);
+  m_x = x;
+  m_y = y;
+  m_id = id;
+  m_imageIndex = 0;
+  m_imageSpeed = 1.0f;
+  m_imageXScale = m_imageYScale = 1.0f;
+  m_imageAngle = 0;
+  m_imageAlpha = 1.0f;
+  m_imageBlend = 0xFFFFFF;
+  m_xstart = m_xprevious = x;
+  m_ystart = m_yprevious = y;
+  m_hspeed = m_vspeed = m_speed = m_direction = m_friction = m_gravity = 0;
+  m_gravityDirection = 270.0f;
+  m_layerId = -1;
+  m_instFlags |= INSTANCE_FLAG_PLAIN_DRAW;
+  ObjectTable_Add(this);
+  m_kind = OBJECT_KIND_INSTANCE;
+}
+
+CInstance::~CInstance() {
+  Unlink();
+  Instance_Unregister(this);
+  delete m_pathState;
+  m_pathState = nullptr;
+  m_sequenceInstance = nullptr;
+}
+
+void CInstance::PreFree() {
+  Unlink();
+  m_pObject = nullptr;
+}
+
+void CInstance::Unlink() {
+  Run_ForgetInstance(this);
+  CollisionTree_RemoveInstance(this);
+  // During a pending object change the lists are still the previous object's.
+  CObject* listed = m_pPreviousObject ? m_pPreviousObject : m_pObject;
+  if (listed) listed->RemoveInstance(this);
+  m_pPreviousObject = nullptr;
+}
+
+void CInstance::Relink() {
+  if (m_pPreviousObject) m_pPreviousObject->RemoveInstance(this);
+  else if (m_pObject) m_pObject->RemoveInstance(this);
+  if (m_pObject) m_pObject->AddInstance(this);
+  m_pPreviousObject = nullptr;
+  m_instFlags &= ~INSTANCE_FLAG_OBJECT_CHANGED;
+  Run_RelinkInRoom(this);
+}
+
+// ---------------------------------------------------------------------------
+// Object type
+
+void CInstance::TakeObjectSettings(CObject* object) {
+  m_instFlags &= ~(INSTANCE_FLAG_SOLID | INSTANCE_FLAG_VISIBLE | INSTANCE_FLAG_PERSISTENT);
+  if (object->m_flags & OBJECT_FLAG_SOLID) m_instFlags |= INSTANCE_FLAG_SOLID;
+  if (object->m_flags & OBJECT_FLAG_VISIBLE) m_instFlags |= INSTANCE_FLAG_VISIBLE;
+  if (object->m_flags & OBJECT_FLAG_PERSISTENT) m_instFlags |= INSTANCE_FLAG_PERSISTENT;
+}
+
+void CInstance::SetObjectIndex(int32_t index, bool addToObject) {
+  if (m_pObject) m_pObject->RemoveInstance(this);
+  m_objectIndex = index == -1 ? 0 : index;
+  m_pObject = Object_Get(m_objectIndex);
+  if (!m_pObject) return;
+  if (addToObject) m_pObject->AddInstance(this);
+  m_maskIndex = m_pObject->m_maskIndex;
+  m_depth = static_cast<float>(m_pObject->m_depth);
+  TakeObjectSettings(m_pObject);
+  if (!(m_pObject->m_flags & OBJECT_FLAG_SOLID) &&
+      !(m_pObject->m_flags & (OBJECT_FLAG_COLLISIONS | OBJECT_FLAG_KEEP_IN_TREE)) && !g_AllInCollisionTree)
+    CollisionTree_RemoveInstance(this);
+  SetSpriteIndex(m_pObject->m_spriteIndex);
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::ChangeObject(int32_t index) {
+  Run_RecordObjectChange(this);
+  m_instFlags |= INSTANCE_FLAG_OBJECT_CHANGED;
+  if (!m_pPreviousObject) m_pPreviousObject = m_pObject;
+  m_objectIndex = index;
+  m_pObject = Object_Get(index);
+  if (!m_pObject) return;
+  m_maskIndex = m_pObject->m_maskIndex;
+  m_depth = static_cast<float>(m_pObject->m_depth);
+  Run_RecordDepthChange(this);
+  TakeObjectSettings(m_pObject);
+  SetSpriteIndex(m_pObject->m_spriteIndex);
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::CopyFrom(CInstance* source, bool addToObject) {
+  if (m_pObject) m_pObject->RemoveInstance(this);
+  m_knownFrameCount = -1.0f;
+  m_id = source->m_id;
+  m_spriteIndex = source->m_spriteIndex;
+  m_headPosition = source->m_headPosition;
+  m_headPositionPrevious = source->m_headPositionPrevious;
+  m_headDirection = source->m_headDirection;
+  m_imageIndex = source->m_imageIndex;
+  m_imageSpeed = source->m_imageSpeed;
+  m_imageXScale = source->m_imageXScale;
+  m_imageYScale = source->m_imageYScale;
+  m_imageAngle = source->m_imageAngle;
+  m_imageAlpha = source->m_imageAlpha;
+  m_imageBlend = source->m_imageBlend;
+  m_maskIndex = source->m_maskIndex;
+  m_depth = source->m_depth;
+  m_x = source->m_x;
+  m_y = source->m_y;
+  m_xstart = source->m_xstart;
+  m_ystart = source->m_ystart;
+  m_xprevious = source->m_xprevious;
+  m_yprevious = source->m_yprevious;
+  m_direction = source->m_direction;
+  m_speed = source->m_speed;
+  m_friction = source->m_friction;
+  m_gravityDirection = source->m_gravityDirection;
+  m_gravity = source->m_gravity;
+  m_hspeed = source->m_hspeed;
+  m_vspeed = source->m_vspeed;
+  if (source->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY) MarkBoundingBoxDirty();
+  m_bboxLeft = source->m_bboxLeft;
+  m_bboxTop = source->m_bboxTop;
+  m_bboxRight = source->m_bboxRight;
+  m_bboxBottom = source->m_bboxBottom;
+  m_objectIndex = source->m_objectIndex;
+  m_pObject = source->m_pObject;
+  if (addToObject && m_pObject) m_pObject->AddInstance(this);
+  std::memcpy(m_alarms, source->m_alarms, sizeof m_alarms);
+  // The script-visible slots are copied by the script-object layer.
+  m_instFlags = source->m_instFlags;
+  if (source->m_pathState) {
+    PathAndTimelineState* p = GetPathState();
+    const PathAndTimelineState& s = *source->m_pathState;
+    p->pathIndex = s.pathIndex;
+    p->pathPosition = std::fmin(std::fmax(s.pathPosition, 0.0f), 1.0f);
+    p->pathSpeed = s.pathSpeed;
+    p->pathScale = s.pathScale;
+    p->pathOrientation = s.pathOrientation;
+    p->pathEndAction = s.pathEndAction;
+    p->pathPositionPrevious = s.pathPositionPrevious;
+    p->timelineIndex = s.timelineIndex;
+    p->timelinePositionPrevious = s.timelinePositionPrevious;
+    p->timelinePosition = s.timelinePosition;
+    p->timelineSpeed = s.timelineSpeed;
+  }
+  m_creationCode = source->m_creationCode;
+  m_preCreateCode = source->m_preCreateCode;
+  m_layerId = source->m_layerId;
+}
+
+// ---------------------------------------------------------------------------
+// Getters and setters
+
+PathAndTimelineState* CInstance::GetPathState() {
+  if (!m_pathState) m_pathState = new PathAndTimelineState();
+  return m_pathState;
+}
+
+float CInstance::GetImageIndex() { return m_imageIndex; }
+
+int32_t CInstance::GetImageNumber() const { return Sprite_GetFrameCount(m_spriteIndex); }
+
+void CInstance::MarkBoundingBoxDirty() {
+  m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+  CollisionTree_UpdateInstance(this);
+}
+
+void CInstance::UpdatePlainDrawFlag() {
+  const bool plain = m_imageXScale == 1.0f && m_imageYScale == 1.0f && m_imageAngle == 0.0f &&
+                     m_imageBlend == 0xFFFFFF && m_imageAlpha == 1.0f;
+  if (plain) m_instFlags |= INSTANCE_FLAG_PLAIN_DRAW;
+  else m_instFlags &= ~INSTANCE_FLAG_PLAIN_DRAW;
+}
+
+void CInstance::SetPosition(float x, float y) {
+  if (x == m_x && y == m_y) return;
+  m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+  m_x = x;
+  m_y = y;
+  CollisionTree_UpdateInstance(this);
+}
+
+void CInstance::SetImageAngle(float a) {
+  if (a == m_imageAngle) return;
+  m_imageAngle = a;
+  UpdatePlainDrawFlag();
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::SetImageXScale(float s) {
+  if (s == m_imageXScale) return;
+  m_imageXScale = s;
+  UpdatePlainDrawFlag();
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::SetImageYScale(float s) {
+  if (s == m_imageYScale) return;
+  m_imageYScale = s;
+  UpdatePlainDrawFlag();
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::SetImageIndex(float i) { m_imageIndex = i; }
+
+void CInstance::SetSpriteIndex(int32_t sprite) {
+  if (sprite == m_spriteIndex) return;
+  m_knownFrameCount = -1.0f;
+  m_spriteIndex = sprite;
+  if (Sprite_Exists(sprite)) {
+    const int32_t frames = Sprite_GetFrameCount(sprite);
+    if (std::floor(m_imageIndex) >= static_cast<float>(frames)) SetImageIndex(0);
+  }
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::SetMaskIndex(int32_t mask) {
+  m_maskIndex = mask;
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::SetAlarm(int32_t i, int32_t value) {
+  if (i >= 0 && i < INSTANCE_ALARM_COUNT) m_alarms[i] = value;
+}
+
+void CInstance::UpdateSpeeds() {
+  const double r = static_cast<double>(m_direction) * kPi / 180.0;
+  m_hspeed = static_cast<float>(SnapNearInteger(std::cos(r) * static_cast<double>(m_speed)));
+  m_vspeed = static_cast<float>(SnapNearInteger(-std::sin(r) * static_cast<double>(m_speed)));
+  MarkBoundingBoxDirty();
+}
+
+void CInstance::UpdateDirection() {
+  double direction;
+  if (m_hspeed == 0.0f) {
+    direction = m_vspeed > 0 ? 270.0 : (m_vspeed < 0 ? 90.0 : 0.0);
+  } else {
+    const double d = std::atan2(static_cast<double>(m_vspeed), static_cast<double>(m_hspeed)) * 180.0 / kPi;
+    direction = d <= 0 ? -d : 360.0 - d;
+  }
+  direction = std::fmod(SnapNearInteger(direction), 360.0);
+  m_direction = static_cast<float>(direction);
+  const double h = m_hspeed, v = m_vspeed;
+  m_speed = static_cast<float>(SnapNearInteger(std::sqrt(h * h + v * v)));
+}
+
+void CInstance::SetSpeed(float s) {
+  if (s == m_speed) return;
+  m_speed = s;
+  UpdateSpeeds();
+}
+
+void CInstance::SetDirection(float d) {
+  double r = std::fmod(static_cast<double>(d), 360.0);
+  if (r < 0) r += 360.0;
+  const float f = static_cast<float>(r);
+  if (f == m_direction) return;
+  m_direction = f;
+  UpdateSpeeds();
+}
+
+void CInstance::SetHSpeed(float h) {
+  if (h == m_hspeed) return;
+  m_hspeed = h;
+  UpdateDirection();
+}
+
+void CInstance::SetVSpeed(float v) {
+  if (v == m_vspeed) return;
+  m_vspeed = v;
+  UpdateDirection();
+}
+
+void CInstance::SetPathPosition(float p) { GetPathState()->pathPosition = std::fmin(std::fmax(p, 0.0f), 1.0f); }
+
+void CInstance::SetPathPositionPrevious(float p) {
+  GetPathState()->pathPositionPrevious = std::fmin(std::fmax(p, 0.0f), 1.0f);
+}
+
+void CInstance::SetDeactivated(bool on) {
+  const bool was = (m_instFlags & INSTANCE_FLAG_DEACTIVATED) != 0;
+  if (on) m_instFlags |= INSTANCE_FLAG_DEACTIVATED;
+  else m_instFlags &= ~INSTANCE_FLAG_DEACTIVATED;
+  if (was && !on) CollisionTree_AddInstance(this);
+  if (was != on) Run_MarkListsDirty();
+}
+
+// ---------------------------------------------------------------------------
+// Id table
+
+void InstanceTable_Init() {
+  if (!s_idTable) s_idTable = new CHash<CInstance>(512);
+}
+
+void InstanceTable_Free() {
+  Instance_DeleteAll();
+  delete s_idTable;
+  s_idTable = nullptr;
+}
+
+CHash<CInstance>* InstanceTable() {
+  InstanceTable_Init();
+  return s_idTable;
+}
+
+CInstance* Instance_Find(int32_t id) {
+  if (id < 0 || !s_idTable) return nullptr;
+  return s_idTable->Find(id);
+}
+
+void Instance_Register(CInstance* instance) { InstanceTable()->Insert(instance->m_id, instance); }
+
+void Instance_Unregister(CInstance* instance) {
+  if (!s_idTable) return;
+  // Only the table's entry for this very instance goes.
+  if (s_idTable->Find(instance->m_id) == instance) s_idTable->Delete(instance->m_id);
+}
+
+void Instance_DeleteAll() {
+  if (!s_idTable) return;
+  for (;;) {
+    CHash<CInstance>::Iterator it(*s_idTable);
+    int32_t id;
+    CInstance* inst;
+    if (!it.Next(&id, &inst)) break;
+    s_idTable->Delete(id);
+    delete inst;
+  }
+  s_idTable->Clear(CHash<CInstance>::kDelete);
+}
+
+// ---------------------------------------------------------------------------
+// Room lists
+
+namespace {
+
+constexpr int32_t kRunIndexMinimum = 32;
+
+void DropRuns(RoomInstanceList* list) {
+  delete list->runs;
+  list->runs = nullptr;
+}
+
+// Builds the depth-run index of a sorted list; false (no index) when the list
+// holds a NaN depth or is out of order.
+bool BuildRuns(RoomInstanceList* list) {
+  auto* runs = new std::map<float, CInstance*>();
+  for (CInstance* i = list->first; i; i = i->m_pNext) {
+    if (std::isnan(i->m_sortDepth) || (i->m_pPrev && i->m_pPrev->m_sortDepth > i->m_sortDepth)) {
+      delete runs;
+      return false;
+    }
+    (*runs)[i->m_sortDepth] = i;
+  }
+  list->runs = runs;
+  return true;
+}
+
+// The instance to insert after: the last one whose sort depth is not above
+// `depth`, found walking back from the last instance.
+CInstance* InsertPoint(RoomInstanceList* list, float depth) {
+  if (std::isnan(depth)) DropRuns(list);
+  else if (!list->runs && list->count >= kRunIndexMinimum) BuildRuns(list);
+  if (list->runs && !std::isnan(depth)) {
+    auto it = list->runs->upper_bound(depth);
+    return it == list->runs->begin() ? nullptr : std::prev(it)->second;
+  }
+  CInstance* after = list->last;
+  while (after && depth < after->m_sortDepth) after = after->m_pPrev;
+  return after;
+}
+
+}  // namespace
+
+void InstanceList_InsertSorted(RoomInstanceList* list, CInstance* instance) {
+  instance->m_sortDepth = instance->m_depth;
+  CInstance* after = InsertPoint(list, instance->m_depth);
+  instance->m_pPrev = after;
+  instance->m_pNext = after ? after->m_pNext : list->first;
+  if (instance->m_pNext) instance->m_pNext->m_pPrev = instance;
+  else list->last = instance;
+  if (after) after->m_pNext = instance;
+  else list->first = instance;
+  list->count++;
+  if (list->runs) (*list->runs)[instance->m_sortDepth] = instance;
+}
+
+void InstanceList_Append(RoomInstanceList* list, CInstance* instance) {
+  DropRuns(list);
+  instance->m_pNext = nullptr;
+  instance->m_pPrev = list->last;
+  if (list->last) list->last->m_pNext = instance;
+  else list->first = instance;
+  list->last = instance;
+  list->count++;
+}
+
+void InstanceList_Remove(RoomInstanceList* list, CInstance* instance) {
+  if (!instance->m_pPrev && list->first != instance) return;  // not on this list
+  if (list->runs) {
+    auto it = list->runs->find(instance->m_sortDepth);
+    if (it != list->runs->end() && it->second == instance) {
+      CInstance* prev = instance->m_pPrev;
+      if (prev && prev->m_sortDepth == instance->m_sortDepth) it->second = prev;
+      else list->runs->erase(it);
+    }
+  }
+  if (instance->m_pPrev) instance->m_pPrev->m_pNext = instance->m_pNext;
+  else list->first = instance->m_pNext;
+  if (instance->m_pNext) instance->m_pNext->m_pPrev = instance->m_pPrev;
+  else list->last = instance->m_pPrev;
+  instance->m_pNext = instance->m_pPrev = nullptr;
+  list->count--;
+}

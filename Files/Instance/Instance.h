@@ -1,0 +1,214 @@
+// CInstance: one object instance of a running room. A script object (kind 1)
+// carrying the engine's per-instance state, its flags, the setters that keep
+// derived state consistent, the id table and the room's depth-sorted list.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Files/Code/QBObject.h"
+#include "Platform/Hash.h"
+
+class CObject;
+class CCode;
+class CInstance;
+struct ObjectInstanceList;
+struct ObjectInstanceNode;
+
+// Where an instance sits in one of the object instance lists (for removal
+// without a walk).
+struct ObjectListEntry {
+  ObjectInstanceList* list;
+  ObjectInstanceNode* node;
+};
+
+// Instance flags.
+constexpr uint32_t INSTANCE_FLAG_DELETED = 0x1;
+constexpr uint32_t INSTANCE_FLAG_DEACTIVATED = 0x2;
+constexpr uint32_t INSTANCE_FLAG_CREATED = 0x4;
+constexpr uint32_t INSTANCE_FLAG_BBOX_DIRTY = 0x8;
+constexpr uint32_t INSTANCE_FLAG_VISIBLE = 0x10;
+constexpr uint32_t INSTANCE_FLAG_SOLID = 0x20;
+constexpr uint32_t INSTANCE_FLAG_PERSISTENT = 0x40;
+constexpr uint32_t INSTANCE_FLAG_DESTROYING = 0x80;
+constexpr uint32_t INSTANCE_FLAG_SKIP_CREATE = 0x100;
+constexpr uint32_t INSTANCE_FLAG_PRECISE_BBOX = 0x200;
+constexpr uint32_t INSTANCE_FLAG_ON_LAYER = 0x400;
+constexpr uint32_t INSTANCE_FLAG_TIMELINE_RUNNING = 0x800;
+constexpr uint32_t INSTANCE_FLAG_TIMELINE_LOOPS = 0x1000;
+constexpr uint32_t INSTANCE_FLAG_OUTSIDE_ROOM = 0x2000;
+constexpr uint32_t INSTANCE_FLAG_PLAIN_DRAW = 0x4000;
+constexpr uint32_t INSTANCE_FLAG_IN_COLLISION_TREE = 0x8000;
+constexpr uint32_t INSTANCE_FLAG_MADE_BY_SEQUENCE = 0x10000;
+constexpr uint32_t INSTANCE_FLAG_IN_SEQUENCE = 0x20000;
+constexpr uint32_t INSTANCE_FLAG_OBJECT_CHANGED = 0x40000;
+constexpr uint32_t INSTANCE_FLAG_LOADED = 0x80000;
+
+constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+constexpr int32_t INSTANCE_ID_FIRST = 100000;
+
+// Path and timeline state, made on first need.
+struct PathAndTimelineState {
+  int32_t pathIndex = -1;
+  float pathPosition = 0;
+  float pathPositionPrevious = 0;
+  float pathSpeed = 0;
+  float pathScale = 1.0f;
+  float pathOrientation = 0;
+  int32_t pathEndAction = 0;
+  float pathStartX = 0;
+  float pathStartY = 0;
+  int32_t timelineIndex = -1;
+  float timelinePositionPrevious = 0;
+  float timelinePosition = 0;
+  float timelineSpeed = 1.0f;
+};
+
+// An intrusive link {next, previous, owning list}; points at itself unlinked.
+struct InstanceLink {
+  InstanceLink* next;
+  InstanceLink* prev;
+  void* owner;
+  void Reset() {
+    next = prev = this;
+    owner = nullptr;
+  }
+};
+
+// A room's instance list: ascending sort depth, equal depths in insertion order.
+// `runs` indexes the last instance of each depth so that a sorted insert
+// needs no walk; it is built on demand and dropped when the list is not
+// kept sorted (appends, NaN depths).
+struct RoomInstanceList {
+  CInstance* first = nullptr;
+  CInstance* last = nullptr;
+  int32_t count = 0;
+  std::map<float, CInstance*>* runs = nullptr;
+
+  RoomInstanceList() = default;
+  ~RoomInstanceList() { delete runs; }
+  RoomInstanceList(const RoomInstanceList&) = delete;
+  RoomInstanceList& operator=(const RoomInstanceList&) = delete;
+  // Forgets every instance (they are not touched).
+  void Reset() {
+    first = last = nullptr;
+    count = 0;
+    delete runs;
+    runs = nullptr;
+  }
+};
+
+class CInstance : public QBObjectBase {
+ public:
+  CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObject);
+  ~CInstance() override;
+  CInstance(const CInstance&) = delete;
+  CInstance& operator=(const CInstance&) = delete;
+
+  void PreFree() override;
+
+  bool IsLive() const { return (m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
+
+  // Getters.
+  float GetImageIndex();
+  int32_t GetImageNumber() const;
+  int32_t GetAlarm(int32_t i) const { return (i >= 0 && i < INSTANCE_ALARM_COUNT) ? m_alarms[i] : -1; }
+  PathAndTimelineState* GetPathState();  // made on demand
+
+  // Setters.
+  void SetPosition(float x, float y);
+  void SetImageAngle(float a);
+  void SetImageXScale(float s);
+  void SetImageYScale(float s);
+  void SetImageIndex(float i);
+  void SetSpriteIndex(int32_t sprite);
+  void SetMaskIndex(int32_t mask);
+  void SetAlarm(int32_t i, int32_t value);
+  void SetSpeed(float s);
+  void SetDirection(float d);
+  void SetHSpeed(float h);
+  void SetVSpeed(float v);
+  void SetPathPosition(float p);
+  void SetPathPositionPrevious(float p);
+  void SetPathIndex(int32_t i) { GetPathState()->pathIndex = i; }
+  void SetPathSpeed(float s) { GetPathState()->pathSpeed = s; }
+  void SetPathScale(float s) { GetPathState()->pathScale = s; }
+  void SetPathOrientation(float o) { GetPathState()->pathOrientation = o; }
+  void SetPathEndAction(int32_t a) { GetPathState()->pathEndAction = a; }
+  void SetPathStartX(float x) { GetPathState()->pathStartX = x; }
+  void SetPathStartY(float y) { GetPathState()->pathStartY = y; }
+  void SetDeactivated(bool on);
+
+  void SetObjectIndex(int32_t index, bool addToObject);
+  void ChangeObject(int32_t index);
+  void CopyFrom(CInstance* source, bool addToObject);
+  void Unlink();
+  void Relink();
+
+  // hspeed and vspeed from direction and speed; direction and speed from
+  // hspeed and vspeed.
+  void UpdateSpeeds();
+  void UpdateDirection();
+  // The bounding box is out of date; the collision tree is told.
+  void MarkBoundingBoxDirty();
+
+  uint64_t m_creationStamp = 0;
+  CObject* m_pObject = nullptr;
+  void* m_physicsBody = nullptr;
+  void* m_skeleton = nullptr;
+  QBObjectBase* m_sequenceInstance = nullptr;
+  uint32_t m_instFlags = 0;
+  int32_t m_id = 0;
+  int32_t m_objectIndex = 0;
+  int32_t m_spriteIndex = -1;
+  float m_headPosition = 0, m_headPositionPrevious = 0, m_headDirection = 1.0f;
+  float m_imageIndex = 0, m_imageSpeed = 1.0f, m_imageXScale = 1.0f, m_imageYScale = 1.0f, m_imageAngle = 0,
+        m_imageAlpha = 1.0f;
+  uint32_t m_imageBlend = 0xFFFFFF;
+  float m_x = 0, m_y = 0, m_xstart = 0, m_ystart = 0, m_xprevious = 0, m_yprevious = 0, m_direction = 0, m_speed = 0,
+        m_friction = 0, m_gravityDirection = 270.0f, m_gravity = 0, m_hspeed = 0, m_vspeed = 0;
+  int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
+  int32_t m_alarms[INSTANCE_ALARM_COUNT];
+  PathAndTimelineState* m_pathState = nullptr;
+  CCode* m_creationCode = nullptr;
+  CCode* m_preCreateCode = nullptr;
+  CObject* m_pPreviousObject = nullptr;
+  int32_t m_layerId = -1;
+  int32_t m_maskIndex = -1;
+  int16_t m_reserved16 = 2;
+  CInstance* m_pNext = nullptr;  // room list
+  CInstance* m_pPrev = nullptr;
+  InstanceLink m_links[3];
+  float m_depth = 0;
+  float m_sortDepth = 0;
+  float m_knownFrameCount = -1.0f;
+  int32_t m_reservedWord = -1;
+  // The gather pass that last collected this instance (keeps walks distinct).
+  uint32_t m_gatherMark = 0;
+  // The object-list nodes that hold this instance.
+  std::vector<ObjectListEntry> m_objectNodes;
+
+ private:
+  void UpdatePlainDrawFlag();
+  void TakeObjectSettings(CObject* object);
+};
+
+// Instance-by-id table (512 buckets).
+void InstanceTable_Init();
+void InstanceTable_Free();
+CHash<CInstance>* InstanceTable();
+CInstance* Instance_Find(int32_t id);
+void Instance_Register(CInstance* instance);
+void Instance_Unregister(CInstance* instance);
+// Shutdown: every instance of the id table is removed and deleted.
+void Instance_DeleteAll();
+
+// The event-phase counter; instances record it at creation.
+extern uint64_t g_EventStepCounter;
+// A new instance's script-object slot count (the game's instance variables).
+extern int32_t g_InstanceVariableCount;
+
+void InstanceList_InsertSorted(RoomInstanceList* list, CInstance* instance);
+void InstanceList_Remove(RoomInstanceList* list, CInstance* instance);
+void InstanceList_Append(RoomInstanceList* list, CInstance* instance);

@@ -1,0 +1,187 @@
+// Activation and deactivation of instances, and the active/inactive snapshots.
+#include "Files/Instance/Instance.h"
+#include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Object/InstanceIterator.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Deferred.h"
+
+ActivationRegion g_ActivationRegion;
+
+namespace {
+
+InstancePtrList* s_activeSnapshot = nullptr;
+InstancePtrList* s_inactiveSnapshot = nullptr;
+
+bool DeactivatedNotDeleted(const CInstance* inst) {
+  return (inst->m_instFlags & (INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DELETED)) == INSTANCE_FLAG_DEACTIVATED;
+}
+
+void Select(InstancePtrList* list, CInstance* inst, InstanceVisitor visitor, void* context) {
+  if (visitor) visitor(inst, context);
+  list->Add(inst);
+}
+
+void Activate(CInstance* inst) {
+  Run_RecordActivation(inst);
+  inst->SetDeactivated(false);
+}
+
+void Deactivate(CInstance* inst) {
+  Run_RecordActivation(inst);
+  inst->SetDeactivated(true);
+}
+
+// An instance is outside the region when its box lies wholly beyond an edge.
+bool OutsideByBox(const CInstance* inst, const ActivationRegion& r) {
+  return static_cast<float>(inst->m_bboxBottom) < r.top || static_cast<float>(inst->m_bboxTop) > r.bottom ||
+         static_cast<float>(inst->m_bboxRight) < r.left || static_cast<float>(inst->m_bboxLeft) > r.right;
+}
+
+bool OutsideByPosition(const CInstance* inst, const ActivationRegion& r) {
+  return inst->m_y > r.bottom || inst->m_y < r.top || inst->m_x > r.right || inst->m_x < r.left;
+}
+
+void SetRegion(float left, float top, float width, float height, bool inside) {
+  g_ActivationRegion.left = left;
+  g_ActivationRegion.top = top;
+  g_ActivationRegion.right = left + width;
+  g_ActivationRegion.bottom = top + height;
+  g_ActivationRegion.inside = inside;
+}
+
+}  // namespace
+
+InstancePtrList* InstanceList_Active(InstanceVisitor visitor, void* context) {
+  if (!s_activeSnapshot) {
+    s_activeSnapshot = new InstancePtrList();
+    g_ActiveListDirty = true;
+  }
+  if (!visitor && !g_ActiveListDirty) return s_activeSnapshot;
+  s_activeSnapshot->Clear();
+  g_ActiveListDirty = false;
+  if (!g_RunRoom) return s_activeSnapshot;
+  CInstance* next = nullptr;
+  for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = next) {
+    next = inst->m_pNext;
+    if (inst->IsLive()) Select(s_activeSnapshot, inst, visitor, context);
+  }
+  if (g_ActivationChanges.count != 0) {
+    for (CInstance* inst = g_RunRoom->m_Deactive.first; inst; inst = next) {
+      next = inst->m_pNext;
+      if (inst->IsLive()) Select(s_activeSnapshot, inst, visitor, context);
+    }
+  }
+  return s_activeSnapshot;
+}
+
+InstancePtrList* InstanceList_Inactive(InstanceVisitor visitor, void* context) {
+  if (!s_inactiveSnapshot) {
+    s_inactiveSnapshot = new InstancePtrList();
+    g_InactiveListDirty = true;
+  }
+  if (!visitor && !g_InactiveListDirty) return s_inactiveSnapshot;
+  s_inactiveSnapshot->Clear();
+  g_InactiveListDirty = false;
+  if (!g_RunRoom) return s_inactiveSnapshot;
+  CInstance* next = nullptr;
+  if (g_ActivationChanges.count != 0) {
+    for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = next) {
+      next = inst->m_pNext;
+      if (DeactivatedNotDeleted(inst)) Select(s_inactiveSnapshot, inst, visitor, context);
+    }
+  }
+  for (CInstance* inst = g_RunRoom->m_Deactive.first; inst; inst = next) {
+    next = inst->m_pNext;
+    if (DeactivatedNotDeleted(inst)) Select(s_inactiveSnapshot, inst, visitor, context);
+  }
+  return s_inactiveSnapshot;
+}
+
+void InstanceList_FreeSnapshots() {
+  if (s_activeSnapshot) s_activeSnapshot->Free();
+  if (s_inactiveSnapshot) s_inactiveSnapshot->Free();
+  delete s_activeSnapshot;
+  delete s_inactiveSnapshot;
+  s_activeSnapshot = s_inactiveSnapshot = nullptr;
+}
+
+void Instance_DeactivateAll(CInstance* self, bool notMe) {
+  InstancePtrList* active = InstanceList_Active();
+  // Deactivating marks the snapshot dirty but does not change it: walk it as taken.
+  for (int32_t i = 0; i < active->count; i++) {
+    CInstance* inst = active->items[i];
+    if (inst->IsLive()) Deactivate(inst);
+  }
+  if (notMe && self && !(self->m_instFlags & INSTANCE_FLAG_DELETED)) Activate(self);
+}
+
+void Instance_ActivateAll() {
+  InstancePtrList* inactive = InstanceList_Inactive();
+  for (int32_t i = 0; i < inactive->count; i++) {
+    CInstance* inst = inactive->items[i];
+    if (DeactivatedNotDeleted(inst)) Activate(inst);
+  }
+}
+
+void Instance_DeactivateObject(CInstance* self, CInstance* other, int32_t target) {
+  InstancePtrList gathered;
+  for (InstanceIterator it(self, other, target, false); CInstance* inst = it.Get(); it.Advance()) {
+    if (!inst->IsLive()) continue;
+    inst->SetDeactivated(true);
+    gathered.Add(inst);
+  }
+  for (int32_t i = 0; i < gathered.count; i++) Run_RecordActivation(gathered.items[i]);
+  gathered.Free();
+}
+
+void Instance_ActivateTarget(CInstance* self, CInstance* other, int32_t target) {
+  if (target == -1 || target == -2) {
+    CInstance* inst = target == -1 ? self : other;
+    if (inst && !(inst->m_instFlags & INSTANCE_FLAG_DELETED)) Activate(inst);
+    return;
+  }
+  if (target == -3) {
+    Instance_ActivateAll();
+    return;
+  }
+  if (target >= INSTANCE_ID_FIRST) {
+    CInstance* inst = Instance_Find(target);
+    if (inst && DeactivatedNotDeleted(inst)) Activate(inst);
+    return;
+  }
+  if (target < 0) return;
+  InstancePtrList* inactive = InstanceList_Inactive();
+  for (int32_t i = 0; i < inactive->count; i++) {
+    CInstance* inst = inactive->items[i];
+    if (!DeactivatedNotDeleted(inst)) continue;
+    if (inst->m_objectIndex == target || (inst->m_pObject && inst->m_pObject->HasAncestor(target))) Activate(inst);
+  }
+}
+
+void Instance_ActivateRegion(float left, float top, float width, float height, bool inside) {
+  SetRegion(left, top, width, height, inside);
+  InstanceList_Inactive(
+      [](CInstance* inst, void*) {
+        const ActivationRegion& r = g_ActivationRegion;
+        const bool shapeless = !Sprite_Exists(inst->m_spriteIndex) && !Sprite_Exists(inst->m_maskIndex);
+        const bool outside = shapeless ? OutsideByPosition(inst, r) : OutsideByBox(inst, r);
+        if (outside != r.inside && DeactivatedNotDeleted(inst)) Activate(inst);
+      },
+      nullptr);
+}
+
+void Instance_DeactivateRegion(CInstance* self, float left, float top, float width, float height, bool inside,
+                               bool notMe) {
+  SetRegion(left, top, width, height, inside);
+  InstanceList_Active(
+      [](CInstance* inst, void*) {
+        if (!inst->IsLive()) return;
+        if (OutsideByBox(inst, g_ActivationRegion) != g_ActivationRegion.inside) Deactivate(inst);
+      },
+      nullptr);
+  if (notMe && self && (self->m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) ==
+                           INSTANCE_FLAG_DEACTIVATED)
+    Activate(self);
+}

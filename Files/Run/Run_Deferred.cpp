@@ -1,0 +1,71 @@
+// The deferred-change lists and the step that applies them.
+#include "Files/Run/Run_Deferred.h"
+
+#include "Files/Instance/Instance.h"
+#include "Files/Room/Room.h"
+
+InstancePtrList g_ActivationChanges;
+InstancePtrList g_ObjectChanges;
+InstancePtrList g_DepthChanges;
+int32_t g_DeletedCount = 0;
+bool g_ActiveListDirty = false;
+bool g_InactiveListDirty = false;
+
+void Run_RecordObjectChange(CInstance* instance) {
+  if (!g_ObjectChanges.Contains(instance)) g_ObjectChanges.Add(instance);
+}
+
+void Run_RecordDepthChange(CInstance* instance) {
+  if (!g_DepthChanges.Contains(instance)) g_DepthChanges.Add(instance);
+}
+
+void Run_RecordActivation(CInstance* instance) { g_ActivationChanges.Add(instance); }
+
+void Run_MarkListsDirty() {
+  g_ActiveListDirty = true;
+  g_InactiveListDirty = true;
+}
+
+void Run_ForgetInstance(CInstance* instance) {
+  g_ActivationChanges.Remove(instance);
+  g_DepthChanges.Remove(instance);
+  g_ObjectChanges.Remove(instance);
+}
+
+void Run_RelinkInRoom(CInstance* instance) {
+  if (!g_RunRoom || (instance->m_instFlags & INSTANCE_FLAG_DEACTIVATED)) return;
+  InstanceList_Remove(&g_RunRoom->m_Active, instance);
+  InstanceList_InsertSorted(&g_RunRoom->m_Active, instance);
+}
+
+void Run_ProcessDeferred() {
+  if (g_ActivationChanges.count != 0) {
+    if (g_RunRoom) g_RunRoom->UpdateActiveLists();
+    g_ActivationChanges.Clear();
+  }
+  if (g_ObjectChanges.count != 0) {
+    // Relinking may not add to the list, but take a stable count anyway.
+    const int32_t n = g_ObjectChanges.count;
+    for (int32_t i = 0; i < n && i < g_ObjectChanges.count; i++) g_ObjectChanges.items[i]->Relink();
+    g_ObjectChanges.Clear();
+  }
+  if (g_DepthChanges.count != 0) {
+    for (int32_t i = 0; i < g_DepthChanges.count; i++) {
+      CInstance* inst = g_DepthChanges.items[i];
+      if (g_LayerMode) {
+        // On layers an instance is brought to a layer of its new depth.
+        if (inst->m_instFlags & INSTANCE_FLAG_ON_LAYER) Layer_ReattachInstance(g_RunRoom, inst);
+        continue;
+      }
+      if (inst->m_instFlags & (INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DELETED)) continue;
+      Run_RelinkInRoom(inst);
+    }
+    g_DepthChanges.Clear();
+  }
+}
+
+void Run_FreeDeferred() {
+  g_ActivationChanges.Free();
+  g_ObjectChanges.Free();
+  g_DepthChanges.Free();
+}

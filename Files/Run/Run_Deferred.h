@@ -1,0 +1,36 @@
+// The deferred instance changes of event code: activation, object changes and
+// depth changes are collected while events run and applied by
+// Run_ProcessDeferred after each event phase.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Run/InstancePtrList.h"
+
+class CInstance;
+
+// Instances whose deactivated flag was switched since the last deferred step.
+extern InstancePtrList g_ActivationChanges;
+// Instances whose object changed (instance_change) since the last deferred step.
+extern InstancePtrList g_ObjectChanges;
+// Instances whose depth changed and that must be placed again in the room's list.
+extern InstancePtrList g_DepthChanges;
+// Instances marked deleted since the room last compacted its lists.
+extern int32_t g_DeletedCount;
+// The active and inactive snapshots must be rebuilt.
+extern bool g_ActiveListDirty;
+extern bool g_InactiveListDirty;
+
+void Run_RecordObjectChange(CInstance* instance);  // once per instance
+void Run_RecordDepthChange(CInstance* instance);   // once per instance
+void Run_RecordActivation(CInstance* instance);
+void Run_MarkListsDirty();
+// Drops an instance from every deferred list (it is being freed).
+void Run_ForgetInstance(CInstance* instance);
+// Places an instance again in the room's active list by its depth (not when deactivated).
+void Run_RelinkInRoom(CInstance* instance);
+// Applies the collected changes: activation moves through the room, object
+// changes relink the instances, depth changes re-sort them.
+void Run_ProcessDeferred();
+// Frees the lists (shutdown).
+void Run_FreeDeferred();

@@ -1,0 +1,132 @@
+#include "Files/Run/Run_InstanceBuiltins.h"
+
+#include "Files/Code/ArgReaders.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Runner/GameData.h"
+
+namespace {
+
+constexpr double kNoOne = -4.0;
+
+// A target argument: an instance given as an object value names its id.
+int32_t TargetArg(RValue* args, int i) {
+  if (args[i].Kind() == VALUE_OBJECT && args[i].pObj && args[i].pObj->m_kind == OBJECT_KIND_INSTANCE)
+    return static_cast<CInstance*>(args[i].pObj)->m_id;
+  return Arg_GetInt32(args, i);
+}
+
+// The instance as an object value, or its id (`none` when there is none).
+void SetInstanceResult(RValue* result, CInstance* inst, double none) {
+  if (g_ScriptObjectLibrary) {
+    result->pObj = inst;
+    result->flags = 0;
+    result->kind = VALUE_OBJECT;
+    return;
+  }
+  RValue_SetReal(result, inst ? static_cast<double>(inst->m_id) : none);
+}
+
+}  // namespace
+
+void Game_InstanceDestroy(CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  const int32_t target = argc > 0 ? TargetArg(args, 0) : -1;
+  const bool runDestroy = argc > 1 ? Arg_GetBool(args, 1) : true;
+  Instance_DestroyTargets(self, other, target, runDestroy);
+}
+
+void F_InstanceCreate(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  CInstance* inst = Command_InstanceCreate(Arg_GetInt32(args, 2), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
+  SetInstanceResult(result, inst, -1.0);
+}
+
+void F_InstanceCreateDepth(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  CInstance* inst = Command_InstanceCreateDepth(Arg_GetInt32(args, 3), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                                Arg_GetInt32(args, 2), nullptr);
+  SetInstanceResult(result, inst, -1.0);
+}
+
+void F_InstanceCreateLayer(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t object = Arg_GetInt32(args, 3);
+  const float x = Arg_GetFloat(args, 0);
+  const float y = Arg_GetFloat(args, 1);
+  CInstance* inst = args[2].Kind() == VALUE_STRING
+                        ? Command_InstanceCreateLayerByName(object, x, y, Arg_GetString(args, 2), nullptr)
+                        : Command_InstanceCreateLayer(object, x, y, Arg_GetInt32(args, 2), nullptr);
+  SetInstanceResult(result, inst, kNoOne);
+}
+
+void F_InstanceDestroy(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  RValue_SetUndefined(result);
+  Game_InstanceDestroy(self, other, argc, args);
+}
+
+void F_InstanceExists(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+  RValue_SetReal(result, Instance_Exists(self, other, TargetArg(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_InstanceNumber(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+  const int32_t target = TargetArg(args, 0);
+  if (target == -1 || target == -2) {
+    CInstance* inst = target == -1 ? self : other;
+    RValue_SetReal(result, (inst && inst->IsLive()) ? 1.0 : 0.0);
+    return;
+  }
+  RValue_SetReal(result, Command_InstanceNumber(target));
+}
+
+void F_InstanceFind(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+  SetInstanceResult(result, Instance_FindNth(self, other, TargetArg(args, 0), Arg_GetInt32(args, 1)), kNoOne);
+}
+
+void F_InstanceNearest(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  CInstance* inst = Command_InstanceNearest(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), TargetArg(args, 2));
+  RValue_SetReal(result, inst ? inst->m_id : kNoOne);
+}
+
+void F_InstanceFurthest(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  CInstance* inst = Command_InstanceFurthest(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), TargetArg(args, 2));
+  RValue_SetReal(result, inst ? inst->m_id : kNoOne);
+}
+
+void F_InstanceCopy(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+  RValue_SetReal(result, Instance_Copy(self, Arg_GetBool(args, 0)));
+}
+
+void F_InstanceChange(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+  RValue_SetUndefined(result);
+  Command_InstanceChange(self, Arg_GetInt32(args, 0), Arg_GetBool(args, 1));
+}
+
+void F_InstanceActivateAll(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetUndefined(result);
+  Instance_ActivateAll();
+}
+
+void F_InstanceActivateObject(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+  RValue_SetUndefined(result);
+  Instance_ActivateTarget(self, other, TargetArg(args, 0));
+}
+
+void F_InstanceDeactivateAll(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+  RValue_SetUndefined(result);
+  Instance_DeactivateAll(self, Arg_GetBool(args, 0));
+}
+
+void F_InstanceDeactivateObject(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+  RValue_SetUndefined(result);
+  Instance_DeactivateObject(self, other, TargetArg(args, 0));
+}
+
+void F_InstanceActivateRegion(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetUndefined(result);
+  Instance_ActivateRegion(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                          Arg_GetBool(args, 4));
+}
+
+void F_InstanceDeactivateRegion(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+  RValue_SetUndefined(result);
+  Instance_DeactivateRegion(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                            Arg_GetFloat(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5));
+}
