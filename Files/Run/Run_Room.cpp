@@ -381,7 +381,8 @@ void Engine_Shutdown() {
     Sound_FreeAll();
     if (g_GR.device) GR_Shutdown();
     MainWindow_Destroy();
-    GC_CollectAll();
+    GC_EndGamePass();
+    GC_Shutdown();
   } catch (const QBTSLException& e) {
     VM_ReportUnhandledException(e.m_value);
   }

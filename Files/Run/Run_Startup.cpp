@@ -20,6 +20,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
 #include "Files/Stubs/DisplayStub.h"
@@ -68,6 +69,10 @@ void Run_ExecuteEvent(CEvent* event, CInstance* self, CInstance* other) {
   } clear{&result};
   entry->function(self, other, &result, 0, nullptr);
 }
+
+// The loader's request for the global object: made by the collector, with the
+// object container that keeps the rooms' instances alive.
+void GameData_CreateGlobalObject(int slotCount) { GC_CreateGlobalObject(slotCount); }
 
 void Run_InitGlobals() {
   g_Running = 0;

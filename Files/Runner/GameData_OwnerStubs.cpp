@@ -12,7 +12,6 @@ void Option_Reset() {}
 
 void ScriptObjectLibrary_BuildPrototypes() {}
 void ScriptObjectLibrary_BuildResourceObject() {}
-void GameData_CreateGlobalObject(int) {}
 bool Audio_NewSystemOn() { return true; }
 
 #define TESSARO_CHUNK_STUB(fn) \
