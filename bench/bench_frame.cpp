@@ -1,0 +1,75 @@
+// Frames per second of the frame step over an empty-logic room: 1,000
+// instances with begin-step, step and end-step events that do nothing, no
+// drawing; and the same room with every instance moving.
+#include <benchmark/benchmark.h>
+
+#include "Files/Instance/Instance.h"
+#include "Files/Object/Event.h"
+#include "Files/Object/EventDispatch.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_Main.h"
+
+namespace {
+
+int64_t g_ran = 0;
+void EmptyLogic(CEvent*, CInstance*, CInstance*) { g_ran++; }
+
+struct Room1000 {
+  explicit Room1000(int count, bool moving) {
+    ObjectRegistry_Init();
+    InstanceTable_Init();
+    auto* object = new CObject(0);
+    object->SetName("obj_empty");
+    ObjectRegistry_Insert(object);
+    object->AddEvent(EVENT_STEP, 0, new CEvent(0, 0));
+    object->AddEvent(EVENT_STEP, 1, new CEvent(1, 0));
+    object->AddEvent(EVENT_STEP, 2, new CEvent(2, 0));
+    Object_LinkParents();
+    g_EventRunner = &EmptyLogic;
+    room = new CRoom();
+    room->m_speed = 60;
+    g_RunRoom = room;
+    g_NewRoom = -1;
+    g_DrawEventEnabled = false;
+    g_LastInstanceId = INSTANCE_ID_FIRST - 1;
+    for (int i = 0; i < count; i++) {
+      CInstance* inst = Command_InstanceCreate(0, static_cast<float>(i % 640), static_cast<float>(i / 640));
+      if (moving) {
+        inst->SetHSpeed(1.0f);
+        inst->SetVSpeed(0.5f);
+      }
+    }
+    Run_ProcessDeferred();
+  }
+  ~Room1000() {
+    g_RunRoom = nullptr;
+    delete room;
+    Run_FreeDeferred();
+    InstanceList_FreeSnapshots();
+    InstanceTable_Free();
+    ObjectRegistry_Free();
+    g_EventRunner = nullptr;
+    g_DrawEventEnabled = true;
+  }
+  CRoom* room;
+};
+
+void Frames(benchmark::State& state, bool moving) {
+  Room1000 world(static_cast<int>(state.range(0)), moving);
+  g_ran = 0;
+  for (auto _ : state) Run_FrameStep();
+  state.SetItemsProcessed(state.iterations());  // items/s = frames per second
+  state.counters["events/frame"] = static_cast<double>(g_ran) / static_cast<double>(state.iterations());
+}
+
+void BM_FrameStep_EmptyLogic(benchmark::State& state) { Frames(state, false); }
+void BM_FrameStep_Moving(benchmark::State& state) { Frames(state, true); }
+
+BENCHMARK(BM_FrameStep_EmptyLogic)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameStep_Moving)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
