@@ -3,6 +3,7 @@
 // drawing; and the same room with every instance moving.
 #include <benchmark/benchmark.h>
 
+#include "Files/Code/GC.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
@@ -21,6 +22,8 @@ struct Room1000 {
   explicit Room1000(int count, bool moving) {
     ObjectRegistry_Init();
     InstanceTable_Init();
+    // The object container keeps the room's instances alive across collections.
+    GC_CreateGlobalObject(0);
     auto* object = new CObject(0);
     object->SetName("obj_empty");
     ObjectRegistry_Insert(object);
@@ -51,6 +54,8 @@ struct Room1000 {
     InstanceList_FreeSnapshots();
     InstanceTable_Free();
     ObjectRegistry_Free();
+    GC_EndGamePass();
+    GC_Shutdown();
     g_EventRunner = nullptr;
     g_DrawEventEnabled = true;
   }
