@@ -1,7 +1,7 @@
 // The engine's static set-up steps, in order. Each owner fills its own row;
 // rows without functions belong to subsystems that keep no such tables yet.
 #include "Files/Code/GC.h"
-#include "Files/Instance/Instance.h"
+#include "Files/Run/Run_StaticSetup.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Random.h"
@@ -24,7 +24,7 @@ constexpr StepRow kSteps[] = {
     // The memory manager comes before every engine global is built.
     {0, "memory manager", &MemorySetup, nullptr},
     // Owner: instances — the instance map by id (512 buckets); deletes every instance.
-    {1, "instances", &InstanceTable_Init, &InstanceTable_Free},
+    {1, "instances", &Instance_StaticSetup, &Instance_StaticTearDown},
     // Owner: collector — the 4 generation records.
     {2, "collector", &GC_StaticSetup, &GC_StaticTearDown},
     // Owner: script objects — the object table and its free-index stack.

@@ -1,6 +1,7 @@
 // Instance creation and destruction, and one event dispatched to every instance.
 #include <benchmark/benchmark.h>
 
+#include "Files/Code/CompiledGame.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
@@ -12,10 +13,22 @@
 namespace {
 
 int64_t g_ran = 0;
-void CountingRunner(CEvent*, CInstance* self, CInstance*) { g_ran += self->m_id & 1; }
+void Counting(CInstance* self, CInstance*, RValue*, int32_t, RValue**) { g_ran += self->m_id & 1; }
+
+CompiledEventEntry g_events[] = {
+    {"tsl_Object_parent_Create_0", &Counting, nullptr},
+    {"tsl_Object_parent_Destroy_0", &Counting, nullptr},
+    {"tsl_Object_child_Step_0", &Counting, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+CompiledGameDescriptor g_game;
 
 struct World {
   World() {
+    g_game = CompiledGameDescriptor{};
+    g_game.eventCount = 3;
+    g_game.events = g_events;
+    CompiledGame_Attach(&g_game);
     ObjectRegistry_Init();
     InstanceTable_Init();
     auto* parent = new CObject(0);
@@ -29,7 +42,6 @@ struct World {
     parent->AddEvent(EVENT_DESTROY, 0, new CEvent(1, 0));
     child->AddEvent(EVENT_STEP, 0, new CEvent(2, 1));
     Object_LinkParents();
-    g_EventRunner = &CountingRunner;
     room = new CRoom();
     g_RunRoom = room;
     g_NewRoom = -1;
@@ -42,7 +54,7 @@ struct World {
     InstanceList_FreeSnapshots();
     InstanceTable_Free();
     ObjectRegistry_Free();
-    g_EventRunner = nullptr;
+    CompiledGame_Detach();
   }
   CRoom* room;
 };

@@ -3,7 +3,6 @@
 #include "Files/Function/Function_Families.h"
 
 void HighScore_Load() {}
-void Function_Game_Register() {}
 void Function_Graphics_Register() {}
 void Function_Action_Register() {}
 void Function_Resource_Register() {}

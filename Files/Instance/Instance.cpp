@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/GCInternal.h"
 #include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Platform/EngineSettings.h"
 
 uint64_t g_EventStepCounter = 0;
 int32_t g_InstanceVariableCount = 0;
@@ -15,6 +18,23 @@ int32_t g_InstanceVariableCount = 0;
 namespace {
 
 CHash<CInstance>* s_idTable = nullptr;
+
+constexpr const char* kInstanceClass = "[[Instance]]";
+QBObjectBase* s_prototype = nullptr;
+int s_prototypeSlot = -1;
+
+// The prototype every instance shares: a method object of class
+// "[[Instance]]", kept alive by the object container; made again when the
+// collector has freed it (a new game pass).
+QBObjectBase* InstancePrototype() {
+  if (s_prototype && s_prototypeSlot >= 0 && GC_TableEntry(s_prototypeSlot) == s_prototype &&
+      s_prototype->m_class == kInstanceClass)
+    return s_prototype;
+  s_prototype = QBObjectBase_CreateMethodObject();
+  s_prototype->m_class = kInstanceClass;
+  s_prototypeSlot = s_prototype->m_slot;
+  return s_prototype;
+}
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -51,27 +71,52 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
   m_instFlags |= INSTANCE_FLAG_PLAIN_DRAW;
   ObjectTable_Add(this);
   m_kind = OBJECT_KIND_INSTANCE;
+  m_prototype = InstancePrototype();
+  GC_WriteBarrier(this, m_prototype);
 }
 
 CInstance::~CInstance() {
-  Unlink();
-  Instance_Unregister(this);
+  if (!m_preFreed) {
+    Unlink();
+    Instance_Unregister(this);
+    if (m_slot >= 0) GC_ForgetObject(this);
+  }
   delete m_pathState;
   m_pathState = nullptr;
   m_sequenceInstance = nullptr;
 }
 
+void CInstance::Mark(uint32_t* markBits, int bitCount) {
+  if (!MarkBase(markBits, bitCount)) return;
+  if (m_sequenceInstance) GC_PushMark(m_sequenceInstance, false);
+}
+
 void CInstance::PreFree() {
   Unlink();
+  Instance_Unregister(this);
   m_pObject = nullptr;
+  m_preFreed = true;
+}
+
+void CInstance::Free(bool keepMap) {
+  if (!m_preFreed) PreFree();
+  QBObjectBase::Free(keepMap);
+  delete this;
+}
+
+void CInstance::FreeDeferred(bool keepMap, GCDeferredLists* lists) {
+  QBObjectBase::FreeDeferred(keepMap, lists);
+  delete this;
 }
 
 void CInstance::Unlink() {
   Run_ForgetInstance(this);
   CollisionTree_RemoveInstance(this);
   // During a pending object change the lists are still the previous object's.
+  // Without list records the object's lists were already emptied (and the
+  // object may be gone): nothing to leave.
   CObject* listed = m_pPreviousObject ? m_pPreviousObject : m_pObject;
-  if (listed) listed->RemoveInstance(this);
+  if (listed && !m_objectNodes.empty()) listed->RemoveInstance(this);
   m_pPreviousObject = nullptr;
 }
 
@@ -118,8 +163,11 @@ void CInstance::ChangeObject(int32_t index) {
   m_pObject = Object_Get(index);
   if (!m_pObject) return;
   m_maskIndex = m_pObject->m_maskIndex;
-  m_depth = static_cast<float>(m_pObject->m_depth);
-  Run_RecordDepthChange(this);
+  if (!g_LayerMode) {
+    // In layer mode the instance keeps the depth of its layer.
+    m_depth = static_cast<float>(m_pObject->m_depth);
+    Run_RecordDepthChange(this);
+  }
   TakeObjectSettings(m_pObject);
   SetSpriteIndex(m_pObject->m_spriteIndex);
   MarkBoundingBoxDirty();
@@ -164,8 +212,21 @@ void CInstance::CopyFrom(CInstance* source, bool addToObject) {
   m_pObject = source->m_pObject;
   if (addToObject && m_pObject) m_pObject->AddInstance(this);
   std::memcpy(m_alarms, source->m_alarms, sizeof m_alarms);
-  // The script-visible slots are copied by the script-object layer.
-  m_instFlags = source->m_instFlags;
+  CloneSlots(source);
+  if (source->m_yyvars && m_yyvars) {
+    const int n = m_numVars < source->m_numVars ? m_numVars : source->m_numVars;
+    GCRootScope root(this);
+    for (int i = 0; i < n; i++) {
+      RValue_Assign(&m_yyvars[i], &source->m_yyvars[i]);
+      const uint32_t k = m_yyvars[i].Kind();
+      QBObjectBase* stored = k == VALUE_ARRAY    ? static_cast<QBObjectBase*>(m_yyvars[i].pArray)
+                             : k == VALUE_OBJECT ? m_yyvars[i].pObj
+                                                 : nullptr;
+      if (stored) GC_WriteBarrier(this, stored);
+    }
+  }
+  // The copy is not in the collision tree, whatever the source is.
+  m_instFlags = source->m_instFlags & ~INSTANCE_FLAG_IN_COLLISION_TREE;
   if (source->m_pathState) {
     PathAndTimelineState* p = GetPathState();
     const PathAndTimelineState& s = *source->m_pathState;
@@ -200,7 +261,7 @@ int32_t CInstance::GetImageNumber() const { return Sprite_GetFrameCount(m_sprite
 
 void CInstance::MarkBoundingBoxDirty() {
   m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
-  CollisionTree_UpdateInstance(this);
+  CollisionTree_MarkDirty(this);
 }
 
 void CInstance::UpdatePlainDrawFlag() {
@@ -215,7 +276,7 @@ void CInstance::SetPosition(float x, float y) {
   m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
   m_x = x;
   m_y = y;
-  CollisionTree_UpdateInstance(this);
+  CollisionTree_MarkDirty(this);
 }
 
 void CInstance::SetImageAngle(float a) {

@@ -13,6 +13,7 @@
 class CObject;
 class CCode;
 class CInstance;
+class CRoom;
 struct ObjectInstanceList;
 struct ObjectInstanceNode;
 
@@ -106,7 +107,13 @@ class CInstance : public QBObjectBase {
   CInstance(const CInstance&) = delete;
   CInstance& operator=(const CInstance&) = delete;
 
+  // The collector: the sequence instance is kept alive; PreFree (main
+  // thread) takes the instance out of every engine list; Free and
+  // FreeDeferred release the slots and delete the instance.
+  void Mark(uint32_t* markBits, int bitCount) override;
   void PreFree() override;
+  void Free(bool keepMap) override;
+  void FreeDeferred(bool keepMap, GCDeferredLists* lists) override;
 
   bool IsLive() const { return (m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
 
@@ -153,6 +160,22 @@ class CInstance : public QBObjectBase {
   // The bounding box is out of date; the collision tree is told.
   void MarkBoundingBoxDirty();
 
+  // Collision geometry (Files/Collision/InstanceCollision.cpp). Coordinates are
+  // room pixels; precise also consults the sprite's collision mask.
+  void ComputeBoundingBox(bool tellTree);
+  bool CollisionPoint(float x, float y, bool precise);
+  bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionInstance(CInstance* other, bool precise, bool refreshBoxes);
+  // The physics body from the object's physics shape, in the room's world
+  // (Files/Collision/InstancePhysicsBody.cpp); Reset destroys it and makes
+  // it again when the object uses physics.
+  void CreatePhysicsBody(CRoom* room);
+  void ResetPhysicsBody(CRoom* room);
+  // The sprite whose mask collides: mask_index when >= 0, else sprite_index.
+  int32_t CollisionSpriteIndex() const { return m_maskIndex >= 0 ? m_maskIndex : m_spriteIndex; }
+
   uint64_t m_creationStamp = 0;
   CObject* m_pObject = nullptr;
   void* m_physicsBody = nullptr;
@@ -186,8 +209,14 @@ class CInstance : public QBObjectBase {
   int32_t m_reservedWord = -1;
   // The gather pass that last collected this instance (keeps walks distinct).
   uint32_t m_gatherMark = 0;
+  // The collision pass that last tested this instance, and the rectangle the
+  // collision tree holds for it while flag 0x8000 is set.
+  int32_t m_lastCollisionPass = -1;
+  int32_t m_treeLeft = 0, m_treeTop = 0, m_treeRight = 0, m_treeBottom = 0;
   // The object-list nodes that hold this instance.
   std::vector<ObjectListEntry> m_objectNodes;
+  // PreFree ran: the destructor (possibly on the collector thread) leaves the lists alone.
+  bool m_preFreed = false;
 
  private:
   void UpdatePlainDrawFlag();

@@ -5,8 +5,6 @@
 
 #include "Files/Instance/Instance.h"
 
-bool g_AllInCollisionTree = false;
-
 namespace {
 std::map<int32_t, int32_t>& Sprites() {
   static std::map<int32_t, int32_t> s;
@@ -21,7 +19,3 @@ int32_t Sprite_GetFrameCount(int32_t index) {
 }
 void SpriteStub_Set(int32_t index, int32_t frameCount) { Sprites()[index] = frameCount; }
 void SpriteStub_Clear() { Sprites().clear(); }
-
-void CollisionTree_UpdateInstance(CInstance*) {}
-void CollisionTree_RemoveInstance(CInstance* instance) { instance->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE; }
-void CollisionTree_AddInstance(CInstance*) {}

@@ -13,8 +13,9 @@ int32_t Sprite_GetFrameCount(int32_t index);  // 0 for a missing sprite
 void SpriteStub_Set(int32_t index, int32_t frameCount);
 void SpriteStub_Clear();
 
-// Collision tree: the instance's box changed, or it leaves the tree.
-extern bool g_AllInCollisionTree;
-void CollisionTree_UpdateInstance(CInstance* instance);
-void CollisionTree_RemoveInstance(CInstance* instance);
-void CollisionTree_AddInstance(CInstance* instance);
+// The collision tree's instance operations.
+#include "Files/Collision/CollisionTree.h"
+
+// Collision geometry: whether the instance's mask holds the point
+// (CInstance::CollisionPoint).
+bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise);

@@ -25,17 +25,14 @@ enum EventType : int32_t {
   EVENT_TIMELINE_MOMENT = 100000,
 };
 
-class CEvent;
-
-// Runs the code of an event for self and other. The engine's code executor
-// is installed here; until it is, events run nothing.
-using EventRunner = void (*)(CEvent* event, CInstance* self, CInstance* other);
-extern EventRunner g_EventRunner;
+class CCode;
 
 class CEvent {
  public:
   CEvent() = default;
-  CEvent(int32_t codeId, int32_t owner) : m_codeId(codeId), m_owner(owner) {}
+  // An event running code entry `codeId` of the compiled game (-1: no code).
+  CEvent(int32_t codeId, int32_t owner);
+  ~CEvent();
   CEvent(const CEvent&) = delete;
   CEvent& operator=(const CEvent&) = delete;
 
@@ -45,8 +42,13 @@ class CEvent {
   // not fit.
   bool LoadFromChunk(const uint8_t* record, const uint8_t* file, uint64_t fileSize);
   bool Prepare() { return true; }
+  // Runs the code (Code_ExecuteChecked) with self, other and a result it releases.
   void Execute(CInstance* self, CInstance* other);
 
-  int32_t m_codeId = -1;  // the code entry that runs the event; -1 none
-  int32_t m_owner = -1;   // the object type that defined it (kept when inherited)
+  CCode* m_code = nullptr;  // owned by the event
+  int32_t m_codeId = -1;    // the code entry that runs the event; -1 none
+  int32_t m_owner = -1;     // the object type that defined it (kept when inherited)
+
+ private:
+  void SetCode(int32_t codeId);
 };

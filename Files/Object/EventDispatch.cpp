@@ -1,23 +1,35 @@
 // Event dispatch.
 #include "Files/Object/EventDispatch.h"
 
+#include "Files/Code/Code.h"
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 
-// The error report keeps the current event too; its definitions take over
-// these where both are linked.
-__attribute__((weak)) int32_t g_CurrentEventType = 0;
-__attribute__((weak)) int32_t g_CurrentEventNumber = 0;
-__attribute__((weak)) int32_t g_CurrentObjectIndex = 0;
 int32_t g_EventDispatchDepth = 0;
 
-EventRunner g_EventRunner = nullptr;
+CEvent::CEvent(int32_t codeId, int32_t owner) : m_owner(owner) { SetCode(codeId); }
+
+CEvent::~CEvent() { delete m_code; }
+
+void CEvent::SetCode(int32_t codeId) {
+  delete m_code;
+  m_code = nullptr;
+  m_codeId = codeId;
+  // An entry of the event's own, kept off the engine's list of entries.
+  if (codeId >= 0) m_code = new CCode(static_cast<int32_t>(static_cast<uint32_t>(codeId) | 0x80000000u), false);
+}
 
 void CEvent::Execute(CInstance* self, CInstance* other) {
-  if (g_EventRunner) g_EventRunner(this, self, other);
+  RValue result;
+  RValue_Init(&result);
+  struct Release {
+    RValue* v;
+    ~Release() { RValue_Free(v); }
+  } release{&result};
+  Code_ExecuteChecked(self, other, m_code, &result, 0);
 }
 
 void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t subtype) {

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
+#include "Files/Code/Error.h"
+
 class CInstance;
 
-// The current event; the values of the last restore hold while none runs.
-extern int32_t g_CurrentEventType;
-extern int32_t g_CurrentEventNumber;
-extern int32_t g_CurrentObjectIndex;
+// The current event (g_CurrentEventType, g_CurrentEventNumber and
+// g_CurrentObjectIndex, kept with the error report) holds the values of the
+// last restore while no event runs.
 // Nested dispatches in progress.
 extern int32_t g_EventDispatchDepth;
 
@@ -29,21 +30,11 @@ void Perform_Event_All(int32_t type, int32_t subtype);
 // put back on exit, also when a script exception passes.
 class EventDispatchScope {
  public:
-  EventDispatchScope(int32_t type, int32_t subtype, int32_t objectIndex)
-      : m_type(g_CurrentEventType), m_number(g_CurrentEventNumber), m_object(g_CurrentObjectIndex) {
-    g_CurrentEventType = type;
-    g_CurrentEventNumber = subtype;
-    g_CurrentObjectIndex = objectIndex;
-  }
-  ~EventDispatchScope() {
-    g_EventDispatchDepth--;
-    g_CurrentEventType = m_type;
-    g_CurrentEventNumber = m_number;
-    g_CurrentObjectIndex = m_object;
-  }
+  EventDispatchScope(int32_t type, int32_t subtype, int32_t objectIndex) : m_context(type, subtype, objectIndex) {}
+  ~EventDispatchScope() { g_EventDispatchDepth--; }
   EventDispatchScope(const EventDispatchScope&) = delete;
   EventDispatchScope& operator=(const EventDispatchScope&) = delete;
 
  private:
-  int32_t m_type, m_number, m_object;
+  EventContextScope m_context;
 };

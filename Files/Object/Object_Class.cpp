@@ -258,18 +258,12 @@ void CObject::InheritCollisionEvents() {
 }
 
 void CObject::ClearInheritedEvents() {
-  for (;;) {
-    bool removed = false;
-    int i = 0;
-    int64_t key;
-    while (CEvent** e = m_events->GetNext(i, &key)) {
-      if (*e && (*e)->m_owner == m_index) continue;
-      m_events->Remove(key);
-      removed = true;
-      break;  // removal shifts entries back: walk again
-    }
-    if (!removed) break;
-  }
+  std::vector<int64_t> inherited;
+  int i = 0;
+  int64_t key;
+  while (CEvent** e = m_events->GetNext(i, &key))
+    if (!*e || (*e)->m_owner != m_index) inherited.push_back(key);
+  for (int64_t k : inherited) m_events->Remove(k);
 }
 
 void CObject::MarkQueried() {

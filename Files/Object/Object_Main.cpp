@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Error.h"
+#include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Runner/GameData.h"
@@ -77,11 +79,11 @@ bool CEvent::LoadFromChunk(const uint8_t* record, const uint8_t* file, uint64_t 
   uint32_t actionCount, actionOffset, codeId;
   if (!span.U32(at + 4, &actionCount) || !span.U32(at + 8, &actionOffset)) return false;
   if (actionCount == 0) {
-    m_codeId = -1;
+    SetCode(-1);
     return true;
   }
   if (!span.U32(uint64_t(actionOffset) + 32, &codeId)) return false;
-  m_codeId = static_cast<int32_t>(codeId);
+  SetCode(static_cast<int32_t>(codeId));
   return true;
 }
 
@@ -222,6 +224,7 @@ bool Object_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data) {
 
 void ObjectRegistry_Init() {
   ObjectRegistry_Free();
+  g_ErrorServices.objectName = &Object_Name;
   s_registry = new CHash<CObject>(512);
   s_objectCount = 0;
 }
@@ -233,10 +236,14 @@ void ObjectRegistry_Free() {
       s_registry->Delete(s_internalIndex);
       delete internal;
     }
-    // Instances point at their objects' lists: forget them before the objects go.
+    // Instances point at their objects' lists: forget them before the objects
+    // go; and drop inherited entries while every owner is still alive.
     CHash<CObject>::Iterator it(*s_registry);
     CObject* o;
-    while (it.Next(nullptr, &o)) o->ClearInstanceLists();
+    while (it.Next(nullptr, &o)) {
+      o->ClearInstanceLists();
+      o->ClearInheritedEvents();
+    }
     s_registry->Clear(CHash<CObject>::kDelete);
     delete s_registry;
     s_registry = nullptr;
@@ -344,6 +351,13 @@ bool Object_Delete(int32_t index) {
     }
     if (o->m_pParent == victim) o->m_pParent = nullptr;
     o->m_children->Remove(index);
+  }
+  // Instances keep their object index but no longer point at the type.
+  CHash<CInstance>::Iterator instances(*InstanceTable());
+  CInstance* inst;
+  while (instances.Next(nullptr, &inst)) {
+    if (inst->m_pObject == victim) inst->m_pObject = nullptr;
+    if (inst->m_pPreviousObject == victim) inst->m_pPreviousObject = nullptr;
   }
   delete victim;
   return true;

@@ -229,6 +229,26 @@ extern int32_t g_NewRoom;
 // The last tile id given out; a new tile takes the next.
 extern int32_t g_LastTileId;
 
+// View and GUI defaults reset by Room_Init.
+struct RoomDisplayDefaults {
+  float portScaleX = 1.0f, portScaleY = 1.0f;
+  float portOffsetX = 0, portOffsetY = 0;
+  int32_t guiWidth = -1, guiHeight = -1;  // -1: the GUI follows the window size
+  bool guiMaximised = false;
+  float guiMaximiseOffsetX = 2147483648.0f, guiMaximiseOffsetY = 2147483648.0f;  // not set
+  float guiMaximiseScaleX = 1.0f, guiMaximiseScaleY = 1.0f;
+  bool guiFlag = false;
+};
+extern RoomDisplayDefaults g_RoomDisplay;
+
+// Run-time rooms kept by the run loop (index for index with the room table:
+// built the first time a room is entered, kept while it is persistent).
+extern std::vector<CRoom*> g_RunTimeRooms;
+
+// Frees an instance that left its room: out of the collector's container and
+// its object table, then deleted.
+void Room_FreeInstance(CInstance* instance);
+
 // The text of the last room load failure, and the setter of it (always false).
 const char* Room_LoadError();
 bool Room_LoadFail(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -243,3 +263,8 @@ float Room_AdvanceImage(float index, float speed, int32_t speedType, double fps,
 // modulo the frames per tile; the frame stays when the frame time, the fps or
 // the frames per tile is 0.
 float Room_AdvanceTileFrame(float frame, int64_t frameTimeMicros, double fps, int32_t framesPerTile);
+// The step of a sprite element's own sequence head: position + (sequence
+// speed / d) * direction * element speed, d being the fps for speed type 0
+// and 1 otherwise; the head stays when d is 0.
+float Room_AdvanceSequenceHead(float position, float sequenceSpeed, int32_t speedType, double fps, float direction,
+                               float elementSpeed);

@@ -14,11 +14,7 @@ std::map<int32_t, std::pair<int32_t, int32_t>>& Backgrounds() {
 }  // namespace
 
 namespace {
-int32_t s_treeRebuilds = 0;
 }
-void CollisionTree_Destroy() {}
-void CollisionTree_Rebuild(bool) { s_treeRebuilds++; }
-int32_t CollisionTreeStub_Rebuilds() { return s_treeRebuilds; }
 
 bool Background_Exists(int32_t index) { return Backgrounds().count(index) != 0; }
 int32_t Background_GetWidth(int32_t index) {

@@ -23,11 +23,6 @@ int32_t Background_GetHeight(int32_t index);
 void BackgroundStub_Set(int32_t index, int32_t width, int32_t height);
 void BackgroundStub_Clear();
 
-// Collision tree: dropped before a large batch of deletions and made again
-// empty after it (instances go back in on demand). The stand-in counts both.
-void CollisionTree_Destroy();
-void CollisionTree_Rebuild(bool reinsert);
-int32_t CollisionTreeStub_Rebuilds();
 
 // Physics: the world a room with physics owns.
 class CPhysicsWorld {

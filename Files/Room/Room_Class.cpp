@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Room/Room.h"
@@ -79,6 +80,11 @@ struct FileReader {
 
 const char* Room_LoadError() { return s_loadError; }
 
+void Room_FreeInstance(CInstance* instance) {
+  GCObjectContainer_Remove(instance);
+  GC_FreeObject(instance, false);  // out of the object table; deletes the instance
+}
+
 bool Room_LoadFail(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -112,8 +118,7 @@ void CRoom::FreeInstances(RoomInstanceList& list, bool active) {
     Instance_Unregister(inst);
     if (active) Run_ForgetInstance(inst);
     inst->m_pNext = inst->m_pPrev = nullptr;
-    GCObjectContainer_Remove(inst);
-    delete inst;
+    Room_FreeInstance(inst);
     inst = next;
   }
   list.Reset();
@@ -164,9 +169,15 @@ CRoom::~CRoom() {
       Perform_Event(inst, inst, 12, 0);
     }
   }
+  // Carried instances leave this room's lists (only when they are still in
+  // them: one may already sit in the next room's list).
   for (int32_t i = 0; i < g_CarriedPersistentInstances.count; i++) {
     CInstance* inst = g_CarriedPersistentInstances.items[i];
-    InstanceList_Remove((inst->m_instFlags & INSTANCE_FLAG_IN_INACTIVE_LIST) ? &m_Deactive : &m_Active, inst);
+    for (RoomInstanceList* list : {&m_Active, &m_Deactive}) {
+      bool member = false;
+      for (CInstance* e = list->first; e && !member; e = e->m_pNext) member = e == inst;
+      if (member) InstanceList_Remove(list, inst);
+    }
   }
   Clear();
   if (m_pName) MEM_FREE(m_pName);
@@ -249,7 +260,8 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
 
   m_creationCodeText = CopyText("");
   const int32_t code = Rd32(e + 32);
-  m_creationCode = code != -1 ? new CCode(code, false) : nullptr;
+  // The code table owns the entry; run-time rooms share it.
+  m_creationCode = code != -1 ? Code_Get(Code_Add(code, false)) : nullptr;
 
   m_viewsEnabled = (flags & 1) != 0;
   m_clearBeforeViews = (flags & 2) != 0;

@@ -6,23 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-class CRoom;
-
-// View and GUI defaults reset by Room_Init.
-struct RoomDisplayDefaults {
-  float portScaleX = 1.0f, portScaleY = 1.0f;
-  float portOffsetX = 0, portOffsetY = 0;
-  int32_t guiWidth = -1, guiHeight = -1;  // -1: the GUI follows the window size
-  bool guiMaximised = false;
-  float guiMaximiseOffsetX = 2147483648.0f, guiMaximiseOffsetY = 2147483648.0f;  // not set
-  float guiMaximiseScaleX = 1.0f, guiMaximiseScaleY = 1.0f;
-  bool guiFlag = false;
-};
-extern RoomDisplayDefaults g_RoomDisplay;
-
-// Run-time rooms kept by the run loop (index for index with the room table:
-// built the first time a room is entered, kept while it is persistent).
-extern std::vector<CRoom*> g_RunTimeRooms;
+#include "Files/Room/Room.h"
 
 void Room_Init();
 // Reads the ROOM chunk: `chunk` (length bytes) lies inside `file` (fileSize

@@ -5,6 +5,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Collision/CollisionTree.h"
 #include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
@@ -50,7 +51,7 @@ bool IsCarriedPersistent(int32_t id) {
 // Creation
 
 void CRoom::LinkNewInstance(CInstance* instance, CLayer* layer) {
-  if (g_GCEnabled) GCObjectContainer_Add(instance);
+  GCObjectContainer_Add(instance);  // kept alive while in the room
   InstanceList_InsertSorted(&m_Active, instance);
   Instance_Register(instance);
   if (layer) Layer_AddInstanceToLayer(this, layer, instance);
@@ -97,9 +98,10 @@ void CRoom::DeleteInstance(CInstance* instance, bool leaveCollector) {
   if (leaveCollector) GCObjectContainer_Remove(instance);
   if (instance->m_instFlags & INSTANCE_FLAG_IN_INACTIVE_LIST) InstanceList_Remove(&m_Deactive, instance);
   else InstanceList_Remove(&m_Active, instance);
-  // The room owns its instances until the collector takes them over.
-  GCObjectContainer_Remove(instance);
-  delete instance;
+  instance->m_pNext = instance->m_pPrev = nullptr;
+  // Until the collector decides an instance's lifetime, the room frees it as
+  // soon as it leaves.
+  Room_FreeInstance(instance);
 }
 
 void CRoom::DetachInstance(CInstance* instance) {
@@ -111,8 +113,9 @@ void CRoom::DetachInstance(CInstance* instance) {
 }
 
 void CRoom::RemoveInstance(CInstance* instance) {
-  InstanceList_Remove(&m_Active, instance);
-  InstanceList_Remove(&m_Deactive, instance);
+  // The list links alone cannot tell the two lists apart.
+  if (instance->m_instFlags & INSTANCE_FLAG_IN_INACTIVE_LIST) InstanceList_Remove(&m_Deactive, instance);
+  else InstanceList_Remove(&m_Active, instance);
   instance->m_pNext = instance->m_pPrev = nullptr;
 }
 
@@ -300,14 +303,14 @@ void CRoom::Assign(CRoom* source, bool clearFirst, bool buildInstances) {
   for (CInstance* src = source->m_Active.first; src; src = src->m_pNext) {
     auto* inst = new CInstance(src->m_x, src->m_y, src->m_id, src->m_objectIndex, false);
     inst->CopyFrom(src, true);
-    if (g_GCEnabled) GCObjectContainer_Add(inst);
+    GCObjectContainer_Add(inst);
     InstanceList_InsertSorted(&m_Active, inst);
     Instance_Register(inst);
   }
   for (CInstance* src = source->m_Deactive.first; src; src = src->m_pNext) {
     auto* inst = new CInstance(src->m_x, src->m_y, src->m_id, src->m_objectIndex, false);
     inst->CopyFrom(src, false);
-    if (g_GCEnabled) GCObjectContainer_Add(inst);
+    GCObjectContainer_Add(inst);
     InstanceList_Append(&m_Deactive, inst);
     inst->m_instFlags |= INSTANCE_FLAG_IN_INACTIVE_LIST;
   }

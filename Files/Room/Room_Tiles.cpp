@@ -156,6 +156,13 @@ float Room_AdvanceTileFrame(float frame, int64_t frameTimeMicros, double fps, in
   return static_cast<float>(std::fmod(static_cast<double>(frame) + step, static_cast<double>(framesPerTile)));
 }
 
+float Room_AdvanceSequenceHead(float position, float sequenceSpeed, int32_t speedType, double fps, float direction,
+                               float elementSpeed) {
+  const double d = speedType == 0 ? fps : 1.0;
+  if (d == 0) return position;
+  return position + static_cast<float>(sequenceSpeed / d) * direction * elementSpeed;
+}
+
 void Room_UpdateAnimatedElements() {
   if (!g_LayerMode || !g_RunRoom) return;
   Layers_UpdateAnimatedElements(g_RunRoom, FrameTimer_GetFPS());

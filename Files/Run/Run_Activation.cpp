@@ -1,4 +1,8 @@
 // Activation and deactivation of instances, and the active/inactive snapshots.
+#include <cmath>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/RValue.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/InstanceIterator.h"
@@ -181,6 +185,48 @@ void Instance_DeactivateRegion(CInstance* self, float left, float top, float wid
         if (OutsideByBox(inst, g_ActivationRegion) != g_ActivationRegion.inside) Deactivate(inst);
       },
       nullptr);
+  if (notMe && self && (self->m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) ==
+                           INSTANCE_FLAG_DEACTIVATED)
+    Activate(self);
+}
+
+bool Instance_InValueList(const RValue* list, const CInstance* instance) {
+  if (!list || list->Kind() != VALUE_ARRAY || !list->pArray) return false;
+  const RefDynamicArrayOfRValue* array = list->pArray;
+  for (int32_t i = 0; i < array->m_length && array->m_items; i++) {
+    const RValue& e = array->m_items[i];
+    const uint32_t k = e.Kind();
+    if (k == VALUE_UNSET || k == VALUE_UNDEFINED) continue;
+    int32_t n;
+    if (k == VALUE_OBJECT && e.pObj && e.pObj->m_kind == OBJECT_KIND_INSTANCE) {
+      n = static_cast<const CInstance*>(e.pObj)->m_id;
+    } else {
+      const double d = RValue_ToReal(&e);
+      if (!std::isfinite(d) || d <= -2147483649.0 || d >= 2147483648.0) continue;
+      n = static_cast<int32_t>(d);
+    }
+    if (n == instance->m_id || n == instance->m_objectIndex) return true;
+    if (n >= 0 && n < OBJECT_INDEX_LIMIT && instance->m_pObject && instance->m_pObject->HasAncestor(n)) return true;
+  }
+  return false;
+}
+
+void Instance_DeactivateRegionSpecial(CInstance* self, float left, float top, float width, float height, bool inside,
+                                      bool notMe, const RValue* keep, const RValue* force) {
+  SetRegion(left, top, width, height, inside);
+  if (g_RunRoom) {
+    CInstance* next = nullptr;
+    for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = next) {
+      next = inst->m_pNext;
+      if (!inst->IsLive()) continue;
+      if (Instance_InValueList(force, inst)) {
+        Deactivate(inst);
+      } else if (!Instance_InValueList(keep, inst) &&
+                 OutsideByBox(inst, g_ActivationRegion) != g_ActivationRegion.inside) {
+        Deactivate(inst);
+      }
+    }
+  }
   if (notMe && self && (self->m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) ==
                            INSTANCE_FLAG_DEACTIVATED)
     Activate(self);

@@ -150,6 +150,30 @@ void Command_InstanceChange(QBObjectBase* object, int32_t newObjectIndex, bool p
   }
 }
 
+namespace {
+template <typename Apply>
+void ForEachAtPoint(float x, float y, Apply apply) {
+  if (!g_RunRoom) return;
+  CInstance* next = nullptr;
+  for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = next) {
+    next = inst->m_pNext;
+    if (inst->IsLive() && Instance_CollisionPoint(inst, x, y, true)) apply(inst);
+  }
+}
+}  // namespace
+
+void Command_PositionChange(float x, float y, int32_t newObjectIndex, bool performEvents) {
+  if (!Object_Exists(newObjectIndex)) {
+    Error_Report("%s", Command_FormatError("Asking to change into non-existing object: ", newObjectIndex));
+    return;
+  }
+  ForEachAtPoint(x, y, [&](CInstance* inst) { Command_InstanceChange(inst, newObjectIndex, performEvents); });
+}
+
+void Command_PositionDestroy(float x, float y) {
+  ForEachAtPoint(x, y, [](CInstance* inst) { Command_InstanceDestroy(inst); });
+}
+
 int32_t Instance_Copy(CInstance* self, bool performEvents) {
   if (!g_RunRoom || !self) return -1;
   const int32_t id = ++g_LastInstanceId;

@@ -34,6 +34,9 @@ CInstance* Command_InstanceCreateLayerByName(int32_t objectIndex, float x, float
 void Command_InstanceDestroy(QBObjectBase* object);
 void Instance_DestroyTargets(CInstance* self, CInstance* other, int32_t target, bool runDestroyEvent);
 void Command_InstanceChange(QBObjectBase* object, int32_t newObjectIndex, bool performEvents);
+// Every live instance of the room whose mask holds the point changes object / is destroyed.
+void Command_PositionChange(float x, float y, int32_t newObjectIndex, bool performEvents);
+void Command_PositionDestroy(float x, float y);
 // instance_copy: the new id, -1 without a room.
 int32_t Instance_Copy(CInstance* self, bool performEvents);
 
@@ -52,6 +55,13 @@ void Instance_DeactivateObject(CInstance* self, CInstance* other, int32_t target
 void Instance_ActivateRegion(float left, float top, float width, float height, bool inside);
 void Instance_DeactivateRegion(CInstance* self, float left, float top, float width, float height, bool inside,
                                bool notMe);
+// True when an element of the array value, as an int32, is the instance's id,
+// its object index or an ancestor of its object. Anything but an array names nothing.
+bool Instance_InValueList(const RValue* list, const CInstance* instance);
+// instance_deactivate_region_special: instances named by `force` are
+// deactivated, those named by `keep` left alone, the others go by the region.
+void Instance_DeactivateRegionSpecial(CInstance* self, float left, float top, float width, float height, bool inside,
+                                      bool notMe, const RValue* keep, const RValue* force);
 
 // Queries.
 bool Instance_Exists(CInstance* self, CInstance* other, int32_t target);

@@ -1,10 +1,12 @@
 #include "Files/Run/Run_InstanceBuiltins.h"
 
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Runner/GameData.h"
+#include "Platform/EngineSettings.h"
 
 namespace {
 
@@ -129,4 +131,41 @@ void F_InstanceDeactivateRegion(RValue* result, CInstance* self, CInstance*, int
   RValue_SetUndefined(result);
   Instance_DeactivateRegion(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                             Arg_GetFloat(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5));
+}
+
+void F_InstanceDeactivateRegionSpecial(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+  RValue_SetUndefined(result);
+  if (argc < 6) return;
+  Instance_DeactivateRegionSpecial(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                   Arg_GetFloat(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5),
+                                   argc > 6 ? &args[6] : nullptr, argc > 7 ? &args[7] : nullptr);
+}
+
+void Instance_RegisterFunctions() {
+  struct Row {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t argCount;
+  };
+  static const Row kRows[] = {
+      {"instance_find", F_InstanceFind, 2},
+      {"instance_exists", F_InstanceExists, 1},
+      {"instance_number", F_InstanceNumber, 1},
+      {"instance_nearest", F_InstanceNearest, 3},
+      {"instance_furthest", F_InstanceFurthest, 3},
+      {"instance_create_depth", F_InstanceCreateDepth, 4},
+      {"instance_create_layer", F_InstanceCreateLayer, 4},
+      {"instance_copy", F_InstanceCopy, 1},
+      {"instance_change", F_InstanceChange, 2},
+      {"instance_destroy", F_InstanceDestroy, -1},
+      {"instance_deactivate_all", F_InstanceDeactivateAll, 1},
+      {"instance_deactivate_object", F_InstanceDeactivateObject, 1},
+      {"instance_deactivate_region", F_InstanceDeactivateRegion, 6},
+      {"instance_activate_all", F_InstanceActivateAll, 0},
+      {"instance_activate_object", F_InstanceActivateObject, 1},
+      {"instance_activate_region", F_InstanceActivateRegion, 5},
+      {"instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5},
+  };
+  if (!g_LayerMode) Function_Add("instance_create", F_InstanceCreate, 3);
+  for (const Row& r : kRows) Function_Add(r.name, r.routine, r.argCount);
 }

@@ -33,3 +33,9 @@ void F_InstanceDeactivateAll(RValue* result, CInstance* self, CInstance* other, 
 void F_InstanceDeactivateObject(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_InstanceActivateRegion(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_InstanceDeactivateRegion(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// Reads eight arguments; a missing keep or force list names no instance.
+void F_InstanceDeactivateRegionSpecial(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
+// Adds the instance built-ins to the built-in function table with their
+// registered argument counts (instance_create only outside layer mode).
+void Instance_RegisterFunctions();

@@ -1,5 +1,6 @@
-// A running room with object types built in code and events that run test
-// functions: the fixture of the object, event and instance-command tests.
+// A running room with object types built in code and events whose code
+// entries run test functions through a fixture compiled game: the fixture of
+// the object, event and instance-command tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,8 +34,11 @@ class InstanceFixture : public ::testing::Test {
   std::vector<std::string> m_log;
   CRoom* m_room = nullptr;
 
+ public:
+  // Called by the fixture game's event function `code`.
+  static void RunBody(int code, CInstance* self, CInstance* other);
+
  private:
-  static void Run(CEvent* event, CInstance* self, CInstance* other);
   std::vector<Body> m_bodies;
   static InstanceFixture* s_current;
 };

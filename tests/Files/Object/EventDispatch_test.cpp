@@ -4,7 +4,9 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Object/EventDispatch.h"
+#include "Files/Function/Function_Hooks.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_LanguageHooks.h"
 #include "support/InstanceFixture.h"
 
 namespace {
@@ -143,6 +145,58 @@ TEST_F(EventDispatchTest, PerformEventAllSkipsDeletedAndDeactivatedAndSurvivesDe
   Perform_Event_All(EVENT_STEP, 0);
   EXPECT_EQ(Log(), "100000 100003");
   (void)fourth;
+}
+
+}  // namespace
+
+namespace {
+
+class LanguageHooksTest : public InstanceFixture {
+ protected:
+  void SetUp() override {
+    InstanceFixture::SetUp();
+    Run_InstallLanguageHooks();
+  }
+};
+
+TEST_F(LanguageHooksTest, InheritedEventRunsTheParentsAsTheParent) {
+  AddObject(0, "grand");
+  AddObject(1, "parent", 0);
+  AddObject(2, "child", 1);
+  int32_t parentSawObject = -9;
+  On(0, EVENT_STEP, 0, "grand-step");
+  On(1, EVENT_STEP, 0, "parent-step", [&](CInstance* self, CInstance* other) {
+    parentSawObject = g_CurrentObjectIndex;
+    g_LanguageBuiltinHooks.performInherited(self, other);
+  });
+  On(2, EVENT_STEP, 0, "child-step",
+     [](CInstance* self, CInstance* other) { g_LanguageBuiltinHooks.performInherited(self, other); });
+  On(2, EVENT_DRAW, 0, "child-draw",
+     [](CInstance* self, CInstance* other) { g_LanguageBuiltinHooks.performInherited(self, other); });
+  Link();
+  CInstance* c = Command_InstanceCreate(2, 0, 0);
+  Perform_Event(c, c, EVENT_STEP, 0);
+  Perform_Event(c, c, EVENT_DRAW, 0);  // no parent draw event: nothing more
+  EXPECT_EQ(Log(), "child-step parent-step grand-step child-draw");
+  EXPECT_EQ(parentSawObject, 1);
+}
+
+TEST_F(LanguageHooksTest, InstanceLookupEventsAndAlarms) {
+  AddObject(0, "o");
+  On(0, EVENT_OTHER, 10, "user0");
+  Link();
+  CInstance* a = Command_InstanceCreate(0, 0, 0);
+  EXPECT_EQ(g_LanguageBuiltinHooks.findInstance(nullptr, nullptr, 0), a);
+  EXPECT_EQ(g_LanguageBuiltinHooks.findInstance(nullptr, nullptr, 1), nullptr);
+  double id = 0;
+  EXPECT_TRUE(g_LanguageBuiltinHooks.instanceId(a, &id));
+  EXPECT_EQ(id, 100000.0);
+  g_LanguageBuiltinHooks.performEvent(a, a, -1, EVENT_OTHER, 10);
+  g_LanguageBuiltinHooks.performEvent(a, a, 0, EVENT_OTHER, 10);
+  EXPECT_EQ(Log(), "user0 user0");
+  g_LanguageBuiltinHooks.alarmSet(a, 3, 20);
+  EXPECT_EQ(g_LanguageBuiltinHooks.alarmGet(a, 3), 20);
+  EXPECT_EQ(g_LanguageBuiltinHooks.alarmGet(a, 12), -1);
 }
 
 }  // namespace

@@ -145,6 +145,19 @@ TEST_F(InstanceTest, LargeRoomListKeepsTheWalkOrder) {
   while (list.first) InstanceList_Remove(&list, list.first);
 }
 
+// Shutdown frees the object types before the last instances go.
+TEST_F(InstanceTest, InstancesMayOutliveTheirObjectTypes) {
+  AddObject(1, "child", 0);
+  Link();
+  Make();
+  Command_InstanceCreate(1, 0, 0);
+  ObjectRegistry_Free();
+  g_RunRoom = nullptr;
+  delete m_room;  // under the sanitizers: no use of a freed object type
+  m_room = nullptr;
+  ObjectRegistry_Init();
+}
+
 TEST_F(InstanceTest, IdTableAndCreationStamp) {
   g_EventStepCounter = 41;
   CInstance* a = Make();

@@ -94,6 +94,20 @@ TEST_F(ObjectTest, CollisionEventWithParentCoversChildrenUnlessOwn) {
   EXPECT_EQ(Log(), "a-with-p a-with-c2");
 }
 
+// Freeing the registry meets a parent before its child when the parent has
+// the higher index; the child's inherited entries must not outlive it.
+TEST_F(ObjectTest, ParentWithAHigherIndexFreesCleanly) {
+  AddObject(0, "child", 5);
+  AddObject(5, "parent", 0);  // a cycle: this link is refused
+  On(5, EVENT_STEP, 0, "parent-step");
+  Link();
+  EXPECT_EQ(Object_Get(0)->m_pParent, Object_Get(5));
+  EXPECT_EQ(Object_Get(5)->m_pParent, nullptr);
+  EXPECT_NE(Object_Get(0)->GetEvent(EVENT_STEP, 0), nullptr);
+  ObjectRegistry_Free();  // under the sanitizers: no use of a freed event
+  ObjectRegistry_Init();
+}
+
 TEST_F(ObjectTest, NamesLookupsAndIgnoredParents) {
   AddObject(0, "thing");
   AddObject(1, "far", 100000);
@@ -116,8 +130,12 @@ TEST_F(ObjectTest, DeletingAnObjectDropsItsEventsFromChildren) {
   On(0, EVENT_STEP, 0, "parent-step");
   Link();
   ASSERT_NE(Object_Get(1)->GetEvent(EVENT_STEP, 0), nullptr);
+  CInstance* orphan = Command_InstanceCreate(0, 0, 0);
   EXPECT_TRUE(Object_Delete(0));
   EXPECT_FALSE(Object_Exists(0));
+  EXPECT_EQ(orphan->m_pObject, nullptr);
+  EXPECT_EQ(orphan->m_objectIndex, 0);
+  EXPECT_EQ(Instance_FindNth(orphan, orphan, -3, 0), orphan);
   EXPECT_EQ(Object_Get(1)->GetEvent(EVENT_STEP, 0), nullptr);
   EXPECT_EQ(Object_Get(1)->m_pParent, nullptr);
 }

@@ -1,6 +1,7 @@
 // The room at run time: instance ids, building from a template's records,
 // removal of deleted instances, the active and inactive lists, legacy tiles,
 // background scrolling and the animated-element steps.
+#include "Files/Collision/CollisionTree.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -212,10 +213,10 @@ TEST_F(RoomRuntimeTest, ManyDeletionsInOnePhaseRebuildTheCollisionTree) {
     SCOPED_TRACE(batch);
     for (int i = 0; i < batch; i++) m_room->CreateInstance(0, 0, 0)->m_instFlags |= INSTANCE_FLAG_DELETED;
     g_DeletedCount = batch;
-    const int32_t before = CollisionTreeStub_Rebuilds();
+    const int32_t before = CollisionTree_RebuildCount();
     m_room->RemoveDeletedInstances();
     EXPECT_EQ(m_room->m_Active.count, 0);
-    EXPECT_EQ(CollisionTreeStub_Rebuilds() - before, batch >= 251 ? 1 : 0);
+    EXPECT_EQ(CollisionTree_RebuildCount() - before, batch >= 251 ? 1 : 0);
   }
 }
 
@@ -241,9 +242,18 @@ TEST_F(RoomRuntimeTest, ActivationMovesInstancesBetweenTheLists) {
   EXPECT_FALSE(a->m_instFlags & INSTANCE_FLAG_IN_INACTIVE_LIST);
   EXPECT_EQ(obj->m_instances.count, 2);
 
-  // An inactive instance can be deleted from its list.
+  // Instances leave the list they are in, active or inactive.
+  CInstance* d = m_room->CreateInstanceDepth(0, 0, 40, 0);
+  d->SetDeactivated(true);
+  m_room->UpdateActiveLists();
+  ASSERT_EQ(Ids(m_room->m_Deactive), (std::vector<int32_t>{c->m_id, d->m_id}));
+  m_room->RemoveInstance(d);
+  EXPECT_EQ(Ids(m_room->m_Deactive), (std::vector<int32_t>{c->m_id}));
+  EXPECT_EQ(Ids(m_room->m_Active), (std::vector<int32_t>{a->m_id, b->m_id}));
+  Room_FreeInstance(d);
   m_room->DeleteInstance(c, true);
   EXPECT_EQ(m_room->m_Deactive.count, 0);
+  EXPECT_EQ(m_room->m_Active.count, 2);
 }
 
 TEST_F(RoomRuntimeTest, DetachKeepsTheInstanceForTheNextRoom) {
@@ -256,6 +266,28 @@ TEST_F(RoomRuntimeTest, DetachKeepsTheInstanceForTheNextRoom) {
   next.CopyInstance(p);
   EXPECT_EQ(next.m_Active.first, p);
   EXPECT_EQ(Instance_Find(p->m_id), p);
+}
+
+TEST_F(RoomRuntimeTest, DestroyingARoomLeavesTheCarriedInstancesAlive) {
+  AddObject(0, "obj");
+  auto* room = new CRoom();
+  CInstance* carried = room->CreateInstance(0, 0, 0);
+  room->CreateInstance(0, 0, 0);
+  g_CarriedPersistentInstances.Add(carried);
+  delete room;
+  EXPECT_EQ(Instance_Find(carried->m_id), carried);
+  EXPECT_EQ(Object_Get(0)->m_instances.count, 1);
+  CInstance* front = m_room->CreateInstanceDepth(0, 0, -100, 0);
+  m_room->CopyInstance(carried);
+  EXPECT_EQ(front->m_pNext, carried);
+  // A room destroyed after the instance joined the next one leaves it there.
+  auto* other = new CRoom();
+  other->CreateInstance(0, 0, 0);
+  delete other;
+  EXPECT_EQ(front->m_pNext, carried);
+  EXPECT_EQ(m_room->m_Active.last, carried);
+  EXPECT_EQ(m_room->m_Active.count, 2);
+  g_CarriedPersistentInstances.Clear();
 }
 
 TEST_F(RoomRuntimeTest, InstanceRecordsMadeAtRunTimeHaveNoCode) {
@@ -376,6 +408,31 @@ TEST_F(RoomRuntimeTest, BackgroundsScrollVisibleOrNot) {
   EXPECT_EQ(m_room->m_backgrounds[7]->x, 6.0f);
 }
 
+TEST_F(RoomRuntimeTest, CleanUpEventsAtRoomDestructionAndGameEnd) {
+  AddObject(0, "obj");
+  On(0, 12, 0, "cleanup");
+  Link();
+  auto run = [&](bool layerMode) {
+    g_LayerMode = layerMode;
+    auto* room = new CRoom();
+    CInstance* plain = room->CreateInstance(0, 0, 0);
+    CInstance* persistent = room->CreateInstance(0, 0, 0);
+    persistent->m_instFlags |= INSTANCE_FLAG_PERSISTENT;
+    room->CreateInstance(0, 0, 0)->m_instFlags |= INSTANCE_FLAG_DEACTIVATED;
+    (void)plain;
+    ClearLog();
+    room->CleanUpPersistentInstances();
+    EXPECT_EQ(Log(), "cleanup");
+    ClearLog();
+    delete room;
+    EXPECT_EQ(g_RunRoom, m_room);
+    return Log();
+  };
+  EXPECT_EQ(run(true), "cleanup");  // only the plain one
+  EXPECT_EQ(run(false), "");
+  g_LayerMode = false;
+}
+
 TEST(RoomAnimation, ImageStepsAndWraps) {
   struct Case {
     float index, speed;
@@ -396,6 +453,12 @@ TEST(RoomAnimation, ImageStepsAndWraps) {
     SCOPED_TRACE(testing::Message() << c.index << " " << c.speed << " " << c.type << " " << c.fps);
     EXPECT_FLOAT_EQ(Room_AdvanceImage(c.index, c.speed, c.type, c.fps, c.frames), c.expect);
   }
+}
+
+TEST(RoomAnimation, SequenceHeadsNeverDivideByZero) {
+  EXPECT_FLOAT_EQ(Room_AdvanceSequenceHead(1, 30, 0, 60, 1, 1), 1.5f);
+  EXPECT_FLOAT_EQ(Room_AdvanceSequenceHead(1, 2, 1, 60, -1, 0.5f), 0.0f);
+  EXPECT_EQ(Room_AdvanceSequenceHead(1, 30, 0, 0, 1, 1), 1.0f);
 }
 
 TEST(RoomAnimation, TileFramesNeverDivideByZero) {

@@ -8,6 +8,7 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Stubs/SpriteMaskStub.h"
 #include "Platform/Console.h"
 #include "support/InstanceFixture.h"
 
@@ -164,6 +165,19 @@ TEST_F(RunCommandTest, ChangeRunsEventsAndRelinksAtTheDeferredStep) {
   EXPECT_EQ(Command_InstanceNumber(1), 1);
 }
 
+TEST_F(RunCommandTest, ChangedObjectDepthReordersTheRoomAtTheDeferredStep) {
+  Object_Get(1)->m_depth = -5;
+  CInstance* first = Command_InstanceCreate(0, 0, 0);
+  CInstance* second = Command_InstanceCreate(0, 0, 0);
+  Command_InstanceChange(second, 1, false);
+  EXPECT_EQ(second->m_depth, -5.0f);
+  EXPECT_EQ(m_room->m_Active.first, first);
+  Run_ProcessDeferred();
+  EXPECT_EQ(m_room->m_Active.first, second);
+  EXPECT_EQ(m_room->m_Active.last, first);
+  EXPECT_EQ(g_DepthChanges.count, 0);
+}
+
 TEST_F(RunCommandTest, ChangeWhileBeingDestroyedSkipsDestroyButRunsCreate) {
   CInstance* inst = Command_InstanceCreate(0, 0, 0);
   On(0, EVENT_DESTROY, 0, "a.destroy", [](CInstance* self, CInstance*) { Command_InstanceChange(self, 1, true); });
@@ -272,9 +286,12 @@ TEST_F(RunCommandTest, RegionDeactivationAndSelf) {
     i->m_bboxRight = r;
     i->m_bboxBottom = b;
   };
-  box(self, 0, 0, 10, 10);
-  box(near, 5, 5, 15, 15);
-  box(far, 100, 100, 110, 110);
+  auto boxes = [&] {
+    box(self, 0, 0, 10, 10);
+    box(near, 5, 5, 15, 15);
+    box(far, 100, 100, 110, 110);
+  };
+  boxes();
   // Nothing lies outside a huge region: nothing is deactivated ...
   Instance_DeactivateRegion(self, -1000, -1000, 5000, 5000, false, false);
   EXPECT_TRUE(near->IsLive() && far->IsLive() && self->IsLive());
@@ -284,6 +301,8 @@ TEST_F(RunCommandTest, RegionDeactivationAndSelf) {
   Run_ProcessDeferred();
   Instance_ActivateAll();
   Run_ProcessDeferred();
+  // Activation recomputes the boxes from the (absent) sprites: set them again.
+  boxes();
 
   // Inside: deactivates what touches (edges inclusive) the region; self comes back with notme.
   Instance_DeactivateRegion(self, 15, 15, 50, 50, true, true);
@@ -313,6 +332,29 @@ TEST_F(RunCommandTest, SnapshotsAreRebuiltOnlyWhenDirty) {
   g_ActiveListDirty = true;
   EXPECT_EQ(InstanceList_Active()->count, 0);
   g_RunRoom = m_room;
+}
+
+TEST_F(RunCommandTest, PositionCommandsTouchOnlyInstancesHoldingThePoint) {
+  CInstance* hit = Command_InstanceCreate(0, 0, 0);
+  CInstance* miss = Command_InstanceCreate(0, 0, 0);
+  hit->m_bboxRight = hit->m_bboxBottom = 10;
+  miss->m_bboxLeft = miss->m_bboxTop = 20;
+  miss->m_bboxRight = miss->m_bboxBottom = 30;
+  // The point test needs a mask sprite with frames; the boxes above stand.
+  CollisionSprite mask;
+  mask.frameCount = 1;
+  SpriteMaskStub_Set(5, mask);
+  hit->m_maskIndex = miss->m_maskIndex = 5;
+  ClearLog();
+  Command_PositionChange(10, 10, 1, false);
+  EXPECT_EQ(hit->m_objectIndex, 1);
+  EXPECT_EQ(miss->m_objectIndex, 0);
+  EXPECT_THROW(Command_PositionChange(10, 10, 42, false), QBTSLException);
+  Command_PositionDestroy(25, 20);
+  EXPECT_EQ(Log(), "a.destroy a.cleanup");
+  EXPECT_TRUE(miss->m_instFlags & INSTANCE_FLAG_DELETED);
+  EXPECT_FALSE(hit->m_instFlags & INSTANCE_FLAG_DELETED);
+  SpriteMaskStub_Clear();
 }
 
 TEST_F(RunCommandTest, FormatErrorAndSetSprite) {

@@ -1,0 +1,310 @@
+// The collision tree's engine state: membership of instances, the lazy
+// update queue, making query targets searchable, rebuilds.
+#include "Files/Collision/CollisionTree.h"
+
+#include <cstddef>
+
+#include "Files/Collision/CollisionGeometry.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Stubs/SpriteMaskStub.h"
+#include "Platform/MemoryManager.h"
+
+CCollisionTree* g_CollisionTree = nullptr;
+bool g_AllInCollisionTree = false;
+int32_t g_CollisionPass = 0;
+CollisionPairList g_CollisionPairs;
+PathAdvanceHook g_PathAdvanceHook = nullptr;
+
+namespace {
+
+// The instance that holds a link of a queue.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t kLinksOffset = offsetof(CInstance, m_links);
+#pragma GCC diagnostic pop
+
+CInstance* InstanceOf(const InstanceLink* link, int32_t which) {
+  const char* base = reinterpret_cast<const char*>(link - which) - kLinksOffset;
+  return const_cast<CInstance*>(reinterpret_cast<const CInstance*>(base));
+}
+
+}  // namespace
+
+// Constant-initialised; the sentinels point at themselves from first use.
+InstanceQueue g_TreeUpdateQueue = {{nullptr, nullptr, nullptr}, 0};
+InstanceQueue g_CollisionQueue = {{nullptr, nullptr, nullptr}, 1};
+
+namespace {
+
+// The sentinel is fixed up on first use (a static copy cannot point at itself).
+InstanceLink* Head(InstanceQueue& q) {
+  if (q.head.next == nullptr || q.head.prev == nullptr) q.head.Reset();
+  return &q.head;
+}
+
+void Unlink(InstanceLink* l) {
+  if (l->owner == nullptr) return;
+  l->prev->next = l->next;
+  l->next->prev = l->prev;
+  l->Reset();
+}
+
+void PushHead(InstanceQueue& q, CInstance* instance) {
+  InstanceLink* l = &instance->m_links[q.link];
+  Unlink(l);
+  InstanceLink* h = Head(q);
+  l->next = h->next;
+  l->prev = h;
+  h->next->prev = l;
+  h->next = l;
+  l->owner = &q;
+}
+
+CInstance* PopHead(InstanceQueue& q) {
+  InstanceLink* h = Head(q);
+  if (h->next == h) return nullptr;
+  InstanceLink* l = h->next;
+  Unlink(l);
+  return InstanceOf(l, q.link);
+}
+
+void EmptyQueue(InstanceQueue& q) {
+  while (PopHead(q)) {
+  }
+}
+
+CCollisionTree::Rect Normalised(int32_t l, int32_t t, int32_t r, int32_t b) {
+  CCollisionTree::Rect rect;
+  rect.minX = l < r ? l : r;
+  rect.maxX = l < r ? r : l;
+  rect.minY = t < b ? t : b;
+  rect.maxY = t < b ? b : t;
+  return rect;
+}
+
+CCollisionTree::Rect CurrentRect(const CInstance* inst) {
+  return Normalised(inst->m_bboxLeft, inst->m_bboxTop, inst->m_bboxRight, inst->m_bboxBottom);
+}
+
+CCollisionTree::Rect TreeRect(const CInstance* inst) {
+  return CCollisionTree::Rect{inst->m_treeLeft, inst->m_treeTop, inst->m_treeRight, inst->m_treeBottom};
+}
+
+CCollisionTree* Tree() {
+  if (!g_CollisionTree) g_CollisionTree = new CCollisionTree();
+  return g_CollisionTree;
+}
+
+void InsertRect(CInstance* inst, const CCollisionTree::Rect& r) {
+  Tree()->Insert(r, inst);
+  inst->m_treeLeft = r.minX;
+  inst->m_treeTop = r.minY;
+  inst->m_treeRight = r.maxX;
+  inst->m_treeBottom = r.maxY;
+  inst->m_instFlags |= INSTANCE_FLAG_IN_COLLISION_TREE;
+}
+
+// Takes the instance's entry out; a rectangle that no longer steers to it
+// falls back to the cover of the root, which reaches every leaf.
+void RemoveEntry(CInstance* inst) {
+  if (!g_CollisionTree) return;
+  if (g_CollisionTree->Remove(TreeRect(inst), inst)) g_CollisionTree->Remove(g_CollisionTree->RootCover(), inst);
+}
+
+bool IsLive(const CInstance* inst) { return (inst->m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
+
+// Inserts an instance a query made relevant: the box computed first when
+// out of date (without telling the tree).
+void InsertForQuery(CInstance* inst) {
+  if (inst->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY) inst->ComputeBoundingBox(false);
+  InsertRect(inst, CurrentRect(inst));
+}
+
+}  // namespace
+
+int32_t InstanceQueue_Count(const InstanceQueue& queue) {
+  int32_t n = 0;
+  const InstanceLink* h = &queue.head;
+  if (!h->next) return 0;
+  for (const InstanceLink* l = h->next; l != h; l = l->next) n++;
+  return n;
+}
+
+bool InstanceQueue_Contains(const InstanceQueue& queue, const CInstance* instance) {
+  return instance->m_links[queue.link].owner == &queue;
+}
+
+void InstanceQueue_PushHead(InstanceQueue& queue, CInstance* instance) { PushHead(queue, instance); }
+void InstanceQueue_Unlink(InstanceQueue& queue, CInstance* instance) { Unlink(&instance->m_links[queue.link]); }
+
+CInstance* InstanceQueue_Head(const InstanceQueue& queue) {
+  const InstanceLink* h = &queue.head;
+  if (!h->next || h->next == h) return nullptr;
+  return InstanceOf(h->next, queue.link);
+}
+
+bool Object_TakesPart(const CObject* object) {
+  return object && (object->m_flags & (OBJECT_FLAG_COLLISIONS | OBJECT_FLAG_KEEP_IN_TREE)) != 0;
+}
+
+bool CollisionTree_Belongs(const CInstance* instance) {
+  const CObject* o = instance->m_pObject;
+  if (!o || !(o->m_flags & OBJECT_FLAG_COLLISIONS_ENABLED)) return false;
+  return g_AllInCollisionTree || Object_TakesPart(o) || (instance->m_instFlags & INSTANCE_FLAG_SOLID);
+}
+
+void CollisionTree_AddInstance(CInstance* instance) {
+  Tree();
+  instance->ComputeBoundingBox(true);
+  Collision_QueueInstance(instance);
+}
+
+void CollisionTree_UpdateInstance(CInstance* instance) {
+  const bool inTree = (instance->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE) != 0;
+  if (!inTree && !IsLive(instance)) return;
+  if (!CollisionTree_Belongs(instance)) return;
+  Tree();
+  const CCollisionTree::Rect now = CurrentRect(instance);
+  if (inTree) {
+    if (now == TreeRect(instance)) return;
+    RemoveEntry(instance);
+  }
+  InsertRect(instance, now);
+}
+
+void CollisionTree_MarkDirty(CInstance* instance) {
+  if (!Object_TakesPart(instance->m_pObject) && !(instance->m_instFlags & INSTANCE_FLAG_SOLID)) return;
+  PushHead(g_TreeUpdateQueue, instance);
+  Collision_QueueInstance(instance);
+}
+
+void Collision_QueueInstance(CInstance* instance) {
+  if (instance->m_pObject && (instance->m_pObject->m_flags & OBJECT_FLAG_COLLISIONS))
+    PushHead(g_CollisionQueue, instance);
+}
+
+void CollisionTree_RemoveInstance(CInstance* instance) {
+  if (instance->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE) {
+    RemoveEntry(instance);
+    instance->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+  }
+  Unlink(&instance->m_links[g_TreeUpdateQueue.link]);
+  Unlink(&instance->m_links[g_CollisionQueue.link]);
+}
+
+void CollisionTree_Flush() {
+  while (CInstance* inst = PopHead(g_TreeUpdateQueue)) {
+    if (!IsLive(inst)) continue;
+    // Skeleton sprites would take their box from the pose here; until
+    // skeletons exist every box is the mask sprite's.
+    inst->ComputeBoundingBox(true);
+  }
+}
+
+int32_t CollisionTree_EnsureTarget(int32_t target, CObject** objectOut) {
+  if (objectOut) *objectOut = nullptr;
+  if (target >= OBJECT_INDEX_LIMIT) return 2;
+  if (target == -3) {
+    Tree();
+    g_AllInCollisionTree = true;
+    CHash<CObject>::Iterator it(*ObjectRegistry_Table());
+    CObject* o = nullptr;
+    while (it.Next(nullptr, &o)) {
+      if (Object_TakesPart(o)) continue;
+      o->m_flags |= OBJECT_FLAG_KEEP_IN_TREE;
+      for (ObjectInstanceNode* n = o->m_instances.head; n; n = n->next) {
+        CInstance* inst = n->instance;
+        if (inst->m_instFlags & (INSTANCE_FLAG_IN_COLLISION_TREE | INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED))
+          continue;
+        if (!Sprite_CollisionData(inst->CollisionSpriteIndex())) continue;
+        InsertForQuery(inst);
+      }
+    }
+    return 1;
+  }
+  if (target < 0) return -1;
+  CObject* o = Object_Get(target);
+  if (objectOut) *objectOut = o;
+  if (!o || o->m_instancesAll.count == 0) return -1;
+  const int32_t rootLevel = g_CollisionTree ? g_CollisionTree->RootLevel() : 0;
+  if (o->m_instancesAll.count < rootLevel) return 2;
+  if (Object_TakesPart(o) || g_AllInCollisionTree) return 1;
+  Tree();
+  o->MarkQueried();
+  for (ObjectInstanceNode* n = o->m_instancesAll.head; n; n = n->next) {
+    CInstance* inst = n->instance;
+    if (inst->m_instFlags & (INSTANCE_FLAG_IN_COLLISION_TREE | INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED))
+      continue;
+    InsertForQuery(inst);
+  }
+  return 1;
+}
+
+namespace {
+int32_t s_rebuilds = 0;
+}
+
+int32_t CollisionTree_RebuildCount() { return s_rebuilds; }
+
+void CollisionTree_Rebuild(bool clearQueryMarks) {
+  ++s_rebuilds;
+  delete g_CollisionTree;
+  g_CollisionTree = new CCollisionTree();
+  if (clearQueryMarks) {
+    CHash<CObject>::Iterator it(*ObjectRegistry_Table());
+    CObject* o = nullptr;
+    while (it.Next(nullptr, &o)) o->m_flags &= ~OBJECT_FLAG_KEEP_IN_TREE;
+  }
+  if (!g_RunRoom) return;
+  for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = inst->m_pNext) {
+    inst->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+    inst->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+    CollisionTree_MarkDirty(inst);
+    if (IsLive(inst) && inst->m_pObject && (inst->m_pObject->m_flags & OBJECT_FLAG_COLLISIONS_ENABLED) &&
+        (inst->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY))
+      inst->ComputeBoundingBox(true);
+  }
+  for (CInstance* inst = g_RunRoom->m_Deactive.first; inst; inst = inst->m_pNext)
+    inst->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+}
+
+void CollisionTree_Destroy() {
+  delete g_CollisionTree;
+  g_CollisionTree = new CCollisionTree();
+  EmptyQueue(g_TreeUpdateQueue);
+  EmptyQueue(g_CollisionQueue);
+}
+
+void CollisionTree_Reset() {
+  delete g_CollisionTree;
+  g_CollisionTree = nullptr;
+  CollisionTree_Rebuild(true);
+  g_AllInCollisionTree = false;
+}
+
+void CollisionTree_Delete() {
+  delete g_CollisionTree;
+  g_CollisionTree = nullptr;
+}
+
+void CollisionTree_Free() {
+  EmptyQueue(g_TreeUpdateQueue);
+  EmptyQueue(g_CollisionQueue);
+  delete g_CollisionTree;
+  g_CollisionTree = nullptr;
+  MEM_FREE(g_CollisionPairs.items);
+  g_CollisionPairs = CollisionPairList();
+}
+
+void Instance_SetSolid(CInstance* instance, bool solid) {
+  const bool was = (instance->m_instFlags & INSTANCE_FLAG_SOLID) != 0;
+  if (solid == was) return;
+  if (solid) {
+    instance->m_instFlags |= INSTANCE_FLAG_SOLID;
+    instance->MarkBoundingBoxDirty();
+    return;
+  }
+  instance->m_instFlags &= ~INSTANCE_FLAG_SOLID;
+  if (!Object_TakesPart(instance->m_pObject) && !g_AllInCollisionTree) CollisionTree_RemoveInstance(instance);
+}

@@ -1,0 +1,460 @@
+// The collision tree: an R-tree (Guttman, quadratic split) over inclusive
+// integer rectangles. Nodes come from a pool of 1024-node blocks with a free
+// list; single nodes never go back to the memory manager before the tree is
+// deleted. Searches visit leaf entries depth first, branches in slot order,
+// which is the order scripts see hits in.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+
+template <class DATATYPE, class ELEMTYPE, class ELEMTYPEREAL, int TMAXNODES, int TMINNODES>
+class RTree {
+  static_assert(TMAXNODES > TMINNODES && TMINNODES > 0, "node fill bounds");
+
+ public:
+  static constexpr int MAXNODES = TMAXNODES;
+  static constexpr int MINNODES = TMINNODES;
+  static constexpr int NODE_BLOCK = 1024;
+
+  // Inclusive bounds, min <= max on both axes.
+  struct Rect {
+    ELEMTYPE minX, minY, maxX, maxY;
+    bool operator==(const Rect& o) const {
+      return minX == o.minX && minY == o.minY && maxX == o.maxX && maxY == o.maxY;
+    }
+    bool operator!=(const Rect& o) const { return !(*this == o); }
+  };
+
+  struct Node;
+  struct Branch {
+    Rect rect;
+    Node* child;    // internal nodes
+    DATATYPE data;  // leaves
+  };
+  struct Node {
+    int32_t count;
+    int32_t level;  // 0 = leaf; -1 until set
+    Branch branch[TMAXNODES];
+    bool IsLeaf() const { return level == 0; }
+  };
+
+  // The visitor answers false to end the search.
+  using Visitor = bool (*)(DATATYPE data, void* context);
+
+  RTree() { m_root = NewLeafRoot(); }
+  virtual ~RTree() { ReleaseBlocks(); }
+  RTree(const RTree&) = delete;
+  RTree& operator=(const RTree&) = delete;
+
+  void Insert(const Rect& rect, DATATYPE data) {
+    Branch b;
+    b.rect = rect;
+    b.child = nullptr;
+    b.data = data;
+    InsertAtLevel(b, 0);
+  }
+
+  // True when no leaf holds data (nothing changes then). The rectangle only
+  // steers the descent; the entry is matched by its data.
+  bool Remove(const Rect& rect, DATATYPE data) {
+    Node* eliminated[kStackLimit];
+    int eliminatedCount = 0;
+    if (RemoveRec(rect, data, m_root, eliminated, eliminatedCount)) return true;
+    // Branches of eliminated nodes go back in at their node's level, the node
+    // eliminated last first.
+    while (eliminatedCount > 0) {
+      Node* node = eliminated[--eliminatedCount];
+      for (int i = 0; i < node->count; i++) InsertAtLevel(node->branch[i], node->level);
+      FreeNode(node);
+    }
+    if (m_root->count == 1 && m_root->level > 0) {
+      Node* child = m_root->branch[0].child;
+      FreeNode(m_root);
+      m_root = child;
+    }
+    return false;
+  }
+
+  int Search(const Rect& rect, Visitor visitor, void* context) const {
+    int hits = 0;
+    SearchRec(m_root, rect, visitor, context, hits);
+    return hits;
+  }
+
+  int SearchLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Visitor visitor, void* context) const {
+    Segment s;
+    if (x1 < x2) {
+      s = Segment{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2)};
+    } else {
+      s = Segment{static_cast<float>(x2), static_cast<float>(y2), static_cast<float>(x1), static_cast<float>(y1)};
+    }
+    int hits = 0;
+    SearchLineRec(m_root, s, visitor, context, hits);
+    return hits;
+  }
+
+  // Empties the tree (nodes go back to the pool).
+  void RemoveAll() {
+    FreeSubtree(m_root);
+    m_root = NewLeafRoot();
+  }
+
+  const Node* Root() const { return m_root; }
+  int RootLevel() const { return m_root->level; }
+  // The cover of the root's branches (all zero for an empty tree).
+  Rect RootCover() const { return NodeCover(m_root); }
+  bool Empty() const { return m_root->count == 0; }
+
+  static ELEMTYPEREAL Area(const Rect& r) {
+    return static_cast<ELEMTYPEREAL>(r.maxX - r.minX) * static_cast<ELEMTYPEREAL>(r.maxY - r.minY);
+  }
+  static Rect Combine(const Rect& a, const Rect& b) {
+    Rect r;
+    r.minX = a.minX < b.minX ? a.minX : b.minX;
+    r.minY = a.minY < b.minY ? a.minY : b.minY;
+    r.maxX = a.maxX > b.maxX ? a.maxX : b.maxX;
+    r.maxY = a.maxY > b.maxY ? a.maxY : b.maxY;
+    return r;
+  }
+  static bool Overlap(const Rect& a, const Rect& b) {
+    return a.maxX >= b.minX && b.maxX >= a.minX && a.maxY >= b.minY && b.maxY >= a.minY;
+  }
+  static Rect NodeCover(const Node* node) {
+    if (node->count == 0) return Rect{0, 0, 0, 0};
+    Rect r = node->branch[0].rect;
+    for (int i = 1; i < node->count; i++) r = Combine(r, node->branch[i].rect);
+    return r;
+  }
+
+  // Pool figures (tests and diagnostics).
+  int BlockCount() const { return m_blockCount; }
+  int FreeNodeCount() const {
+    int n = 0;
+    for (Node* p = m_freeList; p; p = NextFree(p)) n++;
+    return n;
+  }
+
+ private:
+  // Deeper than any tree the pool can hold; eliminated nodes per removal are
+  // at most one per level.
+  static constexpr int kStackLimit = 64;
+
+  struct Segment {
+    float sx, sy, ex, ey;
+  };
+
+  // Gathered branches of a split.
+  struct PartitionVars {
+    Branch buffer[TMAXNODES + 1];
+    int partition[TMAXNODES + 1];
+    int count[2];
+    Rect cover[2];
+    ELEMTYPEREAL area[2];
+    ELEMTYPEREAL coverSplitArea;
+  };
+
+  // Pool.
+  static Node* NextFree(Node* n) {
+    Node* next;
+    std::memcpy(&next, n, sizeof(next));
+    return next;
+  }
+  Node* AllocNode() {
+    Node* n;
+    if (m_freeList) {
+      n = m_freeList;
+      m_freeList = NextFree(n);
+    } else {
+      if (m_blockCount == 0 || m_nextInBlock >= NODE_BLOCK) {
+        if (m_blockCount == m_blockCapacity) {
+          int capacity = m_blockCapacity ? m_blockCapacity * 2 : 8;
+          m_blocks = static_cast<Node**>(MEM_REALLOC(m_blocks, sizeof(Node*) * static_cast<size_t>(capacity)));
+          m_blockCapacity = capacity;
+        }
+        m_blocks[m_blockCount++] = static_cast<Node*>(MEM_ALLOC_CLEAR(sizeof(Node) * NODE_BLOCK));
+        m_nextInBlock = 0;
+      }
+      n = &m_blocks[m_blockCount - 1][m_nextInBlock++];
+    }
+    n->count = 0;
+    n->level = -1;
+    return n;
+  }
+  void FreeNode(Node* n) {
+    std::memcpy(static_cast<void*>(n), &m_freeList, sizeof(m_freeList));
+    m_freeList = n;
+  }
+  void FreeSubtree(Node* n) {
+    if (n->level > 0)
+      for (int i = 0; i < n->count; i++) FreeSubtree(n->branch[i].child);
+    FreeNode(n);
+  }
+  void ReleaseBlocks() {
+    for (int i = 0; i < m_blockCount; i++) MEM_FREE(m_blocks[i]);
+    MEM_FREE(m_blocks);
+    m_blocks = nullptr;
+    m_blockCount = m_blockCapacity = m_nextInBlock = 0;
+    m_freeList = nullptr;
+    m_root = nullptr;
+  }
+  Node* NewLeafRoot() {
+    Node* n = AllocNode();
+    n->level = 0;
+    return n;
+  }
+
+  // Insertion.
+  void InsertAtLevel(const Branch& b, int level) {
+    Node* newNode = nullptr;
+    if (InsertRec(b, m_root, &newNode, level)) {
+      Node* newRoot = AllocNode();
+      newRoot->level = m_root->level + 1;
+      Branch left;
+      left.rect = NodeCover(m_root);
+      left.child = m_root;
+      left.data = DATATYPE();
+      AddBranch(left, newRoot, nullptr);
+      Branch right;
+      right.rect = NodeCover(newNode);
+      right.child = newNode;
+      right.data = DATATYPE();
+      AddBranch(right, newRoot, nullptr);
+      m_root = newRoot;
+    }
+  }
+
+  // True when node split (the new sibling in *newNode).
+  bool InsertRec(const Branch& b, Node* node, Node** newNode, int level) {
+    if (node->level > level) {
+      int index = PickBranch(b.rect, node);
+      Node* other = nullptr;
+      if (!InsertRec(b, node->branch[index].child, &other, level)) {
+        node->branch[index].rect = Combine(b.rect, node->branch[index].rect);
+        return false;
+      }
+      node->branch[index].rect = NodeCover(node->branch[index].child);
+      Branch nb;
+      nb.rect = NodeCover(other);
+      nb.child = other;
+      nb.data = DATATYPE();
+      return AddBranch(nb, node, newNode);
+    }
+    return AddBranch(b, node, newNode);
+  }
+
+  int PickBranch(const Rect& rect, const Node* node) const {
+    int best = 0;
+    ELEMTYPEREAL bestIncrease = 0, bestArea = 0;
+    for (int i = 0; i < node->count; i++) {
+      const Rect& cur = node->branch[i].rect;
+      ELEMTYPEREAL area = Area(cur);
+      ELEMTYPEREAL increase = Area(Combine(rect, cur)) - area;
+      if (i == 0 || increase < bestIncrease) {
+        best = i;
+        bestArea = area;
+        bestIncrease = increase;
+      } else if (increase == bestIncrease && area < bestArea) {
+        best = i;
+        bestArea = area;
+        bestIncrease = increase;
+      }
+    }
+    return best;
+  }
+
+  bool AddBranch(const Branch& b, Node* node, Node** newNode) {
+    if (node->count < TMAXNODES) {
+      node->branch[node->count++] = b;
+      return false;
+    }
+    SplitNode(node, b, newNode);
+    return true;
+  }
+
+  // Quadratic split of a full node and one more branch.
+  void SplitNode(Node* node, const Branch& extra, Node** newNode) {
+    PartitionVars pv;
+    int level = node->level;
+    for (int i = 0; i < TMAXNODES; i++) pv.buffer[i] = node->branch[i];
+    pv.buffer[TMAXNODES] = extra;
+    Rect cover = pv.buffer[0].rect;
+    for (int i = 1; i <= TMAXNODES; i++) cover = Combine(cover, pv.buffer[i].rect);
+    pv.coverSplitArea = Area(cover);
+    node->count = 0;
+    node->level = -1;
+
+    ChoosePartition(pv);
+
+    *newNode = AllocNode();
+    (*newNode)->level = node->level = level;
+    for (int i = 0; i <= TMAXNODES; i++) {
+      Node* target = pv.partition[i] == 0 ? node : *newNode;
+      target->branch[target->count++] = pv.buffer[i];
+    }
+  }
+
+  static void Classify(int index, int group, PartitionVars& pv) {
+    pv.partition[index] = group;
+    if (pv.count[group] == 0)
+      pv.cover[group] = pv.buffer[index].rect;
+    else
+      pv.cover[group] = Combine(pv.buffer[index].rect, pv.cover[group]);
+    pv.area[group] = Area(pv.cover[group]);
+    pv.count[group]++;
+  }
+
+  static void PickSeeds(PartitionVars& pv) {
+    constexpr int total = TMAXNODES + 1;
+    ELEMTYPEREAL area[total];
+    for (int i = 0; i < total; i++) area[i] = Area(pv.buffer[i].rect);
+    ELEMTYPEREAL worst = -pv.coverSplitArea - 1;
+    int seed0 = 0, seed1 = 1;
+    for (int a = 0; a < total - 1; a++) {
+      for (int b = a + 1; b < total; b++) {
+        ELEMTYPEREAL waste = Area(Combine(pv.buffer[a].rect, pv.buffer[b].rect)) - area[a] - area[b];
+        if (waste > worst) {
+          worst = waste;
+          seed0 = a;
+          seed1 = b;
+        }
+      }
+    }
+    Classify(seed0, 0, pv);
+    Classify(seed1, 1, pv);
+  }
+
+  static void ChoosePartition(PartitionVars& pv) {
+    constexpr int total = TMAXNODES + 1;
+    constexpr int limit = total - TMINNODES;
+    pv.count[0] = pv.count[1] = 0;
+    pv.area[0] = pv.area[1] = 0;
+    for (int i = 0; i < total; i++) pv.partition[i] = -1;
+    PickSeeds(pv);
+
+    while (pv.count[0] + pv.count[1] < total && pv.count[0] < limit && pv.count[1] < limit) {
+      ELEMTYPEREAL biggest = -1;
+      int chosen = 0, betterGroup = 0;
+      for (int i = 0; i < total; i++) {
+        if (pv.partition[i] != -1) continue;
+        const Rect& cur = pv.buffer[i].rect;
+        ELEMTYPEREAL growth0 = Area(Combine(cur, pv.cover[0])) - pv.area[0];
+        ELEMTYPEREAL growth1 = Area(Combine(cur, pv.cover[1])) - pv.area[1];
+        ELEMTYPEREAL diff = growth1 - growth0;
+        int group = 0;
+        if (!(diff >= 0)) {
+          group = 1;
+          diff = -diff;
+        }
+        if (diff > biggest) {
+          biggest = diff;
+          chosen = i;
+          betterGroup = group;
+        } else if (diff == biggest && pv.count[group] < pv.count[betterGroup]) {
+          chosen = i;
+          betterGroup = group;
+        }
+      }
+      Classify(chosen, betterGroup, pv);
+    }
+
+    if (pv.count[0] + pv.count[1] < total) {
+      int group = pv.count[0] >= limit ? 1 : 0;
+      for (int i = 0; i < total; i++)
+        if (pv.partition[i] == -1) Classify(i, group, pv);
+    }
+  }
+
+  // Removal: true when not found below node.
+  bool RemoveRec(const Rect& rect, DATATYPE data, Node* node, Node** eliminated, int& eliminatedCount) {
+    if (node->level > 0) {
+      for (int i = 0; i < node->count; i++) {
+        if (!Overlap(rect, node->branch[i].rect)) continue;
+        if (RemoveRec(rect, data, node->branch[i].child, eliminated, eliminatedCount)) continue;
+        Node* child = node->branch[i].child;
+        if (child->count >= TMINNODES) {
+          node->branch[i].rect = NodeCover(child);
+        } else {
+          eliminated[eliminatedCount++] = child;
+          Disconnect(node, i);
+        }
+        return false;
+      }
+      return true;
+    }
+    for (int i = 0; i < node->count; i++) {
+      if (node->branch[i].data == data) {
+        Disconnect(node, i);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  static void Disconnect(Node* node, int index) {
+    node->branch[index] = node->branch[node->count - 1];
+    node->count--;
+  }
+
+  // Searches: false when the visitor ended the search.
+  static bool SearchRec(const Node* node, const Rect& rect, Visitor visitor, void* context, int& hits) {
+    if (node->level > 0) {
+      for (int i = 0; i < node->count; i++) {
+        if (Overlap(rect, node->branch[i].rect) && !SearchRec(node->branch[i].child, rect, visitor, context, hits))
+          return false;
+      }
+      return true;
+    }
+    for (int i = 0; i < node->count; i++) {
+      if (!Overlap(rect, node->branch[i].rect)) continue;
+      hits++;
+      if (visitor && !visitor(node->branch[i].data, context)) return false;
+    }
+    return true;
+  }
+
+  // Coarse segment-against-rectangle filter in float.
+  static bool LineTouches(Segment s, const Rect& r) {
+    float L = static_cast<float>(r.minX), T = static_cast<float>(r.minY);
+    float R = static_cast<float>(r.maxX), B = static_cast<float>(r.maxY);
+    float lowY = s.sy < s.ey ? s.sy : s.ey;
+    float highY = s.sy > s.ey ? s.sy : s.ey;
+    if (s.sx >= R + 1.0f || L > s.ex || lowY >= B + 1.0f || T > highY) return false;
+    if (L > s.sx) {
+      s.sy = s.sy + ((s.ey - s.sy + 1.0f) / (s.ex - s.sx + 1.0f)) * (L - s.sx);
+      s.sx = L;
+    }
+    if (s.ex > R) {
+      s.ey = s.ey + ((s.ey - s.sy + 1.0f) / (s.ex - s.sx + 1.0f)) * (R - s.ex);
+    }
+    if (T > s.sy && T > s.ey) return false;
+    if (s.sy >= B + 1.0f && s.ey >= B + 1.0f) return false;
+    return true;
+  }
+
+  static bool SearchLineRec(const Node* node, const Segment& s, Visitor visitor, void* context, int& hits) {
+    for (int i = 0; i < node->count; i++) {
+      if (!LineTouches(s, node->branch[i].rect)) continue;
+      if (node->level > 0) {
+        if (!SearchLineRec(node->branch[i].child, s, visitor, context, hits)) return false;
+      } else {
+        hits++;
+        if (visitor && !visitor(node->branch[i].data, context)) return false;
+      }
+    }
+    return true;
+  }
+
+  Node* m_root = nullptr;
+  Node** m_blocks = nullptr;
+  int m_blockCount = 0;
+  int m_blockCapacity = 0;
+  int m_nextInBlock = 0;
+  Node* m_freeList = nullptr;
+};
+
+class CInstance;
+using CCollisionTree = RTree<CInstance*, int, float, 6, 2>;
+extern template class RTree<CInstance*, int, float, 6, 2>;

@@ -1,0 +1,9 @@
+// The game family of built-ins: instances, motion, collisions and game control.
+#include "Files/Collision/CollisionBuiltins.h"
+#include "Files/Function/Function_Families.h"
+#include "Files/Run/Run_InstanceBuiltins.h"
+
+void Function_Game_Register() {
+  Instance_RegisterFunctions();
+  Collision_RegisterFunctions();
+}

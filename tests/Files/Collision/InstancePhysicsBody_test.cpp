@@ -1,0 +1,110 @@
+// Physics bodies made from the object's physics shape.
+#include <gtest/gtest.h>
+
+#include "Files/Code/Error.h"
+#include "Files/Stubs/PhysicsStub.h"
+#include "CollisionFixture.h"
+
+namespace {
+
+class InstancePhysicsBodyTest : public CollisionFixture {
+ protected:
+  void SetUp() override {
+    CollisionFixture::SetUp();
+    world.m_pixelToMetre = 0.5f;
+    PhysicsStub_SetWorld(m_room, &world);
+  }
+  void TearDown() override {
+    PhysicsStub_SetWorld(m_room, nullptr);
+    CollisionFixture::TearDown();
+  }
+  CObject* PhysicsObject(int32_t shape, std::vector<PhysicsPoint> pts) {
+    CObject* o = Obj(0, "ball");
+    o->m_usesPhysics = true;
+    o->m_shapeKind = shape;
+    o->m_pointCount = static_cast<int32_t>(pts.size());
+    o->m_physicsPoints = new PhysicsPoint[pts.size()];
+    for (size_t i = 0; i < pts.size(); i++) o->m_physicsPoints[i] = pts[i];
+    o->m_density = 0.5f;
+    o->m_friction = 0.25f;
+    o->m_sensor = true;
+    return o;
+  }
+  static CPhysicsObject* Body(CInstance* i) { return static_cast<CPhysicsObject*>(i->m_physicsBody); }
+  CPhysicsWorld world;
+};
+
+TEST_F(InstancePhysicsBodyTest, CircleFromTwoPoints) {
+  PhysicsObject(0, {{16, 12}, {8, 0}});
+  CInstance* a = Make(0, 100, 100);
+  a->m_imageXScale = a->m_imageYScale = 2;
+  a->CreatePhysicsBody(m_room);
+  ASSERT_NE(Body(a), nullptr);
+  EXPECT_EQ(Body(a)->fixture.shape, CPhysicsFixture::kCircle);
+  EXPECT_FLOAT_EQ(Body(a)->fixture.radius, 8.0f);  // 8 x 0.5 x 2
+  EXPECT_FLOAT_EQ(Body(a)->offsetX, -32.0f);
+  EXPECT_FLOAT_EQ(Body(a)->offsetY, -24.0f);
+  EXPECT_FLOAT_EQ(Body(a)->fixture.density, 0.5f);
+  EXPECT_FLOAT_EQ(Body(a)->fixture.friction, 0.25f);
+  EXPECT_TRUE(Body(a)->fixture.sensor);
+}
+
+TEST_F(InstancePhysicsBodyTest, CircleWithUnequalScalesReportsAndUsesOne) {
+  PhysicsObject(0, {{16, 12}, {8, 0}});
+  CInstance* a = Make(0, 100, 100);
+  a->m_imageXScale = 2;
+  g_ErrorSuppress = true;
+  a->CreatePhysicsBody(m_room);
+  EXPECT_TRUE(g_ErrorRaised);
+  EXPECT_STREQ(Error_LastReportText(),
+               "Image scale for physics object using circle collision should not vary across axes: ball\n");
+  ASSERT_NE(Body(a), nullptr);
+  EXPECT_FLOAT_EQ(Body(a)->fixture.radius, 4.0f);
+  EXPECT_FLOAT_EQ(Body(a)->offsetX, -16.0f);
+}
+
+TEST_F(InstancePhysicsBodyTest, CircleWithoutTwoPointsIsCorrupt) {
+  PhysicsObject(0, {{16, 12}});
+  CInstance* a = Make(0, 100, 100);
+  EXPECT_THROW(a->CreatePhysicsBody(m_room), QBTSLException);
+  EXPECT_STREQ(Error_LastReportText(), "Corrupt shape data for ball\n");
+  EXPECT_EQ(Body(a), nullptr);
+  EXPECT_EQ(world.BodyCount(), 0);
+}
+
+TEST_F(InstancePhysicsBodyTest, PolygonKeepsItsWindingWhenMirrored) {
+  PhysicsObject(2, {{0, 0}, {10, 0}, {10, 20}});
+  CInstance* a = Make(0, 0, 0);
+  a->m_imageXScale = -1;
+  a->m_imageYScale = 2;
+  a->CreatePhysicsBody(m_room);
+  ASSERT_NE(Body(a), nullptr);
+  const auto& pts = Body(a)->fixture.points;
+  ASSERT_EQ(pts.size(), 3u);
+  EXPECT_FLOAT_EQ(pts[0].x, -5.0f);
+  EXPECT_FLOAT_EQ(pts[0].y, 20.0f);
+  EXPECT_FLOAT_EQ(pts[2].x, 0.0f);
+  a->m_imageXScale = 1;
+  a->ResetPhysicsBody(m_room);
+  EXPECT_EQ(world.BodyCount(), 1);
+  EXPECT_FLOAT_EQ(Body(a)->fixture.points[0].x, 0.0f);
+  EXPECT_FLOAT_EQ(Body(a)->fixture.points[2].y, 20.0f);
+}
+
+TEST_F(InstancePhysicsBodyTest, NothingWithoutPhysicsSpriteOrWorld) {
+  CObject* o = PhysicsObject(1, {{0, 0}, {10, 0}, {10, 10}});
+  CInstance* a = Make(0, 0, 0);
+  o->m_usesPhysics = false;
+  a->CreatePhysicsBody(m_room);
+  EXPECT_EQ(Body(a), nullptr);
+  o->m_usesPhysics = true;
+  a->m_spriteIndex = 77;  // no such sprite
+  a->CreatePhysicsBody(m_room);
+  EXPECT_EQ(Body(a), nullptr);
+  a->m_spriteIndex = kSquare;
+  PhysicsStub_SetWorld(m_room, nullptr);
+  a->CreatePhysicsBody(m_room);
+  EXPECT_EQ(Body(a), nullptr);
+}
+
+}  // namespace

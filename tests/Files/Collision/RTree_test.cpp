@@ -1,0 +1,266 @@
+// The collision tree: split shape and tie-breaks, removal with stale and
+// current rectangles, underflow and root collapse, search order, line
+// filter, node pool reuse, and a randomised check against a brute-force list.
+#include "Files/Collision/RTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Tree = CCollisionTree;
+using Rect = Tree::Rect;
+using Node = Tree::Node;
+
+CInstance* Id(uintptr_t i) { return reinterpret_cast<CInstance*>((i + 1) * 16); }
+uintptr_t Num(CInstance* p) { return reinterpret_cast<uintptr_t>(p) / 16 - 1; }
+
+// The data of every leaf entry below node, in slot order.
+void Leaves(const Node* node, std::vector<uintptr_t>& out) {
+  for (int i = 0; i < node->count; i++) {
+    if (node->level > 0)
+      Leaves(node->branch[i].child, out);
+    else
+      out.push_back(Num(node->branch[i].data));
+  }
+}
+std::vector<uintptr_t> Leaves(const Node* node) {
+  std::vector<uintptr_t> v;
+  Leaves(node, v);
+  return v;
+}
+
+bool Collect(CInstance* data, void* context) {
+  static_cast<std::vector<uintptr_t>*>(context)->push_back(Num(data));
+  return true;
+}
+
+std::vector<uintptr_t> SearchAll(const Tree& t, const Rect& r) {
+  std::vector<uintptr_t> v;
+  int hits = t.Search(r, Collect, &v);
+  EXPECT_EQ(hits, static_cast<int>(v.size()));
+  return v;
+}
+
+// Structural checks: levels descend by one, every non-root node holds 2..6
+// branches, every internal branch's rectangle holds its child's cover.
+void CheckNode(const Node* node, bool isRoot) {
+  ASSERT_GE(node->level, 0);
+  ASSERT_LE(node->count, 6);
+  if (!isRoot || node->level > 0) {
+    ASSERT_GE(node->count, 2);
+  }
+  if (node->level == 0) return;
+  for (int i = 0; i < node->count; i++) {
+    const Node* child = node->branch[i].child;
+    ASSERT_EQ(child->level, node->level - 1);
+    Rect cover = Tree::NodeCover(child);
+    const Rect& r = node->branch[i].rect;
+    ASSERT_TRUE(r.minX <= cover.minX && r.minY <= cover.minY && r.maxX >= cover.maxX && r.maxY >= cover.maxY);
+    CheckNode(child, false);
+  }
+}
+
+// Seven boxes along a row, 100 apart.
+Rect RowBox(int i) { return Rect{i * 100, 0, i * 100 + 10, 10}; }
+
+TEST(RTree, NewTreeIsOneEmptyLeaf) {
+  Tree t;
+  EXPECT_EQ(t.RootLevel(), 0);
+  EXPECT_TRUE(t.Empty());
+  EXPECT_EQ(t.Search(Rect{-1000, -1000, 1000, 1000}, Collect, nullptr), 0);
+  EXPECT_TRUE(t.Remove(Rect{0, 0, 10, 10}, Id(1)));
+}
+
+// Seeds 0 and 6 (largest waste); then the strongest preference each round.
+// In the fourth round boxes 3 and 4 tie; box 4 wins because its group is the
+// smaller, which leaves {0,1,2,3} in the old node and {4,5,6} in the new one.
+TEST(RTree, SeventhInsertSplitsRootWithQuadraticTieBreaks) {
+  Tree t;
+  for (int i = 0; i < 6; i++) t.Insert(RowBox(i), Id(i));
+  EXPECT_EQ(t.RootLevel(), 0);
+  EXPECT_EQ(t.Root()->count, 6);
+  t.Insert(RowBox(6), Id(6));
+  const Node* root = t.Root();
+  ASSERT_EQ(root->level, 1);
+  ASSERT_EQ(root->count, 2);
+  EXPECT_EQ(Leaves(root->branch[0].child), (std::vector<uintptr_t>{0, 1, 2, 3}));
+  EXPECT_EQ(Leaves(root->branch[1].child), (std::vector<uintptr_t>{4, 5, 6}));
+  EXPECT_EQ(root->branch[0].rect, (Rect{0, 0, 310, 10}));
+  EXPECT_EQ(root->branch[1].rect, (Rect{400, 0, 610, 10}));
+  CheckNode(root, true);
+}
+
+// Insert picks the branch of least enlargement, then the smaller area.
+TEST(RTree, InsertChoosesLeastEnlargementThenSmallerArea) {
+  Tree t;
+  for (int i = 0; i < 7; i++) t.Insert(RowBox(i), Id(i));
+  // Grows [0,310] (area 3100) and [400,610] (area 2100) by 500 each: the
+  // smaller branch takes it.
+  t.Insert(Rect{350, 0, 360, 10}, Id(7));
+  EXPECT_EQ(Leaves(t.Root()->branch[1].child), (std::vector<uintptr_t>{4, 5, 6, 7}));
+  // Grows the left branch by 80, the right one ([350,610]) by 350.
+  t.Insert(Rect{315, 0, 318, 10}, Id(8));
+  EXPECT_EQ(Leaves(t.Root()->branch[0].child), (std::vector<uintptr_t>{0, 1, 2, 3, 8}));
+  CheckNode(t.Root(), true);
+}
+
+TEST(RTree, SearchFollowsTreeOrderAndStopsOnFalse) {
+  Tree t;
+  for (int i = 0; i < 7; i++) t.Insert(RowBox(i), Id(i));
+  ASSERT_FALSE(t.Remove(RowBox(1), Id(1)));  // the last slot moves into slot 1
+  EXPECT_EQ(SearchAll(t, Rect{-5, -5, 1000, 5}), (std::vector<uintptr_t>{0, 3, 2, 4, 5, 6}));
+  // Inclusive edges: touching at one pixel overlaps.
+  EXPECT_EQ(SearchAll(t, Rect{210, 10, 300, 20}), (std::vector<uintptr_t>{3, 2}));
+  EXPECT_TRUE(SearchAll(t, Rect{211, 11, 299, 20}).empty());
+
+  struct Stop {
+    int seen = 0;
+  } stop;
+  int hits = t.Search(
+      Rect{-5, -5, 1000, 5},
+      [](CInstance*, void* c) {
+        auto* s = static_cast<Stop*>(c);
+        return ++s->seen < 2;
+      },
+      &stop);
+  EXPECT_EQ(stop.seen, 2);
+  EXPECT_EQ(hits, 2);
+}
+
+TEST(RTree, RemoveWithStaleRectangleFindsNothingAndRootCoverFindsIt) {
+  Tree t;
+  for (int i = 0; i < 7; i++) t.Insert(RowBox(i), Id(i));
+  // Entry 5 was stored at [500,0,510,10]; its "current" box is elsewhere.
+  Rect moved{100000, 100000, 100010, 100010};
+  EXPECT_TRUE(t.Remove(moved, Id(5)));
+  EXPECT_EQ(Leaves(t.Root()).size(), 7u);
+  EXPECT_FALSE(t.Remove(t.RootCover(), Id(5)));
+  EXPECT_EQ(SearchAll(t, Rect{-5, -5, 1000, 5}), (std::vector<uintptr_t>{0, 1, 2, 3, 4, 6}));
+  // Data is matched, not the rectangle: a rectangle reaching the leaf finds it.
+  EXPECT_FALSE(t.Remove(Rect{0, 0, 1, 1}, Id(2)));
+  EXPECT_TRUE(t.Remove(Rect{0, 0, 1, 1}, Id(2)));
+  CheckNode(t.Root(), true);
+}
+
+// A leaf that drops below two entries is taken off and its entries go back
+// in; a root left with one branch hands over to its child.
+TEST(RTree, UnderflowReinsertsAndRootCollapses) {
+  Tree t;
+  for (int i = 0; i < 7; i++) t.Insert(RowBox(i), Id(i));
+  ASSERT_FALSE(t.Remove(RowBox(4), Id(4)));
+  EXPECT_EQ(t.RootLevel(), 1);
+  EXPECT_EQ(Leaves(t.Root()->branch[1].child), (std::vector<uintptr_t>{6, 5}));
+  EXPECT_EQ(t.Root()->branch[1].rect, (Rect{500, 0, 610, 10}));
+  ASSERT_FALSE(t.Remove(RowBox(5), Id(5)));
+  EXPECT_EQ(t.RootLevel(), 0);
+  EXPECT_EQ(Leaves(t.Root()), (std::vector<uintptr_t>{0, 1, 2, 3, 6}));
+  CheckNode(t.Root(), true);
+}
+
+TEST(RTree, LineFilter) {
+  Tree t;
+  t.Insert(Rect{10, 10, 20, 20}, Id(0));
+  struct Case {
+    int x1, y1, x2, y2;
+    bool hit;
+  };
+  const Case cases[] = {
+      {0, 0, 30, 30, true},    // diagonal through
+      {30, 30, 0, 0, true},    // reversed
+      {0, 30, 30, 0, true},    // crosses the corner (15,15)
+      {0, 18, 18, 0, false},   // passes above-left of the corner
+      {0, 20, 5, 30, false},   // ends left of the box
+      {0, 0, 30, 5, false},    // stays above
+      {12, 0, 12, 30, true},   // vertical through
+      {20, 0, 20, 30, true},   // vertical on the right edge
+      {21, 0, 21, 30, false},  // vertical right of it
+      {0, 20, 40, 20, true},   // horizontal on the bottom edge
+      {0, 21, 40, 21, false},  // horizontal below it
+  };
+  for (const Case& c : cases) {
+    std::vector<uintptr_t> v;
+    int hits = t.SearchLine(c.x1, c.y1, c.x2, c.y2, Collect, &v);
+    EXPECT_EQ(hits, c.hit ? 1 : 0) << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2;
+  }
+
+  Tree row;
+  for (int i = 0; i < 7; i++) row.Insert(RowBox(i), Id(i));
+  std::vector<uintptr_t> v;
+  row.SearchLine(405, 5, 205, 5, Collect, &v);
+  EXPECT_EQ(v, (std::vector<uintptr_t>{2, 3, 4}));
+}
+
+TEST(RTree, NodePoolReusesFreedNodes) {
+  Tree t;
+  EXPECT_EQ(t.BlockCount(), 1);
+  // Enough entries for more than 1024 nodes.
+  const int n = 4000;
+  for (int i = 0; i < n; i++) t.Insert(Rect{i * 3, (i * 7) % 500, i * 3 + 2, (i * 7) % 500 + 2}, Id(i));
+  int blocks = t.BlockCount();
+  EXPECT_GE(blocks, 2);
+  t.RemoveAll();
+  EXPECT_TRUE(t.Empty());
+  int freeNodes = t.FreeNodeCount();
+  EXPECT_GT(freeNodes, 1024);
+  for (int i = 0; i < n; i++) t.Insert(Rect{i * 3, (i * 7) % 500, i * 3 + 2, (i * 7) % 500 + 2}, Id(i));
+  EXPECT_EQ(t.BlockCount(), blocks);
+  for (int i = 0; i < n; i++) ASSERT_FALSE(t.Remove(t.RootCover(), Id(i)));
+  EXPECT_TRUE(t.Empty());
+  EXPECT_EQ(t.RootLevel(), 0);
+}
+
+// Random inserts, moves (remove with the old rectangle, insert the new) and
+// removals; every search agrees with a brute-force list and the tree stays
+// well formed.
+TEST(RTree, RandomisedAgainstBruteForce) {
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<int> pos(0, 2000), size(0, 60), coin(0, 9);
+  Tree t;
+  std::map<uintptr_t, Rect> live;
+  uintptr_t next = 0;
+  auto randomRect = [&] {
+    int x = pos(rng), y = pos(rng);
+    return Rect{x, y, x + size(rng), y + size(rng)};
+  };
+  for (int step = 0; step < 6000; step++) {
+    int c = coin(rng);
+    if (c < 4 || live.size() < 10) {
+      Rect r = randomRect();
+      t.Insert(r, Id(next));
+      live[next++] = r;
+    } else if (c < 8) {
+      auto it = live.begin();
+      std::advance(it, std::uniform_int_distribution<size_t>(0, live.size() - 1)(rng));
+      ASSERT_FALSE(t.Remove(it->second, Id(it->first)));
+      it->second = randomRect();
+      t.Insert(it->second, Id(it->first));
+    } else {
+      auto it = live.begin();
+      std::advance(it, std::uniform_int_distribution<size_t>(0, live.size() - 1)(rng));
+      ASSERT_FALSE(t.Remove(it->second, Id(it->first)));
+      live.erase(it);
+    }
+    if (step % 97 == 0) {
+      CheckNode(t.Root(), true);
+      Rect q = randomRect();
+      q.maxX += 200;
+      q.maxY += 200;
+      std::vector<uintptr_t> got = SearchAll(t, q);
+      std::vector<uintptr_t> want;
+      for (auto& [id, r] : live)
+        if (Tree::Overlap(q, r)) want.push_back(id);
+      std::sort(got.begin(), got.end());
+      ASSERT_EQ(got, want) << "step " << step;
+    }
+  }
+  std::vector<uintptr_t> all = Leaves(t.Root());
+  EXPECT_EQ(all.size(), live.size());
+}
+
+}  // namespace
