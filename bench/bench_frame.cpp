@@ -3,6 +3,7 @@
 // drawing; and the same room with every instance moving.
 #include <benchmark/benchmark.h>
 
+#include "Files/Code/CompiledGame.h"
 #include "Files/Code/GC.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
@@ -16,7 +17,12 @@
 namespace {
 
 int64_t g_ran = 0;
-void EmptyLogic(CEvent*, CInstance*, CInstance*) { g_ran++; }
+void EmptyLogic(CInstance*, CInstance*, RValue*, int32_t, RValue**) { g_ran++; }
+
+// A compiled game of one empty event function.
+CompiledCodeId s_id = {"tsl_Object_obj_empty_Step", 100000};
+CompiledEventEntry s_events[2] = {{"tsl_Object_obj_empty_Step", &EmptyLogic, &s_id}, {nullptr, nullptr, nullptr}};
+CompiledGameDescriptor s_game;
 
 struct Room1000 {
   explicit Room1000(int count, bool moving) {
@@ -24,14 +30,17 @@ struct Room1000 {
     InstanceTable_Init();
     // The object container keeps the room's instances alive across collections.
     GC_CreateGlobalObject(0);
+    s_game = CompiledGameDescriptor{};
+    s_game.eventCount = 1;
+    s_game.events = s_events;
+    CompiledGame_Attach(&s_game);
     auto* object = new CObject(0);
     object->SetName("obj_empty");
     ObjectRegistry_Insert(object);
     object->AddEvent(EVENT_STEP, 0, new CEvent(0, 0));
-    object->AddEvent(EVENT_STEP, 1, new CEvent(1, 0));
-    object->AddEvent(EVENT_STEP, 2, new CEvent(2, 0));
+    object->AddEvent(EVENT_STEP, 1, new CEvent(0, 0));
+    object->AddEvent(EVENT_STEP, 2, new CEvent(0, 0));
     Object_LinkParents();
-    g_EventRunner = &EmptyLogic;
     room = new CRoom();
     room->m_speed = 60;
     g_RunRoom = room;
@@ -56,7 +65,7 @@ struct Room1000 {
     ObjectRegistry_Free();
     GC_EndGamePass();
     GC_Shutdown();
-    g_EventRunner = nullptr;
+    CompiledGame_Detach();
     g_DrawEventEnabled = true;
   }
   CRoom* room;

@@ -2,6 +2,7 @@
 // fixed order with the deferred instance changes applied after each, ending
 // the frame's logic as soon as a phase asked for a room change.
 #include "Files/Code/GC.h"
+#include "Files/Collision/CollisionTree.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Instance/Instance.h"

@@ -74,8 +74,6 @@ bool Graphics_InitDisplay();
 void Run_InitGlobals();
 bool Splash_Check();
 void Splash_Show();
-// Runs an event's compiled function for self and other (installed at start-up).
-void Run_ExecuteEvent(class CEvent* event, CInstance* self, CInstance* other);
 
 // ---------------------------------------------------------------------------
 // Main loop (Run_MainLoop.cpp): returns the rate of this frame.

@@ -9,6 +9,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Collision/CollisionTree.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Instance/Instance.h"
@@ -375,6 +376,7 @@ void Engine_Shutdown() {
     InstanceList_FreeSnapshots();
     Object_FreeEventLists();
     ObjectRegistry_Free();
+    CollisionTree_Free();
     Particles_FreeAll();
     Script_Free();
     GameData_Free();

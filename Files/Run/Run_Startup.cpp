@@ -59,17 +59,6 @@ bool RoomPrepareStep() {
 
 }  // namespace
 
-void Run_ExecuteEvent(CEvent* event, CInstance* self, CInstance* other) {
-  const CompiledEventEntry* entry = CompiledGame_Event(event->m_codeId);
-  if (!entry || !entry->function) return;
-  RValue result = {{0}, 0, VALUE_UNDEFINED};
-  struct Clear {
-    RValue* r;
-    ~Clear() { RValue_Clear(r); }
-  } clear{&result};
-  entry->function(self, other, &result, 0, nullptr);
-}
-
 // The loader's request for the global object: made by the collector, with the
 // object container that keeps the rooms' instances alive.
 void GameData_CreateGlobalObject(int slotCount) { GC_CreateGlobalObject(slotCount); }
@@ -96,7 +85,6 @@ bool Startup_InitEngine() {
     g_ActivationChanges.Clear();
     g_ObjectChanges.Clear();
     g_DepthChanges.Clear();
-    g_EventRunner = &Run_ExecuteEvent;
     Camera_RegisterFunctions();
     Win32_ProcessMessages();
   } catch (const QBTSLException& e) {

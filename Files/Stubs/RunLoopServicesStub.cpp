@@ -56,5 +56,3 @@ void Physics_StepWorld(CRoom*, int32_t, bool) {}
 
 void Motion_ApplyFrictionAndGravity(CInstance*) {}
 bool Motion_AdvancePath(CInstance*) { return false; }
-
-void Collision_ProcessEvents() {}

@@ -75,6 +75,3 @@ void Physics_StepWorld(CRoom* room, int32_t rate, bool anyPaths);
 // when the end of the path was reached).
 void Motion_ApplyFrictionAndGravity(CInstance* instance);
 bool Motion_AdvancePath(CInstance* instance);
-
-// Collision events of the frame.
-void Collision_ProcessEvents();
