@@ -1,5 +1,6 @@
 // The camera_* and view_* built-ins.
 #include <cmath>
+#include <cstring>
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
@@ -327,6 +328,12 @@ const Row kRows[] = {
 }  // namespace
 
 void Camera_RegisterFunctions() {
+  // Registered once per function table (the engine start runs again on a restart).
+  for (int32_t i = 0; i < Function_GetCount(); i++) {
+    const char* name = nullptr;
+    Function_GetInfo(i, &name, nullptr, nullptr);
+    if (name && std::strcmp(name, kRows[0].name) == 0) return;
+  }
   for (const Row& r : kRows) Function_Add(r.name, r.routine, r.args);
 }
 

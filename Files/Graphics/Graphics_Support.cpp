@@ -13,6 +13,7 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/ScriptValuesProxy.h"
 #include "Files/Script/Script.h"
 
 CCameraManager g_CameraManager;
@@ -28,6 +29,8 @@ CCamera::CCamera() {
 }
 
 CCamera::~CCamera() {
+  if (m_proxy) m_proxy->Detach();
+  m_proxy = nullptr;
   RValue_Free(&m_beginScript);
   RValue_Free(&m_endScript);
   RValue_Free(&m_updateScript);
@@ -35,11 +38,17 @@ CCamera::~CCamera() {
 
 void CCamera::SetScript(RValue* slot, const RValue* value) {
   if (!value) return;
+  const bool method = value->Kind() == VALUE_OBJECT && value->pObj;
+  if (method && !m_proxy) m_proxy = new Camera_GCProxy({&m_beginScript, &m_endScript, &m_updateScript});
+  QBObjectBase* root = m_proxy;
+  if (root) GC_PushRoot(root);
   RValue copy;
   RValue_Init(&copy);
   RValue_Copy(&copy, value);
   RValue_Free(slot);
   *slot = copy;
+  if (method) GC_WriteBarrier(m_proxy, value->pObj);
+  if (root) GC_PopRoot();
 }
 
 void CCamera::Recompute() {
@@ -163,13 +172,27 @@ void CCamera::Update() {
   if (m_dirty) Rebuild();
 }
 
+namespace {
+
+// The current view area (read by culling and the window-to-room mapping) and
+// the cull rectangle made from it; the matrices come from the camera.
+void SetViewArea(float x, float y, float w, float h, float angle) {
+  g_GRView.viewX = x;
+  g_GRView.viewY = y;
+  g_GRView.viewW = w;
+  g_GRView.viewH = h;
+  g_GRView.viewAngle = angle;
+  GR_SetCullRect(x, y, w, h, angle);
+}
+
+}  // namespace
+
 void CCamera::Apply() {
   if (m_dirty) Rebuild();
   if (m_proj.m[11] != 0.0f) {
     const float w = g_RunRoom ? static_cast<float>(g_RunRoom->m_width) : 1.0f;
     const float h = g_RunRoom ? static_cast<float>(g_RunRoom->m_height) : 1.0f;
-    GR_SetViewArea(0, 0, w, h, 0);
-    GR_SetCullRect(0, 0, w, h, 0);
+    SetViewArea(0, 0, w, h, 0);
   } else {
     const Matrix& m = m_invViewProj;
     auto transform = [&m](float x, float y, float out[3]) {
@@ -197,8 +220,7 @@ void CCamera::Apply() {
       if (u[0] < 0.0f) angle = 6.2831855f - angle;
     }
     angle = angle / 6.2831855f * 360.0f;
-    GR_SetViewArea(x, y, width, height, angle);
-    GR_SetCullRect(x, y, width, height, angle);
+    SetViewArea(x, y, width, height, angle);
   }
   Matrix proj = m_proj;
   Matrix flip = MATRIX_IDENTITY;
@@ -390,12 +412,11 @@ void CCameraManager::RoomEnd() {
     CInstance* inst = m_scriptInstance;
     m_scriptInstance = nullptr;
     g_GCCameraScriptInstance = nullptr;
-    // With the collector on it takes the instance; otherwise it goes now.
+    // With the collector on, the instance is only forgotten: no longer a
+    // root, the collector frees it; otherwise it goes now.
     if (!g_GCEnabled) {
       GCObjectContainer_Remove(inst);
       delete inst;
-    } else {
-      GCObjectContainer_Add(inst);
     }
   }
   for (int32_t i = std::max(0, m_firstRoomSlot); i < Capacity(); i++) {

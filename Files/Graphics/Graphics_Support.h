@@ -11,7 +11,8 @@
 #include "Files/Graphics_API/Matrix.h"
 
 class CInstance;
-class IBuffer;
+class Camera_GCProxy;
+struct IBuffer;
 struct RoomView;
 
 class CCamera {
@@ -68,9 +69,10 @@ class CCamera {
   bool m_dirty = false;
   bool m_roomCopy = false;
   bool m_kept = false;
+  Camera_GCProxy* m_proxy = nullptr;  // made when a script value is a method
 
  private:
-  static void SetScript(RValue* slot, const RValue* value);
+  void SetScript(RValue* slot, const RValue* value);
   void Recompute();
   void BuildAround(float cx, float cy);
   CInstance* ResolveTarget() const;

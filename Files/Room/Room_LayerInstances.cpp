@@ -9,6 +9,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Room/ScriptValuesProxy.h"
 #include "Platform/Console.h"
 
 CInstance* g_LayerScriptInstance = nullptr;
@@ -201,13 +202,19 @@ void Layer_GatherInactiveInstances(CLayer* layer) {
 
 namespace {
 
-void SetScript(RValue* slot, const RValue* value) {
+void SetScript(CLayer* layer, RValue* slot, const RValue* value) {
   if (!value) return;
+  const bool method = value->Kind() == VALUE_OBJECT && value->pObj;
+  if (method && !layer->m_proxy) layer->m_proxy = new Layer_GCProxy({&layer->m_beginScript, &layer->m_endScript});
+  QBObjectBase* root = layer->m_proxy;
+  if (root) GC_PushRoot(root);
   RValue copy;
   RValue_Init(&copy);
   RValue_Copy(&copy, value);
   RValue_Free(slot);
   *slot = copy;
+  if (method) GC_WriteBarrier(layer->m_proxy, value->pObj);
+  if (root) GC_PopRoot();
 }
 
 bool Runnable(const RValue* v) {
@@ -218,10 +225,10 @@ bool Runnable(const RValue* v) {
 }  // namespace
 
 void Layer_SetBeginScript(CLayer* layer, const RValue* value) {
-  if (layer) SetScript(&layer->m_beginScript, value);
+  if (layer) SetScript(layer, &layer->m_beginScript, value);
 }
 void Layer_SetEndScript(CLayer* layer, const RValue* value) {
-  if (layer) SetScript(&layer->m_endScript, value);
+  if (layer) SetScript(layer, &layer->m_endScript, value);
 }
 bool Layer_HasBeginScript(const CLayer* layer) { return layer && Runnable(&layer->m_beginScript); }
 bool Layer_HasEndScript(const CLayer* layer) { return layer && Runnable(&layer->m_endScript); }

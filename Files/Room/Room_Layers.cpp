@@ -11,6 +11,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Room/ScriptValuesProxy.h"
 #include "Files/Run/Run_Command.h"
 #include "Platform/MemoryManager.h"
 
@@ -27,6 +28,8 @@ int32_t s_lastRuntimeLayerId = 0;
 // its growth count, which then doubles. Items are freed only at exit.
 
 void ResetItem(CLayer* layer) {
+  if (layer->m_proxy) layer->m_proxy->Detach();
+  layer->m_proxy = nullptr;
   if (layer->m_nameOwned && layer->m_name) MEM_FREE(const_cast<char*>(layer->m_name));
   RValue_Free(&layer->m_beginScript);
   RValue_Free(&layer->m_endScript);
@@ -167,6 +170,7 @@ CLayer::CLayer() {
 }
 
 CLayer::~CLayer() {
+  if (m_proxy) m_proxy->Detach();
   if (m_nameOwned && m_name) MEM_FREE(const_cast<char*>(m_name));
   RValue_Free(&m_beginScript);
   RValue_Free(&m_endScript);

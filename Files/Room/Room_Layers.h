@@ -14,6 +14,8 @@
 class CRoom;
 class CInstance;
 class CLayer;
+class Layer_GCProxy;
+struct IBuffer;
 
 enum LayerElementKind : uint32_t {
   LAYER_ELEMENT_BACKGROUND = 1,
@@ -183,6 +185,7 @@ class CLayer {
   int32_t m_elementCount = 0;
   CLayer* m_next = nullptr;
   CLayer* m_prev = nullptr;
+  Layer_GCProxy* m_proxy = nullptr;  // made when a script value is a method
 };
 
 // The layers of one room: the depth-ordered list, the maps by id and the
@@ -262,6 +265,12 @@ void Layer_BuildElementRuntime(CRoom* room, CLayer* layer, CLayerElementBase* el
 void Layer_TearDownElementRuntime(CRoom* room, CLayerElementBase* element);
 void Layer_CleanUpElements(CRoom* room);
 void Layers_FreeAll(CRoom* room);
+// A layer's saved-game block: written by Layer_SaveState; read back into a
+// new layer of the room by Layers_LoadLayerState (false when the block is
+// cut short or a count does not fit what is left; the whole elements read
+// so far stay).
+void Layer_SaveState(const CLayer* layer, IBuffer* buffer);
+bool Layers_LoadLayerState(CRoom* room, IBuffer* buffer);
 // Kept under the name the room code calls.
 inline void Layers_Free(CRoom* room) { Layers_FreeAll(room); }
 // The per-frame advance of layer offsets and animated elements.
