@@ -212,4 +212,22 @@ TEST_F(RunLoopFrames, FramesArePacedAtTheRoomSpeed) {
   EXPECT_EQ(g_TargetRate, 100);
 }
 
+TEST_F(RunLoopFrames, LayerModeIsPacedAtTheHeaderGameSpeed) {
+  rungame::Game game;
+  game.major = 2;
+  game.gameSpeed = 100.0f;
+  game.objects.push_back(FixtureObject("A", {"create", "step"}));
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  game.rooms[0].speed = 1;  // not used in layer mode
+  Start(game);
+  ASSERT_EQ(g_Running, 1);
+  Frames(1);
+  const int64_t start = Timing_Now();
+  EXPECT_EQ(Frames(5), 5);
+  EXPECT_EQ(g_TargetRate, 100);
+  EXPECT_LT(Timing_Now() - start, 500000);  // not one frame per second
+  EXPECT_EQ(FrameTimer_GetFPS(), 100.0);
+  EXPECT_EQ(Joined("A.step").size(), std::string("A.step@100001 ").size() * 6 - 1);
+}
+
 }  // namespace
