@@ -108,8 +108,12 @@ int Iterate() {
       Run_GameEnd();
       Gamepad_PostDiscoveredEvents();
       Run_StartGame();
-    } else if (request != NEW_ROOM_NONE) {
+    } else if (request >= 0) {
       Room_Goto(request);
+    } else if (request != NEW_ROOM_NONE) {
+      // No other code is defined (saved games load through the queued load):
+      // an unknown request is dropped rather than entering a room that is none.
+      g_NewRoom = NEW_ROOM_NONE;
     }
   }
 

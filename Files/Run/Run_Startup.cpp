@@ -43,6 +43,11 @@ thread_local bool t_mainThread = false;
 
 void MemoryFailure(const char* text, int) { Error_Report("%s", text ? text : ""); }
 
+// What the error report asks of the run loop: a fatal error quits the game,
+// and the report names the running room.
+void ErrorEndsGame() { g_NewRoom = NEW_ROOM_QUIT; }
+const char* CurrentRoomName() { return g_RunRoom ? Room_Name(g_RoomIndex) : nullptr; }
+
 // A PrepareGame step: logged, and on failure its message shown.
 bool PrepareStep(const char* log, bool (*step)(), const char* failure) {
   if (log) g_LoaderConsole->Output("%s", log);
@@ -81,6 +86,8 @@ bool Startup_InitEngine() {
     Timing_Init();
     Crc32_InitTable();
     Win32_InitCommonControls();
+    g_ErrorServices.endGame = &ErrorEndsGame;
+    g_ErrorServices.currentRoomName = &CurrentRoomName;
     Run_InitGlobals();
     g_ActivationChanges.Clear();
     g_ObjectChanges.Clear();

@@ -18,6 +18,9 @@ void RunLoopGame::SetUp() {
   g_ErrorServices = ErrorServices{};
   g_ErrorServices.exitProcess = [](int code) { throw ProcessExit{code}; };
   g_ErrorDialogsEnabled = false;
+  Error_ResetEndedFlag();
+  g_ErrorSuppress = false;
+  g_ErrorRaised = false;
   g_NoMainLoop = false;
   g_Running = 0;
   g_ExitCode = 0;

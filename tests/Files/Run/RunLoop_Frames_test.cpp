@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Command.h"
@@ -228,6 +229,41 @@ TEST_F(RunLoopFrames, LayerModeIsPacedAtTheHeaderGameSpeed) {
   EXPECT_LT(Timing_Now() - start, 500000);  // not one frame per second
   EXPECT_EQ(FrameTimer_GetFPS(), 100.0);
   EXPECT_EQ(Joined("A.step").size(), std::string("A.step@100001 ").size() * 6 - 1);
+}
+
+TEST_F(RunLoopFrames, AScriptErrorInAFrameEndsThroughTheUnhandledExceptionReport) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"create"}));
+  game.objects[0].events.push_back({3, 0, rungame::Code("A.step", [](CInstance*, CInstance*) {
+    Error_Report("broken step");
+  })});
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  Start(game);
+  int code = -1;
+  try {
+    Frames(1);
+  } catch (const ProcessExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(m_debug.text.find("broken step"), std::string::npos);
+  // The report asked the game to quit.
+  EXPECT_EQ(g_NewRoom, NEW_ROOM_QUIT);
+}
+
+TEST_F(RunLoopFrames, AnUnknownNegativeRequestIsDropped) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"roomstart"}));
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  Start(game);
+  rungame::g_Log.clear();
+  g_NewRoom = -300;  // no such code: saved games load through the queued load
+  EXPECT_EQ(Frames(1), 1);
+  EXPECT_EQ(g_NewRoom, -1);
+  EXPECT_EQ(g_RoomIndex, 0);
+  EXPECT_NE(g_RunRoom, nullptr);
+  EXPECT_EQ(g_Running, 1);
+  EXPECT_EQ(Joined(), "");
 }
 
 }  // namespace
