@@ -179,6 +179,10 @@ void PlaceCarried(CRoom* room) {
 void Room_End(bool quitting) {
   CRoom* room = g_RunRoom;
   if (!room) return;
+  for (RoomView* view : room->m_views) {
+    if (!view || view->cameraId == -1) continue;
+    if (CCamera* camera = g_CameraManager.GetCamera(view->cameraId)) camera->m_kept = room->m_persistent;
+  }
   if (g_LayerMode) g_CameraManager.RoomEnd();
 
   SettleRoom();
@@ -271,6 +275,8 @@ void Room_Start(int32_t index, bool firstRoom) {
     room->Assign(Room_Data(index), false, true);
   }
   CRoom* room = g_RunRoom;
+  // The instances the engine uses as self outside the room are rooted from now on.
+  g_GCRoomRunning = true;
 
   if (g_LayerMode) g_CameraManager.RoomStart();
   Layers_RoomStart(room);
@@ -330,6 +336,7 @@ void Run_GameEnd() {
     }
     g_RunTimeRooms.clear();
     g_RunRoom = nullptr;
+    g_GCRoomRunning = false;
     if (Extension_Finalise()) {
       Window_SetCursor(0);
       Audio_StopAll();
