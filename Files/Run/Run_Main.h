@@ -25,6 +25,7 @@ extern bool g_DrawEventEnabled;      // draw_enable_drawevent
 extern bool g_ResizePending;         // a resize event is due in the next frame step
 extern bool g_FreezeWhenInactive;    // game option: the game stands still while another window is active
 extern int32_t g_Fps;                // frames counted in the previous second (`fps`)
+extern float g_FpsReal;              // 1,000,000 / the microseconds of the last frame's own work (`fps_real`)
 extern int32_t g_TargetRate;         // the effective target rate of the current iteration
 extern int32_t g_DisplayResetFrames; // display-reset countdown (10 after a resize)
 extern int32_t g_SyncsPerPresent;    // vertical syncs per present

@@ -16,6 +16,7 @@
 
 uint8_t g_DebuggerPaused = 0;
 int32_t g_Fps = 0;
+float g_FpsReal = 0;
 int32_t g_TargetRate = 60;
 int32_t g_DisplayResetFrames = 0;
 int32_t g_SyncsPerPresent = 0;
@@ -119,6 +120,8 @@ int Iterate() {
 
   Debug_Update();
   g_FrameCounter++;
+  const int64_t work = Timing_Now() - s_times.lastFrameStart;
+  g_FpsReal = work > 0 ? static_cast<float>(1000000.0 / static_cast<double>(work)) : 0.0f;
   return g_LayerMode ? static_cast<int>(FrameTimer_GetFPS()) : rate;
 }
 

@@ -26,6 +26,7 @@
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Stubs/DisplayStub.h"
 #include "Files/Stubs/EventPhasesStub.h"
 #include "Files/Stubs/RunLoopServicesStub.h"
@@ -386,6 +387,7 @@ void Engine_Shutdown() {
     CollisionTree_Free();
     Particles_FreeAll();
     Script_Free();
+    TimeLine_Free();
     GameData_Free();
     Sound_FreeAll();
     if (g_GR.device) GR_Shutdown();

@@ -23,6 +23,9 @@
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_Globals.h"
 #include "Files/Stubs/DisplayStub.h"
 #include "Files/Stubs/EventPhasesStub.h"
 #include "Files/Stubs/PlatformServicesStub.h"
@@ -69,6 +72,7 @@ bool RoomPrepareStep() {
 void GameData_CreateGlobalObject(int slotCount) { GC_CreateGlobalObject(slotCount); }
 
 void Run_InitGlobals() {
+  Variable_ResetGameValues();  // score, lives, health, their captions, cursor, transition
   g_Running = 0;
   g_DebuggerPaused = 0;
   g_WindowClosed = 0;
@@ -89,6 +93,7 @@ bool Startup_InitEngine() {
     g_ErrorServices.endGame = &ErrorEndsGame;
     g_ErrorServices.currentRoomName = &CurrentRoomName;
     Run_InitGlobals();
+    Variable_BuiltIn_Init();
     g_ActivationChanges.Clear();
     g_ObjectChanges.Clear();
     g_DepthChanges.Clear();
@@ -197,6 +202,10 @@ bool Startup_DoTheWork() {
 
 void Run_ResetGameState() {
   if (g_LayerMode) FrameTimer_SetFPS(FrameTimer_GetGameSpeed());
+  g_Score = 0;
+  g_Lives = -1;
+  g_CursorSprite = -1;
+  g_TransitionKind = 0;
   g_StepCounter = 0;
   Window_SetCursor(g_OptionShowCursor ? 0 : -1);
 }

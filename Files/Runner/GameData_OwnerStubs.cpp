@@ -5,9 +5,7 @@
 void Sound_ResetLegacy() {}
 void Sprite_Reset() {}
 void Background_Reset() {}
-void Path_Reset() {}
 void Font_Reset() {}
-void TimeLine_Reset() {}
 void Option_Reset() {}
 
 void ScriptObjectLibrary_BuildPrototypes() {}
@@ -24,10 +22,8 @@ TESSARO_CHUNK_STUB(Sound_LoadLegacyChunk)
 TESSARO_CHUNK_STUB(AudioGroup_LoadChunk)
 TESSARO_CHUNK_STUB(Sprite_LoadChunk)
 TESSARO_CHUNK_STUB(Background_LoadChunk)
-TESSARO_CHUNK_STUB(Path_LoadChunk)
 TESSARO_CHUNK_STUB(Shader_LoadChunk)
 TESSARO_CHUNK_STUB(Font_LoadChunk)
-TESSARO_CHUNK_STUB(TimeLine_LoadChunk)
 TESSARO_CHUNK_STUB(AnimCurve_LoadChunk)
 TESSARO_CHUNK_STUB(Sequence_LoadChunk)
 TESSARO_CHUNK_STUB(AssetTags_LoadChunk)

@@ -5,6 +5,10 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/TimeLine/TimeLine_Class.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/TimeLine/TimeLine_Step.h"
 
 namespace {
 
@@ -55,7 +59,19 @@ void Run_StepEvents(int32_t subtype) {
   });
 }
 
-void Run_TimeLines() {}
+void Run_TimeLines() {
+  if (!g_RunRoom) return;
+  const uint64_t stamp = TakeCounter();
+  CInstance* next = nullptr;
+  for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = next) {
+    next = inst->m_pNext;
+    if (!Eligible(inst, stamp) || !(inst->m_instFlags & INSTANCE_FLAG_TIMELINE_RUNNING) || !inst->m_pathState)
+      continue;
+    const CTimeLine* timeline = TimeLine_Data(inst->m_pathState->timelineIndex);
+    if (!timeline || timeline->GetCount() == 0) continue;
+    TimeLine_StepInstance(inst);
+  }
+}
 void Run_OtherEvents() {}
 void Run_KeyboardEvents() {}
 void Run_JoystickEvents() {}

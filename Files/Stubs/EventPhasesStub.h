@@ -1,7 +1,7 @@
 // Stand-in for the event phases and the per-event object lists, until the
-// [phases-paths] issue lands: alarms and step events run over the object
-// registry directly; keyboard, joystick, mouse, timeline and other phases run
-// nothing yet.
+// [phases-paths] issue lands its phases: alarms and step events run over the
+// object registry directly, timelines over the room; keyboard, joystick,
+// mouse and other phases run nothing yet.
 #pragma once
 
 #include <cstdint>

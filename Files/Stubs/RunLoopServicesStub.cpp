@@ -19,7 +19,6 @@ bool Extension_Prepare() { return true; }
 bool Extension_Initialise() { return true; }
 bool Extension_Finalise() { return true; }
 
-bool TimeLine_Prepare() { return true; }
 bool Sequence_PrepareEventScripts() { return true; }
 void Sequences_StepEvent(int32_t) {}
 void Sequences_Update() {}

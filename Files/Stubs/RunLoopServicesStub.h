@@ -31,8 +31,7 @@ bool Extension_Prepare();
 bool Extension_Initialise();
 bool Extension_Finalise();
 
-// Timelines and sequences.
-bool TimeLine_Prepare();
+// Sequences.
 bool Sequence_PrepareEventScripts();
 void Sequences_StepEvent(int32_t subtype);
 void Sequences_Update();
