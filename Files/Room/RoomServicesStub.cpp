@@ -4,7 +4,6 @@
 #include <map>
 #include <utility>
 
-
 namespace {
 
 std::map<int32_t, std::pair<int32_t, int32_t>>& Backgrounds() {
@@ -13,8 +12,6 @@ std::map<int32_t, std::pair<int32_t, int32_t>>& Backgrounds() {
 }
 }  // namespace
 
-namespace {
-}
 
 bool Background_Exists(int32_t index) { return Backgrounds().count(index) != 0; }
 int32_t Background_GetWidth(int32_t index) {
