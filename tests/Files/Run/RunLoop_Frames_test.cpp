@@ -45,13 +45,15 @@ TEST_F(RunLoopFrames, ANewRoomGivesItsEventsInOrder) {
   rungame::Game game;
   game.objects.push_back(FixtureObject("A", {"precreate", "create", "gamestart", "roomstart"}));
   const int pre1 = rungame::Code("pre"), cc1 = rungame::Code("cc"), cc2 = rungame::Code("cc");
-  const int roomCode = rungame::Code("room0.code");
+  static int32_t eventTypeSeen = 0;
+  const int roomCode = rungame::Code("room0.code", [](CInstance*, CInstance*) { eventTypeSeen = g_CurrentEventType; });
   game.rooms.push_back(Room("room0", {At(0, 100001, cc1, pre1), At(0, 100002, cc2)}, false, roomCode));
   Start(game);
   EXPECT_EQ(Joined(),
             "A.precreate@100001 pre@100001 A.create@100001 cc@100001 "
             "A.precreate@100002 A.create@100002 cc@100002 "
             "A.gamestart@100001 A.gamestart@100002 room0.code@0 A.roomstart@100001 A.roomstart@100002");
+  EXPECT_EQ(eventTypeSeen, -2);  // the room's creation code runs as event type -2
   const CInstance* a = Instance_Find(100001);
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(a->m_instFlags & INSTANCE_FLAG_CREATED);
