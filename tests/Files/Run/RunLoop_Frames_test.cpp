@@ -9,6 +9,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
@@ -266,6 +267,52 @@ TEST_F(RunLoopFrames, AnUnknownNegativeRequestIsDropped) {
   EXPECT_NE(g_RunRoom, nullptr);
   EXPECT_EQ(g_Running, 1);
   EXPECT_EQ(Joined(), "");
+}
+
+TEST_F(RunLoopFrames, ACarriedInstanceFindsItsLayerByNameInTheNextRoom) {
+  rungame::Game game;
+  game.major = 2;
+  datafile::ObjectDef p = FixtureObject("P", {"create", "roomstart"});
+  p.persistent = true;
+  game.objects.push_back(p);
+  auto layered = [](const std::string& name, std::vector<datafile::RoomInstanceDef> instances,
+                    std::vector<datafile::RoomLayerDef> layers) {
+    datafile::RoomDef room = Room(name, std::move(instances));
+    room.format = 2;
+    room.layers = std::move(layers);
+    return room;
+  };
+  datafile::RoomLayerDef l0;
+  l0.name = "Instances";
+  l0.id = 1;
+  l0.depth = 100;
+  l0.instances = {100001};
+  datafile::RoomLayerDef l1;
+  l1.name = "INSTANCES";
+  l1.id = 5;
+  l1.depth = 300;
+  game.rooms.push_back(layered("room0", {At(0, 100001)}, {l0}));
+  game.rooms.push_back(layered("room1", {}, {l1}));
+  game.rooms.push_back(layered("room2", {}, {}));
+  Start(game);
+  CInstance* inst = Instance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->m_layerId, 1);
+  g_NewRoom = 1;
+  Frames(1);
+  inst = Instance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->m_layerId, 5);  // the layer of the same name, case aside
+  EXPECT_EQ(inst->m_depth, 300.0f);
+  g_NewRoom = 2;
+  Frames(1);
+  inst = Instance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  CLayer* made = Layer_FindById(g_RunRoom, inst->m_layerId);
+  ASSERT_NE(made, nullptr);  // a new layer of that name at the instance's depth
+  EXPECT_STREQ(made->m_name, "INSTANCES");
+  EXPECT_EQ(made->m_depth, 300);
+  EXPECT_EQ(rungame::Joined(), "P.create@100001 P.roomstart@100001 P.roomstart@100001 P.roomstart@100001");
 }
 
 }  // namespace
