@@ -158,6 +158,7 @@ float FollowAxis(float pos, float size, float border, float speed, float target,
 void CCamera::Update() {
   if (!RunScript(&m_updateScript)) {
     if (CInstance* inst = ResolveTarget()) {
+      if (inst->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY) inst->ComputeBoundingBox(true);
       const float px = std::floor(inst->m_x), py = std::floor(inst->m_y);
       const bool haveRoom = g_RunRoom != nullptr;
       const float rw = haveRoom ? static_cast<float>(g_RunRoom->m_width) : 0.0f;

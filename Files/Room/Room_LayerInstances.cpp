@@ -10,6 +10,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/ScriptValuesProxy.h"
+#include "Files/Variable/Variable_OwnerServices.h"
 #include "Platform/Console.h"
 
 CInstance* g_LayerScriptInstance = nullptr;
@@ -253,7 +254,7 @@ void Layer_DestroyScriptInstance() {
 // The `layer` built-in variable
 
 int32_t Layer_GetInstanceLayerForVariable(CInstance* instance) {
-  if (!instance || !g_RunRoom) return -1;
+  if (!instance || !g_RunRoom || !(instance->m_instFlags & INSTANCE_FLAG_ON_LAYER)) return -1;
   CLayer* layer = Layer_FindById(g_RunRoom, instance->m_layerId);
   return layer && !layer->m_dynamic ? layer->m_id : -1;
 }
@@ -263,4 +264,9 @@ void Layer_SetInstanceLayerFromVariable(CInstance* instance, int32_t layerId) {
   Layer_RemoveInstance(g_RunRoom, instance);
   instance->m_layerId = layerId;
   if (CLayer* layer = Layer_FindById(g_RunRoom, layerId)) Layer_AddInstanceToLayer(g_RunRoom, layer, instance);
+}
+
+int32_t VarLayer_GetInstanceLayer(CInstance* instance) { return Layer_GetInstanceLayerForVariable(instance); }
+void VarLayer_SetInstanceLayer(CInstance* instance, int32_t layerId) {
+  Layer_SetInstanceLayerFromVariable(instance, layerId);
 }

@@ -260,4 +260,89 @@ TEST_F(LayerCoreTest, LayerScriptsAreRunnableForScriptIndicesAndFunctions) {
   delete method;
 }
 
+TEST_F(LayerCoreTest, AddingAtADepthFindsOrMakesALayer) {
+  CLayer* data = Layer_Create(m_room, 40, "data");
+  const int32_t next = Layers_PeekNextElementId();
+  EXPECT_EQ(Layer_AddElementAt(m_room, 40, Layer_NewElement(LAYER_ELEMENT_SPRITE), false, false), next);
+  EXPECT_EQ(data->m_elementCount, 1);
+  CLayerElementBase* orphan = Layer_NewElement(LAYER_ELEMENT_SPRITE);
+  EXPECT_EQ(Layer_AddElementAt(m_room, 41, orphan, false, false), -1);
+  Layer_FreeElement(orphan);
+  // With create, only dynamic layers are taken: the data layer at 40 is passed over.
+  const int32_t id = Layer_AddElementAt(m_room, 40, Layer_NewElement(LAYER_ELEMENT_PARTICLE), true, true);
+  CLayer* owner = nullptr;
+  CLayerElementBase* e = Layer_FindElement(m_room, id, &owner);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_TRUE(owner->m_dynamic);
+  EXPECT_EQ(owner->m_depth, 40);
+  EXPECT_TRUE(e->m_built);
+  // Removing its only element with the flag drops the dynamic layer.
+  const int32_t layerId = owner->m_id;
+  Layer_RemoveElementById(m_room, id, true, false);
+  EXPECT_EQ(Layer_FindById(m_room, layerId), nullptr);
+}
+
+TEST_F(LayerCoreTest, OldTilemapTilesAreCutIntoBlocksOf32) {
+  CLayer* layer = Layer_Create(m_room, 0, "legacy");
+  auto* e = static_cast<CLayerOldTilemapElement*>(Layer_NewElement(LAYER_ELEMENT_OLD_TILEMAP));
+  e->m_tileListCount = 33;
+  e->m_tileList = new LegacyTileRecord[33];
+  for (int32_t i = 0; i < 33; i++) {
+    e->m_tileList[i].x = i;
+    e->m_tileList[i].depth = -i;
+    e->m_tileList[i].colour = 0x80FF0000u;
+  }
+  Layer_AddElement(m_room, layer, e, true);
+  EXPECT_TRUE(e->m_built);
+  EXPECT_EQ(e->m_tileCount, 33);
+  ASSERT_EQ(e->m_blockCount, 2);
+  EXPECT_EQ(e->m_blocksHead->used, 32);
+  EXPECT_EQ(e->m_blocksTail->used, 1);
+  const LayerRoomTile& last = e->m_blocksTail->tiles[0];
+  EXPECT_EQ(last.x, 32.0f);
+  EXPECT_EQ(last.depth, -32.0f);
+  EXPECT_EQ(last.blend, 0xFF0000u);
+  EXPECT_FLOAT_EQ(last.alpha, 128.0f / 255.0f);
+  // A copy carries the list and the blocks and counts as built.
+  CRoom copy;
+  Layers_CopyFromRoom(&copy, m_room);
+  auto* c = static_cast<CLayerOldTilemapElement*>(Layer_FindElement(&copy, e->m_id, nullptr));
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c->m_tileList, e->m_tileList);
+  EXPECT_EQ(c->m_blockCount, 2);
+  EXPECT_TRUE(c->m_built);
+  const int32_t blocksFree = Layers_PoolFreeCount(9);
+  Layer_CleanUpElements(&copy);
+  EXPECT_EQ(Layers_PoolFreeCount(9), blocksFree + 2);
+  EXPECT_FALSE(c->m_built);
+  Layers_FreeAll(&copy);
+}
+
+TEST_F(LayerCoreTest, AnimatedElementsAdvanceOncePerFrame) {
+  CLayer* layer = Layer_Create(m_room, 0, "moving");
+  layer->m_hSpeed = 1.5f;
+  layer->m_vSpeed = -2;
+  auto* s = static_cast<CLayerSpriteElement*>(Layer_NewElement(LAYER_ELEMENT_SPRITE));
+  s->m_imageSpeed = 15;
+  s->m_speedType = 0;  // frames per second
+  Layer_AddElement(m_room, layer, s, false);
+  auto* bg = static_cast<CLayerBackgroundElement*>(Layer_NewElement(LAYER_ELEMENT_BACKGROUND));
+  bg->m_background = new LayerBackground();
+  bg->m_background->imageSpeed = 2;
+  bg->m_background->speedType = 1;  // frames per game frame
+  Layer_AddElement(m_room, layer, bg, false);
+  Layers_UpdateAnimatedElements(m_room, 30);
+  EXPECT_EQ(layer->m_xOffset, 1.5f);
+  EXPECT_EQ(layer->m_yOffset, -2.0f);
+  EXPECT_EQ(s->m_imageIndex, 0.5f);
+  EXPECT_EQ(bg->m_background->imageIndex, 2.0f);
+  // Behind a deactivated instance nothing more of the layer advances.
+  AddObject(0, "obj");
+  CInstance* inst = m_room->CreateInstanceLayer(0, 0, layer, 0);
+  inst->m_instFlags |= INSTANCE_FLAG_DEACTIVATED;
+  Layers_UpdateAnimatedElements(m_room, 30);
+  EXPECT_EQ(layer->m_xOffset, 3.0f);
+  EXPECT_EQ(s->m_imageIndex, 0.5f);
+}
+
 }  // namespace
