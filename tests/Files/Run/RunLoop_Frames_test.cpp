@@ -13,6 +13,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
+#include "Files/Variable/Variable_Globals.h"
 #include "Platform/Timing.h"
 #include "tests/Files/Run/RunLoopGame.h"
 
@@ -175,6 +176,8 @@ TEST_F(RunLoopFrames, RestartEndsTheGameAndStartsItAgainInTheSameIteration) {
   game.rooms.push_back(Room("room0", {At(0, 100001)}, true));
   Start(game);
   Instance_Find(100001)->SetPosition(99, 1);
+  EXPECT_EQ(g_Lives, -1);  // the game state as the preparation left it
+  g_Score = 7;
   rungame::g_Log.clear();
   // Asked before the frame: no step event runs while the request is pending.
   g_NewRoom = NEW_ROOM_RESTART;
@@ -182,8 +185,9 @@ TEST_F(RunLoopFrames, RestartEndsTheGameAndStartsItAgainInTheSameIteration) {
   EXPECT_EQ(Joined(),
             "A.roomend@100001 A.gameend@100001 A.create@100001 A.gamestart@100001 A.roomstart@100001");
   EXPECT_EQ(g_Running, 1);
-  // The persistent room was built afresh from its data.
+  // The persistent room was built afresh from its data; the score stays.
   EXPECT_EQ(Instance_Find(100001)->m_x, 0.0f);
+  EXPECT_EQ(g_Score, 7);
 }
 
 TEST_F(RunLoopFrames, EndingTheGameStopsTheLoopAndGameEndRunsAfterRoomEnd) {
