@@ -31,6 +31,9 @@ void RunLoopGame::TearDown() {
   if (!m_finished) Finish();
   rungame::Detach();
   g_GameFilePath.clear();
+  // What the loaded header switched on stays with this test.
+  g_LayerMode = false;
+  FrameTimer_SetFPS(0);
 }
 
 void RunLoopGame::Start(const rungame::Game& game) {
