@@ -4,11 +4,7 @@
 #include <map>
 #include <utility>
 
-InstancePtrList g_CarriedPersistentInstances;
-
 namespace {
-double s_fps = 30.0;
-double s_gameSpeed = 30.0;
 
 std::map<int32_t, std::pair<int32_t, int32_t>>& Backgrounds() {
   static std::map<int32_t, std::pair<int32_t, int32_t>> s;
@@ -16,13 +12,6 @@ std::map<int32_t, std::pair<int32_t, int32_t>>& Backgrounds() {
 }
 }  // namespace
 
-double FrameTimer_GetFPS() { return s_fps; }
-double FrameTimer_GetGameSpeed() { return s_gameSpeed; }
-void Run_ResetFrameCounter() {}
-void FrameTimerStub_Set(double fps, double gameSpeed) {
-  s_fps = fps;
-  s_gameSpeed = gameSpeed;
-}
 
 bool Background_Exists(int32_t index) { return Backgrounds().count(index) != 0; }
 int32_t Background_GetWidth(int32_t index) {

@@ -7,14 +7,14 @@
 #include <cstdint>
 
 #include "Files/Run/InstancePtrList.h"
+#include "Files/Run/Run_Main.h"
 
-// Run loop: the persistent instances carried into the next room, the game's
-// frames per second, the game speed from the header and the frame counter.
-extern InstancePtrList g_CarriedPersistentInstances;
-double FrameTimer_GetFPS();
-double FrameTimer_GetGameSpeed();
-void Run_ResetFrameCounter();
-void FrameTimerStub_Set(double fps, double gameSpeed);
+// Run loop: the carried persistent instances and the frame timer are the run
+// loop's own (Files/Run/Run_Main.h); tests set both rates through this.
+inline void FrameTimerStub_Set(double fps, double gameSpeed) {
+  FrameTimer_SetGameSpeed(gameSpeed);
+  FrameTimer_SetFPS(fps);
+}
 
 // Backgrounds: a background exists when it was given a size here.
 bool Background_Exists(int32_t index);

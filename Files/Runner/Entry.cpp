@@ -16,7 +16,7 @@
 #include "Files/Stubs/ErrorReportStub.h"
 #include "Files/Stubs/InputStub.h"
 #include "Files/Stubs/PlatformServicesStub.h"
-#include "Files/Stubs/RunLoopStub.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Stubs/ServiceShutdownStub.h"
 #include "Linux/CrashDump.h"
 #include "Linux/Folders.h"

@@ -10,8 +10,6 @@ void Option_Reset() {}
 
 void ScriptObjectLibrary_BuildPrototypes() {}
 void ScriptObjectLibrary_BuildResourceObject() {}
-void FrameTimer_SetGameSpeed(double) {}
-void GameData_CreateGlobalObject(int) {}
 bool Audio_NewSystemOn() { return true; }
 
 #define TESSARO_CHUNK_STUB(fn) \

@@ -6,7 +6,7 @@
 #include "Files/Stubs/DisplayStub.h"
 #include "Files/Stubs/InputStub.h"
 #include "Files/Stubs/PlatformServicesStub.h"
-#include "Files/Stubs/RunLoopStub.h"
+#include "Files/Run/Run_Main.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 

@@ -24,7 +24,6 @@ struct StubInput {
 StubInput s_input;
 
 int64_t s_fontTexturePageSize = 1024;
-double s_frameTimerFps = 60.0;
 
 }  // namespace
 
@@ -75,12 +74,7 @@ void VarInput_SetKeyboardString(const char* text) {
   s_input.keyboardString = kept;
 }
 
-// Run loop and timing --------------------------------------------------------------
-int32_t VarRun_Fps() { return 0; }
-float VarRun_FpsReal() { return 0.0f; }
-int64_t VarRun_DeltaTime() { return 0; }
-double VarRun_FrameTimerGetFPS() { return s_frameTimerFps; }
-void VarRun_FrameTimerSetFPS(double fps) { s_frameTimerFps = fps; }
+// Run loop and timing: the run loop's own (Files/Run/Run_Variables.cpp).
 bool VarDate_UseUTC() { return false; }
 
 // Asynchronous events and platform facts -------------------------------------------

@@ -11,7 +11,7 @@
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Stubs/PlatformServicesStub.h"
-#include "Files/Stubs/RunLoopStub.h"
+#include "Files/Run/Run_Main.h"
 #include "Linux/Folders.h"
 
 namespace {
@@ -47,7 +47,7 @@ class EntryTest : public ::testing::Test {
     Entry_FreeAll();
   }
   static void Reset() {
-    g_RunLoopStubHooks = {};
+    g_RunPassHooks = {};
     s_passes.clear();
     s_iterations = s_gameEnds = s_shutdowns = 0;
     g_FirstPass = 1;
@@ -59,18 +59,18 @@ class EntryTest : public ::testing::Test {
     Folder_SetProjectName("");
   }
   static void CountEnds() {
-    g_RunLoopStubHooks.gameEnd = [] { ++s_gameEnds; };
-    g_RunLoopStubHooks.engineShutdown = [] { ++s_shutdowns; };
+    g_RunPassHooks.gameEnd = [] { ++s_gameEnds; };
+    g_RunPassHooks.engineShutdown = [] { ++s_shutdowns; };
   }
 };
 
 TEST_F(EntryTest, MainLoopRunsUntilTheWindowQuits) {
   CountEnds();
-  g_RunLoopStubHooks.startupSequence = [] {
+  g_RunPassHooks.startupSequence = [] {
     RecordPass();
     g_Running = 1;
   };
-  g_RunLoopStubHooks.mainLoopIteration = [] {
+  g_RunPassHooks.mainLoopIteration = [] {
     if (++s_iterations == 3) Win32_PostQuit();
   };
   const char* argv[] = {"prog", "-game", "rel/../games/x.win", "extra"};
@@ -91,8 +91,8 @@ TEST_F(EntryTest, MainLoopRunsUntilTheWindowQuits) {
 }
 
 TEST_F(EntryTest, FailedEngineStartEndsAtOnce) {
-  g_RunLoopStubHooks.initEngine = [] { return false; };
-  g_RunLoopStubHooks.startupSequence = [] { RecordPass(); };
+  g_RunPassHooks.initEngine = [] { return false; };
+  g_RunPassHooks.startupSequence = [] { RecordPass(); };
   g_ExitCode = 5;
   const char* argv[] = {"prog"};
   EXPECT_EQ(Entry_Run(1, argv), 0);
@@ -101,8 +101,8 @@ TEST_F(EntryTest, FailedEngineStartEndsAtOnce) {
 
 TEST_F(EntryTest, FailedStartUpStillEndsTheGameAndReturnsTheExitCode) {
   CountEnds();
-  g_RunLoopStubHooks.startupSequence = [] { g_ExitCode = 3; };  // running flag stays 0
-  g_RunLoopStubHooks.mainLoopIteration = [] { ++s_iterations; };
+  g_RunPassHooks.startupSequence = [] { g_ExitCode = 3; };  // running flag stays 0
+  g_RunPassHooks.mainLoopIteration = [] { ++s_iterations; };
   const char* argv[] = {"prog"};
   EXPECT_EQ(Entry_Run(1, argv), 3);
   EXPECT_EQ(s_iterations, 0);
@@ -112,7 +112,7 @@ TEST_F(EntryTest, FailedStartUpStillEndsTheGameAndReturnsTheExitCode) {
 
 TEST_F(EntryTest, RelaunchRunsTheGameThenTheLauncherAgain) {
   CountEnds();
-  g_RunLoopStubHooks.startupSequence = [] {
+  g_RunPassHooks.startupSequence = [] {
     RecordPass();
     if (s_passes.size() == 1) {
       // The launcher asks for another game; its name must reach the next pass as it is.
@@ -151,11 +151,11 @@ TEST_F(EntryTest, RelaunchRunsTheGameThenTheLauncherAgain) {
 
 // "-headless" installs the crash handlers, so it runs in a child process.
 void HeadlessRun() {
-  g_RunLoopStubHooks = {};
-  g_RunLoopStubHooks.startupSequence = [] { g_Running = 1; };
-  g_RunLoopStubHooks.mainLoopIteration = [] { ++s_iterations; };
-  g_RunLoopStubHooks.gameEnd = [] { ++s_gameEnds; };
-  g_RunLoopStubHooks.engineShutdown = [] { ++s_shutdowns; };
+  g_RunPassHooks = {};
+  g_RunPassHooks.startupSequence = [] { g_Running = 1; };
+  g_RunPassHooks.mainLoopIteration = [] { ++s_iterations; };
+  g_RunPassHooks.gameEnd = [] { ++s_gameEnds; };
+  g_RunPassHooks.engineShutdown = [] { ++s_shutdowns; };
   const char* argv[] = {"prog", "-headless"};
   int code = Entry_Run(2, argv);
   bool ok = code == 0 && s_iterations == 0 && s_gameEnds == 0 && s_shutdowns == 1 && g_Running == 1;

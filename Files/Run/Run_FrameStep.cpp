@@ -1,0 +1,168 @@
+// The frame step: one frame of game logic and drawing, its event phases in a
+// fixed order with the deferred instance changes applied after each, ending
+// the frame's logic as soon as a phase asked for a room change.
+#include "Files/Code/GC.h"
+#include "Files/Collision/CollisionTree.h"
+#include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Object/Event.h"
+#include "Files/Object/EventDispatch.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/MainWindow.h"
+#include "Files/Stubs/EventPhasesStub.h"
+#include "Files/Stubs/RunLoopServicesStub.h"
+#include "Platform/Timing.h"
+
+int32_t g_StepCounter = 0;
+bool g_DrawEventEnabled = true;
+bool g_ResizePending = false;
+bool g_FreezeWhenInactive = false;
+int64_t g_FrameDelta = 0;
+
+namespace {
+
+int64_t s_stepStart = 0;
+
+// The deferred step after a phase: true when the frame's logic must end.
+bool DeferredStep() {
+  Run_ProcessDeferred();
+  return g_NewRoom != NEW_ROOM_NONE;
+}
+
+}  // namespace
+
+void Instance_UpdateAnimation(CInstance* instance) {
+  instance->m_imageIndex += instance->m_imageSpeed;
+  const int32_t n = instance->GetImageNumber();
+  if (n <= 0) return;
+  const float frames = static_cast<float>(n);
+  bool wrapped = false;
+  if (instance->m_imageIndex >= frames) {
+    instance->m_imageIndex -= frames;
+    wrapped = true;
+  } else if (instance->m_imageIndex < 0) {
+    instance->m_imageIndex += frames;
+    wrapped = true;
+  }
+  if (wrapped) Perform_Event(instance, instance, EVENT_OTHER, 7);
+}
+
+bool Run_UpdateMotion(bool anyPaths) {
+  if (Physics_RoomHasWorld(g_RunRoom)) {
+    const int32_t rate = g_LayerMode ? static_cast<int32_t>(FrameTimer_GetFPS()) : g_RunRoom->m_speed;
+    Physics_StepWorld(g_RunRoom, rate, anyPaths);
+    return true;
+  }
+  const uint64_t stamp = g_EventStepCounter++;
+  CInstance* next = nullptr;
+  for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = next) {
+    next = inst->m_pNext;
+    if (!inst->IsLive()) continue;
+    Motion_ApplyFrictionAndGravity(inst);
+    if (Motion_AdvancePath(inst) && inst->m_creationStamp <= stamp)
+      Perform_Event(inst, inst, EVENT_OTHER, 8);
+    inst->SetPosition(inst->m_x + inst->m_hspeed, inst->m_y + inst->m_vspeed);
+  }
+  return false;
+}
+
+void Run_UpdateActiveLists() {
+  if (g_ActivationChanges.count == 0) return;
+  if (g_RunRoom) g_RunRoom->UpdateActiveLists();
+  g_ActivationChanges.Clear();
+}
+
+void DeferredList_Remove(InstancePtrList* list, CInstance* instance) { list->Remove(instance); }
+
+void Run_FrameStep() {
+  const int64_t now = Timing_Now();
+  g_FrameDelta = now - s_stepStart;
+  s_stepStart = now;
+
+  GC_Frame(-1);
+  if (g_GR.device) GPUState_Flush();
+  LoadSave_PerformQueuedLoad();
+  IO_Update();
+  Platform_Step();
+
+  if (g_FreezeWhenInactive && !g_WindowHasFocus) return;
+  if (!g_RunRoom) return;
+
+  if (g_ResizePending) {
+    g_ResizePending = false;
+    g_RunRoom->RemoveDeletedInstances();
+    Perform_Event_All(EVENT_DRAW, 65);
+    Run_ProcessDeferred();
+    g_RunRoom->RemoveDeletedInstances();
+  }
+
+  bool anyTimeline = false, anyPath = false;
+  for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = inst->m_pNext) {
+    inst->m_xprevious = inst->m_x;
+    inst->m_yprevious = inst->m_y;
+    if (inst->m_pathState) {
+      inst->m_pathState->pathPositionPrevious = inst->m_pathState->pathPosition;
+      if (inst->m_pathState->pathIndex >= 0) anyPath = true;
+    }
+    if (inst->m_instFlags & INSTANCE_FLAG_TIMELINE_RUNNING) anyTimeline = true;
+    if (inst->IsLive()) Instance_UpdateAnimation(inst);
+  }
+
+  Room_UpdateAnimatedElements();
+
+  Sequences_StepEvent(1);
+  Run_StepEvents(1);
+  if (DeferredStep()) return;
+
+  Network_Step();
+  Steam_Step();
+  if (DeferredStep()) return;
+
+  if (anyTimeline) Run_TimeLines();
+  if (DeferredStep()) return;
+
+  Run_AlarmEvents();
+  if (DeferredStep()) return;
+  Run_KeyboardEvents();
+  if (DeferredStep()) return;
+  Run_JoystickEvents();
+  if (DeferredStep()) return;
+  Run_MouseEvents();
+  if (DeferredStep()) return;
+
+  Sequences_Update();
+  Sequences_StepEvent(0);
+  Run_StepEvents(0);
+  if (DeferredStep()) return;
+
+  const bool physicsStepped = Run_UpdateMotion(anyPath);
+  if (DeferredStep()) return;
+
+  Run_OtherEvents();
+  if (DeferredStep()) return;
+
+  Run_HttpRequests();
+  if (DeferredStep()) return;
+
+  if (!physicsStepped) Collision_ProcessEvents();
+  if (DeferredStep()) return;
+
+  Sequences_StepEvent(2);
+  Run_StepEvents(2);
+  if (DeferredStep()) return;
+
+  Particles_Update();
+
+  g_RunRoom->RemoveDeletedInstances();
+  if (g_DrawEventEnabled) {
+    Room_DrawFrame();
+    Run_ProcessDeferred();
+  }
+
+  g_RunRoom->ScrollBackgrounds();
+  Run_ProcessDeferred();
+  g_StepCounter++;
+}

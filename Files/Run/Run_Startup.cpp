@@ -1,0 +1,278 @@
+// The start-up sequence between the command line and the first frame, each
+// step announced on the loader-progress console; the preparation of the game
+// and its start in the first room.
+#include <cstdlib>
+#include <ctime>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/CompiledGame.h"
+#include "Files/Code/Constants.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Object/Event.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Entry.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Runner/GameData_Owners.h"
+#include "Files/Runner/MainWindow.h"
+#include "Files/Script/Script.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_Globals.h"
+#include "Files/Stubs/DisplayStub.h"
+#include "Files/Stubs/EventPhasesStub.h"
+#include "Files/Stubs/PlatformServicesStub.h"
+#include "Files/Stubs/RunLoopServicesStub.h"
+#include "Linux/Folders.h"
+#include "Linux/Window/PlatformWindow.h"
+#include "Platform/Console.h"
+#include "Platform/Crc32.h"
+#include "Platform/EngineSettings.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Timing.h"
+
+RunPassHooks g_RunPassHooks = {};
+
+namespace {
+
+thread_local bool t_mainThread = false;
+
+void MemoryFailure(const char* text, int) { Error_Report("%s", text ? text : ""); }
+
+// What the error report asks of the run loop: a fatal error quits the game,
+// and the report names the running room.
+void ErrorEndsGame() { g_NewRoom = NEW_ROOM_QUIT; }
+const char* CurrentRoomName() { return g_RunRoom ? Room_Name(g_RoomIndex) : nullptr; }
+
+// A PrepareGame step: logged, and on failure its message shown.
+bool PrepareStep(const char* log, bool (*step)(), const char* failure) {
+  if (log) g_LoaderConsole->Output("%s", log);
+  if (step()) return true;
+  if (g_pfnShowMessage) g_pfnShowMessage(failure);
+  else g_ReleaseConsole->Output("%s\n", failure);
+  return false;
+}
+
+bool RoomPrepareStep() {
+  Room_Prepare();
+  return true;
+}
+
+}  // namespace
+
+// The loader's request for the global object: made by the collector, with the
+// object container that keeps the rooms' instances alive.
+void GameData_CreateGlobalObject(int slotCount) { GC_CreateGlobalObject(slotCount); }
+
+void Run_InitGlobals() {
+  Variable_ResetGameValues();  // score, lives, health, their captions, cursor, transition
+  g_Running = 0;
+  g_DebuggerPaused = 0;
+  g_WindowClosed = 0;
+  g_StepCounter = 0;
+  g_DrawEventEnabled = true;
+  g_ResizePending = false;
+  g_NewRoom = NEW_ROOM_NONE;
+  g_FrameCounter = 0;
+}
+
+bool Startup_InitEngine() {
+  if (g_RunPassHooks.initEngine) return g_RunPassHooks.initEngine();
+  try {
+    MemoryManager_SetFailureHandler(&MemoryFailure);
+    Timing_Init();
+    Crc32_InitTable();
+    Win32_InitCommonControls();
+    g_ErrorServices.endGame = &ErrorEndsGame;
+    g_ErrorServices.currentRoomName = &CurrentRoomName;
+    Run_InitGlobals();
+    Variable_BuiltIn_Init();
+    g_ActivationChanges.Clear();
+    g_ObjectChanges.Clear();
+    g_DepthChanges.Clear();
+    Camera_RegisterFunctions();
+    Win32_ProcessMessages();
+  } catch (const QBTSLException& e) {
+    VM_ReportUnhandledException(e.m_value);
+  }
+  return true;
+}
+
+bool Graphics_InitDisplay() {
+  g_LoaderConsole->Output("GR_D3D_Init()\n");
+  int w = static_cast<int>(g_InitialWindowWidth), h = static_cast<int>(g_InitialWindowHeight);
+  if (MainWindow_Exists()) MainWindow_GetCreatedSize(&w, &h);
+  if (!GR_D3D_Init(PlatformWindow_Handle(), w, h, g_GameOptionFlags)) return false;
+  g_LoaderConsole->Output("Background_InitTextures()\n");
+  Background_InitTextures();
+  g_LoaderConsole->Output("Sprite_InitTextures()\n");
+  Sprite_InitTextures();
+  return true;
+}
+
+bool Splash_Check() {
+  if (g_GameOptionFlags & OPTION_BUILTIN_SPLASH) return true;
+  const std::string path = std::string(Folder_GetProgramFolder()) + "splash.png";
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    return true;
+  }
+  return false;
+}
+
+void Splash_Show() {
+  if (g_HeadlessRun || g_NoMainLoop || !g_GR.device || !Splash_Check()) return;
+  for (int i = 0; i < 5; i++) {
+    GR_BeginScene();
+    GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
+    Splash_Draw(i);
+    GR_EndFrame(true);
+    Win32_ProcessMessages();
+  }
+  Splash_Draw(-1);
+}
+
+void Startup_Sequence() {
+  if (g_RunPassHooks.startupSequence) {
+    g_RunPassHooks.startupSequence();
+    return;
+  }
+  try {
+    g_LoaderConsole->Output("Create Error Form\n");
+    g_LoaderConsole->Output(
+        "\n***************************************\n*     Qubo Games Runner v%d.%d(%d)[r%d]    *\n"
+        "***************************************\t \n",
+        1, 0, 999, 32908);
+    MemoryManager_InitLock();
+    t_mainThread = true;
+
+    RunnerLoadGame();
+    g_LoaderConsole->Output("Get Resolution\n");
+    if (!GameData_Prepass(g_GameData.data, g_GameData.size) || g_GameData.failed) return;
+
+    g_LoaderConsole->Output("Create Window\n");
+    MainWindow_Create(static_cast<int>(g_InitialWindowWidth), static_cast<int>(g_InitialWindowHeight),
+                      g_GameOptionFlags, g_GameDisplayName);
+    g_LoaderConsole->Output("Init Graphics\n");
+    if (!Graphics_InitDisplay()) return;
+    g_LoaderConsole->Output("IO Init\n");
+    IO_Init();
+    g_LoaderConsole->Output("Process Messages\n");
+    Win32_ProcessMessages();
+    g_LoaderConsole->Output("Splash!\n");
+    Splash_Show();
+    g_LoaderConsole->Output("Start Frame\n");
+    GR_BeginScene();
+    g_LoaderConsole->Output("Part Create Textures\n");
+    Particles_CreateShapeTextures();
+    g_LoaderConsole->Output("Debug Init Remote Interface\n");
+    Debug_InitRemoteInterface();
+    g_LoaderConsole->Output("VM Init\n");
+    Debug_ClearWatchpoints();
+    g_LoaderConsole->Output("Create Load Form\n");
+    g_LoaderConsole->Output("Do The Work\n");
+    Startup_DoTheWork();
+    if (Sequences_ErrorCount() > 0)
+      Error_Report(
+          "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+          Sequences_ErrorCount(), Sequences_LastError());
+  } catch (const QBTSLException& e) {
+    VM_ReportUnhandledException(e.m_value);
+  }
+}
+
+bool Startup_DoTheWork() {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  Crc32_InitTable();
+  if (!GameData_LoadForStartUp()) return false;
+  g_LoaderConsole->Output("PrepareGame()\n");
+  if (!PrepareGame()) return false;
+  g_LoaderConsole->Output("Run_Start\n");
+  Run_Start();
+  Audio_PostStatusEvent();
+  return true;
+}
+
+void Run_ResetGameState() {
+  if (g_LayerMode) FrameTimer_SetFPS(FrameTimer_GetGameSpeed());
+  g_Score = 0;
+  g_Lives = -1;
+  g_CursorSprite = -1;
+  g_TransitionKind = 0;
+  g_StepCounter = 0;
+  Window_SetCursor(g_OptionShowCursor ? 0 : -1);
+}
+
+bool PrepareGame() {
+  Run_ResetGameState();
+  if (!PrepareStep("Extension_Prepare() \n", &Extension_Prepare, "Failed to prepare extension packages.")) return false;
+  if (!PrepareStep("Code_Constant_Prepare() \n", &Code_Constant_Prepare, "Failed to define the constants."))
+    return false;
+  if (!PrepareStep("Script_Prepare() \n", &Script_Prepare, "Failed to compile the scripts.")) return false;
+  if (!PrepareStep("TimeLine_Prepare() \n", &TimeLine_Prepare, "Failed to compile the actions in the time lines."))
+    return false;
+  if (!PrepareStep("Object_Prepare() \n", &Object_Prepare, "Failed to compile the actions in the objects."))
+    return false;
+  if (!PrepareStep("Room_Prepare() \n", &RoomPrepareStep, "Failed to compile the actions in the objects."))
+    return false;
+  if (!PrepareStep("Sound_Prepare() \n", &Sound_PrepareAll, "Failed to prepare the sounds.")) return false;
+  if (!PrepareStep(nullptr, &Sequence_PrepareEventScripts, "Failed to prepare Sequences")) return false;
+  g_LoaderConsole->Output("InitGraphics() \n");
+  if (g_GR.device) GPUState_Push();
+  g_LoaderConsole->Output("Finished PrepareGame() \n");
+  return true;
+}
+
+void Run_StartGame() {
+  if (g_GR.device) {
+    GPUState_Pop();
+    GPUState_Push();
+  }
+  Object_RebuildEventLists();
+  if (!Extension_Initialise()) return;
+
+  for (CRoom*& r : g_RunTimeRooms) {
+    delete r;
+    r = nullptr;
+  }
+  g_RunRoom = nullptr;
+  g_RunTimeRooms.assign(static_cast<size_t>(Room_Count() > 0 ? Room_Count() : 0), nullptr);
+  Run_FreePersistentInstances();
+
+  g_NewRoom = Room_First();
+  Room_Start(Room_First(), true);
+  if (g_NewRoom >= 0) {
+    Debug_EventLog("SwitchRoom to %s", Room_Name(g_NewRoom));
+    const int32_t next = g_NewRoom;
+    Room_End(false);
+    Room_Start(next, false);
+  }
+  g_DebugConsole->Output("Memory in use: %lld bytes\n", static_cast<long long>(MemoryManager_TotalUsed()));
+}
+
+void Run_EnterMainLoop() {
+  Run_MainLoop_StartTiming(Timing_Now());
+  g_FrameCounter = 0;
+  Win32_ProcessMessages();
+  g_DebugConsole->Output("**********************************.\n");
+  g_DebugConsole->Output("Entering main loop.\n");
+  g_DebugConsole->Output("**********************************.\n");
+  Run_MainLoop_StartTiming(Timing_Now());
+}
+
+void Run_Start() {
+  if (g_Running == 0) {
+    g_Running = 1;
+    Run_StartGame();
+  }
+  g_Running = 1;
+  g_DebuggerPaused = 0;
+  Run_EnterMainLoop();
+}

@@ -1,0 +1,79 @@
+#include "tests/Files/Run/RunLoopGame.h"
+
+#include <map>
+#include <utility>
+
+#include "Files/Code/Error.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/Entry.h"
+#include "Files/Runner/GameData.h"
+#include "Platform/EngineSettings.h"
+#include "tools/datafile/DataFileWriter.h"
+
+void RunLoopGame::SetUp() {
+  rungame::Attach();
+  g_pfnGameDataExit = [](int code) { throw ProcessExit{code}; };
+  g_ErrorServices = ErrorServices{};
+  g_ErrorServices.exitProcess = [](int code) { throw ProcessExit{code}; };
+  g_ErrorDialogsEnabled = false;
+  Error_ResetEndedFlag();
+  g_ErrorSuppress = false;
+  g_ErrorRaised = false;
+  g_NoMainLoop = false;
+  g_Running = 0;
+  g_ExitCode = 0;
+  g_RunPassHooks = {};
+}
+
+void RunLoopGame::TearDown() {
+  if (!m_finished) Finish();
+  rungame::Detach();
+  g_GameFilePath.clear();
+  // What the loaded header switched on stays with this test.
+  g_LayerMode = false;
+  FrameTimer_SetFPS(0);
+}
+
+void RunLoopGame::Start(const rungame::Game& game) {
+  const std::vector<uint8_t> bytes = rungame::Build(game);
+  const std::string path = m_folder.Text() + "game.win";
+  ASSERT_TRUE(datafile::WriteFile(path, bytes));
+  g_GameFilePath = path;
+  m_finished = false;
+  ASSERT_TRUE(Startup_InitEngine());
+  Startup_Sequence();
+}
+
+int RunLoopGame::Frames(int n) {
+  int ran = 0;
+  for (; ran < n && g_Running == 1; ran++) Run_MainLoopIteration();
+  return ran;
+}
+
+void RunLoopGame::Finish() {
+  m_finished = true;
+  g_Running = 0;
+  Run_GameEnd();
+  Run_StopServices();
+  Engine_Shutdown();
+  Run_ResetGlobals();
+}
+
+datafile::ObjectDef FixtureObject(const std::string& name, const std::vector<std::string>& events,
+                                  rungame::Body createBody) {
+  static const std::map<std::string, std::pair<int, int>> kEvents = {
+      {"precreate", {14, 0}}, {"create", {0, 0}},     {"destroy", {1, 0}},    {"gamestart", {7, 2}},
+      {"gameend", {7, 3}},    {"roomstart", {7, 4}},  {"roomend", {7, 5}},    {"beginstep", {3, 1}},
+      {"step", {3, 0}},       {"endstep", {3, 2}},    {"alarm0", {2, 0}},     {"animend", {7, 7}},
+  };
+  datafile::ObjectDef o;
+  o.name = name;
+  for (const std::string& e : events) {
+    const auto& te = kEvents.at(e);
+    rungame::Body body = (e == "create") ? createBody : nullptr;
+    o.events.push_back({te.first, te.second, rungame::Code(name + "." + e, std::move(body))});
+  }
+  return o;
+}

@@ -1,0 +1,322 @@
+// Frames of a fixture game driven in-process: the room events in their order,
+// the frame step's phases, room changes, persistent instances and rooms,
+// restart and the game's end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Code/Error.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Entry.h"
+#include "Files/Variable/Variable_Globals.h"
+#include "Platform/Timing.h"
+#include "tests/Files/Run/RunLoopGame.h"
+
+namespace {
+
+using rungame::Joined;
+
+datafile::RoomDef Room(const std::string& name, std::vector<datafile::RoomInstanceDef> instances,
+                       bool persistent = false, int32_t creationCode = -1) {
+  datafile::RoomDef room;
+  room.name = name;
+  room.speed = 1000;
+  room.persistent = persistent;
+  room.creationCode = creationCode;
+  room.instances = std::move(instances);
+  return room;
+}
+
+datafile::RoomInstanceDef At(int32_t object, int32_t id, int32_t creationCode = -1, int32_t preCreateCode = -1) {
+  datafile::RoomInstanceDef d;
+  d.objectIndex = object;
+  d.id = id;
+  d.creationCode = creationCode;
+  d.preCreateCode = preCreateCode;
+  return d;
+}
+
+using RunLoopFrames = RunLoopGame;
+
+TEST_F(RunLoopFrames, ANewRoomGivesItsEventsInOrder) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"precreate", "create", "gamestart", "roomstart"}));
+  const int pre1 = rungame::Code("pre"), cc1 = rungame::Code("cc"), cc2 = rungame::Code("cc");
+  static int32_t eventTypeSeen = 0;
+  const int roomCode = rungame::Code("room0.code", [](CInstance*, CInstance*) { eventTypeSeen = g_CurrentEventType; });
+  game.rooms.push_back(Room("room0", {At(0, 100001, cc1, pre1), At(0, 100002, cc2)}, false, roomCode));
+  Start(game);
+  EXPECT_EQ(Joined(),
+            "A.precreate@100001 pre@100001 A.create@100001 cc@100001 "
+            "A.precreate@100002 A.create@100002 cc@100002 "
+            "A.gamestart@100001 A.gamestart@100002 room0.code@0 A.roomstart@100001 A.roomstart@100002");
+  EXPECT_EQ(eventTypeSeen, -2);  // the room's creation code runs as event type -2
+  const CInstance* a = Instance_Find(100001);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->m_instFlags & INSTANCE_FLAG_CREATED);
+}
+
+TEST_F(RunLoopFrames, PhasesRunInOrderAndANewInstanceSkipsThePhaseThatMadeIt) {
+  rungame::Game game;
+  // B is made by A's alarm: it gets no alarm event in that phase but takes
+  // the step and end step of the same frame.
+  game.objects.push_back(FixtureObject("A", {"create", "beginstep", "alarm0", "step", "endstep"},
+                                       [](CInstance* self, CInstance*) { self->SetAlarm(0, 1); }));
+  game.objects.push_back(FixtureObject("B", {"create", "beginstep", "alarm0", "step", "endstep"},
+                                       [](CInstance* self, CInstance*) { self->SetAlarm(0, 1); }));
+  game.objects[0].events[2].codeId = rungame::Code("A.alarm0", [](CInstance*, CInstance*) {
+    Command_InstanceCreate(1, 0, 0);
+  });
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  game.lastInstanceId = 100010;
+  Start(game);
+  rungame::g_Log.clear();
+  ASSERT_EQ(Frames(1), 1);
+  EXPECT_EQ(Joined(),
+            "A.beginstep@100001 A.alarm0@100001 B.create@100011 A.step@100001 B.step@100011 "
+            "A.endstep@100001 B.endstep@100011");
+  rungame::g_Log.clear();
+  ASSERT_EQ(Frames(1), 1);
+  EXPECT_EQ(Joined(),
+            "A.beginstep@100001 B.beginstep@100011 B.alarm0@100011 A.step@100001 B.step@100011 "
+            "A.endstep@100001 B.endstep@100011");
+  EXPECT_EQ(g_StepCounter, 2);
+}
+
+TEST_F(RunLoopFrames, ARoomGotoInBeginStepEndsTheFrameInTheOldRoom) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"beginstep", "step", "endstep", "roomend"}));
+  game.objects[0].events[0].codeId = rungame::Code("A.beginstep", [](CInstance*, CInstance*) { g_NewRoom = 1; });
+  game.objects.push_back(FixtureObject("B", {"create", "roomstart", "step"}));
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  game.rooms.push_back(Room("room1", {At(1, 100002)}));
+  Start(game);
+  rungame::g_Log.clear();
+  ASSERT_EQ(Frames(1), 1);
+  EXPECT_EQ(Joined(), "A.beginstep@100001 A.roomend@100001 B.create@100002 B.roomstart@100002");
+  EXPECT_EQ(g_RoomIndex, 1);
+  EXPECT_EQ(g_NewRoom, -1);
+  EXPECT_EQ(Instance_Find(100001), nullptr);  // the old room was not persistent
+  rungame::g_Log.clear();
+  Frames(1);
+  EXPECT_EQ(Joined(), "B.step@100002");
+}
+
+TEST_F(RunLoopFrames, AGotoFromRoomEndHasNoEffect) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"roomend"}));
+  game.objects[0].events[0].codeId = rungame::Code("A.roomend", [](CInstance*, CInstance*) { g_NewRoom = 2; });
+  game.objects.push_back(FixtureObject("B", {"roomstart"}));
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  game.rooms.push_back(Room("room1", {At(1, 100002)}));
+  game.rooms.push_back(Room("room2", {}));
+  Start(game);
+  g_NewRoom = 1;
+  Frames(1);
+  EXPECT_EQ(g_RoomIndex, 1);
+  EXPECT_EQ(g_NewRoom, -1);
+}
+
+TEST_F(RunLoopFrames, PersistentInstancesTravelAndKeepTheirState) {
+  rungame::Game game;
+  datafile::ObjectDef p = FixtureObject("P", {"create", "roomstart", "roomend"},
+                                        [](CInstance* self, CInstance*) { self->SetPosition(42, 7); });
+  p.persistent = true;
+  game.objects.push_back(p);
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  game.rooms.push_back(Room("room1", {}));
+  Start(game);
+  rungame::g_Log.clear();
+  g_NewRoom = 1;
+  Frames(1);
+  EXPECT_EQ(Joined(), "P.roomend@100001 P.roomstart@100001");
+  CInstance* inst = Instance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->m_x, 42.0f);
+  EXPECT_EQ(g_RunRoom->m_Active.count, 1);
+  // Back to room0: its own record of id 100001 takes the carried state; no create runs.
+  rungame::g_Log.clear();
+  g_NewRoom = 0;
+  Frames(1);
+  EXPECT_EQ(Joined(), "P.roomend@100001 P.roomstart@100001");
+  inst = Instance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->m_x, 42.0f);
+  EXPECT_EQ(g_RunRoom->m_Active.count, 1);
+}
+
+TEST_F(RunLoopFrames, APersistentRoomEnteredAgainGivesOnlyRoomStart) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"create", "roomstart", "roomend"},
+                                       [](CInstance* self, CInstance*) { self->SetPosition(5, 5); }));
+  game.rooms.push_back(Room("room0", {At(0, 100001)}, true));
+  game.rooms.push_back(Room("room1", {}));
+  Start(game);
+  Instance_Find(100001)->SetPosition(99, 1);
+  g_NewRoom = 1;
+  Frames(1);
+  EXPECT_EQ(Instance_Find(100001), nullptr);  // kept in room0, out of the id map
+  rungame::g_Log.clear();
+  g_NewRoom = 0;
+  Frames(1);
+  EXPECT_EQ(Joined(), "A.roomstart@100001");
+  CInstance* inst = Instance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->m_x, 99.0f);
+}
+
+TEST_F(RunLoopFrames, RestartEndsTheGameAndStartsItAgainInTheSameIteration) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"create", "gamestart", "gameend", "roomstart", "roomend", "step"}));
+  game.rooms.push_back(Room("room0", {At(0, 100001)}, true));
+  Start(game);
+  Instance_Find(100001)->SetPosition(99, 1);
+  EXPECT_EQ(g_Lives, -1);  // the game state as the preparation left it
+  g_Score = 7;
+  rungame::g_Log.clear();
+  // Asked before the frame: no step event runs while the request is pending.
+  g_NewRoom = NEW_ROOM_RESTART;
+  ASSERT_EQ(Frames(1), 1);
+  EXPECT_EQ(Joined(),
+            "A.roomend@100001 A.gameend@100001 A.create@100001 A.gamestart@100001 A.roomstart@100001");
+  EXPECT_EQ(g_Running, 1);
+  // The persistent room was built afresh from its data; the score stays.
+  EXPECT_EQ(Instance_Find(100001)->m_x, 0.0f);
+  EXPECT_EQ(g_Score, 7);
+}
+
+TEST_F(RunLoopFrames, EndingTheGameStopsTheLoopAndGameEndRunsAfterRoomEnd) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"gameend", "roomend", "step"}));
+  game.objects[0].events[2].codeId = rungame::Code("A.step", [](CInstance*, CInstance*) {
+    g_NewRoom = NEW_ROOM_END_GAME;
+  });
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  Start(game);
+  rungame::g_Log.clear();
+  EXPECT_EQ(Frames(5), 1);
+  EXPECT_EQ(g_Running, 0);
+  Finish();
+  EXPECT_EQ(Joined(), "A.step@100001 A.roomend@100001 A.gameend@100001");
+  EXPECT_EQ(g_RunRoom, nullptr);
+}
+
+TEST_F(RunLoopFrames, FramesArePacedAtTheRoomSpeed) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"step"}));
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  game.rooms[0].speed = 100;
+  Start(game);
+  Frames(1);
+  const int64_t start = Timing_Now();
+  EXPECT_EQ(Frames(10), 10);
+  const int64_t took = Timing_Now() - start;
+  EXPECT_GE(took, 9 * 10000);   // ten frames of 10 ms each (the first may be shorter)
+  EXPECT_EQ(g_TargetRate, 100);
+}
+
+TEST_F(RunLoopFrames, LayerModeIsPacedAtTheHeaderGameSpeed) {
+  rungame::Game game;
+  game.major = 2;
+  game.gameSpeed = 100.0f;
+  game.objects.push_back(FixtureObject("A", {"create", "step"}));
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  game.rooms[0].speed = 1;  // not used in layer mode
+  Start(game);
+  ASSERT_EQ(g_Running, 1);
+  Frames(1);
+  const int64_t start = Timing_Now();
+  EXPECT_EQ(Frames(5), 5);
+  EXPECT_EQ(g_TargetRate, 100);
+  EXPECT_LT(Timing_Now() - start, 500000);  // not one frame per second
+  EXPECT_EQ(FrameTimer_GetFPS(), 100.0);
+  EXPECT_EQ(Joined("A.step").size(), std::string("A.step@100001 ").size() * 6 - 1);
+}
+
+TEST_F(RunLoopFrames, AScriptErrorInAFrameEndsThroughTheUnhandledExceptionReport) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"create"}));
+  game.objects[0].events.push_back({3, 0, rungame::Code("A.step", [](CInstance*, CInstance*) {
+    Error_Report("broken step");
+  })});
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  Start(game);
+  int code = -1;
+  try {
+    Frames(1);
+  } catch (const ProcessExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(m_debug.text.find("broken step"), std::string::npos);
+  // The report asked the game to quit.
+  EXPECT_EQ(g_NewRoom, NEW_ROOM_QUIT);
+}
+
+TEST_F(RunLoopFrames, AnUnknownNegativeRequestIsDropped) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"roomstart"}));
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  Start(game);
+  rungame::g_Log.clear();
+  g_NewRoom = -300;  // no such code: saved games load through the queued load
+  EXPECT_EQ(Frames(1), 1);
+  EXPECT_EQ(g_NewRoom, -1);
+  EXPECT_EQ(g_RoomIndex, 0);
+  EXPECT_NE(g_RunRoom, nullptr);
+  EXPECT_EQ(g_Running, 1);
+  EXPECT_EQ(Joined(), "");
+}
+
+TEST_F(RunLoopFrames, ACarriedInstanceFindsItsLayerByNameInTheNextRoom) {
+  rungame::Game game;
+  game.major = 2;
+  datafile::ObjectDef p = FixtureObject("P", {"create", "roomstart"});
+  p.persistent = true;
+  game.objects.push_back(p);
+  auto layered = [](const std::string& name, std::vector<datafile::RoomInstanceDef> instances,
+                    std::vector<datafile::RoomLayerDef> layers) {
+    datafile::RoomDef room = Room(name, std::move(instances));
+    room.format = 2;
+    room.layers = std::move(layers);
+    return room;
+  };
+  datafile::RoomLayerDef l0;
+  l0.name = "Instances";
+  l0.id = 1;
+  l0.depth = 100;
+  l0.instances = {100001};
+  datafile::RoomLayerDef l1;
+  l1.name = "INSTANCES";
+  l1.id = 5;
+  l1.depth = 300;
+  game.rooms.push_back(layered("room0", {At(0, 100001)}, {l0}));
+  game.rooms.push_back(layered("room1", {}, {l1}));
+  game.rooms.push_back(layered("room2", {}, {}));
+  Start(game);
+  CInstance* inst = Instance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->m_layerId, 1);
+  g_NewRoom = 1;
+  Frames(1);
+  inst = Instance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->m_layerId, 5);  // the layer of the same name, case aside
+  EXPECT_EQ(inst->m_depth, 300.0f);
+  g_NewRoom = 2;
+  Frames(1);
+  inst = Instance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  CLayer* made = Layer_FindById(g_RunRoom, inst->m_layerId);
+  ASSERT_NE(made, nullptr);  // a new layer of that name at the instance's depth
+  EXPECT_STREQ(made->m_name, "INSTANCES");
+  EXPECT_EQ(made->m_depth, 300);
+  EXPECT_EQ(rungame::Joined(), "P.create@100001 P.roomstart@100001 P.roomstart@100001 P.roomstart@100001");
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The start-up sequence: its steps in order on the loader-progress console,
+// the preparation of the game, and errors that end it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Code/Error.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/Entry.h"
+#include "tests/Files/Run/RunLoopGame.h"
+
+namespace {
+
+// Every text found in `log` in the given order.
+::testing::AssertionResult InOrder(const std::string& log, const std::vector<std::string>& texts) {
+  size_t at = 0;
+  for (const std::string& t : texts) {
+    const size_t found = log.find(t, at);
+    if (found == std::string::npos)
+      return ::testing::AssertionFailure() << "\"" << t << "\" not found after offset " << at << " in:\n" << log;
+    at = found + t.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+rungame::Game OneRoomGame() {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"create"}));
+  datafile::RoomDef room;
+  room.name = "room0";
+  room.speed = 1000;
+  room.instances.push_back({.x = 0, .y = 0, .objectIndex = 0, .id = 100001});
+  game.rooms.push_back(room);
+  return game;
+}
+
+using StartupTest = RunLoopGame;
+
+TEST_F(StartupTest, StepsAreLoggedInOrderAndTheGameRuns) {
+  Start(OneRoomGame());
+  EXPECT_EQ(g_Running, 1);
+  EXPECT_TRUE(InOrder(m_loader.text,
+                      {"Create Error Form\n",
+                       "\n***************************************\n*     Qubo Games Runner v1.0(999)[r32908]    *\n"
+                       "***************************************\t \n",
+                       "RunnerLoadGame", "Get Resolution\n", "InitTSLFunctions", "HighScore..", "Fini\n",
+                       "Create Window\n", "Init Graphics\n", "GR_D3D_Init()\n", "Background_InitTextures()\n",
+                       "Sprite_InitTextures()\n", "IO Init\n", "Process Messages\n", "Splash!\n", "Start Frame\n",
+                       "Part Create Textures\n", "Debug Init Remote Interface\n", "VM Init\n", "Create Load Form\n",
+                       "Do The Work\n", "LoadGameData()\n", "PrepareGame()\n", "Extension_Prepare() \n",
+                       "Code_Constant_Prepare() \n", "Script_Prepare() \n", "TimeLine_Prepare() \n",
+                       "Object_Prepare() \n", "Room_Prepare() \n", "Sound_Prepare() \n", "InitGraphics() \n",
+                       "Finished PrepareGame() \n", "Run_Start\n"}));
+  EXPECT_TRUE(InOrder(m_debug.text, {"Entering main loop.\n"}));
+  // The first room was entered with its instance created.
+  ASSERT_NE(g_RunRoom, nullptr);
+  EXPECT_EQ(g_RoomIndex, 0);
+  EXPECT_EQ(rungame::Joined(), "A.create@100001");
+}
+
+TEST_F(StartupTest, AScriptErrorDuringStartUpEndsThroughTheUnhandledExceptionReport) {
+  rungame::Game game = OneRoomGame();
+  game.objects[0] = FixtureObject("A", {"create"}, [](CInstance*, CInstance*) { Error_Report("broken create"); });
+  int code = -1;
+  try {
+    Start(game);
+  } catch (const ProcessExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  // The sequence stopped inside Run_Start, before the running flag was ever kept.
+  EXPECT_EQ(m_loader.text.find("Finished PrepareGame() \n") != std::string::npos, true);
+  EXPECT_NE(std::string(Error_LastReportText()).find("broken create"), std::string::npos);
+  EXPECT_NE((m_release.text + m_debug.text).find("broken create"), std::string::npos);
+}
+
+TEST_F(StartupTest, AMissingGameFileEndsStartUpBeforeTheWindow) {
+  g_GameFilePath = m_folder.Text() + "absent.win";
+  m_finished = false;
+  int code = -1;
+  ASSERT_TRUE(Startup_InitEngine());
+  try {
+    Startup_Sequence();
+  } catch (const ProcessExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(g_Running, 0);
+  EXPECT_EQ(m_loader.text.find("Create Window\n"), std::string::npos);
+}
+
+}  // namespace
