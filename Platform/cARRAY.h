@@ -16,6 +16,23 @@ inline void* Resize(void* items, size_t entrySize, int from, int n) {
     std::memset(static_cast<char*>(p) + entrySize * from, 0, entrySize * static_cast<size_t>(n - from));
   return p;
 }
+// Sets an item array to n entries (n <= 0 frees it); new entries start zeroed.
+// A failed grow leaves the array as it was.
+template <typename E>
+void SetLength(E*& items, int& length, int n) {
+  if (n < 0) n = 0;
+  if (n == length) return;
+  if (n == 0) {
+    MemoryManager_Free(items);
+    items = nullptr;
+    length = 0;
+    return;
+  }
+  E* p = static_cast<E*>(Resize(items, sizeof(E), length, n));
+  if (!p) return;
+  items = p;
+  length = n;
+}
 }  // namespace carray_detail
 
 // Array of owned object pointers. Setting the length to 0 deletes every item.
@@ -39,20 +56,10 @@ class cARRAY_CLASS {
   T* Get(int i) const { return (i >= 0 && i < length) ? items[i] : nullptr; }
 
   void SetLength(int n) {
-    if (n < 0) n = 0;
-    if (n == length) return;
-    if (n == 0) {
+    if (n <= 0)
       for (int i = 0; i < length; i++) delete items[i];
-      MemoryManager_Free(items);
-      items = nullptr;
-      length = count = 0;
-      return;
-    }
-    T** p = static_cast<T**>(carray_detail::Resize(items, sizeof(T*), length, n));
-    if (!p) return;
-    items = p;
-    length = n;
-    if (count > n) count = n;
+    carray_detail::SetLength(items, length, n);
+    if (count > length) count = length;
   }
 
   int Add(T* item) {
@@ -86,20 +93,7 @@ class cARRAY_CLASS_NO_DELETE {
 
   T*& operator[](int i) { return items[i]; }
 
-  void SetLength(int n) {
-    if (n < 0) n = 0;
-    if (n == length) return;
-    if (n == 0) {
-      MemoryManager_Free(items);
-      items = nullptr;
-      length = 0;
-      return;
-    }
-    T** p = static_cast<T**>(carray_detail::Resize(items, sizeof(T*), length, n));
-    if (!p) return;
-    items = p;
-    length = n;
-  }
+  void SetLength(int n) { carray_detail::SetLength(items, length, n); }
 };
 
 // Array of plain records; new records start zeroed.
@@ -117,20 +111,7 @@ class cARRAY_STRUCTURE {
   T& operator[](int i) { return items[i]; }
   const T& operator[](int i) const { return items[i]; }
 
-  void SetLength(int n) {
-    if (n < 0) n = 0;
-    if (n == length) return;
-    if (n == 0) {
-      MemoryManager_Free(items);
-      items = nullptr;
-      length = 0;
-      return;
-    }
-    T* p = static_cast<T*>(carray_detail::Resize(items, sizeof(T), length, n));
-    if (!p) return;
-    items = p;
-    length = n;
-  }
+  void SetLength(int n) { carray_detail::SetLength(items, length, n); }
 };
 
 // Array of raw memory blocks (owned texts and the like). Clearing frees every
@@ -161,10 +142,7 @@ class cARRAY_MEMORY {
       length = 0;
       return;
     }
-    T** p = static_cast<T**>(carray_detail::Resize(items, sizeof(T*), length, n));
-    if (!p) return;
-    items = p;
-    length = n;
+    carray_detail::SetLength(items, length, n);
   }
   void Clear() { SetLength(0); }
 };

@@ -8,14 +8,9 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData.h"
-#include "Platform/Console.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-
-struct QuietConsole final : tagIConsole {
-  void Output(const char*, ...) override {}
-};
-QuietConsole s_quiet;
 
 bool FindFunction(const char* name, int* id) {
   static const char* kNames[] = {"draw_text", "show_message", "gml_Script_scr_a"};
@@ -32,7 +27,7 @@ int FindBuiltinVariable(const char* name) { return std::strcmp(name, "score") ==
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_LoaderConsole = g_ReleaseConsole = g_DebugConsole = &s_quiet;
+  fuzz::SilenceConsoles();
   g_pfnGameDataExit = [](int) {};
   g_pfnCodeFunctionFind = FindFunction;
   g_pfnBuiltinVariableFind = FindBuiltinVariable;

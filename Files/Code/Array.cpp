@@ -87,14 +87,7 @@ RefDynamicArrayOfRValue* Array_Copy(RefDynamicArrayOfRValue* a, int64_t owner) {
   return b;
 }
 
-namespace {
-QBObjectBase* BarrierContainer() {
-  QBObjectBase* top = GC_PeekRoot();
-  return top ? top : Script_GlobalObject();
-}
-
-// Replaces the value's content by a new empty array (owner 0).
-RefDynamicArrayOfRValue* MakeArrayIn(RValue* v, QBObjectBase* container) {
+RefDynamicArrayOfRValue* Array_MakeIn(RValue* v, QBObjectBase* container) {
   RValue_Free(v);
   RefDynamicArrayOfRValue* a = Array_Create();
   v->v64 = 0;
@@ -103,6 +96,12 @@ RefDynamicArrayOfRValue* MakeArrayIn(RValue* v, QBObjectBase* container) {
   v->kind = VALUE_ARRAY;
   GC_WriteBarrier(container, a);
   return a;
+}
+
+namespace {
+QBObjectBase* BarrierContainer() {
+  QBObjectBase* top = GC_PeekRoot();
+  return top ? top : Script_GlobalObject();
 }
 
 // Gives the value a private copy of its array when the copy-on-write test asks for one.
@@ -124,7 +123,7 @@ RValue* Array_GetForWriteSlow(RValue* v, int32_t index) {
   if (v->Kind() == VALUE_ARRAY && v->pArray != nullptr) {
     a = CopyIfShared(v);
   } else {
-    a = MakeArrayIn(v, BarrierContainer());
+    a = Array_MakeIn(v, BarrierContainer());
   }
   if (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) {
     ReportImmutable();
@@ -168,7 +167,7 @@ void RValue_SetIndexed(RValue* target, const RValue* source, int32_t index) {
       Property_Set(target, source, ARRAY_NO_INDEX);
       return;
     }
-    MakeArrayIn(target, BarrierContainer());
+    Array_MakeIn(target, BarrierContainer());
   } else if (index == ARRAY_NO_INDEX) {
     if (source->Kind() == VALUE_ARRAY && source->pArray) Array_SetOwnerIfNone(source->pArray);
     RValue_Assign(target, source);
@@ -177,7 +176,7 @@ void RValue_SetIndexed(RValue* target, const RValue* source, int32_t index) {
   if (target->pArray != nullptr) {
     CopyIfShared(target);
   } else {
-    MakeArrayIn(target, BarrierContainer());
+    Array_MakeIn(target, BarrierContainer());
   }
   Array_SetOwnerIfNone(target->pArray);
   Array_SetValue(target, source, index);
@@ -186,7 +185,7 @@ void RValue_SetIndexed(RValue* target, const RValue* source, int32_t index) {
 bool RValue_GetIndexed(RValue* result, RValue* source, int32_t index, bool makeArrays, bool grow) {
   if (source->Kind() != VALUE_ARRAY) {
     if (index != ARRAY_NO_INDEX && makeArrays) {
-      MakeArrayIn(source, g_ArrayIndexContainer ? g_ArrayIndexContainer : Script_GlobalObject());
+      Array_MakeIn(source, g_ArrayIndexContainer ? g_ArrayIndexContainer : Script_GlobalObject());
     } else {
       if (index != ARRAY_NO_INDEX && !Property_IsPropertyValue(source))
         Error_Report("trying to index a variable which is not an array");
@@ -216,7 +215,7 @@ bool RValue_GetIndexed(RValue* result, RValue* source, int32_t index, bool makeA
         Property_Get(result, element, ARRAY_NO_INDEX);
         return true;
       }
-      if (element->Kind() != VALUE_ARRAY) MakeArrayIn(element, a);
+      if (element->Kind() != VALUE_ARRAY) Array_MakeIn(element, a);
       RValue_Free(result);
       result->v64 = 0;
       result->ptr = element;

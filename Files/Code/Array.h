@@ -67,6 +67,9 @@ struct ArrayOwnerScope {
 };
 
 RefDynamicArrayOfRValue* Array_Create();
+// Replaces the value's content by a new empty array (owner 0), recorded as
+// held by `container` for the collector.
+RefDynamicArrayOfRValue* Array_MakeIn(RValue* v, QBObjectBase* container);
 inline void Array_IncRef(RefDynamicArrayOfRValue* a) { ++a->m_refCount; }
 inline void Array_DecRef(RefDynamicArrayOfRValue* a) { --a->m_refCount; }
 inline void Array_SetOwnerIfNone(RefDynamicArrayOfRValue* a) {

@@ -21,6 +21,28 @@
 
 namespace {
 
+// The caller's arguments copied into an owned block for a call that may keep
+// or change them; the copies are released on every way out of the call.
+class CopiedArgs {
+ public:
+  CopiedArgs(int32_t argc, RValue** args)
+      : m_count(argc),
+        m_values(static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(argc > 0 ? argc : 1)))) {
+    for (int32_t a = 0; a < argc; a++) RValue_Copy(&m_values[a], args[a]);
+  }
+  ~CopiedArgs() {
+    for (int32_t a = 0; a < m_count; a++) RValue_Free(&m_values[a]);
+    MEM_FREE(m_values);
+  }
+  CopiedArgs(const CopiedArgs&) = delete;
+  CopiedArgs& operator=(const CopiedArgs&) = delete;
+  RValue* values() const { return m_values; }
+
+ private:
+  int32_t m_count;
+  RValue* m_values;
+};
+
 // ---------------------------------------------------------------------------
 // The with-list: a ring through link 2 of each instance (links 0 and 1 belong
 // to the collision queues).
@@ -243,20 +265,11 @@ RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int32_t
       const int32_t i = RValue_ToInt32(method);
       if (i >= 0 && i < Function_GetCount()) return Function_CallBuiltin(self, other, result, argc, i, args);
       if (i >= FUNCTION_ID_SCRIPT && Script_Exists(i)) {
-        RValue* values = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(argc > 0 ? argc : 1)));
-        for (int32_t a = 0; a < argc; a++) RValue_Copy(&values[a], args[a]);
-        ScriptArgs scriptArgs{argc, values};
+        CopiedArgs copies(argc, args);
+        ScriptArgs scriptArgs{argc, copies.values()};
         RValue_Free(result);
         RValue_SetUndefined(result);
-        try {
-          Script_Perform(i, self, other, argc, result, &scriptArgs);
-        } catch (...) {
-          for (int32_t a = 0; a < argc; a++) RValue_Free(&values[a]);
-          MEM_FREE(values);
-          throw;
-        }
-        for (int32_t a = 0; a < argc; a++) RValue_Free(&values[a]);
-        MEM_FREE(values);
+        Script_Perform(i, self, other, argc, result, &scriptArgs);
         return result;
       }
       Error_Report("attempting to call invalid function with script index %d", i);
@@ -281,18 +294,9 @@ RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int32_t
             return result;
           }
         }
-        RValue* values = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(argc > 0 ? argc : 1)));
-        for (int32_t a = 0; a < argc; a++) RValue_Copy(&values[a], args[a]);
-        try {
-          if (ref->m_callBuiltin) ref->m_callBuiltin(result, useSelf, other, argc, values);
-          else JS_Call(reinterpret_cast<QBObjectBase*>(useSelf), result, method, argc, values);
-        } catch (...) {
-          for (int32_t a = 0; a < argc; a++) RValue_Free(&values[a]);
-          MEM_FREE(values);
-          throw;
-        }
-        for (int32_t a = 0; a < argc; a++) RValue_Free(&values[a]);
-        MEM_FREE(values);
+        CopiedArgs copies(argc, args);
+        if (ref->m_callBuiltin) ref->m_callBuiltin(result, useSelf, other, argc, copies.values());
+        else JS_Call(reinterpret_cast<QBObjectBase*>(useSelf), result, method, argc, copies.values());
         return result;
       }
       break;

@@ -99,6 +99,25 @@ QBObjectNameRegistry s_registry = {Code_Variable_Find, Code_Variable_FindAlloc, 
 
 }  // namespace
 
+namespace {
+
+// Releases every value in a by-name slot map, recycles its cells and deletes
+// the map.
+void DropSlotMap(QBSlotMap*& map) {
+  if (!map) return;
+  int index = 0;
+  int32_t key;
+  RValue* cell;
+  while (map->TakeNext(index, &key, &cell)) {
+    QBObject_ReleaseValue(cell);
+    QBObject_RecycleCell(cell);
+  }
+  delete map;
+  map = nullptr;
+}
+
+}  // namespace
+
 void QBObject_SetNameRegistry(const QBObjectNameRegistry& registry) { s_registry = registry; }
 
 int QBObject_FindSlotId(const char* name) { return s_registry.find(name); }
@@ -114,17 +133,7 @@ QBObjectBase::~QBObjectBase() {
   // An object deleted while still registered leaves the collector's table and
   // remembered sets, so that no later collection reaches it.
   if (m_slot >= 0) GC_ForgetObject(this);
-  if (m_yyvarsMap) {
-    int index = 0;
-    int32_t key;
-    RValue* cell;
-    while (m_yyvarsMap->TakeNext(index, &key, &cell)) {
-      QBObject_ReleaseValue(cell);
-      QBObject_RecycleCell(cell);
-    }
-    delete m_yyvarsMap;
-    m_yyvarsMap = nullptr;
-  }
+  DropSlotMap(m_yyvarsMap);
   if (m_yyvars) {
     for (int i = 0; i < m_numVars; i++) QBObject_ReleaseValue(&m_yyvars[i]);
     MEM_FREE(m_yyvars);
@@ -282,16 +291,7 @@ void QBObjectBase::AddProperty(const char* name, ScriptRoutine getter, ScriptRou
 
 void QBObjectBase::CloneSlots(QBObjectBase* source) {
   if (!source || !source->m_yyvarsMap) return;
-  if (m_yyvarsMap) {
-    int index = 0;
-    int32_t key;
-    RValue* cell;
-    while (m_yyvarsMap->TakeNext(index, &key, &cell)) {
-      QBObject_ReleaseValue(cell);
-      QBObject_RecycleCell(cell);
-    }
-    delete m_yyvarsMap;
-  }
+  DropSlotMap(m_yyvarsMap);
   m_yyvarsMap = new QBSlotMap(8);
   m_mapReserved = 0;
   GCRootScope root(this);

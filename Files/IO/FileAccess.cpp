@@ -128,27 +128,43 @@ bool Path_IsInside(const std::string& path, const std::string& folder) {
   return path.size() == f.size() || path[f.size()] == '/';
 }
 
+namespace {
+
+// The folders a name is placed against, read once per call, and the name made
+// absolute from the current folder.
+struct SandboxFolders {
+  explicit SandboxFolders(const char* name)
+      : cur(CurrentFolder()),
+        programFolder(File_ProgramFolder()),
+        saveFolder(File_SaveFolder()),
+        workingDirectory(File_WorkingDirectory()),
+        full(Path_Normalise(name, cur)) {}
+  std::string cur;
+  std::string programFolder;
+  std::string saveFolder;
+  std::string workingDirectory;
+  std::string full;
+};
+
+}  // namespace
+
 int File_BundlePath(char* result, size_t capacity, const char* name) {
   if (name == nullptr) {
     if (capacity) result[0] = '\0';
     return -1;
   }
-  std::string cur = CurrentFolder();
-  const std::string programFolder = File_ProgramFolder();
-  const std::string saveFolder = File_SaveFolder();
-  const std::string workingDirectory = File_WorkingDirectory();
-  std::string full = Path_Normalise(name, cur);
+  const SandboxFolders dirs(name);
   std::string out;
-  if (Path_IsInside(full, cur)) {
-    if (Path_IsInside(full, programFolder)) {
-      out = full;
+  if (Path_IsInside(dirs.full, dirs.cur)) {
+    if (Path_IsInside(dirs.full, dirs.programFolder)) {
+      out = dirs.full;
     } else {
-      out = programFolder + RestAfter(full, cur);
+      out = dirs.programFolder + RestAfter(dirs.full, dirs.cur);
     }
-  } else if (!workingDirectory.empty() && Path_IsInside(full, workingDirectory)) {
-    out = programFolder + RestAfter(full, workingDirectory);
-  } else if (g_FileSandboxDisabled || PathList_Contains(g_BundleAllowList, full.c_str())) {
-    out = full;
+  } else if (!dirs.workingDirectory.empty() && Path_IsInside(dirs.full, dirs.workingDirectory)) {
+    out = dirs.programFolder + RestAfter(dirs.full, dirs.workingDirectory);
+  } else if (g_FileSandboxDisabled || PathList_Contains(g_BundleAllowList, dirs.full.c_str())) {
+    out = dirs.full;
   }
   return Store(result, capacity, out);
 }
@@ -158,31 +174,27 @@ int File_SavePath(char* result, size_t capacity, const char* name) {
     if (capacity) result[0] = '\0';
     return -1;
   }
-  std::string cur = CurrentFolder();
-  const std::string programFolder = File_ProgramFolder();
-  const std::string saveFolder = File_SaveFolder();
-  const std::string workingDirectory = File_WorkingDirectory();
-  std::string full = Path_Normalise(name, cur);
-  bool allowed = PathList_Contains(g_SaveAllowList, full.c_str());
+  const SandboxFolders dirs(name);
+  bool allowed = PathList_Contains(g_SaveAllowList, dirs.full.c_str());
   std::string out;
   int redirected = 0;
   // The save folder itself is tested first: it may lie below the current folder.
-  if (!saveFolder.empty() && Path_IsInside(full, saveFolder)) {
-    out = full;
+  if (!dirs.saveFolder.empty() && Path_IsInside(dirs.full, dirs.saveFolder)) {
+    out = dirs.full;
     redirected = 1;
-  } else if (Path_IsInside(full, cur)) {
-    out = saveFolder + RestAfter(full, cur);
+  } else if (Path_IsInside(dirs.full, dirs.cur)) {
+    out = dirs.saveFolder + RestAfter(dirs.full, dirs.cur);
     redirected = 1;
-  } else if (!workingDirectory.empty() && Path_IsInside(full, workingDirectory)) {
-    out = saveFolder + RestAfter(full, workingDirectory);
+  } else if (!dirs.workingDirectory.empty() && Path_IsInside(dirs.full, dirs.workingDirectory)) {
+    out = dirs.saveFolder + RestAfter(dirs.full, dirs.workingDirectory);
     redirected = 1;
-  } else if (!s_parentSaveFolder.empty() && Path_IsInside(full, s_parentSaveFolder)) {
-    out = full;
+  } else if (!s_parentSaveFolder.empty() && Path_IsInside(dirs.full, s_parentSaveFolder)) {
+    out = dirs.full;
     redirected = 2;
   } else if (g_FileSandboxDisabled || allowed) {
-    out = full;
+    out = dirs.full;
   } else {
-    g_ReleaseConsole->Output("Error! not allowing file operation with filename '%s'.\n", full.c_str());
+    g_ReleaseConsole->Output("Error! not allowing file operation with filename '%s'.\n", dirs.full.c_str());
   }
   if (allowed && redirected == 1) {
     g_ReleaseConsole->Output("Warning! Save location - redirected to: '%s'\n", out.c_str());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Error.h"
+#include "Files/IO/ChunkRecords.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Platform/MemoryManager.h"
@@ -62,29 +63,25 @@ void Path_Init() { Path_Free(); }
 bool Path_Load(uint8_t* chunk, uint32_t length, uint8_t* data) {
   (void)data;  // records are read through the loader's bounds-checked access
   Path_Free();
-  if (length < 4) return GameData_Fail("the PATH chunk is too short for its count");
-  const uint32_t n = uint32_t(chunk[0]) | uint32_t(chunk[1]) << 8 | uint32_t(chunk[2]) << 16 | uint32_t(chunk[3]) << 24;
-  if (uint64_t(n) * 4 > length - 4) return GameData_Fail("the PATH chunk's %u record offsets do not fit the chunk", n);
-  if (n > 0) Resize(int32_t(n));
-  s_count = int32_t(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t* e = chunk + 4 + 4 * i;
-    const uint32_t offset = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 | uint32_t(e[3]) << 24;
-    if (offset == 0) continue;
-    if (offset > g_GameData.size) return GameData_Fail("path %u lies outside the file", i);
-    uint32_t nameOffset = 0;
-    const char* name = nullptr;
-    if (!GameData_U32(offset, &nameOffset) || !GameData_String(nameOffset, &name))
-      return GameData_Fail("path %u has a bad name offset", i);
-    CPath* path = new CPath();
-    if (!path->LoadFromChunk(g_GameData.data + offset, g_GameData.size - offset)) {
-      delete path;
-      return GameData_Fail("path %u's points do not fit the file", i);
-    }
-    s_paths[i] = path;
-    s_names[i] = CopyName(name);
-  }
-  return true;
+  return ChunkRecords_Read(
+      chunk, length, "PATH",
+      [](uint32_t n) {
+        if (n > 0) Resize(int32_t(n));
+        s_count = int32_t(n);
+      },
+      [](uint32_t i, uint32_t offset) {
+        if (offset > g_GameData.size) return GameData_Fail("path %u lies outside the file", i);
+        const char* name = nullptr;
+        if (!ChunkRecords_Name(offset, "path", i, &name)) return false;
+        CPath* path = new CPath();
+        if (!path->LoadFromChunk(g_GameData.data + offset, g_GameData.size - offset)) {
+          delete path;
+          return GameData_Fail("path %u's points do not fit the file", i);
+        }
+        s_paths[i] = path;
+        s_names[i] = CopyName(name);
+        return true;
+      });
 }
 
 int32_t Path_Add() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/IO/ChunkRecords.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 
@@ -44,27 +45,20 @@ void TimeLine_Init() {
 bool TimeLine_Load(uint8_t* chunk, uint32_t length, uint8_t* data) {
   (void)data;  // records are read through the loader's bounds-checked access
   TimeLine_Free();
-  if (length < 4) return GameData_Fail("the TMLN chunk is too short for its count");
-  const uint32_t n = uint32_t(chunk[0]) | uint32_t(chunk[1]) << 8 | uint32_t(chunk[2]) << 16 | uint32_t(chunk[3]) << 24;
-  if (uint64_t(n) * 4 > length - 4) return GameData_Fail("the TMLN chunk's %u record offsets do not fit the chunk", n);
-  s_slots.resize(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t* e = chunk + 4 + 4 * i;
-    const uint32_t offset = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 | uint32_t(e[3]) << 24;
-    if (offset == 0) continue;
-    uint32_t nameOffset = 0;
-    const char* name = nullptr;
-    if (!GameData_U32(offset, &nameOffset) || !GameData_String(nameOffset, &name))
-      return GameData_Fail("timeline %u has a bad name offset", i);
-    CTimeLine* timeline = new CTimeLine();
-    if (!timeline->LoadFromChunk(offset)) {
-      delete timeline;
-      return GameData_Fail("timeline %u's moments do not fit the file", i);
-    }
-    s_slots[i].timeline = timeline;
-    s_slots[i].name = name;
-  }
-  return true;
+  return ChunkRecords_Read(
+      chunk, length, "TMLN", [](uint32_t n) { s_slots.resize(n); },
+      [](uint32_t i, uint32_t offset) {
+        const char* name = nullptr;
+        if (!ChunkRecords_Name(offset, "timeline", i, &name)) return false;
+        CTimeLine* timeline = new CTimeLine();
+        if (!timeline->LoadFromChunk(offset)) {
+          delete timeline;
+          return GameData_Fail("timeline %u's moments do not fit the file", i);
+        }
+        s_slots[i].timeline = timeline;
+        s_slots[i].name = name;
+        return true;
+      });
 }
 
 int32_t TimeLine_Add() {

@@ -111,12 +111,7 @@ bool Variable_GetValueOfObject(QBObjectBase* object, int32_t id, int32_t arrayIn
     if (ReadUserSlot(object, id, arrayIndex, result, makeArray)) return true;
     if (!makeArray) return false;
     RValue* slot = object->GetSlot(id);
-    RValue_Free(slot);
-    RefDynamicArrayOfRValue* a = Array_Create();
-    slot->pArray = a;
-    slot->flags = 0;
-    slot->kind = VALUE_ARRAY;
-    GC_WriteBarrier(object, a);
+    Array_MakeIn(slot, object);
     return ReadSlotValue(object, slot, arrayIndex, result, makeArray);
   }
   if (id < g_BuiltinVariableFirstGlobal && !IsInstance(object)) {

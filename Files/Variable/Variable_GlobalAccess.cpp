@@ -26,14 +26,7 @@ RValue* GlobalSlot(int32_t index) {
 bool Variable_Global_GetByIndex(int32_t index, int32_t arrayIndex, RValue* result, bool makeArray, bool) {
   RValue* slot = GlobalSlot(index);
   if (!slot) return false;
-  if (makeArray && slot->Kind() != VALUE_ARRAY) {
-    RValue_Free(slot);
-    RefDynamicArrayOfRValue* a = Array_Create();
-    slot->pArray = a;
-    slot->flags = 0;
-    slot->kind = VALUE_ARRAY;
-    GC_WriteBarrier(g_GlobalObject, a);
-  }
+  if (makeArray && slot->Kind() != VALUE_ARRAY) Array_MakeIn(slot, g_GlobalObject);
   GCRootScope root(g_GlobalObject);
   const bool read = RValue_GetIndexed(result, slot, arrayIndex, makeArray, makeArray);
   // An unset global named like a script or built-in reads as a reference to that function.

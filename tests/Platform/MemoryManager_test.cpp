@@ -14,32 +14,13 @@
 #include "Platform/Bucket.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "support/CaptureConsole.h"
 
 namespace {
 
 class MemoryManagerTest : public ::testing::Test {
  protected:
   void SetUp() override { MemoryManager_Init(); }
-};
-
-// Collects what is written to a console while it stands in for one.
-struct CaptureConsole final : tagIConsole {
-  std::string text;
-  void Output(const char* format, ...) override {
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof(buf), format, args);
-    va_end(args);
-    text += buf;
-  }
-};
-
-struct ScopedDebugConsole {
-  CaptureConsole console;
-  tagIConsole* saved = g_DebugConsole;
-  ScopedDebugConsole() { g_DebugConsole = &console; }
-  ~ScopedDebugConsole() { g_DebugConsole = saved; }
 };
 
 template <typename Pool>
@@ -201,9 +182,9 @@ TEST_F(MemoryManagerTest, TotalCountsHeapBlocksOnly) {
 TEST_F(MemoryManagerTest, DumpMemoryPrintsTotal) {
   int64_t total = MemoryManager_TotalUsed();
   void* p = MEM_ALLOC(4096);
-  ScopedDebugConsole capture;
+  CaptureConsole capture(&g_DebugConsole);
   MemoryManager_DumpMemory();
-  std::string out = capture.console.text;
+  std::string out = capture.text;
   char want[128];
   std::snprintf(want, sizeof(want), "Total memory used = %ld(0x%08lx) bytes\n", static_cast<long>(total + 4096),
                 static_cast<unsigned long>(total + 4096));
@@ -278,9 +259,9 @@ TEST_F(MemoryManagerTest, FailedRequestCallsHandlerAndGivesNull) {
   std::string out;
   void* p;
   {
-    ScopedDebugConsole capture;
+    CaptureConsole capture(&g_DebugConsole);
     p = MEM_ALLOC(0xFFFFFFDFull);
-    out = capture.console.text;
+    out = capture.text;
   }
   MemoryManager_SetFailureHandler(nullptr);
   EXPECT_EQ(p, nullptr);

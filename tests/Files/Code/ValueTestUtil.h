@@ -58,6 +58,16 @@ inline RValue OfKind(uint32_t kind) {
   v.kind = kind;
   return v;
 }
+// An object value referring to `o` (no reference is taken).
+inline RValue ObjectValue(QBObjectBase* o) {
+  RValue v;
+  v.v64 = 0;
+  v.pObj = o;
+  v.flags = 0;
+  v.kind = VALUE_OBJECT;
+  return v;
+}
+
 // A string value (one reference: release it).
 inline RValue Str(const char* s) {
   RValue v;

@@ -11,14 +11,6 @@ namespace {
 
 using ArrayTest = BuiltinTest;
 
-RValue ObjectValue(QBObjectBase* o) {
-  RValue v;
-  v.v64 = 0;
-  v.pObj = o;
-  v.flags = 0;
-  v.kind = VALUE_OBJECT;
-  return v;
-}
 RValue RefTo(RValue* target) {
   RValue v;
   v.v64 = 0;

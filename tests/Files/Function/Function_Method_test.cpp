@@ -46,14 +46,6 @@ class MethodTest : public BuiltinTest {
     EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_OBJECT));
     return v.Kind() == VALUE_OBJECT ? static_cast<CScriptRef*>(v.pObj) : nullptr;
   }
-  static RValue Obj(QBObjectBase* o) {
-    RValue v;
-    v.v64 = 0;
-    v.pObj = o;
-    v.flags = 0;
-    v.kind = VALUE_OBJECT;
-    return v;
-  }
   static int32_t RowIndex(const char* name) {
     for (int32_t i = 0; i < Function_GetCount(); ++i)
       if (std::strcmp(Function_GetRow(i)->name, name) == 0) return i;
@@ -108,15 +100,15 @@ TEST_F(MethodTest, FunctionArgumentsThatNameNothing) {
   EXPECT_EQ(Call("method", {Undef(), Real(100009)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
   EXPECT_EQ(Call("method", {Undef(), Real(99999)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
   QBObjectBase* plain = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
-  EXPECT_EQ(Call("method", {Undef(), Obj(plain)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Call("method", {Undef(), ObjectValue(plain)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
   EXPECT_EQ(Call("method_get_index", {Real(3)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  EXPECT_EQ(Call("method_get_self", {Obj(plain)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Call("method_get_self", {ObjectValue(plain)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
 }
 
 TEST_F(MethodTest, RebindingAFunctionValue) {
   RValue m = Call("method", {Undef(), Real(100000)});
   QBObjectBase* st = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
-  RValue bound = Call("method", {Obj(st), m});
+  RValue bound = Call("method", {ObjectValue(st), m});
   EXPECT_EQ(Ref(bound)->m_callScript, Script_Get(0));
   RValue self = Call("method_get_self", {bound});
   ASSERT_EQ(self.Kind(), static_cast<uint32_t>(VALUE_OBJECT));
@@ -156,8 +148,8 @@ TEST_F(MethodTest, ThePrototypeIsMadeAgainAfterAGamePass) {
 }
 
 TEST_F(MethodTest, TheGlobalObjectIsAnInstanceOfGlobal) {
-  EXPECT_EQ(Text(Call("instanceof", {Obj(g_GlobalObject)})), "global");
-  EXPECT_EQ(Num(Call("is_struct", {Obj(g_GlobalObject)})), 1.0);
+  EXPECT_EQ(Text(Call("instanceof", {ObjectValue(g_GlobalObject)})), "global");
+  EXPECT_EQ(Num(Call("is_struct", {ObjectValue(g_GlobalObject)})), 1.0);
 }
 
 TEST_F(MethodTest, CollectorStatistics) {
@@ -204,7 +196,7 @@ class VariableTest : public MethodTest {
 
 TEST_F(VariableTest, StructMembersByName) {
   QBObjectBase* st = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
-  RValue s = Obj(st);
+  RValue s = ObjectValue(st);
   EXPECT_EQ(Num(Call("variable_struct_names_count", {s})), 0.0);
   Call("variable_struct_set", {s, S("alpha"), Real(1)});
   Call("variable_struct_set", {s, S("beta"), S("two")});

@@ -12,10 +12,11 @@
 #include "Files/Path/Path_Functions.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Runner/GameData_Owners.h"
+#include "support/RealArgBuiltinTest.h"
 
 namespace {
 
-class PathFunctions : public ::testing::Test {
+class PathFunctions : public RealArgBuiltinTest {
  protected:
   void SetUp() override {
     Function_Free();
@@ -29,31 +30,6 @@ class PathFunctions : public ::testing::Test {
     g_ErrorRaised = false;
   }
 
-  // Calls the row by name with real arguments; the result starts undefined.
-  RValue Call(const char* name, std::initializer_list<double> values) {
-    int32_t id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    BuiltinFunction* row = Function_GetRow(id);
-    std::vector<RValue> args;
-    for (double v : values) args.push_back(RValue_MakeReal(v));
-    RValue result;
-    RValue_SetUndefined(&result);  // as the caller does before every call
-    RunningBuiltinScope running(row);
-    row->routine(&result, nullptr, nullptr, int32_t(args.size()), args.data());
-    return result;
-  }
-  double Real(const char* name, std::initializer_list<double> values) {
-    RValue r = Call(name, values);
-    EXPECT_EQ(r.kind, VALUE_REAL) << name;
-    return r.val;
-  }
-  std::string Text(const char* name, std::initializer_list<double> values) {
-    RValue r = Call(name, values);
-    EXPECT_EQ(r.kind, VALUE_STRING) << name;
-    std::string text = r.kind == VALUE_STRING && r.pRefString->m_pString ? r.pRefString->m_pString : "";
-    RValue_Free(&r);
-    return text;
-  }
   std::string ErrorOf(const char* name, std::initializer_list<double> values) {
     try {
       Call(name, values);

@@ -11,12 +11,13 @@
 #include "Files/Runner/GameData.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/PathChunk.h"
+#include "support/ChunkFileHolder.h"
 
 using namespace datafile;
 
 namespace {
 
-class PathTable : public ::testing::Test {
+class PathTable : public ::testing::Test, public ChunkFileHolder {
  public:
   void SetUp() override {
     Path_Init();
@@ -31,36 +32,10 @@ class PathTable : public ::testing::Test {
 
   // Builds the file and runs the PATH handler over its chunk.
   bool LoadFile(const std::vector<uint8_t>& bytes) {
-    file = bytes;
-    g_GameData.data = file.data();
-    g_GameData.size = file.size();
-    size_t at = 8;
-    while (at + 8 <= file.size()) {
-      uint32_t length;
-      std::memcpy(&length, &file[at + 4], 4);
-      if (std::memcmp(&file[at], "PATH", 4) == 0) return Path_Load(&file[at + 8], length, file.data());
-      at += 8 + length;
-    }
-    ADD_FAILURE() << "no PATH chunk";
-    return false;
+    Install(bytes);
+    return LoadChunk("PATH", Path_Load);
   }
-  size_t ChunkStart() const {
-    size_t at = 8;
-    while (std::memcmp(&file[at], "PATH", 4) != 0) {
-      uint32_t length;
-      std::memcpy(&length, &file[at + 4], 4);
-      at += 8 + length;
-    }
-    return at + 8;
-  }
-  void Put(size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); }
-  uint32_t Get(size_t at) const {
-    uint32_t v;
-    std::memcpy(&v, &file[at], 4);
-    return v;
-  }
-
-  std::vector<uint8_t> file;
+  size_t ChunkStart() const { return ChunkBody("PATH"); }
 };
 
 std::vector<uint8_t> ThreeSlotFile() {

@@ -1,8 +1,6 @@
 // The timeline built-ins as scripts call them.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -13,22 +11,12 @@
 #include "Files/TimeLine/TimeLine_Functions.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/Console.h"
+#include "support/CaptureConsole.h"
+#include "support/RealArgBuiltinTest.h"
 
 namespace {
 
-struct Capture final : tagIConsole {
-  std::string text;
-  void Output(const char* format, ...) override {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    text += buf;
-  }
-};
-
-class TimeLineFunctions : public ::testing::Test {
+class TimeLineFunctions : public RealArgBuiltinTest {
  protected:
   void SetUp() override {
     Function_Free();
@@ -40,31 +28,6 @@ class TimeLineFunctions : public ::testing::Test {
     Function_Free();
     g_ErrorSuppress = false;
     g_ErrorRaised = false;
-  }
-
-  RValue Call(const char* name, std::initializer_list<double> values) {
-    int32_t id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    BuiltinFunction* row = Function_GetRow(id);
-    std::vector<RValue> args;
-    for (double v : values) args.push_back(RValue_MakeReal(v));
-    RValue result;
-    RValue_SetUndefined(&result);  // as the caller does before every call
-    RunningBuiltinScope running(row);
-    row->routine(&result, nullptr, nullptr, int32_t(args.size()), args.data());
-    return result;
-  }
-  double Real(const char* name, std::initializer_list<double> values) {
-    RValue r = Call(name, values);
-    EXPECT_EQ(r.kind, VALUE_REAL) << name;
-    return r.val;
-  }
-  std::string Text(const char* name, std::initializer_list<double> values) {
-    RValue r = Call(name, values);
-    EXPECT_EQ(r.kind, VALUE_STRING) << name;
-    std::string text = r.kind == VALUE_STRING && r.pRefString->m_pString ? r.pRefString->m_pString : "";
-    RValue_Free(&r);
-    return text;
   }
 };
 
@@ -115,12 +78,13 @@ TEST_F(TimeLineFunctions, MissingTimelines) {
 }
 
 TEST_F(TimeLineFunctions, DeprecatedMomentAdd) {
-  Capture capture;
-  tagIConsole* saved = g_ReleaseConsole;
-  g_ReleaseConsole = &capture;
   const double t = Real("timeline_add", {});
-  EXPECT_EQ(Call("timeline_moment_add", {t, 1, 0}).kind, VALUE_UNDEFINED);
-  g_ReleaseConsole = saved;
-  EXPECT_EQ(capture.text, "timeline_moment_add :: deprecated function\n");
+  std::string text;
+  {
+    CaptureConsole capture(&g_ReleaseConsole);
+    EXPECT_EQ(Call("timeline_moment_add", {t, 1, 0}).kind, VALUE_UNDEFINED);
+    text = capture.text;
+  }
+  EXPECT_EQ(text, "timeline_moment_add :: deprecated function\n");
   EXPECT_EQ(TimeLine_Data(int32_t(t))->GetCount(), 0);
 }

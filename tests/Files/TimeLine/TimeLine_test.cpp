@@ -13,6 +13,7 @@
 #include "Files/TimeLine/TimeLine_Step.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/TimelineChunk.h"
+#include "support/ChunkFileHolder.h"
 
 using namespace datafile;
 
@@ -41,7 +42,7 @@ void Runner(CInstance* self, CInstance* other, int32_t timeline, int32_t moment)
   if (s_code) s_code(timeline, moment);
 }
 
-class TimeLineTest : public ::testing::Test {
+class TimeLineTest : public ::testing::Test, public ChunkFileHolder {
  public:
   void SetUp() override {
     TimeLine_Init();
@@ -78,31 +79,10 @@ class TimeLineTest : public ::testing::Test {
   }
 
   bool LoadFile(const std::vector<uint8_t>& bytes) {
-    file = bytes;
-    g_GameData.data = file.data();
-    g_GameData.size = file.size();
-    const size_t at = ChunkStart();
-    uint32_t length;
-    std::memcpy(&length, &file[at - 4], 4);
-    return TimeLine_Load(&file[at], length, file.data());
+    Install(bytes);
+    return LoadChunk("TMLN", TimeLine_Load);
   }
-  size_t ChunkStart() const {
-    size_t at = 8;
-    while (std::memcmp(&file[at], "TMLN", 4) != 0) {
-      uint32_t length;
-      std::memcpy(&length, &file[at + 4], 4);
-      at += 8 + length;
-    }
-    return at + 8;
-  }
-  void Put(size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); }
-  uint32_t Get(size_t at) const {
-    uint32_t v;
-    std::memcpy(&v, &file[at], 4);
-    return v;
-  }
-
-  std::vector<uint8_t> file;
+  size_t ChunkStart() const { return ChunkBody("TMLN"); }
 };
 
 std::vector<uint8_t> WrittenFile() {

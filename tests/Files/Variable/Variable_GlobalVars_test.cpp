@@ -15,21 +15,10 @@
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
+#include "support/CaptureConsole.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
 
 namespace {
-
-struct CaptureConsole : tagIConsole {
-  std::string text;
-  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-    char buf[1024];
-    va_list a;
-    va_start(a, format);
-    std::vsnprintf(buf, sizeof buf, format, a);
-    va_end(a);
-    text += buf;
-  }
-};
 
 class GlobalVars : public VariableFixture {
  protected:
@@ -143,13 +132,14 @@ TEST_F(GlobalVars, SettersConvertByTheValuesKind) {
 }
 
 TEST_F(GlobalVars, TransitionKindAlwaysFallsBackToZero) {
-  CaptureConsole console;
-  tagIConsole* saved = g_ReleaseConsole;
-  g_ReleaseConsole = &console;
-  SetReal(m_self, "transition_kind", 3);
-  g_ReleaseConsole = saved;
+  std::string text;
+  {
+    CaptureConsole console(&g_ReleaseConsole);
+    SetReal(m_self, "transition_kind", 3);
+    text = console.text;
+  }
   EXPECT_EQ(GetReal(m_self, "transition_kind"), 0.0);
-  EXPECT_EQ(console.text,
+  EXPECT_EQ(text,
             "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
             "SV_TransitionKind() .\n");
 }
