@@ -11,6 +11,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Motion.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Stubs/EventPhasesStub.h"
 #include "Files/Stubs/RunLoopServicesStub.h"

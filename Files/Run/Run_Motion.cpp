@@ -185,3 +185,6 @@ void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap) {
     }
   }
 }
+
+void Motion_ApplyFrictionAndGravity(CInstance* instance) { instance->ApplyFrictionGravity(); }
+bool Motion_AdvancePath(CInstance* instance) { return instance->AdvancePath(); }

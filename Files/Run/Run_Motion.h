@@ -29,3 +29,8 @@ void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap);
 // Registers the motion and movement built-ins (motion_*, move_*, path_start,
 // path_end, place_snapped).
 void Motion_RegisterFunctions();
+
+// The motion phase's per-instance steps: friction and gravity, and the step
+// along a path (true when the end of the path was reached).
+void Motion_ApplyFrictionAndGravity(CInstance* instance);
+bool Motion_AdvancePath(CInstance* instance);

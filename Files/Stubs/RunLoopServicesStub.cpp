@@ -53,5 +53,3 @@ void LoadSave_PerformQueuedLoad() {}
 bool Physics_RoomHasWorld(CRoom*) { return false; }
 void Physics_StepWorld(CRoom*, int32_t, bool) {}
 
-void Motion_ApplyFrictionAndGravity(CInstance*) {}
-bool Motion_AdvancePath(CInstance*) { return false; }

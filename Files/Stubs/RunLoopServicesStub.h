@@ -70,7 +70,3 @@ void LoadSave_PerformQueuedLoad();
 bool Physics_RoomHasWorld(CRoom* room);
 void Physics_StepWorld(CRoom* room, int32_t rate, bool anyPaths);
 
-// Instance motion: friction and gravity, and the step along a path (true
-// when the end of the path was reached).
-void Motion_ApplyFrictionAndGravity(CInstance* instance);
-bool Motion_AdvancePath(CInstance* instance);
