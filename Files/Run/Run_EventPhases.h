@@ -1,0 +1,36 @@
+// The event phases of the frame step: alarms, step events, timelines, other
+// events (outside room, boundary), asynchronous events, joysticks, the
+// keyboard and the mouse. Each phase takes the event step counter, so an
+// instance made during a phase does not get that phase's event.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+void Run_AlarmEvents();
+void Run_StepEvents(int32_t subtype);
+void Run_TimeLines();
+void Run_OtherEvents();
+void Run_KeyboardEvents();
+void Run_JoystickEvents();
+void Run_MouseEvents();
+// Asynchronous subtypes 60-64 and 66-75 only; arrives while a room change is pending.
+void Run_DispatchAsyncEvent(int32_t subtype);
+
+// The dispatchers: every eligible instance of every object listed for the event.
+void Run_GlobalMouseEvent(int32_t subtype);
+// Only instances that contain the mouse point (precise).
+void Run_LocalMouseEvent(int32_t subtype);
+void Run_KeyboardEvent(int32_t key);
+void Run_KeyPressEvent(int32_t key);
+void Run_KeyReleaseEvent(int32_t key);
+
+// One timeline step of an instance whose timeline runs (installed by the
+// timelines; null runs nothing).
+extern void (*g_pfnTimeLineInstanceStep)(CInstance* instance);
+
+// The mouse position of this and of the previous mouse phase (room coordinates).
+extern int32_t g_MousePhaseX, g_MousePhaseY, g_MousePhasePreviousX, g_MousePhasePreviousY;
+// Resets the joystick phase's first-call check and connection mask (game start).
+void Run_ResetJoystickPhase();
