@@ -8,7 +8,7 @@
 
 int32_t g_EventListCount[EVENT_LIST_TYPES][EVENT_LIST_SUBTYPES] = {};
 EventObjectList g_EventLists[EVENT_LIST_TYPES][EVENT_LIST_SUBTYPES] = {};
-CollisionPairList g_CollisionPairs = {};
+ObjectCollisionPairList g_ObjectCollisionPairs = {};
 
 namespace {
 
@@ -24,21 +24,21 @@ void Append(EventObjectList* list, int32_t* count, int32_t objectIndex) {
 }
 
 bool PairListed(int32_t a, int32_t b) {
-  for (int32_t i = 0; i < g_CollisionPairs.count; i++) {
-    const CollisionPair& p = g_CollisionPairs.pairs[i];
+  for (int32_t i = 0; i < g_ObjectCollisionPairs.count; i++) {
+    const ObjectCollisionPair& p = g_ObjectCollisionPairs.pairs[i];
     if ((p.objectA == a && p.objectB == b) || (p.objectA == b && p.objectB == a)) return true;
   }
   return false;
 }
 
 void AddPair(int32_t a, int32_t b, CObject* objectA, CObject* objectB) {
-  CollisionPairList& l = g_CollisionPairs;
+  ObjectCollisionPairList& l = g_ObjectCollisionPairs;
   if (l.count >= l.capacity) {
     l.capacity = l.count + kGrowBy;
-    l.pairs = static_cast<CollisionPair*>(
-        MemoryManager_Realloc(l.pairs, sizeof(CollisionPair) * size_t(l.capacity), "Files\\Object\\Object_Lists", 163));
+    l.pairs = static_cast<ObjectCollisionPair*>(
+        MemoryManager_Realloc(l.pairs, sizeof(ObjectCollisionPair) * size_t(l.capacity), "Files\\Object\\Object_Lists", 163));
   }
-  l.pairs[l.count++] = CollisionPair{a, b, objectA, objectB, 1};
+  l.pairs[l.count++] = ObjectCollisionPair{a, b, objectA, objectB, 1};
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void EventList_Build(int32_t type, int32_t lastSubtype) {
 }
 
 void Object_BuildCollisionPairs() {
-  g_CollisionPairs.count = 0;
+  g_ObjectCollisionPairs.count = 0;
   const int32_t objects = ObjectRegistry_Count();
   bool listPairs = (g_GameOptionFlags2 & OPTION2_LIST_COLLISION_PAIRS) != 0;
   for (int32_t i = 0; i < objects && !listPairs; i++) {
@@ -103,8 +103,8 @@ void Object_FreeEventLists() {
       g_EventListCount[t][s] = 0;
     }
   }
-  MemoryManager_Free(g_CollisionPairs.pairs);
-  g_CollisionPairs = CollisionPairList{0, 0, nullptr};
+  MemoryManager_Free(g_ObjectCollisionPairs.pairs);
+  g_ObjectCollisionPairs = ObjectCollisionPairList{0, 0, nullptr};
 }
 
 int32_t EventList_Count(int32_t type, int32_t subtype) {

@@ -20,19 +20,19 @@ struct EventObjectList {
 extern int32_t g_EventListCount[EVENT_LIST_TYPES][EVENT_LIST_SUBTYPES];
 extern EventObjectList g_EventLists[EVENT_LIST_TYPES][EVENT_LIST_SUBTYPES];
 
-struct CollisionPair {
+struct ObjectCollisionPair {
   int32_t objectA;
   int32_t objectB;
   CObject* pObjectA;
   CObject* pObjectB;
   uint8_t active;  // always 1
 };
-struct CollisionPairList {
+struct ObjectCollisionPairList {
   int32_t count;
   int32_t capacity;
-  CollisionPair* pairs;  // memory-manager block, grows by 5
+  ObjectCollisionPair* pairs;  // memory-manager block, grows by 5
 };
-extern CollisionPairList g_CollisionPairs;
+extern ObjectCollisionPairList g_ObjectCollisionPairs;
 
 // Bit 57 of the header's second option flags: list every collision pair.
 constexpr int64_t OPTION2_LIST_COLLISION_PAIRS = int64_t(1) << 57;
