@@ -2,8 +2,10 @@
 #include "Files/Collision/CollisionBuiltins.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Run/Run_InstanceBuiltins.h"
+#include "Files/Run/Run_Requests.h"
 
 void Function_Game_Register() {
   Instance_RegisterFunctions();
   Collision_RegisterFunctions();
+  Requests_RegisterFunctions();
 }
