@@ -1,6 +1,9 @@
 // The event phases over the per-event object lists.
 #include "Files/Run/Run_EventPhases.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
@@ -12,6 +15,7 @@
 #include "Platform/EngineSettings.h"
 
 void (*g_pfnTimeLineInstanceStep)(CInstance* instance) = nullptr;
+bool (*g_pfnPhaseViewArea)(int32_t view, PhaseViewArea* out) = nullptr;
 int32_t g_MousePhaseX = 0, g_MousePhaseY = 0, g_MousePhasePreviousX = 0, g_MousePhasePreviousY = 0;
 
 namespace {
@@ -56,6 +60,63 @@ Box InstanceBox(CInstance* inst) {
                true};
   }
   return Box{inst->m_x, inst->m_y, inst->m_x, inst->m_y, false};
+}
+
+// Against a rotated area: how many of the box's corners lie beyond each of
+// the area's edges (the corners go round the area in either direction).
+struct EdgeTest {
+  bool whollyBeyondOne;   // every corner of the box beyond one edge
+  bool partlyBeyondOne;   // some corner beyond some edge
+};
+
+EdgeTest TestAgainstRotated(const Box& b, const PhaseViewArea& v) {
+  // Orientation of the area's corners: the sign of its signed area.
+  double area = 0;
+  for (int i = 0; i < 4; i++) {
+    const int j = (i + 1) % 4;
+    area += double(v.cornerX[i]) * v.cornerY[j] - double(v.cornerX[j]) * v.cornerY[i];
+  }
+  const double sign = area >= 0 ? 1.0 : -1.0;
+  const float bx[4] = {b.left, b.right, b.right, b.left};
+  const float by[4] = {b.top, b.top, b.bottom, b.bottom};
+  EdgeTest t{false, false};
+  for (int i = 0; i < 4; i++) {
+    const int j = (i + 1) % 4;
+    const double ex = double(v.cornerX[j]) - v.cornerX[i], ey = double(v.cornerY[j]) - v.cornerY[i];
+    int beyond = 0;
+    for (int c = 0; c < 4; c++) {
+      const double cross = ex * (double(by[c]) - v.cornerY[i]) - ey * (double(bx[c]) - v.cornerX[i]);
+      if (cross * sign < 0) beyond++;  // on the outer side of this edge
+    }
+    if (beyond == 4) t.whollyBeyondOne = true;
+    if (beyond > 0) t.partlyBeyondOne = true;
+  }
+  return t;
+}
+
+void ViewEvents(int32_t view, const PhaseViewArea& v) {
+  uint64_t stamp = TakeCounter();
+  ForEachListed(EVENT_OTHER, 40 + view, stamp, [view, &v](CInstance* inst) {
+    const Box b = InstanceBox(inst);
+    bool outside = b.right < v.left || b.left > v.right || b.bottom < v.top || b.top > v.bottom;
+    if (!outside && v.rotated) outside = TestAgainstRotated(b, v).whollyBeyondOne;
+    if (outside) Perform_Event(inst, inst, EVENT_OTHER, 40 + view);
+  });
+
+  stamp = TakeCounter();
+  ForEachListed(EVENT_OTHER, 50 + view, stamp, [view, &v](CInstance* inst) {
+    const Box b = InstanceBox(inst);
+    if (!b.hasShape) return;
+    const bool overlaps = !(b.right < v.left || b.left > v.right || b.bottom < v.top || b.top > v.bottom);
+    bool boundary;
+    if (v.rotated) {
+      const EdgeTest t = TestAgainstRotated(b, v);
+      boundary = overlaps && !t.whollyBeyondOne && t.partlyBeyondOne;
+    } else {
+      boundary = overlaps && (b.right >= v.right || b.left <= v.left || b.bottom >= v.bottom || b.top <= v.top);
+    }
+    if (boundary) Perform_Event(inst, inst, EVENT_OTHER, 50 + view);
+  });
 }
 
 // The joystick phase's state.
@@ -183,6 +244,33 @@ void Run_OtherEvents() {
     const Box b = InstanceBox(inst);
     if (b.left < 0 || b.right > width || b.top < 0 || b.bottom > height) Perform_Event(inst, inst, EVENT_OTHER, 1);
   });
+
+  if (!g_pfnPhaseViewArea) return;
+  for (int32_t k = 0; k < 8; k++) {
+    PhaseViewArea area;
+    if (g_pfnPhaseViewArea(k, &area)) ViewEvents(k, area);
+  }
+}
+
+PhaseViewArea Run_LegacyViewArea(float x, float y, float width, float height, float angle) {
+  PhaseViewArea v{x, y, x + width, y + height, false, {}, {}};
+  if (!(angle > 0.0001f)) return v;
+  v.rotated = true;
+  const double r = double(angle) * 3.14159265358979323846 / 180.0;
+  const double c = std::cos(r), s = std::sin(r);
+  const double cx = double(x) + width / 2.0, cy = double(y) + height / 2.0;
+  const double dx[4] = {-width / 2.0, width / 2.0, width / 2.0, -width / 2.0};
+  const double dy[4] = {-height / 2.0, -height / 2.0, height / 2.0, height / 2.0};
+  for (int i = 0; i < 4; i++) {
+    // Counter-clockwise on the screen (y grows downwards).
+    v.cornerX[i] = static_cast<float>(cx + dx[i] * c + dy[i] * s);
+    v.cornerY[i] = static_cast<float>(cy - dx[i] * s + dy[i] * c);
+  }
+  v.left = *std::min_element(v.cornerX, v.cornerX + 4);
+  v.right = *std::max_element(v.cornerX, v.cornerX + 4);
+  v.top = *std::min_element(v.cornerY, v.cornerY + 4);
+  v.bottom = *std::max_element(v.cornerY, v.cornerY + 4);
+  return v;
 }
 
 void Run_DispatchAsyncEvent(int32_t subtype) {

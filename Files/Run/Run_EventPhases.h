@@ -30,6 +30,21 @@ void Run_KeyReleaseEvent(int32_t key);
 // timelines; null runs nothing).
 extern void (*g_pfnTimeLineInstanceStep)(CInstance* instance);
 
+// The area a view shows, for the other-events phase: its axis-aligned
+// bounds and, when the view is rotated, the rotated area's four corners in
+// order around it.
+struct PhaseViewArea {
+  float left, top, right, bottom;
+  bool rotated;
+  float cornerX[4], cornerY[4];
+};
+// The area of view k (0-7) when the running room's views are enabled and the
+// view is visible; false otherwise. Installed by the room code (null: no views).
+extern bool (*g_pfnPhaseViewArea)(int32_t view, PhaseViewArea* out);
+// The area of a legacy view (x, y, width, height) turned by `angle` degrees
+// about its centre; rotated only when the angle is above 0.0001 degrees.
+PhaseViewArea Run_LegacyViewArea(float x, float y, float width, float height, float angle);
+
 // The mouse position of this and of the previous mouse phase (room coordinates).
 extern int32_t g_MousePhaseX, g_MousePhaseY, g_MousePhasePreviousX, g_MousePhasePreviousY;
 // Resets the joystick phase's first-call check and connection mask (game start).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -349,6 +351,63 @@ TEST_F(EventPhasesTest, TimeLinePhaseStepsRunningInstancesWithATimeline) {
   Run_TimeLines();
   g_pfnTimeLineInstanceStep = nullptr;
   EXPECT_EQ(stepped, (std::vector<int32_t>{0}));
+}
+
+TEST_F(EventPhasesTest, OutsideAndBoundaryOfViews) {
+  Obj(0, "boxed");       // 32x32 box about its position
+  AddObject(1, "point");  // no sprite: its position stands for it
+  for (int32_t o : {0, 1}) {
+    OnId(o, EVENT_OTHER, 40, "out0");
+    OnId(o, EVENT_OTHER, 50, "edge0");
+    OnId(o, EVENT_OTHER, 43, "out3");
+    OnId(o, EVENT_OTHER, 53, "edge3");
+  }
+  Build();
+  // View 0: (100, 100, 200 x 100), plain; view 3: the square (0, 0, 100 x 100) turned by 45 degrees.
+  static PhaseViewArea views[8];
+  static bool visible[8];
+  std::fill(visible, visible + 8, false);
+  views[0] = Run_LegacyViewArea(100, 100, 200, 100, 0);
+  views[3] = Run_LegacyViewArea(0, 0, 100, 100, 45);
+  visible[0] = visible[3] = true;
+  g_pfnPhaseViewArea = [](int32_t k, PhaseViewArea* out) {
+    if (!visible[k]) return false;
+    *out = views[k];
+    return true;
+  };
+  EXPECT_FALSE(views[0].rotated);
+  ASSERT_TRUE(views[3].rotated);
+  EXPECT_NEAR(views[3].left, 50 - 50 * std::sqrt(2.0), 1e-3);
+
+  struct Case {
+    int32_t object;
+    float x, y;
+    const char* events;
+  };
+  const Case cases[] = {
+      {0, 200, 150, "out3"},                // well inside view 0; beyond view 3's rotated area
+      {0, 110, 150, "edge0 out3"},          // crosses view 0's left edge
+      {0, 50, 150, "out0 out3"},            // left of view 0, below the diamond's bounds
+      {1, 100, 150, "out3"},                // a point on the edge gets no boundary event
+      {0, 50, 50, "out0"},                  // wholly inside the diamond
+      {0, 50, -10, "out0 edge3"},           // straddles the diamond's upper edges
+      {0, -10, -10, "out0 out3"},           // in the bounds' corner, wholly beyond the diamond's edge
+  };
+  for (const Case& c : cases) {
+    CInstance* inst = Make(c.object, c.x, c.y);
+    Run_OtherEvents();
+    std::string got;
+    for (const std::string& t : m_log)
+      if (!t.empty()) got += (got.empty() ? "" : " ") + t.substr(0, t.find(':'));
+    EXPECT_EQ(got, c.events) << c.object << " at " << c.x << "," << c.y;
+    ClearLog();
+    Command_InstanceDestroy(inst);
+  }
+  visible[3] = false;
+  Make(0, 50, 150);
+  Run_OtherEvents();
+  EXPECT_EQ(Log(), "out0:7");
+  g_pfnPhaseViewArea = nullptr;
 }
 
 }  // namespace
