@@ -287,6 +287,11 @@ void Run_ResetJoystickPhase() {
   s_joystickMask = kRepollBit;
 }
 
+void Run_JoystickDeviceChange() {
+  if (s_joystickChecked && !s_joystickEventsUsed) return;
+  s_joystickMask |= kRepollBit;
+}
+
 void Run_JoystickEvents() {
   if (g_NoDirectInput) return;
   if (!s_joystickChecked) {

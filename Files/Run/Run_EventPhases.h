@@ -49,3 +49,6 @@ PhaseViewArea Run_LegacyViewArea(float x, float y, float width, float height, fl
 extern int32_t g_MousePhaseX, g_MousePhaseY, g_MousePhasePreviousX, g_MousePhasePreviousY;
 // Resets the joystick phase's first-call check and connection mask (game start).
 void Run_ResetJoystickPhase();
+// A device change: the joysticks are polled again in the next joystick phase
+// (nothing once the phase found no object with a joystick event).
+void Run_JoystickDeviceChange();

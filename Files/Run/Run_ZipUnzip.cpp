@@ -110,8 +110,13 @@ void F_ZipUnzip(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* folderName = Arg_GetString(args, 1);
   File_SavePath(path, sizeof path, folderName);
   std::string folder = path;
-  if (archive.empty() || folder.empty()) {
+  if (archive.empty()) {
     g_ReleaseConsole->Output("Unable to open %s for decompression\n", archiveName ? archiveName : "");
+    RValue_SetReal(result, 0);
+    return;
+  }
+  if (folder.empty()) {
+    g_ReleaseConsole->Output("UNZIP: Target folder refused: %s\n", folderName ? folderName : "");
     RValue_SetReal(result, 0);
     return;
   }

@@ -311,9 +311,14 @@ TEST_F(EventPhasesTest, JoystickDirectionsAndButtons) {
   Run_JoystickEvents();
   EXPECT_EQ(Log(), "j16:0 j19:0 j28:0");
   ClearLog();
-  Run_ResetJoystickPhase();
+  Run_JoystickDeviceChange();  // joystick 2 is found by the next poll
   Run_JoystickEvents();
   EXPECT_EQ(Log(), "j16:0 j19:0 j28:0 j32:0 j33:0 j36:0");
+  ClearLog();
+  g_JoystickStub[0].connected = g_JoystickStub[1].connected = false;
+  Run_JoystickDeviceChange();
+  Run_JoystickEvents();
+  EXPECT_EQ(Log(), "");
   ClearLog();
   g_NoDirectInput = true;
   Run_JoystickEvents();

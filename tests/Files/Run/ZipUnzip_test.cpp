@@ -127,6 +127,11 @@ TEST_F(ZipUnzip, MissingOrBrokenArchivesGiveZero) {
   EXPECT_EQ(log.text, "Unable to open " + (save.Path() / "none.zip").string() + " for decompression\n");
   std::ofstream(save.Path() / "junk.zip") << "not an archive at all";
   EXPECT_EQ(Unzip("junk.zip", "t"), 0);
+  // A target folder outside the save area extracts nothing.
+  MakeArchive(save.Path() / "good.zip", {{"a.txt", "a"}});
+  log.text.clear();
+  EXPECT_EQ(Unzip("good.zip", "/tmp/elsewhere"), 0);
+  EXPECT_NE(log.text.find("UNZIP: Target folder refused: /tmp/elsewhere\n"), std::string::npos);
 }
 
 TEST_F(ZipUnzip, NameSlotsHoldTheTargetPathsCut) {
