@@ -2,6 +2,7 @@
 // rows without functions belong to subsystems that keep no such tables yet.
 #include "Files/Code/GC.h"
 #include "Files/Run/Run_StaticSetup.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Random.h"
@@ -29,8 +30,8 @@ constexpr StepRow kSteps[] = {
     {2, "collector", &GC_StaticSetup, &GC_StaticTearDown},
     // Owner: script objects — the object table and its free-index stack.
     {3, "script objects", &ObjectTable_StaticSetup, nullptr},
-    // Owner: global variables — frees the global-variable flag table.
-    {4, "global variables", nullptr, nullptr},
+    // Owner: global variables — frees the built-in variable table and the global-variable flag table.
+    {4, "global variables", nullptr, &Variable_TearDown},
     // Owner: variable-name registry — its two name lists.
     {5, "variable names", nullptr, nullptr},
     {6, "loader console", &Console_SetupLoader, &Console_TearDownLoader},

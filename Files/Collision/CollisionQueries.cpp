@@ -13,7 +13,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Stubs/DsListStub.h"
 
 namespace {

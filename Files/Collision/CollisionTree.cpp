@@ -6,7 +6,7 @@
 
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Stubs/SpriteMaskStub.h"
 #include "Platform/MemoryManager.h"
 
@@ -241,7 +241,14 @@ int32_t CollisionTree_EnsureTarget(int32_t target, CObject** objectOut) {
   return 1;
 }
 
+namespace {
+int32_t s_rebuilds = 0;
+}
+
+int32_t CollisionTree_RebuildCount() { return s_rebuilds; }
+
 void CollisionTree_Rebuild(bool clearQueryMarks) {
+  ++s_rebuilds;
   delete g_CollisionTree;
   g_CollisionTree = new CCollisionTree();
   if (clearQueryMarks) {

@@ -71,6 +71,8 @@ int32_t CollisionTree_EnsureTarget(int32_t target, CObject** object);
 // A new empty tree; every instance of the room queued again (and inserted
 // when it belongs); with clearQueryMarks the 0x20 object marks are dropped.
 void CollisionTree_Rebuild(bool clearQueryMarks);
+// How many times the tree was rebuilt (diagnostics).
+int32_t CollisionTree_RebuildCount();
 // Room end and game end: an empty tree, both queues emptied.
 void CollisionTree_Destroy();
 // Clearing a room's state: the tree deleted, rebuilt with marks cleared, and

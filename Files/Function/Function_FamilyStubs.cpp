@@ -5,7 +5,6 @@
 void HighScore_Load() {}
 void Function_Graphics_Register() {}
 void Function_Action_Register() {}
-void Function_Resource_Register() {}
 void InitInteractionFunctions() {}
 void D3D_RegisterFunctions() {}
 void Particle_RegisterFunctions() {}

@@ -145,6 +145,11 @@ class CInstance : public QBObjectBase {
   void SetPathEndAction(int32_t a) { GetPathState()->pathEndAction = a; }
   void SetPathStartX(float x) { GetPathState()->pathStartX = x; }
   void SetPathStartY(float y) { GetPathState()->pathStartY = y; }
+  // Makes the path-and-timeline state when missing and sets only its timeline index.
+  int32_t SetTimelineIndex(int32_t i) {
+    GetPathState()->timelineIndex = i;
+    return i;
+  }
   void SetDeactivated(bool on);
 
   void SetObjectIndex(int32_t index, bool addToObject);

@@ -6,7 +6,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 
 int32_t g_EventDispatchDepth = 0;
 

@@ -2,7 +2,7 @@
 
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Deferred.h"
 
 namespace {

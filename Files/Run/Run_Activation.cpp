@@ -7,7 +7,7 @@
 #include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
 

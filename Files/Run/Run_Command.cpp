@@ -12,7 +12,7 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Platform/Console.h"
 

@@ -2,7 +2,7 @@
 #include "Files/Run/Run_Deferred.h"
 
 #include "Files/Instance/Instance.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 
 InstancePtrList g_ActivationChanges;
 InstancePtrList g_ObjectChanges;

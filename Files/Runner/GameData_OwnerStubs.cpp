@@ -5,15 +5,10 @@
 void Sound_ResetLegacy() {}
 void Sprite_Reset() {}
 void Background_Reset() {}
-void Path_Reset() {}
 void Font_Reset() {}
-void TimeLine_Reset() {}
-void Room_Reset() {}
 void Option_Reset() {}
 void CameraManager_ResetWithDefault() {}
 
-void Room_SetLastTileId(uint32_t) {}
-bool Room_LoadOrder(const uint8_t*, uint32_t) { return true; }
 void ScriptObjectLibrary_BuildPrototypes() {}
 void ScriptObjectLibrary_BuildResourceObject() {}
 void FrameTimer_SetGameSpeed(double) {}
@@ -30,14 +25,11 @@ TESSARO_CHUNK_STUB(Sound_LoadLegacyChunk)
 TESSARO_CHUNK_STUB(AudioGroup_LoadChunk)
 TESSARO_CHUNK_STUB(Sprite_LoadChunk)
 TESSARO_CHUNK_STUB(Background_LoadChunk)
-TESSARO_CHUNK_STUB(Path_LoadChunk)
 TESSARO_CHUNK_STUB(Shader_LoadChunk)
 TESSARO_CHUNK_STUB(Font_LoadChunk)
-TESSARO_CHUNK_STUB(TimeLine_LoadChunk)
 TESSARO_CHUNK_STUB(AnimCurve_LoadChunk)
 TESSARO_CHUNK_STUB(Sequence_LoadChunk)
 TESSARO_CHUNK_STUB(AssetTags_LoadChunk)
-TESSARO_CHUNK_STUB(Room_LoadChunk)
 TESSARO_CHUNK_STUB(EmbeddedImage_LoadChunk)
 TESSARO_CHUNK_STUB(TextureGroup_LoadChunk)
 TESSARO_CHUNK_STUB(Texture_LoadChunk)

@@ -7,6 +7,7 @@
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
+#include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
 
 std::string g_LauncherGameFile;
@@ -66,6 +67,7 @@ bool RunnerLoadGame() {
     return false;
   }
   const std::string path = g_GameFilePath;
+  Variable_InitWorkingDirectory();
   g_LoaderConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
   g_LoaderConsole->Output("QBG Game launching. Game file: %s\n", path.c_str());
 

@@ -1,10 +1,14 @@
 #include "Files/Stubs/RunLoopStub.h"
 
 #include "Files/Runner/Entry.h"
+#include "Files/Variable/Variable.h"
 
 RunLoopStubHooks g_RunLoopStubHooks = {};
 
-bool Startup_InitEngine() { return g_RunLoopStubHooks.initEngine ? g_RunLoopStubHooks.initEngine() : true; }
+bool Startup_InitEngine() {
+  Variable_BuiltIn_Init();
+  return g_RunLoopStubHooks.initEngine ? g_RunLoopStubHooks.initEngine() : true;
+}
 
 void Startup_Sequence() {
   if (g_RunLoopStubHooks.startupSequence) g_RunLoopStubHooks.startupSequence();

@@ -12,7 +12,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 
 class InstanceFixture : public ::testing::Test {
  protected:

@@ -1,0 +1,376 @@
+// CRoom: construction, reset, destruction and loading from a ROOM entry.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Object/EventDispatch.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/RoomServicesStub.h"
+#include "Files/Run/Run_Deferred.h"
+#include "Platform/MemoryManager.h"
+
+CRoom* g_RunRoom = nullptr;
+int32_t g_RoomIndex = -1;
+int32_t g_NewRoom = -1;
+int32_t g_LastTileId = 0;
+
+namespace {
+
+char s_loadError[256] = "";
+
+
+char* CopyText(const char* text) {
+  if (!text) return nullptr;
+  const size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(MEM_ALLOC(n));
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+int32_t Rd32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return static_cast<int32_t>(v);
+}
+
+float RdF(const uint8_t* p) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Bounded reads of the loaded file.
+struct FileReader {
+  const RoomFile& f;
+
+  bool Fits(uint64_t at, uint64_t bytes) const { return at <= f.size && bytes <= f.size - at; }
+  // The text of the string record at `offset` (0: null).
+  bool String(uint32_t offset, const char** out) const {
+    *out = nullptr;
+    if (offset == 0) return true;
+    if (!Fits(offset, 4)) return false;
+    const uint32_t length = static_cast<uint32_t>(Rd32(f.data + offset));
+    const uint64_t text = uint64_t(offset) + 4;
+    if (!Fits(text, uint64_t(length) + 1) || f.data[text + length] != 0) return false;
+    *out = reinterpret_cast<const char*>(f.data + text);
+    return true;
+  }
+  // A list at `offset`: a count and that many record offsets, each record
+  // `recordSize` bytes inside the file. Offset 0 is an empty list.
+  bool List(uint32_t offset, uint32_t recordSize, const char* what, std::vector<const uint8_t*>* out) const {
+    out->clear();
+    if (offset == 0) return true;
+    if (!Fits(offset, 4)) return Room_LoadFail("the %s list lies outside the file", what);
+    const uint32_t count = static_cast<uint32_t>(Rd32(f.data + offset));
+    if (uint64_t(count) * 4 > f.size - offset - 4) return Room_LoadFail("the %s list's count %u runs past the file", what, count);
+    out->reserve(count);
+    for (uint32_t i = 0; i < count; i++) {
+      const uint32_t at = static_cast<uint32_t>(Rd32(f.data + offset + 4 + 4ull * i));
+      if (at == 0 || !Fits(at, recordSize)) return Room_LoadFail("%s record %u lies outside the file", what, i);
+      out->push_back(f.data + at);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+const char* Room_LoadError() { return s_loadError; }
+
+void Room_FreeInstance(CInstance* instance) {
+  GCObjectContainer_Remove(instance);
+  GC_FreeObject(instance, false);  // out of the object table; deletes the instance
+}
+
+bool Room_LoadFail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(s_loadError, sizeof s_loadError, format, args);
+  va_end(args);
+  return false;
+}
+
+void RoomView::Reset() {
+  const int32_t surface = surfaceId;
+  const int32_t camera = cameraId;
+  *this = RoomView();
+  surfaceId = surface;
+  if (!g_LayerMode) cameraId = camera;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and reset
+
+CRoom::CRoom() {
+  for (auto& b : m_backgrounds) b = new RoomBackground();
+  for (auto& v : m_views) v = new RoomView();
+  Clear();
+}
+
+void CRoom::FreeInstances(RoomInstanceList& list, bool active) {
+  CInstance* inst = list.first;
+  while (inst) {
+    CInstance* next = inst->m_pNext;
+    Layer_RemoveInstance(this, inst);
+    Instance_Unregister(inst);
+    if (active) Run_ForgetInstance(inst);
+    inst->m_pNext = inst->m_pPrev = nullptr;
+    Room_FreeInstance(inst);
+    inst = next;
+  }
+  list.Reset();
+}
+
+void CRoom::Clear() {
+  m_instanceRecords.reset();
+  m_tileRecords.reset();
+  m_entryBlock.reset();
+  m_pEntry = m_pEntryBase = nullptr;
+  m_entryBaseSize = 0;
+  if (m_caption) MEM_FREE(m_caption);
+  m_caption = nullptr;
+  m_width = 640;
+  m_height = 480;
+  m_speed = 30;
+  m_persistent = false;
+  m_colour = 0xC0C0C0;
+  m_showColour = true;
+  if (m_creationCodeText) MEM_FREE(m_creationCodeText);
+  m_creationCodeText = nullptr;
+  m_creationCode = nullptr;
+  m_physicsWorld = false;
+  delete m_pPhysicsWorld;
+  m_pPhysicsWorld = nullptr;
+  m_formatVersion = 0;
+  for (auto* b : m_backgrounds) b->Reset();
+  for (auto* v : m_views) v->Reset();
+  m_viewsEnabled = m_clearBeforeViews = m_clearDisplayBuffer = false;
+  FreeInstances(m_Active, true);
+  FreeInstances(m_Deactive, false);
+  m_createdIds.clear();
+  m_tiles.clear();
+  m_tiles.shrink_to_fit();
+  m_tileLookup = -1;
+  Layers_Free(this);
+  m_sequenceElements.clear();
+}
+
+CRoom::~CRoom() {
+  CRoom* previous = g_RunRoom;
+  g_RunRoom = this;
+  if (g_LayerMode) {
+    CInstance* next = nullptr;
+    for (CInstance* inst = m_Active.first; inst; inst = next) {
+      next = inst->m_pNext;
+      if (inst->m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_PERSISTENT)) continue;
+      Perform_Event(inst, inst, 12, 0);
+    }
+  }
+  // Carried instances leave this room's lists (only when they are still in
+  // them: one may already sit in the next room's list).
+  for (int32_t i = 0; i < g_CarriedPersistentInstances.count; i++) {
+    CInstance* inst = g_CarriedPersistentInstances.items[i];
+    for (RoomInstanceList* list : {&m_Active, &m_Deactive}) {
+      bool member = false;
+      for (CInstance* e = list->first; e && !member; e = e->m_pNext) member = e == inst;
+      if (member) InstanceList_Remove(list, inst);
+    }
+  }
+  Clear();
+  if (m_pName) MEM_FREE(m_pName);
+  m_pName = nullptr;
+  for (auto*& b : m_backgrounds) {
+    delete b;
+    b = nullptr;
+  }
+  for (auto*& v : m_views) {
+    delete v;
+    v = nullptr;
+  }
+  g_RunRoom = previous == this ? nullptr : previous;
+}
+
+void CRoom::SetName(const char* name) {
+  if (m_pName) MEM_FREE(m_pName);
+  m_pName = CopyText(name);
+}
+
+void CRoom::InitBlankEntry() {
+  m_entryBlock.reset(new uint8_t[ROOM_BLANK_ENTRY_SIZE]());
+  const int32_t speed = 30, instances = 88, tiles = 92;
+  std::memcpy(m_entryBlock.get() + 16, &speed, 4);
+  std::memcpy(m_entryBlock.get() + 48, &instances, 4);
+  std::memcpy(m_entryBlock.get() + 52, &tiles, 4);
+  m_pEntry = m_pEntryBase = m_entryBlock.get();
+  m_entryBaseSize = ROOM_BLANK_ENTRY_SIZE;
+  m_instanceRecords = std::make_shared<RoomInstanceRecords>();
+  m_tileRecords = std::make_shared<RoomTileRecords>();
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
+  Clear();
+  s_loadError[0] = 0;
+  FileReader r{file};
+  if (!r.Fits(entryOffset, 56)) return Room_LoadFail("the room entry at %u lies outside the file", entryOffset);
+  const uint8_t* e = file.data + entryOffset;
+  const uint32_t flags = static_cast<uint32_t>(Rd32(e + 36));
+  const int32_t format = static_cast<int16_t>(flags >> 16);
+  uint32_t need = 56;
+  if (file.version >= 6) need = 88;
+  if (format >= 2) need = 92;
+  if (format >= 3) need = 96;
+  if (!r.Fits(entryOffset, need)) return Room_LoadFail("the room entry at %u runs past the file", entryOffset);
+
+  m_pEntry = file.data + entryOffset;
+  m_pEntryBase = file.data;
+  m_entryBaseSize = file.size;
+
+  const char* name = nullptr;
+  const char* caption = nullptr;
+  if (!r.String(static_cast<uint32_t>(Rd32(e + 0)), &name)) return Room_LoadFail("the room's name lies outside the file");
+  if (!r.String(static_cast<uint32_t>(Rd32(e + 4)), &caption))
+    return Room_LoadFail("the caption of room %s lies outside the file", name ? name : "");
+  const char* label = name ? name : "";
+
+  // Every list is checked before anything is registered.
+  std::vector<const uint8_t*> backgrounds, views, instances, tiles;
+  if (!r.List(static_cast<uint32_t>(Rd32(e + 40)), 40, "background", &backgrounds)) return false;
+  if (!r.List(static_cast<uint32_t>(Rd32(e + 44)), 56, "view", &views)) return false;
+  if (!r.List(static_cast<uint32_t>(Rd32(e + 48)), 48, "instance", &instances)) return false;
+  if (!r.List(static_cast<uint32_t>(Rd32(e + 52)), 48, "tile", &tiles)) return false;
+  if (backgrounds.size() > ROOM_BACKGROUND_COUNT)
+    return Room_LoadFail("room %s lists %zu backgrounds (at most %d)", label, backgrounds.size(), ROOM_BACKGROUND_COUNT);
+  if (views.size() > ROOM_VIEW_COUNT)
+    return Room_LoadFail("room %s lists %zu views (at most %d)", label, views.size(), ROOM_VIEW_COUNT);
+
+  SetName(name);
+  m_caption = CopyText(caption);
+  m_width = Rd32(e + 8);
+  m_height = Rd32(e + 12);
+  m_speed = Rd32(e + 16);
+  m_persistent = Rd32(e + 20) != 0;
+  m_colour = Rd32(e + 24);
+  m_showColour = Rd32(e + 28) != 0;
+
+  m_creationCodeText = CopyText("");
+  const int32_t code = Rd32(e + 32);
+  // The code table owns the entry; run-time rooms share it.
+  m_creationCode = code != -1 ? Code_Get(Code_Add(code, false)) : nullptr;
+
+  m_viewsEnabled = (flags & 1) != 0;
+  m_clearBeforeViews = (flags & 2) != 0;
+  m_clearDisplayBuffer = (flags & 4) == 0;
+  m_formatVersion = format;
+
+  if (file.version >= 6) {
+    m_physicsWorld = Rd32(e + 56) != 0;
+    m_gravityX = static_cast<int32_t>(RdF(e + 76));
+    m_gravityY = static_cast<int32_t>(RdF(e + 80));
+    m_pixelsToMetres = RdF(e + 84);
+    if (m_physicsWorld) {
+      const int32_t updateSpeed = g_LayerMode ? static_cast<int32_t>(FrameTimer_GetGameSpeed()) : m_speed;
+      m_pPhysicsWorld = new CPhysicsWorld(m_pixelsToMetres, updateSpeed);
+      m_pPhysicsWorld->SetGravity(static_cast<float>(m_gravityX), static_cast<float>(m_gravityY));
+    }
+  }
+
+  for (size_t i = 0; i < backgrounds.size(); i++) {
+    const uint8_t* b = backgrounds[i];
+    RoomBackground* bg = m_backgrounds[i];
+    bg->visible = Rd32(b + 0) != 0;
+    bg->foreground = Rd32(b + 4) != 0;
+    bg->index = Rd32(b + 8);
+    bg->x = static_cast<float>(Rd32(b + 12));
+    bg->y = static_cast<float>(Rd32(b + 16));
+    bg->tileX = Rd32(b + 20) != 0;
+    bg->tileY = Rd32(b + 24) != 0;
+    bg->hspeed = static_cast<float>(Rd32(b + 28));
+    bg->vspeed = static_cast<float>(Rd32(b + 32));
+    bg->blend = 0xFFFFFF;
+    bg->alpha = 1.0f;
+    if (Rd32(b + 36) != 0 && Background_Exists(bg->index)) {
+      const int32_t w = Background_GetWidth(bg->index), h = Background_GetHeight(bg->index);
+      if (w > 0) bg->xscale = static_cast<float>(m_width) / static_cast<float>(w);
+      if (h > 0) bg->yscale = static_cast<float>(m_height) / static_cast<float>(h);
+    }
+  }
+
+  for (size_t i = 0; i < views.size(); i++) {
+    const uint8_t* v = views[i];
+    RoomView* view = m_views[i];
+    view->visible = Rd32(v + 0) != 0;
+    view->viewX = static_cast<float>(Rd32(v + 4));
+    view->viewY = static_cast<float>(Rd32(v + 8));
+    view->viewW = static_cast<float>(Rd32(v + 12));
+    view->viewH = static_cast<float>(Rd32(v + 16));
+    view->portX = Rd32(v + 20);
+    view->portY = Rd32(v + 24);
+    view->portW = Rd32(v + 28);
+    view->portH = Rd32(v + 32);
+    view->hborder = Rd32(v + 36);
+    view->vborder = Rd32(v + 40);
+    view->hspeed = Rd32(v + 44);
+    view->vspeed = Rd32(v + 48);
+    view->followObject = Rd32(v + 52);
+    view->angle = 0;
+    if (g_LayerMode) view->cameraId = CameraManager_CreateFromView(*view);
+  }
+
+  if (instances.empty()) {
+    // The entry is left saying it has no instance records.
+    if (Rd32(e + 48) != 0) std::memset(file.data + entryOffset + 48, 0, 4);
+  } else {
+    auto list = std::make_shared<RoomInstanceRecords>();
+    list->reserve(instances.size());
+    for (const uint8_t* p : instances) {
+      RoomInstanceRecord rec;
+      rec.x = Rd32(p + 0);
+      rec.y = Rd32(p + 4);
+      rec.objectIndex = Rd32(p + 8);
+      rec.id = Rd32(p + 12);
+      rec.creationCode = Code_Add(Rd32(p + 16), false);
+      rec.xscale = RdF(p + 20);
+      rec.yscale = RdF(p + 24);
+      rec.imageSpeed = RdF(p + 28);
+      rec.imageIndex = Rd32(p + 32);
+      rec.colour = static_cast<uint32_t>(Rd32(p + 36));
+      rec.angle = RdF(p + 40);
+      rec.preCreateCode = Code_Add(Rd32(p + 44), false);
+      list->push_back(rec);
+    }
+    m_instanceRecords = std::move(list);
+  }
+
+  if (Rd32(e + 52) != 0) {
+    auto list = std::make_shared<RoomTileRecords>();
+    list->reserve(tiles.size());
+    for (const uint8_t* p : tiles) {
+      RoomTileRecord rec;
+      rec.x = Rd32(p + 0);
+      rec.y = Rd32(p + 4);
+      rec.background = Rd32(p + 8);
+      rec.srcLeft = Rd32(p + 12);
+      rec.srcTop = Rd32(p + 16);
+      rec.width = Rd32(p + 20);
+      rec.height = Rd32(p + 24);
+      rec.depth = Rd32(p + 28);
+      rec.id = Rd32(p + 32);
+      rec.xscale = RdF(p + 36);
+      rec.yscale = RdF(p + 40);
+      rec.colour = static_cast<uint32_t>(Rd32(p + 44));
+      list->push_back(rec);
+    }
+    m_tileRecords = std::move(list);
+  }
+
+  // Layer building comes with the layers subsystem (see LayerStub.h).
+  if (format >= 2) Layers_BuildFromRoomData(this, static_cast<uint32_t>(Rd32(e + 88)));
+  if (format >= 3) SequenceManager_AddRoomSequences(this, static_cast<uint32_t>(Rd32(e + 92)));
+  return true;
+}

@@ -1,0 +1,344 @@
+// Reads and writes of a variable by id: on one object (user slots, members
+// named like built-ins, built-in accessors) and on a target (every instance
+// of the room, an object index with its descendants, an instance id).
+#include <cstring>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/GCInternal.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Object/InstanceIterator.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run_Deferred.h"
+#include "Files/Variable/Variable.h"
+
+bool g_VMNoInstance = false;
+
+namespace {
+
+inline bool IsInstance(const QBObjectBase* object) { return object->m_kind == OBJECT_KIND_INSTANCE; }
+
+// The accessors take an instance; global accessors ignore it, so an object
+// that is not an instance reaches them as null.
+inline CInstance* AsInstance(QBObjectBase* object) {
+  return IsInstance(object) ? static_cast<CInstance*>(object) : nullptr;
+}
+
+inline bool IsBuiltinId(int32_t id) { return id >= 0 && id < VARIABLE_USER_ID_FIRST; }
+
+// Sets the array container for arrays made by the indexed read, for a scope.
+struct IndexContainerScope {
+  explicit IndexContainerScope(QBObjectBase* object) : m_saved(g_ArrayIndexContainer) {
+    g_ArrayIndexContainer = object;
+  }
+  ~IndexContainerScope() { g_ArrayIndexContainer = m_saved; }
+  QBObjectBase* m_saved;
+};
+
+bool ReadSlotValue(QBObjectBase* owner, RValue* slot, int32_t arrayIndex, RValue* result, bool makeArray) {
+  IndexContainerScope container(owner);
+  GCRootScope root(owner);
+  return RValue_GetIndexed(result, slot, arrayIndex, makeArray, makeArray);
+}
+
+// The user-variable read shared by the operations below: own slot, then the
+// direct prototype's; false when neither exists.
+bool ReadUserSlot(QBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray) {
+  if (RValue* own = object->FindSlot(id)) return ReadSlotValue(object, own, arrayIndex, result, makeArray);
+  if (QBObjectBase* proto = object->m_prototype) {
+    if (RValue* inherited = proto->FindSlot(id)) return ReadSlotValue(proto, inherited, arrayIndex, result, makeArray);
+  }
+  return false;
+}
+
+void WriteSlot(QBObjectBase* object, RValue* slot, int32_t arrayIndex, const RValue* value) {
+  GCRootScope root(object);
+  RValue_SetIndexed(slot, value, arrayIndex);
+}
+
+// The read of one instance found by a target: user ids by slot, built-in ids
+// through the object read.
+bool ReadInstance(CInstance* inst, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray, bool extra) {
+  if (IsBuiltinId(id)) return Variable_GetValueOfObject(inst, id, arrayIndex, result, makeArray, extra);
+  return ReadUserSlot(inst, id, arrayIndex, result, makeArray);
+}
+
+// The write of one instance found by a target: user ids by slot (created when
+// missing), built-in ids through their setters.
+void WriteInstance(CInstance* inst, int32_t id, int32_t arrayIndex, RValue* value) {
+  if (IsBuiltinId(id)) {
+    Variable_SetValueOfObject(inst, id, arrayIndex, value);
+    return;
+  }
+  WriteSlot(inst, inst->GetSlot(id), arrayIndex, value);
+}
+
+CInstance* FirstLiveOfObject(CObject* object) {
+  if (!object) return nullptr;
+  for (ObjectInstanceNode* n = object->m_instancesAll.head; n; n = n->next)
+    if (n->instance->IsLive()) return n->instance;
+  return nullptr;
+}
+
+CInstance* FirstLiveInList(const InstancePtrList& list, int32_t objectIndex, bool byAncestor) {
+  for (int32_t i = 0; i < list.count; i++) {
+    CInstance* inst = list.items[i];
+    if (!inst->IsLive()) continue;
+    if (inst->m_objectIndex == objectIndex) return inst;
+    if (byAncestor && inst->m_pObject && inst->m_pObject->HasAncestor(objectIndex)) return inst;
+  }
+  return nullptr;
+}
+
+const char* ObjectNameOrNull(int32_t objectIndex) {
+  CObject* object = objectIndex >= 0 && objectIndex < OBJECT_INDEX_LIMIT ? Object_Get(objectIndex) : nullptr;
+  return object && object->m_pName ? object->m_pName : "(null)";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// On one object
+
+bool Variable_GetValueOfObject(QBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray,
+                               bool extra) {
+  RValue_Free(result);
+  RValue_Init(result);
+  if (!object) return false;
+  if (!IsBuiltinId(id)) {
+    if (ReadUserSlot(object, id, arrayIndex, result, makeArray)) return true;
+    if (!makeArray) return false;
+    RValue* slot = object->GetSlot(id);
+    RValue_Free(slot);
+    RefDynamicArrayOfRValue* a = Array_Create();
+    slot->pArray = a;
+    slot->flags = 0;
+    slot->kind = VALUE_ARRAY;
+    GC_WriteBarrier(object, a);
+    return ReadSlotValue(object, slot, arrayIndex, result, makeArray);
+  }
+  if (id < g_BuiltinVariableFirstGlobal && !IsInstance(object)) {
+    if (RValue* own = object->FindSlot(id)) return ReadSlotValue(object, own, arrayIndex, result, makeArray);
+    const int named = id < g_BuiltinVariableCount ? QBObject_FindSlotId(g_BuiltinVariables[id].name) : -1;
+    if (named >= 0 && named != id) {
+      if (RValue* slot = object->FindSlot(named)) return ReadSlotValue(object, slot, arrayIndex, result, makeArray);
+    }
+    return false;
+  }
+  if (id >= g_BuiltinVariableCount || !g_BuiltinVariables[id].getter) return false;
+  return g_BuiltinVariables[id].getter(AsInstance(object), arrayIndex, result);
+}
+
+bool Variable_SetValueOfObject(QBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value) {
+  if (!object) return false;
+  if (!IsBuiltinId(id) || (id < g_BuiltinVariableFirstGlobal && !IsInstance(object))) {
+    WriteSlot(object, object->GetSlot(id), arrayIndex, value);
+    return true;
+  }
+  if (id >= g_BuiltinVariableCount) return false;
+  const BuiltinVariable& e = g_BuiltinVariables[id];
+  if (!e.canSet) {
+    Error_Report("unable to set built in variable %s\n", e.name);
+    return false;
+  }
+  return e.setter(AsInstance(object), arrayIndex, value);
+}
+
+// ---------------------------------------------------------------------------
+// By target (compiled code)
+
+bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray, bool extra) {
+  RValue_Free(result);
+  RValue_Init(result);
+  Array_ClearIndexError();
+  bool read = false;
+  bool noInstance = false;
+  if (target == VARIABLE_TARGET_ALL) {
+    noInstance = true;
+    if (g_RunRoom) {
+      RValue one;
+      RValue_Init(&one);
+      for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = inst->m_pNext) {
+        if (!inst->IsLive()) continue;
+        noInstance = false;
+        if (ReadInstance(inst, id, arrayIndex, &one, makeArray, extra)) {
+          RValue_Free(result);
+          *result = one;  // takes the reference
+          RValue_Init(&one);
+          read = true;
+        }
+      }
+      RValue_Free(&one);
+    }
+  } else if (target >= INSTANCE_ID_FIRST) {
+    CInstance* inst = Instance_Find(target);
+    if (inst && !(inst->m_instFlags & INSTANCE_FLAG_DELETED)) read = ReadInstance(inst, id, arrayIndex, result, makeArray, extra);
+    else noInstance = true;
+  } else if (target >= 0) {
+    CInstance* inst = FirstLiveOfObject(Object_Get(target));
+    if (!inst) inst = FirstLiveInList(g_ObjectChanges, target, false);
+    if (!inst) inst = FirstLiveInList(g_ActivationChanges, target, false);
+    if (inst) read = ReadInstance(inst, id, arrayIndex, result, makeArray, extra);
+    else noInstance = true;
+  } else {
+    return false;
+  }
+  if (read) return true;
+  if (g_ArrayIndexError.raised) {
+    Error_Report("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", g_ArrayIndexError.index,
+                 g_ArrayIndexError.length, target, id, id, arrayIndex);
+  } else if (noInstance) {
+    Error_Report("Unable to find any instance for object index '%d' name '%s'", target, Object_Name(target));
+  } else {
+    Error_Report("Variable Get %d (%d, %d)", target, id, arrayIndex);
+  }
+  return false;
+}
+
+bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* value) {
+  if (target == VARIABLE_TARGET_ALL) {
+    if (!g_RunRoom) return true;
+    CInstance* next = nullptr;
+    for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = next) {
+      next = inst->m_pNext;
+      if (inst->IsLive()) WriteInstance(inst, id, arrayIndex, value);
+    }
+    return true;
+  }
+  if (target >= INSTANCE_ID_FIRST) {
+    CInstance* inst = Instance_Find(target);
+    if (inst && !(inst->m_instFlags & INSTANCE_FLAG_DELETED)) WriteInstance(inst, id, arrayIndex, value);
+    return true;
+  }
+  if (target < 0) return false;
+  // Each instance once, also when it is on the object's list and changed into the object.
+  const uint32_t mark = Instance_NextGatherMark();
+  if (CObject* object = Object_Get(target)) {
+    for (ObjectInstanceNode* n = object->m_instancesAll.head; n; n = n->next) {
+      CInstance* inst = n->instance;
+      if (!inst->IsLive()) continue;
+      inst->m_gatherMark = mark;
+      WriteInstance(inst, id, arrayIndex, value);
+    }
+  }
+  for (int32_t i = 0; i < g_ObjectChanges.count; i++) {
+    CInstance* inst = g_ObjectChanges.items[i];
+    if (inst->m_gatherMark == mark || !inst->IsLive() || inst->m_objectIndex != target) continue;
+    inst->m_gatherMark = mark;
+    WriteInstance(inst, id, arrayIndex, value);
+  }
+  return true;
+}
+
+CInstance* Instance_FindForObject(int32_t objectIndex) {
+  CObject* object = objectIndex >= 0 && objectIndex < OBJECT_INDEX_LIMIT ? Object_Get(objectIndex) : nullptr;
+  CInstance* first = FirstLiveOfObject(object);
+  if (first) {
+    if (CInstance* d = FirstLiveInList(g_ActivationChanges, objectIndex, true)) return d;
+    if (CInstance* c = FirstLiveInList(g_ObjectChanges, objectIndex, true)) return c;
+    return first;
+  }
+  Error_Report("Unable to find any instance for object index '%d' name '%s'", objectIndex,
+               ObjectNameOrNull(objectIndex));
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// By target (interpreter)
+
+bool VM_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray, bool extra) {
+  g_VMNoInstance = false;
+  CInstance* inst = nullptr;
+  if (target == VARIABLE_TARGET_ALL) {
+    if (g_RunRoom)
+      for (CInstance* i = g_RunRoom->m_Active.first; i && !inst; i = i->m_pNext)
+        if (i->IsLive()) inst = i;
+  } else if (target >= INSTANCE_ID_FIRST) {
+    inst = Instance_Find(target);
+    if (inst && (inst->m_instFlags & INSTANCE_FLAG_DELETED)) inst = nullptr;
+  } else if (target >= 0) {
+    inst = FirstLiveOfObject(Object_Get(target));
+    if (!inst) inst = FirstLiveInList(g_ObjectChanges, target, true);
+    if (!inst) inst = FirstLiveInList(g_ActivationChanges, target, true);
+  }
+  if (!inst) {
+    g_VMNoInstance = true;
+    return false;
+  }
+  return Variable_GetValueOfObject(inst, id, arrayIndex, result, makeArray, extra);
+}
+
+bool VM_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* value) {
+  if (target == VARIABLE_TARGET_ALL) {
+    bool any = false;
+    if (g_RunRoom) {
+      CInstance* next = nullptr;
+      for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = next) {
+        next = inst->m_pNext;
+        if (!inst->IsLive()) continue;
+        any = true;
+        Variable_SetValueOfObject(inst, id, arrayIndex, value);
+      }
+    }
+    if (!any) Error_Report("Unable to find any instance for object index '%d'", target);
+    return any;
+  }
+  if (target >= INSTANCE_ID_FIRST) {
+    CInstance* inst = Instance_Find(target);
+    if (!inst || (inst->m_instFlags & INSTANCE_FLAG_DELETED)) {
+      Error_Report("Unable to find any instance for object index '%d'", target);
+      return false;
+    }
+    return Variable_SetValueOfObject(inst, id, arrayIndex, value);
+  }
+  if (target < 0) return false;
+  bool any = false;
+  const uint32_t mark = Instance_NextGatherMark();
+  auto write = [&](CInstance* inst) {
+    if (inst->m_gatherMark == mark || !inst->IsLive()) return;
+    inst->m_gatherMark = mark;
+    any = true;
+    Variable_SetValueOfObject(inst, id, arrayIndex, value);
+  };
+  if (CObject* object = Object_Get(target))
+    for (ObjectInstanceNode* n = object->m_instancesAll.head; n; n = n->next) write(n->instance);
+  auto matches = [&](CInstance* inst) {
+    return inst->m_objectIndex == target || (inst->m_pObject && inst->m_pObject->HasAncestor(target));
+  };
+  for (int32_t i = 0; i < g_ObjectChanges.count; i++)
+    if (matches(g_ObjectChanges.items[i])) write(g_ObjectChanges.items[i]);
+  for (int32_t i = 0; i < g_ActivationChanges.count; i++)
+    if (matches(g_ActivationChanges.items[i])) write(g_ActivationChanges.items[i]);
+  if (!any)
+    Error_Report("Unable to find any instance for object index '%d' name '%s'", target, ObjectNameOrNull(target));
+  return any;
+}
+
+const char* VM_GetOwnerName(CInstance* self, CInstance* other, int32_t target) {
+  InstanceIterator it(self, other, target, false);
+  // The iterator hands back self and other as they are, which may be structs.
+  auto* object = reinterpret_cast<QBObjectBase*>(it.Get());
+  if (!object) {
+    g_VMNoInstance = true;
+    return "<unknown_object>";
+  }
+  switch (object->m_kind) {
+    case OBJECT_KIND_INSTANCE: {
+      CObject* type = static_cast<CInstance*>(object)->m_pObject;
+      return type && type->m_pName ? type->m_pName : "<unknown_object>";
+    }
+    case OBJECT_KIND_ACCESSOR:
+      return "accessor";
+    case OBJECT_KIND_SCRIPTREF:
+      return "function";
+    default:
+      break;
+  }
+  const char* name = object->m_class;
+  if (!name) return "<unknown_object>";
+  if (std::strncmp(name, "___struct___", 12) == 0) return "struct";
+  if (std::strncmp(name, "tsl_Script_", 11) == 0) return name + 11;
+  return name;
+}

@@ -1,0 +1,80 @@
+// The timeline step over an instance's own state: its running and looping
+// flags and the position that moment code writes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Files/Run/Run_Command.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/TimeLine/TimeLine_Step.h"
+#include "support/InstanceFixture.h"
+
+namespace {
+
+std::vector<int32_t> s_times;
+CInstance* s_instance = nullptr;
+void (*s_then)(CInstance* self, int32_t time) = nullptr;
+
+void Recorder(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+  EXPECT_EQ(self, s_instance);
+  EXPECT_EQ(other, s_instance);
+  const int32_t time = TimeLine_Data(timeline)->GetTime(moment);
+  s_times.push_back(time);
+  if (s_then) s_then(self, time);
+}
+
+class TimeLineInstance : public InstanceFixture {
+ protected:
+  void SetUp() override {
+    InstanceFixture::SetUp();
+    AddObject(0, "o");
+    Link();
+    TimeLine_Init();
+    timeline = TimeLine_Add();
+    for (int32_t t : {0, 5, 10}) TimeLine_Data(timeline)->AddScriptMoment(t, 0);
+    s_instance = Command_InstanceCreate(0, 0, 0);
+    s_times.clear();
+    s_then = nullptr;
+    g_pfnTimeLineRunMoment = Recorder;
+  }
+  void TearDown() override {
+    g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
+    TimeLine_Free();
+    InstanceFixture::TearDown();
+  }
+  int32_t timeline = -1;
+};
+
+}  // namespace
+
+TEST_F(TimeLineInstance, RunsWhileTheRunningFlagIsSet) {
+  CInstance* inst = s_instance;
+  TimeLine_StepInstance(inst);  // no timeline state yet
+  EXPECT_EQ(inst->m_pathState, nullptr);
+
+  PathAndTimelineState* state = inst->GetPathState();
+  state->timelineIndex = timeline;
+  TimeLine_StepInstance(inst);  // not running
+  EXPECT_EQ(state->timelinePosition, 0.0f);
+
+  inst->m_instFlags |= INSTANCE_FLAG_TIMELINE_RUNNING;
+  for (int i = 0; i < 11; ++i) TimeLine_StepInstance(inst);
+  EXPECT_EQ(s_times, (std::vector<int32_t>{0, 5, 10}));
+  EXPECT_EQ(state->timelinePosition, 11.0f);
+  EXPECT_EQ(state->timelinePositionPrevious, 10.0f);
+
+  // Looping: the flag is read after the moments of the step ran.
+  state->timelinePosition = 10.0f;
+  s_then = [](CInstance* self, int32_t time) {
+    if (time == 10) self->m_instFlags |= INSTANCE_FLAG_TIMELINE_LOOPS;
+  };
+  s_times.clear();
+  TimeLine_StepInstance(inst);
+  EXPECT_EQ(s_times, (std::vector<int32_t>{10}));
+  EXPECT_EQ(state->timelinePosition, 0.0f);
+
+  // A moment that sets the position keeps it.
+  s_then = [](CInstance* self, int32_t) { self->m_pathState->timelinePosition = 7.0f; };
+  TimeLine_StepInstance(inst);
+  EXPECT_EQ(state->timelinePosition, 7.0f);
+}

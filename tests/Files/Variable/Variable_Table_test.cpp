@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/RefString.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Variable/Variable.h"
+
+namespace {
+
+std::vector<std::string> g_messages;
+
+class VariableTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_saved = g_pfnShowMessage;
+    g_pfnShowMessage = [](const char* text) { g_messages.push_back(text); };
+    g_messages.clear();
+  }
+  void TearDown() override {
+    Variable_BuiltIn_Clear();
+    g_pfnShowMessage = m_saved;
+  }
+  void (*m_saved)(const char*) = nullptr;
+};
+
+bool NoGet(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, 0);
+  return true;
+}
+
+TEST_F(VariableTable, InstanceVariablesComeFirstThenGlobalsThenTheSystemSix) {
+  Variable_BuiltIn_Init();
+  EXPECT_EQ(Variable_BuiltIn_Find("x"), 0);
+  EXPECT_EQ(Variable_BuiltIn_Find("y"), 1);
+  EXPECT_EQ(g_BuiltinVariableFirstGlobal, 89);
+  EXPECT_EQ(Variable_BuiltIn_Find("argument_relative"), 89);
+  EXPECT_EQ(Variable_BuiltIn_Find("sequence_instance"), 88);
+  EXPECT_LT(Variable_BuiltIn_Find("phy_col_normal_y"), 89);
+  EXPECT_EQ(Variable_BuiltIn_Find("browser_height"), g_BuiltinVariableCount - 1);
+  EXPECT_EQ(Variable_BuiltIn_Find("os_type"), g_BuiltinVariableCount - 6);
+  EXPECT_EQ(Variable_BuiltIn_Find("no_such_variable"), -1);
+  // Every name maps back to its own index, and the variable-name registry asks this table.
+  for (int32_t i = 0; i < g_BuiltinVariableCount; i++)
+    EXPECT_EQ(Variable_BuiltIn_Find(g_BuiltinVariables[i].name), i) << g_BuiltinVariables[i].name;
+  ASSERT_NE(g_pfnBuiltinVariableFind, nullptr);
+  EXPECT_EQ(g_pfnBuiltinVariableFind("view_camera"), Variable_BuiltIn_Find("view_camera"));
+  EXPECT_STREQ(g_pfnBuiltinVariableName(Variable_BuiltIn_Find("mouse_x")), "mouse_x");
+  // Read-only variables have no setter.
+  EXPECT_FALSE(g_BuiltinVariables[Variable_BuiltIn_Find("id")].canSet);
+  EXPECT_TRUE(g_BuiltinVariables[Variable_BuiltIn_Find("x")].canSet);
+}
+
+TEST_F(VariableTable, TheFiveHundredAndFirstAddIsRefused) {
+  for (int i = 0; i < BUILTIN_VARIABLE_MAX; i++)
+    Variable_BuiltIn_Add(("v" + std::to_string(i)).c_str(), NoGet, nullptr);
+  EXPECT_TRUE(g_messages.empty());
+  Variable_BuiltIn_Add("one_too_many", NoGet, nullptr);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], "INTERNAL ERROR: Adding too many variables");
+  EXPECT_EQ(g_BuiltinVariableCount, BUILTIN_VARIABLE_MAX);
+  EXPECT_EQ(Variable_BuiltIn_Find("one_too_many"), -1);
+  EXPECT_EQ(Variable_BuiltIn_Find("v499"), 499);
+}
+
+TEST_F(VariableTable, NamesOutsideTheTableAndRepeatedNames) {
+  Variable_BuiltIn_Add("a", NoGet, nullptr);
+  Variable_BuiltIn_Add("b", NoGet, nullptr);
+  Variable_BuiltIn_Add("a", NoGet, nullptr);
+  EXPECT_EQ(Variable_BuiltIn_Find("a"), 2);
+  EXPECT_EQ(Variable_BuiltIn_Find("b"), 1);
+  EXPECT_STREQ(Variable_BuiltIn_GetName(-1), "<unknown built-in variable>");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(3), "<unknown built-in variable>");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(1), "b");
+  Variable_BuiltIn_Clear();
+  EXPECT_EQ(g_BuiltinVariableCount, 0);
+  EXPECT_EQ(Variable_BuiltIn_Find("a"), -1);
+}
+
+TEST_F(VariableTable, GlobalsAndTheirFlagsRoundTripThroughSaveData) {
+  Code_Variable_Init(2, 0, 0);
+  Code_Variable_AddGlobalName("lives_left");
+  Code_Variable_AddGlobalName("title");
+  g_GlobalObject = QBObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+  Variable_Global_InitFlags();
+  EXPECT_EQ(Variable_GlobalFlag(100000), 0);
+  EXPECT_EQ(Variable_GlobalFlag(110000), 0);  // outside the table
+  RValue v = RValue_MakeReal(3);
+  Variable_Global_SetByIndex(0, VARIABLE_NO_INDEX, &v);
+  EXPECT_EQ(g_GlobalObject->GetSlot(0)->flags, 7u);  // a new global gets attributes 7
+  RValue_SetString(&v, "hello");
+  Variable_Global_SetByIndex(1, VARIABLE_NO_INDEX, &v);
+  RValue_Free(&v);
+
+  MemoryBuffer saved;
+  Variable_Global_Save(&saved);
+  Variable_Global_FreeFlags();
+  RValue_SetReal(g_GlobalObject->GetSlot(0), 0);
+
+  MemoryBuffer in(saved.Bytes().data(), saved.Bytes().size());
+  EXPECT_TRUE(Variable_Global_Load(&in));
+  RValue r;
+  RValue_Init(&r);
+  ASSERT_TRUE(Variable_Global_GetByIndex(0, VARIABLE_NO_INDEX, &r, false, false));
+  EXPECT_EQ(r.val, 3.0);
+  ASSERT_TRUE(Variable_Global_GetByIndex(1, VARIABLE_NO_INDEX, &r, false, false));
+  EXPECT_STREQ(RValue_GetString(&r), "hello");
+  RValue_Free(&r);
+  EXPECT_EQ(Variable_GlobalFlag(109999), 0);
+
+  // A count that differs from the game's, or a flag length the data cannot hold, is refused.
+  Code_Variable_AddGlobalName("added_later");
+  MemoryBuffer again(saved.Bytes().data(), saved.Bytes().size());
+  {
+    ErrorSuppressScope suppress;
+    EXPECT_FALSE(Variable_Global_Load(&again));
+    EXPECT_STREQ(Error_LastReportText(), "Save game format has changed");
+  }
+  MemoryBuffer truncated(saved.Bytes().data(), saved.Bytes().size() - 8);
+  Code_Variable_Init(2, 0, 0);
+  Code_Variable_AddGlobalName("lives_left");
+  Code_Variable_AddGlobalName("title");
+  {
+    ErrorSuppressScope suppress;
+    EXPECT_FALSE(Variable_Global_Load(&truncated));
+  }
+  GC_FreeObject(g_GlobalObject, false);
+  g_GlobalObject = nullptr;
+  Variable_Global_FreeFlags();
+  Code_Variable_Free();
+}
+
+void Spawn(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(result, 1); }
+
+TEST_F(VariableTable, AnUnsetGlobalNamedLikeAFunctionReadsAsAReferenceToIt) {
+  Code_Variable_Init(2, 0, 0);
+  Code_Variable_AddGlobalName("spawn_enemy");
+  Code_Variable_AddGlobalName("plain");
+  Function_Add("spawn_enemy", &Spawn, 0);
+  g_GlobalObject = QBObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+  RValue r;
+  RValue_Init(&r);
+  Variable_Global_GetByIndex(0, VARIABLE_NO_INDEX, &r, false, false);
+  ASSERT_EQ(r.Kind(), VALUE_OBJECT);
+  ASSERT_EQ(r.pObj->m_kind, OBJECT_KIND_SCRIPTREF);
+  EXPECT_EQ(static_cast<CScriptRef*>(r.pObj)->m_callBuiltin, &Spawn);
+  RValue_Init(&r);
+  Variable_Global_GetByIndex(1, VARIABLE_NO_INDEX, &r, false, false);
+  EXPECT_EQ(r.Kind(), VALUE_UNSET);
+  GC_FreeAllObjects();
+  g_GlobalObject = nullptr;
+  Function_Free();
+  Code_Variable_Free();
+}
+
+}  // namespace
