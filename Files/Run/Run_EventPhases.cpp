@@ -8,13 +8,14 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Stubs/InputStateStub.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/TimeLine/TimeLine_Step.h"
 #include "Platform/EngineSettings.h"
 
-void (*g_pfnTimeLineInstanceStep)(CInstance* instance) = nullptr;
 bool (*g_pfnPhaseViewArea)(int32_t view, PhaseViewArea* out) = nullptr;
 int32_t g_MousePhaseX = 0, g_MousePhaseY = 0, g_MousePhasePreviousX = 0, g_MousePhasePreviousY = 0;
 
@@ -218,7 +219,7 @@ void Run_TimeLines() {
     next = inst->m_pNext;
     if (!Eligible(inst, stamp) || !(inst->m_instFlags & INSTANCE_FLAG_TIMELINE_RUNNING)) continue;
     if (!inst->m_pathState || inst->m_pathState->timelineIndex < 0) continue;
-    if (g_pfnTimeLineInstanceStep) g_pfnTimeLineInstanceStep(inst);
+    TimeLine_StepInstance(inst);
   }
 }
 

@@ -26,10 +26,6 @@ void Run_KeyboardEvent(int32_t key);
 void Run_KeyPressEvent(int32_t key);
 void Run_KeyReleaseEvent(int32_t key);
 
-// One timeline step of an instance whose timeline runs (installed by the
-// timelines; null runs nothing).
-extern void (*g_pfnTimeLineInstanceStep)(CInstance* instance);
-
 // The area a view shows, for the other-events phase: its axis-aligned
 // bounds and, when the view is rotated, the rotated area's four corners in
 // order around it.

@@ -13,17 +13,17 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/WritePNG.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Stubs/DebugLinkStub.h"
-#include "Files/Stubs/RoomOrderStub.h"
+#include "Files/Variable/Variable_Globals.h"
+#include "Files/Room/Room_Main.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 
-int32_t g_TransitionKind = 0;
 uint8_t g_GameEndRunning = 0;
 
 namespace {

@@ -8,7 +8,8 @@
 
 struct RValue;
 
-extern int32_t g_TransitionKind;   // legacy room transition kind; every room request sets 0
+// The legacy room transition kind (every room request sets 0) is
+// g_TransitionKind of Files/Variable/Variable_Globals.h.
 extern uint8_t g_GameEndRunning;   // the game-end code list is running
 
 void Command_RoomGoto(int32_t room);

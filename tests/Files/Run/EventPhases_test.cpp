@@ -7,13 +7,15 @@
 
 #include "Files/Collision/CollisionFixture.h"
 #include "Files/Object/EventDispatch.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Stubs/InputStateStub.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/TimeLine/TimeLine_Step.h"
 #include "Platform/EngineSettings.h"
 
 namespace {
@@ -343,19 +345,35 @@ TEST_F(EventPhasesTest, AsyncEventsOnlyForAsyncSubtypesAndWhileARoomChangeIsPend
 TEST_F(EventPhasesTest, TimeLinePhaseStepsRunningInstancesWithATimeline) {
   AddObject(0, "tl");
   Build();
+  TimeLine_Init();
+  const int32_t t = TimeLine_Add();
+  for (int32_t m : {0, 5, 10}) TimeLine_Data(t)->AddScriptMoment(m, 0);
+  static std::vector<std::string>* log;
+  log = &m_log;
+  g_pfnTimeLineRunMoment = [](CInstance* self, CInstance*, int32_t timeline, int32_t moment) {
+    log->push_back(std::to_string(TimeLine_Data(timeline)->GetTime(moment)) + ":" +
+                   std::to_string(self->m_id - INSTANCE_ID_FIRST));
+  };
   CInstance* running = Make(0, 0, 0);
   CInstance* noTimeline = Make(0, 0, 0);
   CInstance* stopped = Make(0, 0, 0);
-  running->m_instFlags |= INSTANCE_FLAG_TIMELINE_RUNNING;
-  running->GetPathState()->timelineIndex = 2;
+  running->m_instFlags |= INSTANCE_FLAG_TIMELINE_RUNNING | INSTANCE_FLAG_TIMELINE_LOOPS;
+  running->GetPathState()->timelineIndex = t;
   noTimeline->m_instFlags |= INSTANCE_FLAG_TIMELINE_RUNNING;
-  stopped->GetPathState()->timelineIndex = 2;
-  static std::vector<int32_t> stepped;
-  stepped.clear();
-  g_pfnTimeLineInstanceStep = [](CInstance* inst) { stepped.push_back(inst->m_id - INSTANCE_ID_FIRST); };
-  Run_TimeLines();
-  g_pfnTimeLineInstanceStep = nullptr;
-  EXPECT_EQ(stepped, (std::vector<int32_t>{0}));
+  stopped->GetPathState()->timelineIndex = t;
+  std::vector<int> steps;
+  std::string ran;
+  for (int step = 1; step <= 12; step++) {
+    Run_TimeLines();
+    if (!m_log.empty()) steps.push_back(step);
+    ran += Log() + "|";
+    ClearLog();
+  }
+  g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
+  TimeLine_Free();
+  // Moments 0, 5 and 10 in steps 1, 6 and 11; looping runs moment 0 again in step 12.
+  EXPECT_EQ(steps, (std::vector<int>{1, 6, 11, 12}));
+  EXPECT_EQ(ran, "0:0|||||5:0|||||10:0|0:0|");
 }
 
 TEST_F(EventPhasesTest, OutsideAndBoundaryOfViews) {

@@ -10,15 +10,18 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Room/RoomStub.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Requests.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Runner/GameData_Owners.h"
 #include "Files/Stubs/DebugLinkStub.h"
-#include "Files/Stubs/RoomOrderStub.h"
+#include "Files/Room/Room_Main.h"
 #include "Platform/EngineSettings.h"
 #include "support/GPUTestWindow.h"
+#include "Files/Variable/Variable_Globals.h"
 #include "support/InstanceFixture.h"
+#include "support/RoomTestFile.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -36,7 +39,11 @@ class RequestsTest : public InstanceFixture {
     InstanceFixture::SetUp();
     Function_Free();
     Requests_RegisterFunctions();
-    RoomOrderStub_Set({4, 2, 7});  // the order the game plays its rooms in
+    std::vector<std::optional<datafile::RoomDef>> rooms(8, datafile::RoomDef{});
+    m_rooms.Build(rooms);
+    ASSERT_TRUE(m_rooms.Load());
+    const uint32_t order[] = {4, 2, 7};  // the order the game plays its rooms in
+    Room_LoadOrder(reinterpret_cast<const uint8_t*>(order), 3);
     g_RoomIndex = 2;
     g_TransitionKind = 5;
     g_ExitCode = 0;
@@ -46,7 +53,7 @@ class RequestsTest : public InstanceFixture {
   }
   void TearDown() override {
     Function_Free();
-    RoomOrderStub_Set({});
+    Room_Clear();
     g_RoomIndex = -1;
     g_LayerMode = false;
     g_DebugMode = false;
@@ -87,6 +94,7 @@ class RequestsTest : public InstanceFixture {
     g_GameData.gameEndCount = static_cast<uint32_t>(ids.size());
   }
   std::vector<uint8_t> m_file;
+  RoomTestFile m_rooms;
 };
 
 TEST_F(RequestsTest, RoomRequestsLeaveTheRoomForTheMainLoop) {
