@@ -52,13 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!tmpl) continue;
       Room_Name(i);
       CRoom run;
+      CRoom* previous = g_RunRoom;
+      g_RunRoom = &run;
       run.Assign(tmpl, false, true);
       run.SortTiles();
       run.ScrollBackgrounds();
+      Layers_RoomStart(&run);
+      Layers_UpdateAnimatedElements(&run, 30);
+      Layer_CleanUpElements(&run);
+      g_RunRoom = previous;
     }
     Room_Duplicate(0);
   }
   Room_Clear();
+  g_CameraManager.Clear();
   Code_Free();
   InstanceTable_Free();
   ObjectRegistry_Free();

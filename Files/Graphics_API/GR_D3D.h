@@ -62,6 +62,7 @@ extern GR_DeviceState g_GR;
 // present (each may be null).
 struct GR_DeviceHooks {
   void (*flushBatch)() = nullptr;              // draw the queued vertices
+  void (*endFrameStats)() = nullptr;           // after the scene's last flush: the batch's next frame
   void (*createDeviceObjects)() = nullptr;     // built-in shaders, input layouts, the game's shaders
   void (*releaseDeviceObjects)() = nullptr;    // dynamic vertex buffers, shaders, device copies of textures
   void (*freeSurfaceTextures)() = nullptr;     // surfaces lose their device textures

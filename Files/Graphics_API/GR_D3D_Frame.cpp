@@ -184,6 +184,7 @@ void GR_D3D_BeginScene() {
 void GR_D3D_EndScene() {
   if (!g_GR.sceneOpen) return;
   if (g_GR.device && g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  if (g_GRHooks.endFrameStats) g_GRHooks.endFrameStats();
   g_GR.sceneOpen = 0;
 }
 

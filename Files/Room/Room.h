@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "Files/Instance/Instance.h"
-#include "Files/Room/LayerStub.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Room/Room_Layers.h"
 #include "Platform/EngineSettings.h"
 
 class CCode;
@@ -169,7 +170,7 @@ class CRoom {
   void AddSequenceElement(int32_t elementId);
   void RemoveSequenceElement(int32_t elementId);
 
-  // The layers (the layers subsystem fills these; see LayerStub.h).
+  // A layer with a given id (from room data or a test), inserted by depth.
   CLayer* AddLayer(int32_t id, int32_t depth, const char* name);
 
   // Settings.
@@ -198,7 +199,7 @@ class CRoom {
   std::vector<int32_t> m_createdIds;
   std::vector<RoomTile> m_tiles;
   std::vector<int32_t> m_sequenceElements;
-  std::vector<CLayer*> m_layers;
+  RoomLayerList m_layers;
   CPhysicsWorld* m_pPhysicsWorld = nullptr;
 
   // The entry: in the loaded file (m_pEntryBase is the file start) or a block

@@ -369,8 +369,7 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
     m_tileRecords = std::move(list);
   }
 
-  // Layer building comes with the layers subsystem (see LayerStub.h).
-  if (format >= 2) Layers_BuildFromRoomData(this, static_cast<uint32_t>(Rd32(e + 88)));
+  if (format >= 2 && !Layers_BuildFromRoomData(this, static_cast<uint32_t>(Rd32(e + 88)))) return false;
   if (format >= 3) SequenceManager_AddRoomSequences(this, static_cast<uint32_t>(Rd32(e + 92)));
   return true;
 }

@@ -320,11 +320,12 @@ void CRoom::Assign(CRoom* source, bool clearFirst, bool buildInstances) {
 // Layers and sequence elements
 
 CLayer* CRoom::AddLayer(int32_t id, int32_t depth, const char* name) {
-  auto* l = new CLayer();
+  CLayer* l = Layer_NewLayer();
   l->m_id = id;
   l->m_depth = depth;
-  l->m_name = name ? name : "";
-  m_layers.push_back(l);
+  Layer_SetName(l, name);
+  Layer_InsertIntoRoom(this, l);
+  if (id > Layers_GetHighestDataLayerId()) Layers_SetHighestDataLayerId(id);
   return l;
 }
 

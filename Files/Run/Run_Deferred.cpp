@@ -16,7 +16,6 @@ void Run_RecordObjectChange(CInstance* instance) {
 }
 
 void Run_RecordDepthChange(CInstance* instance) {
-  if (g_LayerMode) return;
   if (!g_DepthChanges.Contains(instance)) g_DepthChanges.Add(instance);
 }
 
@@ -53,6 +52,11 @@ void Run_ProcessDeferred() {
   if (g_DepthChanges.count != 0) {
     for (int32_t i = 0; i < g_DepthChanges.count; i++) {
       CInstance* inst = g_DepthChanges.items[i];
+      if (g_LayerMode) {
+        // On layers an instance is brought to a layer of its new depth.
+        if (inst->m_instFlags & INSTANCE_FLAG_ON_LAYER) Layer_ReattachInstance(g_RunRoom, inst);
+        continue;
+      }
       if (inst->m_instFlags & (INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DELETED)) continue;
       Run_RelinkInRoom(inst);
     }

@@ -22,7 +22,7 @@ extern bool g_ActiveListDirty;
 extern bool g_InactiveListDirty;
 
 void Run_RecordObjectChange(CInstance* instance);  // once per instance
-void Run_RecordDepthChange(CInstance* instance);   // once per instance; not in layer mode
+void Run_RecordDepthChange(CInstance* instance);   // once per instance
 void Run_RecordActivation(CInstance* instance);
 void Run_MarkListsDirty();
 // Drops an instance from every deferred list (it is being freed).

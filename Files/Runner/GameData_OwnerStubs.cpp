@@ -7,7 +7,6 @@ void Sprite_Reset() {}
 void Background_Reset() {}
 void Font_Reset() {}
 void Option_Reset() {}
-void CameraManager_ResetWithDefault() {}
 
 void ScriptObjectLibrary_BuildPrototypes() {}
 void ScriptObjectLibrary_BuildResourceObject() {}

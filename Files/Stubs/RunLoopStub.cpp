@@ -1,12 +1,17 @@
 #include "Files/Stubs/RunLoopStub.h"
 
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Variable/Variable.h"
 
 RunLoopStubHooks g_RunLoopStubHooks = {};
 
+// The built-in variables and the camera and view built-ins are registered by
+// the engine start, before the data file is read and the other families are
+// registered.
 bool Startup_InitEngine() {
   Variable_BuiltIn_Init();
+  Camera_RegisterFunctions();
   return g_RunLoopStubHooks.initEngine ? g_RunLoopStubHooks.initEngine() : true;
 }
 

@@ -90,18 +90,6 @@ int32_t VarOS_Version() { return -1; }
 int32_t VarOS_BrowserWidth() { return 0; }
 int32_t VarOS_BrowserHeight() { return 0; }
 
-// Layers -------------------------------------------------------------------------------
-int32_t VarLayer_GetInstanceLayer(CInstance* instance) {
-  if (!(instance->m_instFlags & INSTANCE_FLAG_ON_LAYER)) return -1;
-  CLayer* layer = Layer_FindById(g_RunRoom, instance->m_layerId);
-  return layer && !layer->m_dynamic ? layer->m_id : -1;
-}
-void VarLayer_SetInstanceLayer(CInstance* instance, int32_t layerId) {
-  Layer_RemoveInstance(g_RunRoom, instance);
-  instance->m_layerId = layerId;
-  if (Layer_FindById(g_RunRoom, layerId)) instance->m_instFlags |= INSTANCE_FLAG_ON_LAYER;
-}
-
 // Physics ------------------------------------------------------------------------------
 // No instance has a body yet: every getter reads undefined, and every setter
 // reports the missing world or body (returning false when the report returns).

@@ -467,9 +467,26 @@ void GPUContext::UpdateBufferRange(GPUBuffer* buffer, uint32_t offset, uint32_t 
   gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
-void* GPUContext::Map(GPUBuffer* buffer, GPUMap) {
+void* GPUContext::Map(GPUBuffer* buffer, GPUMap mode) {
   if (!buffer || buffer->m_shadow.empty()) return nullptr;
+  buffer->m_mapMode = mode;
   return buffer->m_shadow.data();
+}
+
+void GPUContext::Unmap(GPUBuffer* buffer, uint32_t offset, uint32_t size) {
+  if (!buffer || buffer->m_shadow.empty()) return;
+  const uint32_t width = buffer->m_desc.byteWidth;
+  if (offset > width || size > width - offset) {
+    Unmap(buffer);
+    return;
+  }
+  gl::BindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_name);
+  if (buffer->m_mapMode == GPUMap::WriteDiscard) {
+    // The old content is not needed: orphan it so no pending draw is waited for.
+    gl::BufferData(GL_COPY_WRITE_BUFFER, width, nullptr, GL_STREAM_DRAW);
+  }
+  if (size) gl::BufferSubData(GL_COPY_WRITE_BUFFER, offset, size, buffer->m_shadow.data() + offset);
+  gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 void GPUContext::Unmap(GPUBuffer* buffer) {

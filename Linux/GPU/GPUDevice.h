@@ -254,6 +254,7 @@ class GPUBuffer final : public GPUObject {
   uint32_t m_name = 0;
   uint32_t m_target = 0;
   std::vector<uint8_t> m_shadow;  // CPU copy behind Map/Unmap
+  GPUMap m_mapMode = GPUMap::WriteDiscard;
 };
 
 class GPUBlendState final : public GPUObject {
@@ -442,6 +443,9 @@ class GPUContext {
   // Map for writing (dynamic buffers): returns the buffer's CPU copy; Unmap sends it.
   void* Map(GPUBuffer* buffer, GPUMap mode);
   void Unmap(GPUBuffer* buffer);
+  // Unmap when the caller wrote only [offset, offset + size): only that range is
+  // sent (after orphaning the old storage for a discard map).
+  void Unmap(GPUBuffer* buffer, uint32_t offset, uint32_t size);
   void CopyResource(GPUTexture2D* dest, GPUTexture2D* src);
   // Reads a rectangle of a colour texture as RGBA bytes, top row first.
   // Returns false for a bad rectangle or format.

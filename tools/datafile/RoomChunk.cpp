@@ -41,9 +41,19 @@ void WriteRoom(ChunkBuilder& out, const RoomDef& r, const WriterContext& ctx) {
     out.F32(r.gravityX);
     out.F32(r.gravityY);
     out.F32(r.pixelsToMetres);
+  } else if (r.format >= 2) {
+    // The layer and sequence list offsets sit at +88 and +92 whatever V is.
+    out.Zeros(32);
   }
-  if (r.format >= 2) out.U32(r.layerList);
-  if (r.format >= 3) out.U32(r.sequenceList);
+  size_t layerSlot = SIZE_MAX, sequenceSlot = SIZE_MAX;
+  if (r.format >= 2) {
+    if (r.layers.empty()) out.U32(r.layerList);
+    else layerSlot = out.ChunkOffsetPlaceholder();
+  }
+  if (r.format >= 3) {
+    if (r.sequences.empty()) out.U32(r.sequenceList);
+    else sequenceSlot = out.ChunkOffsetPlaceholder();
+  }
 
   WriteList(out, bgSlot, r.backgrounds, [&](const RoomBackgroundDef& b) {
     out.U32(b.visible);
@@ -84,6 +94,8 @@ void WriteRoom(ChunkBuilder& out, const RoomDef& r, const WriterContext& ctx) {
       out.F32(t.yscale);
       out.U32(t.colour);
     });
+  if (layerSlot != SIZE_MAX) WriteRoomLayers(out, layerSlot, r.layers);
+  if (sequenceSlot != SIZE_MAX) WriteRoomSequenceList(out, sequenceSlot, r.sequences);
 }
 
 }  // namespace

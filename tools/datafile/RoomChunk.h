@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/datafile/ChunkWriter.h"
+#include "tools/datafile/RoomLayers.h"
 
 namespace datafile {
 
@@ -80,10 +81,13 @@ struct RoomDef {
   bool physics = false;     // V >= 6
   float gravityX = 0, gravityY = 10.0f;
   float pixelsToMetres = 0.1f;
-  // Offsets written at +88 and +92 (the layer and sequence lists belong to
-  // other writers; 0 writes none).
+  // Offsets written at +88 and +92 when `layers` / `sequences` are empty
+  // (0 writes none); otherwise the lists are written after the records
+  // (RoomLayers.h).
   uint32_t layerList = 0;
   uint32_t sequenceList = 0;
+  std::vector<RoomLayerDef> layers;
+  std::vector<int32_t> sequences;
 };
 
 class RoomChunkWriter final : public ChunkWriter {

@@ -208,7 +208,7 @@ TEST_F(RoomChunkTest, EntrySizeFollowsDataVersionAndRoomFormat) {
     int v;
     int16_t format;
     uint32_t firstRecordGap;  // bytes from the entry to its first list's count
-  } cases[] = {{5, 0, 56}, {6, 0, 88}, {17, 0, 88}, {17, 2, 92}, {17, 3, 96}, {5, 3, 64}};
+  } cases[] = {{5, 0, 56}, {6, 0, 88}, {17, 0, 88}, {17, 2, 92}, {17, 3, 96}, {5, 3, 96}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "V " << c.v << " R " << c.format);
     RoomDef r;

@@ -1,0 +1,104 @@
+// The vertex batch: CPU time to batch and submit textured sprites (six
+// vertices of the 24-byte layout each), one frame per iteration, on the
+// device (llvmpipe under SDL_VIDEODRIVER=offscreen) and on the batch alone.
+// Counters: ns per sprite and draw calls per frame.
+#include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+
+#include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
+
+namespace {
+
+SDL_Window* s_window = nullptr;
+
+bool StartDevice() {
+  if (g_GR.device) return true;
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  s_window = SDL_CreateWindow("bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  GR_Matrices_Init();
+  GR_VertexBatch_InstallDeviceHooks();
+  if (!s_window || !GR_D3D_Init(s_window, 1024, 768, 0)) return false;
+  GR_SetViewPort(0, 0, 1024, 768);
+  GR_SetViewArea(0, 0, 1024, 768, 0);
+  return true;
+}
+
+// Distinct texture handles; the batch only compares them (no texture binding
+// hook is installed, so every draw samples the unbound stage).
+GR_D3DTexture* Texture(int i) { return reinterpret_cast<GR_D3DTexture*>(static_cast<uintptr_t>(0x1000 + 16 * i)); }
+
+inline void Sprite(GR_D3DTexture* tex, float x, float y) {
+  auto* v = static_cast<GR_Vertex24*>(GR_AllocVerts(PR_TRIANGLELIST, tex, 24, 6));
+  const uint32_t c = 0xFFFFFFFFu;
+  v[0] = {0, 0, c, x, y, 0};
+  v[1] = {1, 0, c, x + 8, y, 0};
+  v[2] = {1, 1, c, x + 8, y + 8, 0};
+  v[3] = {1, 1, c, x + 8, y + 8, 0};
+  v[4] = {0, 1, c, x, y + 8, 0};
+  v[5] = {0, 0, c, x, y, 0};
+}
+
+// range(0): sprites per frame; range(1): sprites per texture run (0: one texture).
+void RunFrames(benchmark::State& state) {
+  const int sprites = static_cast<int>(state.range(0));
+  const int run = static_cast<int>(state.range(1));
+  int64_t draws = 0;
+  for (auto _ : state) {
+    const int before = g_GRDrawCalls;
+    for (int i = 0; i < sprites; ++i) {
+      GR_D3DTexture* tex = Texture(run ? (i / run) & 1 : 0);
+      Sprite(tex, static_cast<float>(i % 1000), static_cast<float>((i / 1000) % 760));
+    }
+    GR_FlushBatch();
+    GR_EndFrameStats();
+    draws += g_GRDrawCalls - before;
+  }
+  state.SetItemsProcessed(state.iterations() * sprites);
+  state.counters["ns_per_sprite"] = benchmark::Counter(
+      static_cast<double>(sprites) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["draws_per_frame"] =
+      static_cast<double>(draws) / static_cast<double>(state.iterations() ? state.iterations() : 1);
+}
+
+void BM_BatchSprites_Device(benchmark::State& state) {
+  if (!StartDevice()) {
+    state.SkipWithError("no OpenGL device");
+    return;
+  }
+  state.SetLabel(g_GR.device->RendererName());
+  RunFrames(state);
+  uint32_t pixel = 0;  // the last frame finished before the clock stops
+  g_GR.context->ReadPixels(g_GR.frameTarget, 0, 0, 1, 1, &pixel);
+  benchmark::DoNotOptimize(pixel);
+}
+
+// The batch alone: reservations, merging and flush bookkeeping without a
+// device (nothing is copied or drawn).
+void BM_BatchSprites_NoDevice(benchmark::State& state) {
+  GPUContext* context = g_GR.context;
+  g_GR.context = nullptr;
+  RunFrames(state);
+  g_GR.context = context;
+}
+
+}  // namespace
+
+// Sprites per frame x sprites per texture run (0: all one texture, 1: a new
+// texture every sprite, 100: every hundred sprites).
+BENCHMARK(BM_BatchSprites_Device)
+    ->ArgsProduct({{10000, 100000}, {0, 100, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchSprites_NoDevice)
+    ->ArgsProduct({{10000, 100000}, {0, 100, 1}})
+    ->Unit(benchmark::kMillisecond);

@@ -1,0 +1,186 @@
+// A layer's saved-game block written and read back: its fields and scripts,
+// the four element kinds that are saved, the kinds that are not, and cut
+// or oversized blocks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/RefString.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Layers.h"
+#include "support/InstanceFixture.h"
+
+namespace {
+
+// A buffer of typed entries: each read must ask for the type that was written.
+class TypedBuffer : public IBuffer {
+ public:
+  int Write(int32_t type, const RValue* value) override {
+    RValue copy;
+    RValue_Init(&copy);
+    if (type == BUFFER_STRING) RValue_SetString(&copy, RValue_GetString(value));
+    else copy = RValue_MakeReal(RValue_ToReal(value));
+    entries.emplace_back(type, copy);
+    return 0;
+  }
+  int Read(int32_t type, RValue* out) override {
+    RValue_Free(out);
+    RValue_SetReal(out, 0);
+    if (pos >= entries.size()) return -2;
+    auto& [t, v] = entries[pos++];
+    EXPECT_EQ(t, type) << "entry " << pos - 1;
+    if (type == BUFFER_STRING) RValue_SetString(out, RValue_GetString(&v));
+    else *out = v;
+    return 0;
+  }
+  int64_t BytesLeft() const override { return static_cast<int64_t>(entries.size() - pos) * 4; }
+  ~TypedBuffer() override {
+    for (auto& e : entries) RValue_Free(&e.second);
+  }
+  std::vector<std::pair<int32_t, RValue>> entries;
+  size_t pos = 0;
+};
+
+class LayerStateTest : public InstanceFixture {
+ protected:
+  void SetUp() override {
+    InstanceFixture::SetUp();
+    g_LayerMode = true;
+    Layers_ResetIds();
+  }
+  void TearDown() override {
+    Layer_DestroyScriptInstance();
+    InstanceFixture::TearDown();
+    g_LayerMode = false;
+  }
+};
+
+TEST_F(LayerStateTest, ALayerComesBackWithItsSavedElements) {
+  CRoom saved;
+  CLayer* layer = saved.AddLayer(17, -30, "Decor");
+  layer->m_xOffset = 2.5f;
+  layer->m_vSpeed = -1;
+  layer->m_visible = false;
+  layer->m_shader = 4;
+  RValue script = RValue_MakeReal(6);
+  Layer_SetBeginScript(layer, &script);
+  auto* bg = static_cast<CLayerBackgroundElement*>(Layer_NewElement(LAYER_ELEMENT_BACKGROUND));
+  bg->m_background = new LayerBackground();
+  bg->m_background->spriteIndex = 9;
+  bg->m_background->alpha = 0.5f;
+  bg->m_background->blend = 0x123456;
+  Layer_AddElement(&saved, layer, bg, false);
+  auto* map = static_cast<CLayerTilemapElement*>(Layer_NewElement(LAYER_ELEMENT_TILEMAP));
+  Tilemap_Resize(map, 2, 2);
+  map->m_cells[3] = 0x80000007u;
+  map->m_mask = 0xFF;
+  Layer_AddElement(&saved, layer, map, false);
+  for (int32_t i = 0; i < 2; i++) {
+    auto* s = static_cast<CLayerSpriteElement*>(Layer_NewElement(LAYER_ELEMENT_SPRITE));
+    s->m_spriteIndex = 20 + i;
+    s->m_imageIndex = 5;  // not saved
+    s->m_x = 100.0f + i;
+    Layer_AddElement(&saved, layer, s, false);
+  }
+  auto* tile = static_cast<CLayerTileElement*>(Layer_NewElement(LAYER_ELEMENT_TILE));
+  tile->m_reserved = 0.75f;
+  tile->m_srcTop = 8;
+  Layer_AddElement(&saved, layer, tile, false);
+  Layer_AddElement(&saved, layer, Layer_NewElement(LAYER_ELEMENT_PARTICLE), false);  // not saved
+  TypedBuffer buffer;
+  Layer_SaveState(layer, &buffer);
+
+  ASSERT_TRUE(Layers_LoadLayerState(m_room, &buffer));
+  EXPECT_EQ(buffer.pos, buffer.entries.size());
+  CLayer* back = Layer_FindById(m_room, 17);
+  ASSERT_NE(back, nullptr);
+  EXPECT_STREQ(back->m_name, "Decor");
+  EXPECT_EQ(back->m_depth, -30);
+  EXPECT_EQ(back->m_xOffset, 2.5f);
+  EXPECT_EQ(back->m_vSpeed, -1.0f);
+  EXPECT_FALSE(back->m_visible);
+  EXPECT_EQ(back->m_shader, 4);
+  EXPECT_EQ(RValue_ToInt32(&back->m_beginScript), 6);
+  EXPECT_EQ(RValue_ToInt32(&back->m_endScript), -1);
+  EXPECT_NE(g_LayerScriptInstance, nullptr);  // a runnable script makes the shared instance
+  EXPECT_EQ(back->m_elementCount, 5);
+  std::vector<uint32_t> kinds;
+  for (CLayerElementBase* e = back->m_elementsHead; e; e = e->m_next) {
+    kinds.push_back(e->m_kind);
+    EXPECT_TRUE(e->m_built);  // the current room builds them
+    EXPECT_EQ(Layer_FindElement(m_room, e->m_id, nullptr), e);
+  }
+  // Each is inserted at the head in turn: tiles, sprites, tilemaps, backgrounds.
+  EXPECT_EQ(kinds, (std::vector<uint32_t>{7, 4, 4, 5, 1}));
+  auto* rbg = static_cast<CLayerBackgroundElement*>(back->m_elementsTail);
+  EXPECT_EQ(rbg->m_background->spriteIndex, 9);
+  EXPECT_EQ(rbg->m_background->alpha, 0.5f);
+  EXPECT_EQ(rbg->m_background->blend, 0x123456u);
+  EXPECT_EQ(rbg->m_name, nullptr);
+  auto* rmap = static_cast<CLayerTilemapElement*>(rbg->m_prev);
+  EXPECT_EQ(rmap->m_width, 2);
+  EXPECT_EQ(rmap->m_cells[3], 0x80000007u);
+  EXPECT_EQ(rmap->m_mask, 0xFFu);
+  auto* rs = static_cast<CLayerSpriteElement*>(back->m_elementsHead->m_next);
+  EXPECT_EQ(rs->m_spriteIndex, 20);  // saved in list order (21, 20), each put at the head
+  EXPECT_EQ(rs->m_x, 100.0f);
+  EXPECT_EQ(rs->m_imageIndex, 0.0f);
+  auto* rt = static_cast<CLayerTileElement*>(back->m_elementsHead);
+  EXPECT_EQ(rt->m_reserved, 0.75f);
+  EXPECT_EQ(rt->m_srcTop, 8);
+}
+
+TEST_F(LayerStateTest, AMethodScriptIsSavedAsNone) {
+  CRoom saved;
+  CLayer* layer = saved.AddLayer(3, 0, nullptr);
+  auto* method = new CScriptRef();
+  RValue value;
+  RValue_SetUndefined(&value);
+  value.pObj = method;
+  value.kind = VALUE_OBJECT;
+  Layer_SetEndScript(layer, &value);
+  TypedBuffer buffer;
+  Layer_SaveState(layer, &buffer);
+  Layers_FreeAll(&saved);
+  delete method;
+  ASSERT_TRUE(Layers_LoadLayerState(m_room, &buffer));
+  CLayer* back = Layer_FindById(m_room, 3);
+  EXPECT_EQ(back->m_name, nullptr);
+  EXPECT_FALSE(Layer_HasEndScript(back));
+}
+
+TEST_F(LayerStateTest, CutAndOversizedBlocksFailCleanly) {
+  CRoom saved;
+  CLayer* layer = saved.AddLayer(3, 0, "cut");
+  for (int32_t i = 0; i < 3; i++)
+    Layer_AddElement(&saved, layer, Layer_NewElement(LAYER_ELEMENT_TILE), false);
+  TypedBuffer full;
+  Layer_SaveState(layer, &full);
+  // Cut in the middle of the second tile: the tile count no longer fits.
+  TypedBuffer cut;
+  for (size_t i = 0; i + 20 < full.entries.size(); i++) cut.Write(full.entries[i].first, &full.entries[i].second);
+  EXPECT_FALSE(Layers_LoadLayerState(m_room, &cut));
+  CLayer* partial = Layer_FindById(m_room, 3);
+  ASSERT_NE(partial, nullptr);
+  EXPECT_EQ(partial->m_elementCount, 0);
+  // A count far past the data is refused before anything is made.
+  TypedBuffer huge;
+  for (size_t i = 0; i < 12; i++) huge.Write(full.entries[i].first, &full.entries[i].second);
+  RValue n = RValue_MakeReal(0x7FFFFFFF);
+  huge.Write(BUFFER_S32, &n);
+  const int32_t before = Layers_PoolFreeCount(LAYER_ELEMENT_BACKGROUND);
+  EXPECT_FALSE(Layers_LoadLayerState(m_room, &huge));
+  EXPECT_EQ(Layers_PoolFreeCount(LAYER_ELEMENT_BACKGROUND), before);
+  // A block cut inside the layer's own fields leaves no layer.
+  TypedBuffer head;
+  for (size_t i = 0; i < 5; i++) head.Write(full.entries[i].first, &full.entries[i].second);
+  const int32_t count = m_room->m_layers.count;
+  EXPECT_FALSE(Layers_LoadLayerState(m_room, &head));
+  EXPECT_EQ(m_room->m_layers.count, count);
+}
+
+}  // namespace
