@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
@@ -16,7 +17,6 @@
 #include "Files/TimeLine/TimeLine_Step.h"
 #include "Platform/EngineSettings.h"
 
-bool (*g_pfnPhaseViewArea)(int32_t view, PhaseViewArea* out) = nullptr;
 int32_t g_MousePhaseX = 0, g_MousePhaseY = 0, g_MousePhasePreviousX = 0, g_MousePhasePreviousY = 0;
 
 namespace {
@@ -246,11 +246,26 @@ void Run_OtherEvents() {
     if (b.left < 0 || b.right > width || b.top < 0 || b.bottom > height) Perform_Event(inst, inst, EVENT_OTHER, 1);
   });
 
-  if (!g_pfnPhaseViewArea) return;
-  for (int32_t k = 0; k < 8; k++) {
+  if (!g_RunRoom->m_viewsEnabled) return;
+  for (int32_t k = 0; k < ROOM_VIEW_COUNT; k++) {
     PhaseViewArea area;
-    if (g_pfnPhaseViewArea(k, &area)) ViewEvents(k, area);
+    if (Run_ViewArea(k, &area)) ViewEvents(k, area);
   }
+}
+
+bool Run_ViewArea(int32_t view, PhaseViewArea* out) {
+  if (!g_RunRoom || !g_RunRoom->m_viewsEnabled || view < 0 || view >= ROOM_VIEW_COUNT) return false;
+  const RoomView* v = g_RunRoom->m_views[view];
+  if (!v || !v->visible) return false;
+  if (g_LayerMode) {
+    const CCamera* camera = g_CameraManager.GetCamera(v->cameraId);
+    if (!camera) return false;
+    *out = Run_LegacyViewArea(camera->GetViewX(), camera->GetViewY(), camera->GetViewWidth(),
+                              camera->GetViewHeight(), camera->GetViewAngle());
+    return true;
+  }
+  *out = Run_LegacyViewArea(v->viewX, v->viewY, v->viewW, v->viewH, v->angle);
+  return true;
 }
 
 PhaseViewArea Run_LegacyViewArea(float x, float y, float width, float height, float angle) {

@@ -34,9 +34,10 @@ struct PhaseViewArea {
   bool rotated;
   float cornerX[4], cornerY[4];
 };
-// The area of view k (0-7) when the running room's views are enabled and the
-// view is visible; false otherwise. Installed by the room code (null: no views).
-extern bool (*g_pfnPhaseViewArea)(int32_t view, PhaseViewArea* out);
+// The area of view k (0-7) of the running room when its views are enabled and
+// the view is visible (layer mode: the rectangle of the view's camera, which
+// must exist); false otherwise.
+bool Run_ViewArea(int32_t view, PhaseViewArea* out);
 // The area of a legacy view (x, y, width, height) turned by `angle` degrees
 // about its centre; rotated only when the angle is above 0.0001 degrees.
 PhaseViewArea Run_LegacyViewArea(float x, float y, float width, float height, float angle);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Collision/CollisionFixture.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Command.h"
@@ -387,20 +388,24 @@ TEST_F(EventPhasesTest, OutsideAndBoundaryOfViews) {
   }
   Build();
   // View 0: (100, 100, 200 x 100), plain; view 3: the square (0, 0, 100 x 100) turned by 45 degrees.
-  static PhaseViewArea views[8];
-  static bool visible[8];
-  std::fill(visible, visible + 8, false);
-  views[0] = Run_LegacyViewArea(100, 100, 200, 100, 0);
-  views[3] = Run_LegacyViewArea(0, 0, 100, 100, 45);
-  visible[0] = visible[3] = true;
-  g_pfnPhaseViewArea = [](int32_t k, PhaseViewArea* out) {
-    if (!visible[k]) return false;
-    *out = views[k];
-    return true;
-  };
-  EXPECT_FALSE(views[0].rotated);
-  ASSERT_TRUE(views[3].rotated);
-  EXPECT_NEAR(views[3].left, 50 - 50 * std::sqrt(2.0), 1e-3);
+  m_room->m_viewsEnabled = true;
+  *m_room->m_views[0] = RoomView();
+  m_room->m_views[0]->visible = true;
+  m_room->m_views[0]->viewX = m_room->m_views[0]->viewY = 100;
+  m_room->m_views[0]->viewW = 200;
+  m_room->m_views[0]->viewH = 100;
+  RoomView* turned = m_room->m_views[3];
+  *turned = RoomView();
+  turned->visible = true;
+  turned->viewW = turned->viewH = 100;
+  turned->angle = 45;
+  PhaseViewArea area;
+  ASSERT_TRUE(Run_ViewArea(0, &area));
+  EXPECT_FALSE(area.rotated);
+  ASSERT_TRUE(Run_ViewArea(3, &area));
+  ASSERT_TRUE(area.rotated);
+  EXPECT_NEAR(area.left, 50 - 50 * std::sqrt(2.0), 1e-3);
+  EXPECT_FALSE(Run_ViewArea(1, &area));  // not visible
 
   struct Case {
     int32_t object;
@@ -426,11 +431,33 @@ TEST_F(EventPhasesTest, OutsideAndBoundaryOfViews) {
     ClearLog();
     Command_InstanceDestroy(inst);
   }
-  visible[3] = false;
+  turned->visible = false;
   Make(0, 50, 150);
   Run_OtherEvents();
   EXPECT_EQ(Log(), "out0:7");
-  g_pfnPhaseViewArea = nullptr;
+  ClearLog();
+  // Layer mode: the area is the rectangle of the view's camera.
+  g_LayerMode = true;
+  CCamera* camera = g_CameraManager.CreateCamera();
+  camera->SetViewX(-100);
+  camera->SetViewY(100);
+  camera->SetViewWidth(140);
+  camera->SetViewHeight(100);
+  m_room->m_views[0]->cameraId = -1;
+  EXPECT_FALSE(Run_ViewArea(0, &area));  // no camera
+  m_room->m_views[0]->cameraId = camera->GetId();
+  ASSERT_TRUE(Run_ViewArea(0, &area));
+  EXPECT_EQ(area.left, -100.0f);
+  EXPECT_EQ(area.right, 40.0f);
+  Run_OtherEvents();
+  EXPECT_EQ(Log(), "edge0:7");  // the box about (50, 150) crosses the camera area's right edge
+  ClearLog();
+  g_CameraManager.DestroyCamera(camera->GetId());
+  g_LayerMode = false;
+  // Views off: no view events.
+  m_room->m_viewsEnabled = false;
+  Run_OtherEvents();
+  EXPECT_EQ(Log(), "");
 }
 
 }  // namespace
