@@ -10,6 +10,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Run/Run_Requests.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -156,4 +157,5 @@ constexpr Row kIniRows[] = {
 
 void File_RegisterFunctions() {
   for (const Row& row : kIniRows) Function_Add(row.name, row.routine, row.args);
+  Zip_RegisterFunctions();
 }

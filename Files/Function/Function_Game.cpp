@@ -4,10 +4,12 @@
 #include "Files/Function/Function_GameGeometry.h"
 #include "Files/Run/Run_InstanceBuiltins.h"
 #include "Files/Run/Run_Motion.h"
+#include "Files/Run/Run_Requests.h"
 
 void Function_Game_Register() {
   Instance_RegisterFunctions();
   Collision_RegisterFunctions();
   Motion_RegisterFunctions();
   GameGeometry_RegisterFunctions();
+  Requests_RegisterFunctions();
 }

@@ -122,3 +122,9 @@ int GR_GetBackBufferHeight();
 int Display_GetWidth();
 int Display_GetHeight();
 bool Shaders_AreSupported();
+
+// Read-back of the frame render target: the rectangle (x, y, width, height),
+// clipped to the target, as a new memory-manager block of RGBA bytes, top row
+// first; its size goes to *outWidth and *outHeight. Pending drawing is
+// flushed first. Null without a device or for an empty rectangle.
+uint8_t* GR_ReadPixels(int width, int height, int x, int y, int* outWidth, int* outHeight);

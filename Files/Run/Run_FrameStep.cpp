@@ -13,7 +13,8 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Motion.h"
 #include "Files/Runner/MainWindow.h"
-#include "Files/Stubs/EventPhasesStub.h"
+#include "Files/Run/Run_EventLists.h"
+#include "Files/Run/Run_EventPhases.h"
 #include "Files/Stubs/RunLoopServicesStub.h"
 #include "Platform/Timing.h"
 

@@ -1,0 +1,172 @@
+// Room and game requests, the game-end code run and the screen save.
+#include "Files/Run/Run_Requests.h"
+
+#include <string>
+#include <vector>
+
+#include "Files/Code/ArgReaders.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/RValue.h"
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/WritePNG.h"
+#include "Files/IO/FileAccess.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Runner/Entry.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Stubs/DebugLinkStub.h"
+#include "Files/Variable/Variable_Globals.h"
+#include "Files/Room/Room_Main.h"
+#include "Platform/Console.h"
+#include "Platform/EngineSettings.h"
+#include "Platform/MemoryManager.h"
+
+uint8_t g_GameEndRunning = 0;
+
+namespace {
+
+constexpr int32_t kRequestEndGame = -100;
+constexpr int32_t kRequestRestart = -200;
+constexpr int32_t kRequestQuit = -400;
+
+// Reports the text; should the report return (errors suppressed), quit.
+void RefuseRequest(const char* text) {
+  Error_Report("%s", text);
+  g_NewRoom = kRequestQuit;
+}
+
+}  // namespace
+
+void Command_RoomGoto(int32_t room) {
+  g_NewRoom = room;
+  g_TransitionKind = 0;
+  if (!Room_Exists(room)) RefuseRequest(Command_FormatError("Unexisting room number: ", room));
+}
+
+void Command_RoomRestart() { Command_RoomGoto(g_RoomIndex); }
+
+void Command_RoomGotoNext() {
+  if (g_RoomIndex == Room_Last()) {
+    g_TransitionKind = 0;
+    RefuseRequest("Moving to next room after the last room.");
+    return;
+  }
+  Command_RoomGoto(Room_Next(g_RoomIndex));
+}
+
+void Command_RoomGotoPrevious() {
+  if (g_RoomIndex == Room_First()) {
+    g_TransitionKind = 0;
+    RefuseRequest("Moving to previous room before the first room.");
+    return;
+  }
+  Command_RoomGoto(Room_Previous(g_RoomIndex));
+}
+
+void Command_GameRestart() {
+  g_NewRoom = kRequestRestart;
+  g_TransitionKind = 0;
+  if (g_LayerMode && !g_DebugMode) Debug_QueueMessage("Game restarted", 2);
+}
+
+void Command_GameEnd() {
+  if (g_DebugRestartPending) return;
+  g_GameEndRunning = 1;
+  struct Running {
+    ~Running() { g_GameEndRunning = 0; }
+  } running;
+  // The list runs once per game, also when one of its scripts throws.
+  std::vector<int32_t> ids;
+  for (uint32_t i = 0; i < g_GameData.gameEndCount; i++) {
+    int32_t id = -1;
+    if (!GameData_GameEndId(i, &id)) break;
+    ids.push_back(id);
+  }
+  g_GameData.gameEndCount = 0;
+  auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+  for (int32_t id : ids) {
+    CCode* code = new CCode(static_cast<int32_t>(static_cast<uint32_t>(id) | 0x80000000u), false);
+    RValue result;
+    RValue_Init(&result);
+    struct Release {
+      CCode* code;
+      RValue* result;
+      ~Release() {
+        RValue_Free(result);
+        delete code;
+      }
+    } release{code, &result};
+    Code_ExecuteChecked(global, global, code, &result, 0);
+  }
+  g_NewRoom = kRequestEndGame;
+  g_TransitionKind = 0;
+}
+
+void Run_EndGame(int32_t argc, RValue* args) {
+  if (argc > 0 && args) g_ExitCode = Arg_GetInt32(args, 0);
+  if (!g_GameEndRunning) Command_GameEnd();
+}
+
+void Command_ScreenSave(const char* name) {
+  if (!name || !*name) {
+    Error_Report("Trying to save screen to empty image file name.");
+    return;
+  }
+  int w = 0, h = 0;
+  uint8_t* pixels = GR_ReadPixels(GR_GetBackBufferWidth(), GR_GetBackBufferHeight(), 0, 0, &w, &h);
+  if (!pixels) return;
+  char path[FILE_PATH_MAX];
+  File_SavePath(path, sizeof path, name);
+  if (path[0] != '\0') {
+    File_CreateDirectoryForPath(path);
+    if (!write_png_file(path, pixels, w, h)) g_ReleaseConsole->Output("Unable to write screen save %s\n", name);
+  }
+  MEM_FREE(pixels);
+}
+
+// ---------------------------------------------------------------------------
+// Built-ins.
+namespace {
+
+void F_RoomGoto(RValue*, CInstance*, CInstance*, int32_t, RValue* args) { Command_RoomGoto(Arg_GetInt32(args, 0)); }
+void F_RoomRestart(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomRestart(); }
+void F_RoomGotoNext(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoNext(); }
+void F_RoomGotoPrevious(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoPrevious(); }
+
+void F_RoomNext(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t n = Arg_GetInt32(args, 0);
+  RValue_SetReal(result, (Room_Exists(n) && n != Room_Last()) ? Room_Next(n) : -1);
+}
+
+void F_RoomPrevious(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t n = Arg_GetInt32(args, 0);
+  RValue_SetReal(result, (Room_Exists(n) && n != Room_First()) ? Room_Previous(n) : -1);
+}
+
+void F_GameRestart(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Command_GameRestart(); }
+void F_GameEnd(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) { Run_EndGame(argc, args); }
+
+struct Row {
+  const char* name;
+  BuiltinRoutine routine;
+  int32_t args;
+};
+constexpr Row kRows[] = {
+    {"room_goto", F_RoomGoto, 1},
+    {"room_restart", F_RoomRestart, 0},
+    {"room_goto_next", F_RoomGotoNext, 0},
+    {"room_goto_previous", F_RoomGotoPrevious, 0},
+    {"room_next", F_RoomNext, 1},
+    {"room_previous", F_RoomPrevious, 1},
+    {"game_restart", F_GameRestart, 0},
+    {"game_end", F_GameEnd, -1},
+};
+
+}  // namespace
+
+void Requests_RegisterFunctions() {
+  for (const Row& row : kRows) Function_Add(row.name, row.routine, row.args);
+}
