@@ -7,6 +7,7 @@
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
+#include "Linux/Folders.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
 
@@ -62,7 +63,10 @@ void GameData_ReleaseFileBlock() {
 bool RunnerLoadGame() {
   g_LoaderConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
   if (g_GameFilePath.empty()) {
-    // No open-file dialog on this platform: no path means no game.
+    // No open-file dialog on this platform: say what was looked for and end.
+    char text[1024];
+    std::snprintf(text, sizeof text, "Unable to find game!!: %sdata.win", Folder_GetProgramFolder());
+    g_pfnShowMessage(text);
     NoGame();
     return false;
   }
