@@ -72,4 +72,18 @@ class ChunkBuilder {
   std::vector<LabelDef> m_labels;
 };
 
+// A list: the count, placeholders for the record offsets, then the records.
+// `slot` is the placeholder of the list's own offset; writeRecord writes one item.
+template <typename T, typename F>
+void WriteOffsetList(ChunkBuilder& out, size_t slot, const std::vector<T>& items, F writeRecord) {
+  out.SetChunkOffsetRef(slot, out.Size());
+  out.U32(static_cast<uint32_t>(items.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < items.size(); ++i) slots.push_back(out.ChunkOffsetPlaceholder());
+  for (size_t i = 0; i < items.size(); ++i) {
+    out.SetChunkOffsetRef(slots[i], out.Size());
+    writeRecord(items[i]);
+  }
+}
+
 }  // namespace datafile

@@ -4,19 +4,6 @@ namespace datafile {
 
 namespace {
 
-// A list: the count, placeholders for the record offsets, then the records.
-template <typename T, typename F>
-void WriteList(ChunkBuilder& out, size_t slot, const std::vector<T>& items, F writeRecord) {
-  out.SetChunkOffsetRef(slot, out.Size());
-  out.U32(static_cast<uint32_t>(items.size()));
-  std::vector<size_t> slots;
-  for (size_t i = 0; i < items.size(); ++i) slots.push_back(out.ChunkOffsetPlaceholder());
-  for (size_t i = 0; i < items.size(); ++i) {
-    out.SetChunkOffsetRef(slots[i], out.Size());
-    writeRecord(items[i]);
-  }
-}
-
 void WriteRoom(ChunkBuilder& out, const RoomDef& r, const WriterContext& ctx) {
   if (r.name) out.StringRef(*r.name); else out.U32(0);
   if (r.caption) out.StringRef(*r.caption); else out.U32(0);
@@ -55,7 +42,7 @@ void WriteRoom(ChunkBuilder& out, const RoomDef& r, const WriterContext& ctx) {
     else sequenceSlot = out.ChunkOffsetPlaceholder();
   }
 
-  WriteList(out, bgSlot, r.backgrounds, [&](const RoomBackgroundDef& b) {
+  WriteOffsetList(out, bgSlot, r.backgrounds, [&](const RoomBackgroundDef& b) {
     out.U32(b.visible);
     out.U32(b.foreground);
     out.I32(b.index);
@@ -67,13 +54,13 @@ void WriteRoom(ChunkBuilder& out, const RoomDef& r, const WriterContext& ctx) {
     out.I32(b.vspeed);
     out.U32(b.stretch);
   });
-  WriteList(out, viewSlot, r.views, [&](const RoomViewDef& v) {
+  WriteOffsetList(out, viewSlot, r.views, [&](const RoomViewDef& v) {
     out.U32(v.visible);
     for (int32_t x : {v.viewX, v.viewY, v.viewW, v.viewH, v.portX, v.portY, v.portW, v.portH, v.hborder, v.vborder,
                       v.hspeed, v.vspeed, v.followObject})
       out.I32(x);
   });
-  WriteList(out, instSlot, r.instances, [&](const RoomInstanceDef& i) {
+  WriteOffsetList(out, instSlot, r.instances, [&](const RoomInstanceDef& i) {
     out.I32(i.x);
     out.I32(i.y);
     out.I32(i.objectIndex);
@@ -88,7 +75,7 @@ void WriteRoom(ChunkBuilder& out, const RoomDef& r, const WriterContext& ctx) {
     out.I32(i.preCreateCode);
   });
   if (!r.noTileList)
-    WriteList(out, tileSlot, r.tiles, [&](const RoomTileDef& t) {
+    WriteOffsetList(out, tileSlot, r.tiles, [&](const RoomTileDef& t) {
       for (int32_t x : {t.x, t.y, t.background, t.srcLeft, t.srcTop, t.width, t.height, t.depth, t.id}) out.I32(x);
       out.F32(t.xscale);
       out.F32(t.yscale);

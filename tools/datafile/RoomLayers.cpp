@@ -4,18 +4,6 @@ namespace datafile {
 
 namespace {
 
-template <typename T, typename F>
-void WriteList(ChunkBuilder& out, size_t slot, const std::vector<T>& items, F writeRecord) {
-  out.SetChunkOffsetRef(slot, out.Size());
-  out.U32(static_cast<uint32_t>(items.size()));
-  std::vector<size_t> slots;
-  for (size_t i = 0; i < items.size(); ++i) slots.push_back(out.ChunkOffsetPlaceholder());
-  for (size_t i = 0; i < items.size(); ++i) {
-    out.SetChunkOffsetRef(slots[i], out.Size());
-    writeRecord(items[i]);
-  }
-}
-
 void WriteSpriteLike(ChunkBuilder& out, const RoomLayerSpriteDef& s) {
   if (s.name) out.StringRef(*s.name); else out.U32(0);
   out.I32(s.index);
@@ -42,7 +30,7 @@ size_t AssetSlot(ChunkBuilder& out, bool empty) {
 }  // namespace
 
 void WriteRoomLayers(ChunkBuilder& out, size_t slot, const std::vector<RoomLayerDef>& layers) {
-  WriteList(out, slot, layers, [&](const RoomLayerDef& l) {
+  WriteOffsetList(out, slot, layers, [&](const RoomLayerDef& l) {
     if (l.name) out.StringRef(*l.name); else out.U32(0);
     out.I32(l.id);
     out.I32(l.kind);
@@ -76,16 +64,16 @@ void WriteRoomLayers(ChunkBuilder& out, size_t slot, const std::vector<RoomLayer
         const size_t sprites = AssetSlot(out, l.sprites.empty());
         const size_t sequences = AssetSlot(out, l.sequences.empty());
         if (tiles != SIZE_MAX)
-          WriteList(out, tiles, l.tiles, [&](const RoomLayerTileDef& t) {
+          WriteOffsetList(out, tiles, l.tiles, [&](const RoomLayerTileDef& t) {
             for (int32_t v : {t.x, t.y, t.sprite, t.srcLeft, t.srcTop, t.width, t.height, t.depth, t.id}) out.I32(v);
             out.F32(t.xscale);
             out.F32(t.yscale);
             out.U32(t.colour);
           });
         if (sprites != SIZE_MAX)
-          WriteList(out, sprites, l.sprites, [&](const RoomLayerSpriteDef& s) { WriteSpriteLike(out, s); });
+          WriteOffsetList(out, sprites, l.sprites, [&](const RoomLayerSpriteDef& s) { WriteSpriteLike(out, s); });
         if (sequences != SIZE_MAX)
-          WriteList(out, sequences, l.sequences, [&](const RoomLayerSpriteDef& s) { WriteSpriteLike(out, s); });
+          WriteOffsetList(out, sequences, l.sequences, [&](const RoomLayerSpriteDef& s) { WriteSpriteLike(out, s); });
         break;
       }
       case 4:
