@@ -17,6 +17,25 @@ void AddWorld(const Matrix& m) {
   SetWorld(r);
 }
 
+Matrix Translation(float x, float y, float z) {
+  Matrix m;
+  Matrix_BuildTranslation(&m, x, y, z);
+  return m;
+}
+
+Matrix Scaling(float x, float y, float z) {
+  Matrix m;
+  Matrix_BuildScaling(&m, x, y, z);
+  return m;
+}
+
+template <typename Build>
+Matrix Rotation(Build build, float degrees) {
+  Matrix m;
+  build(&m, degrees);
+  return m;
+}
+
 Matrix Axis(float x, float y, float z, float degrees) {
   float axis[3] = {x, y, z};
   Matrix m;
@@ -34,68 +53,18 @@ void GR_Transform_SetIdentity() {
   SetWorld(m);
 }
 
-void GR_Transform_SetTranslation(float x, float y, float z) {
-  Matrix m;
-  Matrix_BuildTranslation(&m, x, y, z);
-  SetWorld(m);
-}
-
-void GR_Transform_SetScaling(float x, float y, float z) {
-  Matrix m;
-  Matrix_BuildScaling(&m, x, y, z);
-  SetWorld(m);
-}
-
-void GR_Transform_SetRotationX(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationX(&m, degrees);
-  SetWorld(m);
-}
-
-void GR_Transform_SetRotationY(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationY(&m, degrees);
-  SetWorld(m);
-}
-
-void GR_Transform_SetRotationZ(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationZ(&m, degrees);
-  SetWorld(m);
-}
-
+void GR_Transform_SetTranslation(float x, float y, float z) { SetWorld(Translation(x, y, z)); }
+void GR_Transform_SetScaling(float x, float y, float z) { SetWorld(Scaling(x, y, z)); }
+void GR_Transform_SetRotationX(float degrees) { SetWorld(Rotation(Matrix_BuildRotationX, degrees)); }
+void GR_Transform_SetRotationY(float degrees) { SetWorld(Rotation(Matrix_BuildRotationY, degrees)); }
+void GR_Transform_SetRotationZ(float degrees) { SetWorld(Rotation(Matrix_BuildRotationZ, degrees)); }
 void GR_Transform_SetRotationAxis(float x, float y, float z, float degrees) { SetWorld(Axis(x, y, z, degrees)); }
 
-void GR_Transform_AddTranslation(float x, float y, float z) {
-  Matrix m;
-  Matrix_BuildTranslation(&m, x, y, z);
-  AddWorld(m);
-}
-
-void GR_Transform_AddScaling(float x, float y, float z) {
-  Matrix m;
-  Matrix_BuildScaling(&m, x, y, z);
-  AddWorld(m);
-}
-
-void GR_Transform_AddRotationX(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationX(&m, degrees);
-  AddWorld(m);
-}
-
-void GR_Transform_AddRotationY(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationY(&m, degrees);
-  AddWorld(m);
-}
-
-void GR_Transform_AddRotationZ(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationZ(&m, degrees);
-  AddWorld(m);
-}
-
+void GR_Transform_AddTranslation(float x, float y, float z) { AddWorld(Translation(x, y, z)); }
+void GR_Transform_AddScaling(float x, float y, float z) { AddWorld(Scaling(x, y, z)); }
+void GR_Transform_AddRotationX(float degrees) { AddWorld(Rotation(Matrix_BuildRotationX, degrees)); }
+void GR_Transform_AddRotationY(float degrees) { AddWorld(Rotation(Matrix_BuildRotationY, degrees)); }
+void GR_Transform_AddRotationZ(float degrees) { AddWorld(Rotation(Matrix_BuildRotationZ, degrees)); }
 void GR_Transform_AddRotationAxis(float x, float y, float z, float degrees) { AddWorld(Axis(x, y, z, degrees)); }
 
 bool GR_TransformStack_Push() {
