@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/CompiledCode.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Object/EventDispatch.h"
@@ -21,14 +22,6 @@ namespace {
 
 char s_loadError[256] = "";
 
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MEM_ALLOC(n));
-  std::memcpy(copy, text, n);
-  return copy;
-}
 
 int32_t Rd32(const uint8_t* p) {
   uint32_t v;
@@ -195,7 +188,7 @@ CRoom::~CRoom() {
 
 void CRoom::SetName(const char* name) {
   if (m_pName) MEM_FREE(m_pName);
-  m_pName = CopyText(name);
+  m_pName = String_Duplicate(name);
 }
 
 void CRoom::InitBlankEntry() {
@@ -250,7 +243,7 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
     return Room_LoadFail("room %s lists %zu views (at most %d)", label, views.size(), ROOM_VIEW_COUNT);
 
   SetName(name);
-  m_caption = CopyText(caption);
+  m_caption = String_Duplicate(caption);
   m_width = Rd32(e + 8);
   m_height = Rd32(e + 12);
   m_speed = Rd32(e + 16);
@@ -258,7 +251,7 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
   m_colour = Rd32(e + 24);
   m_showColour = Rd32(e + 28) != 0;
 
-  m_creationCodeText = CopyText("");
+  m_creationCodeText = String_Duplicate("");
   const int32_t code = Rd32(e + 32);
   // The code table owns the entry; run-time rooms share it.
   m_creationCode = code != -1 ? Code_Get(Code_Add(code, false)) : nullptr;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Files/Code/CompiledCode.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
@@ -155,13 +156,6 @@ void LinkElementAfter(CLayer* layer, CLayerElementBase* e, CLayerElementBase* af
   layer->m_elementCount++;
 }
 
-char* CopyText(const char* text) {
-  const size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MEM_ALLOC(n));
-  std::memcpy(copy, text, n);
-  return copy;
-}
-
 }  // namespace
 
 CLayer::CLayer() {
@@ -303,7 +297,7 @@ CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name) {
   layer->m_depth = depth;
   layer->m_dynamic = false;
   if (name) {
-    layer->m_name = CopyText(name);
+    layer->m_name = String_Duplicate(name);
     layer->m_nameOwned = true;
   }
   Layer_InsertIntoRoom(room, layer);
@@ -341,7 +335,7 @@ CLayer* Layer_FindAtDepth(CRoom* room, int32_t depth, bool dynamicOnly) {
 void Layer_SetName(CLayer* layer, const char* name) {
   if (!layer) return;
   if (layer->m_nameOwned && layer->m_name) MEM_FREE(const_cast<char*>(layer->m_name));
-  layer->m_name = name ? CopyText(name) : nullptr;
+  layer->m_name = name ? String_Duplicate(name) : nullptr;
   layer->m_nameOwned = name != nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/CompiledCode.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/RoomServicesStub.h"
 #include "Files/Run/Run_Command.h"
@@ -19,14 +20,6 @@ namespace {
 std::vector<CRoom*> s_rooms;
 std::vector<char*> s_names;
 std::vector<int32_t> s_order;
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MEM_ALLOC(n));
-  std::memcpy(copy, text, n);
-  return copy;
-}
 
 uint32_t Rd32(const uint8_t* p) {
   uint32_t v;
@@ -51,7 +44,7 @@ void FreeRooms() {
 void PushNewName(int32_t index) {
   char name[128];
   snprintf(name, sizeof name, "__newroom%d", index);
-  s_names.push_back(CopyText(name));
+  s_names.push_back(String_Duplicate(name));
 }
 
 }  // namespace
@@ -80,7 +73,7 @@ bool Room_Load(uint8_t* chunk, uint32_t length, uint8_t* file, uint64_t fileSize
       delete room;
       return false;
     }
-    s_names[i] = CopyText(room->m_pName);
+    s_names[i] = String_Duplicate(room->m_pName);
     s_rooms[i] = room;
   }
   CameraManager_MarkRoomCamerasMade();

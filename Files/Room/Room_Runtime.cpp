@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/CompiledCode.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Collision/CollisionTree.h"
@@ -16,14 +17,6 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MEM_ALLOC(n));
-  std::memcpy(copy, text, n);
-  return copy;
-}
 
 // An object without its own collision-participation bits takes bit 0x20 when
 // one of its ancestors has either.
@@ -247,7 +240,7 @@ void CRoom::Assign(CRoom* source, bool clearFirst, bool buildInstances) {
   if (!source || source == this) return;
 
   if (m_caption) MEM_FREE(m_caption);
-  m_caption = CopyText(source->m_caption);
+  m_caption = String_Duplicate(source->m_caption);
   m_width = source->m_width;
   m_height = source->m_height;
   m_speed = source->m_speed;
@@ -255,7 +248,7 @@ void CRoom::Assign(CRoom* source, bool clearFirst, bool buildInstances) {
   m_colour = source->m_colour;
   m_showColour = source->m_showColour;
   if (m_creationCodeText) MEM_FREE(m_creationCodeText);
-  m_creationCodeText = CopyText(source->m_creationCodeText);
+  m_creationCodeText = String_Duplicate(source->m_creationCodeText);
   m_creationCode = source->m_creationCode;
   m_physicsWorld = source->m_physicsWorld;
   m_gravityX = source->m_gravityX;
