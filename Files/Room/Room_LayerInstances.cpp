@@ -22,15 +22,6 @@ CLayerInstanceElement* RecordedElement(CRoom* room, int32_t instanceId) {
   return it == room->m_layers.instanceElementMap.end() ? nullptr : it->second;
 }
 
-void UnlinkFromLayer(CLayer* layer, CLayerElementBase* e) {
-  if (e->m_prev) e->m_prev->m_next = e->m_next;
-  else layer->m_elementsHead = e->m_next;
-  if (e->m_next) e->m_next->m_prev = e->m_prev;
-  else layer->m_elementsTail = e->m_prev;
-  e->m_next = e->m_prev = nullptr;
-  layer->m_elementCount--;
-}
-
 void LinkAtHead(CLayer* layer, CLayerElementBase* e) {
   e->m_prev = nullptr;
   e->m_next = layer->m_elementsHead;
@@ -64,7 +55,7 @@ int32_t TakeOff(CRoom* room, CLayer* layer, int32_t instanceId, CInstance* insta
   list.elementMap.erase(e->m_id);
   list.instanceElementMap.erase(instanceId);
   if (list.cache == e) list.cache = nullptr;
-  UnlinkFromLayer(layer, e);
+  Layer_UnlinkElement(layer, e);
   e->m_layer = nullptr;
   e->m_instance = nullptr;
   Layer_FreeElement(e);
@@ -172,7 +163,7 @@ void Layer_InstanceActiveChanged(CRoom* room, CInstance* instance) {
   CLayerInstanceElement* e = RecordedElement(room, instance->m_id);
   if (!e || !e->m_layer) return;
   CLayer* own = e->m_layer;
-  UnlinkFromLayer(own, e);
+  Layer_UnlinkElement(own, e);
   if (instance->m_instFlags & INSTANCE_FLAG_DEACTIVATED) LinkAtTail(own, e);
   else LinkAtHead(own, e);
 }
@@ -188,7 +179,7 @@ void Layer_GatherInactiveInstances(CLayer* layer) {
       CInstance* inst = static_cast<CLayerInstanceElement*>(e)->m_instance;
       if (inst && (inst->m_instFlags & INSTANCE_FLAG_DEACTIVATED)) {
         if (e != layer->m_elementsTail) {
-          UnlinkFromLayer(layer, e);
+          Layer_UnlinkElement(layer, e);
           LinkAtTail(layer, e);
         }
         if (!stop) stop = e;

@@ -137,15 +137,6 @@ void LinkLayerAfter(RoomLayerList& list, CLayer* layer, CLayer* after) {
   list.count++;
 }
 
-void UnlinkElement(CLayer* layer, CLayerElementBase* e) {
-  if (e->m_prev) e->m_prev->m_next = e->m_next;
-  else layer->m_elementsHead = e->m_next;
-  if (e->m_next) e->m_next->m_prev = e->m_prev;
-  else layer->m_elementsTail = e->m_prev;
-  e->m_next = e->m_prev = nullptr;
-  layer->m_elementCount--;
-}
-
 void LinkElementAfter(CLayer* layer, CLayerElementBase* e, CLayerElementBase* after) {
   e->m_prev = after;
   e->m_next = after ? after->m_next : layer->m_elementsHead;
@@ -157,6 +148,15 @@ void LinkElementAfter(CLayer* layer, CLayerElementBase* e, CLayerElementBase* af
 }
 
 }  // namespace
+
+void Layer_UnlinkElement(CLayer* layer, CLayerElementBase* e) {
+  if (e->m_prev) e->m_prev->m_next = e->m_next;
+  else layer->m_elementsHead = e->m_next;
+  if (e->m_next) e->m_next->m_prev = e->m_prev;
+  else layer->m_elementsTail = e->m_prev;
+  e->m_next = e->m_prev = nullptr;
+  layer->m_elementCount--;
+}
 
 CLayer::CLayer() {
   m_beginScript = RValue_MakeReal(-1);
@@ -444,7 +444,7 @@ void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element,
     }
   }
   // Kind-owned blocks are released when the element goes back to its pool.
-  UnlinkElement(layer, element);
+  Layer_UnlinkElement(layer, element);
   element->m_layer = nullptr;
   Layer_FreeElement(element);
 }
@@ -530,7 +530,7 @@ void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool allowMerge) 
 
 void Layer_MoveElement(CRoom* room, CLayerElementBase* element, CLayer* target) {
   if (!room || !element || !target || element->m_layer == target) return;
-  if (element->m_layer) UnlinkElement(element->m_layer, element);
+  if (element->m_layer) Layer_UnlinkElement(element->m_layer, element);
   CInstance* inst = nullptr;
   if (element->m_kind == LAYER_ELEMENT_INSTANCE) {
     inst = static_cast<CLayerInstanceElement*>(element)->m_instance;

@@ -238,6 +238,8 @@ CLayerElementBase* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** la
 CLayerElementBase* Layer_FindElementInLayer(CLayer* layer, int32_t elementId);
 CLayerElementBase* Layer_FindElementByName(CLayer* layer, const char* name);
 void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool atEnd);
+// Takes the element out of its layer's list only (no runtime teardown, no free).
+void Layer_UnlinkElement(CLayer* layer, CLayerElementBase* element);
 int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool buildRuntime);
 int32_t Layer_AddElementAt(CRoom* room, int32_t depth, CLayerElementBase* element, bool buildRuntime, bool create);
 void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool destroyInstance);
