@@ -15,13 +15,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-RValue Num(double d) {
-  RValue v;
-  RValue_Init(&v);
-  RValue_SetReal(&v, d);
-  return v;
-}
-
 class CollisionQueriesTest : public CollisionFixture {
  protected:
   void SetUp() override {
@@ -37,7 +30,7 @@ class CollisionQueriesTest : public CollisionFixture {
     int32_t id = -1;
     EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
     std::vector<RValue> values;
-    for (double d : args) values.push_back(Num(d));
+    for (double d : args) values.push_back(RValue_MakeReal(d));
     std::vector<RValue*> ptrs;
     for (auto& v : values) ptrs.push_back(&v);
     RValue result;

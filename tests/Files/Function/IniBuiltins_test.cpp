@@ -19,13 +19,6 @@ RValue Str(const char* s) {
   RValue_SetString(&v, s);
   return v;
 }
-RValue Num(double d) {
-  RValue v;
-  RValue_Init(&v);
-  RValue_SetReal(&v, d);
-  return v;
-}
-
 class IniBuiltins : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,11 +62,11 @@ class IniBuiltins : public ::testing::Test {
 TEST_F(IniBuiltins, WriteReadAndCloseWritesTheSaveArea) {
   Call("ini_open", {Str("game.ini")});
   Call("ini_write_string", {Str("s"), Str("k1"), Str("a")});
-  Call("ini_write_real", {Str("s"), Str("k2"), Num(1)});
+  Call("ini_write_real", {Str("s"), Str("k2"), RValue_MakeReal(1)});
   EXPECT_EQ(Text(Call("ini_read_string", {Str("s"), Str("k2"), Str("")})), "1.000000");
-  EXPECT_EQ(Real(Call("ini_read_real", {Str("s"), Str("k2"), Num(0)})), 1.0);
-  EXPECT_EQ(Text(Call("ini_read_string", {Str("s"), Str("missing"), Num(5)})), "5");
-  EXPECT_EQ(Real(Call("ini_read_real", {Str("s"), Str("missing"), Num(2.5)})), 2.5);
+  EXPECT_EQ(Real(Call("ini_read_real", {Str("s"), Str("k2"), RValue_MakeReal(0)})), 1.0);
+  EXPECT_EQ(Text(Call("ini_read_string", {Str("s"), Str("missing"), RValue_MakeReal(5)})), "5");
+  EXPECT_EQ(Real(Call("ini_read_real", {Str("s"), Str("missing"), RValue_MakeReal(2.5)})), 2.5);
   EXPECT_EQ(Real(Call("ini_key_exists", {Str("s"), Str("k1")})), 1.0);
   EXPECT_EQ(Real(Call("ini_section_exists", {Str("t")})), 0.0);
   std::string text = Text(Call("ini_close", {}));
@@ -118,13 +111,13 @@ TEST_F(IniBuiltins, UndefinedIniFileErrors) {
   };
   for (const auto& c : cases) {
     std::vector<RValue> args;
-    for (int i = 0; i < c.argc; ++i) args.push_back(Num(4));
+    for (int i = 0; i < c.argc; ++i) args.push_back(RValue_MakeReal(4));
     EXPECT_THROW(Call(c.name, args), QBTSLException) << c.name;
     EXPECT_STREQ(Error_LastReportText(), c.text) << c.name;
   }
   // Suppressed: ini_read_real still gives its default.
   g_ErrorSuppress = true;
-  EXPECT_EQ(Real(Call("ini_read_real", {Str("s"), Str("k"), Num(9)})), 9.0);
+  EXPECT_EQ(Real(Call("ini_read_real", {Str("s"), Str("k"), RValue_MakeReal(9)})), 9.0);
   g_ErrorSuppress = false;
   g_ErrorRaised = false;
 }

@@ -104,13 +104,6 @@ TEST(MotionGeometry, RectangleInTriangle) {
         << c.r[0] << "," << c.r[1] << "," << c.r[2] << "," << c.r[3];
 }
 
-RValue Num(double d) {
-  RValue v;
-  RValue_Init(&v);
-  RValue_SetReal(&v, d);
-  return v;
-}
-
 class MotionBuiltinsTest : public InstanceFixture {
  protected:
   void SetUp() override {
@@ -130,7 +123,7 @@ class MotionBuiltinsTest : public InstanceFixture {
     int32_t id = -1;
     EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
     std::vector<RValue> values;
-    for (double d : args) values.push_back(Num(d));
+    for (double d : args) values.push_back(RValue_MakeReal(d));
     std::vector<RValue*> ptrs;
     for (auto& v : values) ptrs.push_back(&v);
     RValue result;

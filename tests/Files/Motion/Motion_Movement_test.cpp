@@ -12,13 +12,6 @@
 
 namespace {
 
-RValue Num(double d) {
-  RValue v;
-  RValue_Init(&v);
-  RValue_SetReal(&v, d);
-  return v;
-}
-
 // Object 0 moves (32x32 box, origin in the middle: x-16 .. x+15), object 1
 // is a solid wall, object 2 a non-solid obstacle.
 class MotionMovementTest : public CollisionFixture {
@@ -48,7 +41,7 @@ class MotionMovementTest : public CollisionFixture {
     int32_t id = -1;
     ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
     std::vector<RValue> values;
-    for (double d : args) values.push_back(Num(d));
+    for (double d : args) values.push_back(RValue_MakeReal(d));
     std::vector<RValue*> ptrs;
     for (auto& v : values) ptrs.push_back(&v);
     RValue result;

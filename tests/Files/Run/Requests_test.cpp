@@ -26,13 +26,6 @@
 
 namespace {
 
-RValue Num(double d) {
-  RValue v;
-  RValue_Init(&v);
-  RValue_SetReal(&v, d);
-  return v;
-}
-
 class RequestsTest : public InstanceFixture {
  protected:
   void SetUp() override {
@@ -106,8 +99,8 @@ TEST_F(RequestsTest, RoomRequestsLeaveTheRoomForTheMainLoop) {
   EXPECT_EQ(Raised("room_restart"), "");
   EXPECT_EQ(g_NewRoom, 2);
   // Two requests in one frame: the second wins.
-  EXPECT_EQ(Raised("room_goto", {Num(7)}), "");
-  EXPECT_EQ(Raised("room_goto", {Num(4)}), "");
+  EXPECT_EQ(Raised("room_goto", {RValue_MakeReal(7)}), "");
+  EXPECT_EQ(Raised("room_goto", {RValue_MakeReal(4)}), "");
   EXPECT_EQ(g_NewRoom, 4);
   EXPECT_EQ(Raised("game_restart"), "");
   EXPECT_EQ(g_NewRoom, -200);
@@ -130,14 +123,14 @@ TEST_F(RequestsTest, RoomStepsPastTheEndsAndUnknownRoomsAreReported) {
   for (const Case& c : cases) {
     g_RoomIndex = c.room;
     std::vector<RValue> args;
-    if (c.arg != -1 || std::strcmp(c.call, "room_goto") == 0) args.push_back(Num(c.arg));
+    if (c.arg != -1 || std::strcmp(c.call, "room_goto") == 0) args.push_back(RValue_MakeReal(c.arg));
     g_NewRoom = -1;
     EXPECT_EQ(Raised(c.call, args), c.text);
     // Should the report return, the request becomes quit.
     g_ErrorSuppress = true;
     g_NewRoom = -1;
     std::vector<RValue> again;
-    if (!args.empty()) again.push_back(Num(c.arg));
+    if (!args.empty()) again.push_back(RValue_MakeReal(c.arg));
     EXPECT_EQ(Raised(c.call, again), "");
     EXPECT_TRUE(g_ErrorRaised);
     EXPECT_EQ(g_NewRoom, -400) << c.call;
@@ -156,7 +149,7 @@ TEST_F(RequestsTest, RoomNextAndPrevious) {
       {"room_previous", 7, 2}, {"room_previous", 4, -1}, {"room_previous", 11, -1},
   };
   for (const auto& c : cases) {
-    RValue r = Call(c.call, {Num(c.room)});
+    RValue r = Call(c.call, {RValue_MakeReal(c.room)});
     EXPECT_EQ(r.val, c.want) << c.call << " " << c.room;
     RValue_Free(&r);
   }
@@ -180,13 +173,13 @@ TEST_F(RequestsTest, GameEndRunsItsCodeOnceOnTheGlobalObject) {
   On(0, EVENT_OTHER, 20, "first", [&](CInstance* self, CInstance* other) {
     onGlobal.push_back(self == global && other == global);
     Command_GameEnd();  // game_end from a game-end script does nothing more
-    RValue r = Call("game_end", {Num(9)});
+    RValue r = Call("game_end", {RValue_MakeReal(9)});
     RValue_Free(&r);
   });
   On(0, EVENT_OTHER, 21, "second");
   Link();
   SetGameEndList({1, 0});
-  RValue r = Call("game_end", {Num(3)});
+  RValue r = Call("game_end", {RValue_MakeReal(3)});
   RValue_Free(&r);
   EXPECT_EQ(Log(), "second first");
   EXPECT_EQ(onGlobal, (std::vector<bool>{true}));
