@@ -10,6 +10,7 @@
 #include "Files/Collision/CollisionQueries.h"
 #include "Files/Runner/GameData.h"
 #include "CollisionFixture.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -27,16 +28,7 @@ class CollisionQueriesTest : public CollisionFixture {
     CollisionFixture::TearDown();
   }
   RValue Call(const char* name, CInstance* self, std::vector<double> args, CInstance* other = nullptr) {
-    int32_t id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    std::vector<RValue> values;
-    for (double d : args) values.push_back(RValue_MakeReal(d));
-    std::vector<RValue*> ptrs;
-    for (auto& v : values) ptrs.push_back(&v);
-    RValue result;
-    RValue_Init(&result);
-    Function_CallBuiltin(self, other ? other : self, &result, static_cast<int32_t>(ptrs.size()), id, ptrs.data());
-    return result;
+    return CallBuiltinWithReals(name, self, other ? other : self, args);
   }
   double Real(const char* name, CInstance* self, std::vector<double> args, CInstance* other = nullptr) {
     RValue r = Call(name, self, std::move(args), other);

@@ -11,6 +11,7 @@
 #include "Files/Function/Function_GameGeometry.h"
 #include "Files/Path/Path_Main.h"
 #include "Platform/EngineSettings.h"
+#include "support/BuiltinCall.h"
 #include "support/InstanceFixture.h"
 
 namespace {
@@ -120,16 +121,7 @@ class MotionBuiltinsTest : public InstanceFixture {
     InstanceFixture::TearDown();
   }
   RValue Call(const char* name, CInstance* self, std::vector<double> args) {
-    int32_t id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    std::vector<RValue> values;
-    for (double d : args) values.push_back(RValue_MakeReal(d));
-    std::vector<RValue*> ptrs;
-    for (auto& v : values) ptrs.push_back(&v);
-    RValue result;
-    RValue_Init(&result);
-    Function_CallBuiltin(self, self, &result, static_cast<int32_t>(ptrs.size()), id, ptrs.data());
-    return result;
+    return CallBuiltinWithReals(name, self, self, args);
   }
 };
 

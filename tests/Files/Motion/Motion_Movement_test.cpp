@@ -9,6 +9,7 @@
 #include "Files/Collision/CollisionQueries.h"
 #include "Files/Run/Run_Motion.h"
 #include "Platform/Random.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -38,15 +39,7 @@ class MotionMovementTest : public CollisionFixture {
     return w;
   }
   void Call(const char* name, CInstance* self, std::vector<double> args) {
-    int32_t id = -1;
-    ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
-    std::vector<RValue> values;
-    for (double d : args) values.push_back(RValue_MakeReal(d));
-    std::vector<RValue*> ptrs;
-    for (auto& v : values) ptrs.push_back(&v);
-    RValue result;
-    RValue_Init(&result);
-    Function_CallBuiltin(self, self, &result, static_cast<int32_t>(ptrs.size()), id, ptrs.data());
+    CallBuiltinWithReals(name, self, self, args);
   }
 };
 
