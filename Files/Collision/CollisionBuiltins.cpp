@@ -6,6 +6,7 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RValue.h"
 #include "Files/Collision/CollisionQueries.h"
+#include "Files/Function/Function_Rows.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Stubs/DsListStub.h"
@@ -197,12 +198,7 @@ void F_DistanceToObject(RValue* result, CInstance* self, CInstance* other, int32
   RValue_SetReal(result, Instance_DistanceToObject(self, other, TargetArg(args, 0)));
 }
 
-struct Row {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t argCount;
-};
-const Row kRows[] = {
+const BuiltinRow kRows[] = {
     {"collision_point", F_CollisionPoint, 5},
     {"collision_rectangle", F_CollisionRectangle, 7},
     {"collision_circle", F_CollisionCircle, 6},
@@ -229,5 +225,5 @@ const Row kRows[] = {
 }  // namespace
 
 void Collision_RegisterFunctions() {
-  for (const Row& r : kRows) Function_Add(r.name, r.routine, r.argCount);
+  Function_AddRows(kRows);
 }

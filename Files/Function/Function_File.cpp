@@ -10,6 +10,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Function/Function_Rows.h"
 #include "Files/Run/Run_Requests.h"
 #include "Platform/MemoryManager.h"
 
@@ -133,13 +134,7 @@ void F_IniSectionDelete(RValue* result, CInstance*, CInstance*, int32_t, RValue*
   SetBool(result, g_IniFile->DeleteSection(Arg_GetString(args, 0)));
 }
 
-struct Row {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t args;
-};
-
-constexpr Row kIniRows[] = {
+constexpr BuiltinRow kIniRows[] = {
     {"ini_open_from_string", &F_IniOpenFromString, 1},
     {"ini_open", &F_IniOpen, 1},
     {"ini_close", &F_IniClose, 0},
@@ -156,6 +151,6 @@ constexpr Row kIniRows[] = {
 }  // namespace
 
 void File_RegisterFunctions() {
-  for (const Row& row : kIniRows) Function_Add(row.name, row.routine, row.args);
+  Function_AddRows(kIniRows);
   Zip_RegisterFunctions();
 }

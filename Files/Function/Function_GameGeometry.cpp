@@ -7,6 +7,7 @@
 
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Rows.h"
 #include "Platform/Timing.h"
 
 namespace {
@@ -149,12 +150,7 @@ void F_TransitionStub(RValue* result, CInstance*, CInstance*, int32_t, RValue*) 
 }  // namespace
 
 void GameGeometry_RegisterFunctions() {
-  struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argCount;
-  };
-  static const Row kRows[] = {
+  static const BuiltinRow kRows[] = {
       {"transition_define", F_TransitionStub, 2},
       {"transition_exists", F_TransitionStub, 1},
       {"sleep", F_Sleep, 1},
@@ -165,5 +161,5 @@ void GameGeometry_RegisterFunctions() {
       {"rectangle_in_triangle", F_RectangleInTriangle, 10},
       {"rectangle_in_circle", F_RectangleInCircle, 7},
   };
-  for (const Row& r : kRows) Function_Add(r.name, r.routine, r.argCount);
+  Function_AddRows(kRows);
 }

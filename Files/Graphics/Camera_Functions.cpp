@@ -5,6 +5,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Rows.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Room/Room.h"
@@ -269,13 +270,7 @@ void F_ViewSet(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
   ViewSet(argc > 0 ? Arg_GetInt32(args, 0) : 0, V, argc > 1 ? Arg_GetReal(args, 1) : 0.0);
 }
 
-struct Row {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t args;
-};
-
-const Row kRows[] = {
+const BuiltinRow kRows[] = {
     {"camera_create", F_CameraCreate, 0},
     {"camera_create_view", F_CameraCreateView, 4},
     {"camera_destroy", F_CameraDestroy, 1},
@@ -334,7 +329,7 @@ void Camera_RegisterFunctions() {
     Function_GetInfo(i, &name, nullptr, nullptr);
     if (name && std::strcmp(name, kRows[0].name) == 0) return;
   }
-  for (const Row& r : kRows) Function_Add(r.name, r.routine, r.args);
+  Function_AddRows(kRows);
 }
 
 int32_t View_GetCamera(int32_t view) { return static_cast<int32_t>(ViewGet(view, ViewVar::Camera)); }

@@ -3,6 +3,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Function/Function_Rows.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Runner/GameData.h"
@@ -142,12 +143,7 @@ void F_InstanceDeactivateRegionSpecial(RValue* result, CInstance* self, CInstanc
 }
 
 void Instance_RegisterFunctions() {
-  struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argCount;
-  };
-  static const Row kRows[] = {
+  static const BuiltinRow kRows[] = {
       {"instance_find", F_InstanceFind, 2},
       {"instance_exists", F_InstanceExists, 1},
       {"instance_number", F_InstanceNumber, 1},
@@ -167,5 +163,5 @@ void Instance_RegisterFunctions() {
       {"instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5},
   };
   if (!g_LayerMode) Function_Add("instance_create", F_InstanceCreate, 3);
-  for (const Row& r : kRows) Function_Add(r.name, r.routine, r.argCount);
+  Function_AddRows(kRows);
 }

@@ -4,6 +4,7 @@
 
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Rows.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Run/Run_Motion.h"
 
@@ -76,12 +77,7 @@ void F_PathEnd(RValue*, CInstance* self, CInstance*, int32_t, RValue*) {
 }  // namespace
 
 void Motion_RegisterFunctions() {
-  struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argCount;
-  };
-  static const Row kRows[] = {
+  static const BuiltinRow kRows[] = {
       {"move_random", F_MoveRandom, 2},
       {"place_snapped", F_PlaceSnapped, 2},
       {"move_snap", F_MoveSnap, 2},
@@ -99,5 +95,5 @@ void Motion_RegisterFunctions() {
       {"path_start", F_PathStart, 4},
       {"path_end", F_PathEnd, 0},
   };
-  for (const Row& r : kRows) Function_Add(r.name, r.routine, r.argCount);
+  Function_AddRows(kRows);
 }

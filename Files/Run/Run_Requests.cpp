@@ -10,6 +10,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RValue.h"
+#include "Files/Function/Function_Rows.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/WritePNG.h"
 #include "Files/IO/FileAccess.h"
@@ -149,12 +150,7 @@ void F_RoomPrevious(RValue* result, CInstance*, CInstance*, int32_t, RValue* arg
 void F_GameRestart(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Command_GameRestart(); }
 void F_GameEnd(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) { Run_EndGame(argc, args); }
 
-struct Row {
-  const char* name;
-  BuiltinRoutine routine;
-  int32_t args;
-};
-constexpr Row kRows[] = {
+constexpr BuiltinRow kRows[] = {
     {"room_goto", F_RoomGoto, 1},
     {"room_restart", F_RoomRestart, 0},
     {"room_goto_next", F_RoomGotoNext, 0},
@@ -168,5 +164,5 @@ constexpr Row kRows[] = {
 }  // namespace
 
 void Requests_RegisterFunctions() {
-  for (const Row& row : kRows) Function_Add(row.name, row.routine, row.args);
+  Function_AddRows(kRows);
 }
