@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "Files/Code/Error.h"
@@ -10,21 +8,10 @@
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Stubs/SpriteMaskStub.h"
 #include "Platform/Console.h"
+#include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
 
 namespace {
-
-struct CaptureConsole : tagIConsole {
-  std::string text;
-  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-    char buf[1024];
-    va_list a;
-    va_start(a, format);
-    std::vsnprintf(buf, sizeof buf, format, a);
-    va_end(a);
-    text += buf;
-  }
-};
 
 // Objects: 0 "a" (all events logged), 1 "b" (all events logged), 2 "c" child of "a".
 class RunCommandTest : public InstanceFixture {
@@ -82,12 +69,11 @@ TEST_F(RunCommandTest, SequenceCreationMarksTheInstance) {
 }
 
 TEST_F(RunCommandTest, LayerCreation) {
-  CaptureConsole capture;
-  tagIConsole* saved = g_ReleaseConsole;
-  g_ReleaseConsole = &capture;
-  EXPECT_EQ(Command_InstanceCreateLayer(0, 0, 0, 12, nullptr), nullptr);
-  g_ReleaseConsole = saved;
-  EXPECT_EQ(capture.text, "Specified layer does not exist\n");
+  {
+    CaptureConsole capture(&g_ReleaseConsole);
+    EXPECT_EQ(Command_InstanceCreateLayer(0, 0, 0, 12, nullptr), nullptr);
+    EXPECT_EQ(capture.text, "Specified layer does not exist\n");
+  }
   EXPECT_EQ(Log(), "");
 
   EXPECT_THROW(Command_InstanceCreateLayerByName(0, 0, 0, "Missing", nullptr), QBTSLException);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "Files/Code/Array.h"
@@ -12,21 +10,10 @@
 #include "Files/Run/Run_InstanceBuiltins.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
+#include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
 
 namespace {
-
-struct CaptureConsole : tagIConsole {
-  std::string text;
-  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-    char buf[512];
-    va_list a;
-    va_start(a, format);
-    std::vsnprintf(buf, sizeof buf, format, a);
-    va_end(a);
-    text += buf;
-  }
-};
 
 class InstanceBuiltinsTest : public InstanceFixture {
  protected:
@@ -62,14 +49,13 @@ TEST_F(InstanceBuiltinsTest, DestroyWithFalseRunsOnlyCleanUp) {
 }
 
 TEST_F(InstanceBuiltinsTest, CreateResultsWhenNothingIsMade) {
-  CaptureConsole capture;
-  tagIConsole* saved = g_ReleaseConsole;
-  g_ReleaseConsole = &capture;
-  RValue r = Call(F_InstanceCreateLayer, nullptr, {1, 2, 55, 0});
-  g_ReleaseConsole = saved;
-  EXPECT_EQ(r.Kind(), VALUE_REAL);
-  EXPECT_EQ(r.val, -4.0);
-  EXPECT_EQ(capture.text, "Specified layer does not exist\n");
+  {
+    CaptureConsole capture(&g_ReleaseConsole);
+    RValue r = Call(F_InstanceCreateLayer, nullptr, {1, 2, 55, 0});
+    EXPECT_EQ(r.Kind(), VALUE_REAL);
+    EXPECT_EQ(r.val, -4.0);
+    EXPECT_EQ(capture.text, "Specified layer does not exist\n");
+  }
 
   g_ErrorSuppress = true;
   EXPECT_EQ(Call(F_InstanceCreateDepth, nullptr, {1, 2, 0, 9}).val, -1.0);
