@@ -31,3 +31,10 @@ struct RoomTestFile {
   // The file offset of the header chunk's data.
   uint32_t HeaderAt() const;
 };
+
+// A room definition with only its name set.
+inline datafile::RoomDef NamedRoom(const char* name) {
+  datafile::RoomDef r;
+  r.name = name;
+  return r;
+}

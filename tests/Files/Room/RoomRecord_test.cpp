@@ -16,12 +16,6 @@ using datafile::RoomDef;
 
 namespace {
 
-RoomDef Named(const char* name) {
-  RoomDef r;
-  r.name = name;
-  return r;
-}
-
 class RoomRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,7 +50,7 @@ TEST_F(RoomRecordTest, FlagBitsAndFormatVersion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.flags);
-    RoomDef r = Named("rm");
+    RoomDef r = NamedRoom("rm");
     r.format = static_cast<int16_t>(c.flags >> 16);
     file.Build({r}, 17);
     file.Patch(file.EntryOffset(0) + 36, c.flags);
@@ -71,7 +65,7 @@ TEST_F(RoomRecordTest, FlagBitsAndFormatVersion) {
 }
 
 TEST_F(RoomRecordTest, DataVersion5HasNoPhysicsWords) {
-  RoomDef r = Named("rm");
+  RoomDef r = NamedRoom("rm");
   r.physics = true;
   CRoom* room = LoadOne(r, 5);
   ASSERT_NE(room, nullptr);
@@ -81,7 +75,7 @@ TEST_F(RoomRecordTest, DataVersion5HasNoPhysicsWords) {
 }
 
 TEST_F(RoomRecordTest, GravityIsTruncatedTowardZero) {
-  RoomDef r = Named("rm");
+  RoomDef r = NamedRoom("rm");
   r.physics = true;
   r.gravityX = 9.8f;
   r.gravityY = -0.5f;
@@ -97,7 +91,7 @@ TEST_F(RoomRecordTest, GravityIsTruncatedTowardZero) {
 TEST_F(RoomRecordTest, PhysicsUpdateSpeedIsTheGameSpeedInLayerMode) {
   g_LayerMode = true;
   FrameTimerStub_Set(60, 59.9);
-  RoomDef r = Named("rm");
+  RoomDef r = NamedRoom("rm");
   r.speed = 30;
   r.physics = true;
   CRoom* room = LoadOne(r, 17);
@@ -108,7 +102,7 @@ TEST_F(RoomRecordTest, PhysicsUpdateSpeedIsTheGameSpeedInLayerMode) {
 TEST_F(RoomRecordTest, StretchedBackgroundsScaleToTheRoom) {
   BackgroundStub_Set(1, 200, 100);
   BackgroundStub_Set(2, 0, 50);
-  RoomDef r = Named("rm");
+  RoomDef r = NamedRoom("rm");
   r.width = 640;
   r.height = 480;
   datafile::RoomBackgroundDef stretched, zeroWide, missing, plain;
@@ -133,7 +127,7 @@ TEST_F(RoomRecordTest, StretchedBackgroundsScaleToTheRoom) {
 }
 
 TEST_F(RoomRecordTest, AnEmptyInstanceListLeavesNoRecordsAndAZeroListOffset) {
-  RoomDef r = Named("rm");
+  RoomDef r = NamedRoom("rm");
   CRoom* room = LoadOne(r);
   EXPECT_FALSE(room->m_instanceRecords);
   EXPECT_EQ(file.U32(file.EntryOffset(0) + 48), 0u);
@@ -142,13 +136,13 @@ TEST_F(RoomRecordTest, AnEmptyInstanceListLeavesNoRecordsAndAZeroListOffset) {
 }
 
 TEST_F(RoomRecordTest, NoCreationCodeGivesNoEntry) {
-  RoomDef r = Named("rm");
+  RoomDef r = NamedRoom("rm");
   r.creationCode = -1;
   EXPECT_EQ(LoadOne(r)->m_creationCode, nullptr);
 }
 
 TEST_F(RoomRecordTest, ClearResetsSettingsAndViews) {
-  RoomDef r = Named("rm");
+  RoomDef r = NamedRoom("rm");
   r.width = 100;
   r.persistent = true;
   datafile::RoomViewDef v;

@@ -17,12 +17,6 @@ using datafile::RoomDef;
 
 namespace {
 
-RoomDef Named(const char* name) {
-  RoomDef r;
-  r.name = name;
-  return r;
-}
-
 class RoomTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,7 +39,7 @@ class RoomTableTest : public ::testing::Test {
 };
 
 TEST_F(RoomTableTest, AZeroOffsetLeavesASlotThatDoesNotExist) {
-  LoadRooms({Named("rm_a"), std::nullopt, Named("rm_c")});
+  LoadRooms({NamedRoom("rm_a"), std::nullopt, NamedRoom("rm_c")});
   EXPECT_EQ(Room_Count(), 3);
   EXPECT_EQ(Room_CountUsed(), 2);
   EXPECT_FALSE(Room_Exists(1));
@@ -61,7 +55,7 @@ TEST_F(RoomTableTest, AZeroOffsetLeavesASlotThatDoesNotExist) {
 }
 
 TEST_F(RoomTableTest, FindIsExactAndAnswersTheLowestIndex) {
-  LoadRooms({Named("rm_x"), Named("rm_dup"), Named("rm_dup")});
+  LoadRooms({NamedRoom("rm_x"), NamedRoom("rm_dup"), NamedRoom("rm_dup")});
   EXPECT_EQ(Room_Find("rm_dup"), 1);
   EXPECT_EQ(Room_Find("RM_DUP"), -1);
   EXPECT_EQ(Room_Find("rm_du"), -1);
@@ -69,7 +63,7 @@ TEST_F(RoomTableTest, FindIsExactAndAnswersTheLowestIndex) {
 }
 
 TEST_F(RoomTableTest, RoomsAddedAtRunTimeContinueTheTableAndStayOutOfTheOrder) {
-  LoadRooms({Named("r0"), Named("r1"), Named("r2"), Named("r3"), Named("r4")}, {0, 1, 2, 3, 4});
+  LoadRooms({NamedRoom("r0"), NamedRoom("r1"), NamedRoom("r2"), NamedRoom("r3"), NamedRoom("r4")}, {0, 1, 2, 3, 4});
   EXPECT_EQ(Room_Add(), 5);
   const int32_t second = Room_Add();
   EXPECT_EQ(second, 6);
@@ -94,7 +88,7 @@ TEST_F(RoomTableTest, RoomsAddedAtRunTimeContinueTheTableAndStayOutOfTheOrder) {
 }
 
 TEST_F(RoomTableTest, NextAndPreviousFollowTheOrder) {
-  LoadRooms({Named("a"), Named("b"), Named("c"), Named("d")}, {2, 0, 3});
+  LoadRooms({NamedRoom("a"), NamedRoom("b"), NamedRoom("c"), NamedRoom("d")}, {2, 0, 3});
   EXPECT_EQ(Room_First(), 2);
   EXPECT_EQ(Room_Last(), 3);
   struct Case {
@@ -108,7 +102,7 @@ TEST_F(RoomTableTest, NextAndPreviousFollowTheOrder) {
 }
 
 TEST_F(RoomTableTest, AnOrderOfOneRoomHasNoNextOrPrevious) {
-  LoadRooms({Named("a")}, {0});
+  LoadRooms({NamedRoom("a")}, {0});
   EXPECT_EQ(Room_First(), 0);
   EXPECT_EQ(Room_Last(), 0);
   EXPECT_EQ(Room_Next(0), -1);
@@ -123,7 +117,7 @@ TEST_F(RoomTableTest, TheOrderIsReadAtTheOffsetOfTheHeaderVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.v);
     RoomTestFile f;
-    f.Build({Named("a"), Named("b"), Named("c")}, c.v, false, {1, 2, 0});
+    f.Build({NamedRoom("a"), NamedRoom("b"), NamedRoom("c")}, c.v, false, {1, 2, 0});
     const uint32_t header = f.HeaderAt();
     EXPECT_EQ(f.U32(header + c.at), 3u);
     ASSERT_TRUE(GameData_ReadGEN8(f.bytes.data() + header, f.U32(header - 4)));
@@ -133,7 +127,7 @@ TEST_F(RoomTableTest, TheOrderIsReadAtTheOffsetOfTheHeaderVersion) {
 
 TEST_F(RoomTableTest, HeaderSetsTheIdCounters) {
   RoomTestFile f;
-  f.Build({Named("a")}, 17, false, {0});
+  f.Build({NamedRoom("a")}, 17, false, {0});
   const uint32_t header = f.HeaderAt();
   f.Patch(header + 12, 100005);
   f.Patch(header + 16, 10000042);
@@ -143,7 +137,7 @@ TEST_F(RoomTableTest, HeaderSetsTheIdCounters) {
 }
 
 TEST_F(RoomTableTest, DuplicateCopiesTheRoomWithRecordsOfItsOwn) {
-  RoomDef src = Named("rm_src");
+  RoomDef src = NamedRoom("rm_src");
   src.width = 800;
   src.speed = 45;
   src.caption = "cap";
@@ -151,7 +145,7 @@ TEST_F(RoomTableTest, DuplicateCopiesTheRoomWithRecordsOfItsOwn) {
   inst.objectIndex = 0;
   inst.id = 100001;
   src.instances = {inst};
-  RoomDef noTiles = Named("rm_notiles");
+  RoomDef noTiles = NamedRoom("rm_notiles");
   noTiles.noTileList = true;
   LoadRooms({src, noTiles});
 
@@ -179,9 +173,9 @@ TEST_F(RoomTableTest, DuplicateCopiesTheRoomWithRecordsOfItsOwn) {
 }
 
 TEST_F(RoomTableTest, AssignReplacesTheTargetWithARoomBuiltFromTheSource) {
-  RoomDef src = Named("rm_src");
+  RoomDef src = NamedRoom("rm_src");
   src.width = 333;
-  LoadRooms({src, Named("rm_target"), std::nullopt});
+  LoadRooms({src, NamedRoom("rm_target"), std::nullopt});
   EXPECT_TRUE(Room_Assign(1, 0));
   EXPECT_EQ(Room_Data(1)->m_width, 333);
   EXPECT_STREQ(Room_Name(1), "rm_target");
