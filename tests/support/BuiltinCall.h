@@ -1,5 +1,5 @@
-// Calls a built-in row by name with real arguments, as the interpreter does for
-// an instance: a missing name is a test failure and gives an unset result.
+// Calls a built-in row by name, as the interpreter does: a missing name is a
+// test failure and leaves the result as the caller prepared it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,5 +23,21 @@ inline RValue CallBuiltinWithReals(const char* name, CInstance* self, CInstance*
   std::vector<RValue*> ptrs;
   for (auto& v : values) ptrs.push_back(&v);
   Function_CallBuiltin(self, other, &result, static_cast<int32_t>(ptrs.size()), id, ptrs.data());
+  return result;
+}
+
+// Calls the built-in named `name` with no instance; `result` is the result slot
+// as the caller prepares it, and the arguments are released after the call.
+inline RValue CallBuiltinWithValues(const char* name, std::vector<RValue> args, RValue result) {
+  int32_t id = -1;
+  if (!Code_Function_Find(name, &id)) {
+    ADD_FAILURE() << name;
+    for (auto& a : args) RValue_Free(&a);
+    return result;
+  }
+  std::vector<RValue*> ptrs;
+  for (auto& a : args) ptrs.push_back(&a);
+  Function_CallBuiltin(nullptr, nullptr, &result, static_cast<int32_t>(args.size()), id, ptrs.data());
+  for (auto& a : args) RValue_Free(&a);
   return result;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Base/IniFile.h"
@@ -9,6 +10,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/IO/FileAccess.h"
+#include "support/BuiltinCall.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -34,16 +36,10 @@ class IniBuiltins : public ::testing::Test {
   }
   // Calls a registered built-in by name; the arguments are released afterwards.
   RValue Call(const char* name, std::vector<RValue> args) {
-    int32_t id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    std::vector<RValue*> ptrs;
-    for (auto& a : args) ptrs.push_back(&a);
     RValue result;
     RValue_Init(&result);
     result.kind = VALUE_UNDEFINED;
-    Function_CallBuiltin(nullptr, nullptr, &result, static_cast<int32_t>(args.size()), id, ptrs.data());
-    for (auto& a : args) RValue_Free(&a);
-    return result;
+    return CallBuiltinWithValues(name, std::move(args), result);
   }
   std::string Text(RValue r) {
     std::string s = RValue_GetString(&r) ? RValue_GetString(&r) : "<not a string>";

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/Error.h"
@@ -18,6 +19,7 @@
 #include "Files/Stubs/DebugLinkStub.h"
 #include "Files/Room/Room_Main.h"
 #include "Platform/EngineSettings.h"
+#include "support/BuiltinCall.h"
 #include "support/GPUTestWindow.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "support/InstanceFixture.h"
@@ -57,15 +59,9 @@ class RequestsTest : public InstanceFixture {
     InstanceFixture::TearDown();
   }
   RValue Call(const char* name, std::vector<RValue> args = {}) {
-    int32_t id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    std::vector<RValue*> ptrs;
-    for (auto& a : args) ptrs.push_back(&a);
     RValue result;
     RValue_Init(&result);
-    Function_CallBuiltin(nullptr, nullptr, &result, static_cast<int32_t>(args.size()), id, ptrs.data());
-    for (auto& a : args) RValue_Free(&a);
-    return result;
+    return CallBuiltinWithValues(name, std::move(args), result);
   }
   // The call's report text ("" when it raised none), with errors thrown.
   std::string Raised(const char* name, std::vector<RValue> args = {}) {
