@@ -11,6 +11,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/RoomServicesStub.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
 
 CRoom* g_RunRoom = nullptr;
@@ -23,18 +24,6 @@ namespace {
 char s_loadError[256] = "";
 
 
-int32_t Rd32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return static_cast<int32_t>(v);
-}
-
-float RdF(const uint8_t* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // Bounded reads of the loaded file.
 struct FileReader {
   const RoomFile& f;
@@ -45,7 +34,7 @@ struct FileReader {
     *out = nullptr;
     if (offset == 0) return true;
     if (!Fits(offset, 4)) return false;
-    const uint32_t length = static_cast<uint32_t>(Rd32(f.data + offset));
+    const uint32_t length = Bytes_U32(f.data + offset);
     const uint64_t text = uint64_t(offset) + 4;
     if (!Fits(text, uint64_t(length) + 1) || f.data[text + length] != 0) return false;
     *out = reinterpret_cast<const char*>(f.data + text);
@@ -57,11 +46,11 @@ struct FileReader {
     out->clear();
     if (offset == 0) return true;
     if (!Fits(offset, 4)) return Room_LoadFail("the %s list lies outside the file", what);
-    const uint32_t count = static_cast<uint32_t>(Rd32(f.data + offset));
+    const uint32_t count = Bytes_U32(f.data + offset);
     if (uint64_t(count) * 4 > f.size - offset - 4) return Room_LoadFail("the %s list's count %u runs past the file", what, count);
     out->reserve(count);
     for (uint32_t i = 0; i < count; i++) {
-      const uint32_t at = static_cast<uint32_t>(Rd32(f.data + offset + 4 + 4ull * i));
+      const uint32_t at = Bytes_U32(f.data + offset + 4 + 4ull * i);
       if (at == 0 || !Fits(at, recordSize)) return Room_LoadFail("%s record %u lies outside the file", what, i);
       out->push_back(f.data + at);
     }
@@ -212,7 +201,7 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
   FileReader r{file};
   if (!r.Fits(entryOffset, 56)) return Room_LoadFail("the room entry at %u lies outside the file", entryOffset);
   const uint8_t* e = file.data + entryOffset;
-  const uint32_t flags = static_cast<uint32_t>(Rd32(e + 36));
+  const uint32_t flags = Bytes_U32(e + 36);
   const int32_t format = static_cast<int16_t>(flags >> 16);
   uint32_t need = 56;
   if (file.version >= 6) need = 88;
@@ -226,17 +215,17 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
 
   const char* name = nullptr;
   const char* caption = nullptr;
-  if (!r.String(static_cast<uint32_t>(Rd32(e + 0)), &name)) return Room_LoadFail("the room's name lies outside the file");
-  if (!r.String(static_cast<uint32_t>(Rd32(e + 4)), &caption))
+  if (!r.String(Bytes_U32(e + 0), &name)) return Room_LoadFail("the room's name lies outside the file");
+  if (!r.String(Bytes_U32(e + 4), &caption))
     return Room_LoadFail("the caption of room %s lies outside the file", name ? name : "");
   const char* label = name ? name : "";
 
   // Every list is checked before anything is registered.
   std::vector<const uint8_t*> backgrounds, views, instances, tiles;
-  if (!r.List(static_cast<uint32_t>(Rd32(e + 40)), 40, "background", &backgrounds)) return false;
-  if (!r.List(static_cast<uint32_t>(Rd32(e + 44)), 56, "view", &views)) return false;
-  if (!r.List(static_cast<uint32_t>(Rd32(e + 48)), 48, "instance", &instances)) return false;
-  if (!r.List(static_cast<uint32_t>(Rd32(e + 52)), 48, "tile", &tiles)) return false;
+  if (!r.List(Bytes_U32(e + 40), 40, "background", &backgrounds)) return false;
+  if (!r.List(Bytes_U32(e + 44), 56, "view", &views)) return false;
+  if (!r.List(Bytes_U32(e + 48), 48, "instance", &instances)) return false;
+  if (!r.List(Bytes_U32(e + 52), 48, "tile", &tiles)) return false;
   if (backgrounds.size() > ROOM_BACKGROUND_COUNT)
     return Room_LoadFail("room %s lists %zu backgrounds (at most %d)", label, backgrounds.size(), ROOM_BACKGROUND_COUNT);
   if (views.size() > ROOM_VIEW_COUNT)
@@ -244,15 +233,15 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
 
   SetName(name);
   m_caption = String_Duplicate(caption);
-  m_width = Rd32(e + 8);
-  m_height = Rd32(e + 12);
-  m_speed = Rd32(e + 16);
-  m_persistent = Rd32(e + 20) != 0;
-  m_colour = Rd32(e + 24);
-  m_showColour = Rd32(e + 28) != 0;
+  m_width = Bytes_I32(e + 8);
+  m_height = Bytes_I32(e + 12);
+  m_speed = Bytes_I32(e + 16);
+  m_persistent = Bytes_I32(e + 20) != 0;
+  m_colour = Bytes_I32(e + 24);
+  m_showColour = Bytes_I32(e + 28) != 0;
 
   m_creationCodeText = String_Duplicate("");
-  const int32_t code = Rd32(e + 32);
+  const int32_t code = Bytes_I32(e + 32);
   // The code table owns the entry; run-time rooms share it.
   m_creationCode = code != -1 ? Code_Get(Code_Add(code, false)) : nullptr;
 
@@ -262,10 +251,10 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
   m_formatVersion = format;
 
   if (file.version >= 6) {
-    m_physicsWorld = Rd32(e + 56) != 0;
-    m_gravityX = static_cast<int32_t>(RdF(e + 76));
-    m_gravityY = static_cast<int32_t>(RdF(e + 80));
-    m_pixelsToMetres = RdF(e + 84);
+    m_physicsWorld = Bytes_I32(e + 56) != 0;
+    m_gravityX = static_cast<int32_t>(Bytes_F32(e + 76));
+    m_gravityY = static_cast<int32_t>(Bytes_F32(e + 80));
+    m_pixelsToMetres = Bytes_F32(e + 84);
     if (m_physicsWorld) {
       const int32_t updateSpeed = g_LayerMode ? static_cast<int32_t>(FrameTimer_GetGameSpeed()) : m_speed;
       m_pPhysicsWorld = new CPhysicsWorld(m_pixelsToMetres, updateSpeed);
@@ -276,18 +265,18 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
   for (size_t i = 0; i < backgrounds.size(); i++) {
     const uint8_t* b = backgrounds[i];
     RoomBackground* bg = m_backgrounds[i];
-    bg->visible = Rd32(b + 0) != 0;
-    bg->foreground = Rd32(b + 4) != 0;
-    bg->index = Rd32(b + 8);
-    bg->x = static_cast<float>(Rd32(b + 12));
-    bg->y = static_cast<float>(Rd32(b + 16));
-    bg->tileX = Rd32(b + 20) != 0;
-    bg->tileY = Rd32(b + 24) != 0;
-    bg->hspeed = static_cast<float>(Rd32(b + 28));
-    bg->vspeed = static_cast<float>(Rd32(b + 32));
+    bg->visible = Bytes_I32(b + 0) != 0;
+    bg->foreground = Bytes_I32(b + 4) != 0;
+    bg->index = Bytes_I32(b + 8);
+    bg->x = static_cast<float>(Bytes_I32(b + 12));
+    bg->y = static_cast<float>(Bytes_I32(b + 16));
+    bg->tileX = Bytes_I32(b + 20) != 0;
+    bg->tileY = Bytes_I32(b + 24) != 0;
+    bg->hspeed = static_cast<float>(Bytes_I32(b + 28));
+    bg->vspeed = static_cast<float>(Bytes_I32(b + 32));
     bg->blend = 0xFFFFFF;
     bg->alpha = 1.0f;
-    if (Rd32(b + 36) != 0 && Background_Exists(bg->index)) {
+    if (Bytes_I32(b + 36) != 0 && Background_Exists(bg->index)) {
       const int32_t w = Background_GetWidth(bg->index), h = Background_GetHeight(bg->index);
       if (w > 0) bg->xscale = static_cast<float>(m_width) / static_cast<float>(w);
       if (h > 0) bg->yscale = static_cast<float>(m_height) / static_cast<float>(h);
@@ -297,72 +286,72 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
   for (size_t i = 0; i < views.size(); i++) {
     const uint8_t* v = views[i];
     RoomView* view = m_views[i];
-    view->visible = Rd32(v + 0) != 0;
-    view->viewX = static_cast<float>(Rd32(v + 4));
-    view->viewY = static_cast<float>(Rd32(v + 8));
-    view->viewW = static_cast<float>(Rd32(v + 12));
-    view->viewH = static_cast<float>(Rd32(v + 16));
-    view->portX = Rd32(v + 20);
-    view->portY = Rd32(v + 24);
-    view->portW = Rd32(v + 28);
-    view->portH = Rd32(v + 32);
-    view->hborder = Rd32(v + 36);
-    view->vborder = Rd32(v + 40);
-    view->hspeed = Rd32(v + 44);
-    view->vspeed = Rd32(v + 48);
-    view->followObject = Rd32(v + 52);
+    view->visible = Bytes_I32(v + 0) != 0;
+    view->viewX = static_cast<float>(Bytes_I32(v + 4));
+    view->viewY = static_cast<float>(Bytes_I32(v + 8));
+    view->viewW = static_cast<float>(Bytes_I32(v + 12));
+    view->viewH = static_cast<float>(Bytes_I32(v + 16));
+    view->portX = Bytes_I32(v + 20);
+    view->portY = Bytes_I32(v + 24);
+    view->portW = Bytes_I32(v + 28);
+    view->portH = Bytes_I32(v + 32);
+    view->hborder = Bytes_I32(v + 36);
+    view->vborder = Bytes_I32(v + 40);
+    view->hspeed = Bytes_I32(v + 44);
+    view->vspeed = Bytes_I32(v + 48);
+    view->followObject = Bytes_I32(v + 52);
     view->angle = 0;
     if (g_LayerMode) view->cameraId = CameraManager_CreateFromView(*view);
   }
 
   if (instances.empty()) {
     // The entry is left saying it has no instance records.
-    if (Rd32(e + 48) != 0) std::memset(file.data + entryOffset + 48, 0, 4);
+    if (Bytes_I32(e + 48) != 0) std::memset(file.data + entryOffset + 48, 0, 4);
   } else {
     auto list = std::make_shared<RoomInstanceRecords>();
     list->reserve(instances.size());
     for (const uint8_t* p : instances) {
       RoomInstanceRecord rec;
-      rec.x = Rd32(p + 0);
-      rec.y = Rd32(p + 4);
-      rec.objectIndex = Rd32(p + 8);
-      rec.id = Rd32(p + 12);
-      rec.creationCode = Code_Add(Rd32(p + 16), false);
-      rec.xscale = RdF(p + 20);
-      rec.yscale = RdF(p + 24);
-      rec.imageSpeed = RdF(p + 28);
-      rec.imageIndex = Rd32(p + 32);
-      rec.colour = static_cast<uint32_t>(Rd32(p + 36));
-      rec.angle = RdF(p + 40);
-      rec.preCreateCode = Code_Add(Rd32(p + 44), false);
+      rec.x = Bytes_I32(p + 0);
+      rec.y = Bytes_I32(p + 4);
+      rec.objectIndex = Bytes_I32(p + 8);
+      rec.id = Bytes_I32(p + 12);
+      rec.creationCode = Code_Add(Bytes_I32(p + 16), false);
+      rec.xscale = Bytes_F32(p + 20);
+      rec.yscale = Bytes_F32(p + 24);
+      rec.imageSpeed = Bytes_F32(p + 28);
+      rec.imageIndex = Bytes_I32(p + 32);
+      rec.colour = Bytes_U32(p + 36);
+      rec.angle = Bytes_F32(p + 40);
+      rec.preCreateCode = Code_Add(Bytes_I32(p + 44), false);
       list->push_back(rec);
     }
     m_instanceRecords = std::move(list);
   }
 
-  if (Rd32(e + 52) != 0) {
+  if (Bytes_I32(e + 52) != 0) {
     auto list = std::make_shared<RoomTileRecords>();
     list->reserve(tiles.size());
     for (const uint8_t* p : tiles) {
       RoomTileRecord rec;
-      rec.x = Rd32(p + 0);
-      rec.y = Rd32(p + 4);
-      rec.background = Rd32(p + 8);
-      rec.srcLeft = Rd32(p + 12);
-      rec.srcTop = Rd32(p + 16);
-      rec.width = Rd32(p + 20);
-      rec.height = Rd32(p + 24);
-      rec.depth = Rd32(p + 28);
-      rec.id = Rd32(p + 32);
-      rec.xscale = RdF(p + 36);
-      rec.yscale = RdF(p + 40);
-      rec.colour = static_cast<uint32_t>(Rd32(p + 44));
+      rec.x = Bytes_I32(p + 0);
+      rec.y = Bytes_I32(p + 4);
+      rec.background = Bytes_I32(p + 8);
+      rec.srcLeft = Bytes_I32(p + 12);
+      rec.srcTop = Bytes_I32(p + 16);
+      rec.width = Bytes_I32(p + 20);
+      rec.height = Bytes_I32(p + 24);
+      rec.depth = Bytes_I32(p + 28);
+      rec.id = Bytes_I32(p + 32);
+      rec.xscale = Bytes_F32(p + 36);
+      rec.yscale = Bytes_F32(p + 40);
+      rec.colour = Bytes_U32(p + 44);
       list->push_back(rec);
     }
     m_tileRecords = std::move(list);
   }
 
-  if (format >= 2 && !Layers_BuildFromRoomData(this, static_cast<uint32_t>(Rd32(e + 88)))) return false;
-  if (format >= 3) SequenceManager_AddRoomSequences(this, static_cast<uint32_t>(Rd32(e + 92)));
+  if (format >= 2 && !Layers_BuildFromRoomData(this, Bytes_U32(e + 88))) return false;
+  if (format >= 3) SequenceManager_AddRoomSequences(this, Bytes_U32(e + 92));
   return true;
 }

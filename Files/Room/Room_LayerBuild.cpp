@@ -9,21 +9,10 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/SequenceStub.h"
+#include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 
 namespace {
-
-int32_t Rd32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return static_cast<int32_t>(v);
-}
-
-float RdF(const uint8_t* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 float AlphaOf(uint32_t colour) { return static_cast<float>(colour >> 24) / 255.0f; }
 
@@ -38,7 +27,7 @@ struct EntryReader {
     *out = nullptr;
     if (offset == 0) return true;
     if (!Fits(offset, 4)) return false;
-    const uint32_t length = static_cast<uint32_t>(Rd32(base + offset));
+    const uint32_t length = Bytes_U32(base + offset);
     const uint64_t text = uint64_t(offset) + 4;
     if (!Fits(text, uint64_t(length) + 1) || base[text + length] != 0) return false;
     *out = reinterpret_cast<const char*>(base + text);
@@ -49,12 +38,12 @@ struct EntryReader {
     out->clear();
     if (offset == 0) return true;
     if (!Fits(offset, 4)) return Room_LoadFail("the %s list lies outside the file", what);
-    const uint32_t count = static_cast<uint32_t>(Rd32(base + offset));
+    const uint32_t count = Bytes_U32(base + offset);
     if (uint64_t(count) * 4 > size - offset - 4)
       return Room_LoadFail("the %s list's count %u runs past the file", what, count);
     out->reserve(count);
     for (uint32_t i = 0; i < count; i++) {
-      const uint32_t at = static_cast<uint32_t>(Rd32(base + offset + 4 + 4ull * i));
+      const uint32_t at = Bytes_U32(base + offset + 4 + 4ull * i);
       if (at == 0 || !Fits(at, recordSize)) return Room_LoadFail("%s record %u lies outside the file", what, i);
       out->push_back(base + at);
     }
@@ -76,47 +65,47 @@ uint32_t LayerRecordSize(int32_t kind) {
 }
 
 void FillSpriteLike(const uint8_t* r, float* x, float* y, float* xs, float* ys, uint32_t* blend, float* alpha) {
-  *x = static_cast<float>(Rd32(r + 8));
-  *y = static_cast<float>(Rd32(r + 12));
-  *xs = RdF(r + 16);
-  *ys = RdF(r + 20);
-  const uint32_t colour = static_cast<uint32_t>(Rd32(r + 24));
+  *x = static_cast<float>(Bytes_I32(r + 8));
+  *y = static_cast<float>(Bytes_I32(r + 12));
+  *xs = Bytes_F32(r + 16);
+  *ys = Bytes_F32(r + 20);
+  const uint32_t colour = Bytes_U32(r + 24);
   *blend = colour & 0xFFFFFFu;
   *alpha = AlphaOf(colour);
 }
 
 bool BuildLayer(CRoom* room, const EntryReader& rd, const uint8_t* rec, CLayer* layer) {
-  const int32_t kind = Rd32(rec + 8);
+  const int32_t kind = Bytes_I32(rec + 8);
   switch (kind) {
     case 1: {
       auto* e = static_cast<CLayerBackgroundElement*>(Layer_NewElement(LAYER_ELEMENT_BACKGROUND));
       e->m_name = layer->m_name;
       auto* b = new LayerBackground();
-      b->visible = Rd32(rec + 36) != 0;
-      b->foreground = Rd32(rec + 40) != 0;
-      b->spriteIndex = Rd32(rec + 44);
-      b->tiledX = Rd32(rec + 48) != 0;
-      b->tiledY = Rd32(rec + 52) != 0;
-      b->stretch = Rd32(rec + 56) != 0;
-      const uint32_t colour = static_cast<uint32_t>(Rd32(rec + 60));
+      b->visible = Bytes_I32(rec + 36) != 0;
+      b->foreground = Bytes_I32(rec + 40) != 0;
+      b->spriteIndex = Bytes_I32(rec + 44);
+      b->tiledX = Bytes_I32(rec + 48) != 0;
+      b->tiledY = Bytes_I32(rec + 52) != 0;
+      b->stretch = Bytes_I32(rec + 56) != 0;
+      const uint32_t colour = Bytes_U32(rec + 60);
       b->blend = colour & 0xFFFFFFu;
       b->alpha = AlphaOf(colour);
-      b->imageIndex = RdF(rec + 64);
-      b->imageSpeed = RdF(rec + 68);
-      b->speedType = Rd32(rec + 72);
+      b->imageIndex = Bytes_F32(rec + 64);
+      b->imageSpeed = Bytes_F32(rec + 68);
+      b->speedType = Bytes_I32(rec + 72);
       b->xscale = b->yscale = 1.0f;
       e->m_background = b;
       Layer_AddElement(room, layer, e, false);
       return true;
     }
     case 2: {
-      const uint32_t count = static_cast<uint32_t>(Rd32(rec + 36));
+      const uint32_t count = Bytes_U32(rec + 36);
       const uint64_t at = static_cast<uint64_t>(rec - rd.base) + 40;
       if (uint64_t(count) * 4 > rd.size - at)
         return Room_LoadFail("the instance ids of layer %d run past the file", layer->m_id);
       for (uint32_t i = 0; i < count; i++) {
         auto* e = static_cast<CLayerInstanceElement*>(Layer_NewElement(LAYER_ELEMENT_INSTANCE));
-        e->m_instanceId = Rd32(rec + 40 + 4ull * i);
+        e->m_instanceId = Bytes_I32(rec + 40 + 4ull * i);
         e->m_id = Layer_NextElementId();
         Layer_InsertElement(room, layer, e, false);
       }
@@ -124,28 +113,28 @@ bool BuildLayer(CRoom* room, const EntryReader& rd, const uint8_t* rec, CLayer* 
     }
     case 3: {
       std::vector<const uint8_t*> tiles, sprites, sequences;
-      if (!rd.List(static_cast<uint32_t>(Rd32(rec + 36)), 48, "layer tile", &tiles)) return false;
-      if (!rd.List(static_cast<uint32_t>(Rd32(rec + 40)), 44, "layer sprite", &sprites)) return false;
-      if (!rd.List(static_cast<uint32_t>(Rd32(rec + 44)), 44, "layer sequence", &sequences)) return false;
+      if (!rd.List(Bytes_U32(rec + 36), 48, "layer tile", &tiles)) return false;
+      if (!rd.List(Bytes_U32(rec + 40), 44, "layer sprite", &sprites)) return false;
+      if (!rd.List(Bytes_U32(rec + 44), 44, "layer sequence", &sequences)) return false;
       std::vector<const char*> spriteNames(sprites.size()), sequenceNames(sequences.size());
       for (size_t i = 0; i < sprites.size(); i++)
-        if (!rd.Text(static_cast<uint32_t>(Rd32(sprites[i])), &spriteNames[i]))
+        if (!rd.Text(Bytes_U32(sprites[i]), &spriteNames[i]))
           return Room_LoadFail("the name of sprite element %zu lies outside the file", i);
       for (size_t i = 0; i < sequences.size(); i++)
-        if (!rd.Text(static_cast<uint32_t>(Rd32(sequences[i])), &sequenceNames[i]))
+        if (!rd.Text(Bytes_U32(sequences[i]), &sequenceNames[i]))
           return Room_LoadFail("the name of sequence element %zu lies outside the file", i);
       for (const uint8_t* t : tiles) {
         auto* e = static_cast<CLayerTileElement*>(Layer_NewElement(LAYER_ELEMENT_TILE));
-        e->m_x = static_cast<float>(Rd32(t + 0));
-        e->m_y = static_cast<float>(Rd32(t + 4));
-        e->m_spriteIndex = Rd32(t + 8);
-        e->m_srcLeft = Rd32(t + 12);
-        e->m_srcTop = Rd32(t + 16);
-        e->m_width = Rd32(t + 20);
-        e->m_height = Rd32(t + 24);
-        e->m_xscale = RdF(t + 36);
-        e->m_yscale = RdF(t + 40);
-        const uint32_t colour = static_cast<uint32_t>(Rd32(t + 44));
+        e->m_x = static_cast<float>(Bytes_I32(t + 0));
+        e->m_y = static_cast<float>(Bytes_I32(t + 4));
+        e->m_spriteIndex = Bytes_I32(t + 8);
+        e->m_srcLeft = Bytes_I32(t + 12);
+        e->m_srcTop = Bytes_I32(t + 16);
+        e->m_width = Bytes_I32(t + 20);
+        e->m_height = Bytes_I32(t + 24);
+        e->m_xscale = Bytes_F32(t + 36);
+        e->m_yscale = Bytes_F32(t + 40);
+        const uint32_t colour = Bytes_U32(t + 44);
         e->m_blend = colour & 0xFFFFFFu;
         e->m_alpha = AlphaOf(colour);
         e->m_visible = true;
@@ -155,13 +144,13 @@ bool BuildLayer(CRoom* room, const EntryReader& rd, const uint8_t* rec, CLayer* 
         const uint8_t* s = sprites[i];
         auto* e = static_cast<CLayerSpriteElement*>(Layer_NewElement(LAYER_ELEMENT_SPRITE));
         e->m_name = spriteNames[i];
-        e->m_spriteIndex = Rd32(s + 4);
+        e->m_spriteIndex = Bytes_I32(s + 4);
         FillSpriteLike(s, &e->m_x, &e->m_y, &e->m_xscale, &e->m_yscale, &e->m_blend, &e->m_alpha);
-        e->m_imageSpeed = RdF(s + 28);
-        e->m_speedType = Rd32(s + 32);
-        e->m_imageIndex = RdF(s + 36);
+        e->m_imageSpeed = Bytes_F32(s + 28);
+        e->m_speedType = Bytes_I32(s + 32);
+        e->m_imageIndex = Bytes_F32(s + 36);
         e->m_sequenceHeadPosition = e->m_imageIndex;
-        e->m_angle = RdF(s + 40);
+        e->m_angle = Bytes_F32(s + 40);
         e->m_id = Layer_NextElementId();
         Layer_InsertElement(room, layer, e, false);
       }
@@ -169,26 +158,26 @@ bool BuildLayer(CRoom* room, const EntryReader& rd, const uint8_t* rec, CLayer* 
         const uint8_t* s = sequences[i];
         auto* e = static_cast<CLayerSequenceElement*>(Layer_NewElement(LAYER_ELEMENT_SEQUENCE));
         e->m_name = sequenceNames[i];
-        e->m_sequenceIndex = Rd32(s + 4);
+        e->m_sequenceIndex = Bytes_I32(s + 4);
         FillSpriteLike(s, &e->m_x, &e->m_y, &e->m_xscale, &e->m_yscale, &e->m_blend, &e->m_alpha);
-        e->m_speedScale = RdF(s + 28);
-        e->m_speedType = Rd32(s + 32);
-        e->m_headPosition = RdF(s + 36);
-        e->m_angle = RdF(s + 40);
+        e->m_speedScale = Bytes_F32(s + 28);
+        e->m_speedType = Bytes_I32(s + 32);
+        e->m_headPosition = Bytes_F32(s + 36);
+        e->m_angle = Bytes_F32(s + 40);
         e->m_id = Layer_NextElementId();
         Layer_InsertElement(room, layer, e, false);
       }
       return true;
     }
     case 4: {
-      const int32_t w = Rd32(rec + 40), h = Rd32(rec + 44);
+      const int32_t w = Bytes_I32(rec + 40), h = Bytes_I32(rec + 44);
       if (w < 0 || h < 0) return Room_LoadFail("tilemap layer %d has a size of %d x %d", layer->m_id, w, h);
       const uint64_t at = static_cast<uint64_t>(rec - rd.base) + 48;
       const uint64_t bytes = uint64_t(w) * uint64_t(h) * 4;
       if (bytes > rd.size - at) return Room_LoadFail("the cells of tilemap layer %d run past the file", layer->m_id);
       auto* e = static_cast<CLayerTilemapElement*>(Layer_NewElement(LAYER_ELEMENT_TILEMAP));
       e->m_name = layer->m_name;
-      e->m_tileSet = Rd32(rec + 36);
+      e->m_tileSet = Bytes_I32(rec + 36);
       e->m_width = w;
       e->m_height = h;
       if (bytes != 0) {
@@ -224,22 +213,22 @@ bool Layers_BuildFromRoomData(CRoom* room, uint32_t layerListOffset) {
   std::vector<const char*> names(records.size());
   for (size_t i = 0; i < records.size(); i++) {
     const uint64_t at = static_cast<uint64_t>(records[i] - rd.base);
-    if (!rd.Fits(at, LayerRecordSize(Rd32(records[i] + 8))))
+    if (!rd.Fits(at, LayerRecordSize(Bytes_I32(records[i] + 8))))
       return Room_LoadFail("layer record %zu runs past the file", i);
-    if (!rd.Text(static_cast<uint32_t>(Rd32(records[i])), &names[i]))
+    if (!rd.Text(Bytes_U32(records[i]), &names[i]))
       return Room_LoadFail("the name of layer record %zu lies outside the file", i);
   }
   for (size_t i = 0; i < records.size(); i++) {
     const uint8_t* rec = records[i];
     CLayer* layer = Layer_NewLayer();
     layer->m_name = names[i];
-    layer->m_id = Rd32(rec + 4);
-    layer->m_depth = Rd32(rec + 12);
-    layer->m_xOffset = RdF(rec + 16);
-    layer->m_yOffset = RdF(rec + 20);
-    layer->m_hSpeed = RdF(rec + 24);
-    layer->m_vSpeed = RdF(rec + 28);
-    layer->m_visible = Rd32(rec + 32) != 0;
+    layer->m_id = Bytes_I32(rec + 4);
+    layer->m_depth = Bytes_I32(rec + 12);
+    layer->m_xOffset = Bytes_F32(rec + 16);
+    layer->m_yOffset = Bytes_F32(rec + 20);
+    layer->m_hSpeed = Bytes_F32(rec + 24);
+    layer->m_vSpeed = Bytes_F32(rec + 28);
+    layer->m_visible = Bytes_I32(rec + 32) != 0;
     if (!BuildLayer(room, rd, rec, layer)) {
       while (layer->m_elementsHead) Layer_RemoveElement(room, layer, layer->m_elementsHead, false);
       Layer_FreeLayer(layer);
@@ -255,12 +244,12 @@ void SequenceManager_AddRoomSequences(CRoom* room, uint32_t sequenceListOffset) 
   if (!room || sequenceListOffset == 0 || !room->m_pEntryBase) return;
   const EntryReader rd{room->m_pEntryBase, room->m_entryBaseSize};
   if (!rd.Fits(sequenceListOffset, 4)) return;
-  const uint32_t count = static_cast<uint32_t>(Rd32(rd.base + sequenceListOffset));
+  const uint32_t count = Bytes_U32(rd.base + sequenceListOffset);
   if (count == 0 || uint64_t(count) * 4 > rd.size - sequenceListOffset - 4) return;
   CLayer* layer = Layer_Create(room, 0, "Sequence");
   if (layer->m_id > Layers_GetHighestDataLayerId()) Layers_SetHighestDataLayerId(layer->m_id);
   for (uint32_t i = 0; i < count; i++) {
-    const int32_t index = Rd32(rd.base + sequenceListOffset + 4 + 4ull * i);
+    const int32_t index = Bytes_I32(rd.base + sequenceListOffset + 4 + 4ull * i);
     if (!SequenceStub_Exists(index)) continue;
     CLayerSequenceElement* e = Layer_NewSequenceElement();
     e->m_sequenceIndex = index;

@@ -10,6 +10,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
+#include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
 
 RoomDisplayDefaults g_RoomDisplay;
@@ -20,12 +21,6 @@ namespace {
 std::vector<CRoom*> s_rooms;
 std::vector<char*> s_names;
 std::vector<int32_t> s_order;
-
-uint32_t Rd32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 void FreeRooms() {
   for (CRoom*& r : s_rooms) {
@@ -60,13 +55,13 @@ void Room_Reset() { Room_Init(); }
 bool Room_Load(uint8_t* chunk, uint32_t length, uint8_t* file, uint64_t fileSize, int version) {
   FreeRooms();
   if (length < 4) return Room_LoadFail("the chunk is too short for its count");
-  const uint32_t count = Rd32(chunk);
+  const uint32_t count = Bytes_U32(chunk);
   if (count > (length - 4) / 4) return Room_LoadFail("the count %u runs past the chunk", count);
   s_rooms.assign(count, nullptr);
   s_names.assign(count, nullptr);
   const RoomFile f{file, fileSize, version};
   for (uint32_t i = 0; i < count; i++) {
-    const uint32_t at = Rd32(chunk + 4 + 4ull * i);
+    const uint32_t at = Bytes_U32(chunk + 4 + 4ull * i);
     if (at == 0) continue;
     auto* room = new CRoom();
     if (!room->LoadFromChunk(f, at)) {
@@ -89,7 +84,7 @@ bool Room_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data) {
 
 bool Room_LoadOrder(const uint8_t* list, uint32_t count) {
   s_order.resize(count);
-  for (uint32_t i = 0; i < count; i++) s_order[i] = static_cast<int32_t>(Rd32(list + 4ull * i));
+  for (uint32_t i = 0; i < count; i++) s_order[i] = static_cast<int32_t>(Bytes_U32(list + 4ull * i));
   return true;
 }
 
