@@ -173,27 +173,12 @@ void CCamera::Update() {
   if (m_dirty) Rebuild();
 }
 
-namespace {
-
-// The current view area (read by culling and the window-to-room mapping) and
-// the cull rectangle made from it; the matrices come from the camera.
-void SetViewArea(float x, float y, float w, float h, float angle) {
-  g_GRView.viewX = x;
-  g_GRView.viewY = y;
-  g_GRView.viewW = w;
-  g_GRView.viewH = h;
-  g_GRView.viewAngle = angle;
-  GR_SetCullRect(x, y, w, h, angle);
-}
-
-}  // namespace
-
 void CCamera::Apply() {
   if (m_dirty) Rebuild();
   if (m_proj.m[11] != 0.0f) {
     const float w = g_RunRoom ? static_cast<float>(g_RunRoom->m_width) : 1.0f;
     const float h = g_RunRoom ? static_cast<float>(g_RunRoom->m_height) : 1.0f;
-    SetViewArea(0, 0, w, h, 0);
+    GR_SetViewRect(0, 0, w, h, 0);
   } else {
     const Matrix& m = m_invViewProj;
     auto transform = [&m](float x, float y, float out[3]) {
@@ -221,7 +206,7 @@ void CCamera::Apply() {
       if (u[0] < 0.0f) angle = 6.2831855f - angle;
     }
     angle = angle / 6.2831855f * 360.0f;
-    SetViewArea(x, y, width, height, angle);
+    GR_SetViewRect(x, y, width, height, angle);
   }
   Matrix proj = m_proj;
   Matrix flip = MATRIX_IDENTITY;

@@ -100,7 +100,7 @@ void GR_GetMatrices3(float world[16], float view[16], float projection[16]) {
   std::memcpy(projection, g_GRView.matrices[GR_MATRIX_PROJECTION].m, 64);
 }
 
-void GR_SetViewArea(float x, float y, float w, float h, float angle) {
+void GR_SetViewRect(float x, float y, float w, float h, float angle) {
   GR_ViewState& s = g_GRView;
   s.viewX = x;
   s.viewY = y;
@@ -108,6 +108,11 @@ void GR_SetViewArea(float x, float y, float w, float h, float angle) {
   s.viewH = h;
   s.viewAngle = angle;
   GR_SetCullRect(x, y, w, h, angle);
+}
+
+void GR_SetViewArea(float x, float y, float w, float h, float angle) {
+  GR_ViewState& s = g_GRView;
+  GR_SetViewRect(x, y, w, h, angle);
   Matrix view, proj;
   if (g_GR3DMode && s.perspective)
     BuildPerspectiveArea(x, y, w, h, angle, &view, &proj);

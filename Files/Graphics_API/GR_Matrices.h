@@ -61,6 +61,10 @@ void GR_GetMatrix(int index, Matrix* out);
 // The world, view and projection matrices (the state manager's source).
 void GR_GetMatrices3(float world[16], float view[16], float projection[16]);
 
+// The view area (read by culling and the window-to-room mapping) and the cull
+// rectangle made from it, leaving the matrices alone.
+void GR_SetViewRect(float x, float y, float w, float h, float angle);
+// The view area and the view and projection matrices made from it.
 void GR_SetViewArea(float x, float y, float w, float h, float angle);
 void GR_SetDefaultView(int w, int h);
 void GR_GetDefaultViewSize(int* w, int* h);
