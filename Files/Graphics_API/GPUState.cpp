@@ -2,6 +2,7 @@
 // state stack.
 #include "Files/Graphics_API/GPUState.h"
 
+#include <bit>
 #include <cstring>
 
 #include "Platform/Console.h"
@@ -10,23 +11,12 @@ GPUStateRecord g_GPUState;
 
 namespace {
 
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-float BitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-
 const uint32_t kRenderDefaults[GPU_RENDER_STATE_COUNT] = {
-    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, FloatBits(0.0f), FloatBits(1.0f), 0, 0, 0, 0, 3,
-    15, 0, 1, 1, 1, 8, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 5, 6,
+    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(1.0f),
+    0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 5, 6,
 };
 const uint32_t kSamplerDefaults[GPU_SAMPLER_STATE_COUNT] = {
-    1, 1, 1, 1, 1, FloatBits(0.0f), FloatBits(16.0f), FloatBits(0.0f), 16, 2,
+    1, 1, 1, 1, 1, std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(16.0f), std::bit_cast<uint32_t>(0.0f), 16, 2,
 };
 
 bool SamplerBit(int flat) { return (g_GPUState.samplerDirty[flat >> 6] >> (flat & 63)) & 1; }
@@ -90,8 +80,10 @@ uint32_t GPUState_GetAppliedSamplerState(int sampler, int state) {
   return g_GPUState.appliedSampler[sampler * GPU_SAMPLER_STATE_COUNT + state];
 }
 
-void GPUState_SetRenderStateFloat(int index, float value) { GPUState_SetRenderState(index, FloatBits(value)); }
-float GPUState_GetRenderStateFloat(int index) { return BitsFloat(GPUState_GetRenderState(index)); }
+void GPUState_SetRenderStateFloat(int index, float value) {
+  GPUState_SetRenderState(index, std::bit_cast<uint32_t>(value));
+}
+float GPUState_GetRenderStateFloat(int index) { return std::bit_cast<float>(GPUState_GetRenderState(index)); }
 
 void GPUState_ApplyDirty() {
   GPUStateRecord& s = g_GPUState;

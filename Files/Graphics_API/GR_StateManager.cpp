@@ -1,5 +1,6 @@
 // The backend state block, the state manager that builds and binds device
 // state objects and constant buffers from it, and the render-state setters.
+#include <bit>
 #include <cstring>
 
 #include "Files/Graphics_API/GPUState.h"
@@ -13,11 +14,6 @@ bool g_GR3DMode = false;
 StateManagerM g_StateManager;
 
 namespace {
-float BitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
 
 // Options remembered by the setters.
 bool s_hidden = true;
@@ -77,8 +73,8 @@ void GR_D3D_SetRenderState(int index, uint32_t v) {
     case 12: b.alphaBlendEnable = v != 0; m.flags |= SMF_BLEND; break;
     case 13: b.fogEnable = v != 0; m.flags |= SMF_ALPHATEST | SMF_FOG; break;
     case 15: b.fogColour = v; m.flags |= SMF_ALPHATEST; break;
-    case 17: b.fogStart = BitsFloat(v); m.flags |= SMF_FOG; break;
-    case 18: b.fogEnd = BitsFloat(v); m.flags |= SMF_FOG; break;
+    case 17: b.fogStart = std::bit_cast<float>(v); m.flags |= SMF_FOG; break;
+    case 18: b.fogEnd = std::bit_cast<float>(v); m.flags |= SMF_FOG; break;
     case 21:
       b.lightingEnable = v != 0;
       g_GRLightingEnabled = v != 0;
@@ -108,9 +104,9 @@ void GR_D3D_SetSamplerState(int s, int state, uint32_t v) {
     case 2: b.addressU[s] = v; break;
     case 3: b.addressV[s] = v; break;
     case 4: b.mipFilter[s] = v; break;
-    case 5: b.minLOD[s] = BitsFloat(v); break;
-    case 6: b.maxLOD[s] = BitsFloat(v); break;
-    case 7: b.lodBias[s] = BitsFloat(v); break;
+    case 5: b.minLOD[s] = std::bit_cast<float>(v); break;
+    case 6: b.maxLOD[s] = std::bit_cast<float>(v); break;
+    case 7: b.lodBias[s] = std::bit_cast<float>(v); break;
     case 8: b.maxAnisotropy[s] = v; break;
   }
   if (g_StateManager.stageBound[s]) g_StateManager.flags |= SMF_SAMPLER0 << s;
