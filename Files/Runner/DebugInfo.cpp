@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 
 namespace {
@@ -17,18 +18,14 @@ struct Companion {
 };
 Companion s_debug;
 
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 bool ReadDbgi(Companion& c, size_t at, uint32_t length) {
   const uint8_t* p = c.block.data() + at;
   if (length < 4) return false;
-  const uint32_t n = U32(p);
+  const uint32_t n = Bytes_U32(p);
   if (n > (length - 4) / 4) return false;
   const size_t afterSlots = 4 + size_t(n) * 4;
   if (length - afterSlots < 4) return false;
-  const uint32_t m = U32(p + afterSlots);
+  const uint32_t m = Bytes_U32(p + afterSlots);
   if (m > (length - afterSlots - 4) / 4) return false;
   c.entryCount = n;
   c.slotsAt = at + 4;
@@ -41,13 +38,13 @@ bool ReadDbgi(Companion& c, size_t at, uint32_t length) {
 
 void GameData_ReadDebugInfo(const uint8_t* block, size_t size) {
   GameData_FreeDebugInfo();
-  if (!block || size < 8 || uint64_t(U32(block + 4)) + 8 != size) return;
+  if (!block || size < 8 || uint64_t(Bytes_U32(block + 4)) + 8 != size) return;
   Companion c;
   c.block.assign(block, block + size);
   size_t at = 8;
   while (size - at >= 8) {
     const uint8_t* h = c.block.data() + at;
-    const uint32_t tag = U32(h), length = U32(h + 4);
+    const uint32_t tag = Bytes_U32(h), length = Bytes_U32(h + 4);
     if (length > size - at - 8) {
       g_ReleaseConsole->Output("WARNING: the debug companion's chunk at %zu runs past its end\n", at);
       return;
@@ -75,9 +72,9 @@ void GameData_ReadDebugInfo(const uint8_t* block, size_t size) {
 const uint8_t* GameData_GetDebugInfo(int codeIndex) {
   const Companion& c = s_debug;
   if (codeIndex < 0 || static_cast<uint32_t>(codeIndex) >= c.entryCount) return nullptr;
-  const int32_t slot = static_cast<int32_t>(U32(c.block.data() + c.slotsAt + 4 * size_t(codeIndex)));
+  const int32_t slot = static_cast<int32_t>(Bytes_U32(c.block.data() + c.slotsAt + 4 * size_t(codeIndex)));
   if (slot < 0 || static_cast<uint32_t>(slot) >= c.recordCount) return nullptr;
-  const uint32_t offset = U32(c.block.data() + c.recordsAt + 4 * size_t(slot));
+  const uint32_t offset = Bytes_U32(c.block.data() + c.recordsAt + 4 * size_t(slot));
   if (offset == 0 || offset >= c.block.size()) return nullptr;
   return c.block.data() + offset;
 }

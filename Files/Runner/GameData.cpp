@@ -12,6 +12,7 @@
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/GameHeader.h"
+#include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 
 bool g_ScriptObjectLibrary = false;
@@ -36,10 +37,6 @@ GameDataState g_GameData;
 namespace {
 
 void DefaultExit(int code) { std::exit(code); }
-
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 constexpr uint32_t Tag(const char (&t)[5]) {
   return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
@@ -69,8 +66,8 @@ bool WalkChunks(uint8_t* data, size_t size, Visit visit) {
   size_t at = 8;
   while (at < size) {
     if (size - at < 8) return GameData_Fail("%zu stray bytes after the last chunk", size - at);
-    const uint32_t tag = ReadU32(data + at);
-    const uint32_t length = ReadU32(data + at + 4);
+    const uint32_t tag = Bytes_U32(data + at);
+    const uint32_t length = Bytes_U32(data + at + 4);
     if (length > size - at - 8)
       return GameData_Fail("chunk %s at %zu (%u bytes) runs past the end of the file", TagText(tag).text, at, length);
     if (!visit(Chunk{tag, length, data + at + 8})) return false;
@@ -81,7 +78,7 @@ bool WalkChunks(uint8_t* data, size_t size, Visit visit) {
 
 bool ContainerSizeMatches(const uint8_t* data, size_t size) {
   if (!data || size < 8) return false;
-  return static_cast<uint64_t>(ReadU32(data + 4)) + 8 == size;
+  return static_cast<uint64_t>(Bytes_U32(data + 4)) + 8 == size;
 }
 
 bool IsHeaderTag(uint32_t tag) { return tag == Tag("GEN8") || tag == Tag("GEN7") || tag == Tag("GENL"); }
@@ -116,7 +113,7 @@ void GameData_EndAfterLoadError() {
 
 bool GameData_U32(uint64_t offset, uint32_t* out) {
   if (!g_GameData.data || offset > g_GameData.size || g_GameData.size - offset < 4) return false;
-  *out = ReadU32(g_GameData.data + offset);
+  *out = Bytes_U32(g_GameData.data + offset);
   return true;
 }
 
@@ -149,7 +146,7 @@ bool IdAt(uint32_t listOffset, uint32_t count, uint32_t i, int32_t* id) {
 }
 
 bool KeepIdList(const char* what, uint8_t* chunk, uint32_t length, uint32_t* count, uint32_t* listOffset) {
-  const uint32_t n = ReadU32(chunk);
+  const uint32_t n = Bytes_U32(chunk);
   if (length < 4 || n > (length - 4) / 4) return GameData_Fail("the %s list holds fewer ids than it counts", what);
   *count = n;
   *listOffset = static_cast<uint32_t>(chunk + 4 - g_GameData.data);
@@ -207,7 +204,7 @@ bool KeepGmen(uint8_t* chunk, uint32_t length, uint8_t*) {
   return KeepIdList("game-end", chunk, length, &g_GameData.gameEndCount, &g_GameData.gameEndListOffset);
 }
 bool KeepTpag(uint8_t* chunk, uint32_t length, uint8_t*) {
-  const uint32_t n = ReadU32(chunk);
+  const uint32_t n = Bytes_U32(chunk);
   if (length < 4 || n > (length - 4) / 4) return GameData_Fail("the texture-page list holds fewer entries than it counts");
   g_GameData.tpag = chunk;
   g_GameData.tpagLength = length;
