@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
+#include "Files/Code/Array.h"
+#include "Files/Code/RValue.h"
 #include "Platform/Console.h"
 
 namespace fuzz {
@@ -44,6 +47,25 @@ inline ChunkSpan FindChunkOrWhole(const std::vector<uint8_t>& file, size_t fileS
     at += 8 + len;
   }
   return span;
+}
+
+// Stands in for the collector after a read: frees every array reachable from
+// the value (each once, cycles included) and leaves the value undefined.
+inline void GatherArrays(const RValue* v, std::set<RefDynamicArrayOfRValue*>& found) {
+  if (v->Kind() != VALUE_ARRAY || v->pArray == nullptr || found.count(v->pArray)) return;
+  found.insert(v->pArray);
+  for (int32_t i = 0; i < v->pArray->m_length; ++i) GatherArrays(&v->pArray->m_items[i], found);
+}
+
+inline void ReleaseValue(RValue* v) {
+  std::set<RefDynamicArrayOfRValue*> found;
+  GatherArrays(v, found);
+  for (RefDynamicArrayOfRValue* a : found)
+    for (int32_t i = 0; i < a->m_length; ++i)
+      if (a->m_items[i].Kind() == VALUE_ARRAY) RValue_SetUndefined(&a->m_items[i]);
+  for (RefDynamicArrayOfRValue* a : found) a->Free(false);
+  if (v->Kind() != VALUE_ARRAY) RValue_Free(v);
+  RValue_SetUndefined(v);
 }
 
 }  // namespace fuzz

@@ -5,29 +5,10 @@
 #include <vector>
 
 #include "Files/Buffer/IBuffer.h"
+#include "fuzz/FuzzSupport.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
-
-namespace {
-void Gather(const RValue* v, std::set<RefDynamicArrayOfRValue*>& found) {
-  if (v->Kind() != VALUE_ARRAY || v->pArray == nullptr || found.count(v->pArray)) return;
-  found.insert(v->pArray);
-  for (int32_t i = 0; i < v->pArray->m_length; ++i) Gather(&v->pArray->m_items[i], found);
-}
-
-// Stands in for the collector: frees the arrays the read made.
-void Release(RValue* v) {
-  std::set<RefDynamicArrayOfRValue*> found;
-  Gather(v, found);
-  for (RefDynamicArrayOfRValue* a : found)
-    for (int32_t i = 0; i < a->m_length; ++i)
-      if (a->m_items[i].Kind() == VALUE_ARRAY) RValue_SetUndefined(&a->m_items[i]);
-  for (RefDynamicArrayOfRValue* a : found) a->Free(false);
-  if (v->Kind() != VALUE_ARRAY) RValue_Free(v);
-  RValue_SetUndefined(v);
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -39,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       RValue_Deserialise(&v, &buffer);
     } catch (const QBTSLException&) {
-      Release(&v);
+      fuzz::ReleaseValue(&v);
       break;
     }
-    Release(&v);
+    fuzz::ReleaseValue(&v);
   }
   return 0;
 }
