@@ -1,4 +1,5 @@
 #include "Files/Code/CodeChunks.h"
+#include "Platform/ByteRead.h"
 
 #include <cstring>
 
@@ -19,9 +20,7 @@ bool Code_FunctionFind(const char* name, int* id) {
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+uint32_t ReadU32(const uint8_t* p) { return Bytes_U32(p); }
 
 void WriteU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Platform/ByteRead.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
@@ -39,11 +40,7 @@ CHash<CObject>& Registry() {
   return *s_registry;
 }
 
-uint32_t ReadU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+uint32_t ReadU32(const uint8_t* p) { return Bytes_U32(p); }
 
 // A view of the file block: every read is checked against its end.
 struct FileSpan {

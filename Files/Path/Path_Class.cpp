@@ -1,4 +1,5 @@
 #include "Files/Path/Path_Class.h"
+#include "Platform/ByteRead.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,16 +12,9 @@ namespace {
 
 const PathPoint kNoPoint = {0.0f, 0.0f, 1.0f};
 
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+uint32_t ReadU32(const uint8_t* p) { return Bytes_U32(p); }
 
-float ReadF32(const uint8_t* p) {
-  const uint32_t bits = ReadU32(p);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
+float ReadF32(const uint8_t* p) { return Bytes_F32(p); }
 
 PathComputedPoint FromPoint(const PathPoint& p) { return {p.x, p.y, p.speed, 0.0f}; }
 

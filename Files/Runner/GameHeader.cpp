@@ -1,4 +1,5 @@
 #include "Files/Runner/GameHeader.h"
+#include "Platform/ByteRead.h"
 
 #include <cstring>
 
@@ -8,9 +9,7 @@
 
 namespace {
 
-uint32_t U32(const uint8_t* h, uint32_t at) {
-  return uint32_t(h[at]) | uint32_t(h[at + 1]) << 8 | uint32_t(h[at + 2]) << 16 | uint32_t(h[at + 3]) << 24;
-}
+uint32_t U32(const uint8_t* h, uint32_t at) { return Bytes_U32(h + at); }
 
 int64_t I64(const uint8_t* h, uint32_t at) {
   return static_cast<int64_t>(uint64_t(U32(h, at)) | uint64_t(U32(h, at + 4)) << 32);

@@ -1,6 +1,7 @@
 // The script table: loading from the SCPT chunk, binding to the compiled
 // game's functions, lookups and running a script.
 #include "Files/Script/Script.h"
+#include "Platform/ByteRead.h"
 
 #include <cstring>
 #include <vector>
@@ -28,9 +29,7 @@ CScript** s_scripts = nullptr;
 char** s_names = nullptr;
 int32_t s_allocated = 0;  // slots allocated in both arrays
 
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+uint32_t ReadU32(const uint8_t* p) { return Bytes_U32(p); }
 
 // The text of the string record {u32 length, bytes, NUL} at `offset` of the
 // data, or null when the record does not lie wholly inside it.
