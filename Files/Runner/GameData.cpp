@@ -117,6 +117,16 @@ bool GameData_U32(uint64_t offset, uint32_t* out) {
   return true;
 }
 
+bool GameData_Text(uint32_t offset, const char** out) {
+  *out = nullptr;
+  if (offset == 0) return true;
+  if (!g_GameData.data || offset >= g_GameData.size) return false;
+  const uint8_t* text = g_GameData.data + offset;
+  if (!std::memchr(text, 0, g_GameData.size - offset)) return false;
+  *out = reinterpret_cast<const char*>(text);
+  return true;
+}
+
 bool GameData_String(uint32_t offset, const char** out) {
   *out = nullptr;
   if (offset == 0) return true;

@@ -89,6 +89,10 @@ void GameData_Free();
 
 // Bounds-checked access to the loaded block (all offsets from the file start).
 bool GameData_U32(uint64_t offset, uint32_t* out);
+// A text reference (header names, record names, every "offset of a text"):
+// `offset` is the text's first byte. 0 gives null and true; false when the text
+// and its NUL do not lie inside the file.
+bool GameData_Text(uint32_t offset, const char** out);
 // The text of the string record at `offset` (0 gives null and true); false when
 // the record does not lie wholly inside the file or is not terminated.
 bool GameData_String(uint32_t offset, const char** out);
