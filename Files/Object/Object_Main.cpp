@@ -174,7 +174,8 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* file, uin
     auto* object = new CObject(static_cast<int32_t>(i));
     const char* name = nullptr;
     bool ok = span.Has(offset, 4) && object->LoadFromChunk(file + offset, file, fileSize, version);
-    if (ok && !GameData_Text(file, fileSize, ReadU32(file + offset), &name)) ok = LoadFail("object %u: bad name offset", i);
+    if (ok && !GameData_Text(file, fileSize, ReadU32(file + offset), &name))
+      ok = LoadFail("object %u: bad name offset", i);
     if (!ok) {
       if (!s_loadError[0]) LoadFail("object %u: record outside the file", i);
       delete object;
