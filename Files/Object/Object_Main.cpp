@@ -52,17 +52,6 @@ struct FileSpan {
     *out = ReadU32(data + offset);
     return true;
   }
-  // A string record {u32 length, bytes, 0}; offset 0 is no string.
-  bool String(uint32_t offset, const char** out) const {
-    *out = nullptr;
-    if (offset == 0) return true;
-    uint32_t length;
-    if (!U32(offset, &length)) return false;
-    if (!Has(uint64_t(offset) + 4, uint64_t(length) + 1)) return false;
-    if (data[uint64_t(offset) + 4 + length] != 0) return false;
-    *out = reinterpret_cast<const char*>(data + offset + 4);
-    return true;
-  }
 };
 
 }  // namespace
@@ -185,7 +174,8 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* file, uin
     auto* object = new CObject(static_cast<int32_t>(i));
     const char* name = nullptr;
     bool ok = span.Has(offset, 4) && object->LoadFromChunk(file + offset, file, fileSize, version);
-    if (ok && !span.String(ReadU32(file + offset), &name)) ok = LoadFail("object %u: bad name offset", i);
+    if (ok && !GameData_Text(file, fileSize, ReadU32(file + offset), &name))
+      ok = LoadFail("object %u: bad name offset", i);
     if (!ok) {
       if (!s_loadError[0]) LoadFail("object %u: record outside the file", i);
       delete object;

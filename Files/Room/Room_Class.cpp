@@ -11,6 +11,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/RoomServicesStub.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Runner/GameData.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
 
@@ -29,17 +30,6 @@ struct FileReader {
   const RoomFile& f;
 
   bool Fits(uint64_t at, uint64_t bytes) const { return at <= f.size && bytes <= f.size - at; }
-  // The text of the string record at `offset` (0: null).
-  bool String(uint32_t offset, const char** out) const {
-    *out = nullptr;
-    if (offset == 0) return true;
-    if (!Fits(offset, 4)) return false;
-    const uint32_t length = Bytes_U32(f.data + offset);
-    const uint64_t text = uint64_t(offset) + 4;
-    if (!Fits(text, uint64_t(length) + 1) || f.data[text + length] != 0) return false;
-    *out = reinterpret_cast<const char*>(f.data + text);
-    return true;
-  }
   // A list at `offset`: a count and that many record offsets, each record
   // `recordSize` bytes inside the file. Offset 0 is an empty list.
   bool List(uint32_t offset, uint32_t recordSize, const char* what, std::vector<const uint8_t*>* out) const {
@@ -215,8 +205,9 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
 
   const char* name = nullptr;
   const char* caption = nullptr;
-  if (!r.String(Bytes_U32(e + 0), &name)) return Room_LoadFail("the room's name lies outside the file");
-  if (!r.String(Bytes_U32(e + 4), &caption))
+  if (!GameData_Text(file.data, file.size, Bytes_U32(e + 0), &name))
+    return Room_LoadFail("the room's name lies outside the file");
+  if (!GameData_Text(file.data, file.size, Bytes_U32(e + 4), &caption))
     return Room_LoadFail("the caption of room %s lies outside the file", name ? name : "");
   const char* label = name ? name : "";
 

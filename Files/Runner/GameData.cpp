@@ -117,17 +117,25 @@ bool GameData_U32(uint64_t offset, uint32_t* out) {
   return true;
 }
 
-bool GameData_Text(uint32_t offset, const char** out) {
+bool GameData_Text(const uint8_t* file, uint64_t size, uint32_t offset, const char** out) {
   *out = nullptr;
   if (offset == 0) return true;
-  if (!g_GameData.data || offset >= g_GameData.size) return false;
-  const uint8_t* text = g_GameData.data + offset;
-  if (!std::memchr(text, 0, g_GameData.size - offset)) return false;
+  if (!file || offset >= size) return false;
+  const uint8_t* text = file + offset;
+  if (!std::memchr(text, 0, size - offset)) return false;
   *out = reinterpret_cast<const char*>(text);
   return true;
 }
 
-bool GameData_String(uint32_t offset, const char** out) {
+bool GameData_Text(uint32_t offset, const char** out) {
+  return GameData_Text(g_GameData.data, g_GameData.size, offset, out);
+}
+
+namespace {
+
+// A string record of the string table: {u32 length, the bytes, NUL}, `offset`
+// at its length word. The record must lie wholly inside the file.
+bool StringRecordText(uint32_t offset, const char** out) {
   *out = nullptr;
   if (offset == 0) return true;
   uint32_t length = 0;
@@ -139,12 +147,14 @@ bool GameData_String(uint32_t offset, const char** out) {
   return true;
 }
 
+}  // namespace
+
 const char* GameData_StringAt(uint32_t index) {
   if (index >= g_GameData.stringCount) return nullptr;
   uint32_t offset = 0;
   const char* text = nullptr;
   if (!GameData_U32(uint64_t(g_GameData.stringListOffset) + 4ull * index, &offset)) return nullptr;
-  return GameData_String(offset, &text) ? text : nullptr;
+  return StringRecordText(offset, &text) ? text : nullptr;
 }
 
 namespace {

@@ -21,10 +21,18 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
 
 std::string Tag(const std::vector<uint8_t>& b, size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
 
+// The string record at `offset` (its length word): the string table's entries.
 std::string StringAt(const std::vector<uint8_t>& b, uint32_t offset) {
   const uint32_t n = U32(b, offset);
   EXPECT_EQ(b[offset + 4 + n], 0);
   return std::string(b.begin() + offset + 4, b.begin() + offset + 4 + n);
+}
+
+// The text a text reference points at: the body of a string record, 4 bytes
+// after the record's offset.
+std::string TextAt(const std::vector<uint8_t>& b, uint32_t offset) {
+  EXPECT_GE(offset, 4u);
+  return StringAt(b, offset - 4);
 }
 
 }  // namespace
@@ -43,7 +51,7 @@ TEST(DataFileWriter, ContainerAndChunkOrder) {
   EXPECT_EQ(tags, (std::vector<std::string>{"GEN8", "ZZZZ", "STRG", "LAST"}));
 }
 
-TEST(DataFileWriter, StringsAreRecordsTheHeaderPointsAt) {
+TEST(DataFileWriter, TheHeaderPointsAtTheTextsOfTheStringRecords) {
   DataFileWriter w;
   HeaderInfo h;
   h.projectName = "Clicker";
@@ -62,8 +70,9 @@ TEST(DataFileWriter, StringsAreRecordsTheHeaderPointsAt) {
   EXPECT_EQ(StringAt(b, U32(b, data + 4)), "first");
   EXPECT_EQ(StringAt(b, U32(b, data + 8)), "Clicker");
   EXPECT_EQ(StringAt(b, U32(b, data + 12)), "The Line");
-  EXPECT_EQ(StringAt(b, U32(b, 16 + 40)), "Clicker");
-  EXPECT_EQ(StringAt(b, U32(b, 16 + 100)), "The Line");
+  EXPECT_EQ(U32(b, 16 + 40), U32(b, data + 8) + 4);
+  EXPECT_EQ(TextAt(b, U32(b, 16 + 40)), "Clicker");
+  EXPECT_EQ(TextAt(b, U32(b, 16 + 100)), "The Line");
 }
 
 TEST(DataFileWriter, HeaderLengthAndRoomOrderFollowTheVersion) {
