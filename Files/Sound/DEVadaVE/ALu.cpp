@@ -52,23 +52,47 @@ int32_t Resample(const ALsource* source, uint32_t step, float* out, int32_t fram
   if (offset >= count) return 0;
   const Sample* data = reinterpret_cast<const Sample*>(buffer->data);
   const bool looping = source->looping;
-  for (int32_t i = 0; i < frames; i++) {
-    const Sample* current = data + size_t(offset) * Channels;
-    const Sample* following;
-    if (offset + 1 < count) {
-      following = current + Channels;
-    } else if (looping) {
-      following = data + size_t(offset + 1 - count) * Channels;
+  int32_t i = 0;
+  while (i < frames) {
+    // Positions in 1/16384 frames; below limit the following frame is the next one.
+    uint64_t position = (uint64_t(offset) << 14) | fraction;
+    const uint64_t limit = uint64_t(count - 1) << 14;
+    if (position < limit) {
+      // The run of rounds that all read inside the buffer: no end checks.
+      int64_t run = frames - i;
+      if (step > 0) {
+        const uint64_t fit = (limit - position + step - 1) / step;
+        if (fit < uint64_t(run)) run = int64_t(fit);
+      }
+      float* o = out + size_t(i) * Channels;
+      for (int64_t k = 0; k < run; k++) {
+        const Sample* current = data + size_t(position >> 14) * Channels;
+        const float t = float(uint32_t(position) & 0x3FFFu) * (1.0f / 16384.0f);
+        for (int c = 0; c < Channels; c++) {
+          o[c] = (1.0f - t) * SampleToFloat(current[c]) + t * SampleToFloat(current[Channels + c]);
+        }
+        o += Channels;
+        position += step;
+      }
+      i += int32_t(run);
+      offset = uint32_t(position >> 14);
+      fraction = uint32_t(position) & 0x3FFFu;
     } else {
-      following = current;
+      // The last frame: its follower wraps for a loop, else it is the frame itself.
+      const Sample* current = data + size_t(offset) * Channels;
+      const Sample* following;
+      if (offset + 1 < count) following = current + Channels;
+      else if (looping) following = data + size_t(offset + 1 - count) * Channels;
+      else following = current;
+      const float t = float(fraction) * (1.0f / 16384.0f);
+      for (int c = 0; c < Channels; c++) {
+        out[size_t(i) * Channels + c] = (1.0f - t) * SampleToFloat(current[c]) + t * SampleToFloat(following[c]);
+      }
+      i++;
+      fraction += step;
+      offset += fraction >> 14;
+      fraction &= 0x3FFF;
     }
-    const float t = float(fraction) * (1.0f / 16384.0f);
-    for (int c = 0; c < Channels; c++) {
-      out[i * Channels + c] = (1.0f - t) * SampleToFloat(current[c]) + t * SampleToFloat(following[c]);
-    }
-    fraction += step;
-    offset += fraction >> 14;
-    fraction &= 0x3FFF;
     if (offset >= count) {
       if (looping) {
         offset %= count;
@@ -77,7 +101,7 @@ int32_t Resample(const ALsource* source, uint32_t step, float* out, int32_t fram
         // not read with this routine (the next block picks its own).
         while (offset >= count) {
           const ALbuffer* next = buffer->queueNext;
-          if (!next || !SameShape(next, buffer)) return i;
+          if (!next || !SameShape(next, buffer)) return i - 1;
           offset -= count;
           buffer = next;
           data = reinterpret_cast<const Sample*>(buffer->data);
@@ -158,25 +182,68 @@ void ALu_MixWithRamp(int32_t sourceChannels, const float* sourceSamples, int32_t
                      const float* lastGains, const float* gains, int32_t rampFrames, int32_t outOffset,
                      int32_t frames) {
   const int32_t slots = outChannels < OUTPUT_CHANNELS ? outChannels : OUTPUT_CHANNELS;
+  float* __restrict mix = out + size_t(outOffset) * outChannels;
   for (int32_t i = 0; i < sourceChannels; i++) {
-    const float* in = sourceSamples + i;
+    const float* __restrict in = sourceSamples + i;
+    // Per slot: the gain at the block's start, its step per frame while it
+    // ramps (steps of at most 1.1920929e-7 are no ramp) and its target.
+    float g[OUTPUT_CHANNELS];
+    float step[OUTPUT_CHANNELS];
+    float target[OUTPUT_CHANNELS];
+    bool ramping[OUTPUT_CHANNELS];
+    bool anyRamp = false;
     for (int32_t j = 0; j < slots; j++) {
       const float w = sourceChannels == 1 ? 1.0f : ALu_StereoWeight(outChannels, i, j);
-      float g = lastGains[j] * w;
-      const float target = gains[j] * w;
-      const float step = rampFrames < 1 ? 0.0f : (target - g) / float(rampFrames);
-      float* o = out + size_t(outOffset) * outChannels + j;
-      int32_t k = 0;
-      if (std::fabs(step) > 1.1920929e-7f) {
-        const int32_t ramped = frames < rampFrames ? frames : rampFrames;
-        for (; k < ramped; k++) {
-          o[size_t(k) * outChannels] += g * in[size_t(k) * sourceChannels];
-          g += step;
+      g[j] = lastGains[j] * w;
+      target[j] = gains[j] * w;
+      step[j] = rampFrames < 1 ? 0.0f : (target[j] - g[j]) / float(rampFrames);
+      ramping[j] = std::fabs(step[j]) > 1.1920929e-7f;
+      anyRamp = anyRamp || ramping[j];
+    }
+    const int32_t ramped = anyRamp ? (frames < rampFrames ? frames : rampFrames) : 0;
+
+    // The ramp: ramping slots move their gain frame by frame; the others add
+    // at their constant gain when it is audible.
+    for (int32_t j = 0; j < slots; j++) {
+      float* __restrict o = mix + j;
+      if (ramping[j]) {
+        float gain = g[j];
+        for (int32_t k = 0; k < ramped; k++) {
+          o[size_t(k) * outChannels] += gain * in[size_t(k) * sourceChannels];
+          gain += step[j];
         }
-        if (ramped == rampFrames) g = target;
+        g[j] = ramped == rampFrames ? target[j] : gain;
+      } else if (std::fabs(g[j]) > 0.001f) {
+        const float gain = g[j];
+        for (int32_t k = 0; k < ramped; k++) o[size_t(k) * outChannels] += gain * in[size_t(k) * sourceChannels];
       }
-      if (std::fabs(g) > 0.001f) {
-        for (; k < frames; k++) o[size_t(k) * outChannels] += g * in[size_t(k) * sourceChannels];
+    }
+
+    // The rest of the block at the reached gains, in one pass over the
+    // frames; a slot at or below 0.001 adds nothing.
+    int32_t active[OUTPUT_CHANNELS];
+    float activeGain[OUTPUT_CHANNELS];
+    int32_t count = 0;
+    for (int32_t j = 0; j < slots; j++) {
+      if (std::fabs(g[j]) > 0.001f) {
+        active[count] = j;
+        activeGain[count++] = g[j];
+      }
+    }
+    if (count == 0 || ramped >= frames) continue;
+    if (outChannels == 2 && count == 2 && sourceChannels == 1) {
+      const float g0 = activeGain[0];
+      const float g1 = activeGain[1];
+      for (int32_t k = ramped; k < frames; k++) {
+        const float sample = in[k];
+        mix[2 * k] += g0 * sample;
+        mix[2 * k + 1] += g1 * sample;
+      }
+    } else {
+      for (int32_t k = ramped; k < frames; k++) {
+        const float sample = in[size_t(k) * sourceChannels];
+        float* __restrict o = mix + size_t(k) * outChannels;
+        for (int32_t a = 0; a < count; a++) o[active[a]] += activeGain[a] * sample;
       }
     }
   }
