@@ -175,9 +175,9 @@ ALCcontext_struct* alcGetCurrentContext() {
 ALCdevice_struct* alcGetContextsDevice(ALCcontext_struct* context) { return context ? context->device : nullptr; }
 
 void alcSetListenerMask(uint32_t mask) {
-  CurrentLock().Lock();
-  if (s_current) s_current->listenerMask = mask;
-  CurrentLock().Unlock();
+  // Under the context lock: alSourcePlay reads the mask there.
+  ALContextLock context;
+  if (context) context->listenerMask = mask;
 }
 
 bool ALC_Init(const void* a, const void* b) {
