@@ -151,8 +151,6 @@ inline uint8_t ToUint8(float s) {
 
 }  // namespace
 
-const uint32_t ALU_MAX_STEP = 0xFFFFFFFFu - 0x3FFFu;
-
 uint32_t ALu_SourceStep(const ALsource* source, const ALbuffer* buffer, int32_t deviceFrequency) {
   float step = source->pitchRatio * source->pitch * float(buffer->frequency) / float(deviceFrequency) * 16384.0f;
   if (!(step > 0.0f)) return 0;

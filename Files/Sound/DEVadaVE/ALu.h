@@ -13,7 +13,7 @@ void ALu_AdvanceSources(ALCdevice_struct* device, int32_t frames);
 
 // The read step of a source in 1/16384 frames per output frame (pitch, the
 // last Doppler ratio, buffer rate over device rate), kept below ALU_MAX_STEP.
-extern const uint32_t ALU_MAX_STEP;
+constexpr uint32_t ALU_MAX_STEP = 0xFFFFFFFFu - 0x3FFFu;  // fraction plus step stays in 32 bits
 uint32_t ALu_SourceStep(const ALsource* source, const ALbuffer* buffer, int32_t deviceFrequency);
 // The share of a stereo source channel (0 left, 1 right) in an output slot.
 float ALu_StereoWeight(int32_t outChannels, int32_t sourceChannel, int32_t slot);
