@@ -9,8 +9,6 @@
 
 #include "Linux/GPU/GPUDevice.h"
 
-struct SDL_Window;
-
 struct GR_DeviceState {
   GPUDevice* device = nullptr;
   GPUContext* context = nullptr;
@@ -19,7 +17,7 @@ struct GR_DeviceState {
   GPUTexture2D* backBuffer = nullptr;
   GPURenderTargetView* backBufferView = nullptr;
   std::string adapterDesc;  // renderer name of the device
-  SDL_Window* window = nullptr;
+  PlatformWindowHandle* window = nullptr;
   uint32_t initFlags = 0;  // bit 0 fullscreen, 1 vsync, 3 interpolate, 4 keep aspect, 14 borderless
   int swapWidth = 0, swapHeight = 0;
   int currentWidth = 640, currentHeight = 480;
@@ -80,10 +78,10 @@ struct GR_DeviceHooks {
 extern GR_DeviceHooks g_GRHooks;
 
 // Start-up and shutdown.
-bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags);
-bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flags);
+bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t flags);
+bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uint32_t flags);
 void GR_D3D_CreateDevice();
-void GR_D3D_CreateSwapChain(SDL_Window* window, int width, int height, uint32_t flags);
+void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height, uint32_t flags);
 void GR_D3D_HandleDeviceLost();
 void GR_Shutdown();
 void GR_D3D_Shutdown();
