@@ -71,7 +71,7 @@ struct GR_DeviceHooks {
   void (*applyStoredWindowSize)() = nullptr;   // GR_RestoreWindowSize
   void (*pumpMessages)() = nullptr;            // one pass of the message pump
   int (*displayColourDepth)() = nullptr;       // null: the desktop mode's depth
-  // Shows a failure text in a modal box. Null: an SDL message box, or the
+  // Shows a failure text in a modal box. Null: the window layer's message box, or the
   // release console when there is no real display.
   void (*showMessage)(const char* text) = nullptr;
 };

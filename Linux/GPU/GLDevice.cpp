@@ -163,7 +163,7 @@ GPUResult GLDevice::TakeGLError() {
 GPUResult GLDevice::InitTexture(GPUTexture2D* t, const void* data, uint32_t pitch) {
   const GPUTexture2DDesc& desc = t->m_desc;
   GPUPixelFormat pf;
-  GPU_PixelFormat(desc.format, &pf);
+  if (!GPU_PixelFormat(desc.format, &pf)) return GPU_E_INVALIDARG;  // checked by the caller already
   const uint32_t levels = desc.mipLevels;
   TakeGLError();
   gl::GenTextures(1, &t->m_name);
