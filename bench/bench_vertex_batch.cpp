@@ -12,10 +12,11 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Linux/Window/WindowHandle.h"
 
 namespace {
 
-SDL_Window* s_window = nullptr;
+PlatformWindowHandle s_window;
 
 bool StartDevice() {
   if (g_GR.device) return true;
@@ -24,10 +25,10 @@ bool StartDevice() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  s_window = SDL_CreateWindow("bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  s_window.sdl = SDL_CreateWindow("bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   GR_Matrices_Init();
   GR_VertexBatch_InstallDeviceHooks();
-  if (!s_window || !GR_D3D_Init(s_window, 1024, 768, 0)) return false;
+  if (!s_window.sdl || !GR_D3D_Init(&s_window, 1024, 768, 0) || g_GR.device->IsNull()) return false;
   GR_SetViewPort(0, 0, 1024, 768);
   GR_SetViewArea(0, 0, 1024, 768, 0);
   return true;

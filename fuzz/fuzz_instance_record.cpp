@@ -8,6 +8,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/VariableNames.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
 #include "Platform/Console.h"

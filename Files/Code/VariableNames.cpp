@@ -9,6 +9,8 @@
 
 #include "Files/Runner/GameData.h"
 
+int32_t g_InstanceVariableCount = 0;
+
 int (*g_pfnBuiltinVariableFind)(const char* name) = nullptr;
 const char* (*g_pfnBuiltinVariableName)(int index) = nullptr;
 const char* (*g_pfnScriptNameOfCode)(const char* codeName) = nullptr;

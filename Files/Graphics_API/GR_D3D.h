@@ -9,8 +9,6 @@
 
 #include "Linux/GPU/GPUDevice.h"
 
-struct SDL_Window;
-
 struct GR_DeviceState {
   GPUDevice* device = nullptr;
   GPUContext* context = nullptr;
@@ -19,7 +17,7 @@ struct GR_DeviceState {
   GPUTexture2D* backBuffer = nullptr;
   GPURenderTargetView* backBufferView = nullptr;
   std::string adapterDesc;  // renderer name of the device
-  SDL_Window* window = nullptr;
+  PlatformWindowHandle* window = nullptr;
   uint32_t initFlags = 0;  // bit 0 fullscreen, 1 vsync, 3 interpolate, 4 keep aspect, 14 borderless
   int swapWidth = 0, swapHeight = 0;
   int currentWidth = 640, currentHeight = 480;
@@ -73,17 +71,17 @@ struct GR_DeviceHooks {
   void (*applyStoredWindowSize)() = nullptr;   // GR_RestoreWindowSize
   void (*pumpMessages)() = nullptr;            // one pass of the message pump
   int (*displayColourDepth)() = nullptr;       // null: the desktop mode's depth
-  // Shows a failure text in a modal box. Null: an SDL message box, or the
+  // Shows a failure text in a modal box. Null: the window layer's message box, or the
   // release console when there is no real display.
   void (*showMessage)(const char* text) = nullptr;
 };
 extern GR_DeviceHooks g_GRHooks;
 
 // Start-up and shutdown.
-bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags);
-bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flags);
+bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t flags);
+bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uint32_t flags);
 void GR_D3D_CreateDevice();
-void GR_D3D_CreateSwapChain(SDL_Window* window, int width, int height, uint32_t flags);
+void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height, uint32_t flags);
 void GR_D3D_HandleDeviceLost();
 void GR_Shutdown();
 void GR_D3D_Shutdown();

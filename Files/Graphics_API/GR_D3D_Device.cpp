@@ -1,7 +1,5 @@
 // Device start-up, swap chain creation and resizing, window changes, device
 // loss, the failure reporter and shutdown.
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +7,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 
 GR_DeviceState g_GR;
@@ -23,19 +22,15 @@ void ShowMessage(const char* text) {
     g_GRHooks.showMessage(text);
     return;
   }
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "", text, g_GR.window) != 0)
-    g_ReleaseConsole->Output("%s\n", text);
+  if (!PlatformWindow_ShowMessageBox(text)) g_ReleaseConsole->Output("%s\n", text);
 }
 
-void ScreenSize(SDL_Window* window, int* w, int* h) {
-  SDL_DisplayMode mode;
-  int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
-  if (display < 0) display = 0;
-  if (SDL_GetDesktopDisplayMode(display, &mode) == 0) {
-    *w = mode.w;
-    *h = mode.h;
+// The desktop size of the display showing the window.
+void ScreenSize(int* w, int* h) {
+  PlatformDisplayMode mode;
+  if (PlatformWindow_GetDisplayMode(PlatformWindow_DisplayIndex(), true, &mode)) {
+    *w = mode.width;
+    *h = mode.height;
   } else {
     *w = g_GR.desktopWidth;
     *h = g_GR.desktopHeight;
@@ -44,9 +39,9 @@ void ScreenSize(SDL_Window* window, int* w, int* h) {
 
 int ColourDepth() {
   if (g_GRHooks.displayColourDepth) return g_GRHooks.displayColourDepth();
-  SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
-  return SDL_BYTESPERPIXEL(mode.format) * 8;
+  PlatformDisplayMode mode;
+  if (!PlatformWindow_GetDisplayMode(0, true, &mode)) return 32;
+  return mode.bitsPerPixel;
 }
 
 template <typename T>
@@ -94,15 +89,25 @@ void GR_D3D_CreateDevice() {
     r = GPUDevice::Create(g_GR.window, opt, &g_GR.device, &g_GR.context);
     if (!GPU_Failed(r)) {
       g_GR.softwareDevice = driver == GPUDriverType::Software;
-      break;
+      g_ReleaseConsole->Output(g_GR.softwareDevice ? "DirectX11: Using warp device\n"
+                                                   : "DirectX11: Using hardware device\n");
+      return;
     }
   }
-  GR_CHECK(r, "");
-  if (!GPU_Failed(r))
-    g_ReleaseConsole->Output(g_GR.softwareDevice ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n");
+  // No OpenGL context: the game runs on the null device, which draws nothing.
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "Unable to create an OpenGL 3.3 context (0x%x): running with the null graphics device, nothing "
+                "will be drawn",
+                static_cast<unsigned>(r));
+  ShowMessage(text);
+  GPUDeviceOptions opt;
+  opt.driver = GPUDriverType::Null;
+  g_GR.softwareDevice = false;
+  GR_CHECK(GPUDevice::Create(g_GR.window, opt, &g_GR.device, &g_GR.context), "");
 }
 
-void GR_D3D_CreateSwapChain(SDL_Window* window, int width, int height, uint32_t flags) {
+void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height, uint32_t flags) {
   g_GR.window = window;
   g_GR.initFlags = flags;
   g_GR.currentWidth = g_GR.swapWidth = width;
@@ -115,11 +120,10 @@ void GR_D3D_CreateSwapChain(SDL_Window* window, int width, int height, uint32_t 
     g_GR.backBufferView = nullptr;
     g_GR.context->Flush();
     g_GR.adapterDesc = g_GR.device->RendererName();
-    SDL_Rect bounds;
-    int display = SDL_GetWindowDisplayIndex(window);
-    if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
-      g_GR.desktopWidth = bounds.x + bounds.w;
-      g_GR.desktopHeight = bounds.y + bounds.h;
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    if (PlatformWindow_GetDisplayBounds(PlatformWindow_DisplayIndex(), &bx, &by, &bw, &bh)) {
+      g_GR.desktopWidth = bx + bw;
+      g_GR.desktopHeight = by + bh;
     }
     GPUResult r = GPUSwapChain::Create(g_GR.device, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                        &g_GR.swapChain);
@@ -209,14 +213,14 @@ void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil) {
 }
 
 // ---------------------------------------------------------------------------
-bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flags) {
+bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uint32_t flags) {
   g_GR.window = window;
   if (flags & 1) {
     g_GR.savedWindowedWidth = width;
     g_GR.savedWindowedHeight = height;
     g_GR.fullscreen = g_GR.fullscreenActive = true;
     int sw = 0, sh = 0;
-    ScreenSize(window, &sw, &sh);
+    ScreenSize(&sw, &sh);
     g_GR.currentWidth = g_GR.backBufferWidth = sw;
     g_GR.currentHeight = g_GR.backBufferHeight = sh;
   } else {
@@ -258,7 +262,7 @@ bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flag
   return true;
 }
 
-bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags) {
+bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t flags) {
   g_GR.defaultViewWidth = width < g_GR.backBufferWidth ? width : g_GR.backBufferWidth;
   g_GR.defaultViewHeight = height < g_GR.backBufferHeight ? height : g_GR.backBufferHeight;
   const int depth = ColourDepth();
@@ -325,7 +329,7 @@ void Window_Resize() {
   if (!sizeChanged) g.windowRectSet = true;
 
   int screenW = 0, screenH = 0;
-  ScreenSize(g.window, &screenW, &screenH);
+  ScreenSize(&screenW, &screenH);
   if (g.fullscreen) {
     if (g.savedWindowedWidth == -1) {  // entering fullscreen: remember the windowed size
       g.savedWindowedWidth = g.currentWidth;
@@ -350,7 +354,7 @@ void Window_Resize() {
   if (g.fullscreen) {
     if (!g.windowRectSet) {
       g_ReleaseConsole->Output("Resizing fullscreen window...");
-      if (g.window) SDL_SetWindowPosition(g.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      PlatformWindow_Centre();
     }
     GR_D3D_CreateSwapChain(g.window, g.currentWidth, g.currentHeight, g.initFlags);
   } else {
@@ -361,10 +365,8 @@ void Window_Resize() {
     GR_D3D_CreateSwapChain(g.window, g.currentWidth, g.currentHeight, g.initFlags);
     if (!g.windowRectSet) {
       g_ReleaseConsole->Output("Resizing window...");
-      if (g.window) {
-        SDL_SetWindowSize(g.window, g.currentWidth, g.currentHeight);
-        SDL_SetWindowPosition(g.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-      }
+      PlatformWindow_SetClientSize(g.currentWidth, g.currentHeight);
+      PlatformWindow_Centre();
     }
   }
   g.windowRectSet = false;

@@ -1,9 +1,8 @@
 // The per-frame sequence: scene, frame copy onto the back buffer, present.
-#include <SDL2/SDL.h>
-
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Linux/Window/PlatformWindow.h"
 
 namespace {
 
@@ -160,7 +159,7 @@ void GR_D3D_Present() {
 
 void GR_D3D_ShowWindowOnce() {
   if (!g_GR.windowNeverShown) return;
-  if (g_GR.window) SDL_ShowWindow(g_GR.window);
+  PlatformWindow_Show();
   const int passes = (g_GR.initFlags & (1u << 14)) ? 1 : 10;
   for (int i = 0; i < passes; ++i)
     if (g_GRHooks.pumpMessages) g_GRHooks.pumpMessages();

@@ -104,6 +104,7 @@ int Entry_Run(int argc, const char* const* argv) {
     g_RestartFlag = 0;
     TakeDataFileBesideExecutable();
     ParseEngineCommandLine();
+    CrashDump_SetOptions(g_CrashDumps, g_CrashDumpFull, g_CrashDumpFolder);
     if (g_CrashDumps) CrashDump_Install();
     MakeGameFileAbsolute();
 
@@ -174,7 +175,7 @@ void Run_Relaunch() {
 
 void Run_ResetGlobals() {
   g_GameFilePath.clear();
-  Folder_ResetGameFolder();
+  Folder_SetGameFile(nullptr);
   // The next pass starts with an empty queue (the WM_QUIT posted above included).
   PlatformWindow_DiscardMessages();
   g_WindowClosed = 0;

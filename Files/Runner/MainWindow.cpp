@@ -7,6 +7,7 @@
 #include "Files/Stubs/InputStub.h"
 #include "Files/Stubs/PlatformServicesStub.h"
 #include "Files/Run/Run_Main.h"
+#include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 
@@ -119,7 +120,12 @@ bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* display
   g_LoaderConsole->Output("CreateWindowEx\n");
   if (!PlatformWindow_Create("", -1, -1, w, h, options)) {
     g_DebugConsole->Output("Failed to create mainwindow\n");
-    return false;
+    // A headless run shows nothing anyway: without a display it goes on with
+    // the null window (and so the null graphics device).
+    if (!g_NoMainLoop || PlatformWindow_Backend() == NullWindow_Backend()) return false;
+    g_ReleaseConsole->Output("No display: the headless run goes on with the null window\n");
+    PlatformWindow_SetBackend(NullWindow_Backend());
+    if (!PlatformWindow_Create("", -1, -1, w, h, options)) return false;
   }
   g_FullscreenWanted = fullscreen;
   g_FullscreenInForce = fullscreen;

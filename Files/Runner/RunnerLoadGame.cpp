@@ -62,6 +62,8 @@ void GameData_ReleaseFileBlock() {
 
 bool RunnerLoadGame() {
   g_LoaderConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
+  // The file being loaded names the game folder.
+  Folder_SetGameFile(g_GameFilePath.c_str());
   if (g_GameFilePath.empty()) {
     // No open-file dialog on this platform: say what was looked for and end.
     char text[1024];

@@ -1,11 +1,14 @@
 // A device on a hidden window with the batch's hooks in place, and small
-// textures the batch can bind, for the vertex batch and view-state tests.
+// textures the batch can bind, for the vertex batch and view-state tests. A
+// fixture that asks for the null device gets it on the null window instead
+// (no display, no OpenGL).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Linux/Window/NullWindow.h"
 #include "Platform/Console.h"
 #include "support/GPUTestWindow.h"
 
@@ -61,13 +65,25 @@ class BatchDevice : public ::testing::Test {
     GR_Matrices_Init();
     GR_VertexBatch_InstallDeviceHooks();
     std::string why;
-    window = GPUTest_CreateWindow(kSize, kSize, &why);
-    if (!window) {
-      skipReason = why;
+    if (UseNullDevice()) {
+      nullWindow = std::make_unique<NullWindowScope>();
+      EXPECT_TRUE(PlatformWindow_Create("null", -1, -1, kSize, kSize, PLATFORM_WINDOW_OPENGL));
+      started = GR_D3D_Init(PlatformWindow_Handle(), kSize, kSize, 0);
+      EXPECT_TRUE(started && g_GR.device->IsNull());
+      if (!started) return;
+    } else {
+      window = GPUTest_CreateWindow(kSize, kSize, &why);
+      if (!window) {
+        skipReason = why;
+        return;
+      }
+      started = GR_D3D_Init(window, kSize, kSize, 0);
+      if (!started) return;
+    }
+    if (g_GR.device->IsNull() && !UseNullDevice()) {
+      skipReason = "no OpenGL 3.3 core context (the null device stood in)";
       return;
     }
-    started = GR_D3D_Init(window, kSize, kSize, 0);
-    if (!started) return;
     g_GR.currentWidth = g_GR.currentHeight = kSize;
     GR_SetViewPort(0, 0, kSize, kSize);
     GR_SetTexFilter(false);
@@ -91,6 +107,7 @@ class BatchDevice : public ::testing::Test {
     g_GRBatch = GR_BatchState{};
     GR_Matrices_Init();
     GPUTest_DestroyWindow(window);
+    nullWindow.reset();
     s_binds = nullptr;
     g_ReleaseConsole = savedConsole;
   }
@@ -121,7 +138,11 @@ class BatchDevice : public ::testing::Test {
     v[0] = tl, v[1] = tr, v[2] = br, v[3] = br, v[4] = bl, v[5] = tl;
   }
 
-  SDL_Window* window = nullptr;
+  // Draw on the null device (no display, no OpenGL) rather than on OpenGL.
+  virtual bool UseNullDevice() const { return false; }
+
+  PlatformWindowHandle* window = nullptr;
+  std::unique_ptr<NullWindowScope> nullWindow;
   bool started = false;
   std::string skipReason;
   std::vector<TestTexture> textures;
@@ -132,8 +153,9 @@ class BatchDevice : public ::testing::Test {
 
 #define BATCH_DEVICE_OR_SKIP()                                              \
   do {                                                                      \
-    if (!window) GTEST_SKIP() << "no OpenGL window here: " << skipReason;  \
+    if (!window && !UseNullDevice()) GTEST_SKIP() << "no OpenGL window here: " << skipReason; \
     ASSERT_TRUE(started);                                                   \
+    if (g_GR.device->IsNull() && !UseNullDevice()) GTEST_SKIP() << skipReason; \
   } while (0)
 
 }  // namespace batchtest

@@ -73,7 +73,6 @@ TEST_F(GameDataTest, RunnerLoadGameReadsTheFileAndItsSideFiles) {
   ASSERT_TRUE(WriteFile((dir.path / "options.ini").string(), std::vector<uint8_t>(ini.begin(), ini.end())));
   ASSERT_TRUE(WriteFile((dir.path / "data.qbdebug").string(), Companion()));
   g_GameFilePath = game;
-  Folder_ResetGameFolder();
   const int margin = g_SleepMargin;
   EXPECT_FALSE(RunnerLoadGame());
   // The options INI beside the game was read and its [Windows] keys applied.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Linux/GPU/GLFunctions.h"
-#include "Linux/GPU/GPUDevice.h"
+#include "Linux/GPU/GLDevice.h"
 #include "Linux/GPU/GPUFormats.h"
 
 namespace {
@@ -23,7 +23,7 @@ bool ParseSlot(const char* name, const char* prefix, int* slot) {
 }
 }  // namespace
 
-GPUContext::GPUContext(GPUDevice* device) : m_device(device) {
+GLContext::GLContext(GLDevice* device) : m_device(device) {
   gl::GenFramebuffers(1, &m_drawFbo);
   gl::GenFramebuffers(1, &m_readFbo);
   gl::GenFramebuffers(1, &m_readFbo2);
@@ -33,7 +33,7 @@ GPUContext::GPUContext(GPUDevice* device) : m_device(device) {
   ApplyRasterizer();
 }
 
-GPUContext::~GPUContext() {
+GLContext::~GLContext() {
   for (const Program& p : m_programs) gl::DeleteProgram(p.name);
   m_programs.clear();
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -41,7 +41,8 @@ GPUContext::~GPUContext() {
   gl::DeleteFramebuffers(3, fbos);
 }
 
-void GPUContext::Forget(const GPUObject* o) {
+void GLContext::Forget(const GPUObject* o) {
+  if (const auto* shader = dynamic_cast<const GPUShader*>(o)) ReleasePrograms(shader);
   for (uint32_t i = 0; i < 8; ++i) {
     if (m_rtv[i] == o) {
       m_rtv[i] = nullptr;
@@ -89,7 +90,7 @@ void GPUContext::Forget(const GPUObject* o) {
 
 // ---------------------------------------------------------------------------
 // Output merger and rasterizer.
-void GPUContext::OMSetRenderTargets(uint32_t count, GPURenderTargetView* const* views, GPUDepthStencilView* depth) {
+void GLContext::OMSetRenderTargets(uint32_t count, GPURenderTargetView* const* views, GPUDepthStencilView* depth) {
   if (count > 8) count = 8;
   for (uint32_t i = 0; i < 8; ++i) {
     GPURenderTargetView* v = (i < count && views) ? views[i] : nullptr;
@@ -106,7 +107,7 @@ void GPUContext::OMSetRenderTargets(uint32_t count, GPURenderTargetView* const* 
   ApplyRenderTargets();
 }
 
-void GPUContext::ApplyRenderTargets() {
+void GLContext::ApplyRenderTargets() {
   if (!m_targetsDirty) return;
   gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
   GLenum bufs[8];
@@ -121,13 +122,13 @@ void GPUContext::ApplyRenderTargets() {
   m_targetsDirty = false;
 }
 
-void GPUContext::OMSetBlendState(GPUBlendState* state, const float blendFactor[4], uint32_t) {
+void GLContext::OMSetBlendState(GPUBlendState* state, const float blendFactor[4], uint32_t) {
   m_blend = state;
   for (int i = 0; i < 4; ++i) m_blendFactor[i] = blendFactor ? blendFactor[i] : 1.0f;
   ApplyBlend();
 }
 
-void GPUContext::ApplyBlend() {
+void GLContext::ApplyBlend() {
   const GPUBlendDesc& d = m_blend ? m_blend->Desc() : kDefaultBlend;
   const GPURenderTargetBlendDesc& rt = d.renderTarget[0];
   if (rt.blendEnable) {
@@ -143,13 +144,13 @@ void GPUContext::ApplyBlend() {
   gl::ColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
 }
 
-void GPUContext::OMSetDepthStencilState(GPUDepthStencilState* state, uint32_t stencilRef) {
+void GLContext::OMSetDepthStencilState(GPUDepthStencilState* state, uint32_t stencilRef) {
   m_depth = state;
   m_stencilRef = stencilRef;
   ApplyDepthStencil();
 }
 
-void GPUContext::ApplyDepthStencil() {
+void GLContext::ApplyDepthStencil() {
   const GPUDepthStencilDesc& d = m_depth ? m_depth->Desc() : kDefaultDepth;
   // Direct3D skips depth writes too when the depth test is off.
   if (d.depthEnable) {
@@ -177,12 +178,12 @@ void GPUContext::ApplyDepthStencil() {
   }
 }
 
-void GPUContext::RSSetState(GPURasterizerState* state) {
+void GLContext::RSSetState(GPURasterizerState* state) {
   m_raster = state;
   ApplyRasterizer();
 }
 
-void GPUContext::ApplyRasterizer() {
+void GLContext::ApplyRasterizer() {
   const GPURasterizerDesc& d = m_raster ? m_raster->Desc() : kDefaultRaster;
   gl::PolygonMode(GL_FRONT_AND_BACK, d.fillMode == GPUFillMode::Wireframe ? GL_LINE : GL_FILL);
   if (d.cullMode == GPUCullMode::None) {
@@ -207,13 +208,13 @@ void GPUContext::ApplyRasterizer() {
   else gl::Disable(GL_SCISSOR_TEST);
 }
 
-void GPUContext::RSSetViewports(uint32_t count, const GPUViewport* viewports) {
+void GLContext::RSSetViewports(uint32_t count, const GPUViewport* viewports) {
   if (count == 0 || !viewports) return;
   m_viewport = viewports[0];
   ApplyViewport();
 }
 
-void GPUContext::ApplyViewport() {
+void GLContext::ApplyViewport() {
   // Target rows run top-down in texture memory, so the top-left viewport maps
   // straight onto GL window coordinates.
   gl::Viewport(static_cast<GLint>(m_viewport.topLeftX), static_cast<GLint>(m_viewport.topLeftY),
@@ -221,27 +222,27 @@ void GPUContext::ApplyViewport() {
   gl::DepthRange(m_viewport.minDepth, m_viewport.maxDepth);
 }
 
-void GPUContext::RSSetScissorRects(uint32_t count, const GPURect* rects) {
+void GLContext::RSSetScissorRects(uint32_t count, const GPURect* rects) {
   if (count == 0 || !rects) return;
   m_scissor = rects[0];
   ApplyScissor();
 }
 
-void GPUContext::ApplyScissor() {
+void GLContext::ApplyScissor() {
   int w = m_scissor.right - m_scissor.left, h = m_scissor.bottom - m_scissor.top;
   gl::Scissor(m_scissor.left, m_scissor.top, w > 0 ? w : 0, h > 0 ? h : 0);
 }
 
 // ---------------------------------------------------------------------------
 // Input assembler and shader stages.
-void GPUContext::IASetInputLayout(GPUInputLayout* layout) {
+void GLContext::IASetInputLayout(GPUInputLayout* layout) {
   if (m_layout != layout) {
     m_layout = layout;
     m_vertexInputDirty = true;
   }
 }
 
-void GPUContext::IASetVertexBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers, const uint32_t* strides,
+void GLContext::IASetVertexBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers, const uint32_t* strides,
                                     const uint32_t* offsets) {
   for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
     VertexBinding& b = m_vb[slot + i];
@@ -252,31 +253,31 @@ void GPUContext::IASetVertexBuffers(uint32_t slot, uint32_t count, GPUBuffer* co
   m_vertexInputDirty = true;
 }
 
-void GPUContext::IASetIndexBuffer(GPUBuffer* buffer, GPUFormat format, uint32_t offset) {
+void GLContext::IASetIndexBuffer(GPUBuffer* buffer, GPUFormat format, uint32_t offset) {
   m_ib = buffer;
   m_ibFormat = format == GPUFormat::R32_UInt ? GPUFormat::R32_UInt : GPUFormat::R16_UInt;
   m_ibOffset = offset;
 }
 
-void GPUContext::IASetPrimitiveTopology(GPUPrimitive topology) { m_topology = topology; }
-void GPUContext::VSSetShader(GPUShader* shader) { m_vs = (shader && shader->IsVertex()) ? shader : nullptr; }
-void GPUContext::PSSetShader(GPUShader* shader) { m_ps = (shader && !shader->IsVertex()) ? shader : nullptr; }
+void GLContext::IASetPrimitiveTopology(GPUPrimitive topology) { m_topology = topology; }
+void GLContext::VSSetShader(GPUShader* shader) { m_vs = (shader && shader->IsVertex()) ? shader : nullptr; }
+void GLContext::PSSetShader(GPUShader* shader) { m_ps = (shader && !shader->IsVertex()) ? shader : nullptr; }
 
-void GPUContext::VSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers) {
+void GLContext::VSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers) {
   for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
     m_vsCB[slot + i] = buffers ? buffers[i] : nullptr;
     gl::BindBufferBase(GL_UNIFORM_BUFFER, slot + i, m_vsCB[slot + i] ? m_vsCB[slot + i]->m_name : 0);
   }
 }
 
-void GPUContext::PSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers) {
+void GLContext::PSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers) {
   for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
     m_psCB[slot + i] = buffers ? buffers[i] : nullptr;
     gl::BindBufferBase(GL_UNIFORM_BUFFER, kPixelBlockBase + slot + i, m_psCB[slot + i] ? m_psCB[slot + i]->m_name : 0);
   }
 }
 
-void GPUContext::PSSetShaderResources(uint32_t slot, uint32_t count, GPUShaderResourceView* const* views) {
+void GLContext::PSSetShaderResources(uint32_t slot, uint32_t count, GPUShaderResourceView* const* views) {
   for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
     m_srv[slot + i] = views ? views[i] : nullptr;
     gl::ActiveTexture(GL_TEXTURE0 + slot + i);
@@ -285,14 +286,14 @@ void GPUContext::PSSetShaderResources(uint32_t slot, uint32_t count, GPUShaderRe
   gl::ActiveTexture(GL_TEXTURE0);
 }
 
-void GPUContext::PSSetSamplers(uint32_t slot, uint32_t count, GPUSamplerState* const* samplers) {
+void GLContext::PSSetSamplers(uint32_t slot, uint32_t count, GPUSamplerState* const* samplers) {
   for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
     m_sampler[slot + i] = samplers ? samplers[i] : nullptr;
     gl::BindSampler(slot + i, m_sampler[slot + i] ? m_sampler[slot + i]->GLName() : 0);
   }
 }
 
-uint32_t GPUContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
+uint32_t GLContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
   for (const Program& p : m_programs)
     if (p.vs == vs->m_id && p.ps == ps->m_id) return p.name;
   GLuint prog = gl::CreateProgram();
@@ -333,7 +334,7 @@ uint32_t GPUContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
   return prog;
 }
 
-void GPUContext::ReleasePrograms(const GPUShader* shader) {
+void GLContext::ReleasePrograms(const GPUShader* shader) {
   for (size_t i = 0; i < m_programs.size();) {
     if (m_programs[i].vs == shader->m_id || m_programs[i].ps == shader->m_id) {
       if (m_currentProgram == m_programs[i].name) {
@@ -349,7 +350,7 @@ void GPUContext::ReleasePrograms(const GPUShader* shader) {
   }
 }
 
-bool GPUContext::PrepareDraw() {
+bool GLContext::PrepareDraw() {
   if (!m_vs || !m_ps || !m_layout) return false;
   if (m_rtvCount == 0 && !m_dsv) return false;
   ApplyRenderTargets();
@@ -395,13 +396,13 @@ GLenum GLTopology(GPUPrimitive t) {
 }
 }  // namespace
 
-void GPUContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
+void GLContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
   GLenum mode = GLTopology(m_topology);
   if (!mode || vertexCount == 0 || !PrepareDraw()) return;
   gl::DrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
 }
 
-void GPUContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+void GLContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
   GLenum mode = GLTopology(m_topology);
   if (!mode || indexCount == 0 || !m_ib || !PrepareDraw()) return;
   gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ib->m_name);
@@ -413,7 +414,7 @@ void GPUContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t b
 
 // ---------------------------------------------------------------------------
 // Clears: whole view, whatever the scissor and write masks say.
-void GPUContext::ClearRenderTargetView(GPURenderTargetView* view, const float rgba[4]) {
+void GLContext::ClearRenderTargetView(GPURenderTargetView* view, const float rgba[4]) {
   if (!view || !rgba) return;
   gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
   gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view->Texture()->GLName(), 0);
@@ -428,7 +429,7 @@ void GPUContext::ClearRenderTargetView(GPURenderTargetView* view, const float rg
   ApplyRasterizer();
 }
 
-void GPUContext::ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
+void GLContext::ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
   if (!view || !(flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL))) return;
   gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
   gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, view->Texture()->GLName(),
@@ -454,12 +455,12 @@ void GPUContext::ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags
 
 // ---------------------------------------------------------------------------
 // Updates and copies.
-void GPUContext::UpdateSubresource(GPUBuffer* buffer, const void* data) {
+void GLContext::UpdateSubresource(GPUBuffer* buffer, const void* data) {
   if (!buffer || !data) return;
   UpdateBufferRange(buffer, 0, buffer->m_desc.byteWidth, data);
 }
 
-void GPUContext::UpdateBufferRange(GPUBuffer* buffer, uint32_t offset, uint32_t size, const void* data) {
+void GLContext::UpdateBufferRange(GPUBuffer* buffer, uint32_t offset, uint32_t size, const void* data) {
   if (!buffer || !data || offset > buffer->m_desc.byteWidth || size > buffer->m_desc.byteWidth - offset) return;
   if (!buffer->m_shadow.empty()) std::memcpy(buffer->m_shadow.data() + offset, data, size);
   gl::BindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_name);
@@ -467,13 +468,13 @@ void GPUContext::UpdateBufferRange(GPUBuffer* buffer, uint32_t offset, uint32_t 
   gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
-void* GPUContext::Map(GPUBuffer* buffer, GPUMap mode) {
+void* GLContext::Map(GPUBuffer* buffer, GPUMap mode) {
   if (!buffer || buffer->m_shadow.empty()) return nullptr;
   buffer->m_mapMode = mode;
   return buffer->m_shadow.data();
 }
 
-void GPUContext::Unmap(GPUBuffer* buffer, uint32_t offset, uint32_t size) {
+void GLContext::Unmap(GPUBuffer* buffer, uint32_t offset, uint32_t size) {
   if (!buffer || buffer->m_shadow.empty()) return;
   const uint32_t width = buffer->m_desc.byteWidth;
   if (offset > width || size > width - offset) {
@@ -489,7 +490,7 @@ void GPUContext::Unmap(GPUBuffer* buffer, uint32_t offset, uint32_t size) {
   gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
-void GPUContext::Unmap(GPUBuffer* buffer) {
+void GLContext::Unmap(GPUBuffer* buffer) {
   if (!buffer || buffer->m_shadow.empty()) return;
   gl::BindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_name);
   // Orphan the old storage so a draw still reading it is not waited for.
@@ -497,7 +498,7 @@ void GPUContext::Unmap(GPUBuffer* buffer) {
   gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
-void GPUContext::UpdateTexture(GPUTexture2D* texture, uint32_t mip, const GPURect* box, const void* data,
+void GLContext::UpdateTexture(GPUTexture2D* texture, uint32_t mip, const GPURect* box, const void* data,
                                uint32_t pitch) {
   if (!texture || !data || mip >= texture->m_desc.mipLevels) return;
   GPUPixelFormat pf;
@@ -517,7 +518,7 @@ void GPUContext::UpdateTexture(GPUTexture2D* texture, uint32_t mip, const GPURec
   gl::ActiveTexture(GL_TEXTURE0);
 }
 
-void GPUContext::GenerateMips(GPUShaderResourceView* view) {
+void GLContext::GenerateMips(GPUShaderResourceView* view) {
   if (!view) return;
   gl::ActiveTexture(GL_TEXTURE15);
   gl::BindTexture(GL_TEXTURE_2D, view->Texture()->GLName());
@@ -526,7 +527,7 @@ void GPUContext::GenerateMips(GPUShaderResourceView* view) {
   gl::ActiveTexture(GL_TEXTURE0);
 }
 
-void GPUContext::CopyResource(GPUTexture2D* dest, GPUTexture2D* src) {
+void GLContext::CopyResource(GPUTexture2D* dest, GPUTexture2D* src) {
   if (!dest || !src || dest == src) return;
   const GPUTexture2DDesc &a = dest->m_desc, &b = src->m_desc;
   if (a.width != b.width || a.height != b.height) return;
@@ -551,7 +552,7 @@ void GPUContext::CopyResource(GPUTexture2D* dest, GPUTexture2D* src) {
   ApplyRasterizer();
 }
 
-bool GPUContext::ReadPixels(GPUTexture2D* texture, int x, int y, int w, int h, void* rgba) {
+bool GLContext::ReadPixels(GPUTexture2D* texture, int x, int y, int w, int h, void* rgba) {
   if (!texture || !rgba || w <= 0 || h <= 0 || x < 0 || y < 0) return false;
   const GPUTexture2DDesc& d = texture->m_desc;
   if (static_cast<uint32_t>(x) > d.width || static_cast<uint32_t>(w) > d.width - static_cast<uint32_t>(x) ||
@@ -568,4 +569,4 @@ bool GPUContext::ReadPixels(GPUTexture2D* texture, int x, int y, int w, int h, v
   return true;
 }
 
-void GPUContext::Flush() { gl::Flush(); }
+void GLContext::Flush() { gl::Flush(); }

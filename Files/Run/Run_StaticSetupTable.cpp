@@ -1,5 +1,6 @@
-// The engine's static set-up steps, in order. Each owner fills its own row;
-// rows without functions belong to subsystems that keep no such tables yet.
+// The engine's static set-up steps, in order: the one table above the areas it
+// orders. Each row names its owner's set-up and tear-down functions; rows
+// without functions belong to subsystems that keep no such tables yet.
 #include "Files/Code/GC.h"
 #include "Files/Run/Run_StaticSetup.h"
 #include "Files/Variable/Variable.h"
@@ -89,6 +90,11 @@ constexpr StepRow kSteps[] = {
 
 }  // namespace
 
-void StaticSetup_RegisterEngineSteps() {
-  for (const StepRow& row : kSteps) StaticSetup_Register(row.step, row.name, row.setup, row.teardown);
+void Run_StaticSetup() {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    for (const StepRow& row : kSteps) StaticSetup_Register(row.step, row.name, row.setup, row.teardown);
+  }
+  StaticSetup_Run();
 }
