@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Platform/Console.h"
 
 GR_DeviceState g_GR;
@@ -18,7 +20,9 @@ namespace {
 
 const char kOccluded[] = "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n";
 
-void ShowMessage(const char* text) {
+}  // namespace
+
+void GR_D3D_ShowMessage(const char* text) {
   if (g_GRHooks.showMessage) {
     g_GRHooks.showMessage(text);
     return;
@@ -28,6 +32,9 @@ void ShowMessage(const char* text) {
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "", text, g_GR.window) != 0)
     g_ReleaseConsole->Output("%s\n", text);
 }
+
+namespace {
+void ShowMessage(const char* text) { GR_D3D_ShowMessage(text); }
 
 void ScreenSize(SDL_Window* window, int* w, int* h) {
   SDL_DisplayMode mode;
@@ -94,6 +101,9 @@ void GR_D3D_CreateDevice() {
     r = GPUDevice::Create(g_GR.window, opt, &g_GR.device, &g_GR.context);
     if (!GPU_Failed(r)) {
       g_GR.softwareDevice = driver == GPUDriverType::Software;
+      ++g_GR.deviceGeneration;
+      const int side = static_cast<int>(g_GR.device->MaxTextureSize());
+      GR_SetMaxTextureSize(side < GR_TEXTURE_SIDE_LIMIT ? side : GR_TEXTURE_SIDE_LIMIT);
       break;
     }
   }
@@ -235,6 +245,7 @@ bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flag
   else GR_D3D_CreateSwapChain(window, width, height, flags);
 
   GR_D3D_CreateFrameTarget();
+  GR_D3DTexture_CreateDefaults();
   if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
   g_StateManager.SetAll();
 
@@ -272,6 +283,7 @@ bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags) {
   if (!GR_D3D_InitDisplay(window, g_GR.defaultViewWidth, g_GR.defaultViewHeight, flags)) return false;
 
   if (g_GRHooks.resetViewState) g_GRHooks.resetViewState();
+  GR_Texture_ResetTable();
   GPUState_Init();
   GR_ResetRenderStates();
   g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
@@ -279,7 +291,10 @@ bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags) {
   if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
   GPUViewport vp{0, 0, static_cast<float>(g_GR.currentWidth), static_cast<float>(g_GR.currentHeight), 0, 1};
   g_GR.context->RSSetViewports(1, &vp);
-  if (g_GR.defaultTexture == -1 && g_GRHooks.createDefaultTexture) g_GRHooks.createDefaultTexture();
+  if (g_GR.defaultTexture == -1) {
+    const uint32_t white = 0xFFFFFFFFu;
+    g_GR.defaultTexture = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+  }
   return true;
 }
 
@@ -380,6 +395,7 @@ void Window_Resize() {
 namespace {
 void ReleaseDeviceObjects() {
   GR_D3D_ReleaseFrameTarget();
+  GR_D3DTexture_FlushAll(true);
   if (g_GRHooks.releaseDeviceObjects) g_GRHooks.releaseDeviceObjects();
   g_StateManager.ReleaseAll();
   GR_D3D_ReleaseBlitObjects();
@@ -405,6 +421,7 @@ void GR_D3D_HandleDeviceLost() {
   GR_D3D_CreateDevice();
   GR_D3D_CreateSwapChain(g_GR.window, g_GR.swapWidth, g_GR.swapHeight, g_GR.initFlags);
   GR_D3D_CreateFrameTarget();
+  GR_D3DTexture_CreateDefaults();
   if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
   g_StateManager.SetAll();
 }
@@ -431,8 +448,9 @@ void GR_D3D_Shutdown() {
 }
 
 void GR_Shutdown() {
-  if (g_GRHooks.freeDefaultTexture) g_GRHooks.freeDefaultTexture();
+  GR_Texture_Free(g_GR.defaultTexture);
   g_GR.defaultTexture = -1;
+  GR_D3DTexture_FreeDefaults();
   if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
   GR_D3D_Shutdown();
 }

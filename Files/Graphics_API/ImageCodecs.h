@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The global texture scale (`texture_global_scale`): 1 keeps pages as stored,
 // 2 halves them once, 4 twice, and so on.
@@ -37,6 +38,10 @@ void ReadPNG_Halve(uint8_t* pixels, int width, int height);
 // save area under `name`, creating its folders. False when the name is refused,
 // the file cannot be opened or libpng fails (each failure logged).
 bool write_png_file(const char* name, const uint8_t* pixels, int width, int height);
+
+// Encodes width x height RGBA pixels as an 8-bit RGBA PNG into `out` (the
+// program's built-in images are made this way). False when libpng fails.
+bool PNG_EncodeToMemory(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out);
 
 // RGBA pixels of the decoded JPEG (a memory-manager block the caller frees with
 // MEM_FREE), or null when the data is not a JPEG libjpeg can decode.
