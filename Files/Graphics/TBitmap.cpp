@@ -199,7 +199,7 @@ bool TBitmap::ReadBMP(const uint8_t* data, size_t size) {
   uint32_t colours[256] = {};
   if (palette) {
     const uint64_t paletteAt = 14 + uint64_t{infoSize};
-    uint32_t count = Bytes_U32(h + 32);
+    uint32_t count = Bytes_U32(h + 44);  // colours used
     if (count == 0 || count > (1u << bits)) count = 1u << bits;
     if (paletteAt > offset || uint64_t{count} * 4 > offset - paletteAt) return false;
     for (uint32_t i = 0; i < count; ++i) {
