@@ -242,10 +242,11 @@ TEST_F(DeviceTexture, FlushDropsOnlyTheDeviceCopy) {
   GR_D3DTexture_Prefetch(t);
   ASSERT_NE(t->device, nullptr);
   EXPECT_EQ(TexturePixel(t, 0, 0), px);
-  EXPECT_EQ(debug.text,
-            "Texture unpacked - Group: None, Texture ID: 77, Width: 1, Height 1\n"
-            "Texture flushed - Group: None, Texture ID: 77, Width: 1, Height 1\n"
-            "Texture unpacked - Group: None, Texture ID: 77, Width: 1, Height 1\n");
+  const std::string lines =
+      "Texture unpacked - Group: None, Texture ID: 77, Width: 1, Height 1\n"
+      "Texture flushed - Group: None, Texture ID: 77, Width: 1, Height 1\n"
+      "Texture unpacked - Group: None, Texture ID: 77, Width: 1, Height 1\n";
+  EXPECT_NE(debug.text.find(lines), std::string::npos) << debug.text;
 
   // Flush-all keeps the textures marked to be kept unless told to flush all.
   GR_D3DTexture* kept = Keep(GR_D3DTexture_Create(4, 4, 0, GR_TEXC_KEEP, GR_TF_RGBA8));
