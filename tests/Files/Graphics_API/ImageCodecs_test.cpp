@@ -17,6 +17,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
+#include "support/SeedCorpus.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -354,4 +355,46 @@ TEST(WritePNG, CorrectColoursInTheSaveAreaOnly) {
   EXPECT_FALSE(write_png_file("/tmp/absolute.png", pixels, 2, 1));
   EXPECT_FALSE(write_png_file("b.png", pixels, 0, 1));
   File_SetFolders(program, saved, wd);
+}
+
+// ---------------------------------------------------------------------------
+// The seed corpus of the image-decoder fuzz target: byte 0 picks the decoder
+// (0 PNG, 1 JPEG, 2 GIF, 3 texture sources, 4 BMP), the rest is the image.
+TEST(ImageCodecs, SeedCorpus) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+  auto add = [&](const std::string& name, uint8_t selector, std::vector<uint8_t> bytes) {
+    bytes.insert(bytes.begin(), selector);
+    seeds.emplace_back(name, std::move(bytes));
+  };
+  std::vector<uint8_t> rgba;
+  for (int i = 0; i < 4 * 4; ++i) rgba.insert(rgba.end(), {static_cast<uint8_t>(i * 16), 40, 200, static_cast<uint8_t>(255 - i)});
+  add("png_rgba", 0x40, EncodePng({4, 4, PNG_COLOR_TYPE_RGBA, 8, rgba, {}, {}, -1}));
+  add("png_palette_alpha", 0,
+      EncodePng({3, 2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 2, 1, 0}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {0, 128}, -1}));
+  add("png_grey_alpha_16", 0,
+      EncodePng({2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {}, {}, -1}));
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < 8 * 8; ++i) rgb.insert(rgb.end(), {static_cast<uint8_t>(i * 4), 128, static_cast<uint8_t>(255 - i * 4)});
+  add("jpeg_rgb", 1, EncodeJpeg(8, 8, 3, rgb));
+  add("jpeg_grey", 1, EncodeJpeg(5, 3, 1, std::vector<uint8_t>(15, 77)));
+  add("gif_frames", 2,
+      EncodeGif(6, 5, 2, {{2, 2, 3, 2, {0, 1, 5, 7, 1, 0}, 1, 8}, {0, 0, 6, 5, std::vector<uint8_t>(30, 1), -1, 0}}));
+  std::vector<uint8_t> raw = {'R', 'A', 'W', ' ', 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+  raw.resize(16 + 16, 0x55);
+  add("raw_rgba", 3, raw);
+  raw[12] = 1;
+  raw.resize(16 + 8);
+  add("raw_565", 3, raw);
+  add("source_png", 3, EncodePng({4, 4, PNG_COLOR_TYPE_RGBA, 8, rgba, {}, {}, -1}));
+  std::vector<uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0,
+                              1, 0, 24, 0};
+  bmp.resize(54 + 24, 0x33);
+  add("bmp_24", 4, bmp);
+  std::vector<uint8_t> bmp8 = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,
+                               1, 0, 8, 0};
+  bmp8.resize(54);
+  bmp8[46] = 2;
+  bmp8.insert(bmp8.end(), {10, 20, 30, 0, 40, 50, 60, 0, 1, 0, 0, 0, 0, 1, 0, 0});
+  add("bmp_8_top_down", 0x44, bmp8);
+  CheckSeedCorpus("fuzz_image_decoders", seeds);
 }

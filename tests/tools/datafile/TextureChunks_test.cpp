@@ -7,6 +7,7 @@
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/ImageCodecs.h"
+#include "support/SeedCorpus.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "tools/datafile/TextureChunks.h"
 
@@ -137,4 +138,47 @@ TEST_F(TextureWriterLoad, RoundTrip) {
   EXPECT_EQ(TextureGroup_ListAt(g->sprites, 1), 5);
   EXPECT_EQ(g->fontCount, 1);
   EXPECT_EQ(TextureGroup_ListAt(g->tilesets, 2), 9);
+}
+
+// The seed corpus of the texture-chunk fuzz target: byte 0 is layer mode
+// (bit 7), the rest a file the writer builds.
+TEST(TextureWriters, SeedCorpus) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+  auto add = [&](const std::string& name, bool layers, DataFileWriter& w) {
+    std::vector<uint8_t> bytes = w.Build();
+    bytes.insert(bytes.begin(), layers ? 0x80 : 0x00);
+    seeds.emplace_back(name, std::move(bytes));
+  };
+  for (uint32_t major : {1u, 2u}) {
+    DataFileWriter w;
+    HeaderInfo h;
+    h.major = major;
+    w.Header(h);
+    auto& entries = w.AddChunk(std::make_unique<TexturePageEntriesWriter>());
+    entries.Add({0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0});
+    entries.Add({2, 0, 2, 2, 1, 1, 2, 2, 4, 4, 1});
+    entries.Add({0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 9});  // a page that does not exist
+    auto& groups = w.AddChunk(std::make_unique<TextureGroupsWriter>());
+    groups.groups.push_back({"Default", {0, 1}, {0, 3}, {2}, {1}, {0}});
+    groups.groups.push_back({"Empty", {}, {}, {}, {}, {}});
+    auto& embedded = w.AddChunk(std::make_unique<EmbeddedImagesWriter>());
+    embedded.images.push_back({"pt_shape_disk", 1});
+    embedded.images.push_back({"pt_shape_star", -1});
+    auto& pages = w.AddChunk(std::make_unique<TexturePagesWriter>());
+    pages.Add({1, major > 1 ? 2u : 0u, RedRaw(4, 2)});
+    pages.Add({0, 0, RawImageBlock(2, 2, 1, std::vector<uint8_t>(8, 0x1F))});
+    pages.Add({1, 0, {}});
+    add(major > 1 ? "textures_layers" : "textures_legacy", major > 1, w);
+  }
+  {
+    DataFileWriter w;
+    w.Header(HeaderInfo{});
+    auto& groups = w.AddChunk(std::make_unique<TextureGroupsWriter>());
+    groups.version = 2;
+    groups.groups.push_back({std::nullopt, {5}, {}, {}, {}, {}});
+    auto& embedded = w.AddChunk(std::make_unique<EmbeddedImagesWriter>());
+    embedded.version = 3;
+    add("textures_later_versions", true, w);
+  }
+  CheckSeedCorpus("fuzz_texture_chunks", seeds);
 }
