@@ -450,6 +450,7 @@ void GR_D3D_Shutdown() {
 void GR_Shutdown() {
   GR_Texture_Free(g_GR.defaultTexture);
   g_GR.defaultTexture = -1;
+  GR_Texture_FreeAll();
   GR_D3DTexture_FreeDefaults();
   if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
   GR_D3D_Shutdown();
