@@ -116,6 +116,8 @@ void UploadMips(GPUTexture2D* texture, const uint8_t* pixels, int w, int h, int 
   }
 }
 
+void BindView(int stage, GPUShaderResourceView* view);
+
 bool HasMips(const GR_D3DTextureDevice* d) { return (d->flags & GR_DEVF_HASMIPS) != 0; }
 
 bool CopyFits(const GR_D3DTexture* t, int mipMode) {
@@ -386,8 +388,20 @@ void GR_D3DTexture_ReleaseDevice(GR_D3DTexture* t) {
     t->flags &= ~GR_TEXF_UNPACKED;
     DebugLine("flushed", t);
   }
+  // A stage holding the texture forgets it, so that its next binding makes
+  // the device copy again instead of keeping a released view.
+  for (int s = 0; s < kStageCount; ++s)
+    if (s_stages[s] == t) {
+      s_stages[s] = nullptr;
+      // The white texture's current copy when it has one; never a new copy
+      // here (this runs while every copy of a dying device is released).
+      GPUShaderResourceView* white =
+          t != s_white && s_white && s_white->device && s_white->device->generation == g_GR.deviceGeneration
+              ? s_white->device->view
+              : nullptr;
+      if (g_GR.context) BindView(s, white);
+    }
   GR_D3DTextureDevice* d = t->device;
-  // A view still bound to a stage is forgotten by the context when released.
   ReleaseObject(d->targetView);
   ReleaseObject(d->view);
   ReleaseObject(d->texture);

@@ -236,12 +236,13 @@ TEST_F(DeviceTexture, FlushDropsOnlyTheDeviceCopy) {
   t->id = 77;
   GR_SetTexture(0, t);
   EXPECT_TRUE(t->flags & GR_TEXF_UNPACKED);
-  GR_D3DTexture_Flush(t);
+  GR_D3DTexture_Flush(t);  // while bound to stage 0
   EXPECT_EQ(t->device, nullptr);
   EXPECT_FALSE(t->flags & GR_TEXF_UNPACKED);
-  GR_D3DTexture_Prefetch(t);
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  DrawQuad(t, 0, 0, 8, 8);  // binds it again: a new device copy
   ASSERT_NE(t->device, nullptr);
-  EXPECT_EQ(TexturePixel(t, 0, 0), px);
+  EXPECT_EQ(Pixel(4, 4), px);
   const std::string lines =
       "Texture unpacked - Group: None, Texture ID: 77, Width: 1, Height 1\n"
       "Texture flushed - Group: None, Texture ID: 77, Width: 1, Height 1\n"
