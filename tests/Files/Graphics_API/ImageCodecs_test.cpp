@@ -144,6 +144,12 @@ std::vector<uint8_t> EncodeGif(int screenW, int screenH, int globalColours, cons
       EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
     }
     ColorMapObject* local = f.localColours ? Palette(f.localColours, 1) : nullptr;
+    // giflib forgets (and leaks) the previous image's map copy when the next
+    // image has none: free it here.
+    if (gif->Image.ColorMap) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
     EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, local);
     for (int y = 0; y < f.height; ++y)
       EGifPutLine(gif, const_cast<GifPixelType*>(&f.raster[static_cast<size_t>(y) * f.width]), f.width);
