@@ -65,7 +65,7 @@ struct GR_DeviceHooks {
   void (*flushBatch)() = nullptr;              // draw the queued vertices
   void (*endFrameStats)() = nullptr;           // after the scene's last flush: the batch's next frame
   void (*createDeviceObjects)() = nullptr;     // built-in shaders, input layouts, the game's shaders
-  void (*releaseDeviceObjects)() = nullptr;    // dynamic vertex buffers, shaders, device copies of textures
+  void (*releaseDeviceObjects)() = nullptr;    // dynamic vertex buffers, shaders
   void (*freeSurfaceTextures)() = nullptr;     // surfaces lose their device textures
   void (*resetViewState)() = nullptr;          // world matrix, texture slots, view area at start-up
   void (*setDefaultView)(int w, int h) = nullptr;
