@@ -24,7 +24,7 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // PNG fixtures of any colour type: `rows` holds the packed bytes of each row.
-struct PngSpec {
+struct PngFixture {
   int width, height, colourType, bitDepth;
   std::vector<uint8_t> rows;
   std::vector<png_color> palette;
@@ -37,7 +37,7 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t n) {
   out->insert(out->end(), data, data + n);
 }
 
-std::vector<uint8_t> EncodePng(const PngSpec& s) {
+std::vector<uint8_t> EncodePng(const PngFixture& s) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -173,7 +173,7 @@ struct Owned {
 TEST(ReadPNG, EveryColourTypeBecomesRGBA) {
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngFixture fixture;
     uint32_t first, last;  // pixels (0, 0) and (w-1, 0) as 0xAABBGGRR
   } cases[] = {
       {"RGB 8", {2, 1, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 40, 50, 60}, {}, {}, -1}, 0xFF1E140Au, 0xFF3C3228u},
@@ -190,10 +190,10 @@ TEST(ReadPNG, EveryColourTypeBecomesRGBA) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto png = EncodePng(c.spec);
+    const auto png = EncodePng(c.fixture);
     int w = 0, h = 0;
     const auto rgba = Decode(png, &w, &h);
-    ASSERT_EQ(w, c.spec.width);
+    ASSERT_EQ(w, c.fixture.width);
     ASSERT_EQ(h, 1);
     EXPECT_EQ(Px(rgba, w, 0, 0), c.first);
     EXPECT_EQ(Px(rgba, w, w - 1, 0), c.last);
@@ -201,7 +201,7 @@ TEST(ReadPNG, EveryColourTypeBecomesRGBA) {
 }
 
 TEST(ReadPNG, GlobalTextureScaleHalvesWhenAllowed) {
-  PngSpec s{100, 60, PNG_COLOR_TYPE_RGBA, 8, {}, {}, {}, -1};
+  PngFixture s{100, 60, PNG_COLOR_TYPE_RGBA, 8, {}, {}, {}, -1};
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 100; ++x) s.rows.insert(s.rows.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0, 255});
   const auto png = EncodePng(s);
@@ -232,7 +232,7 @@ TEST(ReadPNG, GlobalTextureScaleHalvesWhenAllowed) {
 
 TEST(ReadPNG, BrokenDataFailsWithItsMessages) {
   CaptureConsole release(&g_ReleaseConsole);
-  PngSpec s{4, 4, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(48, 7), {}, {}, -1};
+  PngFixture s{4, 4, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(48, 7), {}, {}, -1};
   const auto png = EncodePng(s);
   int w = 0, h = 0;
   EXPECT_EQ(ReadPNG_Decode(png.data(), 7, &w, &h, false), nullptr);
