@@ -308,7 +308,7 @@ void SetupD3DTexture(GR_D3DTexture* t, int mipMode) {
   if ((d->flags & GR_DEVF_MAYMIP) && (mipMode == 1 || (mipMode == 2 && (t->flags & GR_TEXF_WANTMIPS)))) {
     levels = 1;
     for (int side = std::max(w, h); side > 1; side /= 2) ++levels;
-    if (t->maxMipLevel > 0 && t->maxMipLevel + 1 < levels) levels = t->maxMipLevel + 1;
+    if (t->maxMipLevel > 0 && t->maxMipLevel < levels - 1) levels = t->maxMipLevel + 1;
   }
   d->desc.mipLevels = static_cast<uint32_t>(levels);
   // 5. A multisampled companion of a render target.
