@@ -11,6 +11,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Linux/Window/WindowHandle.h"
 
@@ -34,9 +35,15 @@ bool StartDevice() {
   return true;
 }
 
-// Distinct texture handles; the batch only compares them (no texture binding
-// hook is installed, so every draw samples the unbound stage).
-GR_D3DTexture* Texture(int i) { return reinterpret_cast<GR_D3DTexture*>(static_cast<uintptr_t>(0x1000 + 16 * i)); }
+// Two small device textures; a change of texture splits the batch and binds.
+GR_D3DTexture* Texture(int i) {
+  static GR_D3DTexture* textures[2] = {};
+  if (!textures[i]) {
+    const uint32_t pixels[16] = {i ? 0xFF0000FFu : 0xFFFFFFFFu};
+    textures[i] = GR_D3DTexture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels), 4, 4, nullptr);
+  }
+  return textures[i];
+}
 
 inline void Sprite(GR_D3DTexture* tex, float x, float y) {
   auto* v = static_cast<GR_Vertex24*>(GR_AllocVerts(PR_TRIANGLELIST, tex, 24, 6));

@@ -4,6 +4,7 @@
 
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Platform/Console.h"
@@ -356,7 +357,7 @@ void GR_DrawVertexBuffer(int prim, int count, uint32_t byteOffset, int format, G
   if (!vb) return;
   GR_FlushBatch();
   const int stage = g_GRBatchHooks.baseTextureStage ? g_GRBatchHooks.baseTextureStage() : 0;
-  if (g_GRBatchHooks.setTexture) g_GRBatchHooks.setTexture(stage, texture);
+  GR_SetTexture(stage, texture);
   GR_DrawPrimitive(prim, count, byteOffset, format, vb->buffer);
   ++g_GRDrawCalls;
 }

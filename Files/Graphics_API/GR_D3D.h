@@ -39,6 +39,7 @@ struct GR_DeviceState {
   int64_t presentTime = 0;
   int sceneOpen = 0;
   bool deviceLostReported = false;
+  uint64_t deviceGeneration = 0;  // rises each time a device is created
   bool windowNeverShown = true;
   int defaultTexture = -1;
   bool resizingSwapChain = false;  // the window procedure ignores size messages meanwhile
@@ -62,11 +63,9 @@ struct GR_DeviceHooks {
   void (*flushBatch)() = nullptr;              // draw the queued vertices
   void (*endFrameStats)() = nullptr;           // after the scene's last flush: the batch's next frame
   void (*createDeviceObjects)() = nullptr;     // built-in shaders, input layouts, the game's shaders
-  void (*releaseDeviceObjects)() = nullptr;    // dynamic vertex buffers, shaders, device copies of textures
+  void (*releaseDeviceObjects)() = nullptr;    // dynamic vertex buffers, shaders
   void (*freeSurfaceTextures)() = nullptr;     // surfaces lose their device textures
   void (*resetViewState)() = nullptr;          // world matrix, texture slots, view area at start-up
-  void (*createDefaultTexture)() = nullptr;    // the 1 x 1 white texture; sets g_GR.defaultTexture
-  void (*freeDefaultTexture)() = nullptr;
   void (*setDefaultView)(int w, int h) = nullptr;
   void (*applyStoredWindowSize)() = nullptr;   // GR_RestoreWindowSize
   void (*pumpMessages)() = nullptr;            // one pass of the message pump
@@ -108,6 +107,10 @@ void GR_D3D_Present();
 void GR_D3D_ShowWindowOnce();
 // Clears the bound frame targets (colour word 0xAABBGGRR).
 void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil);
+
+// Shows a text in a modal box (the showMessage hook, else an SDL message box,
+// else the release console when there is no real display).
+void GR_D3D_ShowMessage(const char* text);
 
 // The failure reporter.
 void GR_D3D_CheckHResult(GPUResult result, const char* call, const char* file, int line);

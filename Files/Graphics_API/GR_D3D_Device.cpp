@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 
@@ -17,13 +19,18 @@ namespace {
 
 const char kOccluded[] = "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n";
 
-void ShowMessage(const char* text) {
+}  // namespace
+
+void GR_D3D_ShowMessage(const char* text) {
   if (g_GRHooks.showMessage) {
     g_GRHooks.showMessage(text);
     return;
   }
   if (!PlatformWindow_ShowMessageBox(text)) g_ReleaseConsole->Output("%s\n", text);
 }
+
+namespace {
+void ShowMessage(const char* text) { GR_D3D_ShowMessage(text); }
 
 // The desktop size of the display showing the window.
 void ScreenSize(int* w, int* h) {
@@ -52,6 +59,14 @@ void ReleaseObject(T*& o) {
 
 void UnbindTargets() {
   if (g_GR.context) g_GR.context->OMSetRenderTargets(0, nullptr, nullptr);
+}
+
+// A new device: texture copies made for an earlier one are stale, and the
+// largest texture side follows the device.
+void DeviceCreated() {
+  ++g_GR.deviceGeneration;
+  const int side = static_cast<int>(g_GR.device->MaxTextureSize());
+  GR_SetMaxTextureSize(side < GR_TEXTURE_SIDE_LIMIT ? side : GR_TEXTURE_SIDE_LIMIT);
 }
 
 }  // namespace
@@ -91,6 +106,7 @@ void GR_D3D_CreateDevice() {
       g_GR.softwareDevice = driver == GPUDriverType::Software;
       g_ReleaseConsole->Output(g_GR.softwareDevice ? "DirectX11: Using warp device\n"
                                                    : "DirectX11: Using hardware device\n");
+      DeviceCreated();
       return;
     }
   }
@@ -104,7 +120,9 @@ void GR_D3D_CreateDevice() {
   GPUDeviceOptions opt;
   opt.driver = GPUDriverType::Null;
   g_GR.softwareDevice = false;
-  GR_CHECK(GPUDevice::Create(g_GR.window, opt, &g_GR.device, &g_GR.context), "");
+  r = GPUDevice::Create(g_GR.window, opt, &g_GR.device, &g_GR.context);
+  GR_CHECK(r, "");
+  if (!GPU_Failed(r)) DeviceCreated();
 }
 
 void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height, uint32_t flags) {
@@ -239,6 +257,7 @@ bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uin
   else GR_D3D_CreateSwapChain(window, width, height, flags);
 
   GR_D3D_CreateFrameTarget();
+  GR_D3DTexture_CreateDefaults();
   if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
   g_StateManager.SetAll();
 
@@ -276,6 +295,7 @@ bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t f
   if (!GR_D3D_InitDisplay(window, g_GR.defaultViewWidth, g_GR.defaultViewHeight, flags)) return false;
 
   if (g_GRHooks.resetViewState) g_GRHooks.resetViewState();
+  GR_Texture_ResetTable();
   GPUState_Init();
   GR_ResetRenderStates();
   g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
@@ -283,7 +303,10 @@ bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t f
   if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
   GPUViewport vp{0, 0, static_cast<float>(g_GR.currentWidth), static_cast<float>(g_GR.currentHeight), 0, 1};
   g_GR.context->RSSetViewports(1, &vp);
-  if (g_GR.defaultTexture == -1 && g_GRHooks.createDefaultTexture) g_GRHooks.createDefaultTexture();
+  if (g_GR.defaultTexture == -1) {
+    const uint32_t white = 0xFFFFFFFFu;
+    g_GR.defaultTexture = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+  }
   return true;
 }
 
@@ -382,6 +405,7 @@ void Window_Resize() {
 namespace {
 void ReleaseDeviceObjects() {
   GR_D3D_ReleaseFrameTarget();
+  GR_D3DTexture_FlushAll(true);
   if (g_GRHooks.releaseDeviceObjects) g_GRHooks.releaseDeviceObjects();
   g_StateManager.ReleaseAll();
   GR_D3D_ReleaseBlitObjects();
@@ -407,6 +431,7 @@ void GR_D3D_HandleDeviceLost() {
   GR_D3D_CreateDevice();
   GR_D3D_CreateSwapChain(g_GR.window, g_GR.swapWidth, g_GR.swapHeight, g_GR.initFlags);
   GR_D3D_CreateFrameTarget();
+  GR_D3DTexture_CreateDefaults();
   if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
   g_StateManager.SetAll();
 }
@@ -433,8 +458,10 @@ void GR_D3D_Shutdown() {
 }
 
 void GR_Shutdown() {
-  if (g_GRHooks.freeDefaultTexture) g_GRHooks.freeDefaultTexture();
+  GR_Texture_Free(g_GR.defaultTexture);
   g_GR.defaultTexture = -1;
+  GR_Texture_FreeAll();
+  GR_D3DTexture_FreeDefaults();
   if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
   GR_D3D_Shutdown();
 }

@@ -2,6 +2,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Linux/Window/PlatformWindow.h"
 
 namespace {
@@ -132,8 +133,7 @@ void GR_D3D_BlitFrame() {
   ctx->OMSetDepthStencilState(m.depthStencil, g_GRBackend.stencilRef);
   ctx->RSSetState(m.rasterizer);
   ctx->PSSetSamplers(0, 1, &m.samplers[0]);
-  GPUShaderResourceView* none = nullptr;
-  ctx->PSSetShaderResources(0, 1, &none);
+  GR_ResetTextureStages();
   GR_D3D_SetStageBound(0, false);
   GPUViewport full{0, 0, static_cast<float>(g_GR.currentWidth), static_cast<float>(g_GR.currentHeight), 0, 1};
   ctx->RSSetViewports(1, &full);
@@ -176,6 +176,7 @@ bool GR_D3D_PresentFrame() {
 
 void GR_D3D_BeginScene() {
   if (g_GR.sceneOpen || !g_GR.device) return;
+  GR_ResetTextureStages();
   if (g_GR.frameTargetView) g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
   g_GR.sceneOpen = 1;
 }

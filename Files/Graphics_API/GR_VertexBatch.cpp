@@ -6,6 +6,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -165,7 +166,7 @@ void GR_FlushBatch() {
       }
       ctx->Unmap(vb->buffer, vb->used, bytes);
       const int stage = g_GRBatchHooks.baseTextureStage ? g_GRBatchHooks.baseTextureStage() : 0;
-      if (g_GRBatchHooks.setTexture) g_GRBatchHooks.setTexture(stage, b.texture);
+      GR_SetTexture(stage, b.texture);
       GR_DrawPrimitive(kind, v, vb->used, b.format, vb->buffer);
       vb->used += bytes;
       ++g_GRDrawCalls;

@@ -75,10 +75,8 @@ extern int32_t g_GRDrawCalls;
 extern int32_t g_GRTextureBinds;
 
 // Services of neighbouring parts the batch calls when present (each may be
-// null): texture binding, the user shader and the read of the lighting state.
+// null): the user shader and the render-target stack.
 struct GR_BatchHooks {
-  // Binds a texture (null: none) to a pixel-shader stage.
-  void (*setTexture)(int stage, GR_D3DTexture* texture) = nullptr;
   // The stage of the current user shader's base texture (null hook: 0).
   int (*baseTextureStage)() = nullptr;
   // When a user shader is current: fills its shaders and its layout for the

@@ -10,6 +10,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Object/Event.h"
@@ -91,6 +92,7 @@ bool Startup_InitEngine() {
     Timing_Init();
     Crc32_InitTable();
     Win32_InitCommonControls();
+    BuiltinImages_Init(BuiltinImages_Blob());
     g_ErrorServices.endGame = &ErrorEndsGame;
     g_ErrorServices.currentRoomName = &CurrentRoomName;
     Run_InitGlobals();

@@ -8,6 +8,7 @@
 
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Graphics/Textures.h"
 #include "Files/Runner/CompiledGame.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData_Owners.h"
@@ -223,12 +224,15 @@ bool KeepGlob(uint8_t* chunk, uint32_t length, uint8_t*) {
 bool KeepGmen(uint8_t* chunk, uint32_t length, uint8_t*) {
   return KeepIdList("game-end", chunk, length, &g_GameData.gameEndCount, &g_GameData.gameEndListOffset);
 }
-bool KeepTpag(uint8_t* chunk, uint32_t length, uint8_t*) {
-  const uint32_t n = Bytes_U32(chunk);
-  if (length < 4 || n > (length - 4) / 4) return GameData_Fail("the texture-page list holds fewer entries than it counts");
-  g_GameData.tpag = chunk;
-  g_GameData.tpagLength = length;
-  return true;
+// The texture groups and embedded images of a later version are ignored; only a
+// malformed chunk fails the load.
+bool LoadTextureGroups(uint8_t* c, uint32_t l, uint8_t* d) {
+  TextureGroup_LoadChunk(c, l, d);
+  return !g_GameData.failed;
+}
+bool LoadEmbeddedImages(uint8_t* c, uint32_t l, uint8_t* d) {
+  EmbeddedImage_LoadChunk(c, l, d);
+  return !g_GameData.failed;
 }
 bool ReadHeaderGen7(uint8_t* chunk, uint32_t length, uint8_t*) {
   g_HeaderGeneration = 700;
@@ -265,8 +269,8 @@ const Dispatch kDispatch[] = {
     {Tag("TMLN"), TimeLine_LoadChunk},    {Tag("OBJT"), Object_LoadChunk},
     {Tag("ACRV"), AnimCurve_LoadChunk},   {Tag("SEQN"), Sequence_LoadChunk},
     {Tag("TAGS"), AssetTags_LoadChunk},   {Tag("ROOM"), Room_LoadChunk},
-    {Tag("EMBI"), EmbeddedImage_LoadChunk}, {Tag("TPAG"), KeepTpag},
-    {Tag("TGIN"), TextureGroup_LoadChunk}, {Tag("CODE"), Code_PatchChunk},
+    {Tag("EMBI"), LoadEmbeddedImages},    {Tag("TPAG"), TexturePage_LoadChunk},
+    {Tag("TGIN"), LoadTextureGroups},     {Tag("CODE"), Code_PatchChunk},
     {Tag("FUNC"), Function_LinkChunk},    {Tag("TXTR"), Texture_LoadChunk},
     {Tag("AUDO"), LoadWaves},             {Tag("NINE"), NineSlice},
     {Tag("STRG"), Nothing},               {Tag("VARI"), Nothing},
@@ -295,6 +299,7 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
   Object_Reset();
   Room_Reset();
   Option_Reset();
+  Texture_ResetChunks();
   if (g_LayerMode) CameraManager_ResetWithDefault();
 
   GameData_RegisterCompiledVariables();
@@ -344,6 +349,7 @@ bool GameData_LoadForStartUp() {
 }
 
 void GameData_Free() {
+  Texture_ResetChunks();
   Path_Reset();
   TimeLine_Reset();
   GameData_FreeDebugInfo();

@@ -62,8 +62,6 @@ struct GameDataState {
   uint32_t gameEndListOffset = 0;
   int globalVariableCount = 0;    // "VARI" counts, replaced by the compiled game's
   int instanceVariableCount = 0;
-  uint8_t* tpag = nullptr;        // "TPAG" chunk data
-  uint32_t tpagLength = 0;
   bool failed = false;            // a pass found the file malformed
   char failure[256] = {};         // the text of the first failure
 };

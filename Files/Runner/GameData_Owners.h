@@ -35,7 +35,8 @@ void GameData_CreateGlobalObject(int slotCount);
 void Run_EndGame();
 bool Audio_NewSystemOn();                       // a game option
 
-// Chunk handlers of the full pass.
+// Chunk handlers of the full pass (the texture chunks' are in
+// Files/Graphics/Textures.h).
 bool Option_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);      // OPTN
 bool Language_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);    // LANG
 bool Extension_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);   // EXTN
@@ -54,8 +55,5 @@ bool AnimCurve_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);   // A
 bool Sequence_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);    // SEQN
 bool AssetTags_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);   // TAGS
 bool Room_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);        // ROOM
-bool EmbeddedImage_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);  // EMBI (then particle shapes)
-bool TextureGroup_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);   // TGIN
-bool Texture_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);     // TXTR
 bool Audio_LoadWaveChunk(uint8_t* chunk, uint32_t length, uint8_t* data);   // AUDO, new audio system
 bool Sound_LoadLegacyWaveChunk(uint8_t* chunk, uint32_t length, uint8_t* data);  // AUDO, legacy

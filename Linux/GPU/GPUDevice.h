@@ -54,6 +54,8 @@ enum class GPUFormat : uint32_t {
   R8G8B8A8_UNorm = 28,
   D24_UNorm_S8_UInt = 45,
   R32_Float = 41,
+  R16_Float = 54,
+  B5G6R5_UNorm = 85,
   R16_UInt = 57,
   R32_UInt = 42,
   B8G8R8A8_UNorm = 87,

@@ -1,6 +1,6 @@
 // A device on a hidden window with the batch's hooks in place, and small
-// textures the batch can bind, for the vertex batch and view-state tests. A
-// fixture that asks for the null device gets it on the null window instead
+// device textures the batch can bind, for the vertex batch and view-state tests.
+// A fixture that asks for the null device gets it on the null window instead
 // (no display, no OpenGL).
 #pragma once
 
@@ -15,20 +15,13 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Linux/Window/NullWindow.h"
 #include "Platform/Console.h"
 #include "support/GPUTestWindow.h"
 
 namespace batchtest {
-
-// The test's stand-in for a device texture.
-struct TestTexture {
-  GPUTexture2D* texture = nullptr;
-  GPUShaderResourceView* view = nullptr;
-};
-
-inline GR_D3DTexture* AsDevice(TestTexture* t) { return reinterpret_cast<GR_D3DTexture*>(t); }
 
 // Collects what is written to a console.
 struct LinesConsole : tagIConsole {
@@ -43,8 +36,6 @@ struct LinesConsole : tagIConsole {
   }
 };
 
-inline std::vector<GR_D3DTexture*>* s_binds = nullptr;
-
 class BatchDevice : public ::testing::Test {
  protected:
   static constexpr int kSize = 64;
@@ -52,16 +43,9 @@ class BatchDevice : public ::testing::Test {
   void SetUp() override {
     savedConsole = g_ReleaseConsole;
     g_ReleaseConsole = &console;
-    s_binds = &binds;
     g_GRHooks = GR_DeviceHooks{};
     g_GRHooks.showMessage = [](const char*) {};
     g_GRBatchHooks = GR_BatchHooks{};
-    g_GRBatchHooks.setTexture = [](int stage, GR_D3DTexture* t) {
-      s_binds->push_back(t);
-      GPUShaderResourceView* view = t ? reinterpret_cast<TestTexture*>(t)->view : nullptr;
-      g_GR.context->PSSetShaderResources(static_cast<uint32_t>(stage), 1, &view);
-      GR_D3D_SetStageBound(stage, view != nullptr);
-    };
     GR_Matrices_Init();
     GR_VertexBatch_InstallDeviceHooks();
     std::string why;
@@ -89,15 +73,12 @@ class BatchDevice : public ::testing::Test {
     GR_SetTexFilter(false);
     GR_FlushBatch();
     g_GRDrawCalls = 0;
-    binds.clear();
+    g_GRTextureBinds = 0;
     console.lines.clear();
   }
 
   void TearDown() override {
-    for (TestTexture& t : textures) {
-      if (t.view) t.view->Release();
-      if (t.texture) t.texture->Release();
-    }
+    for (GR_D3DTexture* t : textures) GR_D3DTexture_Free(t);
     textures.clear();
     GR_VertexBatch_Shutdown();
     if (started) GR_Shutdown();
@@ -108,21 +89,15 @@ class BatchDevice : public ::testing::Test {
     GR_Matrices_Init();
     GPUTest_DestroyWindow(window);
     nullWindow.reset();
-    s_binds = nullptr;
     g_ReleaseConsole = savedConsole;
   }
 
-  // A w x h RGBA texture, rows top first.
+  // A w x h RGBA texture, rows top first (w and h powers of two).
   GR_D3DTexture* MakeTexture(int w, int h, const std::vector<uint32_t>& pixels) {
-    TestTexture t;
-    GPUTexture2DDesc d;
-    d.width = static_cast<uint32_t>(w);
-    d.height = static_cast<uint32_t>(h);
-    EXPECT_FALSE(GPU_Failed(g_GR.device->CreateTexture2D(d, pixels.data(), 0, &t.texture)));
-    EXPECT_FALSE(GPU_Failed(g_GR.device->CreateShaderResourceView(t.texture, &t.view)));
-    textures.reserve(16);
+    GR_D3DTexture* t =
+        GR_D3DTexture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), w, h, nullptr);
     textures.push_back(t);
-    return AsDevice(&textures.back());
+    return t;
   }
 
   uint32_t Pixel(int x, int y) {
@@ -145,8 +120,7 @@ class BatchDevice : public ::testing::Test {
   std::unique_ptr<NullWindowScope> nullWindow;
   bool started = false;
   std::string skipReason;
-  std::vector<TestTexture> textures;
-  std::vector<GR_D3DTexture*> binds;
+  std::vector<GR_D3DTexture*> textures;
   LinesConsole console;
   tagIConsole* savedConsole = nullptr;
 };

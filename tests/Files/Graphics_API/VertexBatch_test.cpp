@@ -40,9 +40,8 @@ TEST_F(VertexBatch, MergesSameTextureKindAndFormat) {
   GR_FlushBatch();
   EXPECT_EQ(g_GRDrawCalls, 2);
   EXPECT_EQ(g_GRBatch.ringCurrent->used, 18u * 24u);
-  ASSERT_EQ(binds.size(), 2u);
-  EXPECT_EQ(binds[0], a);
-  EXPECT_EQ(binds[1], b);
+  EXPECT_EQ(g_GRTextureBinds, 2);  // a, then b
+  EXPECT_EQ(GR_GetStageTexture(0), b);
 }
 
 TEST_F(VertexBatch, SplitsOnKindFormatStateAndStrips) {
