@@ -108,6 +108,9 @@ bool GR_D3D_PresentFrame();
 void GR_D3D_BlitFrame();
 void GR_D3D_Present();
 void GR_D3D_ShowWindowOnce();
+// Sets the device viewport (depth 0 to 1) and the scissor rectangle that
+// matches it, so drawing is clipped to the viewport at every target size.
+void GR_D3D_SetViewport(int x, int y, int width, int height);
 // Clears the bound frame targets (colour word 0xAABBGGRR).
 void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil);
 

@@ -161,8 +161,7 @@ void GR_D3D_CreateSwapChain(SDL_Window* window, int width, int height, uint32_t 
   GR_CHECK(g_GR.swapChain->GetBuffer(&g_GR.backBuffer), "g_SwapChain->GetBuffer");
   GR_CHECK(g_GR.device->CreateRenderTargetView(g_GR.backBuffer, &g_GR.backBufferView),
            "GR_D3D_Device->CreateRenderTargetView");
-  GPUViewport vp{0, 0, static_cast<float>(g_GR.swapChain->Width()), static_cast<float>(g_GR.swapChain->Height()), 0, 1};
-  g_GR.context->RSSetViewports(1, &vp);
+  GR_D3D_SetViewport(0, 0, static_cast<int>(g_GR.swapChain->Width()), static_cast<int>(g_GR.swapChain->Height()));
   g_GR.context->OMSetRenderTargets(1, &g_GR.backBufferView, nullptr);
   const float black[4] = {0, 0, 0, 1};
   g_GR.context->ClearRenderTargetView(g_GR.backBufferView, black);
@@ -277,10 +276,18 @@ bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags) {
   g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
   GR_D3D_ClearTargets(0, 1.0f, 0);
   if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
-  GPUViewport vp{0, 0, static_cast<float>(g_GR.currentWidth), static_cast<float>(g_GR.currentHeight), 0, 1};
-  g_GR.context->RSSetViewports(1, &vp);
+  GR_D3D_SetViewport(0, 0, g_GR.currentWidth, g_GR.currentHeight);
   if (g_GR.defaultTexture == -1 && g_GRHooks.createDefaultTexture) g_GRHooks.createDefaultTexture();
   return true;
+}
+
+void GR_D3D_SetViewport(int x, int y, int width, int height) {
+  if (!g_GR.context) return;
+  const GPUViewport vp{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                       static_cast<float>(height), 0.0f, 1.0f};
+  g_GR.context->RSSetViewports(1, &vp);
+  const GPURect scissor{x, y, x + width, y + height};
+  g_GR.context->RSSetScissorRects(1, &scissor);
 }
 
 // ---------------------------------------------------------------------------

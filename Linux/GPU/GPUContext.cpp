@@ -31,6 +31,9 @@ GPUContext::GPUContext(GPUDevice* device) : m_device(device) {
   ApplyBlend();
   ApplyDepthStencil();
   ApplyRasterizer();
+  // GL starts with the scissor box at the first window size; start from the
+  // rectangle this context reports instead.
+  ApplyScissor();
 }
 
 GPUContext::~GPUContext() {

@@ -410,6 +410,27 @@ TEST_F(VertexBatch, PointListsDrawOnePixelPerVertexAsLineListsDraw) {
   EXPECT_EQ(lit, 3 + 8);  // one pixel per point, eight for the line
 }
 
+TEST_F(VertexBatch, DrawingReachesTheWholeTargetAfterTheWindowGrows) {
+  BATCH_DEVICE_OR_SKIP();
+  constexpr int kGrown = 96;
+  g_GR.pendingWidth = g_GR.pendingHeight = kGrown;
+  g_GR.windowChangeCountdown = 1;
+  GR_D3D_RunWindowCountdown();
+  ASSERT_EQ(g_GR.frameTarget->Desc().width, static_cast<uint32_t>(kGrown));
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  auto* v = static_cast<GR_Vertex16*>(GR_AllocVerts(PR_TRIANGLESTRIP, nullptr, 16, 4));
+  const uint32_t green = 0xFF00FF00u;
+  v[0] = {0, 0, 0, green};
+  v[1] = {kGrown, 0, 0, green};
+  v[2] = {0, kGrown, 0, green};
+  v[3] = {kGrown, kGrown, 0, green};
+  GR_FlushBatch();
+  EXPECT_EQ(Pixel(0, 0), green);
+  EXPECT_EQ(Pixel(kSize + 10, 5), green);  // beyond the first window size
+  EXPECT_EQ(Pixel(kGrown - 1, kGrown - 1), green);
+}
+
 TEST_F(VertexBatch, UserShaderWithoutLayoutSkipsTheDraw) {
   BATCH_DEVICE_OR_SKIP();
   g_GRBatchHooks.userShader = [](int, bool* hasProgram, GPUShader** vs, GPUShader** ps, GPUInputLayout** layout) {
