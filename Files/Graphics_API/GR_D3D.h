@@ -24,7 +24,7 @@ struct GR_DeviceState {
   int swapWidth = 0, swapHeight = 0;
   int currentWidth = 640, currentHeight = 480;
   // Set by the window creation to the client size before GR_D3D_Init, which
-  // limits the default view to it.
+  // limits the default view (the view state's, GR_GetDefaultViewSize) to it.
   int backBufferWidth = 640, backBufferHeight = 480;
   int cachedWidth = 640, cachedHeight = 480;
   int savedWindowedWidth = -1, savedWindowedHeight = -1;
@@ -46,7 +46,6 @@ struct GR_DeviceState {
   bool resizingSwapChain = false;  // the window procedure ignores size messages meanwhile
   bool textureInterpolation = false;
   bool keepAspectRatio = false;
-  int defaultViewWidth = 0, defaultViewHeight = 0;
 
   // The frame render target: the scene is drawn here and copied to the back
   // buffer at present.

@@ -9,6 +9,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/Graphics_API/GR_Matrices.h"
 #include "Platform/Console.h"
 
 GR_DeviceState g_GR;
@@ -258,8 +259,8 @@ bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flag
 }
 
 bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags) {
-  g_GR.defaultViewWidth = width < g_GR.backBufferWidth ? width : g_GR.backBufferWidth;
-  g_GR.defaultViewHeight = height < g_GR.backBufferHeight ? height : g_GR.backBufferHeight;
+  g_GRView.defaultViewW = width < g_GR.backBufferWidth ? width : g_GR.backBufferWidth;
+  g_GRView.defaultViewH = height < g_GR.backBufferHeight ? height : g_GR.backBufferHeight;
   const int depth = ColourDepth();
   if (depth != 16 && depth != 32) {
     ShowMessage(
@@ -268,7 +269,7 @@ bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags) {
     return false;
   }
   // Without any device nothing can be drawn: start-up fails.
-  if (!GR_D3D_InitDisplay(window, g_GR.defaultViewWidth, g_GR.defaultViewHeight, flags)) return false;
+  if (!GR_D3D_InitDisplay(window, g_GRView.defaultViewW, g_GRView.defaultViewH, flags)) return false;
 
   if (g_GRHooks.resetViewState) g_GRHooks.resetViewState();
   GPUState_Init();
