@@ -322,6 +322,8 @@ bool File_Exists(const char* path) {
   return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+void File_InitTempDirectory() { Folder_GetTempFolder(); }
+
 void File_InitPlatform() {}
 void File_ShutdownPlatform() {}
 
