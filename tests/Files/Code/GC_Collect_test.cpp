@@ -360,13 +360,14 @@ TEST_F(GCCollectTest, NextGamePassDoesNotReachTheFreedGlobalObject) {
   Store(keeper, "back", global);  // a member that points back to the global object
   GC_EndGamePass();
   EXPECT_EQ(g_GlobalObject, nullptr);
-  // The next pass's collections find the leftovers unreachable and free them.
+  // The pass's leftovers go with it: the next pass starts with an empty table.
+  EXPECT_FALSE(GC_IsLive(keeper));
+  EXPECT_EQ(GC_ObjectCount(), 0);
   QBObjectBase* next = GC_CreateGlobalObject(4);
   GC_StopThread();
   global = next;
   GC_Frame(1);  // would follow keeper back to the freed global object if keeper were still a root
   GC_Frame(3);
-  EXPECT_FALSE(GC_IsLive(keeper));
   EXPECT_TRUE(GC_IsLive(next));
 }
 

@@ -5,11 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code.h"
+#include "Files/Code/Constants.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Object/Object.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Script/Script.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/Variable/Variable.h"
 #include "tests/Files/Run/RunLoopGame.h"
 
 namespace {
@@ -61,6 +72,54 @@ TEST_F(StartupTest, StepsAreLoggedInOrderAndTheGameRuns) {
   EXPECT_EQ(rungame::Joined(), "A.create@100001");
 }
 
+TEST_F(StartupTest, TheBuiltInConstantsAreFoundByNameAfterStartUp) {
+  Start(OneRoomGame());
+  struct Case {
+    const char* name;
+    double value;
+  } cases[] = {{"ev_create", 0}, {"c_red", 255}, {"vk_left", 37}, {"buffer_u8", 1}, {"os_linux", 6}};
+  for (const Case& c : cases) {
+    const RValue* v = Code_Constant_Find(c.name);
+    ASSERT_NE(v, nullptr) << c.name;
+    EXPECT_EQ(v->val, c.value) << c.name;
+  }
+}
+
+// What the engine's tables hold.
+struct TableCounts {
+  int functions, constants, builtinVariables, globalNames, instanceNames, code, scripts, objects, rooms, paths,
+      timelines, collected;
+  bool operator==(const TableCounts&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const TableCounts& c) {
+  return os << "functions " << c.functions << ", constants " << c.constants << ", built-in variables "
+            << c.builtinVariables << ", global names " << c.globalNames << ", instance names " << c.instanceNames
+            << ", code " << c.code << ", scripts " << c.scripts << ", objects " << c.objects << ", rooms " << c.rooms
+            << ", paths " << c.paths << ", timelines " << c.timelines << ", collected objects " << c.collected;
+}
+TableCounts Counts() {
+  return {Function_GetCount(), Code_Constant_Count(),        g_BuiltinVariableCount,
+          Code_Variable_GlobalNameCount(), Code_Variable_InstanceNameCount(), Code_GetCount(),
+          Script_GetCount(), ObjectRegistry_Count(),         Room_Count(),
+          Path_Count(),      TimeLine_Count(),               GC_ObjectCount()};
+}
+
+TEST_F(StartupTest, ARestartLeavesEveryTableAsAFirstStartDoes) {
+  // Objects another test of this program left behind are not the game's.
+  const int leftOver = GC_ObjectCount();
+  Start(OneRoomGame());
+  TableCounts first = Counts();
+  first.collected -= leftOver;
+  EXPECT_GT(first.functions, 0);
+  EXPECT_GT(first.constants, 0);
+  Finish();
+  EXPECT_EQ(GC_ObjectCount(), 0) << "the shutdown frees every collected object";
+  rungame::g_Log.clear();
+  Start(OneRoomGame());
+  EXPECT_EQ(Counts(), first);
+  EXPECT_EQ(rungame::Joined(), "A.create@100001");
+}
+
 TEST_F(StartupTest, AScriptErrorDuringStartUpEndsThroughTheUnhandledExceptionReport) {
   rungame::Game game = OneRoomGame();
   game.objects[0] = FixtureObject("A", {"create"}, [](CInstance*, CInstance*) { Error_Report("broken create"); });
@@ -93,3 +152,4 @@ TEST_F(StartupTest, AMissingGameFileEndsStartUpBeforeTheWindow) {
 }
 
 }  // namespace
+
