@@ -175,6 +175,10 @@ void Startup_Sequence() {
     RunnerLoadGame();
     g_LoaderConsole->Output("Get Resolution\n");
     if (!GameData_Prepass(g_GameData.data, g_GameData.size) || g_GameData.failed) return;
+    // The header's project name names the save area; resolve it now, so that
+    // files and a crash dump find it made and cached.
+    Folder_SetProjectName(g_GameProjectName);
+    Win32_GetSaveFolder();
 
     g_LoaderConsole->Output("Create Window\n");
     MainWindow_Create(static_cast<int>(g_InitialWindowWidth), static_cast<int>(g_InitialWindowHeight),

@@ -2,6 +2,10 @@
 // the preparation of the game, and errors that end it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,10 @@
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable.h"
+#include "Files/IO/FileAccess.h"
+#include "Linux/CrashDump.h"
+#include "Linux/Folders.h"
+#include "support/TempFolder.h"
 #include "tests/Files/Run/RunLoopGame.h"
 
 namespace {
@@ -118,6 +126,24 @@ TEST_F(StartupTest, ARestartLeavesEveryTableAsAFirstStartDoes) {
   Start(OneRoomGame());
   EXPECT_EQ(Counts(), first);
   EXPECT_EQ(rungame::Joined(), "A.create@100001");
+}
+
+TEST_F(StartupTest, TheHeadersProjectNameNamesTheSaveAreaOfFilesAndCrashDumps) {
+  TempFolder data;
+  const std::string savedHome = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+  setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+  Start(OneRoomGame());  // the fixture game's project name is "Game"
+  EXPECT_EQ(std::string(Win32_GetSaveFolder()), data.Text() + "Game/");
+  EXPECT_TRUE(File_WriteSaveFile("score.txt", "1", 1));
+  EXPECT_TRUE(data.Exists("Game/score.txt"));
+  // Without "-minidumpdir" a crash dump goes into the save area.
+  char dump[1024] = {};
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(CreateMiniDump(SIGSEGV, nullptr, dump, sizeof dump));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::filesystem::path(dump).parent_path(), data.Path() / "Game");
+  Finish();
+  setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(StartupTest, AScriptErrorDuringStartUpEndsThroughTheUnhandledExceptionReport) {
