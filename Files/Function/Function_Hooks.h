@@ -1,7 +1,7 @@
 // What the language built-ins need from layers that register their own
-// services later (instances, events, variables, the frame timer, the remote
-// debugger). Each hook is null until its layer sets it; the built-in then
-// gives the stated fallback.
+// services later (instances, events, variables, the remote debugger). Each
+// hook is null until its layer sets it; the built-in then gives the stated
+// fallback.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +26,6 @@ struct LanguageBuiltinHooks {
   // Alarm n (0..11) of an instance; fallback -1 and nothing.
   int32_t (*alarmGet)(CInstance* self, int32_t n) = nullptr;
   void (*alarmSet)(CInstance* self, int32_t n, int32_t steps) = nullptr;
-
-  // The frame timer's target rate in frames per second (0: none); fallback 0 and nothing.
-  double (*frameTimerGetFPS)() = nullptr;
-  void (*frameTimerSetFPS)(double fps) = nullptr;
 
   // Queues a debug text for the remote debugger (called for games past
   // major version 1 without the debug flag); fallback nothing.

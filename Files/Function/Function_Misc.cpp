@@ -17,6 +17,7 @@
 #include "Files/Function/Function_Rows.h"
 #include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_MiscMembers.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/Console.h"
@@ -202,11 +203,12 @@ TESSARO_BUILTIN(F_game_set_speed) {
   else if (type == 0) fps = value;
   else if (type == 1) fps = 1000000.0 / value;
   else return;
-  if (g_LanguageBuiltinHooks.frameTimerSetFPS) g_LanguageBuiltinHooks.frameTimerSetFPS(fps);
+  FrameTimer_SetFPS(fps);
 }
 TESSARO_BUILTIN(F_game_get_speed) {
-  const double fps = g_LanguageBuiltinHooks.frameTimerGetFPS ? g_LanguageBuiltinHooks.frameTimerGetFPS() : 0.0;
-  if (fps == 0.0) return RValue_SetReal(result, 0.0);
+  // Without a target rate the timer only measures frames: the speed is 0.
+  if (!(g_FrameTimer.targetFps > 0.0)) return RValue_SetReal(result, 0.0);
+  const double fps = FrameTimer_GetFPS();
   RValue_SetReal(result, Arg_GetInt32(args, 0) == 0 ? fps : 1000000.0 / fps);
 }
 

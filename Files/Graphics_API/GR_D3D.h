@@ -22,7 +22,7 @@ struct GR_DeviceState {
   int swapWidth = 0, swapHeight = 0;
   int currentWidth = 640, currentHeight = 480;
   // Set by the window creation to the client size before GR_D3D_Init, which
-  // limits the default view to it.
+  // limits the default view (the view state's, GR_GetDefaultViewSize) to it.
   int backBufferWidth = 640, backBufferHeight = 480;
   int cachedWidth = 640, cachedHeight = 480;
   int savedWindowedWidth = -1, savedWindowedHeight = -1;
@@ -45,7 +45,6 @@ struct GR_DeviceState {
   bool resizingSwapChain = false;  // the window procedure ignores size messages meanwhile
   bool textureInterpolation = false;
   bool keepAspectRatio = false;
-  int defaultViewWidth = 0, defaultViewHeight = 0;
 
   // The frame render target: the scene is drawn here and copied to the back
   // buffer at present.
@@ -105,6 +104,9 @@ bool GR_D3D_PresentFrame();
 void GR_D3D_BlitFrame();
 void GR_D3D_Present();
 void GR_D3D_ShowWindowOnce();
+// Sets the device viewport (depth 0 to 1) and the scissor rectangle that
+// matches it, so drawing is clipped to the viewport at every target size.
+void GR_D3D_SetViewport(int x, int y, int width, int height);
 // Clears the bound frame targets (colour word 0xAABBGGRR).
 void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil);
 

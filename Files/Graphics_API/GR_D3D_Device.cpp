@@ -8,6 +8,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
@@ -183,8 +184,7 @@ void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height,
   GR_CHECK(g_GR.swapChain->GetBuffer(&g_GR.backBuffer), "g_SwapChain->GetBuffer");
   GR_CHECK(g_GR.device->CreateRenderTargetView(g_GR.backBuffer, &g_GR.backBufferView),
            "GR_D3D_Device->CreateRenderTargetView");
-  GPUViewport vp{0, 0, static_cast<float>(g_GR.swapChain->Width()), static_cast<float>(g_GR.swapChain->Height()), 0, 1};
-  g_GR.context->RSSetViewports(1, &vp);
+  GR_D3D_SetViewport(0, 0, static_cast<int>(g_GR.swapChain->Width()), static_cast<int>(g_GR.swapChain->Height()));
   g_GR.context->OMSetRenderTargets(1, &g_GR.backBufferView, nullptr);
   const float black[4] = {0, 0, 0, 1};
   g_GR.context->ClearRenderTargetView(g_GR.backBufferView, black);
@@ -282,8 +282,8 @@ bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uin
 }
 
 bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t flags) {
-  g_GR.defaultViewWidth = width < g_GR.backBufferWidth ? width : g_GR.backBufferWidth;
-  g_GR.defaultViewHeight = height < g_GR.backBufferHeight ? height : g_GR.backBufferHeight;
+  g_GRView.defaultViewW = width < g_GR.backBufferWidth ? width : g_GR.backBufferWidth;
+  g_GRView.defaultViewH = height < g_GR.backBufferHeight ? height : g_GR.backBufferHeight;
   const int depth = ColourDepth();
   if (depth != 16 && depth != 32) {
     ShowMessage(
@@ -292,7 +292,7 @@ bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t f
     return false;
   }
   // Without any device nothing can be drawn: start-up fails.
-  if (!GR_D3D_InitDisplay(window, g_GR.defaultViewWidth, g_GR.defaultViewHeight, flags)) return false;
+  if (!GR_D3D_InitDisplay(window, g_GRView.defaultViewW, g_GRView.defaultViewH, flags)) return false;
 
   if (g_GRHooks.resetViewState) g_GRHooks.resetViewState();
   GR_Texture_ResetTable();
@@ -301,13 +301,21 @@ bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t f
   g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
   GR_D3D_ClearTargets(0, 1.0f, 0);
   if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
-  GPUViewport vp{0, 0, static_cast<float>(g_GR.currentWidth), static_cast<float>(g_GR.currentHeight), 0, 1};
-  g_GR.context->RSSetViewports(1, &vp);
+  GR_D3D_SetViewport(0, 0, g_GR.currentWidth, g_GR.currentHeight);
   if (g_GR.defaultTexture == -1) {
     const uint32_t white = 0xFFFFFFFFu;
     g_GR.defaultTexture = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
   }
   return true;
+}
+
+void GR_D3D_SetViewport(int x, int y, int width, int height) {
+  if (!g_GR.context) return;
+  const GPUViewport vp{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                       static_cast<float>(height), 0.0f, 1.0f};
+  g_GR.context->RSSetViewports(1, &vp);
+  const GPURect scissor{x, y, x + width, y + height};
+  g_GR.context->RSSetScissorRects(1, &scissor);
 }
 
 // ---------------------------------------------------------------------------

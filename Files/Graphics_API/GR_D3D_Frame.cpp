@@ -135,8 +135,7 @@ void GR_D3D_BlitFrame() {
   ctx->PSSetSamplers(0, 1, &m.samplers[0]);
   GR_ResetTextureStages();
   GR_D3D_SetStageBound(0, false);
-  GPUViewport full{0, 0, static_cast<float>(g_GR.currentWidth), static_cast<float>(g_GR.currentHeight), 0, 1};
-  ctx->RSSetViewports(1, &full);
+  GR_D3D_SetViewport(0, 0, g_GR.currentWidth, g_GR.currentHeight);
   ctx->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
 }
 

@@ -389,12 +389,18 @@ void Engine_Shutdown() {
     Particles_FreeAll();
     Script_Free();
     TimeLine_Free();
+    // The code table's entries (room and instance creation code) go while
+    // the data block they may point into is still known.
+    Code_Free();
     GameData_Free();
     Sound_FreeAll();
     if (g_GR.device) GR_Shutdown();
     MainWindow_Destroy();
     GC_EndGamePass();
     GC_Shutdown();
+    // The built-in function table last: a "dispose" run by the final
+    // collection may still call built-ins. The next pass registers them again.
+    Function_Free();
   } catch (const QBTSLException& e) {
     VM_ReportUnhandledException(e.m_value);
   }

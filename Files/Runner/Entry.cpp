@@ -13,7 +13,6 @@
 #include "Files/Code/Error.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/MainWindow.h"
-#include "Files/Stubs/ErrorReportStub.h"
 #include "Files/Stubs/InputStub.h"
 #include "Files/Stubs/PlatformServicesStub.h"
 #include "Files/Run/Run_Main.h"
@@ -165,7 +164,7 @@ void Run_Relaunch() {
     CommandWords() = {"-game", g_ExitFilePath};
     g_LaunchedGame = 0;
     PlayerRun_FreeReturnSaveFolder();
-    Error_ClearEndedByError();
+    Error_ResetEndedFlag();
     g_RestartFlag = 1;
     CommandLine_SetText(&g_ExitFilePath, nullptr);
     Folder_SetSaveFolder(nullptr);

@@ -27,8 +27,6 @@ bool VarRoom_GetViewsEnabled();
 void VarRoom_SetViewsEnabled(bool on);
 int32_t VarRoom_First();
 int32_t VarRoom_Last();
-// The room change request of `room = n` (the frame step performs it; stand-in).
-void VarRoom_Goto(int32_t room, int32_t transitionKind);
 // The view being drawn (stand-in until the room drawing lands).
 int32_t VarRoom_ViewCurrent();
 

@@ -1,8 +1,8 @@
 // STAND-IN rows for the subsystems the built-in variables reach that are not
-// built yet (the room change request and the view being drawn; sprite
-// assets; graphics; input; the run loop and frame timer; asynchronous events;
-// platform facts; layers; physics). Each owner deletes its rows here when it lands and
-// defines them beside its own code. The stand-ins keep plain values so that
+// built yet (the view being drawn; sprite assets; graphics; input; the run
+// loop and frame timer; asynchronous events; platform facts; layers;
+// physics). Each owner deletes its rows here when it lands and defines them
+// beside its own code. The stand-ins keep plain values so that
 // the variables read back what was written.
 #include <cstring>
 #include <string>
@@ -28,7 +28,6 @@ int64_t s_fontTexturePageSize = 1024;
 }  // namespace
 
 // Rooms ------------------------------------------------------------------------
-void VarRoom_Goto(int32_t room, int32_t) { g_NewRoom = room; }
 int32_t VarRoom_ViewCurrent() { return 0; }
 
 // Drawing assets and graphics ---------------------------------------------------

@@ -31,6 +31,9 @@ GLContext::GLContext(GLDevice* device) : m_device(device) {
   ApplyBlend();
   ApplyDepthStencil();
   ApplyRasterizer();
+  // GL starts with the scissor box at the first window size; start from the
+  // rectangle this context reports instead.
+  ApplyScissor();
 }
 
 GLContext::~GLContext() {
@@ -384,6 +387,9 @@ bool GLContext::PrepareDraw() {
 }
 
 namespace {
+// GL_POINTS is 0, so "no topology" needs a value of its own.
+constexpr GLenum kNoTopology = ~GLenum{0};
+
 GLenum GLTopology(GPUPrimitive t) {
   switch (t) {
     case GPUPrimitive::PointList: return GL_POINTS;
@@ -391,20 +397,20 @@ GLenum GLTopology(GPUPrimitive t) {
     case GPUPrimitive::LineStrip: return GL_LINE_STRIP;
     case GPUPrimitive::TriangleList: return GL_TRIANGLES;
     case GPUPrimitive::TriangleStrip: return GL_TRIANGLE_STRIP;
-    default: return 0;
+    default: return kNoTopology;
   }
 }
 }  // namespace
 
 void GLContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
   GLenum mode = GLTopology(m_topology);
-  if (!mode || vertexCount == 0 || !PrepareDraw()) return;
+  if (mode == kNoTopology || vertexCount == 0 || !PrepareDraw()) return;
   gl::DrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
 }
 
 void GLContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
   GLenum mode = GLTopology(m_topology);
-  if (!mode || indexCount == 0 || !m_ib || !PrepareDraw()) return;
+  if (mode == kNoTopology || indexCount == 0 || !m_ib || !PrepareDraw()) return;
   gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ib->m_name);
   const bool wide = m_ibFormat == GPUFormat::R32_UInt;
   const uintptr_t offset = m_ibOffset + static_cast<uintptr_t>(startIndex) * (wide ? 4u : 2u);

@@ -7,24 +7,11 @@ namespace datafile {
 
 namespace {
 
-// Texts named by the records, written after them.
-struct PendingTexts {
-  std::vector<std::pair<size_t, std::string>> slots;
-  void Ref(ChunkBuilder& out, const std::optional<std::string>& text) {
-    if (!text) {
-      out.U32(0);
-      return;
-    }
-    slots.emplace_back(out.ChunkOffsetPlaceholder(), *text);
-  }
-  void Write(ChunkBuilder& out) {
-    for (auto& [slot, text] : slots) {
-      out.SetChunkOffsetRef(slot, out.Size());
-      out.Bytes(text.data(), text.size());
-      out.U8(0);
-    }
-  }
-};
+// A record's name: a text reference, or 0 for none.
+void NameRef(ChunkBuilder& out, const std::optional<std::string>& text) {
+  if (text) out.TextRef(*text);
+  else out.U32(0);
+}
 
 void List(ChunkBuilder& out, const std::vector<uint32_t>& items) {
   out.U32(static_cast<uint32_t>(items.size()));
@@ -68,7 +55,6 @@ void TexturePageEntriesWriter::Write(ChunkBuilder& out, const WriterContext&) co
 }
 
 void TextureGroupsWriter::Write(ChunkBuilder& out, const WriterContext&) const {
-  PendingTexts texts;
   out.U32(version);
   out.U32(static_cast<uint32_t>(groups.size()));
   std::vector<size_t> slots;
@@ -76,7 +62,7 @@ void TextureGroupsWriter::Write(ChunkBuilder& out, const WriterContext&) const {
   std::vector<std::array<size_t, 5>> lists(groups.size());
   for (size_t i = 0; i < groups.size(); ++i) {
     out.SetChunkOffsetRef(slots[i], out.Size());
-    texts.Ref(out, groups[i].name);
+    NameRef(out, groups[i].name);
     for (size_t k = 0; k < 5; ++k) lists[i][k] = out.ChunkOffsetPlaceholder();
   }
   for (size_t i = 0; i < groups.size(); ++i) {
@@ -87,19 +73,16 @@ void TextureGroupsWriter::Write(ChunkBuilder& out, const WriterContext&) const {
       List(out, *all[k]);
     }
   }
-  texts.Write(out);
 }
 
 void EmbeddedImagesWriter::Write(ChunkBuilder& out, const WriterContext&) const {
   out.U32(version);
   out.U32(static_cast<uint32_t>(images.size()));
-  PendingTexts texts;
   for (const EmbeddedImageRecord& e : images) {
-    texts.Ref(out, e.name);
+    NameRef(out, e.name);
     if (e.entry >= 0) out.LabelRef(TexturePageEntriesWriter::EntryLabel(e.entry));
     else out.U32(0);
   }
-  texts.Write(out);
 }
 
 std::vector<uint8_t> RawImageBlock(uint32_t width, uint32_t height, uint32_t kind, const std::vector<uint8_t>& pixels) {

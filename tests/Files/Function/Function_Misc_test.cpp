@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/IO/FileAccess.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Linux/External/DLL.h"
@@ -308,9 +309,8 @@ struct Performed {
 };
 std::vector<Performed> g_performed;
 int32_t g_alarms[12];
-double g_fps = 0;
 
-TEST_F(MiscTest, EventsAlarmsAndSpeedGoThroughTheirHooks) {
+TEST_F(MiscTest, EventsAndAlarmsGoThroughTheirHooks) {
   g_performed.clear();
   g_LanguageBuiltinHooks.performEvent = [](CInstance*, CInstance*, int32_t o, int32_t t, int32_t n) {
     g_performed.push_back({o, t, n});
@@ -337,23 +337,29 @@ TEST_F(MiscTest, EventsAlarmsAndSpeedGoThroughTheirHooks) {
   EXPECT_EQ(Num(Call("alarm_get", {Real(12)})), -1.0);
   EXPECT_EQ(Num(Call("alarm_get", {Real(-1)})), -1.0);
 
-  g_fps = 0;
-  g_LanguageBuiltinHooks.frameTimerGetFPS = [] { return g_fps; };
-  g_LanguageBuiltinHooks.frameTimerSetFPS = [](double fps) { g_fps = fps; };
-  EXPECT_EQ(Num(Call("game_get_speed", {Real(0)})), 0.0);
+}
+
+// The game speed is the frame timer's target rate.
+TEST_F(MiscTest, GameSpeedIsTheFrameTimersTarget) {
+  FrameTimer_SetFPS(0);
+  FrameTimer_Update();
+  EXPECT_EQ(Num(Call("game_get_speed", {Real(0)})), 0.0);  // measuring, no target
+  EXPECT_EQ(Num(Call("game_get_speed", {Real(1)})), 0.0);
   Call("game_set_speed", {Real(16666), Real(1)});
-  EXPECT_DOUBLE_EQ(g_fps, 1000000.0 / 16666);
+  EXPECT_DOUBLE_EQ(g_FrameTimer.targetFps, 1000000.0 / 16666);
   EXPECT_DOUBLE_EQ(Num(Call("game_get_speed", {Real(0)})), 1000000.0 / 16666);
   EXPECT_DOUBLE_EQ(Num(Call("game_get_speed", {Real(1)})), 16666.0);
   Call("game_set_speed", {Real(60), Real(0)});
-  EXPECT_EQ(g_fps, 60.0);
+  EXPECT_EQ(g_FrameTimer.targetFps, 60.0);
+  EXPECT_EQ(FrameTimer_GetFPS(), 60.0);
   Call("game_set_speed", {Real(30), Real(2)});  // unknown type: nothing
-  EXPECT_EQ(g_fps, 60.0);
+  EXPECT_EQ(g_FrameTimer.targetFps, 60.0);
   EXPECT_EQ(REPORTED_ERROR(Call("game_set_speed", {Real(-1), Real(0)})),
             "game_set_speed() - game time can't run backwards");
-  EXPECT_EQ(g_fps, 60.0);
+  EXPECT_EQ(g_FrameTimer.targetFps, 60.0);
   Call("game_set_speed", {Real(0), Real(0)});
-  EXPECT_EQ(g_fps, 0.0);
+  EXPECT_EQ(g_FrameTimer.targetFps, 0.0);
+  EXPECT_EQ(Num(Call("game_get_speed", {Real(0)})), 0.0);
 }
 
 TEST_F(MiscTest, FallbacksWithoutTheirLayers) {
