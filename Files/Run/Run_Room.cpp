@@ -10,6 +10,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Instance/Instance.h"

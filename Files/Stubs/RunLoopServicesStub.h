@@ -47,7 +47,6 @@ void Particles_RoomEnd();
 void Particles_DestroyDeferred();
 void Particles_FreeAll();
 void Room_DrawFrame();
-void Draw_ResetState();
 void Background_InitTextures();
 void Sprite_InitTextures();
 void Splash_Draw(int frame);
