@@ -25,15 +25,17 @@ struct Corners {
   float x[4], y[4];
 };
 
-// Triangle orders, as corner numbers.
-constexpr uint8_t kOrderDefault[6] = {0, 1, 2, 2, 3, 0};
-constexpr uint8_t kOrderPart[6] = {0, 1, 3, 1, 2, 3};
-constexpr uint8_t kOrderTiled[6] = {3, 0, 1, 1, 2, 3};
+// Triangle orders, as corner numbers (compile-time, so that writing a quad is
+// six straight vertex stores).
+template <int A, int B, int C, int D, int E, int F>
+struct Order {};
+using OrderDefault = Order<0, 1, 2, 2, 3, 0>;
+using OrderPart = Order<0, 1, 3, 1, 2, 3>;
+using OrderTiled = Order<3, 0, 1, 1, 2, 3>;
 
 inline void SinCos(float angle, float* s, float* c) {
-  const double a = angle;
-  *s = static_cast<float>(std::sin(a));
-  *c = static_cast<float>(std::cos(a));
+  *s = std::sin(angle);
+  *c = std::cos(angle);
 }
 
 // A corner at offset (dx, dy) from (X, Y), turned by the angle whose sine and
@@ -70,23 +72,27 @@ inline void Place(Corners* q, float X, float Y, float l, float t, float r, float
   }
 }
 
-inline void WriteQuad(GR_Vertex24* v, const Corners& q, float uL, float vT, float uR, float vB,
-                      const uint32_t colours[4], const uint8_t order[6], float z) {
-  const float u[4] = {uL, uR, uR, uL};
-  const float w[4] = {vT, vT, vB, vB};
-  for (int i = 0; i < 6; ++i) {
-    const int k = order[i];
-    v[i].u = u[k];
-    v[i].v = w[k];
-    v[i].colour = colours[k];
-    v[i].x = q.x[k];
-    v[i].y = q.y[k];
-    v[i].z = z;
-  }
+// One vertex of corner k (texture corners: 0 (uL, vT), 1 (uR, vT), 2 (uR, vB), 3 (uL, vB)).
+template <int K>
+inline void PutCorner(GR_Vertex24* v, const Corners& q, float uL, float vT, float uR, float vB,
+                      const uint32_t colours[4], float z) {
+  *v = {K == 1 || K == 2 ? uR : uL, K >= 2 ? vB : vT, colours[K], q.x[K], q.y[K], z};
 }
 
+template <int A, int B, int C, int D, int E, int F>
+inline void WriteQuad(GR_Vertex24* v, const Corners& q, float uL, float vT, float uR, float vB,
+                      const uint32_t colours[4], Order<A, B, C, D, E, F>, float z) {
+  PutCorner<A>(v + 0, q, uL, vT, uR, vB, colours, z);
+  PutCorner<B>(v + 1, q, uL, vT, uR, vB, colours, z);
+  PutCorner<C>(v + 2, q, uL, vT, uR, vB, colours, z);
+  PutCorner<D>(v + 3, q, uL, vT, uR, vB, colours, z);
+  PutCorner<E>(v + 4, q, uL, vT, uR, vB, colours, z);
+  PutCorner<F>(v + 5, q, uL, vT, uR, vB, colours, z);
+}
+
+template <class O>
 inline void Emit(GR_D3DTexture* texture, const Corners& q, float uL, float vT, float uR, float vB,
-                 const uint32_t colours[4], const uint8_t order[6]) {
+                 const uint32_t colours[4], O order) {
   auto* v = static_cast<GR_Vertex24*>(GR_AllocVerts(PR_TRIANGLELIST, texture, 24, 6));
   if (!v) return;
   WriteQuad(v, q, uL, vT, uR, vB, colours, order, g_GRView.depth2D);
@@ -206,7 +212,7 @@ void GR_EmitQuad(GR_D3DTexture* texture, float x0, float y0, float x1, float y1,
                  uint32_t colour2, uint32_t colour3) {
   const Corners q{{x0, x1, x2, x3}, {y0, y1, y2, y3}};
   const uint32_t colours[4] = {colour0, colour1, colour2, colour3};
-  Emit(texture, q, uL, vT, uR, vB, colours, kOrderDefault);
+  Emit(texture, q, uL, vT, uR, vB, colours, OrderDefault{});
 }
 
 bool GR_Texture_Draw(int slot, float originX, float originY, float x, float y, float xScale, float yScale,
@@ -223,7 +229,7 @@ bool GR_Texture_Draw(int slot, float originX, float originY, float x, float y, f
   Place(&q, x, y, left, top, left + w * xScale, top + h * yScale, angle, kTurnThreshold);
   uint32_t colours[4];
   SameColour(colours, Colour_MakeARGB(colour, AlphaTruncated(alpha)));
-  Emit(t->texture, q, 0, 0, w * t->texelWidth, h * t->texelHeight, colours, kOrderDefault);
+  Emit(t->texture, q, 0, 0, w * t->texelWidth, h * t->texelHeight, colours, OrderDefault{});
   return true;
 }
 
@@ -239,7 +245,7 @@ bool GR_TPE_Draw(TPageEntry* entry, float originX, float originY, float x, float
         top + static_cast<float>(entry->cropHeight) * yScale, angle, kTurnThreshold);
   float uL, vT, uR, vB;
   SourceRect(entry, t, &uL, &vT, &uR, &vB);
-  Emit(t->texture, q, uL, vT, uR, vB, Draw_GetQuadColours(colour, alpha), kOrderDefault);
+  Emit(t->texture, q, uL, vT, uR, vB, Draw_GetQuadColours(colour, alpha), OrderDefault{});
   return true;
 }
 
@@ -252,7 +258,7 @@ bool GR_Texture_DrawPart(int slot, float left, float top, float width, float hei
   uint32_t colours[4];
   SameColour(colours, Colour_MakeARGB(colour, AlphaTruncated(alpha)));
   Emit(t->texture, q, left * t->texelWidth, top * t->texelHeight, (left + width) * t->texelWidth,
-       (top + height) * t->texelHeight, colours, kOrderDefault);
+       (top + height) * t->texelHeight, colours, OrderDefault{});
   return true;
 }
 
@@ -262,7 +268,7 @@ bool GR_TPE_DrawPart(TPageEntry* entry, float left, float top, float width, floa
   if (!t) return false;
   PartQuad p;
   if (!TrimPart(entry, t, left, top, width, height, x, y, xScale, yScale, angle, kTurnThreshold, &p)) return true;
-  Emit(t->texture, p.corners, p.uL, p.vT, p.uR, p.vB, Draw_GetQuadColours(colour, alpha), kOrderPart);
+  Emit(t->texture, p.corners, p.uL, p.vT, p.uR, p.vB, Draw_GetQuadColours(colour, alpha), OrderPart{});
   return true;
 }
 
@@ -277,7 +283,7 @@ bool GR_Texture_DrawGeneral(int slot, float left, float top, float width, float 
   const uint32_t colours[4] = {Colour_MakeARGB(colour0, a), Colour_MakeARGB(colour1, a), Colour_MakeARGB(colour2, a),
                                Colour_MakeARGB(colour3, a)};
   Emit(t->texture, q, left * t->texelWidth, top * t->texelHeight, (left + width) * t->texelWidth,
-       (top + height) * t->texelHeight, colours, kOrderDefault);
+       (top + height) * t->texelHeight, colours, OrderDefault{});
   return true;
 }
 
@@ -296,7 +302,7 @@ bool GR_TPE_DrawGeneral(TPageEntry* entry, float left, float top, float width, f
   }
   PartQuad p;
   if (!TrimPart(entry, t, left, top, width, height, x, y, xScale, yScale, angle, kTurnThresholdFine, &p)) return true;
-  Emit(t->texture, p.corners, p.uL, p.vT, p.uR, p.vB, colours, kOrderDefault);
+  Emit(t->texture, p.corners, p.uL, p.vT, p.uR, p.vB, colours, OrderDefault{});
   return true;
 }
 
@@ -307,7 +313,7 @@ bool GR_TPE_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y2, f
   const Corners q{{x1, x2, x3, x4}, {y1, y2, y3, y4}};
   float uL, vT, uR, vB;
   SourceRect(entry, t, &uL, &vT, &uR, &vB);
-  Emit(t->texture, q, uL, vT, uR, vB, Draw_GetQuadColours(colour, alpha), kOrderDefault);
+  Emit(t->texture, q, uL, vT, uR, vB, Draw_GetQuadColours(colour, alpha), OrderDefault{});
   return true;
 }
 
@@ -318,7 +324,7 @@ bool GR_Texture_DrawSimple(int slot, float x, float y) {
   Corners q;
   PlaceStraight(&q, x, y, 0, 0, w, h);
   Emit(t->texture, q, 0, 0, w * t->texelWidth, h * t->texelHeight, Draw_GetQuadColours(0xFFFFFF, Draw_GetAlpha()),
-       kOrderDefault);
+       OrderDefault{});
   return true;
 }
 
@@ -331,7 +337,7 @@ bool GR_TPE_DrawSimple(TPageEntry* entry, float x, float y) {
                 entry->cropWidth, entry->cropHeight);
   float uL, vT, uR, vB;
   SourceRect(entry, t, &uL, &vT, &uR, &vB);
-  Emit(t->texture, q, uL, vT, uR, vB, Draw_GetQuadColours(0xFFFFFF, Draw_GetAlpha()), kOrderDefault);
+  Emit(t->texture, q, uL, vT, uR, vB, Draw_GetQuadColours(0xFFFFFF, Draw_GetAlpha()), OrderDefault{});
   return true;
 }
 
@@ -424,7 +430,7 @@ bool GR_TPE_DrawTiled(TPageEntry* entry, float originX, float originY, float x, 
       }
       Corners q;
       PlaceStraight(&q, quadLeft, rowTop, 0, 0, qw, qh);
-      WriteQuad(v, q, uL, vT, uR, vB, colours, kOrderTiled, z);
+      WriteQuad(v, q, uL, vT, uR, vB, colours, OrderTiled{}, z);
       v += 6;
       left -= 6;
       remaining -= 6;
