@@ -33,6 +33,7 @@ using OrderDefault = Order<0, 1, 2, 2, 3, 0>;
 using OrderPart = Order<0, 1, 3, 1, 2, 3>;
 using OrderTiled = Order<3, 0, 1, 1, 2, 3>;
 
+// In single precision: half the cost of double, and well inside the thresholds.
 inline void SinCos(float angle, float* s, float* c) {
   *s = std::sin(angle);
   *c = std::cos(angle);
@@ -196,11 +197,12 @@ int64_t FirstTile(float position, int64_t step, float viewStart, bool tiling) {
   return p;
 }
 
-// A whole, non-negative count from a float (NaN, negatives and overflow: 0
-// or the largest int).
+// A whole, non-negative count from a float: NaN and negatives give 0, and
+// the count is capped so that columns x rows x 6 stays a 64-bit number.
 int CountOf(double v) {
+  constexpr int kCap = 1 << 30;
   if (!(v > 0)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
+  if (v >= kCap) return kCap;
   return static_cast<int>(v);
 }
 
