@@ -4,7 +4,7 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/InstanceServicesStub.h"
-#include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 namespace {
 

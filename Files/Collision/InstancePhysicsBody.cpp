@@ -5,6 +5,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Object/Object.h"
 #include "Files/Stubs/PhysicsStub.h"
 

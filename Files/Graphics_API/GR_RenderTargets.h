@@ -2,6 +2,8 @@
 // 0..8, each with four colour slots and a depth slot holding texture objects.
 #pragma once
 
+#include <cstdint>
+
 struct GR_D3DTexture;
 
 // Removes the texture object from every colour and depth slot of levels 0 to
@@ -11,3 +13,8 @@ void GR_UnbindRenderTarget(GR_D3DTexture* texture);
 int GR_RenderTargets_Level();
 // Colour slot 0..3 of a level, or (slot 4) its depth slot; null when empty.
 GR_D3DTexture* GR_RenderTargets_Slot(int level, int slot);
+
+// A new block (MEM_FREE) of width x height 32-bit pixels holding that
+// rectangle of the texture object; null when the rectangle misses it or the
+// texture cannot be read back.
+uint32_t* GR_ReadTextureRect(GR_D3DTexture* texture, int x, int y, int width, int height);

@@ -9,6 +9,7 @@
 #include "Files/Code/GCInternal.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Platform/EngineSettings.h"

@@ -1,22 +1,11 @@
-// STAND-IN for the services of sprites, the collision tree and physics that
-// instance state calls; the [sprites], [collisions] and [physics] issues
-// replace these with the real functions.
+// STAND-IN for the services of the collision tree and collision geometry
+// that instance state calls; the [collisions] issue replaces these with the
+// real functions.
 #pragma once
 
 #include <cstdint>
 
 class CInstance;
-
-// Sprites: a sprite exists when it was given a frame count here.
-bool Sprite_Exists(int32_t index);
-int32_t Sprite_GetFrameCount(int32_t index);  // 0 for a missing sprite
-void SpriteStub_Set(int32_t index, int32_t frameCount);
-// A sprite's width and height in pixels (0 for a missing sprite or one
-// given no size).
-int32_t Sprite_GetWidth(int32_t index);
-int32_t Sprite_GetHeight(int32_t index);
-void SpriteStub_SetSize(int32_t index, int32_t width, int32_t height);
-void SpriteStub_Clear();
 
 // The collision tree's instance operations.
 #include "Files/Collision/CollisionTree.h"

@@ -1,5 +1,5 @@
-// STAND-IN for the run-loop, background and physics services that rooms call,
-// kept until the [run-loop], [backgrounds] and [physics] issues land; each
+// STAND-IN for the run-loop and physics services that rooms call, kept until
+// the [run-loop] and [physics] issues land; each
 // replaces its part with the real function and points the includes at its
 // own header.
 #pragma once
@@ -15,13 +15,6 @@ inline void FrameTimerStub_Set(double fps, double gameSpeed) {
   FrameTimer_SetGameSpeed(gameSpeed);
   FrameTimer_SetFPS(fps);
 }
-
-// Backgrounds: a background exists when it was given a size here.
-bool Background_Exists(int32_t index);
-int32_t Background_GetWidth(int32_t index);
-int32_t Background_GetHeight(int32_t index);
-void BackgroundStub_Set(int32_t index, int32_t width, int32_t height);
-void BackgroundStub_Clear();
 
 
 // Physics: the world a room with physics owns.

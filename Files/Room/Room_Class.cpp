@@ -11,6 +11,7 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/RoomServicesStub.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/ByteRead.h"

@@ -6,6 +6,7 @@
 
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/SequenceStub.h"

@@ -8,6 +8,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/InstanceIterator.h"

@@ -5,6 +5,7 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/IO/Http.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"

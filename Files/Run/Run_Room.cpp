@@ -3,6 +3,7 @@
 // their order; the game's end and the engine's shutdown.
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Constants.h"
 #include "Files/Code/Error.h"
@@ -27,6 +28,7 @@
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Stubs/DisplayStub.h"
 #include "Files/Run/Run_EventLists.h"
@@ -390,6 +392,8 @@ void Engine_Shutdown() {
     Particles_FreeAll();
     Script_Free();
     TimeLine_Free();
+    Sprite_Shutdown();
+    Background_Shutdown();
     // The code table's entries (room and instance creation code) go while
     // the data block they may point into is still known.
     Code_Free();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/Constants.h"
@@ -31,6 +32,7 @@
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
 #include "Files/Sound/SoundSlot.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Globals.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Graphics/Textures.h"
@@ -13,6 +14,7 @@
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 
@@ -262,7 +264,7 @@ const Dispatch kDispatch[] = {
     {Tag("GEN8"), ReadHeaderGen8},        {Tag("OPTN"), Option_LoadChunk},
     {Tag("LANG"), Language_LoadChunk},    {Tag("EXTN"), Extension_LoadChunk},
     {Tag("SOND"), LoadSound},             {Tag("AGRP"), LoadAudioGroups},
-    {Tag("SPRT"), Sprite_LoadChunk},      {Tag("BGND"), Background_LoadChunk},
+    {Tag("SPRT"), Sprite_Load},           {Tag("BGND"), Background_Load},
     {Tag("PATH"), Path_LoadChunk},        {Tag("SCPT"), Script_LoadChunk},
     {Tag("GLOB"), KeepGlob},              {Tag("GMEN"), KeepGmen},
     {Tag("SHDR"), Shader_LoadChunk},      {Tag("FONT"), Font_LoadChunk},
@@ -290,8 +292,8 @@ const Dispatch* FindHandler(uint32_t tag) {
 bool GameData_ProcessChunks(uint8_t* data, size_t size) {
   g_LoaderConsole->Output("initialise everything!\n");
   Sound_ResetLegacy();
-  Sprite_Reset();
-  Background_Reset();
+  Sprite_Clear();
+  Background_Clear();
   Path_Reset();
   Script_Reset();
   Font_Reset();

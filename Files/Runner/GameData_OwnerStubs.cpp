@@ -3,8 +3,6 @@
 #include "Files/Runner/GameData_Owners.h"
 
 void Sound_ResetLegacy() {}
-void Sprite_Reset() {}
-void Background_Reset() {}
 void Font_Reset() {}
 void Option_Reset() {}
 
@@ -20,8 +18,6 @@ TESSARO_CHUNK_STUB(Extension_LoadChunk)
 TESSARO_CHUNK_STUB(Audio_LoadSoundChunk)
 TESSARO_CHUNK_STUB(Sound_LoadLegacyChunk)
 TESSARO_CHUNK_STUB(AudioGroup_LoadChunk)
-TESSARO_CHUNK_STUB(Sprite_LoadChunk)
-TESSARO_CHUNK_STUB(Background_LoadChunk)
 TESSARO_CHUNK_STUB(Shader_LoadChunk)
 TESSARO_CHUNK_STUB(Font_LoadChunk)
 TESSARO_CHUNK_STUB(AnimCurve_LoadChunk)

@@ -12,8 +12,6 @@ using ChunkHandler = bool (*)(uint8_t* chunk, uint32_t length, uint8_t* data);
 
 // Step 1 of the full pass, in this order.
 void Sound_ResetLegacy();
-void Sprite_Reset();
-void Background_Reset();
 void Path_Reset();
 void Script_Reset();
 void Font_Reset();
@@ -43,8 +41,6 @@ bool Extension_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);   // E
 bool Audio_LoadSoundChunk(uint8_t* chunk, uint32_t length, uint8_t* data);  // SOND, new audio system
 bool Sound_LoadLegacyChunk(uint8_t* chunk, uint32_t length, uint8_t* data); // SOND, legacy
 bool AudioGroup_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);  // AGRP
-bool Sprite_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);      // SPRT
-bool Background_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);  // BGND
 bool Path_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);        // PATH
 bool Script_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);      // SCPT
 bool Shader_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);      // SHDR

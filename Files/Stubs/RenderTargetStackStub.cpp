@@ -23,3 +23,8 @@ GR_D3DTexture* GR_RenderTargets_Slot(int, int) {
   NoteMissing();
   return nullptr;
 }
+
+uint32_t* GR_ReadTextureRect(GR_D3DTexture*, int, int, int, int) {
+  NoteMissing();
+  return nullptr;
+}

@@ -47,14 +47,11 @@ void Particles_RoomEnd();
 void Particles_DestroyDeferred();
 void Particles_FreeAll();
 void Room_DrawFrame();
-void Background_InitTextures();
-void Sprite_InitTextures();
 void Splash_Draw(int frame);
 
-// Networking, the debugger link, the platform services, asynchronous requests.
+// Networking, the debugger link, the platform services.
 void Network_Step();
 void Steam_Step();
-void Run_HttpRequests();
 void Debug_InitRemoteInterface();
 void Debug_ClearWatchpoints();
 void Debug_Update();

@@ -1,24 +1,44 @@
-// STAND-IN sprite collision data and mask tests (see SpriteMaskStub.h).
+// STAND-IN for collision masks until the masks issue lands: no sprite builds
+// masks, so a precise test cannot look at pixels and answers as though the
+// mask filled the bounding box the caller has already found to be hit (or
+// the answer a test set).
 #include "Files/Stubs/SpriteMaskStub.h"
 
-#include <map>
+#include "Files/Sprite/SpriteMask.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Platform/Console.h"
 
 namespace {
-std::map<int32_t, CollisionSprite>& Sprites() {
-  static std::map<int32_t, CollisionSprite> s;
-  return s;
-}
+
 bool s_answer = true;
 int32_t s_calls = 0;
+
+void NoteMissing() {
+  static bool noted = false;
+  if (noted) return;
+  noted = true;
+  if (g_DebugConsole) g_DebugConsole->Output("Collision masks: not available in this build\n");
+}
+
 bool Answer() {
+  NoteMissing();
   s_calls++;
   return s_answer;
 }
+
 }  // namespace
 
-const CollisionSprite* Sprite_CollisionData(int32_t index) {
-  auto it = Sprites().find(index);
-  return it == Sprites().end() ? nullptr : &it->second;
+void CSprite::BuildMasksFromBitmaps() {
+  FreeMasks();
+  NoteMissing();
+}
+
+void CSprite::FreeMasks() {
+  for (int32_t i = 0; m_masks && i < m_maskCount; ++i) delete[] m_masks[i].bits;
+  delete[] m_masks;
+  m_masks = nullptr;
+  m_maskCount = 0;
+  m_masksBuilt = false;
 }
 
 bool SpriteMask_Point(const CollisionSprite*, int32_t, const CollisionBox&, int32_t, int32_t, float, float, float,
@@ -42,11 +62,9 @@ bool SpriteMask_Precise(const CollisionSprite*, int32_t, const CollisionBox&, in
   return Answer();
 }
 
-void SpriteMaskStub_Set(int32_t index, const CollisionSprite& sprite) { Sprites()[index] = sprite; }
+void SpriteMaskStub_SetPreciseAnswer(bool answer) { s_answer = answer; }
+int32_t SpriteMaskStub_PreciseCalls() { return s_calls; }
 void SpriteMaskStub_Clear() {
-  Sprites().clear();
   s_answer = true;
   s_calls = 0;
 }
-void SpriteMaskStub_SetPreciseAnswer(bool answer) { s_answer = answer; }
-int32_t SpriteMaskStub_PreciseCalls() { return s_calls; }

@@ -1,27 +1,53 @@
-// STAND-IN skeleton atlases of sprites (see SpriteSkeletonStub.h).
+// STAND-IN skeleton sprites (see SpriteSkeletonStub.h): until the skeleton
+// runtime exists no skeleton data loads (the sprite reader then reports the
+// skeleton error), nothing is drawn, and no sprite has an atlas unless a
+// test registers one.
 #include "Files/Stubs/SpriteSkeletonStub.h"
 
 #include <cstddef>
 #include <map>
 
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Sprite/SpriteSkeleton.h"
 #include "Platform/Console.h"
 
 namespace {
+constexpr const char* kMissing = "Skeleton sprites: not available in this build";
+
+void NoteMissing() {
+  static bool noted = false;
+  if (noted || !g_DebugConsole) return;
+  noted = true;
+  g_DebugConsole->Output("%s\n", kMissing);
+}
+
 std::map<int, std::vector<int>>& Atlases() {
   static std::map<int, std::vector<int>> a;
   return a;
 }
 const std::vector<int>* Find(int sprite) {
-  static bool noted = false;
-  if (!noted && g_DebugConsole) {
-    noted = true;
-    g_DebugConsole->Output("Skeleton sprites are not available: no sprite has an atlas\n");
-  }
+  NoteMissing();
   auto it = Atlases().find(sprite);
   return it == Atlases().end() ? nullptr : &it->second;
 }
 }  // namespace
+
+bool CSkeletonSprite::LoadFromDataV1(const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  NoteMissing();
+  return false;
+}
+bool CSkeletonSprite::LoadFromData(const uint8_t*, int32_t, int32_t, int32_t) {
+  NoteMissing();
+  return false;
+}
+bool CSkeletonSprite::LoadFromFile(const char*) {
+  NoteMissing();
+  return false;
+}
+bool CSkeletonSprite::IsLoaded() const { return false; }
+void CSkeletonSprite::Free() {}
+void CSkeletonSprite::DrawFrame(float, float, float, float, float, float, uint32_t, float) { NoteMissing(); }
+const char* SkeletonSprite_LastError() { return kMissing; }
 
 int Sprite_SkeletonAtlasPageCount(int spriteIndex) {
   const std::vector<int>* a = Find(spriteIndex);

@@ -1,5 +1,5 @@
 // STAND-IN rows for the subsystems the built-in variables reach that are not
-// built yet (the view being drawn; sprite assets; graphics; input; the run
+// built yet (the view being drawn; graphics; input; the run
 // loop and frame timer; asynchronous events; platform facts; layers;
 // physics). Each owner deletes its rows here when it lands and defines them
 // beside its own code. The stand-ins keep plain values so that
@@ -9,7 +9,6 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Variable/Variable.h"
@@ -31,11 +30,6 @@ int64_t s_fontTexturePageSize = 1024;
 int32_t VarRoom_ViewCurrent() { return 0; }
 
 // Drawing assets and graphics ---------------------------------------------------
-bool VarAsset_SpriteSize(int32_t index, int32_t* width, int32_t* height, int32_t* xorigin, int32_t* yorigin) {
-  if (!Sprite_Exists(index)) return false;
-  *width = *height = *xorigin = *yorigin = 0;
-  return true;
-}
 void VarGraphics_InvalidateCullRect() {}
 int32_t VarGraphics_ApplicationSurface() { return static_cast<int32_t>(0xFEEEDEADu); }
 int32_t VarGraphics_DisplayAA() { return 0; }

@@ -10,6 +10,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Stubs/DsListStub.h"
 #include "Files/Stubs/SpriteMaskStub.h"
+#include "support/AssetFixture.h"
 #include "support/InstanceFixture.h"
 
 class CollisionFixture : public InstanceFixture {
@@ -45,8 +46,8 @@ class CollisionFixture : public InstanceFixture {
     DsListStub_Clear();
   }
   static void AddSprite(int32_t index, const CollisionSprite& s) {
-    SpriteMaskStub_Set(index, s);
-    SpriteStub_Set(index, s.frameCount);
+    SpriteFixture_SetCollision(index, s);
+    SpriteFixture_Set(index, s.frameCount);
   }
   // An object with a sprite and extra object flags.
   CObject* Obj(int32_t index, const char* name, int32_t flags = 0, int32_t sprite = kSquare, int32_t parent = -1) {

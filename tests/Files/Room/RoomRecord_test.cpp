@@ -11,6 +11,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/RoomServicesStub.h"
 #include "Files/Room/Room_Main.h"
+#include "support/AssetFixture.h"
 #include "support/RoomTestFile.h"
 
 using datafile::RoomDef;
@@ -26,7 +27,7 @@ class RoomRecordTest : public ::testing::Test {
   void TearDown() override {
     Room_Clear();
     Code_Free();
-    BackgroundStub_Clear();
+    BackgroundFixture_Clear();
     FrameTimerStub_Set(30, 30);
     g_LayerMode = false;
   }
@@ -111,8 +112,8 @@ TEST_F(RoomRecordTest, PhysicsUpdateSpeedIsTheGameSpeedInLayerMode) {
 }
 
 TEST_F(RoomRecordTest, StretchedBackgroundsScaleToTheRoom) {
-  BackgroundStub_Set(1, 200, 100);
-  BackgroundStub_Set(2, 0, 50);
+  BackgroundFixture_Set(1, 200, 100);
+  BackgroundFixture_Set(2, 0, 50);
   RoomDef r = NamedRoom("rm");
   r.width = 640;
   r.height = 480;

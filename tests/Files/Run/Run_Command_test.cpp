@@ -3,11 +3,13 @@
 #include <string>
 
 #include "Files/Code/Error.h"
+#include "Files/Collision/CollisionGeometry.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Stubs/SpriteMaskStub.h"
 #include "Platform/Console.h"
+#include "support/AssetFixture.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
 
@@ -329,7 +331,7 @@ TEST_F(RunCommandTest, PositionCommandsTouchOnlyInstancesHoldingThePoint) {
   // The point test needs a mask sprite with frames; the boxes above stand.
   CollisionSprite mask;
   mask.frameCount = 1;
-  SpriteMaskStub_Set(5, mask);
+  SpriteFixture_SetCollision(5, mask);
   hit->m_maskIndex = miss->m_maskIndex = 5;
   ClearLog();
   Command_PositionChange(10, 10, 1, false);
