@@ -289,8 +289,10 @@ void CSprite::CreateTextures() {
   FreeTextures();
   m_textures.clear();
   if (HasFrameList() && !m_ownsFrameList) return;
-  m_textures.assign(static_cast<size_t>(std::max(m_frameCount, 0)), -1);
-  const size_t n = std::min(m_textures.size(), m_frameImages.size());
+  // One slot per frame that has an image (a skeleton sprite's frame count
+  // names no images).
+  const size_t n = std::min(static_cast<size_t>(std::max(m_frameCount, 0)), m_frameImages.size());
+  m_textures.assign(n, -1);
   for (size_t i = 0; i < n; ++i) {
     const int32_t slot = GR_Texture_CreateFromBitmap(m_frameImages[i]);
     m_textures[i] = slot;
