@@ -267,6 +267,27 @@ TEST_F(SpriteChunkLoad, InitTexturesLeavesDataFileFramesOnTheirPages) {
   EXPECT_FALSE(Background_Data(0)->m_ownsEntry);
 }
 
+TEST_F(SpriteChunkLoad, BackgroundNamesAreFoundExactlyAtTheLowestIndex) {
+  DataFileWriter w;
+  HeaderInfo h;
+  h.major = 2;
+  w.Header(h);
+  auto& backgrounds = w.AddChunk(std::make_unique<BackgroundChunkWriter>());
+  for (const char* name : {"Sky", "sky", "Sky"}) {
+    BackgroundRecord b;
+    b.name = name;
+    backgrounds.Add(b);
+  }
+  g_LayerMode = true;
+  ASSERT_TRUE(Load(w.Build())) << release.text;
+  EXPECT_EQ(Background_FindByName("Sky"), 0);
+  EXPECT_EQ(Background_FindByName("sky"), 1);
+  EXPECT_EQ(Background_FindByName("SKY"), -1);
+  EXPECT_TRUE(Background_Delete(0));
+  EXPECT_EQ(Background_FindByName("Sky"), 2);
+  EXPECT_EQ(Background_GetWidth(1), 0);  // no image entry
+}
+
 // Records that do not fit the file fail the load with a text naming them.
 TEST_F(SpriteChunkLoad, MalformedRecordsFailTheLoad) {
   struct Case {
