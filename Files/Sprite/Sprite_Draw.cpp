@@ -23,6 +23,11 @@ constexpr float kDegToRad = 3.1415927f / 180.0f;
 // The frame of a float subimage: floor (or truncation) of it, modulo n and
 // made non-negative. Values no integer can hold give frame 0.
 inline int32_t FrameOf(float subimage, int32_t n, bool floorIt) {
+  // Most draws name a frame in range: no rounding or division needed.
+  if (subimage >= 0.0f && subimage < static_cast<float>(n)) {
+    const int32_t i = static_cast<int32_t>(subimage);
+    if (i < n) return i;
+  }
   const double whole = floorIt ? std::floor(static_cast<double>(subimage)) : std::trunc(static_cast<double>(subimage));
   if (whole >= -2147483648.0 && whole <= 2147483647.0) {
     const int32_t i = static_cast<int32_t>(whole) % n;
@@ -35,6 +40,7 @@ inline int32_t FrameOf(float subimage, int32_t n, bool floorIt) {
 }
 
 inline int32_t WrapFrame(int32_t frame, int32_t n) {
+  if (static_cast<uint32_t>(frame) < static_cast<uint32_t>(n)) return frame;
   const int32_t i = frame % n;
   return i < 0 ? i + n : i;
 }
