@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Files/Animation/SkeletonSprite.h"
@@ -113,12 +114,13 @@ void CSprite::Clear() {
 }
 
 void CSprite::ComputeBoundingRadius() {
-  const int32_t cx[4] = {0, m_width, 0, m_width}, cy[4] = {0, 0, m_height, m_height};
+  const int64_t cx[4] = {0, m_width, 0, m_width}, cy[4] = {0, 0, m_height, m_height};
   int32_t radius = 0;
   for (int k = 0; k < 4; ++k) {
     const float dx = static_cast<float>(cx[k] - m_xOrigin), dy = static_cast<float>(cy[k] - m_yOrigin);
     const float d = std::ceil(std::sqrt(dx * dx + dy * dy));
-    radius = std::max(radius, static_cast<int32_t>(d));
+    // Sizes and origins from outside may be far apart: the radius saturates.
+    radius = std::max(radius, d < 2147483648.0f ? static_cast<int32_t>(d) : INT32_MAX);
   }
   m_boundingRadius = radius;
 }
