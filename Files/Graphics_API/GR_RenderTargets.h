@@ -1,5 +1,6 @@
-// The device render-target stack as far as device textures need it: levels
-// 0..8, each with four colour slots and a depth slot holding texture objects.
+// The device render-target stack as far as device textures need it (levels
+// 0..8, each with four colour slots and a depth slot holding texture
+// objects), and the read-back of a texture's pixels.
 #pragma once
 
 #include <cstdint>

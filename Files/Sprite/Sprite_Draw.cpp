@@ -2,7 +2,6 @@
 // and the textured-quad routine of each kind of draw. Nothing here allocates.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Graphics/Draw_Sprites.h"

@@ -2,6 +2,7 @@
 // the "SPRT" chunk, and the whole-sprite operations of the sprite built-ins.
 #include "Files/Sprite/Sprite_Main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
