@@ -3,6 +3,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 
 namespace {
@@ -16,7 +17,7 @@ struct ClearTargets {
 
 ClearTargets GatherTargets() {
   ClearTargets t;
-  if (g_GRBatchHooks.renderTargets) t.count = g_GRBatchHooks.renderTargets(t.views, &t.depth, &t.w, &t.h);
+  t.count = Surface_GetTargets(t.views, &t.depth, &t.w, &t.h);
   if (t.count > 0) return t;
   // No colour target on the stack: the frame target stands for the back buffer.
   t = ClearTargets();
@@ -82,12 +83,12 @@ void GR_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
   }
   g_StateManager.flags |= SMF_BLEND | SMF_DEPTHSTENCIL | SMF_RASTERIZER | SMF_ALPHATEST;
   if (g_GRBatchHooks.suspendShader) g_GRBatchHooks.suspendShader();
-  if (t.count > 1 && g_GRBatchHooks.selectRenderTarget) {
+  if (t.count > 1) {
     for (int i = 0; i < t.count; ++i) {
-      g_GRBatchHooks.selectRenderTarget(i);
+      Surface_SelectTarget(i);
       DrawClearQuad(colour, depth);
     }
-    g_GRBatchHooks.selectRenderTarget(-1);
+    Surface_SelectTarget(-1);
   } else {
     DrawClearQuad(colour, depth);
   }

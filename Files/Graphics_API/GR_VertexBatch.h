@@ -75,7 +75,7 @@ extern int32_t g_GRDrawCalls;
 extern int32_t g_GRTextureBinds;
 
 // Services of neighbouring parts the batch calls when present (each may be
-// null): the user shader and the render-target stack.
+// null): the user shader.
 struct GR_BatchHooks {
   // The stage of the current user shader's base texture (null hook: 0).
   int (*baseTextureStage)() = nullptr;
@@ -83,13 +83,6 @@ struct GR_BatchHooks {
   // format (the layout may be null) and returns true; also uploads its changed
   // constants. A current shader without a program reports hasProgram false.
   bool (*userShader)(int format, bool* hasProgram, GPUShader** vs, GPUShader** ps, GPUInputLayout** layout) = nullptr;
-  // The colour targets of the current render-target stack level (up to 4),
-  // its depth view and the size of the first target; 0 when the level has no
-  // colour target (the frame target then stands for the back buffer).
-  int (*renderTargets)(GPURenderTargetView* views[4], GPUDepthStencilView** depth, int* w, int* h) = nullptr;
-  // Makes one of the gathered targets the only colour target (index -1: puts
-  // the level back); used by the drawn clear of several targets.
-  void (*selectRenderTarget)(int index) = nullptr;
   // Remember the current user shader and draw with none / request it again.
   void (*suspendShader)() = nullptr;
   void (*resumeShader)() = nullptr;

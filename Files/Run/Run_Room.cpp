@@ -28,7 +28,7 @@
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
-#include "Files/Stubs/DisplayStub.h"
+#include "Files/Graphics_API/GR_Display.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Stubs/RunLoopServicesStub.h"

@@ -34,7 +34,7 @@
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Globals.h"
-#include "Files/Stubs/DisplayStub.h"
+#include "Files/Graphics_API/GR_Display.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Stubs/PlatformServicesStub.h"

@@ -316,8 +316,34 @@ class SdlWindowBackend final : public WindowBackend {
 
   void SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight) override {
     if (!s_window) return;
-    SDL_SetWindowMinimumSize(s_window, minWidth > 0 ? minWidth : 1, minHeight > 0 ? minHeight : 1);
-    SDL_SetWindowMaximumSize(s_window, maxWidth > 0 ? maxWidth : 0, maxHeight > 0 ? maxHeight : 0);
+    // SDL takes no "no maximum": the largest size a window can have stands in.
+    constexpr int kNoLimit = 16384;
+    const int minW = minWidth > 0 ? minWidth : 1, minH = minHeight > 0 ? minHeight : 1;
+    int maxW = maxWidth > 0 ? maxWidth : kNoLimit, maxH = maxHeight > 0 ? maxHeight : kNoLimit;
+    if (maxW < minW) maxW = minW;
+    if (maxH < minH) maxH = minH;
+    SDL_SetWindowMaximumSize(s_window, maxW, maxH);
+    SDL_SetWindowMinimumSize(s_window, minW, minH);
+  }
+
+  void GetPosition(int* x, int* y) override {
+    int px = 0, py = 0;
+    if (s_window) SDL_GetWindowPosition(s_window, &px, &py);
+    if (x) *x = px;
+    if (y) *y = py;
+  }
+
+  void SetPosition(int x, int y) override {
+    if (s_window) SDL_SetWindowPosition(s_window, x, y);
+  }
+
+  void GetBordersSize(int* top, int* left, int* bottom, int* right) override {
+    int t = 0, l = 0, b = 0, r = 0;
+    if (!s_window || SDL_GetWindowBordersSize(s_window, &t, &l, &b, &r) != 0) t = l = b = r = 0;
+    if (top) *top = t;
+    if (left) *left = l;
+    if (bottom) *bottom = b;
+    if (right) *right = r;
   }
 
   void Show() override {
@@ -406,6 +432,12 @@ class SdlWindowBackend final : public WindowBackend {
     s_shiftHeld[0] = s_shiftHeld[1] = false;
   }
 
+  int DisplayCount() override {
+    if (!InitVideo()) return 0;
+    const int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 0;
+  }
+
   int DisplayIndex() override {
     const int display = s_window ? SDL_GetWindowDisplayIndex(s_window) : 0;
     return display < 0 ? 0 : display;
@@ -433,11 +465,28 @@ class SdlWindowBackend final : public WindowBackend {
     return true;
   }
 
-  bool ShowMessageBox(const char* text) override {
+  bool ShowMessageBox(const char* text, const char* title) override {
     // The offscreen and dummy drivers have nobody to show a box to.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "", text ? text : "", s_window) == 0;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title ? title : "", text ? text : "", nullptr) == 0;
+  }
+
+  void WarpMouse(int x, int y) override {
+    if (s_window) SDL_WarpMouseInWindow(s_window, x, y);
+  }
+
+  void WarpMouseGlobal(int x, int y) override {
+    if (s_videoStarted) SDL_WarpMouseGlobal(x, y);
+  }
+
+  bool GetGlobalMouse(int* x, int* y) override {
+    if (!s_videoStarted) return false;
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    if (x) *x = gx;
+    if (y) *y = gy;
+    return true;
   }
 };
 

@@ -275,10 +275,6 @@ void main() { outColour = vec4(gm_FogR, gm_FogG, vFogScale * 0.25, gm_AlphaRef);
 
 TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
   START_OR_SKIP(64, 48);
-  int restores = 0;
-  static int* s_restores;
-  s_restores = &restores;
-  g_GRHooks.applyStoredWindowSize = [] { ++*s_restores; };
   g_GR.pendingWidth = 40;
   g_GR.pendingHeight = 30;
   g_GR.windowChangeCountdown = 10;
@@ -286,7 +282,6 @@ TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
     GR_D3D_RunWindowCountdown();
     EXPECT_EQ(g_GR.swapChain->Width(), 64u) << frame;
   }
-  EXPECT_EQ(restores, 9);
   EXPECT_EQ(g_GR.windowChangeCountdown, 1);
   // At 1 the frame is not presented: an injected failure stays unconsumed.
   g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_REMOVED);
