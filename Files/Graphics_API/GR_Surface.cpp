@@ -7,7 +7,6 @@
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Textures.h"
-#include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_RenderTargets.h"
@@ -17,6 +16,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Platform/Console.h"
+#include "Platform/EngineSettings.h"
 #include "Platform/Hash.h"
 
 int32_t g_ApplicationSurface = SURFACE_NONE;
@@ -63,7 +63,7 @@ bool IsCurrentTarget(int32_t id) {
 }
 
 // Cameras take the view in layer mode (the active one, when there is one).
-bool CamerasActive() { return g_GRLayerMode; }
+bool CamerasActive() { return g_LayerMode; }
 
 // A current target leaves before its texture goes: once through the stack as
 // a reset does; a target the stack never saw (a slot above 0 set with no
@@ -227,6 +227,14 @@ void Surface_FreeAll() {
 }
 
 int32_t Surface_Count() { return s_map ? s_map->Count() : 0; }
+
+void Surface_SetApplicationSurface(int32_t id) {
+  g_ApplicationSurface = id;
+  if (const GR_Surface* s = Surface_Get(id)) {
+    s_appWidth = s->texture >= 0 ? s->width : 1;
+    s_appHeight = s->texture >= 0 ? s->height : 1;
+  }
+}
 
 // ---------------------------------------------------------------------------
 void Surface_Draw(int32_t id, float x, float y) {

@@ -72,6 +72,9 @@ bool Surface_IsOnTargetStack(int32_t id);
 void Surface_FreeAll();
 // The number of live surfaces.
 int32_t Surface_Count();
+// Makes the surface the application surface; its size becomes the stored
+// size (1 x 1 while it has no texture).
+void Surface_SetApplicationSurface(int32_t id);
 
 // ---------------------------------------------------------------------------
 // Drawing (nothing for a surface without a record; angles in degrees).

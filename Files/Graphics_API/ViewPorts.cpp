@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "Files/Graphics/Graphics_Support.h"
-#include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Room/Room.h"
 #include "Files/Runner/MainWindow.h"
+#include "Platform/EngineSettings.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ int Search(int wx, int wy, int* roomX, int* roomY) {
     if (!Qualifies(slot)) continue;
     View_WindowToRoom(slot, wx, wy, roomX, roomY);
     const ViewPortSlot& s = s_slots[slot];
-    if (g_GRLayerMode) {
+    if (g_LayerMode) {
       int px = 0, py = 0;
       PortSpace(wx, wy, &px, &py);
       const float fx = static_cast<float>(px), fy = static_cast<float>(py);
@@ -157,7 +157,7 @@ void View_WindowToRoom(int slot, int windowX, int windowY, int* roomX, int* room
   py -= Trunc(s.portY);
   *roomX = px;
   *roomY = py;
-  if (g_GRLayerMode) {
+  if (g_LayerMode) {
     CCamera* camera = g_CameraManager.GetCamera(s.cameraId);
     if (!camera) return;
     if (camera->IsDirty()) camera->Rebuild();
@@ -190,7 +190,7 @@ void View_RoomToWindow(int slot, float roomX, float roomY, int* x, int* y) {
   if (slot < 0 || slot >= VIEW_PORT_SLOTS) return;
   const ViewPortSlot& s = s_slots[slot];
   if (!s.active || s.viewW == 0 || s.viewH == 0) return;
-  if (g_GRLayerMode) {
+  if (g_LayerMode) {
     CCamera* camera = g_CameraManager.GetCamera(s.cameraId);
     if (!camera) return;
     Matrix m;
