@@ -51,7 +51,7 @@ CHash<GR_Surface>& Map() {
 }
 
 void SetAppSize(int32_t id, int32_t w, int32_t h) {
-  if (id != g_ApplicationSurface) return;
+  if (id != g_ApplicationSurface || id == SURFACE_NONE) return;
   s_appWidth = w;
   s_appHeight = h;
 }
@@ -157,13 +157,13 @@ int32_t Surface_GetTexture(int32_t id) {
 }
 
 int32_t Surface_GetWidth(int32_t id) {
-  if (id == g_ApplicationSurface) return s_appWidth;
+  if (id == g_ApplicationSurface && id != SURFACE_NONE) return s_appWidth;
   const GR_Surface* s = Surface_Get(id);
   return s ? s->width : -1;
 }
 
 int32_t Surface_GetHeight(int32_t id) {
-  if (id == g_ApplicationSurface) return s_appHeight;
+  if (id == g_ApplicationSurface && id != SURFACE_NONE) return s_appHeight;
   const GR_Surface* s = Surface_Get(id);
   return s ? s->height : -1;
 }

@@ -31,9 +31,11 @@ bool Usable(int slot) {
   return s.active && s.portW != 0 && s.portH != 0;
 }
 
-// The application surface's size; the window's while it has none.
+// The application surface's size; the window's while there is none.
 void AppSurfaceSize(float* w, float* h) {
-  const int sw = Surface_GetWidth(g_ApplicationSurface), sh = Surface_GetHeight(g_ApplicationSurface);
+  const bool exists = g_ApplicationSurface != SURFACE_NONE;
+  const int sw = exists ? Surface_GetWidth(g_ApplicationSurface) : 0;
+  const int sh = exists ? Surface_GetHeight(g_ApplicationSurface) : 0;
   if (sw > 0 && sh > 0) {
     *w = static_cast<float>(sw);
     *h = static_cast<float>(sh);

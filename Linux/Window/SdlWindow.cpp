@@ -22,6 +22,8 @@ uint64_t s_mouseButtons = 0;
 int s_mouseX = 0;
 int s_mouseY = 0;
 bool s_maximised = false;
+// The client size before full screen.
+int s_windowedWidth = 0, s_windowedHeight = 0;
 
 SDL_Cursor* s_cursors[PLATFORM_CURSOR_COUNT];
 bool s_cursorNative[PLATFORM_CURSOR_COUNT];
@@ -307,7 +309,17 @@ class SdlWindowBackend final : public WindowBackend {
   }
 
   void SetFullscreen(bool on) override {
-    if (s_window) SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!s_window) return;
+    const bool wasFullscreen = (SDL_GetWindowFlags(s_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (on && !wasFullscreen) SDL_GetWindowSize(s_window, &s_windowedWidth, &s_windowedHeight);
+    SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Back in a window, the window has its size from before (not every video
+    // driver gives it back by itself).
+    if (!on && wasFullscreen && s_windowedWidth > 0) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(s_window, &w, &h);
+      if (w != s_windowedWidth || h != s_windowedHeight) SDL_SetWindowSize(s_window, s_windowedWidth, s_windowedHeight);
+    }
   }
 
   void SetResizable(bool on) override {

@@ -95,6 +95,10 @@ TEST_F(MainWindowTest, CreatedWithSizeCaptionAndOptions) {
   // Without the cursor option there is no cursor.
   EXPECT_EQ(MainWindow_CursorKind(), -1);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  // The window shows the display's current cursor: none while the game hides it.
+  Window_SetCursor(-3);
+  MainWindow_WndProc(WindowMessage{WM_SETCURSOR, 0, HTCLIENT});
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
 }
 
 TEST_F(MainWindowTest, LargeWindowShrinksToTheScreen) {
@@ -214,9 +218,11 @@ TEST_F(MainWindowTest, FocusAndSize) {
   EXPECT_EQ(calls[0].kind, INPUT_CLEAR_KEYBOARD);
   EXPECT_EQ(calls[1].kind, INPUT_CLEAR_MOUSE);
   EXPECT_EQ(calls[1].a, 0);
+  EXPECT_TRUE(g_GR.windowActive);
   WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   Pump();
   EXPECT_FALSE(g_WindowHasFocus);
+  EXPECT_FALSE(g_GR.windowActive);  // the display moves no mouse meanwhile
 
   // The first size message after creation does not reset the display; a
   // later one becomes the device's pending size, applied ten frames on where
