@@ -102,7 +102,7 @@ int32_t Create(int32_t width, int32_t height, int32_t id, int32_t kind) {
     slot = GR_Texture_CreateRenderTarget(width, height, true, kind);
     GR_D3DTexture* texture = GR_Texture_Get(slot);
     if (!texture || !GR_D3DTexture_FormatSupported(texture->format)) {
-      g_ReleaseConsole->Output("Surface format %d is not supported: the surface is not made\n", kind);
+      g_ReleaseConsole->Output("Surface format kind %d has no format on this device: no surface is made\n", kind);
       made = false;
     } else if (g_GR.device) {
       GR_D3DTexture_EnsureDevice(texture, false, -1);

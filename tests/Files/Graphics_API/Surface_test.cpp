@@ -204,6 +204,8 @@ TEST_F(SurfaceStack, SizesAndFormatsTheDeviceCannotMakeAreRefusedAtCreation) {
   // The special kinds have no format here: no surface, and no box later.
   EXPECT_EQ(Surface_CreateExt(8, 8, -1, 1), -1);
   EXPECT_EQ(Surface_CreateExt(8, 8, -1, 2), -1);
+  ASSERT_EQ(console.lines.size(), 2u);
+  EXPECT_EQ(console.lines[0], "Surface format kind 1 has no format on this device: no surface is made\n");
   for (int side : {0, -4, GR_GetMaxTextureSize() + 1}) EXPECT_EQ(Surface_Create(side, 8, -1), -1) << side;
   EXPECT_EQ(Surface_Count(), before);
   const int32_t plain = Surface_CreateExt(8, 8, -1, 4);
