@@ -13,7 +13,7 @@
 namespace {
 
 bool FindFunction(const char* name, int* id) {
-  static const char* kNames[] = {"draw_text", "show_message", "gml_Script_scr_a"};
+  static const char* kNames[] = {"draw_text", "show_message", "tsl_Script_scr_a"};
   for (int i = 0; i < 3; ++i)
     if (std::strcmp(name, kNames[i]) == 0) {
       *id = i == 2 ? 100000 : i;
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameData_GameEndId(i, &id);
     GameData_StringAt(i);
   }
-  Code_Variable_Name("gml_Script_scr_a", -7, 100001);
+  Code_Variable_Name("tsl_Script_scr_a", -7, 100001);
   Code_Variable_Name(nullptr, -1, 100000);
   // The same bytes as a debug companion.
   GameData_ReadDebugInfo(data, size);

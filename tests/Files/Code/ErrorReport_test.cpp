@@ -218,7 +218,7 @@ TEST_F(ErrorReportTest, InterpreterFrameGivesNameLineAndActionNumber) {
   EventContextScope context(3, 0, 1);
 
   frame = ErrorFrameInfo{};
-  frame.codeName = "gml_code_7";
+  frame.codeName = "tsl_Script_scr_line";
   frame.hasDebugInfo = true;
   frame.debugName = "tsl_Object_obj_line_Step_13";
   frame.line = 21;
@@ -236,11 +236,11 @@ TEST_F(ErrorReportTest, InterpreterFrameGivesNameLineAndActionNumber) {
   EXPECT_EQ(Error_LastReport().longMessage.rfind("ERROR in\naction number 0\n", 0), 0u);
 
   frame = ErrorFrameInfo{};
-  frame.codeName = "gml_code_7";
+  frame.codeName = "tsl_Script_scr_line";
   Catch([] { Error_Report("no debug"); });
   EXPECT_EQ(Error_LastReport().longMessage,
-            "ERROR in\naction number 1\nof  Step Event0\nfor object obj_line:\n\n\nno debug\nat gml_code_7\n");
-  EXPECT_EQ(Error_LastReport().script, "gml_code_7");
+            "ERROR in\naction number 1\nof  Step Event0\nfor object obj_line:\n\n\nno debug\nat tsl_Script_scr_line\n");
+  EXPECT_EQ(Error_LastReport().script, "tsl_Script_scr_line");
   EXPECT_EQ(Error_LastReport().line, 0);
 }
 

@@ -148,10 +148,10 @@ TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
   CompiledVarRef* varList[] = {&vars[0], &vars[1], &vars[2], &vars[3], &vars[4], nullptr};
   CompiledBuiltinRef builtins[] = {{"draw_text", -1}, {"mouse_check_button", -1}};
   CompiledBuiltinRef* builtinList[] = {&builtins[0], &builtins[1], nullptr};
-  CompiledCodeId record0{"gml_Script_scr_a", 0}, record1{"gml_Object_x_Step_0", 0};
-  CompiledEventEntry events[] = {{"gml_Script_scr_a", nullptr, &record0},
-                                 {"gml_Object_x_Step_0", nullptr, &record1},
-                                 {"gml_Script_scr_b", nullptr, nullptr}};
+  CompiledCodeId record0{"tsl_Script_scr_a", 0}, record1{"tsl_Object_x_Step_0", 0};
+  CompiledEventEntry events[] = {{"tsl_Script_scr_a", nullptr, &record0},
+                                 {"tsl_Object_x_Step_0", nullptr, &record1},
+                                 {"tsl_Script_scr_b", nullptr, nullptr}};
   CompiledGameDescriptor d{nullptr, 0, 2, 2, 3, varList, builtinList, events, nullptr};
   g_pCompiledGame = &d;
   DataFileWriter w;
