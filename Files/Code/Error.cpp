@@ -12,7 +12,7 @@
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
-#include "Files/Code/ScriptServices.h"
+#include "Files/Javascript/Javascript.h"
 #include "Linux/Dialog/Dialog.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"

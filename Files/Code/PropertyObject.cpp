@@ -4,7 +4,6 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Code/ScriptServices.h"
 
 namespace {
 
@@ -110,5 +109,3 @@ QBObjectBase* QBObjectBase_CreateMethodObject() {
   GCObjectContainer_Add(o);
   return o;
 }
-
-QBObjectBase* Script_GlobalObject() { return g_GlobalObject; }

@@ -7,7 +7,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Code/ScriptServices.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_MathMembers.h"
 #include "Files/Script/Script.h"

@@ -7,7 +7,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Code/ScriptServices.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/EventDispatch.h"

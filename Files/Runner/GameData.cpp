@@ -11,6 +11,7 @@
 #include "Files/Runner/CompiledGame.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData_Owners.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Runner/GameHeader.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
@@ -317,7 +318,7 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
   } else {
     g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
   }
-  if (g_ScriptObjectLibrary) ScriptObjectLibrary_BuildResourceObject();
+  if (g_ScriptObjectLibrary) JS_InitResourceObject();
   if (!GameData_LinkCompiledGame()) return false;
   return result;
 }

@@ -8,8 +8,6 @@ void Background_Reset() {}
 void Font_Reset() {}
 void Option_Reset() {}
 
-void ScriptObjectLibrary_BuildPrototypes() {}
-void ScriptObjectLibrary_BuildResourceObject() {}
 bool Audio_NewSystemOn() { return true; }
 
 #define TESSARO_CHUNK_STUB(fn) \

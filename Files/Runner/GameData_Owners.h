@@ -28,8 +28,6 @@ void InitTSLFunctions();                        // registers every built-in fami
 void Room_SetLastInstanceId(uint32_t id);
 void Room_SetLastTileId(uint32_t id);
 bool Room_LoadOrder(const uint8_t* list, uint32_t count);  // count u32 room indices
-void ScriptObjectLibrary_BuildPrototypes();     // script object library on
-void ScriptObjectLibrary_BuildResourceObject(); // after the chunk walk
 void FrameTimer_SetGameSpeed(double framesPerSecond);
 void GameData_CreateGlobalObject(int slotCount);
 void Run_EndGame();

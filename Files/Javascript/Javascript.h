@@ -1,15 +1,19 @@
-// What the value code needs from the script object library and the engine
-// property objects. The definitions in ScriptServices.cpp are weak stand-ins
-// (numbers and texts only, no objects) until those layers provide the real ones.
+// The script object library as the rest of the engine sees it: number
+// conversion with the library's rules, function objects and their calls,
+// property reads, and the start-up steps that build the standard prototypes
+// and the resource name object.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
 
+class QBObjectBase;
+
 // The bits of the NaN that the number conversion gives for a text it cannot convert.
 constexpr uint64_t JS_TONUMBER_FAIL_BITS = 0x7FFFFFFFFFFFFFFFull;
-bool JS_IsToNumberFailure(double d);
+inline bool JS_IsToNumberFailure(double d) { return std::bit_cast<uint64_t>(d) == JS_TONUMBER_FAIL_BITS; }
 
 // Converts a value to a number with the script library's rules: reals and bools
 // as they are, texts by their whole content (white space, "0x" forms,
@@ -25,14 +29,10 @@ bool JS_IsCallable(const RValue* value);
 // Calls a callable value with this = other = self; returns true when it ran.
 bool JS_Call(QBObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args);
 // Reads a named property (getters called); the result stays unset when absent.
+// Returns the kind of the result.
 int JS_GetPropertyValue(QBObjectBase* object, RValue* result, const char* name);
 
-// The accessor rules of engine property objects (object kind 4): an indexed
-// or plain read and write through a value that may hold such an object.
-void Property_Get(RValue* result, const RValue* source, int32_t index);
-void Property_Set(RValue* target, const RValue* source, int32_t index);
-// True when the value's kind word is exactly VALUE_OBJECT holding an engine property object.
-bool Property_IsPropertyValue(const RValue* value);
-
-// The script-visible global object (null until the instance layer exists).
-QBObjectBase* Script_GlobalObject();
+// Builds the standard prototypes (the game header turns the library on).
+void JS_InitPrototypes();
+// After the chunks: the object that maps every resource name to its index.
+void JS_InitResourceObject();

@@ -1,8 +1,11 @@
-// Weak stand-ins for the script object library and engine property objects:
-// full number conversion of texts, no callable objects, the plain branch of
-// the accessor rules. The real layers replace them with strong definitions.
-#include "Files/Code/ScriptServices.h"
+// Stand-in for the script object library: numbers and texts convert as the
+// library converts them, objects do not convert; only the engine's own method
+// values are function objects, and none of them can be called from here;
+// property reads find nothing; the prototypes and the resource name object
+// are not built.
+#include "Files/Javascript/Javascript.h"
 
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -11,22 +14,12 @@
 #include <string_view>
 
 #include "Files/Code/QBObject.h"
-
-#define TESSARO_WEAK __attribute__((weak))
-
-bool JS_IsToNumberFailure(double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  return bits == JS_TONUMBER_FAIL_BITS;
-}
+#include "Files/Stubs/StandIn.h"
 
 namespace {
-double FailNaN() {
-  double d;
-  const uint64_t bits = JS_TONUMBER_FAIL_BITS;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
+constinit StandIn s_standIn("The script object library");
+
+double FailNaN() { return std::bit_cast<double>(JS_TONUMBER_FAIL_BITS); }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -84,7 +77,7 @@ bool TextToNumber(const char* text, RValue* out, bool keepInt64) {
 }
 }  // namespace
 
-TESSARO_WEAK int F_JS_ToNumber(RValue* out, const RValue* in, bool keepInt64) {
+int F_JS_ToNumber(RValue* out, const RValue* in, bool keepInt64) {
   switch (in->Kind()) {
     case VALUE_REAL:
     case VALUE_BOOL:
@@ -109,35 +102,29 @@ TESSARO_WEAK int F_JS_ToNumber(RValue* out, const RValue* in, bool keepInt64) {
     default:
       break;
   }
+  // Objects convert through their primitive value, which the library gives.
+  if (in->Kind() == VALUE_OBJECT) s_standIn.Missing();
   RValue_SetReal(out, FailNaN());
   return 1;
 }
 
-TESSARO_WEAK bool JS_IsFunctionObject(const QBObjectBase* object) {
+bool JS_IsFunctionObject(const QBObjectBase* object) {
   return object != nullptr && object->m_kind == OBJECT_KIND_SCRIPTREF;
 }
 
-TESSARO_WEAK bool JS_IsCallable(const RValue* value) {
+bool JS_IsCallable(const RValue* value) {
   return value->Kind() == VALUE_OBJECT && JS_IsFunctionObject(value->pObj);
 }
 
-TESSARO_WEAK bool JS_Call(QBObjectBase*, RValue*, const RValue*, int, RValue*) { return false; }
+bool JS_Call(QBObjectBase*, RValue*, const RValue*, int, RValue*) {
+  s_standIn.Missing();
+  return false;
+}
 
-TESSARO_WEAK int JS_GetPropertyValue(QBObjectBase*, RValue* result, const char*) {
+int JS_GetPropertyValue(QBObjectBase*, RValue* result, const char*) {
+  s_standIn.Missing();
   return static_cast<int>(result->Kind());
 }
 
-TESSARO_WEAK bool Property_IsPropertyValue(const RValue* value) {
-  return value->kind == VALUE_OBJECT && value->pObj != nullptr && value->pObj->m_kind == OBJECT_KIND_PROPERTY;
-}
-
-TESSARO_WEAK void Property_Get(RValue* result, const RValue* source, int32_t) { RValue_Assign(result, source); }
-
-TESSARO_WEAK void Property_Set(RValue* target, const RValue* source, int32_t) {
-  if (target == source) return;
-  RValue_Free(target);
-  RValue_SetUndefined(target);
-  RValue_Copy(target, source);
-}
-
-TESSARO_WEAK QBObjectBase* Script_GlobalObject() { return nullptr; }
+void JS_InitPrototypes() { s_standIn.Missing(); }
+void JS_InitResourceObject() { s_standIn.Missing(); }
