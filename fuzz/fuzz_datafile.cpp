@@ -8,6 +8,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Variable/Variable.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -22,7 +23,13 @@ bool FindFunction(const char* name, int* id) {
   return false;
 }
 
-int FindBuiltinVariable(const char* name) { return std::strcmp(name, "score") == 0 ? 4 : -1; }
+// Built-in variable 4 is "score", as in the loader's tests.
+void UseBuiltinVariables() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const char* name : {"x", "y", "image_index", "room", "score"}) Variable_BuiltIn_Add(name, nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -30,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SilenceConsoles();
   g_pfnGameDataExit = [](int) {};
   g_pfnCodeFunctionFind = FindFunction;
-  g_pfnBuiltinVariableFind = FindBuiltinVariable;
+  UseBuiltinVariables();
   g_GameDataSwitches = {};
   g_GameDataSwitches.launchedGame = size > 0 && (data[size - 1] & 1);
   g_LayerMode = g_ScriptObjectLibrary = false;

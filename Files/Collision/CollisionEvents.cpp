@@ -5,7 +5,8 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
-#include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Collision/CollisionGeometry.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
 #include <vector>

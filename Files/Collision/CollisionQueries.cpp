@@ -14,7 +14,7 @@
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Stubs/DsListStub.h"
+#include "Files/Support/Support_Data_Structures.h"
 
 namespace {
 
@@ -311,7 +311,7 @@ double Instance_DistanceToObject(CInstance* self, CInstance* other, int32_t targ
   return best;
 }
 
-void InstanceList_AddToDsList(const InstanceHits& hits, CDsList* list, float cx, float cy, bool ordered) {
+void InstanceList_AddToDsList(const InstanceHits& hits, CDS_List* list, float cx, float cy, bool ordered) {
   if (!list) return;
   RValue v;
   if (!ordered) {

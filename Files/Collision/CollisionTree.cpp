@@ -7,7 +7,7 @@
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
 CCollisionTree* g_CollisionTree = nullptr;

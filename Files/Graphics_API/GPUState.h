@@ -154,9 +154,6 @@ struct StateManagerM {
   GPUBuffer* fogCB = nullptr;        // vertex slot 1, 16 bytes
   GPUBuffer* lightsCB = nullptr;     // vertex slot 2, 528 bytes
   bool stageBound[GPU_SAMPLER_COUNT] = {};
-  // Sources of the matrices and lights (null: identity matrices, no lights).
-  void (*getMatrices)(float world[16], float view[16], float projection[16]) = nullptr;
-  const GR_LightState* (*getLights)() = nullptr;
 
   void Flush(bool updateConstantBuffers);
   void ReleaseAll();

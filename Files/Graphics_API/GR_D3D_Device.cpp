@@ -9,6 +9,10 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Surface.h"
+#include "Files/Graphics_API/GR_Texture.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Platform/Console.h"
 
 GR_DeviceState g_GR;
@@ -235,7 +239,7 @@ bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flag
   else GR_D3D_CreateSwapChain(window, width, height, flags);
 
   GR_D3D_CreateFrameTarget();
-  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  GR_CreateBuiltinShaders();
   g_StateManager.SetAll();
 
   g_GR.textureInterpolation = (flags & 8) != 0;
@@ -271,23 +275,19 @@ bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags) {
   // Without any device nothing can be drawn: start-up fails.
   if (!GR_D3D_InitDisplay(window, g_GR.defaultViewWidth, g_GR.defaultViewHeight, flags)) return false;
 
-  if (g_GRHooks.resetViewState) g_GRHooks.resetViewState();
+  GR_Matrices_ResetView(g_GR.backBufferWidth, g_GR.backBufferHeight);
   GPUState_Init();
   GR_ResetRenderStates();
   g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
   GR_D3D_ClearTargets(0, 1.0f, 0);
-  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  GR_FlushBatch();
   GPUViewport vp{0, 0, static_cast<float>(g_GR.currentWidth), static_cast<float>(g_GR.currentHeight), 0, 1};
   g_GR.context->RSSetViewports(1, &vp);
-  if (g_GR.defaultTexture == -1 && g_GRHooks.createDefaultTexture) g_GRHooks.createDefaultTexture();
+  if (g_GR.defaultTexture == -1) GR_Texture_CreateDefault();
   return true;
 }
 
 // ---------------------------------------------------------------------------
-void GR_RestoreWindowSize() {
-  if (g_GRHooks.applyStoredWindowSize) g_GRHooks.applyStoredWindowSize();
-}
-
 void GR_D3D_RunWindowCountdown() {
   if (g_GR.windowChangeCountdown > 1) {
     GR_RestoreWindowSize();
@@ -299,7 +299,7 @@ void GR_D3D_RunWindowCountdown() {
 }
 
 bool GR_StartFrame() {
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  Surface_FreeAllTextures();
   Window_Resize();
   GR_D3D_ClearTargets(0, 1.0f, 0);
   if (g_GRLayerMode) GPUState_Flush();
@@ -371,7 +371,7 @@ void Window_Resize() {
   GR_D3D_CreateFrameTarget();
   if (g_GR.context && g_GR.frameTargetView)
     g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
-  if (g_GRHooks.setDefaultView) g_GRHooks.setDefaultView(g.currentWidth, g.currentHeight);
+  GR_SetDefaultView(g.currentWidth, g.currentHeight);
   GR_D3D_ClearTargets(0, 1.0f, 0);
   g.pendingWidth = g.pendingHeight = -1;
 }
@@ -380,7 +380,7 @@ void Window_Resize() {
 namespace {
 void ReleaseDeviceObjects() {
   GR_D3D_ReleaseFrameTarget();
-  if (g_GRHooks.releaseDeviceObjects) g_GRHooks.releaseDeviceObjects();
+  GR_DynVB_ReleaseAll();
   g_StateManager.ReleaseAll();
   GR_D3D_ReleaseBlitObjects();
 }
@@ -395,7 +395,7 @@ void GR_D3D_HandleDeviceLost() {
   }
   UnbindTargets();
   if (g_GR.context) g_GR.context->Flush();
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  Surface_FreeAllTextures();
   // GL objects go while their context still exists.
   ReleaseDeviceObjects();
   if (g_GR.device) g_GR.device->Release();
@@ -405,7 +405,7 @@ void GR_D3D_HandleDeviceLost() {
   GR_D3D_CreateDevice();
   GR_D3D_CreateSwapChain(g_GR.window, g_GR.swapWidth, g_GR.swapHeight, g_GR.initFlags);
   GR_D3D_CreateFrameTarget();
-  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  GR_CreateBuiltinShaders();
   g_StateManager.SetAll();
 }
 
@@ -424,16 +424,16 @@ void GR_D3D_Shutdown() {
   if (g_GR.device && g_GR.context) {
     UnbindTargets();
     g_GR.context->Flush();
-    if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+    Surface_FreeAllTextures();
     g_GR.device->Release();
   }
   GR_D3D_ReleaseDevice();
 }
 
 void GR_Shutdown() {
-  if (g_GRHooks.freeDefaultTexture) g_GRHooks.freeDefaultTexture();
+  GR_Texture_FreeDefault();
   g_GR.defaultTexture = -1;
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  Surface_FreeAllTextures();
   GR_D3D_Shutdown();
 }
 

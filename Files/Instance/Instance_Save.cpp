@@ -5,7 +5,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Collision/CollisionTree.h"
 #include "Platform/Console.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/RValue.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"

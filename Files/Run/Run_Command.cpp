@@ -7,7 +7,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/InstanceIterator.h"
@@ -157,7 +157,7 @@ void ForEachAtPoint(float x, float y, Apply apply) {
   CInstance* next = nullptr;
   for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = next) {
     next = inst->m_pNext;
-    if (inst->IsLive() && Instance_CollisionPoint(inst, x, y, true)) apply(inst);
+    if (inst->IsLive() && inst->CollisionPoint(x, y, true)) apply(inst);
   }
 }
 }  // namespace

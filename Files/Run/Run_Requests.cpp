@@ -18,7 +18,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Stubs/DebugLinkStub.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Files/Room/Room_Main.h"
 #include "Platform/Console.h"
@@ -70,7 +70,7 @@ void Command_RoomGotoPrevious() {
 void Command_GameRestart() {
   g_NewRoom = kRequestRestart;
   g_TransitionKind = 0;
-  if (g_LayerMode && !g_DebugMode) Debug_QueueMessage("Game restarted", 2);
+  if (g_LayerMode && !g_DebugMode) Debug_QueueMessage(2, "Game restarted");
 }
 
 void Command_GameEnd() {

@@ -73,9 +73,6 @@ void Variable_BuiltIn_Clear() {
 void Variable_BuiltIn_Init() {
   Variable_BuiltIn_Clear();
   s_names = new NameMap(128);
-  g_pfnBuiltinVariableFind = [](const char* name) -> int { return Variable_BuiltIn_Find(name); };
-  g_pfnBuiltinVariableName = &NameOrNull;
-  Variable_InstallLanguageHooks();
   Variable_BuiltIn_RegisterInstance();
   Variable_BuiltIn_RegisterGlobals();
 }

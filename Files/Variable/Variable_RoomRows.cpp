@@ -4,7 +4,7 @@
 
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Room/RoomServicesStub.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Variable/Variable_OwnerServices.h"
 #include "Platform/MemoryManager.h"
 

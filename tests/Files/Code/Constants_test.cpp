@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "Files/Code/Constants.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Stubs/ResourceStub.h"
 
 namespace {
 
@@ -21,9 +23,8 @@ struct ConstantTableTest : ::testing::Test {
     Code_Constant_Free();
     g_LayerMode = false;
     g_ExternalCallsRestricted = false;
-    g_pfnResourceFindAssetByName = nullptr;
-    g_pfnGameOptionConstantCount = nullptr;
-    g_pfnGameOptionConstantName = nullptr;
+    ResourceStub_Clear();
+    g_GameOptions = GameOptions{};
   }
   static double Get(const char* name, bool* found = nullptr) {
     RValue v{};
@@ -108,7 +109,7 @@ TEST_F(ConstantTableTest, FindIgnoresCaseAndNewestWins) {
 
 TEST_F(ConstantTableTest, AssetsComeBeforeConstants) {
   Build(false, false);
-  g_pfnResourceFindAssetByName = [](const char* name) { return std::string(name) == "c_red" ? 7 : -1; };
+  ResourceStub_AddAsset("c_red", 7);
   EXPECT_EQ(Get("c_red"), 7);
   EXPECT_EQ(Get("c_blue"), 0xFF0000);
 }
@@ -135,11 +136,10 @@ TEST_F(ConstantTableTest, PrepareStopsAtTheFirstBadOptionName) {
   Messages.clear();
   g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
   EXPECT_TRUE(Code_Constant_Prepare());  // no list
-  g_pfnGameOptionConstantCount = [] { return 3; };
-  g_pfnGameOptionConstantName = [](int i) {
-    static const char* names[] = {"OPT_A", "bad name", "OPT_C"};
-    return names[i];
-  };
+  static char optA[] = "OPT_A", bad[] = "bad name", optC[] = "OPT_C";
+  static char* names[] = {optA, bad, optC};
+  g_GameOptions.ConstantCount = 3;
+  g_GameOptions.ConstantNames = names;
   const int before = Code_Constant_Count();
   EXPECT_FALSE(Code_Constant_Prepare());
   EXPECT_EQ(Code_Constant_Count(), before + 1);

@@ -13,6 +13,8 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Files/Stubs/ShaderStub.h"
+#include "Files/Stubs/TextureStub.h"
 #include "Platform/Console.h"
 #include "support/GPUTestWindow.h"
 
@@ -51,15 +53,14 @@ class BatchDevice : public ::testing::Test {
     s_binds = &binds;
     g_GRHooks = GR_DeviceHooks{};
     g_GRHooks.showMessage = [](const char*) {};
-    g_GRBatchHooks = GR_BatchHooks{};
-    g_GRBatchHooks.setTexture = [](int stage, GR_D3DTexture* t) {
+    TextureStub_SetBinder([](int stage, GR_D3DTexture* t) {
       s_binds->push_back(t);
       GPUShaderResourceView* view = t ? reinterpret_cast<TestTexture*>(t)->view : nullptr;
       g_GR.context->PSSetShaderResources(static_cast<uint32_t>(stage), 1, &view);
       GR_D3D_SetStageBound(stage, view != nullptr);
-    };
+    });
+    ShaderStub_ClearCurrent();
     GR_Matrices_Init();
-    GR_VertexBatch_InstallDeviceHooks();
     std::string why;
     window = GPUTest_CreateWindow(kSize, kSize, &why);
     if (!window) {
@@ -87,7 +88,8 @@ class BatchDevice : public ::testing::Test {
     if (started) GR_Shutdown();
     g_GR = GR_DeviceState{};
     g_GRHooks = GR_DeviceHooks{};
-    g_GRBatchHooks = GR_BatchHooks{};
+    TextureStub_SetBinder(nullptr);
+    ShaderStub_ClearCurrent();
     g_GRBatch = GR_BatchState{};
     GR_Matrices_Init();
     GPUTest_DestroyWindow(window);

@@ -10,7 +10,7 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"

@@ -50,9 +50,8 @@ TEST_F(VariableTable, InstanceVariablesComeFirstThenGlobalsThenTheSystemSix) {
   // Every name maps back to its own index, and the variable-name registry asks this table.
   for (int32_t i = 0; i < g_BuiltinVariableCount; i++)
     EXPECT_EQ(Variable_BuiltIn_Find(g_BuiltinVariables[i].name), i) << g_BuiltinVariables[i].name;
-  ASSERT_NE(g_pfnBuiltinVariableFind, nullptr);
-  EXPECT_EQ(g_pfnBuiltinVariableFind("view_camera"), Variable_BuiltIn_Find("view_camera"));
-  EXPECT_STREQ(g_pfnBuiltinVariableName(Variable_BuiltIn_Find("mouse_x")), "mouse_x");
+  EXPECT_EQ(Code_Variable_Lookup("view_camera", 0), Variable_BuiltIn_Find("view_camera"));
+  EXPECT_STREQ(Code_Variable_Name(nullptr, -1, Variable_BuiltIn_Find("mouse_x")), "mouse_x");
   // Read-only variables have no setter.
   EXPECT_FALSE(g_BuiltinVariables[Variable_BuiltIn_Find("id")].canSet);
   EXPECT_TRUE(g_BuiltinVariables[Variable_BuiltIn_Find("x")].canSet);

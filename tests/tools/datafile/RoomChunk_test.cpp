@@ -7,9 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Code/Code.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
+#include "Files/Stubs/BackgroundStub.h"
 #include "Files/Room/Room_Main.h"
 #include "support/RoomTestFile.h"
 #include "tools/datafile/RoomChunk.h"
