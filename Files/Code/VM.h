@@ -5,12 +5,15 @@
 
 #include <cstdint>
 
+#include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
 
 // True while the interpreter runs a bytecode script.
 bool VM_IsRunning();
+// The interpreter frame being run, for the error report; false when none.
+bool VM_GetCurrentFrame(ErrorFrameInfo* out);
 // While set, references through undefined or unset values are skipped
 // instead of reported ("VMBadRefsIgnore" / "VMBadRefsCrash").
 extern uint8_t g_VMIgnoreBadRefs;

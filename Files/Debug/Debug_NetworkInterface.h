@@ -18,3 +18,6 @@ void Debug_Update();
 void Debug_QueueMessage(int32_t type, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // "BreakOnError": ask an attached debugger to stop before the error dialog opens.
 void Debug_SetBreakOnError(bool on);
+// A connected debugger takes a framed error text in place of the error dialog
+// (true); false when none is connected.
+bool Debug_TakeError(const char* framedText);

@@ -42,6 +42,9 @@ void Debug_SetBreakOnError(bool on) {
   s_breakOnError = on;
 }
 
+// No debugger can connect.
+bool Debug_TakeError(const char*) { return false; }
+
 int32_t DebugLinkStub_MessageCount() { return s_count; }
 const std::string& DebugLinkStub_LastText() { return LastText(); }
 int32_t DebugLinkStub_LastType() { return s_lastType; }

@@ -9,6 +9,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
+#include "Files/Stubs/InterpreterStub.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "Platform/EngineSettings.h"
 #include "support/CompiledGameFixture.h"
@@ -34,7 +35,10 @@ class ErrorReportTest : public ::testing::Test {
     g_ErrorServices.timelineName = [](int32_t) { return "tl_intro"; };
     g_ErrorServices.exitProcess = [](int code) { throw ExitCalled{code}; };
   }
-  void TearDown() override { fixture::ResetEngine(); }
+  void TearDown() override {
+    InterpreterStub_SetFrame(nullptr);
+    fixture::ResetEngine();
+  }
 
   // Runs f and gives the exception it throws.
   template <typename F>
@@ -211,10 +215,7 @@ TEST_F(ErrorReportTest, HeaderFollowsTheEventContext) {
 
 TEST_F(ErrorReportTest, InterpreterFrameGivesNameLineAndActionNumber) {
   static ErrorFrameInfo frame;
-  g_ErrorServices.currentFrame = [](ErrorFrameInfo* out) {
-    *out = frame;
-    return true;
-  };
+  InterpreterStub_SetFrame(&frame);
   EventContextScope context(3, 0, 1);
 
   frame = ErrorFrameInfo{};
