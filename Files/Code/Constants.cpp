@@ -8,6 +8,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Runner/MainWindow.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -51,7 +52,7 @@ std::string Trimmed(const char* text) {
 void ShowInvalid(const std::string& name) {
   char text[1024];
   std::snprintf(text, sizeof text, "Constant name %s  is not valid.", name.c_str());
-  g_pfnShowMessage(text);
+  ShowMessageUtf8(text);
 }
 
 }  // namespace

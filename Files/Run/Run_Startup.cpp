@@ -65,8 +65,7 @@ const char* CurrentRoomName() { return g_RunRoom ? Room_Name(g_RoomIndex) : null
 bool PrepareStep(const char* log, bool (*step)(), const char* failure) {
   if (log) g_LoaderConsole->Output("%s", log);
   if (step()) return true;
-  if (g_pfnShowMessage) g_pfnShowMessage(failure);
-  else g_ReleaseConsole->Output("%s\n", failure);
+  ShowMessageUtf8(failure);
   return false;
 }
 

@@ -101,7 +101,6 @@ bool s_failureLogged = false;
 }  // namespace
 
 void (*g_pfnGameDataExit)(int code) = DefaultExit;
-void (*g_pfnShowMessage)(const char* text) = [](const char* text) { g_ReleaseConsole->Output("%s\n", text); };
 
 bool GameData_Fail(const char* format, ...) {
   g_GameData.failed = true;

@@ -9,8 +9,11 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/GameData.h"
+#include "Linux/Dialog/Dialog.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
+#include "Platform/EngineSettings.h"
 
 bool g_WindowHasFocus = false;
 
@@ -281,3 +284,11 @@ void Win32_ProcessMessages() {
 }
 
 void Win32_PostQuit() { PlatformWindow_PostMessage(WM_QUIT, 0, 0); }
+
+void ShowMessageUtf8(const char* text) {
+  if (g_HeadlessRun || !g_ErrorDialogsEnabled) {
+    g_ReleaseConsole->Output("%s\n", text ? text : "");
+    return;
+  }
+  Dialog_ShowMessage(g_GameDisplayName ? g_GameDisplayName : "", text);
+}

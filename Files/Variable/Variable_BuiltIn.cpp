@@ -6,6 +6,7 @@
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Globals.h"
+#include "Files/Runner/MainWindow.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
@@ -33,7 +34,7 @@ const char* NameOrNull(int index) {
 
 void Variable_BuiltIn_Add(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter, bool) {
   if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
-    g_pfnShowMessage("INTERNAL ERROR: Adding too many variables");
+    ShowMessageUtf8("INTERNAL ERROR: Adding too many variables");
     return;
   }
   if (!s_names) s_names = new NameMap(128);

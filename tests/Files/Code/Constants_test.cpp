@@ -9,6 +9,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Stubs/ResourceStub.h"
+#include "Linux/Dialog/ScriptedDialog.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ struct ConstantTableTest : ::testing::Test {
   }
 };
 
-std::vector<std::string> Messages;
 
 }  // namespace
 
@@ -116,8 +116,8 @@ TEST_F(ConstantTableTest, AssetsComeBeforeConstants) {
 
 TEST_F(ConstantTableTest, DefinitionNamesAreTrimmedAndValidated) {
   Build(false, false);
-  Messages.clear();
-  g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
+  ScriptedDialogScope dialog;
+  const std::vector<std::string>& Messages = dialog.backend.messages;
   const int before = Code_Constant_Count();
   EXPECT_TRUE(Code_Constant_AddDefinition(" \x85MY_CONST\x01 ", "5"));
   EXPECT_EQ(Get("MY_CONST"), 0);
@@ -133,8 +133,8 @@ TEST_F(ConstantTableTest, DefinitionNamesAreTrimmedAndValidated) {
 
 TEST_F(ConstantTableTest, PrepareStopsAtTheFirstBadOptionName) {
   Build(false, false);
-  Messages.clear();
-  g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
+  ScriptedDialogScope dialog;
+  const std::vector<std::string>& Messages = dialog.backend.messages;
   EXPECT_TRUE(Code_Constant_Prepare());  // no list
   static char optA[] = "OPT_A", bad[] = "bad name", optC[] = "OPT_C";
   static char* names[] = {optA, bad, optC};

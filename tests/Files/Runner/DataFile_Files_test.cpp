@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "Files/Runner/DebugInfo.h"
+#include "Linux/Dialog/ScriptedDialog.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "tools/datafile/Samples.h"
 
@@ -24,8 +25,6 @@ struct TempDir {
   }
   ~TempDir() { std::filesystem::remove_all(path); }
 };
-
-std::vector<std::string> Messages;
 
 // A companion with DBGI: 3 code entries -> slots {1, -1, 7}; 2 records at {40, 0}.
 std::vector<uint8_t> Companion() {
@@ -94,9 +93,8 @@ TEST_F(GameDataTest, RunnerLoadGameReadsTheFileAndItsSideFiles) {
 }
 
 TEST_F(GameDataTest, RunnerLoadGameWithoutAFileEndsWithExitCodeOne) {
-  Messages.clear();
-  auto saved = g_pfnShowMessage;
-  g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
+  ScriptedDialogScope dialog;
+  const std::vector<std::string>& Messages = dialog.backend.messages;
   g_GameFilePath = "/nonexistent/folder/game.win";
   RunnerLoadGame();
   EXPECT_EQ(Messages, std::vector<std::string>{"Unable to find game!!: /nonexistent/folder/game.win"});
@@ -108,7 +106,6 @@ TEST_F(GameDataTest, RunnerLoadGameWithoutAFileEndsWithExitCodeOne) {
   RunnerLoadGame();
   EXPECT_TRUE(ExitCodes.empty());
   g_GameFilePath.clear();
-  g_pfnShowMessage = saved;
 }
 
 TEST_F(GameDataTest, SideFilePaths) {

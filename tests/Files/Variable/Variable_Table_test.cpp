@@ -12,23 +12,15 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable.h"
+#include "Linux/Dialog/ScriptedDialog.h"
 
 namespace {
 
-std::vector<std::string> g_messages;
-
 class VariableTable : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_saved = g_pfnShowMessage;
-    g_pfnShowMessage = [](const char* text) { g_messages.push_back(text); };
-    g_messages.clear();
-  }
-  void TearDown() override {
-    Variable_BuiltIn_Clear();
-    g_pfnShowMessage = m_saved;
-  }
-  void (*m_saved)(const char*) = nullptr;
+  void TearDown() override { Variable_BuiltIn_Clear(); }
+  ScriptedDialogScope dialog;
+  const std::vector<std::string>& g_messages = dialog.backend.messages;
 };
 
 bool NoGet(CInstance*, int32_t, RValue* out) {
