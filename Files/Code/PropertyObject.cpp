@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Javascript/Javascript.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ QBObjectBase* QBObjectBase_CreateMethodObject() {
   o->m_class = "[[Method]]";
   GCRootScope root(o);
   CScriptRef* toString = new CScriptRef();
-  toString->m_callBuiltin = g_StructToStringRoutine;
+  toString->m_callBuiltin = JS_StructToString;
   toString->m_name = "toString";
   o->AddObject("toString", toString, 6);
   GCObjectContainer_Add(o);

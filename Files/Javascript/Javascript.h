@@ -9,6 +9,7 @@
 
 #include "Files/Code/RValue.h"
 
+class CInstance;
 class QBObjectBase;
 
 // The bits of the NaN that the number conversion gives for a text it cannot convert.
@@ -31,6 +32,10 @@ bool JS_Call(QBObjectBase* self, RValue* result, const RValue* function, int arg
 // Reads a named property (getters called); the result stays unset when absent.
 // Returns the kind of the result.
 int JS_GetPropertyValue(QBObjectBase* object, RValue* result, const char* name);
+
+// The default "toString" method of structs (also the "toString" member of
+// "[[Method]]" objects): "{ name : value, ... }".
+void JS_StructToString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // Builds the standard prototypes (the game header turns the library on).
 void JS_InitPrototypes();

@@ -126,5 +126,7 @@ int JS_GetPropertyValue(QBObjectBase*, RValue* result, const char*) {
   return static_cast<int>(result->Kind());
 }
 
+void JS_StructToString(RValue*, CInstance*, CInstance*, int, RValue*) { s_standIn.MissingBuiltin("toString"); }
+
 void JS_InitPrototypes() { s_standIn.Missing(); }
 void JS_InitResourceObject() { s_standIn.Missing(); }
