@@ -14,7 +14,7 @@ TEST(StandIn, MissingIsWrittenOnceForTheSubsystem) {
   standIn.Missing();
   standIn.Missing();
   standIn.Missing();
-  EXPECT_EQ(capture.text, "Teleporters is not available in this build\n");
+  EXPECT_EQ(capture.text, "Teleporters: not available in this build\n");
 }
 
 TEST(StandIn, EachIgnoredChunkIsWrittenOnceAndTheLoadGoesOn) {
@@ -24,8 +24,8 @@ TEST(StandIn, EachIgnoredChunkIsWrittenOnceAndTheLoadGoesOn) {
   EXPECT_TRUE(standIn.IgnoreChunk("SNOW"));
   EXPECT_TRUE(standIn.IgnoreChunk("RAIN"));
   EXPECT_EQ(capture.text,
-            "Weather is not available in this build: chunk RAIN ignored\n"
-            "Weather is not available in this build: chunk SNOW ignored\n");
+            "Weather: not available in this build, chunk RAIN ignored\n"
+            "Weather: not available in this build, chunk SNOW ignored\n");
 }
 
 TEST(StandIn, ABuiltinOfAMissingSubsystemIsAnError) {
@@ -34,7 +34,7 @@ TEST(StandIn, ABuiltinOfAMissingSubsystemIsAnError) {
   g_ErrorRaised = false;
   standIn.MissingBuiltin("weather_set_rain");
   EXPECT_TRUE(g_ErrorRaised);
-  EXPECT_STREQ(Error_LastReportText(), "weather_set_rain: Weather is not available in this build");
+  EXPECT_STREQ(Error_LastReportText(), "weather_set_rain: not available in this build (Weather)");
   g_ErrorSuppress = false;
   g_ErrorRaised = false;
   EXPECT_THROW(standIn.MissingBuiltin("weather_set_rain"), QBTSLException);
