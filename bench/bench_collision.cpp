@@ -13,7 +13,6 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/RTree.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Stubs/SpriteStub.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
@@ -21,6 +20,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Stubs/SpriteStub.h"
 
 namespace {
 

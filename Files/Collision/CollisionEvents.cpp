@@ -1,13 +1,13 @@
 // The collision phase: every queued instance is searched against the tree,
 // pairs whose objects have a collision event with each other are recorded
 // once per pass, then each pair is tested exactly and its events run.
+#include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
-#include "Files/Collision/CollisionGeometry.h"
-#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Run/Run_Motion.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
 #include <vector>

@@ -4,11 +4,11 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
-#include "Files/Javascript/Javascript.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_MathMembers.h"
+#include "Files/Javascript/Javascript.h"
 #include "Platform/MemoryManager.h"
 
 namespace math_family {

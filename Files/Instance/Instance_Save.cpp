@@ -4,8 +4,8 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
-#include "Files/Instance/Instance.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Instance/Instance.h"
 #include "Platform/Console.h"
 
 namespace {

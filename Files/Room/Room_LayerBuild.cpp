@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Files/Instance/Instance.h"
-#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"

@@ -9,11 +9,11 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
-#include "Files/Room/Room.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
-#include "Files/Runner/CommandLine.h"
-#include "Files/Runner/MainWindow.h"
-#include "Files/Stubs/ErrorReportStub.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/MainWindow.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Stubs/ErrorReportStub.h"
 #include "Linux/CrashDump.h"
 #include "Linux/Folders.h"
 #include "Linux/UnpackAtPaths.h"

@@ -6,12 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Runner/CompiledGame.h"
-#include "Files/Runner/DebugInfo.h"
-#include "Files/Runner/GameData_Owners.h"
-#include "Files/Background/Background_Main.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics_API/GR_Shader.h"
@@ -19,12 +16,15 @@
 #include "Files/Javascript/Javascript.h"
 #include "Files/Language/Language_Manager.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Runner/CompiledGame.h"
+#include "Files/Runner/DebugInfo.h"
+#include "Files/Runner/GameData_Owners.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
 #include "Files/TimeLine/Sequence_Main.h"
-#include "Files/Runner/GameHeader.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 

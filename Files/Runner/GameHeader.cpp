@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "Files/Javascript/Javascript.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
-#include "Files/Javascript/Javascript.h"
 #include "Platform/Console.h"
 
 namespace {

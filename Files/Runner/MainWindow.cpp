@@ -1,14 +1,14 @@
 // The main window: creation, window procedure and message pump.
 #include "Files/Runner/MainWindow.h"
 
-#include "Files/Runner/CommandLine.h"
-#include "Files/Runner/Entry.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics_API/GR_Display.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Linux/Dialog/Dialog.h"
 #include "Linux/Window/PlatformWindow.h"

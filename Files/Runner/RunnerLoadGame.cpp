@@ -7,9 +7,9 @@
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
-#include "Linux/Folders.h"
-#include "Files/Variable/Variable_Globals.h"
 #include "Files/Runner/MainWindow.h"
+#include "Files/Variable/Variable_Globals.h"
+#include "Linux/Folders.h"
 #include "Platform/Console.h"
 
 std::string g_LauncherGameFile;

@@ -4,9 +4,9 @@
 
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Runner/MainWindow.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Globals.h"
-#include "Files/Runner/MainWindow.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <limits>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
 #include "Files/Font/Font_Main.h"

@@ -6,9 +6,9 @@
 
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/GC.h"
-#include "Files/Instance/Instance.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Run/Run_Main.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/Error.h"
-#include "Files/Code/Array.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Stubs/InterpreterStub.h"

@@ -6,10 +6,10 @@
 
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
-#include "Files/Stubs/SpriteStub.h"
 #include "Files/Object/Object.h"
 #include "Files/Stubs/DsListStub.h"
 #include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Stubs/SpriteStub.h"
 #include "support/InstanceFixture.h"
 
 class CollisionFixture : public InstanceFixture {

@@ -1,10 +1,10 @@
 // Physics bodies made from the object's physics shape.
 #include <gtest/gtest.h>
 
+#include "CollisionFixture.h"
 #include "Files/Code/Error.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Stubs/PhysicsStub.h"
-#include "CollisionFixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/GameData.h"
-#include "Platform/EngineSettings.h"
 #include "Files/Script/Script.h"
+#include "Platform/EngineSettings.h"
 #include "support/CompiledGameFixture.h"
 
 namespace {

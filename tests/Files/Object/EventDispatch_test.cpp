@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Error.h"
-#include "Files/Object/EventDispatch.h"
 #include "Files/Code/Array.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Runner/GameData.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Misc.h"
-#include "Files/Variable/Variable.h"
+#include "Files/Object/EventDispatch.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Variable/Variable.h"
 #include "support/InstanceFixture.h"
 
 namespace {

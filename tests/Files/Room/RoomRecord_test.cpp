@@ -9,9 +9,9 @@
 #include "Files/Code/Code.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Stubs/BackgroundStub.h"
-#include "Files/Run/Run_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Stubs/BackgroundStub.h"
 #include "support/RoomTestFile.h"
 
 using datafile::RoomDef;

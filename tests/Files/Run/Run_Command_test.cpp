@@ -3,10 +3,10 @@
 #include <string>
 
 #include "Files/Code/Error.h"
+#include "Files/Collision/CollisionGeometry.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
-#include "Files/Collision/CollisionGeometry.h"
 #include "Files/Stubs/SpriteStub.h"
 #include "Platform/Console.h"
 #include "support/CaptureConsole.h"

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "Files/Graphics_API/GR_Display.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
-#include "Files/Graphics_API/GR_Display.h"
 #include "Files/Stubs/InputStub.h"
 #include "Linux/Window/PlatformWindow.h"
 

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Code/Function.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Object/Event.h"
 #include "Files/Room/Room.h"
-#include "Files/Stubs/BackgroundStub.h"
 #include "Files/Script/Script.h"
+#include "Files/Stubs/BackgroundStub.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"

@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Code/Code.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Stubs/BackgroundStub.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Stubs/BackgroundStub.h"
 #include "support/RoomTestFile.h"
 #include "tools/datafile/RoomChunk.h"
 
