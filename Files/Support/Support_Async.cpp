@@ -51,14 +51,15 @@ void PostedFree(HTTP_REQ_CONTEXT* request) {
   auto* data = static_cast<AsyncEventData*>(request->m_pUserData);
   request->m_pUserData = nullptr;
   if (!data) return;
-  // A map the event (or its script) destroyed already is left alone.
-  DS_DestroyMapIfLive(data->mapIndex);
+  // A map the event (or its script) destroyed already is left alone, and so
+  // is a new map that took its slot.
+  DS_DestroyMapIfHeld(data->mapIndex, data->mapSerial);
   if (data->bufferIndex >= 0) Buffer_Free(data->bufferIndex);
   delete data;
 }
 
 HTTP_REQ_CONTEXT* Post(int32_t mapIndex, int32_t bufferIndex, int32_t subtype) {
-  auto* data = new AsyncEventData{mapIndex, subtype, bufferIndex};
+  auto* data = new AsyncEventData{mapIndex, subtype, bufferIndex, DS_MapSerial(mapIndex)};
   auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, PostedComplete, PostedFree, data, true);
   // Complete only once linked and out of the lock: a walk running meanwhile
   // on the main thread delivers it in the next frame.
@@ -85,9 +86,10 @@ void Deliver(int32_t subtype) {
   if (subtype >= ASYNC_FIRST_SUBTYPE) Run_DispatchAsyncEvent(subtype);
 }
 
-// The map of the event, unless the script destroyed it already.
-void DestroyEventMap() {
-  if (g_AsyncLoad >= 0) DS_DestroyMapIfLive(g_AsyncLoad);
+// The map of the event, unless the script destroyed it already (a new map
+// the script made in the freed slot stays).
+void DestroyEventMap(uint64_t delivered) {
+  if (g_AsyncLoad >= 0) DS_DestroyMapIfHeld(g_AsyncLoad, delivered);
 }
 
 // A progress event of a request that is receiving: the request stays.
@@ -99,28 +101,34 @@ void DeliverProgress(HTTP_REQ_CONTEXT* r) {
   g_AsyncLoad = DsMap_CreateWithPairs(5, "id", double(r->m_id), none, "status", 1.0, none, "url", 0.0, url,
                                       "contentLength", double(r->m_contentLength.load()), none, "sizeDownloaded",
                                       double(r->m_dataLength.load()), none);
+  const uint64_t delivered = DS_MapSerial(g_AsyncLoad);
   try {
     Deliver(ASYNC_SUBTYPE_HTTP);
   } catch (...) {
-    DestroyEventMap();
+    DestroyEventMap(delivered);
     g_AsyncLoad = -1;
     throw;
   }
-  DestroyEventMap();
+  DestroyEventMap(delivered);
   g_AsyncLoad = -1;
 }
 
 // The final event of an unlinked request, then its release.
 void DeliverComplete(HTTP_REQ_CONTEXT* r) {
-  auto finish = [r]() {
-    DestroyEventMap();
+  uint64_t delivered = 0;
+  auto finish = [r, &delivered]() {
+    DestroyEventMap(delivered);
     g_AsyncLoad = -1;
     if (r->m_free) r->m_free(r);
     delete r;
   };
   g_AsyncLoad = -1;
   try {
-    if (r->m_completion) Deliver(r->m_completion(r, r->m_pUserData, &g_AsyncLoad));
+    if (r->m_completion) {
+      const int32_t subtype = r->m_completion(r, r->m_pUserData, &g_AsyncLoad);
+      delivered = DS_MapSerial(g_AsyncLoad);
+      Deliver(subtype);
+    }
   } catch (...) {
     finish();
     throw;
@@ -147,6 +155,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t dataSize, HttpComple
   m_pURL = CopyText(url);
   m_id = Http_TakeRequestId();
   m_mapIndex = DsMap_Create();
+  m_mapSerial = DS_MapSerial(m_mapIndex);
   if (append && s_head) {
     HTTP_REQ_CONTEXT* tail = s_head;
     while (tail->m_pNext) tail = tail->m_pNext;
@@ -163,7 +172,7 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
   m_pData = nullptr;
   MEM_FREE(m_pURL);
   m_pURL = nullptr;
-  if (m_mapIndex >= 0) DS_DestroyMapIfLive(m_mapIndex);
+  if (m_mapIndex >= 0) DS_DestroyMapIfHeld(m_mapIndex, m_mapSerial);
   m_mapIndex = -1;
 }
 

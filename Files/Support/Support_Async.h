@@ -63,6 +63,7 @@ struct HTTP_REQ_CONTEXT {
   int32_t m_id = 0;
   std::atomic<int32_t> m_httpStatus{200};
   int32_t m_mapIndex = -1;
+  uint64_t m_mapSerial = 0;  // which map that is (its slot may be taken again)
   int32_t m_dialog = 0;
   std::atomic<int32_t> m_dataCapacity{0};
   std::atomic<int32_t> m_dataLength{0};
@@ -74,6 +75,7 @@ struct AsyncEventData {
   int32_t mapIndex;
   int32_t subtype;
   int32_t bufferIndex;  // -1: the event owns no buffer
+  uint64_t mapSerial;   // the map at posting time: only that map is destroyed
 };
 
 // The map of the asynchronous event being delivered; -1 at every other time.

@@ -1,12 +1,17 @@
 #include "Files/Support/Support_DsMap.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Files/Code/RefString.h"
 #include "Platform/Crc32.h"
 #include "Platform/MemoryManager.h"
 
-CDS_Map::CDS_Map(int32_t bucketCount) {
+namespace {
+std::atomic<uint64_t> s_nextSerial{1};
+}
+
+CDS_Map::CDS_Map(int32_t bucketCount) : m_serial(s_nextSerial.fetch_add(1)) {
   // A count below 1 or between powers of two is rounded up, so the mask
   // always selects a bucket that exists.
   uint32_t count = 1;

@@ -80,6 +80,9 @@ class CDS_Map {
   void AppendMoved(uint32_t hash, const RValue* key, const RValue* value);
 
   int32_t BucketCount() const { return static_cast<int32_t>(m_mask + 1); }
+  // A number no other map of the run has had (a new map may reuse the memory
+  // and the pool slot of one destroyed before it, never its serial).
+  uint64_t Serial() const { return m_serial; }
 
   DS_GCProxy* m_proxy = nullptr;
   bool m_busy = false;  // being cleared: nested destruction leaves it alone
@@ -93,4 +96,5 @@ class CDS_Map {
   Bucket* m_buckets = nullptr;  // made on the first insertion
   uint32_t m_mask = 0;
   int32_t m_count = 0;
+  uint64_t m_serial;
 };

@@ -171,6 +171,20 @@ bool DS_DestroyMapIfLive(int32_t index) {
   return map != nullptr;
 }
 
+bool DS_DestroyMapIfHeld(int32_t index, uint64_t serial) {
+  DsMutexScope lock;
+  CDS_Map* map = s_maps.Get(index);
+  if (!map || map->Serial() != serial) return false;
+  delete s_maps.Take(index);
+  return true;
+}
+
+uint64_t DS_MapSerial(int32_t index) {
+  DsMutexScope lock;
+  CDS_Map* map = s_maps.Get(index);
+  return map ? map->Serial() : 0;
+}
+
 void DS_DestroyNested(const RValue* value) {
   const int32_t index = DS_MarkedIndex(value);
   if (value->kind & DS_MARK_MAP) {

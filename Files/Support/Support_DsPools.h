@@ -64,6 +64,11 @@ void DsPriority_Destroy(int32_t index);
 // Destroys the map in a live slot and answers true; false, and no report,
 // for any other index.
 bool DS_DestroyMapIfLive(int32_t index);
+// The same, only when the slot still holds the map of that serial (a slot
+// freed and taken again by a new map keeps the new one).
+bool DS_DestroyMapIfHeld(int32_t index, uint64_t serial);
+// The serial of the map in the slot; 0 when there is none.
+uint64_t DS_MapSerial(int32_t index);
 
 // Engine helpers of lists (a bad index reports the missing text).
 void DsList_AddInt64(int32_t list, int64_t value);
