@@ -1,5 +1,6 @@
 #include "Files/Support/Support_DsMap.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -8,8 +9,37 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
+
 std::atomic<uint64_t> s_nextSerial{1};
+
+// The CRC-32 register over exactly 8 bytes (a real or a reference), eight
+// bytes per step: the same result as Crc32_Update over them.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr CrcTables BuildTables() {
+  CrcTables t{};
+  for (uint32_t i = 0; i < 256; i++) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; k++) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    t[0][i] = c;
+  }
+  for (size_t k = 1; k < 8; k++)
+    for (uint32_t i = 0; i < 256; i++) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+  return t;
 }
+
+constexpr CrcTables kCrc = BuildTables();
+
+uint32_t Crc32Of8(const void* bytes) {
+  uint32_t lo, hi;
+  std::memcpy(&lo, bytes, 4);
+  std::memcpy(&hi, static_cast<const char*>(bytes) + 4, 4);
+  lo ^= 0xFFFFFFFFu;
+  return kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^ kCrc[4][lo >> 24] ^
+         kCrc[3][hi & 0xFF] ^ kCrc[2][(hi >> 8) & 0xFF] ^ kCrc[1][(hi >> 16) & 0xFF] ^ kCrc[0][hi >> 24];
+}
+
+}  // namespace
 
 CDS_Map::CDS_Map(int32_t bucketCount) : m_serial(s_nextSerial.fetch_add(1)) {
   // A count below 1 or between powers of two is rounded up, so the mask
@@ -29,7 +59,7 @@ uint32_t CDS_Map::HashKey(const RValue* key) {
   double d;
   switch (key->Kind()) {
     case VALUE_REAL:
-      return Crc32_Update(&key->val, sizeof(double));
+      return Crc32Of8(&key->val);
     case VALUE_STRING:
       return Crc32_String(RValue_GetString(key));
     case VALUE_ARRAY:
@@ -39,7 +69,7 @@ uint32_t CDS_Map::HashKey(const RValue* key) {
     case VALUE_VEC4:
     case VALUE_VEC44:
     case VALUE_ACCESSOR:
-      return Crc32_Update(&key->v64, sizeof(key->v64));
+      return Crc32Of8(&key->v64);
     case VALUE_INT32:
     case VALUE_ITERATOR:
       d = key->v32;
@@ -56,7 +86,7 @@ uint32_t CDS_Map::HashKey(const RValue* key) {
     default:  // undefined, unset
       return 0;
   }
-  return Crc32_Update(&d, sizeof(double));
+  return Crc32Of8(&d);
 }
 
 CDS_Map::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {

@@ -25,7 +25,8 @@ std::vector<double> KeysInOrder(const CDS_Map& m) {
 }
 
 TEST_F(DsMapTest, KeysHashByValueSoIntegersMeetReals) {
-  EXPECT_EQ(CDS_Map::HashKey(P(Value(3.0))), RealHash(3.0));
+  for (double d : {3.0, 0.0, -0.0, -1.5, 1e300, 1.000000001, 123456789.125})
+    EXPECT_EQ(CDS_Map::HashKey(P(Value(d))), RealHash(d)) << d;
   EXPECT_EQ(CDS_Map::HashKey(P(Value::Int32(3))), RealHash(3.0));
   EXPECT_EQ(CDS_Map::HashKey(P(Value::Int64(3))), RealHash(3.0));
   EXPECT_EQ(CDS_Map::HashKey(P(Value::Bool(true))), RealHash(1.0));
