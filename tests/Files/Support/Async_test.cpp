@@ -153,17 +153,17 @@ TEST_F(AsyncTest, ARequestCompletedDuringTheWalkIsDeliveredInIt) {
   Build();
   // Pushed at the head: the walk meets it first and its frame routine
   // completes it there.
-  auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, CompleteAsHttp, nullptr, nullptr, false);
-  request->m_frame = [](HTTP_REQ_CONTEXT* r) { r->m_status = HTTP_STATUS_COMPLETE; };
-  request->m_completion = [](HTTP_REQ_CONTEXT*, void*, int32_t* map) {
+  const HttpCompletionRoutine asDialog = [](HTTP_REQ_CONTEXT*, void*, int32_t* map) {
     *map = DsMap_CreateWithPairs(1, "tag", 0.0, "dialog");
     return int32_t(63);
   };
+  auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, asDialog, nullptr, nullptr, false);
+  request->m_frame = [](HTTP_REQ_CONTEXT* r) { r->m_status = HTTP_STATUS_COMPLETE; };
   Run_HttpRequests();
   EXPECT_EQ(Log(), "dialog");
 
   // Completion by id, as the dialogs do.
-  auto* waiting = new HTTP_REQ_CONTEXT(nullptr, 0, request->m_completion, nullptr, nullptr, false);
+  auto* waiting = new HTTP_REQ_CONTEXT(nullptr, 0, asDialog, nullptr, nullptr, false);
   Run_HttpRequests();
   EXPECT_EQ(Log(), "dialog");
   char* text = static_cast<char*>(MemoryManager_Alloc(3, __FILE__, __LINE__, true));
