@@ -72,11 +72,30 @@ inline void DS_NoteStored(DS_GCProxy** proxy, int32_t kind, void* container, con
   if (!*proxy && DS_KindHoldsObject(value->kind)) *proxy = new DS_GCProxy(kind, container);
 }
 
+// Puts the container's proxy on the collector's root stack for a scope, as
+// the write barrier's container of the copies made in it. A container without
+// a proxy holds no objects and pushes nothing, so maps built on worker threads
+// never touch the collector's state.
+class DsProxyRoot {
+ public:
+  explicit DsProxyRoot(DS_GCProxy* proxy) : m_pushed(proxy != nullptr) {
+    if (proxy) GC_PushRoot(proxy);
+  }
+  ~DsProxyRoot() {
+    if (m_pushed) GC_PopRoot();
+  }
+  DsProxyRoot(const DsProxyRoot&) = delete;
+  DsProxyRoot& operator=(const DsProxyRoot&) = delete;
+
+ private:
+  bool m_pushed;
+};
+
 // A copy of a value made for storing in a container: the proxy is made when
 // needed and is the write barrier's container while the copy is taken.
 inline void DS_CopyForStore(RValue* out, const RValue* value, DS_GCProxy** proxy, int32_t kind, void* container) {
   DS_NoteStored(proxy, kind, container, value);
-  GCRootScope root(*proxy);
+  DsProxyRoot root(*proxy);
   RValue_Copy(out, value);
 }
 

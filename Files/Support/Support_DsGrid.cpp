@@ -201,7 +201,7 @@ void CDS_Grid::Copy(const CDS_Grid* source) {
   if (!source || source == this) return;
   SetSize(source->m_width, source->m_height);
   if (!m_proxy && source->m_proxy) m_proxy = new DS_GCProxy(DS_KIND_GRID, this);
-  GCRootScope root(m_proxy);
+  DsProxyRoot root(m_proxy);
   const size_t n = CellCount();
   for (size_t i = 0; i < n; i++) RValue_Copy(&m_cells[i], &source->m_cells[i]);
 }

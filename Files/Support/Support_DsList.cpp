@@ -122,7 +122,7 @@ void CDS_List::Copy(const CDS_List* source) {
   m_capacity = source->m_capacity;
   m_count = source->m_count;
   if (!m_proxy && source->m_proxy) m_proxy = new DS_GCProxy(DS_KIND_LIST, this);
-  GCRootScope root(m_proxy);
+  DsProxyRoot root(m_proxy);
   for (int32_t i = 0; i < source->m_capacity; i++) RValue_Copy(&m_elements[i], &source->m_elements[i]);
 }
 

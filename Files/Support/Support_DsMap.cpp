@@ -156,7 +156,7 @@ bool CDS_Map::Add(const RValue* key, const RValue* value) {
   Node* n = static_cast<Node*>(MEM_ALLOC(sizeof(Node)));
   n->hash = hash;
   {
-    GCRootScope root(m_proxy);
+    DsProxyRoot root(m_proxy);
     RValue_Copy(&n->entry.key, key);
     RValue_Copy(&n->entry.value, value);
   }
@@ -280,7 +280,7 @@ void CDS_Map::Copy(const CDS_Map* source) {
   if (!source || source == this) return;
   FreeAll(false);
   if (!m_proxy && source->m_proxy) m_proxy = new DS_GCProxy(DS_KIND_MAP, this);
-  GCRootScope root(m_proxy);
+  DsProxyRoot root(m_proxy);
   for (Node* s = source->FirstNode(); s; s = source->NextNode(s)) {
     Node* n = static_cast<Node*>(MEM_ALLOC(sizeof(Node)));
     n->hash = s->hash;

@@ -61,7 +61,7 @@ void CDS_Stack::Copy(const CDS_Stack* source) {
   m_elements = Reallocate(m_elements, &m_capacity, source->m_capacity);
   m_count = source->m_count;
   if (!m_proxy && source->m_proxy) m_proxy = new DS_GCProxy(DS_KIND_STACK, this);
-  GCRootScope root(m_proxy);
+  DsProxyRoot root(m_proxy);
   for (int32_t i = 0; i < source->m_capacity; i++) RValue_Copy(&m_elements[i], &source->m_elements[i]);
 }
 
@@ -127,7 +127,7 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
   m_tail = source->m_tail;
   m_head = source->m_head;
   if (!m_proxy && source->m_proxy) m_proxy = new DS_GCProxy(DS_KIND_QUEUE, this);
-  GCRootScope root(m_proxy);
+  DsProxyRoot root(m_proxy);
   for (int32_t i = 0; i < source->m_capacity; i++) RValue_Copy(&m_elements[i], &source->m_elements[i]);
 }
 
@@ -204,7 +204,7 @@ void CDS_Priority::DeleteValue(const RValue* value) {
     RValue_SetUndefined(&m_values[i]);
     RValue_SetUndefined(&m_priorities[i]);
   } else {
-    GCRootScope root(m_proxy);
+    DsProxyRoot root(m_proxy);
     RValue_Copy(&m_values[i], &m_values[last]);
     RValue_Copy(&m_priorities[i], &m_priorities[last]);
   }
@@ -243,7 +243,7 @@ void CDS_Priority::Copy(const CDS_Priority* source) {
   m_priorities = Reallocate(m_priorities, &m_priorityCapacity, source->m_priorityCapacity);
   m_count = source->m_count;
   if (!m_proxy && source->m_proxy) m_proxy = new DS_GCProxy(DS_KIND_PRIORITY, this);
-  GCRootScope root(m_proxy);
+  DsProxyRoot root(m_proxy);
   for (int32_t i = 0; i < source->m_capacity; i++) RValue_Copy(&m_values[i], &source->m_values[i]);
   for (int32_t i = 0; i < source->m_priorityCapacity; i++) RValue_Copy(&m_priorities[i], &source->m_priorities[i]);
 }

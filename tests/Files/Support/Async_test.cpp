@@ -10,8 +10,10 @@
 
 #include "DsTestUtil.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_EventLists.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Stubs/BufferStub.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsMap.h"
@@ -81,6 +83,23 @@ TEST_F(AsyncTest, EventsPostedFromAnotherThreadArriveInOrderInOneWalk) {
   ClearLog();
   Run_HttpRequests();
   EXPECT_EQ(Log(), "");
+}
+
+TEST_F(AsyncTest, TheFrameStepDeliversAfterTheStepAndBeforeTheEndStep) {
+  On(0, EVENT_STEP, 0, "step");
+  LogTag(62);
+  On(0, EVENT_STEP, 2, "endstep");
+  Build();
+  Async_PostEvent(TaggedMap("async"), 62);
+  // No global object roots the fixture's instances: the frame's collection stays off.
+  const bool autoCollect = g_GCAutoCollect;
+  g_GCAutoCollect = false;
+  Run_FrameStep();
+  EXPECT_EQ(Log(), "step async endstep");
+  ClearLog();
+  Run_FrameStep();
+  EXPECT_EQ(Log(), "step endstep");
+  g_GCAutoCollect = autoCollect;
 }
 
 TEST_F(AsyncTest, OwnedBuffersAreFreedAndSubtypesBelowSixtyOnlyFreeTheirMap) {
