@@ -7,6 +7,7 @@
 #include "Files/Support/Support_DsList.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsQueues.h"
+#include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 
@@ -90,6 +91,9 @@ RValue* DS_GrowSlots(RValue* slots, int32_t used, int32_t count) {
   if (count <= used) return slots;
   if (used < 0) used = 0;
   auto* grown = static_cast<RValue*>(MEM_REALLOC(slots, sizeof(RValue) * static_cast<size_t>(count)));
+  // The memory manager reports a failure as a script error; should that
+  // return (errors suppressed), nothing may be written to storage not had.
+  if (!grown) MemoryManager_Fatal("Unable to grow a ds container to %d slots\n", count);
   // The block may be reused as it stands: the new slots are cleared here.
   std::memset(static_cast<void*>(grown + used), 0, sizeof(RValue) * static_cast<size_t>(count - used));
   return grown;

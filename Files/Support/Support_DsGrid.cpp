@@ -1,6 +1,7 @@
 #include "Files/Support/Support_DsGrid.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Platform/Console.h"
@@ -80,9 +82,19 @@ void CDS_Grid::SetSize(int32_t width, int32_t height) {
   m_width = width;
   m_height = height;
   if (width <= 0 || height <= 0) return;
-  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const uint64_t n = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  // A size whose bytes cannot even be counted fails like any allocation that
+  // is too large; the grid is left without cells (and without size) so that
+  // no cell is ever looked up in storage that is not there.
+  if (n > SIZE_MAX / sizeof(RValue)) {
+    m_width = m_height = 0;
+    Error_Report("Memory allocation failed: Attempting to allocate %llu grid cells\n",
+                 static_cast<unsigned long long>(n));
+    return;
+  }
   // New cells are all-zero bytes: the real number 0.
-  m_cells = static_cast<RValue*>(MEM_ALLOC_CLEAR(n * sizeof(RValue)));
+  m_cells = static_cast<RValue*>(MEM_ALLOC_CLEAR(static_cast<size_t>(n) * sizeof(RValue)));
+  if (!m_cells) m_width = m_height = 0;
 }
 
 void CDS_Grid::Resize(int32_t width, int32_t height) {
@@ -90,15 +102,23 @@ void CDS_Grid::Resize(int32_t width, int32_t height) {
   const size_t oldCount = CellCount();
   const int32_t oldWidth = m_width, oldHeight = m_height;
   m_cells = nullptr;
-  SetSize(width, height);
-  if (old) {
-    for (int32_t y = 0; y < height; y++)
-      for (int32_t x = 0; x < width; x++)
-        if (x < oldWidth && y < oldHeight)
-          Set(x, y, &old[static_cast<size_t>(y) * static_cast<size_t>(oldWidth) + static_cast<size_t>(x)]);
+  auto releaseOld = [&]() {
     for (size_t i = 0; i < oldCount; i++) RValue_Free(&old[i]);
     MEM_FREE(old);
+  };
+  try {
+    SetSize(width, height);
+  } catch (...) {
+    releaseOld();
+    throw;
   }
+  if (old && m_cells) {
+    for (int32_t y = 0; y < m_height; y++)
+      for (int32_t x = 0; x < m_width; x++)
+        if (x < oldWidth && y < oldHeight)
+          Set(x, y, &old[static_cast<size_t>(y) * static_cast<size_t>(oldWidth) + static_cast<size_t>(x)]);
+  }
+  releaseOld();
 }
 
 void CDS_Grid::Set(int32_t x, int32_t y, const RValue* value) {

@@ -1,6 +1,7 @@
 #include "Files/Support/Support_DsList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Files/Code/Error.h"
@@ -57,6 +58,10 @@ void CDS_List::Delete(int32_t index) {
 RValue* CDS_List::Set(int32_t index, const RValue* value, RValue* out) {
   if (index < 0) {
     Error_Report("DS_LIST index is negative (%d)\n", index);
+    return nullptr;
+  }
+  if (index > INT32_MAX - 17) {  // the count and the storage would pass the largest int32
+    Error_Report("DS_LIST index is too large (%d)\n", index);
     return nullptr;
   }
   RValue copy;

@@ -42,6 +42,12 @@ TEST_F(DsGridTest, CellsLieRowByRow) {
   CDS_Grid none(0, 4);
   EXPECT_EQ(none.CellCount(), 0u);
   EXPECT_EQ(none.Height(), 4);
+  // A size whose bytes overflow is an allocation failure, leaving no cells.
+  EXPECT_NE(ReportOf([&] { none.SetSize(2147483647, 2147483647); }), "");
+  EXPECT_EQ(none.Width(), 0);
+  EXPECT_EQ(none.CellCount(), 0u);
+  Value v(1.0);
+  none.ApplyRegion(DS_GRID_SET, 0, 0, 5, 5, &v.v);
 }
 
 TEST_F(DsGridTest, OutOfBoundsWritesAreLoggedAndIgnored) {

@@ -73,6 +73,9 @@ TEST_F(DsListTest, NegativeSetIsReportedAndChangesNothing) {
   list.Add(&one.v);
   EXPECT_EQ(ReportOf([&] { list.Set(-1, &one.v); }), "DS_LIST index is negative (-1)\n");
   EXPECT_EQ(list.Size(), 1);
+  // An index whose count would pass the largest int32 is refused as well.
+  EXPECT_EQ(ReportOf([&] { list.Set(2147483647, &one.v); }), "DS_LIST index is too large (2147483647)\n");
+  EXPECT_EQ(list.Size(), 1);
 }
 
 TEST_F(DsListTest, InsertDeleteAndReplaceIgnoreOutOfRangePositions) {
