@@ -8,7 +8,6 @@ void Function_Action_Register() {}
 void InitInteractionFunctions() {}
 void D3D_RegisterFunctions() {}
 void Particle_RegisterFunctions() {}
-void DS_RegisterFunctions() {}
 void InitAudioFunctions() {}
 void Physics_RegisterFunctions() {}
 void Gamepad_Init() {}

@@ -16,6 +16,7 @@
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Stubs/RunLoopServicesStub.h"
+#include "Files/Support/Support_Async.h"
 #include "Platform/Timing.h"
 
 int32_t g_StepCounter = 0;

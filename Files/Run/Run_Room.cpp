@@ -26,6 +26,8 @@
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
+#include "Files/Support/Support_Async.h"
+#include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Stubs/DisplayStub.h"
 #include "Files/Run/Run_EventLists.h"
@@ -394,6 +396,8 @@ void Engine_Shutdown() {
     Code_Free();
     GameData_Free();
     Sound_FreeAll();
+    Async_FreeAll();
+    DS_FreeAll();
     if (g_GR.device) GR_Shutdown();
     MainWindow_Destroy();
     GC_EndGamePass();

@@ -40,7 +40,8 @@ void Splash_Draw(int) {}
 
 void Network_Step() {}
 void Steam_Step() {}
-void Run_HttpRequests() {}
+void Qubo_RunQueuedCalls() {}
+void Http_ReapThreads() {}
 void Debug_InitRemoteInterface() {}
 void Debug_ClearWatchpoints() {}
 void Debug_Update() {}

@@ -76,8 +76,7 @@ void VarInput_SetKeyboardString(const char* text) {
 // Run loop and timing: the run loop's own (Files/Run/Run_Variables.cpp).
 bool VarDate_UseUTC() { return false; }
 
-// Asynchronous events and platform facts -------------------------------------------
-int32_t VarAsync_LoadMap() { return -1; }
+// Event data and platform facts ----------------------------------------------------
 int32_t VarAsync_EventData() { return -1; }
 int32_t VarOS_Version() { return -1; }
 int32_t VarOS_BrowserWidth() { return 0; }
