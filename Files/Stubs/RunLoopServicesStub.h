@@ -1,6 +1,6 @@
 // Stand-ins for the services the run loop calls whose owners are not built
 // yet: input, audio, extensions, timelines, particles, sequences, drawing,
-// networking, the platform services, saved games, physics and instance motion.
+// networking, asynchronous requests, saved games, physics and instance motion.
 // Each owner's issue removes its entries here and defines the real function
 // beside its subsystem (pointing the run loop's include at its header).
 #pragma once
@@ -52,15 +52,14 @@ void Background_InitTextures();
 void Sprite_InitTextures();
 void Splash_Draw(int frame);
 
-// Networking, the debugger link, the platform services, asynchronous requests.
+// Networking, the debugger link, asynchronous requests (the phase runs the
+// platform services' queued script calls first).
 void Network_Step();
 void Steam_Step();
 void Run_HttpRequests();
 void Debug_InitRemoteInterface();
 void Debug_ClearWatchpoints();
 void Debug_Update();
-void Platform_Step();  // the platform-service step with its pause event
-void Platform_ShutdownServices();
 void HighScore_Save();
 
 // Saved games: a queued game_load is carried out at the start of the frame step.
