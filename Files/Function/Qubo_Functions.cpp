@@ -192,7 +192,7 @@ constexpr BuiltinRow kServiceRows[] = {
     {"winphone_tile_front_image_wide", F_winphone_tile_front_image_wide, 1},
     {"winphone_tile_back_image", F_winphone_tile_back_image, 1},
     {"winphone_tile_back_image_wide", F_winphone_tile_back_image_wide, 1},
-    {"winphone_tile_background_color", F_winphone_tile_background_color, 1},
+    {"winphone_tile_background_color", F_winphone_tile_background_colour, 1},
     {"winphone_tile_background_colour", F_winphone_tile_background_colour, 1},
     {"winphone_tile_icon_image", F_winphone_tile_icon_image, 1},
     {"winphone_tile_small_icon_image", F_winphone_tile_small_icon_image, 1},

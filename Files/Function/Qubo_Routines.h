@@ -147,7 +147,6 @@ TESSARO_BUILTIN(F_winphone_tile_front_image_small);
 TESSARO_BUILTIN(F_winphone_tile_front_image_wide);
 TESSARO_BUILTIN(F_winphone_tile_back_image);
 TESSARO_BUILTIN(F_winphone_tile_back_image_wide);
-TESSARO_BUILTIN(F_winphone_tile_background_color);
 TESSARO_BUILTIN(F_winphone_tile_background_colour);
 TESSARO_BUILTIN(F_winphone_tile_icon_image);
 TESSARO_BUILTIN(F_winphone_tile_small_icon_image);
