@@ -20,6 +20,7 @@
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
 #include "Files/Stubs/DsQueueStub.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/Console.h"
 #include "support/CaptureConsole.h"
 #include "support/CompiledGameFixture.h"
@@ -147,6 +148,25 @@ TEST_F(QuboTest, RowsOfServicesNotBuiltReportThemselvesMissing) {
     EXPECT_STREQ(Error_LastReportText(), c.error);
     EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
   }
+}
+
+// The games of this format branch on os_type as made for their target: it
+// reads 0 (os_windows), and the device and browser read -1.
+TEST_F(QuboTest, OperatingSystemVariablesKeepTheirValues) {
+  Variable_BuiltIn_Clear();
+  InitOSVariables();
+  const std::pair<const char*, double> cases[] = {{"os_type", 0.0}, {"os_device", -1.0}, {"os_browser", -1.0}};
+  for (const auto& [name, value] : cases) {
+    const int32_t id = Variable_BuiltIn_Find(name);
+    ASSERT_GE(id, 0) << name;
+    EXPECT_EQ(g_BuiltinVariables[id].setter, nullptr) << name;
+    RValue v;
+    RValue_Init(&v);
+    EXPECT_TRUE(g_BuiltinVariables[id].getter(nullptr, VARIABLE_NO_INDEX, &v));
+    EXPECT_EQ(v.Kind(), VALUE_REAL);
+    EXPECT_EQ(v.val, value) << name;
+  }
+  Variable_BuiltIn_Clear();
 }
 
 // The window registers a pause when another application takes the
