@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Files/Code/Constants_Table.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -55,8 +56,6 @@ void ShowInvalid(const std::string& name) {
 }  // namespace
 
 int (*g_pfnResourceFindAssetByName)(const char* name) = nullptr;
-int (*g_pfnGameOptionConstantCount)() = nullptr;
-const char* (*g_pfnGameOptionConstantName)(int i) = nullptr;
 
 void Code_Constant_Init() {
   AppendRows(0, kDeviceConstantsBegin);
@@ -105,9 +104,8 @@ bool Code_Constant_AddDefinition(const char* name, const char*) {
 }
 
 bool Code_Constant_Prepare() {
-  const int count = g_pfnGameOptionConstantCount ? g_pfnGameOptionConstantCount() : 0;
-  for (int i = 0; i < count; ++i) {
-    const std::string trimmed = Trimmed(g_pfnGameOptionConstantName(i));
+  for (int32_t i = 0; i < g_GameOptions.ConstantCount; ++i) {
+    const std::string trimmed = Trimmed(g_GameOptions.ConstantNames[i]);
     if (!Code_Constant_IsValidName(trimmed.c_str())) {
       ShowInvalid(trimmed);
       return false;

@@ -18,6 +18,7 @@ void Shader_RegisterBuiltins() {}
 void VertexFormat_RegisterFunctions() {}
 void InitSteamFunctions() {}
 void InitPushFunctions() {}
-void InitQuboFunctions() {}
+void InitIAPFunctions() {}
+void JS_RegisterInternals() {}
 void InitLiveTileFunctions() {}
 void Layer_RegisterFunctions() {}

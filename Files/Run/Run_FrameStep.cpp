@@ -4,6 +4,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Graphics_API/GPUState.h"
+#include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
@@ -89,7 +90,7 @@ void Run_FrameStep() {
   if (g_GR.device) GPUState_Flush();
   LoadSave_PerformQueuedLoad();
   IO_Update();
-  Platform_Step();
+  Qubo_Tick();
 
   if (g_FreezeWhenInactive && !g_WindowHasFocus) return;
   if (!g_RunRoom) return;

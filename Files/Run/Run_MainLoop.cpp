@@ -8,7 +8,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Stubs/PlatformServicesStub.h"
+#include "Files/Function/Qubo_Functions.h"
 #include "Files/Stubs/RunLoopServicesStub.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"

@@ -10,6 +10,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Instance/Instance.h"
@@ -376,7 +377,7 @@ void Engine_Shutdown() {
   }
   try {
     Gestures_Clear();
-    Platform_ShutdownServices();
+    Qubo_Shutdown();
     Sequences_FreeAll();
     HighScore_Save();
     Code_Constant_Free();

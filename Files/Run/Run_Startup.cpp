@@ -37,7 +37,7 @@
 #include "Files/Stubs/DisplayStub.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
-#include "Files/Stubs/PlatformServicesStub.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Stubs/RunLoopServicesStub.h"
 #include "Linux/Folders.h"
 #include "Linux/Window/PlatformWindow.h"
@@ -230,7 +230,7 @@ void Run_ResetGameState() {
   g_CursorSprite = -1;
   g_TransitionKind = 0;
   g_StepCounter = 0;
-  Window_SetCursor(g_OptionShowCursor ? 0 : -1);
+  Window_SetCursor(g_GameOptions.ShowCursor ? 0 : -1);
 }
 
 bool PrepareGame() {

@@ -14,7 +14,7 @@
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Stubs/InputStub.h"
-#include "Files/Stubs/PlatformServicesStub.h"
+#include "Files/Function/Qubo_Functions.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Stubs/ServiceShutdownStub.h"
 #include "Linux/CrashDump.h"

@@ -9,10 +9,13 @@
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Graphics/Textures.h"
+#include "Files/Language/Language_Manager.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/CompiledGame.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Tags/TagManager.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 
@@ -251,6 +254,21 @@ bool NineSlice(uint8_t*, uint32_t, uint8_t*) {
   return true;
 }
 bool Nothing(uint8_t*, uint32_t, uint8_t*) { return true; }
+// The options, languages and tags readers answer for themselves (an unknown
+// layout or version is not a load failure); only a malformed chunk, reported
+// through GameData_Fail, stops the load.
+bool LoadOptions(uint8_t* c, uint32_t l, uint8_t* d) {
+  Option_Load(c, l, d);
+  return !g_GameData.failed;
+}
+bool LoadLanguages(uint8_t* c, uint32_t l, uint8_t* d) {
+  Language_Load(c, l, d);
+  return !g_GameData.failed;
+}
+bool LoadTags(uint8_t* c, uint32_t l, uint8_t* d) {
+  Tag_Load(c, l, d);
+  return !g_GameData.failed;
+}
 
 struct Dispatch {
   uint32_t tag;
@@ -259,8 +277,8 @@ struct Dispatch {
 
 const Dispatch kDispatch[] = {
     {Tag("GEN7"), ReadHeaderGen7},        {Tag("GENL"), ReadHeaderGen7},
-    {Tag("GEN8"), ReadHeaderGen8},        {Tag("OPTN"), Option_LoadChunk},
-    {Tag("LANG"), Language_LoadChunk},    {Tag("EXTN"), Extension_LoadChunk},
+    {Tag("GEN8"), ReadHeaderGen8},        {Tag("OPTN"), LoadOptions},
+    {Tag("LANG"), LoadLanguages},        {Tag("EXTN"), Extension_LoadChunk},
     {Tag("SOND"), LoadSound},             {Tag("AGRP"), LoadAudioGroups},
     {Tag("SPRT"), Sprite_LoadChunk},      {Tag("BGND"), Background_LoadChunk},
     {Tag("PATH"), Path_LoadChunk},        {Tag("SCPT"), Script_LoadChunk},
@@ -268,7 +286,7 @@ const Dispatch kDispatch[] = {
     {Tag("SHDR"), Shader_LoadChunk},      {Tag("FONT"), Font_LoadChunk},
     {Tag("TMLN"), TimeLine_LoadChunk},    {Tag("OBJT"), Object_LoadChunk},
     {Tag("ACRV"), AnimCurve_LoadChunk},   {Tag("SEQN"), Sequence_LoadChunk},
-    {Tag("TAGS"), AssetTags_LoadChunk},   {Tag("ROOM"), Room_LoadChunk},
+    {Tag("TAGS"), LoadTags},              {Tag("ROOM"), Room_LoadChunk},
     {Tag("EMBI"), LoadEmbeddedImages},    {Tag("TPAG"), TexturePage_LoadChunk},
     {Tag("TGIN"), LoadTextureGroups},     {Tag("CODE"), Code_PatchChunk},
     {Tag("FUNC"), Function_LinkChunk},    {Tag("TXTR"), Texture_LoadChunk},
@@ -298,7 +316,9 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
   TimeLine_Reset();
   Object_Reset();
   Room_Reset();
-  Option_Reset();
+  Option_SetDefaults();
+  Language_Free();
+  Tag_Reset();
   Texture_ResetChunks();
   if (g_LayerMode) CameraManager_ResetWithDefault();
 

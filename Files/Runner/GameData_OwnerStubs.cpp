@@ -6,16 +6,12 @@ void Sound_ResetLegacy() {}
 void Sprite_Reset() {}
 void Background_Reset() {}
 void Font_Reset() {}
-void Option_Reset() {}
 
 void ScriptObjectLibrary_BuildPrototypes() {}
 void ScriptObjectLibrary_BuildResourceObject() {}
-bool Audio_NewSystemOn() { return true; }
 
 #define TESSARO_CHUNK_STUB(fn) \
   bool fn(uint8_t*, uint32_t, uint8_t*) { return true; }
-TESSARO_CHUNK_STUB(Option_LoadChunk)
-TESSARO_CHUNK_STUB(Language_LoadChunk)
 TESSARO_CHUNK_STUB(Extension_LoadChunk)
 TESSARO_CHUNK_STUB(Audio_LoadSoundChunk)
 TESSARO_CHUNK_STUB(Sound_LoadLegacyChunk)
@@ -26,7 +22,6 @@ TESSARO_CHUNK_STUB(Shader_LoadChunk)
 TESSARO_CHUNK_STUB(Font_LoadChunk)
 TESSARO_CHUNK_STUB(AnimCurve_LoadChunk)
 TESSARO_CHUNK_STUB(Sequence_LoadChunk)
-TESSARO_CHUNK_STUB(AssetTags_LoadChunk)
 TESSARO_CHUNK_STUB(Audio_LoadWaveChunk)
 TESSARO_CHUNK_STUB(Sound_LoadLegacyWaveChunk)
 #undef TESSARO_CHUNK_STUB

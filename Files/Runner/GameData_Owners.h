@@ -2,6 +2,8 @@
 // resets of the full pass, the effects of the header and one handler per chunk.
 // Owners not built yet are stubbed in GameData_OwnerStubs.cpp; each owner's
 // issue removes its stubs from there and defines the real function in its own file.
+// The game options, languages and asset tags are read through their own
+// headers (Files/Option, Files/Language, Files/Tags).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,6 @@ void Font_Reset();
 void TimeLine_Reset();
 void Object_Reset();
 void Room_Reset();
-void Option_Reset();
 void CameraManager_ResetWithDefault();  // layer mode only
 
 // Header effects.
@@ -33,12 +34,9 @@ void ScriptObjectLibrary_BuildResourceObject(); // after the chunk walk
 void FrameTimer_SetGameSpeed(double framesPerSecond);
 void GameData_CreateGlobalObject(int slotCount);
 void Run_EndGame();
-bool Audio_NewSystemOn();                       // a game option
 
 // Chunk handlers of the full pass (the texture chunks' are in
 // Files/Graphics/Textures.h).
-bool Option_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);      // OPTN
-bool Language_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);    // LANG
 bool Extension_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);   // EXTN
 bool Audio_LoadSoundChunk(uint8_t* chunk, uint32_t length, uint8_t* data);  // SOND, new audio system
 bool Sound_LoadLegacyChunk(uint8_t* chunk, uint32_t length, uint8_t* data); // SOND, legacy
@@ -53,7 +51,6 @@ bool TimeLine_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);    // T
 bool Object_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);      // OBJT
 bool AnimCurve_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);   // ACRV
 bool Sequence_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);    // SEQN
-bool AssetTags_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);   // TAGS
 bool Room_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);        // ROOM
 bool Audio_LoadWaveChunk(uint8_t* chunk, uint32_t length, uint8_t* data);   // AUDO, new audio system
 bool Sound_LoadLegacyWaveChunk(uint8_t* chunk, uint32_t length, uint8_t* data);  // AUDO, legacy

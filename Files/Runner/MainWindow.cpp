@@ -5,7 +5,8 @@
 #include "Files/Runner/Entry.h"
 #include "Files/Stubs/DisplayStub.h"
 #include "Files/Stubs/InputStub.h"
-#include "Files/Stubs/PlatformServicesStub.h"
+#include "Files/Function/Qubo_Functions.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
@@ -114,7 +115,7 @@ bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* display
   else if (headerOptions & GAME_OPTION_RESIZABLE) options |= PLATFORM_WINDOW_RESIZABLE;
   const bool fullscreen = (headerOptions & GAME_OPTION_FULLSCREEN) != 0;
   if (fullscreen) options |= PLATFORM_WINDOW_FULLSCREEN;
-  const bool showCursor = (headerOptions & GAME_OPTION_SHOW_CURSOR) && g_OptionShowCursor;
+  const bool showCursor = (headerOptions & GAME_OPTION_SHOW_CURSOR) && g_GameOptions.ShowCursor;
   if (!showCursor) options |= PLATFORM_WINDOW_HIDE_CURSOR;
 
   g_LoaderConsole->Output("CreateWindowEx\n");
@@ -209,7 +210,7 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
       return Default(m);
     case WM_SETCURSOR:
       if (m.lParam == HTCLIENT) {
-        PlatformWindow_SetCursor(g_OptionShowCursor && s_cursorKind == 0 ? 0 : 1);
+        PlatformWindow_SetCursor(g_GameOptions.ShowCursor && s_cursorKind == 0 ? 0 : 1);
         return 1;
       }
       return Default(m);
@@ -248,7 +249,7 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
       IO_OnChar(int(m.wParam));
       return 0;
     case WM_SYSCOMMAND:
-      if ((m.wParam & 0xFFF0) == SC_KEYMENU && m.lParam == 13 && g_OptionAllowFullscreenKey)
+      if ((m.wParam & 0xFFF0) == SC_KEYMENU && m.lParam == 13 && g_GameOptions.AltEnterTogglesFullScreen)
         Window_SetFullscreen(!Window_GetFullscreen());
       return Default(m);
     case WM_SIZING:

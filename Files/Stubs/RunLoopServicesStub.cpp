@@ -1,6 +1,8 @@
 // Stand-ins for the services the run loop calls (see RunLoopServicesStub.h).
 #include "Files/Stubs/RunLoopServicesStub.h"
 
+#include "Files/Function/Qubo_Functions.h"
+
 void IO_Init() {}
 void IO_Update() {}
 void IO_Clear() {}
@@ -40,13 +42,10 @@ void Splash_Draw(int) {}
 
 void Network_Step() {}
 void Steam_Step() {}
-void Qubo_RunQueuedCalls() {}
 void Http_ReapThreads() {}
 void Debug_InitRemoteInterface() {}
 void Debug_ClearWatchpoints() {}
 void Debug_Update() {}
-void Platform_Step() {}
-void Platform_ShutdownServices() {}
 void HighScore_Save() {}
 
 void LoadSave_PerformQueuedLoad() {}

@@ -1,6 +1,6 @@
 // Stand-ins for the services the run loop calls whose owners are not built
 // yet: input, audio, extensions, timelines, particles, sequences, drawing,
-// networking, the platform services, HTTP, saved games, physics and instance motion.
+// networking, HTTP, saved games, physics and instance motion.
 // Each owner's issue removes its entries here and defines the real function
 // beside its subsystem (pointing the run loop's include at its header).
 #pragma once
@@ -52,16 +52,13 @@ void Background_InitTextures();
 void Sprite_InitTextures();
 void Splash_Draw(int frame);
 
-// Networking, the debugger link, the platform services, HTTP worker threads.
+// Networking, the debugger link, HTTP worker threads.
 void Network_Step();
 void Steam_Step();
-void Qubo_RunQueuedCalls();  // calls queued from other threads, run by the asynchronous phase
 void Http_ReapThreads();     // finished HTTP workers complete their requests
 void Debug_InitRemoteInterface();
 void Debug_ClearWatchpoints();
 void Debug_Update();
-void Platform_Step();  // the platform-service step with its pause event
-void Platform_ShutdownServices();
 void HighScore_Save();
 
 // Saved games: a queued game_load is carried out at the start of the frame step.

@@ -4,6 +4,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Run/Run_EventPhases.h"
+#include "Files/Function/Qubo_Functions.h"
 #include "Files/Stubs/RunLoopServicesStub.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/Variable/Variable_OwnerServices.h"

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "Files/Code/Constants.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/GameData.h"
+#include "support/ChunkFileHolder.h"
+#include "tools/datafile/DataFileWriter.h"
+#include "tools/datafile/OptionsChunk.h"
 
 namespace {
 
@@ -22,8 +26,8 @@ struct ConstantTableTest : ::testing::Test {
     g_LayerMode = false;
     g_ExternalCallsRestricted = false;
     g_pfnResourceFindAssetByName = nullptr;
-    g_pfnGameOptionConstantCount = nullptr;
-    g_pfnGameOptionConstantName = nullptr;
+    Option_SetDefaults();
+    g_GameData = GameDataState{};
   }
   static double Get(const char* name, bool* found = nullptr) {
     RValue v{};
@@ -135,11 +139,14 @@ TEST_F(ConstantTableTest, PrepareStopsAtTheFirstBadOptionName) {
   Messages.clear();
   g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
   EXPECT_TRUE(Code_Constant_Prepare());  // no list
-  g_pfnGameOptionConstantCount = [] { return 3; };
-  g_pfnGameOptionConstantName = [](int i) {
-    static const char* names[] = {"OPT_A", "bad name", "OPT_C"};
-    return names[i];
-  };
+  // The game options' constants, read from a written OPTN chunk.
+  datafile::DataFileWriter w;
+  auto& options = w.AddChunk(std::make_unique<datafile::OptionsChunkWriter>());
+  for (const char* name : {"OPT_A", "bad name", "OPT_C"}) options.AddConstant(name, "1");
+  ChunkFileHolder file;
+  file.Install(w.Build());
+  ASSERT_TRUE(file.LoadChunk("OPTN", Option_Load));
+  ASSERT_EQ(g_GameOptions.ConstantCount, 3);
   const int before = Code_Constant_Count();
   EXPECT_FALSE(Code_Constant_Prepare());
   EXPECT_EQ(Code_Constant_Count(), before + 1);
