@@ -11,11 +11,13 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Linux/Window/WindowHandle.h"
 
 namespace {
 
-SDL_Window* s_window = nullptr;
+PlatformWindowHandle s_window;
 
 bool StartDevice() {
   if (g_GR.device) return true;
@@ -24,17 +26,23 @@ bool StartDevice() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  s_window = SDL_CreateWindow("bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  s_window.sdl = SDL_CreateWindow("bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   GR_Matrices_Init();
-  if (!s_window || !GR_D3D_Init(s_window, 1024, 768, 0)) return false;
+  if (!s_window.sdl || !GR_D3D_Init(&s_window, 1024, 768, 0) || g_GR.device->IsNull()) return false;
   GR_SetViewPort(0, 0, 1024, 768);
   GR_SetViewArea(0, 0, 1024, 768, 0);
   return true;
 }
 
-// Distinct texture handles; the batch only compares them (no texture binding
-// hook is installed, so every draw samples the unbound stage).
-GR_D3DTexture* Texture(int i) { return reinterpret_cast<GR_D3DTexture*>(static_cast<uintptr_t>(0x1000 + 16 * i)); }
+// Two small device textures; a change of texture splits the batch and binds.
+GR_D3DTexture* Texture(int i) {
+  static GR_D3DTexture* textures[2] = {};
+  if (!textures[i]) {
+    const uint32_t pixels[16] = {i ? 0xFF0000FFu : 0xFFFFFFFFu};
+    textures[i] = GR_D3DTexture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels), 4, 4, nullptr);
+  }
+  return textures[i];
+}
 
 inline void Sprite(GR_D3DTexture* tex, float x, float y) {
   auto* v = static_cast<GR_Vertex24*>(GR_AllocVerts(PR_TRIANGLELIST, tex, 24, 6));

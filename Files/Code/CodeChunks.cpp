@@ -128,7 +128,7 @@ bool LinkFunctionEntries(uint8_t* entries, uint32_t count, bool old) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = entries + 12 * i;
     const char* name = nullptr;
-    if (!GameData_String(ReadU32(e), &name)) return GameData_Fail("function %u has a bad name offset", i);
+    if (!GameData_Text(ReadU32(e), &name)) return GameData_Fail("function %u has a bad name offset", i);
     int id = -1;
     if (!Code_FunctionFind(name, &id)) {
       id = -1;
@@ -186,7 +186,7 @@ int VARI_Load(uint8_t* chunk, uint32_t length, uint8_t* data) {
     const uint32_t nameOffset = ReadU32(r);
     if (nameOffset == 0) break;
     const char* name = nullptr;
-    if (!GameData_String(nameOffset, &name)) {
+    if (!GameData_Text(nameOffset, &name)) {
       GameData_Fail("variable record %u has a bad name offset", (at - 12) / 20);
       return -1;
     }
@@ -216,7 +216,7 @@ bool Variable_LinkChunkOld(uint8_t* chunk, uint32_t length, uint8_t*) {
   for (uint32_t at = 0; length - at >= 12; at += 12) {
     const uint8_t* r = chunk + at;
     const char* name = nullptr;
-    if (!GameData_String(ReadU32(r), &name)) return GameData_Fail("variable record %u has a bad name offset", at / 12);
+    if (!GameData_Text(ReadU32(r), &name)) return GameData_Fail("variable record %u has a bad name offset", at / 12);
     const int id = Code_Variable_AddGlobal(name);
     if (id < 0 && !ReportUnresolved("Error on load\nUnable to find variable %s\n", name)) return false;
     const bool ok = WalkChain("variable", name ? name : "<null>", ReadU32(r + 4), int32_t(ReadU32(r + 8)), 4,

@@ -105,7 +105,7 @@ bool Code_Constant_AddDefinition(const char* name, const char*) {
 }
 
 bool Code_Constant_Prepare() {
-  for (int i = 0; i < g_GameOptions.ConstantCount; ++i) {
+  for (int32_t i = 0; i < g_GameOptions.ConstantCount; ++i) {
     const std::string trimmed = Trimmed(g_GameOptions.ConstantNames[i]);
     if (!Code_Constant_IsValidName(trimmed.c_str())) {
       ShowInvalid(trimmed);

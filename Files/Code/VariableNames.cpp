@@ -12,6 +12,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 
+int32_t g_InstanceVariableCount = 0;
 
 namespace {
 
@@ -186,7 +187,7 @@ bool Code_Variable_LoadLocalNames(const uint8_t* section, uint32_t length) {
     if (!u32(at, &count) || !u32(at + 4, &codeNameOffset) || count > (length - at - 8) / 8)
       return GameData_Fail("the local-variable list %u lies outside the function chunk", f);
     const char* codeName = nullptr;
-    if (!GameData_String(codeNameOffset, &codeName))
+    if (!GameData_Text(codeNameOffset, &codeName))
       return GameData_Fail("the local-variable list %u names its code at a bad offset", f);
     at += 8;
     LocalNameTable table;
@@ -196,7 +197,7 @@ bool Code_Variable_LoadLocalNames(const uint8_t* section, uint32_t length) {
       uint32_t nameOffset = 0;
       const char* name = nullptr;
       u32(at + 4, &nameOffset);
-      if (!GameData_String(nameOffset, &name))
+      if (!GameData_Text(nameOffset, &name))
         return GameData_Fail("local variable %u of list %u has a bad name offset", i, f);
       table.names.emplace_back(name ? name : "");
     }

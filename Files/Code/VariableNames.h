@@ -23,6 +23,10 @@ enum : int {
   VARIABLE_KIND_STATIC = -16,
 };
 
+// A new instance's or struct's script-object slot count (the game's instance
+// variables).
+extern int32_t g_InstanceVariableCount;
+
 void Code_Variable_Init(int globalCount, int instanceCount, int localCount);
 // The id of a VARI record's name (or a compiled game's instance name); below 0
 // when the name cannot be registered (an index outside 0..VARIABLE_MAX_INDEX-1).

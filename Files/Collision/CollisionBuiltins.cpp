@@ -9,7 +9,7 @@
 #include "Files/Function/Function_Rows.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/Support_DsPools.h"
 
 namespace {
 

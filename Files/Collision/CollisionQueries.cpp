@@ -14,7 +14,7 @@
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/Support_DsList.h"
 
 namespace {
 
@@ -317,7 +317,7 @@ void InstanceList_AddToDsList(const InstanceHits& hits, CDS_List* list, float cx
   if (!ordered) {
     for (CInstance* inst : hits) {
       RValue_SetReal(&v, static_cast<double>(inst->m_id));
-      DsList_Add(list, &v);
+      list->Add(&v);
     }
     return;
   }
@@ -331,6 +331,6 @@ void InstanceList_AddToDsList(const InstanceHits& hits, CDS_List* list, float cx
             [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) { return a.first < b.first; });
   for (const auto& e : byDistance) {
     RValue_SetReal(&v, static_cast<double>(e.second));
-    DsList_Add(list, &v);
+    list->Add(&v);
   }
 }

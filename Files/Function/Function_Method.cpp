@@ -7,14 +7,11 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_MathMembers.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Javascript/Javascript.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Script/Script.h"
-
-LanguageBuiltinHooks g_LanguageBuiltinHooks;
 
 namespace math_family {
 namespace {

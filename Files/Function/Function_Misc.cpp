@@ -19,10 +19,9 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_GIF.h"
-#include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_MiscMembers.h"
 #include "Files/Function/Function_Rows.h"
-#include "Files/Function/Qubo_Functions.h"
+#include "Files/Function/Qubo_Routines.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Motion/MotionGrid.h"
@@ -32,11 +31,12 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
@@ -91,7 +91,7 @@ void Debug_PrintResourceCounts() {
   out->Output("DS Maps: %d\n", DS_CountMaps());
   out->Output("DS Queues: %d\n", DS_CountQueues());
   out->Output("DS Grids: %d\n", DS_CountGrids());
-  out->Output("DS Priority: %d\n", DS_CountPriority());
+  out->Output("DS Priority: %d\n", DS_CountPriorities());
   out->Output("DS Stacks: %d\n", DS_CountStacks());
   out->Output("MP Grids: %d\n", MPGrid_CountUsed());
   if (g_RunRoom) out->Output("Instances: %d\n", g_RunRoom->m_Active.count);
@@ -237,11 +237,12 @@ TESSARO_BUILTIN(F_game_set_speed) {
   else if (type == 0) fps = value;
   else if (type == 1) fps = 1000000.0 / value;
   else return;
-  if (g_LanguageBuiltinHooks.frameTimerSetFPS) g_LanguageBuiltinHooks.frameTimerSetFPS(fps);
+  FrameTimer_SetFPS(fps);
 }
 TESSARO_BUILTIN(F_game_get_speed) {
-  const double fps = g_LanguageBuiltinHooks.frameTimerGetFPS ? g_LanguageBuiltinHooks.frameTimerGetFPS() : 0.0;
-  if (fps == 0.0) return RValue_SetReal(result, 0.0);
+  // Without a target rate the timer only measures frames: the speed is 0.
+  if (!(g_FrameTimer.targetFps > 0.0)) return RValue_SetReal(result, 0.0);
+  const double fps = FrameTimer_GetFPS();
   RValue_SetReal(result, Arg_GetInt32(args, 0) == 0 ? fps : 1000000.0 / fps);
 }
 

@@ -1,19 +1,34 @@
-// The platform services: the per-frame platform step with its pause event,
-// the game another game asked to launch (qbg_player_run), operating-system
-// facts, and the built-ins of the URL, clipboard and main-window services.
+// The platform services: the platform family's registration, the per-frame
+// platform step with its pause event, the script calls other threads queue
+// for the main thread, the shutdown, and the game another game asked to
+// launch (qbg_player_run).
 #pragma once
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
+class Mutex;
 
-class CInstance;
-
-// The per-frame platform-service step with its pause event, the pause event
-// of the window's deactivation, and the shutdown (the achievement cache).
+// The per-frame step, called by the frame step right after the input update:
+// the achievement requests, then the pause event (os_is_paused is 1 during
+// the one frame after a pause was registered).
 void Qubo_Tick();
+// A pause: the game window lost activation to another application.
 void Qubo_RegisterPauseEvent();
+// Runs the queued script calls; called at the start of the asynchronous phase.
+void Qubo_RunQueuedCalls();
+// Writes the achievement cache (engine shutdown).
 void Qubo_Shutdown();
+// Whether the frame runs after a pause (what os_is_paused answers).
+bool Qubo_IsPaused();
+// Forgets the pause state (a new game; tests).
+void Qubo_ResetPause();
+
+// Queued script calls: the ds queue they wait in (-1: none; nothing in the
+// engine creates it). Each call is the script id (a real, as Script_Perform
+// takes it), the argument count n (a real) and then n values. A producer on
+// another thread adds the entries of one call while it holds the lock.
+extern int32_t g_QueuedCallsQueue;
+Mutex& Qubo_QueuedCallsLock();
 
 // What qbg_player_run stores for the relaunch (memory-manager texts, null when unset).
 struct PlayerRunRequest {
@@ -29,19 +44,3 @@ void PlayerRun_Store(const char* gameFile, const char* saveFolder, const char* r
 // Frees the stored game and exit file (the relaunch has taken them).
 void PlayerRun_FreeGameAndExit();
 void PlayerRun_FreeReturnSaveFolder();
-
-// Operating-system facts behind os_version, browser_width and browser_height:
-// major * 65536 + minor (-1 when unknown), and the game window's last size.
-int32_t OS_GetVersion();
-int32_t OS_GetBrowserWidth();
-int32_t OS_GetBrowserHeight();
-
-// The built-ins of the URL, clipboard and main-window services, which the
-// miscellaneous family registers.
-void F_window_handle(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_window_device(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_set_program_priority(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_set_application_title(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_clipboard_has_text(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_clipboard_set_text(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_clipboard_get_text(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -147,8 +147,7 @@ void GR_SetViewPort(int x, int y, int w, int h) {
   s.viewportW = w;
   s.viewportH = h;
   s.viewportSet = true;
-  GPUViewport vp{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h), 0.0f, 1.0f};
-  g_GR.context->RSSetViewports(1, &vp);
+  GR_D3D_SetViewport(x, y, w, h);
 }
 
 void GR_SetPerspective(bool on) { g_GRView.perspective = on; }

@@ -23,6 +23,8 @@ struct GR_ViewState {
   Matrix matrices[5] = {MATRIX_IDENTITY, MATRIX_IDENTITY, MATRIX_IDENTITY, MATRIX_IDENTITY, MATRIX_IDENTITY};
   // The view area last given to GR_SetViewArea.
   float viewX = 0, viewY = 0, viewW = 0, viewH = 0, viewAngle = 0;
+  // The default view size: set by the device start-up (limited to the back
+  // buffer) and by GR_SetDefaultView; the one copy of it.
   int defaultViewW = 640, defaultViewH = 480;
   // The viewport last set (viewportSet false: none yet, the whole target).
   int viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;

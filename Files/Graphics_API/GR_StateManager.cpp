@@ -7,6 +7,7 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Lights.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 
 GR_BackendStateBlock g_GRBackend;
@@ -439,8 +440,7 @@ void GR_ResetRenderStates() {
   GR_SetFog(s_fogOn, s_fogColour, static_cast<double>(static_cast<int32_t>(s_fogStart)),
             static_cast<double>(static_cast<int32_t>(s_fogEnd)));
   if (g_GR.context) {
-    GPUShaderResourceView* none = nullptr;
-    g_GR.context->PSSetShaderResources(0, 1, &none);
+    GR_ResetTextureStages();
     GR_D3D_SetStageBound(0, false);
   }
   GR_SetTexFilter(g_GR.textureInterpolation);

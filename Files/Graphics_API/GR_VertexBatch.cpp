@@ -7,7 +7,7 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_Shader.h"
-#include "Files/Graphics_API/GR_Texture.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"

@@ -7,12 +7,12 @@
 
 #include "Files/Runner/GameData.h"
 
-// The name of record i, read from the first word of the record at `offset`;
-// `noun` names one record ("path") in the failure text.
+// The name of record i: the text whose offset is the first word of the record
+// at `offset`; `noun` names one record ("path") in the failure text.
 inline bool ChunkRecords_Name(uint32_t offset, const char* noun, uint32_t i, const char** name) {
   uint32_t nameOffset = 0;
   *name = nullptr;
-  if (!GameData_U32(offset, &nameOffset) || !GameData_String(nameOffset, name))
+  if (!GameData_U32(offset, &nameOffset) || !GameData_Text(nameOffset, name))
     return GameData_Fail("%s %u has a bad name offset", noun, i);
   return true;
 }

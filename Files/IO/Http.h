@@ -1,5 +1,6 @@
-// HTTP requests as the frame step sees them.
+// HTTP requests as the asynchronous phase sees them.
 #pragma once
 
-// The asynchronous request phase: delivers the finished requests.
-void Run_HttpRequests();
+// Finished HTTP worker threads complete their requests (start of the
+// asynchronous phase, main thread).
+void Http_ReapThreads();

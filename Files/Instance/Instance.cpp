@@ -7,6 +7,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
+#include "Files/Code/VariableNames.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/Run_Deferred.h"
@@ -14,7 +15,6 @@
 #include "Platform/EngineSettings.h"
 
 uint64_t g_EventStepCounter = 0;
-int32_t g_InstanceVariableCount = 0;
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
-#include "Platform/ByteRead.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
+#include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -50,17 +50,6 @@ struct FileSpan {
   bool U32(uint64_t offset, uint32_t* out) const {
     if (!Has(offset, 4)) return false;
     *out = ReadU32(data + offset);
-    return true;
-  }
-  // A string record {u32 length, bytes, 0}; offset 0 is no string.
-  bool String(uint32_t offset, const char** out) const {
-    *out = nullptr;
-    if (offset == 0) return true;
-    uint32_t length;
-    if (!U32(offset, &length)) return false;
-    if (!Has(uint64_t(offset) + 4, uint64_t(length) + 1)) return false;
-    if (data[uint64_t(offset) + 4 + length] != 0) return false;
-    *out = reinterpret_cast<const char*>(data + offset + 4);
     return true;
   }
 };
@@ -185,7 +174,8 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* file, uin
     auto* object = new CObject(static_cast<int32_t>(i));
     const char* name = nullptr;
     bool ok = span.Has(offset, 4) && object->LoadFromChunk(file + offset, file, fileSize, version);
-    if (ok && !span.String(ReadU32(file + offset), &name)) ok = LoadFail("object %u: bad name offset", i);
+    if (ok && !GameData_Text(file, fileSize, ReadU32(file + offset), &name))
+      ok = LoadFail("object %u: bad name offset", i);
     if (!ok) {
       if (!s_loadError[0]) LoadFail("object %u: record outside the file", i);
       delete object;

@@ -1,8 +1,11 @@
-// Particle systems as the start-up, the frame step and the rooms see them.
+// Particle types and systems as the start-up, the frame step and the rooms
+// see them.
 #pragma once
 
 #include <cstdint>
 
+// Engine start: frees every particle type and system and empties both tables.
+void Particle_Init();
 // The 14 built-in particle shape textures (once the device is up).
 void Particle_InitShapes();
 // Steps every automatic particle system once per frame.

@@ -8,11 +8,13 @@
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Code/RValue.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/GameData.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
 
@@ -31,17 +33,6 @@ struct FileReader {
   const RoomFile& f;
 
   bool Fits(uint64_t at, uint64_t bytes) const { return at <= f.size && bytes <= f.size - at; }
-  // The text of the string record at `offset` (0: null).
-  bool String(uint32_t offset, const char** out) const {
-    *out = nullptr;
-    if (offset == 0) return true;
-    if (!Fits(offset, 4)) return false;
-    const uint32_t length = Bytes_U32(f.data + offset);
-    const uint64_t text = uint64_t(offset) + 4;
-    if (!Fits(text, uint64_t(length) + 1) || f.data[text + length] != 0) return false;
-    *out = reinterpret_cast<const char*>(f.data + text);
-    return true;
-  }
   // A list at `offset`: a count and that many record offsets, each record
   // `recordSize` bytes inside the file. Offset 0 is an empty list.
   bool List(uint32_t offset, uint32_t recordSize, const char* what, std::vector<const uint8_t*>* out) const {
@@ -217,8 +208,9 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
 
   const char* name = nullptr;
   const char* caption = nullptr;
-  if (!r.String(Bytes_U32(e + 0), &name)) return Room_LoadFail("the room's name lies outside the file");
-  if (!r.String(Bytes_U32(e + 4), &caption))
+  if (!GameData_Text(file.data, file.size, Bytes_U32(e + 0), &name))
+    return Room_LoadFail("the room's name lies outside the file");
+  if (!GameData_Text(file.data, file.size, Bytes_U32(e + 4), &caption))
     return Room_LoadFail("the caption of room %s lies outside the file", name ? name : "");
   const char* label = name ? name : "";
 
@@ -254,8 +246,10 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
 
   if (file.version >= 6) {
     m_physicsWorld = Bytes_I32(e + 56) != 0;
-    m_gravityX = static_cast<int32_t>(Bytes_F32(e + 76));
-    m_gravityY = static_cast<int32_t>(Bytes_F32(e + 80));
+    // A value outside int (or NaN) gives the most negative int, as the
+    // hardware conversion does, never undefined behaviour.
+    m_gravityX = Real_TruncInt32(Bytes_F32(e + 76));
+    m_gravityY = Real_TruncInt32(Bytes_F32(e + 80));
     m_pixelsToMetres = Bytes_F32(e + 84);
     if (m_physicsWorld) {
       const int32_t updateSpeed = g_LayerMode ? static_cast<int32_t>(FrameTimer_GetGameSpeed()) : m_speed;

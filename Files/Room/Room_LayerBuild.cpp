@@ -7,6 +7,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Runner/GameData.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/ByteRead.h"
@@ -22,17 +23,6 @@ struct EntryReader {
   uint64_t size;
 
   bool Fits(uint64_t at, uint64_t bytes) const { return at <= size && bytes <= size - at; }
-  // A text given by the offset of its string record (length word, text, NUL).
-  bool Text(uint32_t offset, const char** out) const {
-    *out = nullptr;
-    if (offset == 0) return true;
-    if (!Fits(offset, 4)) return false;
-    const uint32_t length = Bytes_U32(base + offset);
-    const uint64_t text = uint64_t(offset) + 4;
-    if (!Fits(text, uint64_t(length) + 1) || base[text + length] != 0) return false;
-    *out = reinterpret_cast<const char*>(base + text);
-    return true;
-  }
   // {count, count offsets}, each record `recordSize` bytes inside the data.
   bool List(uint32_t offset, uint32_t recordSize, const char* what, std::vector<const uint8_t*>* out) const {
     out->clear();
@@ -118,10 +108,10 @@ bool BuildLayer(CRoom* room, const EntryReader& rd, const uint8_t* rec, CLayer* 
       if (!rd.List(Bytes_U32(rec + 44), 44, "layer sequence", &sequences)) return false;
       std::vector<const char*> spriteNames(sprites.size()), sequenceNames(sequences.size());
       for (size_t i = 0; i < sprites.size(); i++)
-        if (!rd.Text(Bytes_U32(sprites[i]), &spriteNames[i]))
+        if (!GameData_Text(rd.base, rd.size, Bytes_U32(sprites[i]), &spriteNames[i]))
           return Room_LoadFail("the name of sprite element %zu lies outside the file", i);
       for (size_t i = 0; i < sequences.size(); i++)
-        if (!rd.Text(Bytes_U32(sequences[i]), &sequenceNames[i]))
+        if (!GameData_Text(rd.base, rd.size, Bytes_U32(sequences[i]), &sequenceNames[i]))
           return Room_LoadFail("the name of sequence element %zu lies outside the file", i);
       for (const uint8_t* t : tiles) {
         auto* e = static_cast<CLayerTileElement*>(Layer_NewElement(LAYER_ELEMENT_TILE));
@@ -215,7 +205,7 @@ bool Layers_BuildFromRoomData(CRoom* room, uint32_t layerListOffset) {
     const uint64_t at = static_cast<uint64_t>(records[i] - rd.base);
     if (!rd.Fits(at, LayerRecordSize(Bytes_I32(records[i] + 8))))
       return Room_LoadFail("layer record %zu runs past the file", i);
-    if (!rd.Text(Bytes_U32(records[i]), &names[i]))
+    if (!GameData_Text(rd.base, rd.size, Bytes_U32(records[i]), &names[i]))
       return Room_LoadFail("the name of layer record %zu lies outside the file", i);
   }
   for (size_t i = 0; i < records.size(); i++) {

@@ -7,7 +7,6 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/GameSave.h"
-#include "Files/IO/Http.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Networking/Network_Main.h"
@@ -24,6 +23,7 @@
 #include "Files/Run/Run_Motion.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Steam/Steam_Main.h"
+#include "Files/Support/Support_Async.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/Timing.h"
 

@@ -13,7 +13,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Graphics_API/GR_D3D.h"
-#include "Files/Graphics_API/WritePNG.h"
+#include "Files/Graphics_API/ImageCodecs.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
@@ -119,12 +119,7 @@ void Command_ScreenSave(const char* name) {
   int w = 0, h = 0;
   uint8_t* pixels = GR_ReadPixels(GR_GetBackBufferWidth(), GR_GetBackBufferHeight(), 0, 0, &w, &h);
   if (!pixels) return;
-  char path[FILE_PATH_MAX];
-  File_SavePath(path, sizeof path, name);
-  if (path[0] != '\0') {
-    File_CreateDirectoryForPath(path);
-    if (!write_png_file(path, pixels, w, h)) g_ReleaseConsole->Output("Unable to write screen save %s\n", name);
-  }
+  if (!write_png_file(name, pixels, w, h)) g_ReleaseConsole->Output("Unable to write screen save %s\n", name);
   MEM_FREE(pixels);
 }
 

@@ -22,6 +22,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
+#include "Files/Option/HighScore.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
@@ -30,12 +31,13 @@
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Score.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Support/Support_Async.h"
+#include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/Console.h"
@@ -396,12 +398,20 @@ void Engine_Shutdown() {
     ParticleSystem_FreeAll();
     Script_Free();
     TimeLine_Free();
+    // The code table's entries (room and instance creation code) go while
+    // the data block they may point into is still known.
+    Code_Free();
     GameData_Free();
     Sound_FreeAll();
+    Async_FreeAll();
+    DS_FreeAll();
     if (g_GR.device) GR_Shutdown();
     MainWindow_Destroy();
     GC_EndGamePass();
     GC_Shutdown();
+    // The built-in function table last: a "dispose" run by the final
+    // collection may still call built-ins. The next pass registers them again.
+    Function_Free();
   } catch (const QBTSLException& e) {
     VM_ReportUnhandledException(e.m_value);
   }

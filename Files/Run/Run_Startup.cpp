@@ -13,15 +13,21 @@
 #include "Files/Code/GC.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics/Draw_Main.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
+#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/IO/FileAccess.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
+#include "Files/Option/HighScore.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Deferred.h"
@@ -102,17 +108,27 @@ bool Startup_InitEngine() {
   if (g_RunPassHooks.initEngine) return g_RunPassHooks.initEngine();
   try {
     MemoryManager_SetFailureHandler(&MemoryFailure);
+    g_ErrorServices.endGame = &ErrorEndsGame;
+    g_ErrorServices.currentRoomName = &CurrentRoomName;
+    BuiltinImages_Init(BuiltinImages_Blob());
     Timing_Init();
     Crc32_InitTable();
     Win32_InitCommonControls();
-    g_ErrorServices.endGame = &ErrorEndsGame;
-    g_ErrorServices.currentRoomName = &CurrentRoomName;
+    File_InitTempDirectory();
+    Draw_InitCirclePrecision();
+    Code_Constant_Init();
+    View_InitPorts();
+    Particle_Init();
     Run_InitGlobals();
+    SoundSlot_Startup();
     Variable_BuiltIn_Init();
+    Path_Init();
+    HighScore_Clear();
     g_ActivationChanges.Clear();
     g_ObjectChanges.Clear();
     g_DepthChanges.Clear();
     Camera_RegisterFunctions();
+    g_CameraManager.Clear();
     Win32_ProcessMessages();
   } catch (const QBTSLException& e) {
     VM_ReportUnhandledException(e.m_value);
@@ -171,6 +187,10 @@ void Startup_Sequence() {
     RunnerLoadGame();
     g_LoaderConsole->Output("Get Resolution\n");
     if (!GameData_Prepass(g_GameData.data, g_GameData.size) || g_GameData.failed) return;
+    // The header's project name names the save area; resolve it now, so that
+    // files and a crash dump find it made and cached.
+    Folder_SetProjectName(g_GameProjectName);
+    Win32_GetSaveFolder();
 
     g_LoaderConsole->Output("Create Window\n");
     MainWindow_Create(static_cast<int>(g_InitialWindowWidth), static_cast<int>(g_InitialWindowHeight),

@@ -18,7 +18,6 @@
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Sound/Sound_Main.h"
-#include "Files/Stubs/ErrorReportStub.h"
 #include "Linux/CrashDump.h"
 #include "Linux/Folders.h"
 #include "Linux/UnpackAtPaths.h"
@@ -105,6 +104,7 @@ int Entry_Run(int argc, const char* const* argv) {
     g_RestartFlag = 0;
     TakeDataFileBesideExecutable();
     ParseEngineCommandLine();
+    CrashDump_SetOptions(g_CrashDumps, g_CrashDumpFull, g_CrashDumpFolder);
     if (g_CrashDumps) CrashDump_Install();
     MakeGameFileAbsolute();
 
@@ -165,7 +165,7 @@ void Run_Relaunch() {
     CommandWords() = {"-game", g_ExitFilePath};
     g_LaunchedGame = 0;
     PlayerRun_FreeReturnSaveFolder();
-    Error_ClearEndedByError();
+    Error_ResetEndedFlag();
     g_RestartFlag = 1;
     CommandLine_SetText(&g_ExitFilePath, nullptr);
     Folder_SetSaveFolder(nullptr);
@@ -175,7 +175,7 @@ void Run_Relaunch() {
 
 void Run_ResetGlobals() {
   g_GameFilePath.clear();
-  Folder_ResetGameFolder();
+  Folder_SetGameFile(nullptr);
   // The next pass starts with an empty queue (the WM_QUIT posted above included).
   PlatformWindow_DiscardMessages();
   g_WindowClosed = 0;

@@ -11,8 +11,8 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Shader.h"
-#include "Files/Graphics_API/GR_Texture.h"
 #include "Files/Javascript/Javascript.h"
 #include "Files/Language/Language_Manager.h"
 #include "Files/Option/Option_Main.h"
@@ -129,17 +129,25 @@ bool GameData_U32(uint64_t offset, uint32_t* out) {
   return true;
 }
 
-bool GameData_Text(uint32_t offset, const char** out) {
+bool GameData_Text(const uint8_t* file, uint64_t size, uint32_t offset, const char** out) {
   *out = nullptr;
   if (offset == 0) return true;
-  if (!g_GameData.data || offset >= g_GameData.size) return false;
-  const uint8_t* text = g_GameData.data + offset;
-  if (!std::memchr(text, 0, g_GameData.size - offset)) return false;
+  if (!file || offset >= size) return false;
+  const uint8_t* text = file + offset;
+  if (!std::memchr(text, 0, size - offset)) return false;
   *out = reinterpret_cast<const char*>(text);
   return true;
 }
 
-bool GameData_String(uint32_t offset, const char** out) {
+bool GameData_Text(uint32_t offset, const char** out) {
+  return GameData_Text(g_GameData.data, g_GameData.size, offset, out);
+}
+
+namespace {
+
+// A string record of the string table: {u32 length, the bytes, NUL}, `offset`
+// at its length word. The record must lie wholly inside the file.
+bool StringRecordText(uint32_t offset, const char** out) {
   *out = nullptr;
   if (offset == 0) return true;
   uint32_t length = 0;
@@ -151,12 +159,14 @@ bool GameData_String(uint32_t offset, const char** out) {
   return true;
 }
 
+}  // namespace
+
 const char* GameData_StringAt(uint32_t index) {
   if (index >= g_GameData.stringCount) return nullptr;
   uint32_t offset = 0;
   const char* text = nullptr;
   if (!GameData_U32(uint64_t(g_GameData.stringListOffset) + 4ull * index, &offset)) return nullptr;
-  return GameData_String(offset, &text) ? text : nullptr;
+  return StringRecordText(offset, &text) ? text : nullptr;
 }
 
 namespace {
@@ -225,22 +235,21 @@ bool KeepGlob(uint8_t* chunk, uint32_t length, uint8_t*) {
 bool KeepGmen(uint8_t* chunk, uint32_t length, uint8_t*) {
   return KeepIdList("game-end", chunk, length, &g_GameData.gameEndCount, &g_GameData.gameEndListOffset);
 }
-bool KeepTpag(uint8_t* chunk, uint32_t length, uint8_t*) {
-  const uint32_t n = Bytes_U32(chunk);
-  if (length < 4 || n > (length - 4) / 4) return GameData_Fail("the texture-page list holds fewer entries than it counts");
-  g_GameData.tpag = chunk;
-  g_GameData.tpagLength = length;
-  return true;
+// The texture groups and embedded images of a later version are ignored; only a
+// malformed chunk fails the load.
+bool LoadTextureGroups(uint8_t* c, uint32_t l, uint8_t* d) {
+  TextureGroup_LoadChunk(c, l, d);
+  return !g_GameData.failed;
+}
+bool LoadEmbeddedImages(uint8_t* c, uint32_t l, uint8_t* d) {
+  EmbeddedImage_LoadChunk(c, l, d);
+  return !g_GameData.failed;
 }
 bool ReadHeaderGen7(uint8_t* chunk, uint32_t length, uint8_t*) {
   g_HeaderGeneration = 700;
   return GameData_ReadGEN8(chunk, length);
 }
 bool ReadHeaderGen8(uint8_t* chunk, uint32_t length, uint8_t*) { return GameData_ReadGEN8(chunk, length); }
-bool LoadOptions(uint8_t* c, uint32_t l, uint8_t* d) {
-  Option_Load(c, l, d);  // its result is not looked at
-  return true;
-}
 bool LoadSound(uint8_t* c, uint32_t l, uint8_t* d) {
   return g_GameOptions.UseNewAudio ? Audio_Load(c, l, d) : Sound_Init(c, l, d);
 }
@@ -255,6 +264,21 @@ bool NineSlice(uint8_t*, uint32_t, uint8_t*) {
   return true;
 }
 bool Nothing(uint8_t*, uint32_t, uint8_t*) { return true; }
+// The options, languages and tags readers answer for themselves (an unknown
+// layout or version is not a load failure); only a malformed chunk, reported
+// through GameData_Fail, stops the load.
+bool LoadOptions(uint8_t* c, uint32_t l, uint8_t* d) {
+  Option_Load(c, l, d);
+  return !g_GameData.failed;
+}
+bool LoadLanguages(uint8_t* c, uint32_t l, uint8_t* d) {
+  Language_Load(c, l, d);
+  return !g_GameData.failed;
+}
+bool LoadTags(uint8_t* c, uint32_t l, uint8_t* d) {
+  Tag_Load(c, l, d);
+  return !g_GameData.failed;
+}
 
 struct Dispatch {
   uint32_t tag;
@@ -264,7 +288,7 @@ struct Dispatch {
 const Dispatch kDispatch[] = {
     {Tag("GEN7"), ReadHeaderGen7},        {Tag("GENL"), ReadHeaderGen7},
     {Tag("GEN8"), ReadHeaderGen8},        {Tag("OPTN"), LoadOptions},
-    {Tag("LANG"), Language_Load},         {Tag("EXTN"), Extension_Load},
+    {Tag("LANG"), LoadLanguages},         {Tag("EXTN"), Extension_Load},
     {Tag("SOND"), LoadSound},             {Tag("AGRP"), LoadAudioGroups},
     {Tag("SPRT"), Sprite_Load},           {Tag("BGND"), Background_Load},
     {Tag("PATH"), Path_LoadChunk},        {Tag("SCPT"), Script_LoadChunk},
@@ -272,9 +296,9 @@ const Dispatch kDispatch[] = {
     {Tag("SHDR"), Shader_Load},           {Tag("FONT"), Font_Load},
     {Tag("TMLN"), TimeLine_LoadChunk},    {Tag("OBJT"), Object_LoadChunk},
     {Tag("ACRV"), AnimCurve_Load},        {Tag("SEQN"), Sequence_Load},
-    {Tag("TAGS"), Tag_Load},              {Tag("ROOM"), Room_LoadChunk},
-    {Tag("EMBI"), EmbeddedImage_LoadChunk}, {Tag("TPAG"), KeepTpag},
-    {Tag("TGIN"), TextureGroup_LoadChunk}, {Tag("CODE"), Code_PatchChunk},
+    {Tag("TAGS"), LoadTags},              {Tag("ROOM"), Room_LoadChunk},
+    {Tag("EMBI"), LoadEmbeddedImages},    {Tag("TPAG"), TexturePage_LoadChunk},
+    {Tag("TGIN"), LoadTextureGroups},     {Tag("CODE"), Code_PatchChunk},
     {Tag("FUNC"), Function_LinkChunk},    {Tag("TXTR"), Texture_LoadChunk},
     {Tag("AUDO"), LoadWaves},             {Tag("NINE"), NineSlice},
     {Tag("STRG"), Nothing},               {Tag("VARI"), Nothing},
@@ -303,6 +327,9 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
   Object_Reset();
   Room_Reset();
   Option_SetDefaults();
+  Language_Free();
+  Tag_Reset();
+  Texture_ResetChunks();
   if (g_LayerMode) CameraManager_ResetWithDefault();
 
   GameData_RegisterCompiledVariables();
@@ -352,6 +379,7 @@ bool GameData_LoadForStartUp() {
 }
 
 void GameData_Free() {
+  Texture_ResetChunks();
   Path_Reset();
   TimeLine_Reset();
   GameData_FreeDebugInfo();

@@ -62,8 +62,6 @@ struct GameDataState {
   uint32_t gameEndListOffset = 0;
   int globalVariableCount = 0;    // "VARI" counts, replaced by the compiled game's
   int instanceVariableCount = 0;
-  uint8_t* tpag = nullptr;        // "TPAG" chunk data
-  uint32_t tpagLength = 0;
   bool failed = false;            // a pass found the file malformed
   char failure[256] = {};         // the text of the first failure
 };
@@ -89,14 +87,18 @@ void GameData_Free();
 
 // Bounds-checked access to the loaded block (all offsets from the file start).
 bool GameData_U32(uint64_t offset, uint32_t* out);
-// A text reference (header names, record names, every "offset of a text"):
-// `offset` is the text's first byte. 0 gives null and true; false when the text
-// and its NUL do not lie inside the file.
+// A text reference (header names, record names, every "offset of a text" in
+// the file): `offset` is the text's first byte, and the text runs to its NUL.
+// 0 gives null and true; false when the text and its NUL do not lie inside
+// the loaded file. Only the string table's entries are offsets of string
+// records (GameData_StringAt).
 bool GameData_Text(uint32_t offset, const char** out);
-// The text of the string record at `offset` (0 gives null and true); false when
-// the record does not lie wholly inside the file or is not terminated.
-bool GameData_String(uint32_t offset, const char** out);
-// Entry i of the string table, or null.
+// The same over a view of the file that a chunk reader was handed: `file` is
+// the start of the file and `size` the bytes it may read.
+bool GameData_Text(const uint8_t* file, uint64_t size, uint32_t offset, const char** out);
+// The text of entry i of the string table (its offset points at the string
+// record's length word), or null when there is no such entry or its record
+// does not lie wholly inside the file.
 const char* GameData_StringAt(uint32_t index);
 // The code ids of "GLOB" and "GMEN".
 bool GameData_GlobalInitId(uint32_t i, int32_t* id);

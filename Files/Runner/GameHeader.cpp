@@ -35,7 +35,7 @@ bool CheckLength(const uint8_t* header, uint32_t length) {
 }
 
 bool ReadName(const uint8_t* header, uint32_t at, const char* what, const char** out) {
-  if (!GameData_String(U32(header, at), out)) return GameData_Fail("the game header's %s lies outside the file", what);
+  if (!GameData_Text(U32(header, at), out)) return GameData_Fail("the game header's %s lies outside the file", what);
   return true;
 }
 

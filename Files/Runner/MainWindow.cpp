@@ -11,6 +11,7 @@
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Linux/Dialog/Dialog.h"
+#include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
@@ -124,7 +125,12 @@ bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* display
   g_LoaderConsole->Output("CreateWindowEx\n");
   if (!PlatformWindow_Create("", -1, -1, w, h, options)) {
     g_DebugConsole->Output("Failed to create mainwindow\n");
-    return false;
+    // A headless run shows nothing anyway: without a display it goes on with
+    // the null window (and so the null graphics device).
+    if (!g_NoMainLoop || PlatformWindow_Backend() == NullWindow_Backend()) return false;
+    g_ReleaseConsole->Output("No display: the headless run goes on with the null window\n");
+    PlatformWindow_SetBackend(NullWindow_Backend());
+    if (!PlatformWindow_Create("", -1, -1, w, h, options)) return false;
   }
   g_FullscreenWanted = fullscreen;
   g_FullscreenInForce = fullscreen;

@@ -31,16 +31,6 @@ int32_t s_allocated = 0;  // slots allocated in both arrays
 
 uint32_t ReadU32(const uint8_t* p) { return Bytes_U32(p); }
 
-// The text of the string record {u32 length, bytes, NUL} at `offset` of the
-// data, or null when the record does not lie wholly inside it.
-const char* TextAt(const uint8_t* data, size_t dataSize, size_t offset) {
-  if (offset >= dataSize || dataSize - offset < 4) return nullptr;
-  const size_t length = ReadU32(data + offset);
-  const size_t text = offset + 4;
-  if (length >= dataSize - text || data[text + length] != 0) return nullptr;
-  return reinterpret_cast<const char*>(data + text);
-}
-
 char* CopyText(const char* s) {
   size_t n = std::strlen(s);
   char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
@@ -98,12 +88,7 @@ bool CScript::LoadFromChunk(const uint8_t* data, size_t dataSize, size_t entry) 
   m_stream = nullptr;
   m_compiled = nullptr;
   if (entry > dataSize || dataSize - entry < 8) return false;
-  uint32_t nameOffset = ReadU32(data + entry);
-  m_name = nullptr;
-  if (nameOffset != 0) {
-    m_name = TextAt(data, dataSize, nameOffset);
-    if (!m_name) return false;
-  }
+  if (!GameData_Text(data, dataSize, ReadU32(data + entry), &m_name)) return false;
   // This engine is always in compiled mode: the second word is the code index.
   m_codeRef = int32_t(ReadU32(data + entry + 4));
   return true;

@@ -53,7 +53,7 @@ extern int32_t Script_Main_number;
 void Script_Init();
 // Builds the table from the SCPT chunk at [chunkOffset, chunkOffset + chunkSize)
 // of the loaded data file; every offset counts from the start of the data, and
-// a name offset points at a string record {u32 length, text, NUL}.
+// a name offset points at the name's first byte (a NUL-terminated text).
 // A bad chunk is refused with a clear message on the main console (false)
 // and leaves the table empty.
 bool Script_LoadChunk(const uint8_t* data, size_t dataSize, size_t chunkOffset, size_t chunkSize);

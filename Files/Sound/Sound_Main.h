@@ -10,6 +10,8 @@ void Sound_Clear();
 bool Sound_Init(uint8_t* chunk, uint32_t length, uint8_t* data);
 bool Wave_Init(uint8_t* chunk, uint32_t length, uint8_t* data);
 
+// Engine start-up step of the legacy sound hardware.
+void SoundSlot_Startup();
 // Creates the legacy sound hardware and starts the audio system.
 void SoundSlot_Init();
 // Stops the audio system and the hardware.

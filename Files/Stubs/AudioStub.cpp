@@ -18,6 +18,7 @@ bool Audio_Load(uint8_t*, uint32_t, uint8_t*) { return s_standIn.IgnoreChunk("SO
 bool AudioGroup_Load(uint8_t*, uint32_t, uint8_t*) { return s_standIn.IgnoreChunk("AGRP"); }
 bool Audio_WAVs(uint8_t*, uint32_t, uint8_t*, int32_t) { return s_standIn.IgnoreChunk("AUDO"); }
 
+void SoundSlot_Startup() { s_standIn.Missing(); }
 void SoundSlot_Init() { s_standIn.Missing(); }
 void SoundSlot_Quit() { s_standIn.Missing(); }
 // No sound was read, so there is none to preload.

@@ -1,4 +1,4 @@
-// Stand-in for HTTP requests: none can be made, so none finishes.
+// Stand-in for HTTP requests: none can be made, so no worker thread finishes.
 #include "Files/IO/Http.h"
 #include "Files/Stubs/StandIn.h"
 
@@ -6,4 +6,4 @@ namespace {
 constinit StandIn s_standIn("HTTP requests");
 }  // namespace
 
-void Run_HttpRequests() { s_standIn.Missing(); }
+void Http_ReapThreads() { s_standIn.Missing(); }

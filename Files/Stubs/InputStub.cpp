@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Code/Function.h"
+#include "Files/Function/Qubo_Routines.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Stubs/InputStub.h"
 #include "Files/Stubs/StandIn.h"
@@ -134,3 +136,15 @@ std::vector<InputStubCall> InputStub_Calls() {
   return calls;
 }
 void InputStub_ClearCalls() { s_callCount = 0; }
+
+// The device mouse built-ins of the platform family.
+#define STAND_IN(standIn, fn) \
+  TESSARO_BUILTIN(fn) { standIn.MissingBuiltin(Function_RunningName()); }
+
+STAND_IN(s_standIn, F_device_mouse_check_button)
+STAND_IN(s_standIn, F_device_mouse_check_button_pressed)
+STAND_IN(s_standIn, F_device_mouse_check_button_released)
+STAND_IN(s_standIn, F_device_mouse_x)
+STAND_IN(s_standIn, F_device_mouse_y)
+
+#undef STAND_IN

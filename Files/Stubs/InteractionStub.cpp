@@ -1,7 +1,7 @@
 // Stand-in for the interaction family and the high-score table: no table is
 // read or written, and the family registers no built-ins.
 #include "Files/Function/Function_Families.h"
-#include "Files/Run/Run_Score.h"
+#include "Files/Option/HighScore.h"
 #include "Files/Stubs/StandIn.h"
 
 namespace {

@@ -8,6 +8,7 @@ namespace {
 constinit StandIn s_standIn("Particles");
 }  // namespace
 
+void Particle_Init() { s_standIn.Missing(); }
 void Particle_InitShapes() { s_standIn.Missing(); }
 void ParticleSystem_UpdateAll() { s_standIn.Missing(); }
 void ParticleSystem_RoomStart() { s_standIn.Missing(); }

@@ -1,4 +1,5 @@
-// Stand-in for asset lookup by name: no name names an asset.
+// Stand-in for the asset lookup of the resource family until the asset tables
+// and their lookup land: no name names an asset and no index has a name.
 #include <map>
 #include <string>
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-constinit StandIn s_standIn("Asset lookup by name");
+constinit StandIn s_standIn("Asset lookup");
 
 std::map<std::string, int32_t>& Assets() {
   static std::map<std::string, int32_t> assets;
@@ -17,12 +18,17 @@ std::map<std::string, int32_t>& Assets() {
 
 }  // namespace
 
-int32_t Resource_FindAssetByName(const char* name, int32_t* kind) {
+int32_t Resource_FindAssetByName(const char* name, int32_t* type) {
   s_standIn.Missing();
   auto it = name ? Assets().find(name) : Assets().end();
   if (it == Assets().end()) return -1;
-  if (kind) *kind = 0;
+  if (type) *type = ASSET_OBJECT;
   return it->second;
+}
+
+const char* Resource_GetAssetName(int32_t, int32_t) {
+  s_standIn.Missing();
+  return nullptr;
 }
 
 void ResourceStub_AddAsset(const char* name, int32_t index) { Assets()[name] = index; }

@@ -3,6 +3,6 @@
 
 #include <cstdint>
 
-// A name the lookup finds (kind 0), and forgetting every such name.
+// A name the lookup finds (as an object), and forgetting every such name.
 void ResourceStub_AddAsset(const char* name, int32_t index);
 void ResourceStub_Clear();

@@ -2,7 +2,7 @@
 // library converts them, objects do not convert; only the engine's own method
 // values are function objects, and none of them can be called from here;
 // property reads find nothing; the prototypes and the resource name object
-// are not built.
+// are not built, and the library's internal built-ins are not registered.
 #include "Files/Javascript/Javascript.h"
 
 #include <bit>
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "Files/Code/QBObject.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Stubs/StandIn.h"
 
 namespace {
@@ -130,3 +131,4 @@ void JS_StructToString(RValue*, CInstance*, CInstance*, int, RValue*) { s_standI
 
 void JS_InitPrototypes() { s_standIn.Missing(); }
 void JS_InitResourceObject() { s_standIn.Missing(); }
+void JS_RegisterInternals() { s_standIn.Missing(); }

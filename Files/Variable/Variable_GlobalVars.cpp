@@ -11,13 +11,14 @@
 #include "Files/Code/RefString.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Date.h"
-#include "Files/Function/Qubo_Functions.h"
+#include "Files/Function/Qubo_Routines.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
+#include "Files/Run/Run_Requests.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
@@ -119,8 +120,9 @@ bool GetInfinity(CInstance*, int32_t, RValue* out) { return Real(out, std::numer
 // B. Room
 
 bool GetRoom(CInstance*, int32_t, RValue* out) { return Real(out, g_RoomIndex); }
+// A room request as room_goto makes it: checked, performed after the frame step.
 bool SetRoom(CInstance*, int32_t, RValue* value) {
-  VarRoom_Goto(Rounded(value), g_TransitionKind);
+  Command_RoomGoto(Rounded(value));
   return true;
 }
 bool GetRoomFirst(CInstance*, int32_t, RValue* out) { return Real(out, VarRoom_First()); }

@@ -13,7 +13,7 @@
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/Support_Async.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Convert.h"
 #include "Files/Variable/Variable_OwnerServices.h"
@@ -276,7 +276,7 @@ bool SetTimelineIndex(CInstance* self, int32_t, RValue* value) {
 
 // Global values registered among the instance variables ------------------------------
 
-bool GetAsyncLoad(CInstance*, int32_t, RValue* out) { return Real(out, g_AsyncLoadMap); }
+bool GetAsyncLoad(CInstance*, int32_t, RValue* out) { return Real(out, g_AsyncLoad); }
 bool GetEventData(CInstance*, int32_t, RValue* out) { return Real(out, g_EventDataMap); }
 bool GetMinusOne(CInstance*, int32_t, RValue* out) { return Real(out, -1); }
 bool GetDisplayAA(CInstance*, int32_t, RValue* out) { return Real(out, static_cast<int32_t>(g_GR.multisampleSupport)); }

@@ -24,8 +24,6 @@ bool VarRoom_GetViewsEnabled();
 void VarRoom_SetViewsEnabled(bool on);
 int32_t VarRoom_First();
 int32_t VarRoom_Last();
-// The room change request of `room = n` (the frame step performs it; stand-in).
-void VarRoom_Goto(int32_t room, int32_t transitionKind);
 
 // Legacy backgrounds and views: index 0..7 (already clamped); values travel
 // as doubles holding the stored value exactly (flags 0/1, floats widened,

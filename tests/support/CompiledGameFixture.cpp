@@ -118,7 +118,7 @@ std::vector<uint8_t> BuildScriptData(const std::vector<ScriptEntry>& scripts, si
     size_t entry = payload + 4 + 4 * count + 8 * i;
     if (!scripts[i].present) continue;
     PutU32(d, payload + 4 + 4 * i, uint32_t(entry));
-    PutU32(d, entry, uint32_t(nameAt[i]));
+    PutU32(d, entry, nameAt[i] ? uint32_t(nameAt[i] + 4) : 0u);  // the text, after its length word
     PutU32(d, entry + 4, scripts[i].codeRef);
   }
   PutU32(d, 4, uint32_t(d.size() - payload));

@@ -32,8 +32,8 @@ void ChunkBuilder::Align(size_t alignment) {
   while (m_bytes.size() % alignment) U8(0);
 }
 
-void ChunkBuilder::StringRef(const std::string& text) {
-  m_refs.push_back({m_bytes.size(), RefKind::String, text, 0});
+void ChunkBuilder::TextRef(const std::string& text) {
+  m_refs.push_back({m_bytes.size(), RefKind::Text, text, 0});
   U32(0);
 }
 

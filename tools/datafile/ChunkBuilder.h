@@ -1,5 +1,5 @@
 // ChunkBuilder: the bytes of one chunk's data, with references that can only be
-// resolved once the whole file is laid out (string offsets, absolute offsets of
+// resolved once the whole file is laid out (text offsets, absolute offsets of
 // places inside this or another chunk).
 #pragma once
 
@@ -13,7 +13,7 @@ namespace datafile {
 class ChunkBuilder {
  public:
   enum class RefKind {
-    String,      // u32 offset of a string record (its length word) in the string table
+    Text,        // u32 offset of a text's first byte (the body of its string record)
     Label,       // u32 absolute offset of a named label (anywhere in the file)
     ChunkOffset, // u32 absolute offset of a position inside this chunk's data
     LabelDelta,  // i32 label - (absolute offset of this word) : relative positions
@@ -21,7 +21,7 @@ class ChunkBuilder {
   struct Ref {
     size_t at;
     RefKind kind;
-    std::string name;   // string text or label name
+    std::string name;   // the text or the label name
     int64_t value = 0;  // chunk-relative position (ChunkOffset) or addend
   };
   struct LabelDef {
@@ -40,10 +40,11 @@ class ChunkBuilder {
   void Zeros(size_t count) { m_bytes.insert(m_bytes.end(), count, 0); }
   void Align(size_t alignment);
 
-  // A u32 string offset; an empty optional-like null pointer writes 0.
-  void StringRef(const std::string& text);
-  void NullOrStringRef(const char* text) {
-    if (text) StringRef(text); else U32(0);
+  // A u32 text reference: the offset of the text's first byte. The text goes
+  // to the string table, whose record holds it; a null text writes 0.
+  void TextRef(const std::string& text);
+  void NullOrTextRef(const char* text) {
+    if (text) TextRef(text); else U32(0);
   }
   // A u32 absolute offset of a label defined in any chunk.
   void LabelRef(const std::string& label, int64_t addend = 0);

@@ -24,7 +24,7 @@ void CodeChunkWriter::Write(ChunkBuilder& out, const WriterContext& ctx) const {
     for (size_t i = 0; i < m_entries.size(); ++i) {
       const CodeEntry& e = m_entries[i];
       out.SetChunkOffsetRef(slots[i], out.Size());
-      out.StringRef(e.name);
+      out.TextRef(e.name);
       out.U32(static_cast<uint32_t>(e.words.size() * 4));
       out.Label(CodeWordLabel(static_cast<int>(i)));
       for (uint32_t w : e.words) out.U32(w);
@@ -36,7 +36,7 @@ void CodeChunkWriter::Write(ChunkBuilder& out, const WriterContext& ctx) const {
   for (size_t i = 0; i < m_entries.size(); ++i) {
     const CodeEntry& e = m_entries[i];
     out.SetChunkOffsetRef(slots[i], out.Size());
-    out.StringRef(e.name);
+    out.TextRef(e.name);
     const CodeEntry& body = (e.shared && e.sharesWith >= 0) ? m_entries[e.sharesWith] : e;
     out.U32(static_cast<uint32_t>(body.words.size() * 4));
     out.U32(e.localsWord);

@@ -97,7 +97,7 @@ std::vector<uint8_t> DataFileWriter::Build() const {
   table.strings = m_strings;
   for (auto& b : builders)
     for (auto& r : b.Refs())
-      if (r.kind == ChunkBuilder::RefKind::String &&
+      if (r.kind == ChunkBuilder::RefKind::Text &&
           std::find(table.strings.begin(), table.strings.end(), r.name) == table.strings.end())
         table.strings.push_back(r.name);
   if (stringSlot < 0 && !table.strings.empty()) {
@@ -129,8 +129,8 @@ std::vector<uint8_t> DataFileWriter::Build() const {
     for (auto& r : builders[i].Refs()) {
       const uint32_t at = static_cast<uint32_t>(starts[i] + r.at);
       switch (r.kind) {
-        case ChunkBuilder::RefKind::String:
-          patcher.WriteU32(at, patcher.Label(StringLabel(r.name)));
+        case ChunkBuilder::RefKind::Text:
+          patcher.WriteU32(at, patcher.Label(TextLabel(r.name)));
           break;
         case ChunkBuilder::RefKind::Label:
           patcher.WriteU32(at, static_cast<uint32_t>(patcher.Label(r.name) + r.value));

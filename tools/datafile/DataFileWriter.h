@@ -34,8 +34,8 @@ class DataFileWriter {
 
   // Adds the header chunk (tag from the info: "GEN8", "GEN7" or "GENL").
   HeaderInfo& Header(const HeaderInfo& info);
-  // A string in the string table; gives its index there. Strings used by
-  // chunks through ChunkBuilder::StringRef are added on their own.
+  // A string in the string table; gives its index there. Texts referenced by
+  // chunks through ChunkBuilder::TextRef are added on their own.
   int AddString(const std::string& text);
   // The chunk writers of this issue; each is added on first use.
   CodeChunkWriter& Code();

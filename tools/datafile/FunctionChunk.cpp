@@ -13,7 +13,7 @@ void FunctionChunkWriter::Write(ChunkBuilder& out, const WriterContext& ctx) con
   const bool fresh = ctx.NewCodeFormat();
   if (fresh) out.U32(static_cast<uint32_t>(functions.size()));
   for (const FunctionRef& f : functions) {
-    if (f.name) out.StringRef(*f.name); else out.U32(0);
+    if (f.name) out.TextRef(*f.name); else out.U32(0);
     out.U32(f.countOverride ? *f.countOverride : static_cast<uint32_t>(f.sites.size()));
     if (f.sites.empty()) {
       out.U32(0);
@@ -25,10 +25,10 @@ void FunctionChunkWriter::Write(ChunkBuilder& out, const WriterContext& ctx) con
   out.U32(static_cast<uint32_t>(locals.size()));
   for (const LocalNames& l : locals) {
     out.U32(static_cast<uint32_t>(l.names.size()));
-    out.StringRef(l.codeName);
+    out.TextRef(l.codeName);
     for (size_t i = 0; i < l.names.size(); ++i) {
       out.U32(static_cast<uint32_t>(i));
-      out.StringRef(l.names[i]);
+      out.TextRef(l.names[i]);
     }
   }
 }

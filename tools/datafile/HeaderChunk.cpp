@@ -17,14 +17,14 @@ void HeaderChunkWriter::Write(ChunkBuilder& out, const WriterContext&) const {
   out.U8(info.debug);
   out.U8(v);
   out.Zeros(6);
-  if (info.configName) out.StringRef(*info.configName); else out.U32(0);  // +8
+  if (info.configName) out.TextRef(*info.configName); else out.U32(0);  // +8
   out.U32(info.lastInstanceId);                                           // +12
   out.U32(info.lastTileId);                                               // +16
   out.U32(info.gameId);                                                   // +20
   out.Bytes(info.guid.data(), info.guid.size());                          // +24
   // With v <= 7 a room order overlays +40, so the name is only referenced without one.
   const bool overlaid = v <= 7 && !info.roomOrder.empty();
-  if (info.projectName && !overlaid) out.StringRef(*info.projectName); else out.U32(0);  // +40
+  if (info.projectName && !overlaid) out.TextRef(*info.projectName); else out.U32(0);  // +40
   out.U32(info.major);                                                    // +44
   if (v >= 8) {
     out.Zeros(12);                                                        // +48
@@ -34,7 +34,7 @@ void HeaderChunkWriter::Write(ChunkBuilder& out, const WriterContext&) const {
     out.Zeros(28);                                                        // +72
   }
   if (v >= 10) {
-    if (info.displayName) out.StringRef(*info.displayName); else out.U32(0);  // +100
+    if (info.displayName) out.TextRef(*info.displayName); else out.U32(0);  // +100
   }
   if (v >= 11) out.I64(0);                                                // +104
   if (v >= 12) out.I64(info.optionFlags2);                                // +112

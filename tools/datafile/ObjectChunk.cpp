@@ -63,7 +63,7 @@ void ObjectChunkWriter::Write(ChunkBuilder& out, const WriterContext& ctx) const
     if (!objects[i]) continue;
     const ObjectDef& o = *objects[i];
     out.SetChunkOffsetRef(slots[i], out.Size());
-    if (o.name) out.StringRef(*o.name); else out.U32(0);
+    if (o.name) out.TextRef(*o.name); else out.U32(0);
     out.I32(o.sprite);
     out.U32(o.visible);
     out.U32(o.solid);

@@ -10,7 +10,7 @@ void PathChunkWriter::Write(ChunkBuilder& out, const WriterContext&) const {
     if (!slots[i]) continue;
     const PathRecord& p = *slots[i];
     out.SetChunkOffsetRef(offsets[i], out.Size());
-    out.NullOrStringRef(p.name ? p.name->c_str() : nullptr);
+    out.NullOrTextRef(p.name ? p.name->c_str() : nullptr);
     out.U32(p.kind);
     out.U32(p.closed);
     out.U32(p.precision);

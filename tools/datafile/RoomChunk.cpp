@@ -5,8 +5,8 @@ namespace datafile {
 namespace {
 
 void WriteRoom(ChunkBuilder& out, const RoomDef& r, const WriterContext& ctx) {
-  if (r.name) out.StringRef(*r.name); else out.U32(0);
-  if (r.caption) out.StringRef(*r.caption); else out.U32(0);
+  if (r.name) out.TextRef(*r.name); else out.U32(0);
+  if (r.caption) out.TextRef(*r.caption); else out.U32(0);
   out.I32(r.width);
   out.I32(r.height);
   out.I32(r.speed);

@@ -5,7 +5,7 @@ namespace datafile {
 namespace {
 
 void WriteSpriteLike(ChunkBuilder& out, const RoomLayerSpriteDef& s) {
-  if (s.name) out.StringRef(*s.name); else out.U32(0);
+  if (s.name) out.TextRef(*s.name); else out.U32(0);
   out.I32(s.index);
   out.I32(s.x);
   out.I32(s.y);
@@ -31,7 +31,7 @@ size_t AssetSlot(ChunkBuilder& out, bool empty) {
 
 void WriteRoomLayers(ChunkBuilder& out, size_t slot, const std::vector<RoomLayerDef>& layers) {
   WriteOffsetList(out, slot, layers, [&](const RoomLayerDef& l) {
-    if (l.name) out.StringRef(*l.name); else out.U32(0);
+    if (l.name) out.TextRef(*l.name); else out.U32(0);
     out.I32(l.id);
     out.I32(l.kind);
     out.I32(l.depth);

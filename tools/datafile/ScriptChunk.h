@@ -1,5 +1,5 @@
 // "SCPT": u32 count, count u32 entry offsets (0: an empty slot), then the
-// entries {u32 name (string record offset, 0: none), u32 code reference}.
+// entries {u32 name (offset of the text, 0: none), u32 code reference}.
 #pragma once
 
 #include <optional>
@@ -29,7 +29,7 @@ class ScriptChunkWriter final : public ChunkWriter {
     for (size_t i = 0; i < scripts.size(); ++i) {
       if (!scripts[i]) continue;
       out.SetChunkOffsetRef(slots[i], out.Size());
-      if (scripts[i]->name) out.StringRef(*scripts[i]->name); else out.U32(0);
+      if (scripts[i]->name) out.TextRef(*scripts[i]->name); else out.U32(0);
       out.U32(scripts[i]->codeRef);
     }
   }

@@ -3,6 +3,7 @@
 namespace datafile {
 
 std::string StringLabel(const std::string& text) { return "$str:" + text; }
+std::string TextLabel(const std::string& text) { return "$text:" + text; }
 
 void StringChunkWriter::Write(ChunkBuilder& out, const WriterContext&) const {
   out.U32(static_cast<uint32_t>(strings.size()));
@@ -13,6 +14,7 @@ void StringChunkWriter::Write(ChunkBuilder& out, const WriterContext&) const {
     out.SetChunkOffsetRef(slots[i], out.Size());
     out.Label(StringLabel(strings[i]));
     out.U32(static_cast<uint32_t>(strings[i].size()));
+    out.Label(TextLabel(strings[i]));
     out.Bytes(strings[i].data(), strings[i].size());
     out.U8(0);
   }

@@ -10,7 +10,7 @@ void TimelineChunkWriter::Write(ChunkBuilder& out, const WriterContext&) const {
     if (!slots[i]) continue;
     const TimelineRecord& t = *slots[i];
     out.SetChunkOffsetRef(offsets[i], out.Size());
-    out.NullOrStringRef(t.name ? t.name->c_str() : nullptr);
+    out.NullOrTextRef(t.name ? t.name->c_str() : nullptr);
     out.U32(static_cast<uint32_t>(t.moments.size()));
     std::vector<size_t> events(t.moments.size(), 0);
     for (size_t m = 0; m < t.moments.size(); ++m) {

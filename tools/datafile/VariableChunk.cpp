@@ -12,7 +12,7 @@ void VariableChunkWriter::Write(ChunkBuilder& out, const WriterContext& ctx) con
     out.U32(localCount);
   }
   for (const VariableRef& v : variables) {
-    out.StringRef(v.name);
+    out.TextRef(v.name);
     if (fresh) {
       out.I32(v.instanceType);
       out.I32(v.index);

@@ -10,6 +10,9 @@
 #include "Files/Runner/GameData.h"
 #include "Files/Stubs/ResourceStub.h"
 #include "Linux/Dialog/ScriptedDialog.h"
+#include "support/ChunkFileHolder.h"
+#include "tools/datafile/DataFileWriter.h"
+#include "tools/datafile/OptionsChunk.h"
 
 namespace {
 
@@ -25,7 +28,8 @@ struct ConstantTableTest : ::testing::Test {
     g_LayerMode = false;
     g_ExternalCallsRestricted = false;
     ResourceStub_Clear();
-    g_GameOptions = GameOptions{};
+    Option_SetDefaults();
+    g_GameData = GameDataState{};
   }
   static double Get(const char* name, bool* found = nullptr) {
     RValue v{};
@@ -35,7 +39,6 @@ struct ConstantTableTest : ::testing::Test {
     return v.val;
   }
 };
-
 
 }  // namespace
 
@@ -136,10 +139,14 @@ TEST_F(ConstantTableTest, PrepareStopsAtTheFirstBadOptionName) {
   ScriptedDialogScope dialog;
   const std::vector<std::string>& Messages = dialog.backend.messages;
   EXPECT_TRUE(Code_Constant_Prepare());  // no list
-  static char optA[] = "OPT_A", bad[] = "bad name", optC[] = "OPT_C";
-  static char* names[] = {optA, bad, optC};
-  g_GameOptions.ConstantCount = 3;
-  g_GameOptions.ConstantNames = names;
+  // The game options' constants, read from a written OPTN chunk.
+  datafile::DataFileWriter w;
+  auto& options = w.AddChunk(std::make_unique<datafile::OptionsChunkWriter>());
+  for (const char* name : {"OPT_A", "bad name", "OPT_C"}) options.AddConstant(name, "1");
+  ChunkFileHolder file;
+  file.Install(w.Build());
+  ASSERT_TRUE(file.LoadChunk("OPTN", Option_Load));
+  ASSERT_EQ(g_GameOptions.ConstantCount, 3);
   const int before = Code_Constant_Count();
   EXPECT_FALSE(Code_Constant_Prepare());
   EXPECT_EQ(Code_Constant_Count(), before + 1);

@@ -1,5 +1,5 @@
 // A running room whose objects have sprites with collision data, and the
-// collision tree, queues and stand-in lists reset around each test.
+// collision tree, queues and ds lists reset around each test.
 #pragma once
 
 #include <vector>
@@ -7,9 +7,10 @@
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Object.h"
-#include "Files/Stubs/DsListStub.h"
 #include "Files/Stubs/SpriteMaskStub.h"
 #include "Files/Stubs/SpriteStub.h"
+#include "Files/Support/Support_DsList.h"
+#include "Files/Support/Support_DsPools.h"
 #include "support/InstanceFixture.h"
 
 class CollisionFixture : public InstanceFixture {
@@ -43,7 +44,7 @@ class CollisionFixture : public InstanceFixture {
     g_CollisionPass = 0;
     SpriteMaskStub_Clear();
     SpriteStub_Clear();
-    DsListStub_Clear();
+    DS_FreeAll();
   }
   static void AddSprite(int32_t index, const CollisionSprite& s) {
     SpriteStub_SetCollision(index, s);

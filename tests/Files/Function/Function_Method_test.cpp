@@ -121,8 +121,14 @@ TEST_F(MethodTest, InstanceTargetsThatNameNoInstance) {
 TEST_F(MethodTest, ThePrototypeIsMadeAgainAfterAGamePass) {
   RValue first = Call("method", {Undef(), Real(100000)});
   QBObjectBase* prototype = Ref(first)->m_prototype;
+  // The pass ends as the shutdown ends it (its scripts go first), and the
+  // next pass loads its scripts again.
+  Script_Free();
   GC_EndGamePass();
   GC_FreeAllObjects();
+  ASSERT_TRUE(fixture::LoadScripts({{true, "tsl_Script_foo", fixture::kScriptFoo},
+                                    {true, "bar", 0x80000000u | fixture::kScriptBar}}));
+  ASSERT_TRUE(Script_Prepare());
   GC_CreateGlobalObject(0);
   RValue second = Call("method", {Undef(), Real(100000)});
   ASSERT_NE(Ref(second), nullptr);

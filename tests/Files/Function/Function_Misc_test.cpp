@@ -14,9 +14,9 @@
 #include "Files/Code/VM.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Date.h"
-#include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/IO/FileAccess.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Stubs/DebugLinkStub.h"
@@ -44,7 +44,6 @@ class MiscTest : public BuiltinTest {
  protected:
   void SetUp() override {
     BuiltinTest::SetUp();
-    m_savedHooks = g_LanguageBuiltinHooks;
     m_savedLocal = g_DateUseLocal;
     m_savedMajor = g_DataFileMajorVersion;
     m_savedDebug = g_DebugMode;
@@ -54,11 +53,9 @@ class MiscTest : public BuiltinTest {
   void TearDown() override {
     g_DataFileMajorVersion = m_savedMajor;
     g_DebugMode = m_savedDebug;
-    g_LanguageBuiltinHooks = m_savedHooks;
     g_DateUseLocal = m_savedLocal;
     BuiltinTest::TearDown();
   }
-  LanguageBuiltinHooks m_savedHooks;
   uint8_t m_savedLocal = 1;
   int m_savedMajor = 0;
   bool m_savedDebug = false;
@@ -305,37 +302,39 @@ TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
 // Events, alarms and game speed (events and alarms on instances: the
 // instance tests)
 
-double g_fps = 0;
-
-TEST_F(MiscTest, EventsAndAlarmsWithoutSelfDoNothingAndSpeedGoesThroughItsHooks) {
+TEST_F(MiscTest, EventsAndAlarmsWithoutSelfDoNothing) {
   Call("event_user", {Real(3)});
   Call("event_perform", {Real(2), Real(5)});
   Call("event_perform_object", {Real(4), Real(8), Real(0)});
   Call("event_inherited");
   Call("alarm_set", {Real(11), Real(30)});
   EXPECT_EQ(Num(Call("alarm_get", {Real(11)})), -1.0);
+}
 
-  g_fps = 0;
-  g_LanguageBuiltinHooks.frameTimerGetFPS = [] { return g_fps; };
-  g_LanguageBuiltinHooks.frameTimerSetFPS = [](double fps) { g_fps = fps; };
-  EXPECT_EQ(Num(Call("game_get_speed", {Real(0)})), 0.0);
+// The game speed is the frame timer's target rate.
+TEST_F(MiscTest, GameSpeedIsTheFrameTimersTarget) {
+  FrameTimer_SetFPS(0);
+  FrameTimer_Update();
+  EXPECT_EQ(Num(Call("game_get_speed", {Real(0)})), 0.0);  // measuring, no target
+  EXPECT_EQ(Num(Call("game_get_speed", {Real(1)})), 0.0);
   Call("game_set_speed", {Real(16666), Real(1)});
-  EXPECT_DOUBLE_EQ(g_fps, 1000000.0 / 16666);
+  EXPECT_DOUBLE_EQ(g_FrameTimer.targetFps, 1000000.0 / 16666);
   EXPECT_DOUBLE_EQ(Num(Call("game_get_speed", {Real(0)})), 1000000.0 / 16666);
   EXPECT_DOUBLE_EQ(Num(Call("game_get_speed", {Real(1)})), 16666.0);
   Call("game_set_speed", {Real(60), Real(0)});
-  EXPECT_EQ(g_fps, 60.0);
+  EXPECT_EQ(g_FrameTimer.targetFps, 60.0);
+  EXPECT_EQ(FrameTimer_GetFPS(), 60.0);
   Call("game_set_speed", {Real(30), Real(2)});  // unknown type: nothing
-  EXPECT_EQ(g_fps, 60.0);
+  EXPECT_EQ(g_FrameTimer.targetFps, 60.0);
   EXPECT_EQ(REPORTED_ERROR(Call("game_set_speed", {Real(-1), Real(0)})),
             "game_set_speed() - game time can't run backwards");
-  EXPECT_EQ(g_fps, 60.0);
+  EXPECT_EQ(g_FrameTimer.targetFps, 60.0);
   Call("game_set_speed", {Real(0), Real(0)});
-  EXPECT_EQ(g_fps, 0.0);
+  EXPECT_EQ(g_FrameTimer.targetFps, 0.0);
+  EXPECT_EQ(Num(Call("game_get_speed", {Real(0)})), 0.0);
 }
 
 TEST_F(MiscTest, FallbacksWithoutTheirLayers) {
-  g_LanguageBuiltinHooks = LanguageBuiltinHooks();
   EXPECT_EQ(Call("variable_global_get", {S("score")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
   RValue exists = Call("variable_instance_exists", {Real(-1), S("x")});
   EXPECT_EQ(exists.Kind(), static_cast<uint32_t>(VALUE_BOOL));

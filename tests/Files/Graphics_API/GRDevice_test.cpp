@@ -11,6 +11,7 @@
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Stubs/DisplayStub.h"
 #include "Linux/GPU/GLFunctions.h"
+#include "Linux/GPU/NullDevice.h"
 #include "support/CaptureConsole.h"
 #include "support/GPUTestWindow.h"
 
@@ -54,7 +55,7 @@ class GRDevice : public ::testing::Test {
     return p;
   }
 
-  SDL_Window* window = nullptr;
+  PlatformWindowHandle* window = nullptr;
   std::string skipReason;
   std::vector<std::string> messages;
 };
@@ -64,6 +65,7 @@ class GRDevice : public ::testing::Test {
     bool ok_ = Start(w, h);                                              \
     if (!window) GTEST_SKIP() << "no OpenGL window here: " << skipReason; \
     if (!ok_ && !g_GR.device) GTEST_SKIP() << "no OpenGL 3.3 core context"; \
+    if (g_GR.device && g_GR.device->IsNull()) GTEST_SKIP() << "no OpenGL 3.3 core context"; \
     ASSERT_TRUE(ok_);                                                    \
   } while (0)
 
@@ -405,20 +407,35 @@ TEST_F(GRDevice, ReporterTextNamesCallLineAndFile) {
   EXPECT_EQ(messages[1], "Win32 function failed: HRESULT: 0x88860502\n\nCall:  at line 7 in file \\y.cpp");
 }
 
-TEST_F(GRDevice, StartUpFailsWithoutADeviceOrAUsableColourDepth) {
+TEST_F(GRDevice, WithoutAGLContextTheNullDeviceStandsInAndSaysSo) {
   std::string why;
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
-  // A window without GL: neither driver gives a device.
-  window = SDL_CreateWindow("no gl", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
-  ASSERT_NE(window, nullptr);
-  EXPECT_FALSE(GR_D3D_Init(window, 16, 16, 0));
-  EXPECT_EQ(g_GR.device, nullptr);
+  // A window without GL: neither OpenGL driver gives a device.
+  window = GPUTest_CreateWindow(16, 16, &why, false);
+  if (!window) GTEST_SKIP() << why;
+  ASSERT_TRUE(GR_D3D_Init(window, 16, 16, 0));
+  ASSERT_NE(g_GR.device, nullptr);
+  EXPECT_TRUE(g_GR.device->IsNull());
+  EXPECT_FALSE(g_GR.softwareDevice);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].rfind("Win32 function failed: HRESULT: 0x80070057\n\nCall:  at line", 0), 0u) << messages[0];
-  EXPECT_FALSE(GR_BeginScene());
-  EXPECT_FALSE(GR_EndFrame(true));
+  EXPECT_EQ(messages[0],
+            "Unable to create an OpenGL 3.3 context (0x80070057): running with the null graphics device, nothing "
+            "will be drawn");
+  // Frames run on it: the swap chain and the frame target exist, nothing is read back.
+  ASSERT_NE(g_GR.swapChain, nullptr);
+  EXPECT_EQ(g_GR.swapChain->Width(), 16u);
+  ASSERT_NE(g_GR.frameTarget, nullptr);
+  ASSERT_TRUE(GR_BeginScene());
+  ASSERT_TRUE(GR_EndFrame(true));
+  EXPECT_EQ(NullGPU_Counters(g_GR.device)->presents, 1u);
+  int w = 0, h = 0;
+  EXPECT_EQ(GR_ReadPixels(1, 1, 0, 0, &w, &h), nullptr);
+  EXPECT_EQ(messages.size(), 1u);
+}
 
-  messages.clear();
+TEST_F(GRDevice, StartUpFailsWithoutAUsableColourDepth) {
+  std::string why;
+  window = GPUTest_CreateWindow(16, 16, &why, false);
+  if (!window) GTEST_SKIP() << why;
   g_GRHooks.displayColourDepth = [] { return 24; };
   EXPECT_FALSE(GR_D3D_Init(window, 16, 16, 0));
   ASSERT_EQ(messages.size(), 1u);

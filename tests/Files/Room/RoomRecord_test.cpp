@@ -3,6 +3,7 @@
 // instance lists, layer-mode view cameras.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -89,6 +90,16 @@ TEST_F(RoomRecordTest, GravityIsTruncatedTowardZero) {
   ASSERT_NE(room->m_pPhysicsWorld, nullptr);
   EXPECT_EQ(room->m_pPhysicsWorld->m_gravityX, 9.0f);
   EXPECT_EQ(room->m_pPhysicsWorld->m_pixelsToMetres, 0.25f);
+}
+
+TEST_F(RoomRecordTest, GravityOutsideIntOrNaNGivesTheMostNegativeInt) {
+  RoomDef r = NamedRoom("rm");
+  r.gravityX = std::numeric_limits<float>::quiet_NaN();
+  r.gravityY = 3e9f;
+  CRoom* room = LoadOne(r, 6);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->m_gravityX, INT32_MIN);
+  EXPECT_EQ(room->m_gravityY, INT32_MIN);
 }
 
 TEST_F(RoomRecordTest, PhysicsUpdateSpeedIsTheGameSpeedInLayerMode) {

@@ -221,9 +221,9 @@ bool ReadPng(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgba
 
 TEST(ScreenSave, WritesTheFrameAsAPngInItsOwnColours) {
   std::string why;
-  SDL_Window* window = GPUTest_CreateWindow(8, 6, &why);
+  PlatformWindowHandle* window = GPUTest_CreateWindow(8, 6, &why);
   GPU_TEST_SKIP_IF_NULL(window, why);
-  if (!GR_D3D_Init(window, 8, 6, 0)) {
+  if (!GR_D3D_Init(window, 8, 6, 0) || g_GR.device->IsNull()) {
     GR_Shutdown();
     g_GR = GR_DeviceState{};
     GPUTest_DestroyWindow(window);

@@ -3,9 +3,14 @@
 #include "Files/Base/Options.h"
 #include "Linux/Folders.h"
 #include "Platform/Timing.h"
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "Files/Runner/DebugInfo.h"
 #include "Linux/Dialog/ScriptedDialog.h"
@@ -72,7 +77,6 @@ TEST_F(GameDataTest, RunnerLoadGameReadsTheFileAndItsSideFiles) {
   ASSERT_TRUE(WriteFile((dir.path / "options.ini").string(), std::vector<uint8_t>(ini.begin(), ini.end())));
   ASSERT_TRUE(WriteFile((dir.path / "data.qbdebug").string(), Companion()));
   g_GameFilePath = game;
-  Folder_ResetGameFolder();
   const int margin = g_SleepMargin;
   EXPECT_FALSE(RunnerLoadGame());
   // The options INI beside the game was read and its [Windows] keys applied.
@@ -105,6 +109,43 @@ TEST_F(GameDataTest, RunnerLoadGameWithoutAFileEndsWithExitCodeOne) {
   g_GameDataSwitches.launchedGame = true;
   RunnerLoadGame();
   EXPECT_TRUE(ExitCodes.empty());
+  g_GameFilePath.clear();
+}
+
+TEST_F(GameDataTest, RunnerLoadGameRefusesWhatIsNotARegularFile) {
+  TempDir dir;
+  DataFileWriter w;
+  w.Header(HeaderInfo{});
+  const std::vector<uint8_t> bytes = w.Build();
+  const std::string folder = (dir.path / "folder.win").string();
+  std::filesystem::create_directory(folder);
+  // A pipe that holds a whole data file and has a writer that stays: read to
+  // its end, it would block until the writer goes.
+  const std::string pipe = (dir.path / "pipe.win").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  std::promise<void> loaded;
+  std::thread closer([&writer, done = loaded.get_future()] {
+    done.wait_for(std::chrono::seconds(2));
+    close(writer);
+  });
+
+  ScriptedDialogScope dialog;
+  std::vector<std::string>& Messages = dialog.backend.messages;
+  for (const std::string& path : {folder, std::string("/dev/null"), pipe}) {
+    SCOPED_TRACE(path);
+    Messages.clear();
+    ExitCodes.clear();
+    g_GameFilePath = path;
+    RunnerLoadGame();
+    EXPECT_EQ(Messages, std::vector<std::string>{"Unable to find game!!: " + path});
+    EXPECT_EQ(ExitCodes, std::vector<int>{1});
+    EXPECT_EQ(g_GameData.data, nullptr);
+  }
+  loaded.set_value();
+  closer.join();
   g_GameFilePath.clear();
 }
 

@@ -214,8 +214,8 @@ TEST_F(GameDataTest, MalformedFilesFailWithAMessage) {
        [](std::vector<uint8_t>& b) { WriteU32(b, ChunkData(b, "GEN8") + 40, 0xFFFFFFF0u); }},
       {"display name without its terminator",
        [](std::vector<uint8_t>& b) {
-         const size_t s = ReadU32(b, ChunkData(b, "GEN8") + 100);
-         WriteU32(b, s, 3);  // "The" is followed by a blank, not a NUL
+         b.back() = 'x';  // the file's last text runs to its end without a NUL
+         WriteU32(b, ChunkData(b, "GEN8") + 100, static_cast<uint32_t>(b.size() - 3));
        }},
       {"room order count too large",
        [](std::vector<uint8_t>& b) { WriteU32(b, ChunkData(b, "GEN8") + 128, 1000); }},

@@ -12,12 +12,14 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Object/Event.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script.h"
 #include "Files/Stubs/BackgroundStub.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
+#include "support/RoomTestFile.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
 
 namespace {
@@ -120,9 +122,6 @@ TEST_F(GlobalVars, LivesAndHealthFireTheirEventsOnTheWayDown) {
 
 TEST_F(GlobalVars, SettersConvertByTheValuesKind) {
   RValue v;
-  RValue_SetInt64(&v, 5);
-  Set(m_self, "room", v);
-  EXPECT_EQ(g_NewRoom, 5);
   RValue_SetBool(&v, true);
   Set(m_self, "error_occurred", v);
   EXPECT_EQ(GetReal(m_self, "error_occurred"), 1.0);
@@ -131,6 +130,30 @@ TEST_F(GlobalVars, SettersConvertByTheValuesKind) {
   EXPECT_EQ(GetReal(m_self, "error_occurred"), 0.0);
   Set(m_self, "score", Text("12"));
   EXPECT_EQ(GetReal(m_self, "score"), 12.0);
+}
+
+TEST_F(GlobalVars, RoomRequestsAnExistingRoomAndRefusesAnyOther) {
+  RoomTestFile rooms;
+  rooms.Build({NamedRoom("r0"), NamedRoom("r1"), std::nullopt, NamedRoom("r3")});
+  ASSERT_TRUE(rooms.Load());
+  g_NewRoom = -1;
+  g_TransitionKind = 4;
+  RValue v;
+  RValue_SetInt64(&v, 3);  // converted by the value's kind
+  EXPECT_EQ(ReportOf([&] { Set(m_self, "room", v); }), "");
+  EXPECT_EQ(g_NewRoom, 3);
+  EXPECT_EQ(g_TransitionKind, 0);
+  struct Case {
+    double room;
+    const char* report;
+  } refused[] = {{2, "Unexisting room number: 2"}, {9, "Unexisting room number: 9"}, {-1, "Unexisting room number: -1"}};
+  for (const Case& c : refused) {
+    g_NewRoom = -1;
+    EXPECT_EQ(ReportOf([&] { SetReal(m_self, "room", c.room); }), c.report);
+    EXPECT_EQ(g_NewRoom, -400) << "a refused request quits when the report returns";
+  }
+  g_NewRoom = -1;
+  Room_Clear();
 }
 
 TEST_F(GlobalVars, TransitionKindAlwaysFallsBackToZero) {

@@ -21,10 +21,18 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
 
 std::string Tag(const std::vector<uint8_t>& b, size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
 
+// The string record at `offset` (its length word): the string table's entries.
 std::string StringAt(const std::vector<uint8_t>& b, uint32_t offset) {
   const uint32_t n = U32(b, offset);
   EXPECT_EQ(b[offset + 4 + n], 0);
   return std::string(b.begin() + offset + 4, b.begin() + offset + 4 + n);
+}
+
+// The text a text reference points at: the body of a string record, 4 bytes
+// after the record's offset.
+std::string TextAt(const std::vector<uint8_t>& b, uint32_t offset) {
+  EXPECT_GE(offset, 4u);
+  return StringAt(b, offset - 4);
 }
 
 }  // namespace
@@ -43,7 +51,7 @@ TEST(DataFileWriter, ContainerAndChunkOrder) {
   EXPECT_EQ(tags, (std::vector<std::string>{"GEN8", "ZZZZ", "STRG", "LAST"}));
 }
 
-TEST(DataFileWriter, StringsAreRecordsTheHeaderPointsAt) {
+TEST(DataFileWriter, TheHeaderPointsAtTheTextsOfTheStringRecords) {
   DataFileWriter w;
   HeaderInfo h;
   h.projectName = "Clicker";
@@ -62,8 +70,9 @@ TEST(DataFileWriter, StringsAreRecordsTheHeaderPointsAt) {
   EXPECT_EQ(StringAt(b, U32(b, data + 4)), "first");
   EXPECT_EQ(StringAt(b, U32(b, data + 8)), "Clicker");
   EXPECT_EQ(StringAt(b, U32(b, data + 12)), "The Line");
-  EXPECT_EQ(StringAt(b, U32(b, 16 + 40)), "Clicker");
-  EXPECT_EQ(StringAt(b, U32(b, 16 + 100)), "The Line");
+  EXPECT_EQ(U32(b, 16 + 40), U32(b, data + 8) + 4);
+  EXPECT_EQ(TextAt(b, U32(b, 16 + 40)), "Clicker");
+  EXPECT_EQ(TextAt(b, U32(b, 16 + 100)), "The Line");
 }
 
 TEST(DataFileWriter, HeaderLengthAndRoomOrderFollowTheVersion) {
@@ -130,26 +139,31 @@ TEST(DataFileWriter, NewCodeEntriesPointAtTheirBytecode) {
   EXPECT_EQ(U32(b, first - 4), 0x11111111u);
 }
 
-// The fuzz target's seed corpus is written from the samples; set
-// TESSARO_UPDATE_CORPUS=1 to rewrite it.
+// The fuzz targets' seed corpora written from the samples; set
+// TESSARO_UPDATE_CORPUS=1 to rewrite them.
 TEST(DataFileWriter, SeedCorpusMatchesTheSamples) {
   // The source tree: from the environment, else from this file's own path.
   const char* env = std::getenv("TESSARO_SOURCE_DIR");
   const std::filesystem::path src =
       env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-  const std::filesystem::path dir = src / "fuzz/corpus/fuzz_datafile";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus folder at " << dir;
   const bool update = std::getenv("TESSARO_UPDATE_CORPUS") != nullptr;
-  for (const auto& [name, bytes] : SampleFiles()) {
-    SCOPED_TRACE(name);
-    EXPECT_LT(bytes.size(), 4096u);
-    const auto path = dir / name;
-    if (update) {
-      std::filesystem::create_directories(dir);
-      ASSERT_TRUE(WriteFile(path.string(), bytes));
+  const std::pair<const char*, std::vector<std::pair<std::string, std::vector<uint8_t>>>> corpora[] = {
+      {"fuzz_datafile", SampleFiles()},
+      {"fuzz_scpt", ScriptChunkSamples()},
+  };
+  for (const auto& [target, samples] : corpora) {
+    const std::filesystem::path dir = src / "fuzz/corpus" / target;
+    for (const auto& [name, bytes] : samples) {
+      SCOPED_TRACE(std::string(target) + "/" + name);
+      EXPECT_LT(bytes.size(), 4096u);
+      const auto path = dir / name;
+      if (update) {
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(WriteFile(path.string(), bytes));
+      }
+      std::ifstream in(path, std::ios::binary);
+      const std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(saved, bytes);
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(saved, bytes);
   }
 }

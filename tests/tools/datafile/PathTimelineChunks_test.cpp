@@ -23,8 +23,12 @@ float F32(const std::vector<uint8_t>& b, size_t at) {
   return f;
 }
 
-std::string Text(const std::vector<uint8_t>& b, uint32_t record) {
-  return std::string(reinterpret_cast<const char*>(&b[record + 4]), ReadU32(b, record));
+// The text a text reference points at; the writer keeps it as the body of a
+// string record, so the word before it is its length.
+std::string Text(const std::vector<uint8_t>& b, uint32_t offset) {
+  const std::string text(reinterpret_cast<const char*>(&b[offset]));
+  EXPECT_EQ(ReadU32(b, offset - 4), text.size());
+  return text;
 }
 
 void AddSample(DataFileWriter& w) {

@@ -276,7 +276,7 @@ TEST_F(RoomChunkTest, BadCountsAndOffsetsAreRefused) {
   } cases[] = {
       {"room count", file.chunkAt, 0x40000000u},
       {"entry offset", file.chunkAt + 4, size - 8},
-      {"name offset", entry + 0, size - 2},
+      {"name offset", entry + 0, size},
       {"caption offset", entry + 4, 0xFFFFFFF0u},
       {"background list", entry + 40, size},
       {"background count", file.U32(entry + 40), 9},

@@ -1,0 +1,251 @@
+#include <cmath>
+#include <cstring>
+
+#include "support/CaptureConsole.h"
+#include "MixerFixture.h"
+#include "Platform/MemoryManager.h"
+
+using MixTest = MixerTest;
+
+namespace {
+
+std::vector<float> Constant(size_t frames, float value) { return std::vector<float>(frames, value); }
+
+}  // namespace
+
+TEST_F(MixTest, PitchSetsTheReadStep) {
+  std::vector<float> pcm = Constant(10000, 0.25f);
+  int32_t s = PlayDirect(NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm));
+  alSourcef(s, AL_PITCH, 2.0f);
+  const ALsource* source = context->sourceHead;
+  EXPECT_EQ(ALu_SourceStep(source, source->currentBuffer, 48000), 32768u);
+  Block(100);
+  EXPECT_EQ(Geti(s, AL_SAMPLE_OFFSET), 200);
+  // A buffer at half the device's rate is read at half speed.
+  EXPECT_EQ(ALu_SourceStep(source, source->currentBuffer, 96000), 16384u);
+}
+
+TEST_F(MixTest, LoopingWrapsAndAnEndedSourceStops) {
+  std::vector<float> pcm = Constant(100, 0.25f);
+  int32_t buffer = NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm);
+  int32_t looping = PlayDirect(buffer, true);
+  int32_t once = PlayDirect(buffer, false);
+  Block(250);
+  EXPECT_EQ(Geti(looping, AL_SOURCE_STATE), AL_PLAYING);
+  EXPECT_EQ(Geti(looping, AL_SAMPLE_OFFSET), 50);
+  EXPECT_EQ(Geti(once, AL_SOURCE_STATE), AL_STOPPED);
+  EXPECT_EQ(context->sourceTail->offset, 0u);
+  EXPECT_EQ(Geti(once, AL_BUFFER), 1);  // a single buffer stays current
+}
+
+TEST_F(MixTest, FloatMixBecomesTruncated16BitSamples) {
+  device.format = AL_FORMAT_STEREO16;
+  ALC_ConfigureDevice(&device);
+  std::vector<float> pcm = {1.0f, -1.0f, 0.99999f, 2.0f, -0.5f, 0.0f, NAN, 0.0f};
+  PlayDirect(NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm));
+  std::vector<int16_t> out(12, 123);
+  ALu_MixData(&device, out.data(), 6);
+  // The last frame reads into the NaN: silence, not an undefined conversion.
+  const int16_t expected[] = {32767, -32768, 32767, 32767, -16384, 0};
+  for (int i = 0; i < 6; i++) {
+    EXPECT_EQ(out[size_t(i) * 2], expected[i]) << i;
+    EXPECT_EQ(out[size_t(i) * 2 + 1], expected[i]) << i;
+  }
+}
+
+TEST_F(MixTest, EachInputShapeIsReadAsFloat) {
+  struct Case {
+    int32_t format;
+    std::vector<uint8_t> bytes;  // first frame: 0.5 left, -0.25 right for stereo
+    float left, right;
+  };
+  auto bytesOf = [](auto... values) {
+    std::vector<uint8_t> b;
+    (
+        [&] {
+          auto v = values;
+          const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+          b.insert(b.end(), p, p + sizeof v);
+        }(),
+        ...);
+    return b;
+  };
+  const Case cases[] = {
+      {AL_FORMAT_MONO8, bytesOf(uint8_t(192), uint8_t(192)), 0.5f, 0.5f},
+      {AL_FORMAT_MONO16, bytesOf(int16_t(16384), int16_t(16384)), 0.5f, 0.5f},
+      {AL_FORMAT_MONO_FLOAT32, bytesOf(0.5f, 0.5f), 0.5f, 0.5f},
+      {AL_FORMAT_STEREO8, bytesOf(uint8_t(192), uint8_t(96), uint8_t(192), uint8_t(96)), 0.5f, -0.25f},
+      {AL_FORMAT_STEREO16, bytesOf(int16_t(16384), int16_t(-8192), int16_t(16384), int16_t(-8192)), 0.5f, -0.25f},
+      {AL_FORMAT_STEREO_FLOAT32, bytesOf(0.5f, -0.25f, 0.5f, -0.25f), 0.5f, -0.25f},
+  };
+  for (const Case& c : cases) {
+    int32_t b = NewBuffer(c.format, c.bytes);
+    int32_t s = PlayDirect(b);
+    std::vector<float> out = Block(1);
+    EXPECT_FLOAT_EQ(out[0], c.left) << std::hex << c.format;
+    EXPECT_FLOAT_EQ(out[1], c.right) << std::hex << c.format;
+    alSourceStop(s);
+    alSourcei(s, AL_BUFFER, 0);
+  }
+}
+
+TEST_F(MixTest, LinearInterpolationBetweenFrames) {
+  std::vector<float> pcm = {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+  int32_t s = PlayDirect(NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm));
+  alSourcef(s, AL_PITCH, 0.5f);
+  std::vector<float> out = Block(4);
+  EXPECT_FLOAT_EQ(out[0], 0.0f);
+  EXPECT_FLOAT_EQ(out[2], 0.5f);
+  EXPECT_FLOAT_EQ(out[4], 1.0f);
+  EXPECT_FLOAT_EQ(out[6], 0.5f);
+  EXPECT_EQ(Geti(s, AL_SAMPLE_OFFSET), 2);
+}
+
+TEST_F(MixTest, AStartLandsAtItsPlaceInTheBlock) {
+  std::vector<float> pcm = Constant(48000, 0.5f);
+  int32_t buffer = NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm);
+  // Started 10 ms after the previous block was mixed.
+  g_LastMixTime = 5'000'000;
+  g_AudioTickTime = 5'010'000;
+  int32_t s = PlayDirect(buffer);
+  g_LastMixTime = 5'000'000;
+  std::vector<float> out = Block(1600);
+  EXPECT_EQ(out[479 * 2], 0.0f);
+  EXPECT_EQ(out[480 * 2], 0.5f);
+  EXPECT_EQ(out[1599 * 2 + 1], 0.5f);
+  EXPECT_EQ(Geti(s, AL_SAMPLE_OFFSET), 1120);
+
+  // A block no longer than the delay starts it at its first frame.
+  alSourceStop(s);
+  alSourcePlay(s);
+  g_LastMixTime = 5'000'000;
+  out = Block(480);
+  EXPECT_EQ(out[0], 0.5f);
+  EXPECT_EQ(Geti(s, AL_SAMPLE_OFFSET), 480);
+}
+
+TEST_F(MixTest, GainChangesRampAcrossTheNextBlock) {
+  std::vector<float> pcm = Constant(1000, 1.0f);
+  int32_t s = PlayDirect(NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm));
+  std::vector<float> out = Block(100);
+  EXPECT_EQ(out[0], 1.0f);  // a start takes its gain at once
+  alSourcef(s, AL_GAIN, 0.5f);
+  EXPECT_EQ(Getf(s, AL_GAIN), 1.0f);  // the applied gain until the next block
+  out = Block(100);
+  EXPECT_FLOAT_EQ(out[0], 1.0f);
+  EXPECT_NEAR(out[50 * 2], 0.75f, 1e-5f);
+  EXPECT_NEAR(out[99 * 2 + 1], 0.505f, 1e-5f);
+  EXPECT_EQ(Getf(s, AL_GAIN), 0.5f);
+  out = Block(100);
+  EXPECT_FLOAT_EQ(out[0], 0.5f);
+  EXPECT_FLOAT_EQ(out[99 * 2], 0.5f);
+  // A quiet source adds nothing once its ramp is done.
+  alSourcef(s, AL_GAIN, 0.0005f);
+  Block(100);
+  out = Block(100);
+  EXPECT_EQ(out[10], 0.0f);
+}
+
+TEST_F(MixTest, QueuedBuffersPlayInTurn) {
+  std::vector<float> first = Constant(100, 0.25f);
+  std::vector<float> second = Constant(100, 0.75f);
+  int32_t names[2] = {NewBuffer(AL_FORMAT_MONO_FLOAT32, first), NewBuffer(AL_FORMAT_MONO_FLOAT32, second)};
+  int32_t s = NewSource();
+  alSourcei(s, AL_SOURCE_DIRECT, 1);
+  alSourceQueueBuffers(s, 2, names);
+  alSourcePlay(s);
+  std::vector<float> out = Block(150);
+  EXPECT_EQ(out[99 * 2], 0.25f);
+  EXPECT_EQ(out[100 * 2], 0.75f);
+  EXPECT_EQ(Geti(s, AL_BUFFERS_PROCESSED), 1);
+  EXPECT_EQ(Geti(s, AL_SAMPLE_OFFSET), 50);
+  out = Block(100);
+  EXPECT_EQ(out[48 * 2], 0.75f);
+  EXPECT_EQ(out[60 * 2], 0.0f);
+  EXPECT_EQ(Geti(s, AL_SOURCE_STATE), AL_STOPPED);
+  EXPECT_EQ(Geti(s, AL_BUFFERS_PROCESSED), 2);
+  EXPECT_EQ(Geti(s, AL_BUFFER), 0);
+  // A queued source that ran out plays again only when given buffers again.
+  alSourcePlay(s);
+  Block(10);
+  EXPECT_EQ(Geti(s, AL_SOURCE_STATE), AL_PLAYING);
+  EXPECT_EQ(Geti(s, AL_SAMPLE_OFFSET), 0);
+}
+
+TEST_F(MixTest, UnmixableAndEmptyBuffersStayQuietAndStop) {
+  CaptureConsole log(&g_ReleaseConsole);
+  std::vector<double> samples(100, 0.5);
+  int32_t doubles = PlayDirect(NewBuffer(AL_FORMAT_MONO_DOUBLE_EXT, samples));
+  int32_t empty = 0;
+  alGenBuffers(1, &empty);
+  int32_t silent = PlayDirect(empty);
+
+  std::vector<float> out = Block(60);
+  EXPECT_EQ(log.text, "no mixing function for 1 source channels 8 source bytes\n");
+  EXPECT_EQ(out[0], 0.0f);
+  EXPECT_EQ(Geti(silent, AL_SOURCE_STATE), AL_STOPPED);
+  EXPECT_EQ(Geti(doubles, AL_SAMPLE_OFFSET), 60);  // still moves on
+  Block(60);
+  EXPECT_EQ(Geti(doubles, AL_SOURCE_STATE), AL_STOPPED);
+}
+
+TEST_F(MixTest, SourcesOutsideTheDeviceMaskAreAdvancedButNotHeard) {
+  std::vector<float> pcm = Constant(1000, 0.5f);
+  alcSetListenerMask(2);
+  int32_t s = PlayDirect(NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm));
+  std::vector<float> out = Block(100);
+  EXPECT_EQ(out[0], 0.0f);
+  EXPECT_EQ(Geti(s, AL_SAMPLE_OFFSET), 100);
+  alSourceListenerMask(s, 3);
+  out = Block(100);
+  EXPECT_EQ(out[0], 0.5f);
+}
+
+TEST_F(MixTest, ExtremePitchOnATinyLoopStaysInsideTheBuffer) {
+  std::vector<float> pcm = {0.5f, -0.5f, 0.25f};
+  int32_t s = PlayDirect(NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm), true);
+  alSourcef(s, AL_PITCH, 1e30f);
+  alSource3f(s, AL_VELOCITY, 0, 0, 1e9f);
+  for (int i = 0; i < 3; i++) Block(1024);
+  EXPECT_LT(Geti(s, AL_SAMPLE_OFFSET), 3);
+  EXPECT_EQ(Geti(s, AL_SOURCE_STATE), AL_PLAYING);
+}
+
+TEST_F(MixTest, NoAllocationOnceTheScratchHasGrown) {
+  std::vector<int16_t> pcm(48000, 1000);
+  for (int i = 0; i < 32; i++) {
+    int32_t s = PlayDirect(NewBuffer(AL_FORMAT_MONO16, pcm, 44100), true);
+    alSourcei(s, AL_SOURCE_DIRECT, 0);
+    alSource3f(s, AL_POSITION, float(i), 0, -3);
+  }
+  std::vector<float> out(2048);
+  ALu_MixData(&device, out.data(), 1024);
+  const int64_t used = MemoryManager_TotalUsed();
+  for (int i = 0; i < 50; i++) {
+    ALu_MixData(&device, out.data(), 1024);
+    ALu_AdvanceSources(&device, 1024);
+  }
+  EXPECT_EQ(MemoryManager_TotalUsed(), used);
+}
+
+TEST(StereoWeight, SharesOfEachSourceChannel) {
+  struct Case {
+    int32_t outChannels;
+    float left[8];
+    float right[8];
+  };
+  const Case cases[] = {
+      {1, {0.5f}, {0.5f}},
+      {2, {1, 0}, {0, 1}},
+      {4, {1, 0, 1, 0}, {0, 1, 0, 1}},
+      {6, {1, 0, 0.5f, 0.5f, 1, 0}, {0, 1, 0.5f, 0.5f, 0, 1}},
+      {8, {1, 0, 0.5f, 0.5f, 1, 0, 1, 0}, {0, 1, 0.5f, 0.5f, 0, 1, 0, 1}},
+      {3, {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    for (int slot = 0; slot < c.outChannels; slot++) {
+      EXPECT_EQ(ALu_StereoWeight(c.outChannels, 0, slot), c.left[slot]) << c.outChannels << " slot " << slot;
+      EXPECT_EQ(ALu_StereoWeight(c.outChannels, 1, slot), c.right[slot]) << c.outChannels << " slot " << slot;
+    }
+  }
+}
