@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Graphics/Draw_Main.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Stubs/DrawColourStub.h"
 #include "Platform/ByteRead.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Files/Graphics/Draw_Main.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Stubs/DrawColourStub.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/Timing.h"
