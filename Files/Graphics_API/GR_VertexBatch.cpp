@@ -14,6 +14,7 @@
 
 GR_BatchState g_GRBatch;
 int32_t g_GRDrawCalls = 0;
+void (*g_GRBatchDrawObserver)() = nullptr;
 int32_t g_GRTextureBinds = 0;
 
 namespace {
@@ -165,6 +166,7 @@ void GR_FlushBatch() {
         std::memcpy(dst, b.staging, bytes);
       }
       ctx->Unmap(vb->buffer, vb->used, bytes);
+      if (g_GRBatchDrawObserver) g_GRBatchDrawObserver();
       GR_SetTexture(Shader_BaseTextureStage(), b.texture);
       GR_DrawPrimitive(kind, v, vb->used, b.format, vb->buffer);
       vb->used += bytes;

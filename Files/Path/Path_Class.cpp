@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Graphics/Draw_Main.h"
+#include "Files/Graphics/DrawState.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Platform/MemoryManager.h"

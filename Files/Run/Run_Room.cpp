@@ -12,7 +12,7 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Qubo_Functions.h"
-#include "Files/Graphics/Draw_Main.h"
+#include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"

@@ -13,7 +13,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Extension/Extension_Main.h"
-#include "Files/Graphics/Draw_Main.h"
+#include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
