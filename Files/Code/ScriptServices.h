@@ -1,6 +1,6 @@
 // What the value code needs from the script object library and the engine
-// property objects. The definitions in ScriptServices.cpp are weak stand-ins
-// (numbers and texts only, no objects) until those layers provide the real ones.
+// property objects. The library's own definitions are in Files/Javascript/;
+// ScriptServices.cpp keeps the stand-ins of what is not built yet.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,11 @@ int F_JS_ToNumber(RValue* out, const RValue* in, bool keepInt64);
 bool JS_IsFunctionObject(const QBObjectBase* object);
 // True when the value is a function object.
 bool JS_IsCallable(const RValue* value);
-// Calls a callable value with this = other = self; returns true when it ran.
-bool JS_Call(QBObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args);
+// Calls a callable value with this = other = self: 0 done, 1 not a function
+// object (result untouched), 2 a script exception is on its way to a handler.
+int JS_Call(QBObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args);
 // Reads a named property (getters called); the result stays unset when absent.
+// The result is the caller's own value: release it.
 int JS_GetPropertyValue(QBObjectBase* object, RValue* result, const char* name);
 
 // The accessor rules of engine property objects (object kind 4): an indexed

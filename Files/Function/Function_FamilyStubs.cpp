@@ -19,6 +19,5 @@ void VertexFormat_RegisterFunctions() {}
 void InitSteamFunctions() {}
 void InitPushFunctions() {}
 void InitIAPFunctions() {}
-void JS_RegisterInternals() {}
 void InitLiveTileFunctions() {}
 void Layer_RegisterFunctions() {}
