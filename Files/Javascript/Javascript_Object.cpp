@@ -301,10 +301,8 @@ bool JS_DeleteProperty(QBObjectBase* object, const char* name, bool strict) {
 
 namespace {
 
-// Whether an assignment may write the name on the object.
-bool CanPut(QBObjectBase* object, const char* name) {
-  RValue own;
-  JS_GetOwnProperty(object, &own, name);
+// Whether an assignment may write the name on the object, given its own property.
+bool CanPut(QBObjectBase* object, const char* name, const RValue& own) {
   if (JS_IsAccessorValue(&own)) {
     const RValue* setter = JS_FindInternalSlot(own.pObj, 1);
     return setter && !IsAbsent(setter);
@@ -322,12 +320,25 @@ bool CanPut(QBObjectBase* object, const char* name) {
 
 int JS_PutProperty(QBObjectBase* object, const RValue* value, const char* name, bool throwFlag) {
   if (!object) return 0;
-  if (!CanPut(object, name)) {
-    if (throwFlag) JS_ThrowTypeError("NoMessage");
-    return 0;
+  // The common case in one lookup: an ordinary object's own writable data
+  // property takes a data value with its current flags, exactly as the
+  // attribute rules below would store it.
+  if (JS_FindGetOwnHook(object) == &JS_DefaultGetOwnProperty && object->m_yyvarsMap &&
+      JS_FindDefineHook(object) == &JS_DefaultDefineOwnProperty && value->Kind() != VALUE_UNSET &&
+      !JS_IsAccessorValue(value) && !JS_ClassIs(object, "Array") && !JS_ClassIs(object, "Arguments")) {
+    const int id = Code_Variable_FindAlloc(name);
+    RValue** cell = id >= 0 ? object->m_yyvarsMap->Find(id) : nullptr;
+    if (cell && (*cell)->Kind() != VALUE_UNSET && !JS_IsAccessorValue(*cell) && ((*cell)->flags & PROPERTY_WRITABLE)) {
+      JS_StoreSlot(object, *cell, value, (*cell)->flags);
+      return 1;
+    }
   }
   RValue own;
   JS_GetOwnProperty(object, &own, name);
+  if (!CanPut(object, name, own)) {
+    if (throwFlag) JS_ThrowTypeError("NoMessage");
+    return 0;
+  }
   RValue stored = *value;  // the caller's value, with the flags this store gives it
   if (own.Kind() == VALUE_UNSET || JS_IsAccessorValue(&own)) {
     RValue found;

@@ -135,6 +135,12 @@ TEST_F(JSObjectTest, AssignmentCallsAnInheritedSetterAndAddsNoOwnProperty) {
   EXPECT_NE(JS_PutProperty(o, &five, "w", true), 0);
   JS_GetOwnProperty(o, &own, "w");
   EXPECT_EQ(own.flags, PROPERTY_ASSIGNED);
+  // Writing an own property keeps its flags.
+  Define(o, "method", Real(1), PROPERTY_HIDDEN);
+  EXPECT_NE(JS_PutProperty(o, &five, "method", true), 0);
+  JS_GetOwnProperty(o, &own, "method");
+  EXPECT_EQ(own.val, 5.0);
+  EXPECT_EQ(own.flags, PROPERTY_HIDDEN);
 }
 
 TEST_F(JSObjectTest, AssignmentRefusals) {
