@@ -68,7 +68,7 @@ struct ArgPointers {
 // bytecode in a new interpreter frame with a Locals object. The arguments
 // are padded with undefined up to the declared count.
 void RunScript(CScriptRef* ref, CScript* script, QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
-               RValue* args, bool withArgumentsObject) {
+               RValue* args) {
   int count = argc;
   RValue* used = args;
   RValue* padded = nullptr;
@@ -98,7 +98,7 @@ void RunScript(CScriptRef* ref, CScript* script, QBObjectBase* self, QBObjectBas
   // The arguments object counts the arguments passed; its elements reach the declared count.
   RValue arguments;
   RValue_Init(&arguments);
-  if (withArgumentsObject && (code->m_argFlags & kCodeUsesArguments))
+  if (code->m_argFlags & kCodeUsesArguments)
     JS_NewArgumentsObject(&arguments, ref, argc, args, false);
   QBObjectBase* argumentsObject = arguments.Kind() == VALUE_OBJECT ? arguments.pObj : nullptr;
   VM_ExecCode(code, AsInstance(self), AsInstance(other), result, locals, count, used, nullptr, argumentsObject);
@@ -130,7 +130,7 @@ CScriptRef* AccessorFunction(const RValue* accessor, int slot) {
 void RunAccessor(CScriptRef* ref, QBObjectBase* self, RValue* result, int argc, RValue* args, bool getter) {
   QBObjectBase* self2 = ThisFor(ref, self);
   if (auto* script = static_cast<CScript*>(ref->m_callScript)) {
-    RunScript(ref, script, self2, self2, result, argc, args, true);
+    RunScript(ref, script, self2, self2, result, argc, args);
   } else if (ref->m_callBuiltin) {
     GCRootScope root(self2);
     ref->m_callBuiltin(result, AsInstance(self2), AsInstance(self2), argc, args);
@@ -164,7 +164,7 @@ int JS_CallFunction(QBObjectBase* self, QBObjectBase* other, RValue* result, QBO
   QBObjectBase* self2 = ThisFor(ref, self);
   RValue_Clear(result);
   if (auto* script = static_cast<CScript*>(ref->m_callScript)) {
-    RunScript(ref, script, self2, other, result, argc, args, true);
+    RunScript(ref, script, self2, other, result, argc, args);
   } else if (ref->m_callBuiltin) {
     GCRootScope root(self2);
     ref->m_callBuiltin(result, AsInstance(self2), AsInstance(other), argc, args);

@@ -23,6 +23,7 @@
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
+#include "Platform/MemoryManager.h"
 #include "support/CompiledGameFixture.h"
 
 // An interpreter activation as the library sees it: one frame whose running
