@@ -104,6 +104,20 @@ TEST_F(JSCallTest, ScriptFunctionsSeeMissingArgumentsAsUndefined) {
   EXPECT_EQ(Get(a, "0").Kind(), uint32_t(VALUE_UNDEFINED));
 }
 
+TEST_F(JSCallTest, BytecodeIsRefusedWhileThereIsNoInterpreter) {
+  CScript script;
+  CCode code(0, false);
+  code.m_compiled = nullptr;
+  script.m_code = &code;
+  CScriptRef* f = JS_NewCFunction(nullptr, 0, false);
+  f->m_callScript = &script;
+  RValue result;
+  RValue_SetUndefined(&result);
+  EXPECT_EQ(REPORTED_ERROR(JS_CallFunction(nullptr, nullptr, &result, f, 0, nullptr)),
+            "VM_ExecCode: The bytecode interpreter is not available in this build");
+  script.m_code = nullptr;
+}
+
 TEST_F(JSCallTest, ScriptRefMakesAFunctionWithACompanionPrototype) {
   RValue made = CallRow("@@script_ref@@", {Real(100000)});
   ASSERT_EQ(made.Kind(), uint32_t(VALUE_OBJECT));
