@@ -47,6 +47,10 @@ TEST_F(JsonBuiltins, EachKindHasItsText) {
   };
   for (const auto& c : cases) EXPECT_EQ(EncodeOne(c.value), c.text);
   EXPECT_EQ(Encode(Call("ds_map_create")), "{ }");
+  // A key that is no string is named by its text form.
+  const Value m = Call("ds_map_create");
+  Call("ds_map_add", {m, N(2), S("x")});
+  EXPECT_EQ(Encode(m), "{ \"2\": \"x\" }");
   EXPECT_EQ(Encode(N(99)), "");  // no such map
 }
 
