@@ -1,9 +1,13 @@
 // Stand-in for buffers and vertex buffers: no buffer exists, so nothing is
 // freed; the families register no built-ins. The last indices asked to be
-// freed are kept for the tests.
+// freed are kept for the tests. The secure map built-ins of buffers answer as
+// for an index that names no buffer.
 #include "Files/Stubs/BufferStub.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/ArgReaders.h"
+#include "Files/Code/Error.h"
+#include "Files/Function/Function_DsRoutines.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Stubs/StandIn.h"
 
@@ -30,3 +34,14 @@ std::vector<int32_t> BufferStub_FreedIndices() {
   return freed;
 }
 void BufferStub_Reset() { s_freeCount = 0; }
+
+TESSARO_DS_BUILTIN(F_ds_map_secure_load_buffer) {
+  s_standIn.Missing();
+  RValue_SetReal(result, -1.0);
+}
+
+TESSARO_DS_BUILTIN(F_ds_map_secure_save_buffer) {
+  s_standIn.Missing();
+  RValue_SetReal(result, -1.0);
+  Error_Report("Illegal Buffer Index %d", Arg_GetInt32(args, 1));
+}
