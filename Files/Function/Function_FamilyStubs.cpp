@@ -9,7 +9,6 @@ void InitInteractionFunctions() {}
 void D3D_RegisterFunctions() {}
 void Particle_RegisterFunctions() {}
 void DS_RegisterFunctions() {}
-void InitAudioFunctions() {}
 void Physics_RegisterFunctions() {}
 void Gamepad_Init() {}
 void Buffer_RegisterFunctions() {}

@@ -8,6 +8,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Stubs/PlatformServicesStub.h"
 #include "Files/Stubs/RunLoopServicesStub.h"
 #include "Platform/EngineSettings.h"

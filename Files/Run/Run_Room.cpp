@@ -26,6 +26,8 @@
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
+#include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Stubs/DisplayStub.h"
 #include "Files/Run/Run_EventLists.h"
@@ -341,7 +343,7 @@ void Run_GameEnd() {
     g_GCRoomRunning = false;
     if (Extension_Finalise()) {
       Window_SetCursor(0);
-      Audio_StopAll();
+      Audio_StopAll(true);
       Draw_ResetState();
       CollisionTree_Destroy();
       GC_Collect(3, -1, true);

@@ -23,6 +23,8 @@
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Globals.h"
@@ -64,6 +66,13 @@ bool PrepareStep(const char* log, bool (*step)(), const char* failure) {
 bool RoomPrepareStep() {
   Room_Prepare();
   return true;
+}
+
+// The legacy sound back end opens the mixer and starts the audio system; then
+// the legacy sounds are prepared.
+bool SoundPrepareStep() {
+  SoundSlot_Init();
+  return Sound_Prepare();
 }
 
 }  // namespace
@@ -197,7 +206,7 @@ bool Startup_DoTheWork() {
   if (!PrepareGame()) return false;
   g_LoaderConsole->Output("Run_Start\n");
   Run_Start();
-  Audio_PostStatusEvent();
+  Audio_PostSystemStatusEvent();
   return true;
 }
 
@@ -223,8 +232,9 @@ bool PrepareGame() {
     return false;
   if (!PrepareStep("Room_Prepare() \n", &RoomPrepareStep, "Failed to compile the actions in the objects."))
     return false;
-  if (!PrepareStep("Sound_Prepare() \n", &Sound_PrepareAll, "Failed to prepare the sounds.")) return false;
+  if (!PrepareStep("Sound_Prepare() \n", &SoundPrepareStep, "Failed to prepare the sounds.")) return false;
   if (!PrepareStep(nullptr, &Sequence_PrepareEventScripts, "Failed to prepare Sequences")) return false;
+  Audio_Prepare();
   g_LoaderConsole->Output("InitGraphics() \n");
   if (g_GR.device) GPUState_Push();
   g_LoaderConsole->Output("Finished PrepareGame() \n");

@@ -13,6 +13,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/MainWindow.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Stubs/ErrorReportStub.h"
 #include "Files/Stubs/InputStub.h"
 #include "Files/Stubs/PlatformServicesStub.h"

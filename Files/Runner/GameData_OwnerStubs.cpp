@@ -10,16 +10,13 @@ void Option_Reset() {}
 
 void ScriptObjectLibrary_BuildPrototypes() {}
 void ScriptObjectLibrary_BuildResourceObject() {}
-bool Audio_NewSystemOn() { return true; }
 
 #define TESSARO_CHUNK_STUB(fn) \
   bool fn(uint8_t*, uint32_t, uint8_t*) { return true; }
 TESSARO_CHUNK_STUB(Option_LoadChunk)
 TESSARO_CHUNK_STUB(Language_LoadChunk)
 TESSARO_CHUNK_STUB(Extension_LoadChunk)
-TESSARO_CHUNK_STUB(Audio_LoadSoundChunk)
 TESSARO_CHUNK_STUB(Sound_LoadLegacyChunk)
-TESSARO_CHUNK_STUB(AudioGroup_LoadChunk)
 TESSARO_CHUNK_STUB(Sprite_LoadChunk)
 TESSARO_CHUNK_STUB(Background_LoadChunk)
 TESSARO_CHUNK_STUB(Shader_LoadChunk)
@@ -30,6 +27,5 @@ TESSARO_CHUNK_STUB(AssetTags_LoadChunk)
 TESSARO_CHUNK_STUB(EmbeddedImage_LoadChunk)
 TESSARO_CHUNK_STUB(TextureGroup_LoadChunk)
 TESSARO_CHUNK_STUB(Texture_LoadChunk)
-TESSARO_CHUNK_STUB(Audio_LoadWaveChunk)
 TESSARO_CHUNK_STUB(Sound_LoadLegacyWaveChunk)
 #undef TESSARO_CHUNK_STUB

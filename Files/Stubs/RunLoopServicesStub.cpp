@@ -9,12 +9,6 @@ void IO_FreeVirtualKeys() {}
 void Gamepad_PostDiscoveredEvents() {}
 void Gestures_Clear() {}
 
-void Sound_Tick() {}
-bool Sound_PrepareAll() { return true; }
-void Audio_PostStatusEvent() {}
-void Audio_StopAll() {}
-void Sound_FreeAll() {}
-
 bool Extension_Prepare() { return true; }
 bool Extension_Initialise() { return true; }
 bool Extension_Finalise() { return true; }

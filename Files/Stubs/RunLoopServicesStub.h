@@ -1,5 +1,5 @@
 // Stand-ins for the services the run loop calls whose owners are not built
-// yet: input, audio, extensions, timelines, particles, sequences, drawing,
+// yet: input, extensions, timelines, particles, sequences, drawing,
 // networking, the platform services, saved games, physics and instance motion.
 // Each owner's issue removes its entries here and defines the real function
 // beside its subsystem (pointing the run loop's include at its header).
@@ -18,13 +18,6 @@ void IO_DrawVirtualKeys();
 void IO_FreeVirtualKeys();
 void Gamepad_PostDiscoveredEvents();
 void Gestures_Clear();
-
-// Audio.
-void Sound_Tick();
-bool Sound_PrepareAll();  // legacy hardware, the audio system start, the sounds
-void Audio_PostStatusEvent();
-void Audio_StopAll();
-void Sound_FreeAll();
 
 // Extensions.
 bool Extension_Prepare();
