@@ -59,6 +59,8 @@ bool Audio_Load(const uint8_t* chunk, uint32_t length, const uint8_t* file) {
   g_LoaderConsole->Output("Audio_Load()\n");
   uint32_t count = 0;
   if (!OffsetList(chunk, length, "SOND", &count)) return false;
+  // Sounds read before go, and no source may still play their samples.
+  Audio_StopAll(true);
   Audio_FreeSounds();
   g_Audio.sounds.assign(count, nullptr);
   g_Audio.soundNames.assign(count, nullptr);
