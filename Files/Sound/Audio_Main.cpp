@@ -16,7 +16,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 
-AudioState g_Audio;
+AudioState& g_Audio = *new AudioState();
 
 namespace {
 

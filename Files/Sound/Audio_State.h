@@ -22,7 +22,9 @@ struct AudioState {
   uint64_t tickTime = 0;                    // the current tick's Timing_Now
 };
 
-extern AudioState g_Audio;
+// Never destroyed: what the tables still hold at exit stays reachable (the
+// static tear-down empties them in an orderly run).
+extern AudioState& g_Audio;
 
 // The mixer source a voice plays on (0 when it has none).
 inline int32_t Audio_VoiceSource(const CAudioVoice* voice) {
