@@ -13,13 +13,16 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "Files/Runner/CommandLine.h"
 #include "Linux/Folders.h"
 
 namespace {
 
 CrashStackWriter s_stackWriter = nullptr;
 char s_stackText[16384];
+// The dump settings, copied here so the signal handler reads no engine state.
+bool s_dumpsOn = false;
+bool s_dumpFull = false;
+char s_dumpFolder[4096];
 
 // A fixed buffer that texts are appended to without allocation.
 struct Text {
@@ -114,7 +117,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
   const char* stack = ScriptStack();
   Print(stack);
   if (*stack && stack[std::strlen(stack) - 1] != '\n') Print("\n");
-  if (g_CrashDumps) CreateMiniDump(sig, address);
+  if (s_dumpsOn) CreateMiniDump(sig, address);
   Text t;
   t.Add("Exception happened code=");
   t.AddHex(uint32_t(sig), 8);
@@ -130,6 +133,13 @@ alignas(16) char s_altStack[65536];
 }  // namespace
 
 void CrashDump_SetScriptStackWriter(CrashStackWriter writer) { s_stackWriter = writer; }
+
+void CrashDump_SetOptions(bool dumps, bool full, const char* folder) {
+  s_dumpsOn = dumps;
+  s_dumpFull = full;
+  s_dumpFolder[0] = '\0';
+  if (folder && std::strlen(folder) < sizeof s_dumpFolder) std::strcpy(s_dumpFolder, folder);
+}
 
 void CrashDump_Install() {
   // Load the unwinder now: its first use may allocate.
@@ -160,7 +170,7 @@ bool CreateMiniDump(int sig, const void* address, char* pathOut, size_t pathSize
   line.Add("\n");
   Print(line.data);
 
-  const char* folder = g_CrashDumpFolder;
+  const char* folder = s_dumpFolder;
   if (!folder || !*folder) folder = Win32_GetSaveFolder();
   if (!folder || !*folder) folder = Folder_GetTempFolder();
   Text path;
@@ -199,7 +209,7 @@ bool CreateMiniDump(int sig, const void* address, char* pathOut, size_t pathSize
   const char* stack = ScriptStack();
   WriteAll(fd, stack, std::strlen(stack));
   if (*stack && stack[std::strlen(stack) - 1] != '\n') WriteAll(fd, "\n", 1);
-  if (g_CrashDumpFull) {
+  if (s_dumpFull) {
     static const char kNative[] = "native stack:\n";
     WriteAll(fd, kNative, sizeof kNative - 1);
     void* frames[64];

@@ -13,6 +13,12 @@
 using CrashStackWriter = size_t (*)(char* out, size_t size);
 void CrashDump_SetScriptStackWriter(CrashStackWriter writer);
 
+// The dump settings of the command line: whether a fatal signal writes a dump,
+// whether it is a full one (native stack too) and the "-minidumpdir" folder
+// (null or empty: the save area, else the temporary folder). A folder too
+// long for a path is dropped.
+void CrashDump_SetOptions(bool dumps, bool full, const char* folder);
+
 // Installs the fatal-signal handlers (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT).
 void CrashDump_Install();
 

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Runner/CommandLine.h"
 #include "Platform/Console.h"
 
 namespace {
@@ -19,6 +18,7 @@ constexpr size_t kPathSize = 4096;
 
 char s_executable[kPathSize];
 char s_programFolder[kPathSize];
+char s_gameFile[kPathSize];
 char s_gameFolder[kPathSize];
 bool s_gameFolderBuilt = false;
 char s_saveFolder[kPathSize];
@@ -67,7 +67,7 @@ const char* Folder_GetProgramFolder() {
 const char* Win32_GetGameFolder() {
   if (!s_gameFolderBuilt) {
     s_gameFolder[0] = '\0';
-    const char* path = g_GameFilePath.c_str();
+    const char* path = s_gameFile;
     if (*path) {
       const char* slash = std::strrchr(path, '/');
       if (slash) SetFolderText(s_gameFolder, path, static_cast<size_t>(slash - path) + 1);
@@ -78,7 +78,9 @@ const char* Win32_GetGameFolder() {
   return s_gameFolder;
 }
 
-void Folder_ResetGameFolder() {
+void Folder_SetGameFile(const char* path) {
+  s_gameFile[0] = '\0';
+  if (path && std::strlen(path) < kPathSize) std::strcpy(s_gameFile, path);
   s_gameFolder[0] = '\0';
   s_gameFolderBuilt = false;
 }

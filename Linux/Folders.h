@@ -12,10 +12,12 @@
 const char* Win32_GetExecutablePath();
 // The folder of the executable (cached).
 const char* Folder_GetProgramFolder();
-// The folder of the game data file (g_GameFilePath), built once and cached
-// until Folder_ResetGameFolder; empty when no game file is known.
+// The folder of the game data file named with Folder_SetGameFile, built once
+// and cached; empty when no game file is known.
 const char* Win32_GetGameFolder();
-void Folder_ResetGameFolder();
+// Names the game data file (null or empty: none; a path too long is dropped)
+// and forgets the cached game folder.
+void Folder_SetGameFile(const char* path);
 
 // The save area of the game. Empty while the project name is empty; a name
 // that could leave the data folder ('/', ".", "..") gives no save area either.

@@ -58,7 +58,6 @@ void StaticSetup_Register(int step, const char* name, StaticSetupFn setup, Stati
 void StaticSetup_Run() {
   StaticSetupRegistry& registry = EngineRegistry();
   if (registry.HasRun()) return;
-  StaticSetup_RegisterEngineSteps();
   registry.Run();
 }
 

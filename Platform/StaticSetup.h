@@ -33,9 +33,7 @@ class StaticSetupRegistry {
   bool m_tornDown = false;
 };
 
-// Adds a step to the engine's registry (the central table in
-// Platform/StaticSetupTable.cpp lists every step in order).
+// Adds a step to the engine's registry. The registry holds only the mechanism:
+// the areas above it register their steps (the engine's table of steps lives
+// with the run loop's start-up).
 void StaticSetup_Register(int step, const char* name, StaticSetupFn setup, StaticSetupFn teardown);
-
-// Defined by the central table: registers the engine's steps.
-void StaticSetup_RegisterEngineSteps();

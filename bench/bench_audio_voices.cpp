@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Code/CompiledCode.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/Audio_Wav.h"
@@ -26,7 +27,7 @@ class AudioBench {
     alcMakeContextCurrent(context);
     g_AudioOn = true;
     Audio_StaticSetup();
-    Audio_SetNewSystem(true);
+    g_GameOptions.UseNewAudio = true;
     Audio_Init(nullptr);
     wav = datafile::MakeWav(std::vector<int16_t>(44100, 1000), 1, 44100);
     auto* sound = new CAudioSound();

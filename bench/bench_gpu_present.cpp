@@ -8,6 +8,7 @@
 
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Linux/Window/WindowHandle.h"
 
 static void BM_PresentEmptyFrame(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -18,10 +19,10 @@ static void BM_PresentEmptyFrame(benchmark::State& state) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1366, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  PlatformWindowHandle window{SDL_CreateWindow("bench", 0, 0, 1366, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN)};
   g_GR.backBufferWidth = 1366;  // as the window creation leaves it
   g_GR.backBufferHeight = 768;
-  if (!window || !GR_D3D_Init(window, 1366, 768, 0)) {
+  if (!window.sdl || !GR_D3D_Init(&window, 1366, 768, 0) || g_GR.device->IsNull()) {
     state.SkipWithError("no OpenGL device");
     return;
   }
@@ -41,6 +42,6 @@ static void BM_PresentEmptyFrame(benchmark::State& state) {
   benchmark::DoNotOptimize(pixel);
   GR_Shutdown();
   g_GR = GR_DeviceState{};
-  SDL_DestroyWindow(window);
+  SDL_DestroyWindow(window.sdl);
 }
 BENCHMARK(BM_PresentEmptyFrame)->Unit(benchmark::kMicrosecond);

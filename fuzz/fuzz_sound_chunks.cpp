@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Audio_Main.h"
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_GameData.data = file.data();
   g_GameData.size = file.size();
   g_AudioOn = true;
-  Audio_SetNewSystem(true);
+  g_GameOptions.UseNewAudio = true;
   Audio_Init(nullptr);
 
   const fuzz::ChunkSpan groups = fuzz::FindChunkOrWhole(file, file.size(), "AGRP");

@@ -1,5 +1,6 @@
 // Runs a fuzz target over every saved input of its corpus folder, so the
-// inputs that once failed are replayed by the ordinary test run.
+// inputs that once failed are replayed by the ordinary test run. A missing or
+// empty folder fails the run: a replay of nothing tests nothing.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
       LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
       ++count;
     }
+  }
+  if (count == 0) {
+    std::fprintf(stderr, "no inputs to replay in %s\n", dir.string().c_str());
+    return 1;
   }
   // An empty input is always tried as well.
   LLVMFuzzerTestOneInput(nullptr, 0);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs the tests.
-#   tools/test.sh            the ordinary build in build/
+#   tools/test.sh            the include directions (tools/check_includes.sh), then the ordinary build in build/
 #   tools/test.sh sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-san/
 #   tools/test.sh threads    ThreadSanitizer build in build-tsan/: the collector's tests (thread, stress)
 set -euo pipefail
@@ -13,7 +13,8 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 jobs="$(nproc)"
 
 case "$mode" in
-  normal)   dir=build;     flags=() ;;
+  normal)   dir=build;     flags=()
+            bash tools/check_includes.sh ;;
   sanitize) dir=build-san; flags=(-DTESSARO_SANITIZE=ON -DTESSARO_BENCH=OFF)
             export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
             export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" ;;

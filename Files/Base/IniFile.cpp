@@ -327,7 +327,8 @@ char* IniFile::Serialise() {
   }
   *p = '\0';
   if (m_dirty && m_fileName) {
-    File_CreateDirectoryForPath(m_fileName);
+    // The writer resolves the name into the save area first and makes the
+    // missing folders of the resolved path only: a refused name creates none.
     File_WriteSaveFile(m_fileName, out, size);
     m_dirty = false;
   }

@@ -42,6 +42,8 @@ int CompareStringNumber(const RValue* str, const RValue* num, bool swapped, bool
         if (report) Error_Report("unable to convert string \"%s\" to float", shown);
         return 1;
       }
+      // A NaN on either side is unequal and gives 1 in either order.
+      if (std::isnan(d) || std::isnan(num->val)) return 1;
       result = ExactCompare(d, num->val);
       break;
     }
@@ -66,9 +68,7 @@ int CompareStringNumber(const RValue* str, const RValue* num, bool swapped, bool
       break;
     }
   }
-  // A NaN against anything stays 1 in either order.
-  if (swapped && !(num->Kind() == VALUE_REAL && std::isnan(num->val))) result = -result;
-  return result;
+  return swapped ? -result : result;
 }
 }  // namespace
 

@@ -16,8 +16,6 @@
 bool g_GCEnabled = true;
 bool g_GCAutoCollect = true;
 bool g_GCCallDispose = true;
-// The game header's switch is defined by the data-file code; this weak
-// definition serves builds that do not link it.
 QBObjectBase* g_GCLayerScriptInstance = nullptr;
 QBObjectBase* g_GCCameraScriptInstance = nullptr;
 QBObjectBase* g_GCDebuggerInstance = nullptr;
@@ -773,12 +771,15 @@ void GC_EndGamePass() {
   if (container) GC_FreeObject(container, false);
   // What the game stored into the global object stays remembered as a root of
   // the young generations; with the global object gone those entries would
-  // lead the next game's collections back to it. The leftovers of this game
-  // are unreachable now and go with the next collections that cover them.
+  // lead the next game's collections back to it.
   for (int g = 0; g < GC_GENERATIONS; g++) {
     s_gens[g].remembered->Init(s_gens[g].remembered->Capacity());
     s_gens[g].rootCount = 0;
   }
+  // The leftovers of this game (what only the global object or the container
+  // held) are unreachable now: one more full collection frees them, so the
+  // next pass starts with the object table a first start has.
+  GC_CollectAll();
   QBObjectBase_FreeAllPooled();
 }
 

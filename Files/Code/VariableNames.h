@@ -23,6 +23,10 @@ enum : int {
   VARIABLE_KIND_STATIC = -16,
 };
 
+// A new instance's or struct's script-object slot count (the game's instance
+// variables).
+extern int32_t g_InstanceVariableCount;
+
 void Code_Variable_Init(int globalCount, int instanceCount, int localCount);
 // The id of a VARI record's name (or a compiled game's instance name); below 0
 // when the name cannot be registered (an index outside 0..VARIABLE_MAX_INDEX-1).
@@ -46,13 +50,6 @@ int Code_Variable_GlobalNameCount();
 const char* Code_Variable_GlobalName(int i);
 // Count of the instance-name array (one more than the highest slot set).
 int Code_Variable_InstanceNameCount();
-
-// Links to registries built elsewhere (the built-in variable table, scripts,
-// the interpreter); null until those land, when they are treated as empty.
-extern int (*g_pfnBuiltinVariableFind)(const char* name);      // index or -1
-extern const char* (*g_pfnBuiltinVariableName)(int index);      // name or null
-extern const char* (*g_pfnScriptNameOfCode)(const char* codeName);  // Script_FindByName's name
-extern bool (*g_pfnBytecodeRunning)();
 
 // Also empties what Init keeps (the legacy global list and the local-name
 // tables); for tests and the fuzz target, which load many files in one process.

@@ -1,13 +1,40 @@
 // The external_* built-ins: functions of shared objects in the program folder.
 #include <vector>
 
+#include <string>
+
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/RefString.h"
 #include "Files/Function/Function_MiscMembers.h"
+#include "Files/IO/FileAccess.h"
 #include "Linux/External/DLL.h"
 
 namespace misc_family {
 namespace {
+
+// The library's path inside the program folder, or "" when it lies outside or
+// is missing. A missing name ending in ".dll" is also looked for with ".so".
+std::string ResolveLibrary(const char* library) {
+  if (!library || !*library) return std::string();
+  const std::string& folder = File_ProgramFolder();
+  if (folder.empty()) return std::string();
+  std::string path = Path_Normalise(library, folder);
+  if (!Path_IsInside(path, folder)) return std::string();
+  if (File_Exists(path.c_str())) return path;
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".dll") == 0) {
+    path.replace(path.size() - 4, 4, ".so");
+    if (File_Exists(path.c_str())) return path;
+  }
+  return std::string();
+}
+
+int32_t Define(const char* library, const char* name, int32_t convention, int32_t resultType, int32_t count,
+               const int32_t* types) {
+  const std::string path = ResolveLibrary(library);
+  if (path.empty()) return -1;
+  return DLL_Define(path.c_str(), name, convention, resultType, count, types);
+}
 
 // An argument or result type of 1 is a text, anything else a real.
 inline int32_t TypeOf(RValue* args, int i) { return Arg_GetInt32(args, i) == 1 ? DLL_TYPE_STRING : DLL_TYPE_REAL; }
@@ -20,7 +47,7 @@ void DefineFixed(RValue* result, RValue* args, int32_t count, bool typesGiven) {
   if (typesGiven)
     for (int32_t i = 0; i < count; ++i) types[size_t(i)] = TypeOf(args, 2 + i);
   const int32_t resultType = TypeOf(args, typesGiven ? 2 + count : 2);
-  const int32_t id = DLL_Define(library, name, 0, resultType, count, types.data());
+  const int32_t id = Define(library, name, 0, resultType, count, types.data());
   RValue_SetReal(result, id);
   if (id == -1) Error_Report("Error defining an external function.");
 }
@@ -36,11 +63,20 @@ void CallWith(RValue* result, int32_t argc, RValue* args) {
     Error_Report("DLL functions can have at most 16 arguments");
     return;
   }
-  // The call block: the given values, the rest real 0.
-  RValue block[DLL_MAX_ARGUMENTS + 1];
-  for (RValue& v : block) RValue_SetReal(&v, 0.0);
-  for (int32_t i = 0; i < count; ++i) block[i] = args[1 + i];
-  DLL_Call(id, count, block, result);
+  // Each argument read by its defined type from the given values; a missing
+  // value reads as real 0.
+  const int32_t wanted = DLL_ArgumentCount(id);
+  RValue zero = RValue_MakeReal(0.0);
+  DLLArgument call[DLL_MAX_ARGUMENTS];
+  for (int32_t i = 0; i < wanted && i < DLL_MAX_ARGUMENTS; ++i) {
+    RValue* v = i < count ? &args[1 + i] : &zero;
+    if (DLL_ArgumentType(id, i) == DLL_TYPE_STRING) call[i].text = Arg_GetString(v, 0);
+    else call[i].real = Arg_GetReal(v, 0);
+  }
+  DLLResult out;
+  if (!DLL_Call(id, call, &out)) return;
+  if (out.type == DLL_TYPE_STRING) RValue_SetString(result, out.text.c_str());
+  else RValue_SetReal(result, out.real);
 }
 
 }  // namespace
@@ -59,15 +95,18 @@ TESSARO_BUILTIN(F_external_define) {
     types[size_t(i)] = raw == 1 ? DLL_TYPE_STRING : DLL_TYPE_REAL;
   }
   if (n > 4 && anyText) return Error_Report("DLL functions with more than 4 arguments cannot have string arguments");
-  const int32_t id = DLL_Define(Arg_GetString(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2),
-                                TypeOf(args, 3), n, types.data());
+  const int32_t id = Define(Arg_GetString(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2), TypeOf(args, 3),
+                            n, types.data());
   RValue_SetReal(result, id);
   if (id == -1) Error_Report("Error defining an external function.");
 }
 
 TESSARO_BUILTIN(F_external_call) { CallWith(result, argc, args); }
 
-TESSARO_BUILTIN(F_external_free) { DLL_Free(Arg_GetString(args, 0)); }
+TESSARO_BUILTIN(F_external_free) {
+  const std::string path = ResolveLibrary(Arg_GetString(args, 0));
+  if (!path.empty()) DLL_Free(path.c_str());
+}
 
 TESSARO_BUILTIN(F_external_define0) { DefineFixed(result, args, 0, true); }
 TESSARO_BUILTIN(F_external_define1) { DefineFixed(result, args, 1, true); }

@@ -9,8 +9,6 @@
 
 #include "Linux/GPU/GPUDevice.h"
 
-struct SDL_Window;
-
 struct GR_DeviceState {
   GPUDevice* device = nullptr;
   GPUContext* context = nullptr;
@@ -19,12 +17,12 @@ struct GR_DeviceState {
   GPUTexture2D* backBuffer = nullptr;
   GPURenderTargetView* backBufferView = nullptr;
   std::string adapterDesc;  // renderer name of the device
-  SDL_Window* window = nullptr;
+  PlatformWindowHandle* window = nullptr;
   uint32_t initFlags = 0;  // bit 0 fullscreen, 1 vsync, 3 interpolate, 4 keep aspect, 14 borderless
   int swapWidth = 0, swapHeight = 0;
   int currentWidth = 640, currentHeight = 480;
   // Set by the window creation to the client size before GR_D3D_Init, which
-  // limits the default view to it.
+  // limits the default view (the view state's, GR_GetDefaultViewSize) to it.
   int backBufferWidth = 640, backBufferHeight = 480;
   int cachedWidth = 640, cachedHeight = 480;
   int savedWindowedWidth = -1, savedWindowedHeight = -1;
@@ -41,12 +39,12 @@ struct GR_DeviceState {
   int64_t presentTime = 0;
   int sceneOpen = 0;
   bool deviceLostReported = false;
+  uint64_t deviceGeneration = 0;  // rises each time a device is created
   bool windowNeverShown = true;
   int defaultTexture = -1;
   bool resizingSwapChain = false;  // the window procedure ignores size messages meanwhile
   bool textureInterpolation = false;
   bool keepAspectRatio = false;
-  int defaultViewWidth = 0, defaultViewHeight = 0;
 
   // The frame render target: the scene is drawn here and copied to the back
   // buffer at present.
@@ -58,32 +56,21 @@ struct GR_DeviceState {
 };
 extern GR_DeviceState g_GR;
 
-// Services of neighbouring parts of the engine the device calls when they are
-// present (each may be null).
+// What tests put in place of the display's answers (each null in the
+// program): the desktop's colour depth, and the modal box of failure texts
+// (the window layer's message box, or the release console without a real
+// display).
 struct GR_DeviceHooks {
-  void (*flushBatch)() = nullptr;              // draw the queued vertices
-  void (*endFrameStats)() = nullptr;           // after the scene's last flush: the batch's next frame
-  void (*createDeviceObjects)() = nullptr;     // built-in shaders, input layouts, the game's shaders
-  void (*releaseDeviceObjects)() = nullptr;    // dynamic vertex buffers, shaders, device copies of textures
-  void (*freeSurfaceTextures)() = nullptr;     // surfaces lose their device textures
-  void (*resetViewState)() = nullptr;          // world matrix, texture slots, view area at start-up
-  void (*createDefaultTexture)() = nullptr;    // the 1 x 1 white texture; sets g_GR.defaultTexture
-  void (*freeDefaultTexture)() = nullptr;
-  void (*setDefaultView)(int w, int h) = nullptr;
-  void (*applyStoredWindowSize)() = nullptr;   // GR_RestoreWindowSize
-  void (*pumpMessages)() = nullptr;            // one pass of the message pump
-  int (*displayColourDepth)() = nullptr;       // null: the desktop mode's depth
-  // Shows a failure text in a modal box. Null: an SDL message box, or the
-  // release console when there is no real display.
+  int (*displayColourDepth)() = nullptr;
   void (*showMessage)(const char* text) = nullptr;
 };
 extern GR_DeviceHooks g_GRHooks;
 
 // Start-up and shutdown.
-bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags);
-bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flags);
+bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t flags);
+bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uint32_t flags);
 void GR_D3D_CreateDevice();
-void GR_D3D_CreateSwapChain(SDL_Window* window, int width, int height, uint32_t flags);
+void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height, uint32_t flags);
 void GR_D3D_HandleDeviceLost();
 void GR_Shutdown();
 void GR_D3D_Shutdown();
@@ -108,8 +95,15 @@ bool GR_D3D_PresentFrame();
 void GR_D3D_BlitFrame();
 void GR_D3D_Present();
 void GR_D3D_ShowWindowOnce();
+// Sets the device viewport (depth 0 to 1) and the scissor rectangle that
+// matches it, so drawing is clipped to the viewport at every target size.
+void GR_D3D_SetViewport(int x, int y, int width, int height);
 // Clears the bound frame targets (colour word 0xAABBGGRR).
 void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil);
+
+// Shows a text in a modal box (the showMessage hook, else an SDL message box,
+// else the release console when there is no real display).
+void GR_D3D_ShowMessage(const char* text);
 
 // The failure reporter.
 void GR_D3D_CheckHResult(GPUResult result, const char* call, const char* file, int line);

@@ -1,14 +1,18 @@
 // Device start-up, swap chain creation and resizing, window changes, device
 // loss, the failure reporter and shutdown.
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Surface.h"
+#include "Files/Graphics_API/GR_Textures.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 
 GR_DeviceState g_GR;
@@ -18,24 +22,25 @@ namespace {
 
 const char kOccluded[] = "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n";
 
-void ShowMessage(const char* text) {
+}  // namespace
+
+void GR_D3D_ShowMessage(const char* text) {
   if (g_GRHooks.showMessage) {
     g_GRHooks.showMessage(text);
     return;
   }
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "", text, g_GR.window) != 0)
-    g_ReleaseConsole->Output("%s\n", text);
+  if (!PlatformWindow_ShowMessageBox(text)) g_ReleaseConsole->Output("%s\n", text);
 }
 
-void ScreenSize(SDL_Window* window, int* w, int* h) {
-  SDL_DisplayMode mode;
-  int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
-  if (display < 0) display = 0;
-  if (SDL_GetDesktopDisplayMode(display, &mode) == 0) {
-    *w = mode.w;
-    *h = mode.h;
+namespace {
+void ShowMessage(const char* text) { GR_D3D_ShowMessage(text); }
+
+// The desktop size of the display showing the window.
+void ScreenSize(int* w, int* h) {
+  PlatformDisplayMode mode;
+  if (PlatformWindow_GetDisplayMode(PlatformWindow_DisplayIndex(), true, &mode)) {
+    *w = mode.width;
+    *h = mode.height;
   } else {
     *w = g_GR.desktopWidth;
     *h = g_GR.desktopHeight;
@@ -44,9 +49,9 @@ void ScreenSize(SDL_Window* window, int* w, int* h) {
 
 int ColourDepth() {
   if (g_GRHooks.displayColourDepth) return g_GRHooks.displayColourDepth();
-  SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
-  return SDL_BYTESPERPIXEL(mode.format) * 8;
+  PlatformDisplayMode mode;
+  if (!PlatformWindow_GetDisplayMode(0, true, &mode)) return 32;
+  return mode.bitsPerPixel;
 }
 
 template <typename T>
@@ -57,6 +62,14 @@ void ReleaseObject(T*& o) {
 
 void UnbindTargets() {
   if (g_GR.context) g_GR.context->OMSetRenderTargets(0, nullptr, nullptr);
+}
+
+// A new device: texture copies made for an earlier one are stale, and the
+// largest texture side follows the device.
+void DeviceCreated() {
+  ++g_GR.deviceGeneration;
+  const int side = static_cast<int>(g_GR.device->MaxTextureSize());
+  GR_SetMaxTextureSize(side < GR_TEXTURE_SIDE_LIMIT ? side : GR_TEXTURE_SIDE_LIMIT);
 }
 
 }  // namespace
@@ -94,15 +107,28 @@ void GR_D3D_CreateDevice() {
     r = GPUDevice::Create(g_GR.window, opt, &g_GR.device, &g_GR.context);
     if (!GPU_Failed(r)) {
       g_GR.softwareDevice = driver == GPUDriverType::Software;
-      break;
+      g_ReleaseConsole->Output(g_GR.softwareDevice ? "DirectX11: Using warp device\n"
+                                                   : "DirectX11: Using hardware device\n");
+      DeviceCreated();
+      return;
     }
   }
+  // No OpenGL context: the game runs on the null device, which draws nothing.
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "Unable to create an OpenGL 3.3 context (0x%x): running with the null graphics device, nothing "
+                "will be drawn",
+                static_cast<unsigned>(r));
+  ShowMessage(text);
+  GPUDeviceOptions opt;
+  opt.driver = GPUDriverType::Null;
+  g_GR.softwareDevice = false;
+  r = GPUDevice::Create(g_GR.window, opt, &g_GR.device, &g_GR.context);
   GR_CHECK(r, "");
-  if (!GPU_Failed(r))
-    g_ReleaseConsole->Output(g_GR.softwareDevice ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n");
+  if (!GPU_Failed(r)) DeviceCreated();
 }
 
-void GR_D3D_CreateSwapChain(SDL_Window* window, int width, int height, uint32_t flags) {
+void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height, uint32_t flags) {
   g_GR.window = window;
   g_GR.initFlags = flags;
   g_GR.currentWidth = g_GR.swapWidth = width;
@@ -115,11 +141,10 @@ void GR_D3D_CreateSwapChain(SDL_Window* window, int width, int height, uint32_t 
     g_GR.backBufferView = nullptr;
     g_GR.context->Flush();
     g_GR.adapterDesc = g_GR.device->RendererName();
-    SDL_Rect bounds;
-    int display = SDL_GetWindowDisplayIndex(window);
-    if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
-      g_GR.desktopWidth = bounds.x + bounds.w;
-      g_GR.desktopHeight = bounds.y + bounds.h;
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    if (PlatformWindow_GetDisplayBounds(PlatformWindow_DisplayIndex(), &bx, &by, &bw, &bh)) {
+      g_GR.desktopWidth = bx + bw;
+      g_GR.desktopHeight = by + bh;
     }
     GPUResult r = GPUSwapChain::Create(g_GR.device, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                        &g_GR.swapChain);
@@ -161,8 +186,7 @@ void GR_D3D_CreateSwapChain(SDL_Window* window, int width, int height, uint32_t 
   GR_CHECK(g_GR.swapChain->GetBuffer(&g_GR.backBuffer), "g_SwapChain->GetBuffer");
   GR_CHECK(g_GR.device->CreateRenderTargetView(g_GR.backBuffer, &g_GR.backBufferView),
            "GR_D3D_Device->CreateRenderTargetView");
-  GPUViewport vp{0, 0, static_cast<float>(g_GR.swapChain->Width()), static_cast<float>(g_GR.swapChain->Height()), 0, 1};
-  g_GR.context->RSSetViewports(1, &vp);
+  GR_D3D_SetViewport(0, 0, static_cast<int>(g_GR.swapChain->Width()), static_cast<int>(g_GR.swapChain->Height()));
   g_GR.context->OMSetRenderTargets(1, &g_GR.backBufferView, nullptr);
   const float black[4] = {0, 0, 0, 1};
   g_GR.context->ClearRenderTargetView(g_GR.backBufferView, black);
@@ -209,14 +233,14 @@ void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil) {
 }
 
 // ---------------------------------------------------------------------------
-bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flags) {
+bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uint32_t flags) {
   g_GR.window = window;
   if (flags & 1) {
     g_GR.savedWindowedWidth = width;
     g_GR.savedWindowedHeight = height;
     g_GR.fullscreen = g_GR.fullscreenActive = true;
     int sw = 0, sh = 0;
-    ScreenSize(window, &sw, &sh);
+    ScreenSize(&sw, &sh);
     g_GR.currentWidth = g_GR.backBufferWidth = sw;
     g_GR.currentHeight = g_GR.backBufferHeight = sh;
   } else {
@@ -235,7 +259,8 @@ bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flag
   else GR_D3D_CreateSwapChain(window, width, height, flags);
 
   GR_D3D_CreateFrameTarget();
-  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  GR_D3DTexture_CreateDefaults();
+  GR_CreateBuiltinShaders();
   g_StateManager.SetAll();
 
   g_GR.textureInterpolation = (flags & 8) != 0;
@@ -258,9 +283,9 @@ bool GR_D3D_InitDisplay(SDL_Window* window, int width, int height, uint32_t flag
   return true;
 }
 
-bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags) {
-  g_GR.defaultViewWidth = width < g_GR.backBufferWidth ? width : g_GR.backBufferWidth;
-  g_GR.defaultViewHeight = height < g_GR.backBufferHeight ? height : g_GR.backBufferHeight;
+bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t flags) {
+  g_GRView.defaultViewW = width < g_GR.backBufferWidth ? width : g_GR.backBufferWidth;
+  g_GRView.defaultViewH = height < g_GR.backBufferHeight ? height : g_GR.backBufferHeight;
   const int depth = ColourDepth();
   if (depth != 16 && depth != 32) {
     ShowMessage(
@@ -269,25 +294,33 @@ bool GR_D3D_Init(SDL_Window* window, int width, int height, uint32_t flags) {
     return false;
   }
   // Without any device nothing can be drawn: start-up fails.
-  if (!GR_D3D_InitDisplay(window, g_GR.defaultViewWidth, g_GR.defaultViewHeight, flags)) return false;
+  if (!GR_D3D_InitDisplay(window, g_GRView.defaultViewW, g_GRView.defaultViewH, flags)) return false;
 
-  if (g_GRHooks.resetViewState) g_GRHooks.resetViewState();
+  GR_Matrices_ResetView(g_GR.backBufferWidth, g_GR.backBufferHeight);
+  GR_Texture_ResetTable();
   GPUState_Init();
   GR_ResetRenderStates();
   g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
   GR_D3D_ClearTargets(0, 1.0f, 0);
-  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
-  GPUViewport vp{0, 0, static_cast<float>(g_GR.currentWidth), static_cast<float>(g_GR.currentHeight), 0, 1};
-  g_GR.context->RSSetViewports(1, &vp);
-  if (g_GR.defaultTexture == -1 && g_GRHooks.createDefaultTexture) g_GRHooks.createDefaultTexture();
+  GR_FlushBatch();
+  GR_D3D_SetViewport(0, 0, g_GR.currentWidth, g_GR.currentHeight);
+  if (g_GR.defaultTexture == -1) {
+    const uint32_t white = 0xFFFFFFFFu;
+    g_GR.defaultTexture = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+  }
   return true;
 }
 
-// ---------------------------------------------------------------------------
-void GR_RestoreWindowSize() {
-  if (g_GRHooks.applyStoredWindowSize) g_GRHooks.applyStoredWindowSize();
+void GR_D3D_SetViewport(int x, int y, int width, int height) {
+  if (!g_GR.context) return;
+  const GPUViewport vp{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                       static_cast<float>(height), 0.0f, 1.0f};
+  g_GR.context->RSSetViewports(1, &vp);
+  const GPURect scissor{x, y, x + width, y + height};
+  g_GR.context->RSSetScissorRects(1, &scissor);
 }
 
+// ---------------------------------------------------------------------------
 void GR_D3D_RunWindowCountdown() {
   if (g_GR.windowChangeCountdown > 1) {
     GR_RestoreWindowSize();
@@ -299,7 +332,7 @@ void GR_D3D_RunWindowCountdown() {
 }
 
 bool GR_StartFrame() {
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  Surface_FreeAllTextures();
   Window_Resize();
   GR_D3D_ClearTargets(0, 1.0f, 0);
   if (g_GRLayerMode) GPUState_Flush();
@@ -325,7 +358,7 @@ void Window_Resize() {
   if (!sizeChanged) g.windowRectSet = true;
 
   int screenW = 0, screenH = 0;
-  ScreenSize(g.window, &screenW, &screenH);
+  ScreenSize(&screenW, &screenH);
   if (g.fullscreen) {
     if (g.savedWindowedWidth == -1) {  // entering fullscreen: remember the windowed size
       g.savedWindowedWidth = g.currentWidth;
@@ -350,7 +383,7 @@ void Window_Resize() {
   if (g.fullscreen) {
     if (!g.windowRectSet) {
       g_ReleaseConsole->Output("Resizing fullscreen window...");
-      if (g.window) SDL_SetWindowPosition(g.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      PlatformWindow_Centre();
     }
     GR_D3D_CreateSwapChain(g.window, g.currentWidth, g.currentHeight, g.initFlags);
   } else {
@@ -361,17 +394,15 @@ void Window_Resize() {
     GR_D3D_CreateSwapChain(g.window, g.currentWidth, g.currentHeight, g.initFlags);
     if (!g.windowRectSet) {
       g_ReleaseConsole->Output("Resizing window...");
-      if (g.window) {
-        SDL_SetWindowSize(g.window, g.currentWidth, g.currentHeight);
-        SDL_SetWindowPosition(g.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-      }
+      PlatformWindow_SetClientSize(g.currentWidth, g.currentHeight);
+      PlatformWindow_Centre();
     }
   }
   g.windowRectSet = false;
   GR_D3D_CreateFrameTarget();
   if (g_GR.context && g_GR.frameTargetView)
     g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
-  if (g_GRHooks.setDefaultView) g_GRHooks.setDefaultView(g.currentWidth, g.currentHeight);
+  GR_SetDefaultView(g.currentWidth, g.currentHeight);
   GR_D3D_ClearTargets(0, 1.0f, 0);
   g.pendingWidth = g.pendingHeight = -1;
 }
@@ -380,7 +411,8 @@ void Window_Resize() {
 namespace {
 void ReleaseDeviceObjects() {
   GR_D3D_ReleaseFrameTarget();
-  if (g_GRHooks.releaseDeviceObjects) g_GRHooks.releaseDeviceObjects();
+  GR_D3DTexture_FlushAll(true);
+  GR_DynVB_ReleaseAll();
   g_StateManager.ReleaseAll();
   GR_D3D_ReleaseBlitObjects();
 }
@@ -395,7 +427,7 @@ void GR_D3D_HandleDeviceLost() {
   }
   UnbindTargets();
   if (g_GR.context) g_GR.context->Flush();
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  Surface_FreeAllTextures();
   // GL objects go while their context still exists.
   ReleaseDeviceObjects();
   if (g_GR.device) g_GR.device->Release();
@@ -405,7 +437,8 @@ void GR_D3D_HandleDeviceLost() {
   GR_D3D_CreateDevice();
   GR_D3D_CreateSwapChain(g_GR.window, g_GR.swapWidth, g_GR.swapHeight, g_GR.initFlags);
   GR_D3D_CreateFrameTarget();
-  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  GR_D3DTexture_CreateDefaults();
+  GR_CreateBuiltinShaders();
   g_StateManager.SetAll();
 }
 
@@ -424,16 +457,18 @@ void GR_D3D_Shutdown() {
   if (g_GR.device && g_GR.context) {
     UnbindTargets();
     g_GR.context->Flush();
-    if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+    Surface_FreeAllTextures();
     g_GR.device->Release();
   }
   GR_D3D_ReleaseDevice();
 }
 
 void GR_Shutdown() {
-  if (g_GRHooks.freeDefaultTexture) g_GRHooks.freeDefaultTexture();
+  GR_Texture_Free(g_GR.defaultTexture);
   g_GR.defaultTexture = -1;
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  GR_Texture_FreeAll();
+  GR_D3DTexture_FreeDefaults();
+  Surface_FreeAllTextures();
   GR_D3D_Shutdown();
 }
 

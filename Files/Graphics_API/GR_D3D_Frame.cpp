@@ -1,9 +1,11 @@
 // The per-frame sequence: scene, frame copy onto the back buffer, present.
-#include <SDL2/SDL.h>
-
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/Graphics_API/GR_Textures.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Files/Runner/MainWindow.h"
+#include "Linux/Window/PlatformWindow.h"
 
 namespace {
 
@@ -108,7 +110,7 @@ void GR_D3D_ReleaseBlitObjects() {
 void GR_D3D_BlitFrame() {
   GPUContext* ctx = g_GR.context;
   if (!ctx || !g_GR.backBufferView || !g_GR.frameTargetResource || !EnsureBlitObjects()) return;
-  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  GR_FlushBatch();
   ctx->OMSetRenderTargets(1, &g_GR.backBufferView, nullptr);
   ctx->OMSetBlendState(s_blit.blend, nullptr, 0xFFFFFFFFu);
   ctx->OMSetDepthStencilState(s_blit.depth, 0);
@@ -133,11 +135,9 @@ void GR_D3D_BlitFrame() {
   ctx->OMSetDepthStencilState(m.depthStencil, g_GRBackend.stencilRef);
   ctx->RSSetState(m.rasterizer);
   ctx->PSSetSamplers(0, 1, &m.samplers[0]);
-  GPUShaderResourceView* none = nullptr;
-  ctx->PSSetShaderResources(0, 1, &none);
+  GR_ResetTextureStages();
   GR_D3D_SetStageBound(0, false);
-  GPUViewport full{0, 0, static_cast<float>(g_GR.currentWidth), static_cast<float>(g_GR.currentHeight), 0, 1};
-  ctx->RSSetViewports(1, &full);
+  GR_D3D_SetViewport(0, 0, g_GR.currentWidth, g_GR.currentHeight);
   ctx->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
 }
 
@@ -160,10 +160,10 @@ void GR_D3D_Present() {
 
 void GR_D3D_ShowWindowOnce() {
   if (!g_GR.windowNeverShown) return;
-  if (g_GR.window) SDL_ShowWindow(g_GR.window);
+  PlatformWindow_Show();
   const int passes = (g_GR.initFlags & (1u << 14)) ? 1 : 10;
   for (int i = 0; i < passes; ++i)
-    if (g_GRHooks.pumpMessages) g_GRHooks.pumpMessages();
+    Win32_ProcessMessages();
   g_GR.windowNeverShown = false;
 }
 
@@ -177,14 +177,15 @@ bool GR_D3D_PresentFrame() {
 
 void GR_D3D_BeginScene() {
   if (g_GR.sceneOpen || !g_GR.device) return;
+  GR_ResetTextureStages();
   if (g_GR.frameTargetView) g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
   g_GR.sceneOpen = 1;
 }
 
 void GR_D3D_EndScene() {
   if (!g_GR.sceneOpen) return;
-  if (g_GR.device && g_GRHooks.flushBatch) g_GRHooks.flushBatch();
-  if (g_GRHooks.endFrameStats) g_GRHooks.endFrameStats();
+  if (g_GR.device) GR_FlushBatch();
+  GR_EndFrameStats();
   g_GR.sceneOpen = 0;
 }
 

@@ -1,8 +1,7 @@
 #include "Files/Graphics_API/GR_FramePacing.h"
 
-#include <SDL2/SDL.h>
-
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 #include "Platform/Timing.h"
 
@@ -18,19 +17,18 @@ void DefaultSleep(int64_t micros) { Timing_Wait(micros); }
 // interval doing the vertical sync.
 bool DefaultWaitForVBlank() { return false; }
 
-int DefaultWindowMonitor() { return g_GR.window ? SDL_GetWindowDisplayIndex(g_GR.window) : 0; }
+int DefaultWindowMonitor() { return PlatformWindow_DisplayIndex(); }
 
 float DefaultCompositorRate() {
-  SDL_DisplayMode mode;
-  int display = DefaultWindowMonitor();
-  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0f;
-  return static_cast<float>(mode.refresh_rate);
+  PlatformDisplayMode mode;
+  if (!PlatformWindow_GetDisplayMode(DefaultWindowMonitor(), false, &mode)) return 0.0f;
+  return static_cast<float>(mode.refreshRate);
 }
 
 float DefaultModeRate(int monitor) {
-  SDL_DisplayMode mode;
-  if (monitor < 0 || SDL_GetDesktopDisplayMode(monitor, &mode) != 0) return 0.0f;
-  return static_cast<float>(mode.refresh_rate);
+  PlatformDisplayMode mode;
+  if (!PlatformWindow_GetDisplayMode(monitor, true, &mode)) return 0.0f;
+  return static_cast<float>(mode.refreshRate);
 }
 
 }  // namespace

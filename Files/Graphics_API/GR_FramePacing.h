@@ -23,7 +23,7 @@ struct GR_PacingState {
 extern GR_PacingState g_Pacing;
 
 // What pacing needs of the system. Tests replace these; the defaults use
-// Timing_Now, Timing_Wait and the SDL display modes.
+// Timing_Now, Timing_Wait and the window layer's display modes.
 struct GR_PacingPlatform {
   int64_t (*now)();               // microseconds
   void (*sleep)(int64_t micros);

@@ -23,6 +23,8 @@ struct GR_ViewState {
   Matrix matrices[5] = {MATRIX_IDENTITY, MATRIX_IDENTITY, MATRIX_IDENTITY, MATRIX_IDENTITY, MATRIX_IDENTITY};
   // The view area last given to GR_SetViewArea.
   float viewX = 0, viewY = 0, viewW = 0, viewH = 0, viewAngle = 0;
+  // The default view size: set by the device start-up (limited to the back
+  // buffer) and by GR_SetDefaultView; the one copy of it.
   int defaultViewW = 640, defaultViewH = 480;
   // The viewport last set (viewportSet false: none yet, the whole target).
   int viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
@@ -44,10 +46,6 @@ struct GR_ViewState {
   int worldStackTop = -1;
 };
 extern GR_ViewState g_GRView;
-
-// Hands the five matrices to the current shader's matrix uniform (installed by
-// the shaders; may be null).
-extern void (*g_GRShaderMatricesHook)(const Matrix matrices[5]);
 
 // Identity matrices and state of a fresh start (no device calls).
 void GR_Matrices_Init();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -130,6 +131,47 @@ bool Path_IsInside(const std::string& path, const std::string& folder) {
 
 namespace {
 
+// True when `path` (absolute, normalised, lying in `folder` by its text)
+// still lies in the folder once symbolic links are followed. Every component
+// below the folder that exists is resolved; a link that leads out of the
+// folder, or to nothing (a write would create its target wherever it points),
+// is refused. Components that do not exist yet are made as plain folders and
+// files by the writers.
+bool StaysInsideResolved(const std::string& path, const std::string& folder) {
+  char* resolved = realpath(folder.c_str(), nullptr);
+  if (!resolved) {
+    // A folder that does not exist holds nothing to follow; one that exists
+    // but cannot be resolved (a dangling link) holds nothing usable.
+    struct stat st;
+    return lstat(folder.c_str(), &st) != 0 && errno == ENOENT;
+  }
+  const std::string root = resolved;
+  std::free(resolved);
+  std::string current = root;
+  const std::string rest = RestAfter(path, folder);
+  size_t i = 0;
+  while (i < rest.size()) {
+    size_t j = rest.find('/', i);
+    if (j == std::string::npos) j = rest.size();
+    const std::string part = rest.substr(i, j - i);
+    i = j + 1;
+    if (part.empty()) continue;
+    const std::string next = (current == "/" ? "" : current) + "/" + part;
+    struct stat st;
+    if (lstat(next.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISLNK(st.st_mode)) {
+      char* target = realpath(next.c_str(), nullptr);
+      if (!target) return false;
+      current = target;
+      std::free(target);
+      if (!Path_IsInside(current, root)) return false;
+    } else {
+      current = next;
+    }
+  }
+  return true;
+}
+
 // The folders a name is placed against, read once per call, and the name made
 // absolute from the current folder.
 struct SandboxFolders {
@@ -155,6 +197,7 @@ int File_BundlePath(char* result, size_t capacity, const char* name) {
   }
   const SandboxFolders dirs(name);
   std::string out;
+  bool inProgramFolder = true;
   if (Path_IsInside(dirs.full, dirs.cur)) {
     if (Path_IsInside(dirs.full, dirs.programFolder)) {
       out = dirs.full;
@@ -165,7 +208,10 @@ int File_BundlePath(char* result, size_t capacity, const char* name) {
     out = dirs.programFolder + RestAfter(dirs.full, dirs.workingDirectory);
   } else if (g_FileSandboxDisabled || PathList_Contains(g_BundleAllowList, dirs.full.c_str())) {
     out = dirs.full;
+    inProgramFolder = false;
   }
+  // A link inside the program folder does not lead reads out of it.
+  if (inProgramFolder && !out.empty() && !StaysInsideResolved(out, dirs.programFolder)) out.clear();
   return Store(result, capacity, out);
 }
 
@@ -176,25 +222,33 @@ int File_SavePath(char* result, size_t capacity, const char* name) {
   }
   const SandboxFolders dirs(name);
   bool allowed = PathList_Contains(g_SaveAllowList, dirs.full.c_str());
+  const bool haveSaveFolder = !dirs.saveFolder.empty();
   std::string out;
   int redirected = 0;
   // The save folder itself is tested first: it may lie below the current folder.
-  if (!dirs.saveFolder.empty() && Path_IsInside(dirs.full, dirs.saveFolder)) {
+  if (haveSaveFolder && Path_IsInside(dirs.full, dirs.saveFolder)) {
     out = dirs.full;
     redirected = 1;
   } else if (Path_IsInside(dirs.full, dirs.cur)) {
-    out = dirs.saveFolder + RestAfter(dirs.full, dirs.cur);
+    // Without a save folder (no project name) there is nowhere to redirect
+    // to: such names are refused, never used in the current folder.
+    if (haveSaveFolder) out = dirs.saveFolder + RestAfter(dirs.full, dirs.cur);
     redirected = 1;
   } else if (!dirs.workingDirectory.empty() && Path_IsInside(dirs.full, dirs.workingDirectory)) {
-    out = dirs.saveFolder + RestAfter(dirs.full, dirs.workingDirectory);
+    if (haveSaveFolder) out = dirs.saveFolder + RestAfter(dirs.full, dirs.workingDirectory);
     redirected = 1;
   } else if (!s_parentSaveFolder.empty() && Path_IsInside(dirs.full, s_parentSaveFolder)) {
     out = dirs.full;
     redirected = 2;
   } else if (g_FileSandboxDisabled || allowed) {
     out = dirs.full;
-  } else {
+  }
+  // A link inside the save area does not lead writes out of it.
+  if (redirected == 1 && !out.empty() && !StaysInsideResolved(out, dirs.saveFolder)) out.clear();
+  if (redirected == 2 && !StaysInsideResolved(out, s_parentSaveFolder)) out.clear();
+  if (out.empty()) {
     g_ReleaseConsole->Output("Error! not allowing file operation with filename '%s'.\n", dirs.full.c_str());
+    return Store(result, capacity, out);
   }
   if (allowed && redirected == 1) {
     g_ReleaseConsole->Output("Warning! Save location - redirected to: '%s'\n", out.c_str());
@@ -321,6 +375,8 @@ bool File_Exists(const char* path) {
   struct stat st;
   return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
+
+void File_InitTempDirectory() { Folder_GetTempFolder(); }
 
 void File_InitPlatform() {}
 void File_ShutdownPlatform() {}

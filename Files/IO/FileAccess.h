@@ -58,6 +58,8 @@ bool Directory_CreateRecursive(const char* path);
 bool Directory_CreateOne(const char* path);
 bool Directory_Exists(const char* path);
 bool File_Exists(const char* path);
+// Engine start: takes the temporary folder ($TMPDIR when absolute, else /tmp/).
+void File_InitTempDirectory();
 void File_InitPlatform();
 void File_ShutdownPlatform();
 

@@ -7,13 +7,14 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
-#include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/EngineSettings.h"
 
 uint64_t g_EventStepCounter = 0;
-int32_t g_InstanceVariableCount = 0;
 
 namespace {
 

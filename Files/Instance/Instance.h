@@ -254,8 +254,6 @@ void Instance_DeleteAll();
 
 // The event-phase counter; instances record it at creation.
 extern uint64_t g_EventStepCounter;
-// A new instance's script-object slot count (the game's instance variables).
-extern int32_t g_InstanceVariableCount;
 
 void InstanceList_InsertSorted(RoomInstanceList* list, CInstance* instance);
 void InstanceList_Remove(RoomInstanceList* list, CInstance* instance);

@@ -3,14 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Code/RValue.h"
 #include "Files/Object/EventDispatch.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
@@ -243,8 +246,10 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
 
   if (file.version >= 6) {
     m_physicsWorld = Bytes_I32(e + 56) != 0;
-    m_gravityX = static_cast<int32_t>(Bytes_F32(e + 76));
-    m_gravityY = static_cast<int32_t>(Bytes_F32(e + 80));
+    // A value outside int (or NaN) gives the most negative int, as the
+    // hardware conversion does, never undefined behaviour.
+    m_gravityX = Real_TruncInt32(Bytes_F32(e + 76));
+    m_gravityY = Real_TruncInt32(Bytes_F32(e + 80));
     m_pixelsToMetres = Bytes_F32(e + 84);
     if (m_physicsWorld) {
       const int32_t updateSpeed = g_LayerMode ? static_cast<int32_t>(FrameTimer_GetGameSpeed()) : m_speed;

@@ -292,7 +292,9 @@ CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name) {
   if (!room) return nullptr;
   CLayer* layer = Layer_NewLayer();
   const int32_t base = s_lastRuntimeLayerId > s_highestDataLayerId ? s_lastRuntimeLayerId : s_highestDataLayerId;
-  layer->m_id = base + 1;
+  // A data file's highest id may be the largest int: the next id wraps, as
+  // 32-bit arithmetic does, rather than overflowing.
+  layer->m_id = static_cast<int32_t>(static_cast<uint32_t>(base) + 1u);
   s_lastRuntimeLayerId = layer->m_id;
   layer->m_depth = depth;
   layer->m_dynamic = false;

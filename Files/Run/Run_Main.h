@@ -26,12 +26,15 @@ extern bool g_ResizePending;         // a resize event is due in the next frame 
 extern bool g_FreezeWhenInactive;    // game option: the game stands still while another window is active
 extern int32_t g_Fps;                // frames counted in the previous second (`fps`)
 extern float g_FpsReal;              // 1,000,000 / the microseconds of the last frame's own work (`fps_real`)
-extern int32_t g_TargetRate;         // the effective target rate of the current iteration
+// The effective target rate of the iteration and the vertical syncs per
+// present are the frame pacing's (g_Pacing.targetFrameRate, vsyncsPerFrame).
 extern int32_t g_DisplayResetFrames; // display-reset countdown (10 after a resize)
-extern int32_t g_SyncsPerPresent;    // vertical syncs per present
 extern uint64_t g_FrameCounter;      // main-loop iterations
 extern int64_t g_FrameDelta;         // microseconds between the last two frame steps (`delta_time`)
 extern bool g_TimingByWait;          // off while a debugger is connected
+// The ds map carried by the sequence, skeleton-animation or gesture event
+// being performed, -1 otherwise (`event_data`).
+extern int32_t g_EventDataMap;
 
 // ---------------------------------------------------------------------------
 // Frame timer: the game speed of layer mode and the measured frame time.
@@ -75,6 +78,8 @@ bool Graphics_InitDisplay();
 void Run_InitGlobals();
 bool Splash_Check();
 void Splash_Show();
+// Draws splash frame i, or releases the splash image (-1).
+void Splash_Draw(int frame);
 
 // ---------------------------------------------------------------------------
 // Main loop (Run_MainLoop.cpp): returns the rate of this frame.

@@ -3,14 +3,16 @@
 // the room change, game end or restart the frame asked for.
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Sound/Sound_Main.h"
-#include "Files/Stubs/PlatformServicesStub.h"
-#include "Files/Stubs/RunLoopServicesStub.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
@@ -18,9 +20,7 @@
 uint8_t g_DebuggerPaused = 0;
 int32_t g_Fps = 0;
 float g_FpsReal = 0;
-int32_t g_TargetRate = 60;
 int32_t g_DisplayResetFrames = 0;
-int32_t g_SyncsPerPresent = 0;
 uint64_t g_FrameCounter = 0;
 bool g_TimingByWait = true;
 
@@ -52,19 +52,22 @@ int Iterate() {
     rate = g_RunRoom->m_speed;
   }
   if (rate < 1) rate = 1;
-  g_TargetRate = rate;
+  g_Pacing.targetFrameRate = rate;
 
   const int64_t elapsed = now - s_times.lastFrameStart;
   int64_t wait = (g_LayerMode && g_FrameTimer.targetFps <= 0) ? 0 : Run_FrameWait(rate, elapsed);
 
   if (g_TimingByWait) {
-    if (!g_Pacing.timingMethodSleep) {
-      g_SyncsPerPresent = g_GR.vsyncEnabled ? 1 : 0;
+    // Presenting on vertical syncs replaces the sleep only while the device's
+    // own vertical-blank wait paces the frames: not under the sleep timing
+    // method, and not once that wait has reverted to sleep-based timing.
+    if (!g_Pacing.timingMethodSleep && !g_Pacing.vblankReverted) {
+      g_Pacing.vsyncsPerFrame = g_GR.vsyncEnabled ? 1 : 0;
       if (rateKnown) {
         const int32_t n = Run_SyncsForRate(static_cast<int32_t>(g_Pacing.refreshRate + 0.5f), rate);
         if (n > 0) {
           wait = 0;
-          if (n > g_SyncsPerPresent) g_SyncsPerPresent = n;
+          if (n > g_Pacing.vsyncsPerFrame) g_Pacing.vsyncsPerFrame = n;
         }
       }
     }
@@ -108,7 +111,7 @@ int Iterate() {
     }
     if (request == NEW_ROOM_RESTART) {
       Run_GameEnd();
-      Gamepad_PostDiscoveredEvents();
+      Gamepad_PostDiscovered();
       Run_StartGame();
     } else if (request >= 0) {
       Room_Goto(request);

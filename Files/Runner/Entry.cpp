@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Function/Qubo_Functions.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Sound/Sound_Main.h"
-#include "Files/Stubs/ErrorReportStub.h"
-#include "Files/Stubs/InputStub.h"
-#include "Files/Stubs/PlatformServicesStub.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Stubs/ServiceShutdownStub.h"
 #include "Linux/CrashDump.h"
 #include "Linux/Folders.h"
 #include "Linux/UnpackAtPaths.h"
@@ -105,6 +104,7 @@ int Entry_Run(int argc, const char* const* argv) {
     g_RestartFlag = 0;
     TakeDataFileBesideExecutable();
     ParseEngineCommandLine();
+    CrashDump_SetOptions(g_CrashDumps, g_CrashDumpFull, g_CrashDumpFolder);
     if (g_CrashDumps) CrashDump_Install();
     MakeGameFileAbsolute();
 
@@ -136,7 +136,7 @@ void Run_StopServices() {
   try {
     IO_Shutdown();
     SoundSlot_Quit();
-    CProfiler_Finish();
+    CProfiler::Finish();
   } catch (const QBTSLException&) {
     g_ReleaseConsole->Output("Unhandled exception while stopping services: %s\n", Error_LastReportText());
     g_ExitCode = 1;
@@ -165,7 +165,7 @@ void Run_Relaunch() {
     CommandWords() = {"-game", g_ExitFilePath};
     g_LaunchedGame = 0;
     PlayerRun_FreeReturnSaveFolder();
-    Error_ClearEndedByError();
+    Error_ResetEndedFlag();
     g_RestartFlag = 1;
     CommandLine_SetText(&g_ExitFilePath, nullptr);
     Folder_SetSaveFolder(nullptr);
@@ -175,7 +175,7 @@ void Run_Relaunch() {
 
 void Run_ResetGlobals() {
   g_GameFilePath.clear();
-  Folder_ResetGameFolder();
+  Folder_SetGameFile(nullptr);
   // The next pass starts with an empty queue (the WM_QUIT posted above included).
   PlatformWindow_DiscardMessages();
   g_WindowClosed = 0;

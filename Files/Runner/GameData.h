@@ -62,8 +62,6 @@ struct GameDataState {
   uint32_t gameEndListOffset = 0;
   int globalVariableCount = 0;    // "VARI" counts, replaced by the compiled game's
   int instanceVariableCount = 0;
-  uint8_t* tpag = nullptr;        // "TPAG" chunk data
-  uint32_t tpagLength = 0;
   bool failed = false;            // a pass found the file malformed
   char failure[256] = {};         // the text of the first failure
 };
@@ -130,5 +128,4 @@ void GameData_ReleaseFileBlock();
 // Hook for the INI reader (it comes with the INI files): loads "options.ini",
 // keeps it as the options INI unless a launched game keeps its launcher's, then
 // reads the virtual buttons and applies the options. Null: the file is only noted.
-// The message box (a main-console line until the window layer provides one).
-extern void (*g_pfnShowMessage)(const char* text);
+

@@ -1,14 +1,20 @@
 // The main window: creation, window procedure and message pump.
 #include "Files/Runner/MainWindow.h"
 
+#include "Files/Function/Qubo_Functions.h"
+#include "Files/Graphics_API/GR_Display.h"
+#include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Stubs/DisplayStub.h"
-#include "Files/Stubs/InputStub.h"
-#include "Files/Stubs/PlatformServicesStub.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Runner/GameData.h"
+#include "Linux/Dialog/Dialog.h"
+#include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
+#include "Platform/EngineSettings.h"
 
 bool g_WindowHasFocus = false;
 
@@ -113,13 +119,18 @@ bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* display
   else if (headerOptions & GAME_OPTION_RESIZABLE) options |= PLATFORM_WINDOW_RESIZABLE;
   const bool fullscreen = (headerOptions & GAME_OPTION_FULLSCREEN) != 0;
   if (fullscreen) options |= PLATFORM_WINDOW_FULLSCREEN;
-  const bool showCursor = (headerOptions & GAME_OPTION_SHOW_CURSOR) && g_OptionShowCursor;
+  const bool showCursor = (headerOptions & GAME_OPTION_SHOW_CURSOR) && g_GameOptions.ShowCursor;
   if (!showCursor) options |= PLATFORM_WINDOW_HIDE_CURSOR;
 
   g_LoaderConsole->Output("CreateWindowEx\n");
   if (!PlatformWindow_Create("", -1, -1, w, h, options)) {
     g_DebugConsole->Output("Failed to create mainwindow\n");
-    return false;
+    // A headless run shows nothing anyway: without a display it goes on with
+    // the null window (and so the null graphics device).
+    if (!g_NoMainLoop || PlatformWindow_Backend() == NullWindow_Backend()) return false;
+    g_ReleaseConsole->Output("No display: the headless run goes on with the null window\n");
+    PlatformWindow_SetBackend(NullWindow_Backend());
+    if (!PlatformWindow_Create("", -1, -1, w, h, options)) return false;
   }
   g_FullscreenWanted = fullscreen;
   g_FullscreenInForce = fullscreen;
@@ -203,7 +214,7 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
       return Default(m);
     case WM_SETCURSOR:
       if (m.lParam == HTCLIENT) {
-        PlatformWindow_SetCursor(g_OptionShowCursor && s_cursorKind == 0 ? 0 : 1);
+        PlatformWindow_SetCursor(g_GameOptions.ShowCursor && s_cursorKind == 0 ? 0 : 1);
         return 1;
       }
       return Default(m);
@@ -242,7 +253,7 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
       IO_OnChar(int(m.wParam));
       return 0;
     case WM_SYSCOMMAND:
-      if ((m.wParam & 0xFFF0) == SC_KEYMENU && m.lParam == 13 && g_OptionAllowFullscreenKey)
+      if ((m.wParam & 0xFFF0) == SC_KEYMENU && m.lParam == 13 && g_GameOptions.AltEnterTogglesFullScreen)
         Window_SetFullscreen(!Window_GetFullscreen());
       return Default(m);
     case WM_SIZING:
@@ -279,3 +290,11 @@ void Win32_ProcessMessages() {
 }
 
 void Win32_PostQuit() { PlatformWindow_PostMessage(WM_QUIT, 0, 0); }
+
+void ShowMessageUtf8(const char* text) {
+  if (g_HeadlessRun || !g_ErrorDialogsEnabled) {
+    g_ReleaseConsole->Output("%s\n", text ? text : "");
+    return;
+  }
+  Dialog_ShowMessage(g_GameDisplayName ? g_GameDisplayName : "", text);
+}

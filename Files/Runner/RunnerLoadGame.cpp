@@ -1,4 +1,10 @@
 #include "Files/Base/Options.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -7,8 +13,9 @@
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
-#include "Linux/Folders.h"
+#include "Files/Runner/MainWindow.h"
 #include "Files/Variable/Variable_Globals.h"
+#include "Linux/Folders.h"
 #include "Platform/Console.h"
 
 std::string g_LauncherGameFile;
@@ -17,23 +24,40 @@ namespace {
 
 std::vector<uint8_t> s_block;
 
+// A regular file (testing a pipe by opening it would wait for a writer).
 bool FileExists(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
+// The largest file the container can describe: a 32-bit length after 8 bytes.
+constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull + 8;
+
+// Reads a regular file whole: exactly the size it has when opened. Devices,
+// pipes and folders are refused (they may never end); so is a file larger
+// than any data file can be.
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out->clear();
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  // Not blocking: opening a pipe without a writer would wait for one.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<uint64_t>(st.st_size) > kMaxFileSize) {
+    close(fd);
+    return false;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  out->assign(size, 0);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, out->data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (got != size) out->clear();  // the file shrank while it was read
+  return got == size;
 }
 
 void NoGame() {
@@ -62,11 +86,13 @@ void GameData_ReleaseFileBlock() {
 
 bool RunnerLoadGame() {
   g_LoaderConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
+  // The file being loaded names the game folder.
+  Folder_SetGameFile(g_GameFilePath.c_str());
   if (g_GameFilePath.empty()) {
     // No open-file dialog on this platform: say what was looked for and end.
     char text[1024];
     std::snprintf(text, sizeof text, "Unable to find game!!: %sdata.win", Folder_GetProgramFolder());
-    g_pfnShowMessage(text);
+    ShowMessageUtf8(text);
     NoGame();
     return false;
   }
@@ -95,7 +121,7 @@ bool RunnerLoadGame() {
     s_block.clear();
     char text[1024];
     std::snprintf(text, sizeof text, "Unable to find game!!: %s", path.c_str());
-    g_pfnShowMessage(text);
+    ShowMessageUtf8(text);
     NoGame();
     return false;
   }

@@ -6,7 +6,6 @@
 
 #include "Files/Code/CompiledCode.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Runner/GameData_Owners.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_State.h"
 #include "Platform/ByteRead.h"
@@ -133,10 +132,3 @@ bool Audio_WAVs(const uint8_t* chunk, uint32_t length, const uint8_t* base, int3
   }
   return true;
 }
-
-// The data file's handlers.
-bool Audio_LoadSoundChunk(uint8_t* chunk, uint32_t length, uint8_t* data) { return Audio_Load(chunk, length, data); }
-bool AudioGroup_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data) {
-  return AudioGroup_Load(chunk, length, data);
-}
-bool Audio_LoadWaveChunk(uint8_t* chunk, uint32_t length, uint8_t* data) { return Audio_WAVs(chunk, length, data, 0); }

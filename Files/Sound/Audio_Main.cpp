@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Code/CompiledCode.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -34,11 +35,9 @@ const char* NameOf(const CAudioSound* sound) {
 // ---------------------------------------------------------------------------
 // Switches
 
-bool Audio_NewSystemOn() { return g_Audio.inUse; }
-void Audio_SetNewSystem(bool on) { g_Audio.inUse = on; }
 bool Audio_Disabled() { return !g_AudioOn; }
-bool Audio_Off() { return !g_AudioOn || !g_Audio.inUse; }
-int32_t Audio_IsRunning() { return g_Audio.inUse ? 1 : 0; }
+bool Audio_Off() { return !g_AudioOn || !Audio_NewSystemOn(); }
+int32_t Audio_IsRunning() { return Audio_NewSystemOn() ? 1 : 0; }
 
 void Audio_SetDebug(bool on) { g_DebugOverlayFlags = on ? 16u : 0u; }
 
@@ -123,7 +122,7 @@ int32_t Audio_FindSoundByName(const char* name) {
 }
 
 const char* Audio_GetName(int32_t id) {
-  if (g_Audio.inUse && id >= AUDIO_VOICE_BASE) {
+  if (Audio_NewSystemOn() && id >= AUDIO_VOICE_BASE) {
     const CAudioVoice* voice = Audio_FindVoice(id);
     id = voice ? voice->soundId : -1;
   }
@@ -182,10 +181,10 @@ void Audio_CreateSources(int32_t n) {
 
 void Audio_Init(void*) {
   if (Audio_Disabled()) {
-    g_Audio.inUse = false;
+    g_GameOptions.UseNewAudio = false;
     return;
   }
-  if (!g_Audio.inUse) return;
+  if (!Audio_NewSystemOn()) return;
   Audio_CreateSources(kBuiltInVoiceLimit + 1);
   alDistanceModel(AL_INVERSE_DISTANCE);
   alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
@@ -226,7 +225,7 @@ void Audio_Prepare() {
 }
 
 void Audio_Tick() {
-  if (!g_Audio.inUse) return;
+  if (!Audio_NewSystemOn()) return;
   if (g_LastMixTime.load() == 0) g_LastMixTime.store(Timing_Now());
   const int64_t now = Timing_Now();
   g_Audio.tickTime = static_cast<uint64_t>(now);
@@ -239,7 +238,7 @@ void Audio_Tick() {
 }
 
 int32_t Audio_Shutdown() {
-  if (!g_Audio.inUse) return 0;
+  if (!Audio_NewSystemOn()) return 0;
   Audio_StopAll(true);
   g_OggAudio.Shutdown();
   g_AudioGroups.Destroy();

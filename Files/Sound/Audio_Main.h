@@ -54,11 +54,10 @@ struct CAudioSound {
   void FreeData();
 };
 
-// Switches. The audio system is in use when the game's options select it (set
-// before the sound chunks are read; on until then); "-noaudio" disables both
-// sound systems.
-bool Audio_NewSystemOn();
-void Audio_SetNewSystem(bool on);
+// Switches. The audio system is in use when the game's options select it
+// (`Audio_NewSystemOn`, Files/Option/Option_Main.h: read from the options
+// before the sound chunks; cleared by Audio_Init when audio is disabled);
+// "-noaudio" disables both sound systems.
 bool Audio_Disabled();
 // Disabled, or the game uses the legacy sound system.
 bool Audio_Off();
@@ -85,6 +84,8 @@ int32_t Audio_IsRunning();
 int32_t Audio_CheckError(const char* context);
 // The asynchronous system event (subtype 75) that announces the audio system.
 void Audio_PostSystemStatusEvent();
+// The number of live emitters (positional audio).
+int32_t Audio_CountEmitters();
 // `audio_debug`: the debug-overlay flag word becomes 16 when on, else 0.
 void Audio_SetDebug(bool on);
 

@@ -9,7 +9,6 @@
 #include "Files/Sound/Audio_Voice.h"
 
 struct AudioState {
-  bool inUse = true;                    // the audio system, not the legacy one
   std::vector<CAudioSound*> sounds;     // one slot per SOND record; null for an empty one
   std::vector<char*> soundNames;        // owned copies, parallel to sounds
   std::vector<CAudioVoice*> voices;     // voice i plays on source i

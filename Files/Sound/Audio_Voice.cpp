@@ -3,6 +3,7 @@
 #include "Files/Sound/Audio_Voice.h"
 
 #include "Files/IO/FileAccess.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_State.h"
@@ -314,7 +315,7 @@ bool Audio_IsPaused(int32_t id) {
 // Sources
 
 void Audio_SetChannelCount(int32_t n) {
-  if (!g_Audio.inUse) return;
+  if (!Audio_NewSystemOn()) return;
   if (n < 2) n = 2;
   const int64_t wanted = int64_t(n) + int64_t(n % 4);
   const int32_t count = wanted > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(wanted);

@@ -38,6 +38,9 @@ void SoundHardware::Tick() {
 
 SoundHardware* SoundSlot_Hardware() { return s_hardware.get(); }
 
+// The back end needs nothing before the game is prepared.
+void SoundSlot_Startup() {}
+
 void SoundSlot_Init() {
   // A second start without a quit between closes the first device first.
   if (s_hardware) s_hardware->Quit();

@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/ArgReaders.h"
-#include "Files/Code/RefString.h"
-#include "Files/IO/FileAccess.h"
 
 namespace {
 
@@ -38,21 +35,6 @@ using RealCall = double (*)(Texts, Texts, Texts, Texts, double, double, double, 
 using TextCall = const char* (*)(Texts, Texts, Texts, Texts, double, double, double, double, double, double, double,
                                  double, double, double, double, double, double, double, double, double);
 
-// The library's path inside the program folder, or "" when it lies outside or is missing.
-std::string Resolve(const char* library) {
-  if (!library || !*library) return std::string();
-  const std::string& folder = File_ProgramFolder();
-  if (folder.empty()) return std::string();
-  std::string path = Path_Normalise(library, folder);
-  if (!Path_IsInside(path, folder)) return std::string();
-  if (File_Exists(path.c_str())) return path;
-  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".dll") == 0) {
-    path.replace(path.size() - 4, 4, ".so");
-    if (File_Exists(path.c_str())) return path;
-  }
-  return std::string();
-}
-
 void* Open(const std::string& path) {
   for (const Library& l : s_libraries)
     if (l.path == path) return l.handle;
@@ -61,15 +43,20 @@ void* Open(const std::string& path) {
   return handle;
 }
 
+const Definition* Find(int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= s_definitions.size() || !s_definitions[size_t(id)].used) return nullptr;
+  return &s_definitions[size_t(id)];
+}
+
 }  // namespace
 
 int32_t DLL_Define(const char* library, const char* name, int32_t, int32_t resultType, int32_t argCount,
                    const int32_t* argTypes) {
-  if (argCount < 0 || argCount > DLL_MAX_ARGUMENTS || !name) return -1;
+  if (argCount < 0 || argCount > DLL_MAX_ARGUMENTS || !name || (argCount > 0 && !argTypes)) return -1;
   int32_t texts = 0;
   for (int32_t i = 0; i < argCount; ++i) texts += argTypes[i] == DLL_TYPE_STRING;
   if (texts > 4) return -1;
-  const std::string path = Resolve(library);
+  const std::string path = library ? library : "";
   if (path.empty()) return -1;
   void* handle = Open(path);
   if (!handle) return -1;
@@ -85,34 +72,45 @@ int32_t DLL_Define(const char* library, const char* name, int32_t, int32_t resul
   return static_cast<int32_t>(s_definitions.size() - 1);
 }
 
-bool DLL_Call(int32_t id, int32_t argc, const RValue* args, RValue* result) {
-  if (id < 0 || static_cast<size_t>(id) >= s_definitions.size() || !s_definitions[size_t(id)].used) return false;
-  const Definition& d = s_definitions[size_t(id)];
+int32_t DLL_ArgumentCount(int32_t id) {
+  const Definition* d = Find(id);
+  return d ? static_cast<int32_t>(d->argTypes.size()) : 0;
+}
+
+int32_t DLL_ArgumentType(int32_t id, int32_t i) {
+  const Definition* d = Find(id);
+  if (!d || i < 0 || static_cast<size_t>(i) >= d->argTypes.size()) return DLL_TYPE_REAL;
+  return d->argTypes[size_t(i)];
+}
+
+bool DLL_Call(int32_t id, const DLLArgument* args, DLLResult* result) {
+  const Definition* found = Find(id);
+  if (!found || !result) return false;
+  const Definition& d = *found;
   const char* texts[4] = {"", "", "", ""};
   double reals[DLL_MAX_ARGUMENTS] = {};
   int32_t t = 0, r = 0;
-  RValue zero = RValue_MakeReal(0.0);
   for (size_t i = 0; i < d.argTypes.size(); ++i) {
-    const RValue* v = static_cast<int32_t>(i) < argc ? &args[i] : &zero;
-    if (d.argTypes[i] == DLL_TYPE_STRING) texts[t++] = Arg_GetString(v, 0);
-    else reals[r++] = Arg_GetReal(v, 0);
+    const DLLArgument arg = args ? args[i] : DLLArgument{};
+    if (d.argTypes[i] == DLL_TYPE_STRING) texts[t++] = arg.text ? arg.text : "";
+    else reals[r++] = arg.real;
   }
+  result->type = d.resultType;
   if (d.resultType == DLL_TYPE_STRING) {
     const char* text = reinterpret_cast<TextCall>(d.symbol)(
         texts[0], texts[1], texts[2], texts[3], reals[0], reals[1], reals[2], reals[3], reals[4], reals[5], reals[6],
         reals[7], reals[8], reals[9], reals[10], reals[11], reals[12], reals[13], reals[14], reals[15]);
-    RValue_SetString(result, text ? text : "");
+    result->text = text ? text : "";
   } else {
-    const double value = reinterpret_cast<RealCall>(d.symbol)(
+    result->real = reinterpret_cast<RealCall>(d.symbol)(
         texts[0], texts[1], texts[2], texts[3], reals[0], reals[1], reals[2], reals[3], reals[4], reals[5], reals[6],
         reals[7], reals[8], reals[9], reals[10], reals[11], reals[12], reals[13], reals[14], reals[15]);
-    RValue_SetReal(result, value);
   }
   return true;
 }
 
 void DLL_Free(const char* library) {
-  const std::string path = Resolve(library);
+  const std::string path = library ? library : "";
   if (path.empty()) return;
   for (Definition& d : s_definitions)
     if (d.used && d.path == path) d = Definition();

@@ -1,25 +1,42 @@
-// Functions of shared objects defined and called by scripts. Shared objects
-// load from the program folder only; a name that leaves it is refused.
+// Functions of shared objects defined and called by scripts, through dlopen
+// and dlsym. The engine resolves the library's path (inside the program folder
+// only) before it reaches this layer, and converts the script values.
 #pragma once
 
 #include <cstdint>
-
-#include "Files/Code/RValue.h"
+#include <string>
 
 constexpr int32_t DLL_MAX_ARGUMENTS = 16;
 constexpr int32_t DLL_TYPE_REAL = 0;
 constexpr int32_t DLL_TYPE_STRING = 1;
 
-// Defines a function: the shared object (a name in the program folder; a name
-// ending in ".dll" that is missing is also looked for with ".so"), the
+// One argument: the text for a string argument, the real otherwise.
+struct DLLArgument {
+  double real = 0.0;
+  const char* text = "";
+};
+
+// What a call gives: a text or a real, by the defined result type.
+struct DLLResult {
+  int32_t type = DLL_TYPE_REAL;
+  double real = 0.0;
+  std::string text;
+};
+
+// Defines a function: the shared object's path (already resolved), the
 // symbol, the calling convention (ignored on this platform), the result type
-// and argCount argument types. Gives the function's id, or -1.
-int32_t DLL_Define(const char* library, const char* name, int32_t convention, int32_t resultType, int32_t argCount,
+// and argCount argument types (at most four of them texts). Gives the
+// function's id, or -1.
+int32_t DLL_Define(const char* path, const char* name, int32_t convention, int32_t resultType, int32_t argCount,
                    const int32_t* argTypes);
-// Calls a defined function with argc values (read by the defined types; a
-// missing value reads as real 0). False for an unknown id.
-bool DLL_Call(int32_t id, int32_t argc, const RValue* args, RValue* result);
-// Unloads the shared object and forgets every function defined from it.
-void DLL_Free(const char* library);
+// The number of arguments and the type of argument i of a defined function
+// (0 and DLL_TYPE_REAL for an unknown id or index).
+int32_t DLL_ArgumentCount(int32_t id);
+int32_t DLL_ArgumentType(int32_t id, int32_t i);
+// Calls a defined function with its DLL_ArgumentCount(id) arguments. False for
+// an unknown id.
+bool DLL_Call(int32_t id, const DLLArgument* args, DLLResult* result);
+// Unloads the shared object at the path and forgets every function defined from it.
+void DLL_Free(const char* path);
 // Unloads everything (shutdown and tests).
 void DLL_FreeAll();

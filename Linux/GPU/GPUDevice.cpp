@@ -1,14 +1,13 @@
-// Device creation and the device's resources over OpenGL 3.3 core.
+// What every back end of the GPU layer shares: object lifetimes, the checks of
+// each creation, views and state objects, and the swap chain's back buffer.
 #include "Linux/GPU/GPUDevice.h"
 
-#include <SDL2/SDL.h>
-
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
 
-#include "Linux/GPU/GLFunctions.h"
+#include "Linux/GPU/GLDevice.h"
 #include "Linux/GPU/GPUFormats.h"
+#include "Linux/GPU/NullDevice.h"
+#include "Linux/Window/WindowHandle.h"
 
 // ---------------------------------------------------------------------------
 uint32_t GPUObject::Release() {
@@ -20,136 +19,18 @@ uint32_t GPUObject::Release() {
   return m_refs;
 }
 
-GPUTexture2D::~GPUTexture2D() {
-  if (m_name) gl::DeleteTextures(1, &m_name);
-}
-GPUView::~GPUView() { m_texture->Release(); }
-GPURenderTargetView::~GPURenderTargetView() = default;
-GPUShaderResourceView::~GPUShaderResourceView() = default;
-GPUDepthStencilView::~GPUDepthStencilView() = default;
-GPUBuffer::~GPUBuffer() {
-  if (m_name) gl::DeleteBuffers(1, &m_name);
-}
-GPUBlendState::~GPUBlendState() = default;
-GPUDepthStencilState::~GPUDepthStencilState() = default;
-GPURasterizerState::~GPURasterizerState() = default;
-GPUSamplerState::~GPUSamplerState() {
-  if (m_name) gl::DeleteSamplers(1, &m_name);
-}
-GPUInputLayout::~GPUInputLayout() {
-  if (m_vao) gl::DeleteVertexArrays(1, &m_vao);
-}
-GPUShader::~GPUShader() {
-  if (m_device && m_device->m_context) m_device->m_context->ReleasePrograms(this);
-  if (m_name) gl::DeleteShader(m_name);
-}
-
 // ---------------------------------------------------------------------------
-namespace {
-constexpr GLenum kScratchUnit = GL_TEXTURE15;
-
-bool HasExtension(const char* name) {
-  GLint n = 0;
-  gl::GetIntegerv(GL_NUM_EXTENSIONS, &n);
-  for (GLint i = 0; i < n; ++i) {
-    const char* e = reinterpret_cast<const char*>(gl::GetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-    if (e && std::strcmp(e, name) == 0) return true;
-  }
-  return false;
-}
-
-bool IsIdent(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-// Position of "main" in the first "void main (" of a shader's source.
-size_t FindVoidMain(const std::string& t) {
-  for (size_t at = t.find("main"); at != std::string::npos; at = t.find("main", at + 1)) {
-    if ((at > 0 && IsIdent(t[at - 1])) || (at + 4 < t.size() && IsIdent(t[at + 4]))) continue;
-    size_t after = at + 4;
-    while (after < t.size() && std::isspace(static_cast<unsigned char>(t[after]))) ++after;
-    if (after >= t.size() || t[after] != '(') continue;
-    size_t before = at;
-    while (before > 0 && std::isspace(static_cast<unsigned char>(t[before - 1]))) --before;
-    if (before == at || before < 4 || t.compare(before - 4, 4, "void") != 0) continue;
-    if (before > 4 && IsIdent(t[before - 5])) continue;
-    return at;
-  }
-  return std::string::npos;
-}
-
-bool IsSoftwareRenderer(const std::string& name) {
-  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
-         name.find("Software") != std::string::npos;
-}
-}  // namespace
-
-GPUResult GPUDevice::Create(SDL_Window* window, const GPUDeviceOptions& options, GPUDevice** device,
+GPUResult GPUDevice::Create(PlatformWindowHandle* window, const GPUDeviceOptions& options, GPUDevice** device,
                             GPUContext** context) {
-  if (device) *device = nullptr;
-  if (context) *context = nullptr;
-  if (!window || !device) return GPU_E_INVALIDARG;
-  if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) return GPU_E_INVALIDARG;
-
-  if (options.driver == GPUDriverType::Software) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GLContext glc = SDL_GL_CreateContext(window);
-  if (!glc) return GPU_E_FAIL;
-  if (SDL_GL_MakeCurrent(window, glc) != 0) {
-    SDL_GL_DeleteContext(glc);
-    return GPU_E_FAIL;
-  }
-  const char* missing = nullptr;
-  if (!gl::Load(&missing)) {
-    SDL_GL_DeleteContext(glc);
-    return GPU_E_FAIL;
-  }
-  GLint major = 0, minor = 0;
-  gl::GetIntegerv(GL_MAJOR_VERSION, &major);
-  gl::GetIntegerv(GL_MINOR_VERSION, &minor);
-  if (major < 3 || (major == 3 && minor < 3)) {
-    SDL_GL_DeleteContext(glc);
-    return GPU_E_FAIL;
-  }
-  const char* renderer = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
-  std::string rendererName = renderer ? renderer : "";
-  if (options.driver == GPUDriverType::Hardware && IsSoftwareRenderer(rendererName)) {
-    // The hardware driver was asked for and only a software rasteriser answered.
-    SDL_GL_DeleteContext(glc);
-    return GPU_E_FAIL;
-  }
-
-  auto* d = new GPUDevice();
-  d->m_window = window;
-  d->m_gl = glc;
-  d->m_renderer = rendererName;
-  d->m_software = IsSoftwareRenderer(rendererName);
-  GLint maxTex = 0;
-  gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
-  d->m_maxTextureSize = maxTex > 0 ? static_cast<uint32_t>(maxTex) : 2048;
-  d->m_anisotropy = HasExtension("GL_EXT_texture_filter_anisotropic") || HasExtension("GL_ARB_texture_filter_anisotropic");
-  if (!options.disableClipControl && gl::ClipControl &&
-      (major > 4 || (major == 4 && minor >= 5) || HasExtension("GL_ARB_clip_control"))) {
-    gl::ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    d->m_clipControl = true;
-  }
-  // Clockwise front faces as seen on the target. With the upper-left clip
-  // origin GL keeps clip-space facing; with the vertex-stage y flip the
-  // clip-space winding is reversed.
-  gl::FrontFace(d->m_clipControl ? GL_CW : GL_CCW);
-  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
-  d->m_context = new GPUContext(d);
-  d->TakeGLError();
-  *device = d;
-  if (context) *context = d->m_context;
-  return GPU_OK;
+  if (options.driver == GPUDriverType::Null) return NullDevice::Create(device, context);
+  return GLDevice::Create(window ? window->sdl : nullptr, options, device, context);
 }
 
-GPUDevice::~GPUDevice() {
+GPUDevice::~GPUDevice() { DestroyContext(); }
+
+void GPUDevice::DestroyContext() {
   delete m_context;
   m_context = nullptr;
-  if (m_gl) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_gl));
 }
 
 void GPUDevice::Release() {
@@ -157,21 +38,6 @@ void GPUDevice::Release() {
   delete this;
 }
 
-void GPUDevice::MakeCurrent() {
-  if (SDL_GL_GetCurrentContext() != m_gl) SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_gl));
-}
-
-GPUResult GPUDevice::TakeGLError() {
-  GLenum first = GL_NO_ERROR;
-  for (int i = 0; i < 16; ++i) {
-    GLenum e = gl::GetError();
-    if (e == GL_NO_ERROR) break;
-    if (first == GL_NO_ERROR) first = e;
-  }
-  return first == GL_NO_ERROR ? GPU_OK : (GPU_E_GL | static_cast<int32_t>(first));
-}
-
-// ---------------------------------------------------------------------------
 GPUResult GPUDevice::CreateTexture2D(const GPUTexture2DDesc& desc, const void* data, uint32_t pitch,
                                      GPUTexture2D** out) {
   if (!out) return GPU_E_INVALIDARG;
@@ -189,28 +55,7 @@ GPUResult GPUDevice::CreateTexture2D(const GPUTexture2DDesc& desc, const void* d
   auto* t = new GPUTexture2D(this, desc);
   t->m_desc.mipLevels = levels;
   t->m_desc.sampleCount = 1;
-  TakeGLError();
-  gl::GenTextures(1, &t->m_name);
-  gl::ActiveTexture(kScratchUnit);
-  gl::BindTexture(GL_TEXTURE_2D, t->m_name);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-  uint32_t w = desc.width, h = desc.height;
-  for (uint32_t level = 0; level < levels; ++level) {
-    gl::TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), pf.internalFormat, static_cast<GLsizei>(w),
-                   static_cast<GLsizei>(h), 0, pf.format, pf.type, nullptr);
-    w = w > 1 ? w / 2 : 1;
-    h = h > 1 ? h / 2 : 1;
-  }
-  if (data) {
-    gl::PixelStorei(GL_UNPACK_ROW_LENGTH, pitch ? static_cast<GLint>(pitch / pf.bytesPerPixel) : 0);
-    gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height),
-                      pf.format, pf.type, data);
-    gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  }
-  gl::BindTexture(GL_TEXTURE_2D, 0);
-  gl::ActiveTexture(GL_TEXTURE0);
-  GPUResult r = TakeGLError();
+  const GPUResult r = InitTexture(t, data, pitch);
   if (GPU_Failed(r)) {
     t->Release();
     return r;
@@ -254,18 +99,9 @@ GPUResult GPUDevice::CreateBuffer(const GPUBufferDesc& desc, const void* data, G
   if ((desc.bindFlags & GPU_BIND_CONSTANT_BUFFER) && (desc.byteWidth % 16) != 0) return GPU_E_INVALIDARG;
   if (desc.usage == GPUUsage::Immutable && !data) return GPU_E_INVALIDARG;
   auto* b = new GPUBuffer(this, desc);
-  b->m_target = (desc.bindFlags & GPU_BIND_CONSTANT_BUFFER) ? GL_UNIFORM_BUFFER
-                : (desc.bindFlags & GPU_BIND_INDEX_BUFFER)  ? GL_ELEMENT_ARRAY_BUFFER
-                                                             : GL_ARRAY_BUFFER;
   if (desc.usage == GPUUsage::Dynamic) b->m_shadow.assign(desc.byteWidth, 0);
-  TakeGLError();
-  gl::GenBuffers(1, &b->m_name);
-  gl::BindBuffer(GL_COPY_WRITE_BUFFER, b->m_name);
-  gl::BufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, data,
-                 desc.usage == GPUUsage::Dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-  gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
   if (data && !b->m_shadow.empty()) std::memcpy(b->m_shadow.data(), data, desc.byteWidth);
-  GPUResult r = TakeGLError();
+  const GPUResult r = InitBuffer(b, data);
   if (GPU_Failed(r)) {
     b->Release();
     return r;
@@ -296,30 +132,7 @@ GPUResult GPUDevice::CreateSamplerState(const GPUSamplerDesc& desc, GPUSamplerSt
   if (!out) return GPU_E_INVALIDARG;
   *out = nullptr;
   auto* s = new GPUSamplerState(this, desc);
-  TakeGLError();
-  gl::GenSamplers(1, &s->m_name);
-  const GLuint n = s->m_name;
-  const uint32_t f = desc.filter;
-  const bool aniso = (f & 0x40) != 0;
-  const bool minLinear = aniso || (f & 0x10);
-  const bool magLinear = aniso || (f & 0x04);
-  const bool mipLinear = aniso || (f & 0x01);
-  gl::SamplerParameteri(n, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-  gl::SamplerParameteri(n, GL_TEXTURE_MIN_FILTER,
-                        minLinear ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                  : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST));
-  gl::SamplerParameteri(n, GL_TEXTURE_WRAP_S, GPU_GLAddress(desc.addressU));
-  gl::SamplerParameteri(n, GL_TEXTURE_WRAP_T, GPU_GLAddress(desc.addressV));
-  gl::SamplerParameteri(n, GL_TEXTURE_WRAP_R, GPU_GLAddress(desc.addressW));
-  gl::SamplerParameterf(n, GL_TEXTURE_LOD_BIAS, desc.mipLODBias);
-  gl::SamplerParameterf(n, GL_TEXTURE_MIN_LOD, desc.minLOD);
-  gl::SamplerParameterf(n, GL_TEXTURE_MAX_LOD, desc.maxLOD);
-  gl::SamplerParameterfv(n, GL_TEXTURE_BORDER_COLOR, desc.borderColor);
-  if (m_anisotropy) {
-    float a = aniso ? static_cast<float>(desc.maxAnisotropy < 1 ? 1 : desc.maxAnisotropy) : 1.0f;
-    gl::SamplerParameterf(n, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY */, a);
-  }
-  GPUResult r = TakeGLError();
+  const GPUResult r = InitSampler(s);
   if (GPU_Failed(r)) {
     s->Release();
     return r;
@@ -341,7 +154,7 @@ GPUResult GPUDevice::CreateInputLayout(const GPUInputElementDesc* elements, uint
     }
     l->m_elements.push_back({elements[i].format, elements[i].inputSlot, elements[i].alignedByteOffset});
   }
-  gl::GenVertexArrays(1, &l->m_vao);
+  InitInputLayout(l);
   *out = l;
   return GPU_OK;
 }
@@ -354,53 +167,78 @@ GPUResult GPUDevice::CheckMultisampleQualityLevels(GPUFormat format, uint32_t sa
   return GPU_OK;
 }
 
-// ---------------------------------------------------------------------------
 GPUResult GPUDevice::CreateVertexShader(const char* source, GPUShader** out, std::string* log) {
-  return CreateShader(true, source, out, log);
-}
-GPUResult GPUDevice::CreatePixelShader(const char* source, GPUShader** out, std::string* log) {
-  return CreateShader(false, source, out, log);
-}
-
-GPUResult GPUDevice::CreateShader(bool vertex, const char* source, GPUShader** out, std::string* log) {
   if (!out) return GPU_E_INVALIDARG;
   *out = nullptr;
   if (!source) return GPU_E_INVALIDARG;
-  std::string text = source;
-  if (vertex && !m_clipControl) {
-    // No clip control: the vertex stage flips y and maps z from 0..1 to -1..1.
-    const size_t at = FindVoidMain(text);
-    if (at == std::string::npos) {
-      if (log) *log = "vertex shader has no main";
-      return GPU_E_INVALIDARG;
-    }
-    text.replace(at, 4, "tessaro_vertex_main");
-    text +=
-        "\nvoid main() {\n  tessaro_vertex_main();\n  gl_Position.y = -gl_Position.y;\n"
-        "  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n}\n";
+  return CompileShader(true, source, out, log);
+}
+
+GPUResult GPUDevice::CreatePixelShader(const char* source, GPUShader** out, std::string* log) {
+  if (!out) return GPU_E_INVALIDARG;
+  *out = nullptr;
+  if (!source) return GPU_E_INVALIDARG;
+  return CompileShader(false, source, out, log);
+}
+
+// ---------------------------------------------------------------------------
+GPUResult GPUSwapChain::Create(GPUDevice* device, uint32_t width, uint32_t height, GPUSwapChain** out) {
+  if (!out) return GPU_E_INVALIDARG;
+  *out = nullptr;
+  if (!device) return GPU_E_INVALIDARG;
+  GPUSwapChain* s = device->NewSwapChain();
+  GPUResult r = s->ResizeBuffers(width, height);
+  if (GPU_Failed(r)) {
+    delete s;
+    return r;
   }
-  TakeGLError();
-  GLuint name = gl::CreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-  const char* src = text.c_str();
-  gl::ShaderSource(name, 1, &src, nullptr);
-  gl::CompileShader(name);
-  GLint ok = 0;
-  gl::GetShaderiv(name, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    if (log) {
-      GLint len = 0;
-      gl::GetShaderiv(name, GL_INFO_LOG_LENGTH, &len);
-      std::string l(len > 0 ? static_cast<size_t>(len) : 0, '\0');
-      if (len > 0) gl::GetShaderInfoLog(name, len, nullptr, l.data());
-      while (!l.empty() && l.back() == '\0') l.pop_back();
-      *log = l;
-    }
-    gl::DeleteShader(name);
-    return GPU_E_INVALIDARG;
-  }
-  auto* s = new GPUShader(this, vertex);
-  s->m_name = name;
-  s->m_id = m_nextShaderId++;
   *out = s;
   return GPU_OK;
+}
+
+GPUSwapChain::~GPUSwapChain() {
+  if (m_backBuffer) m_backBuffer->Release();
+}
+
+void GPUSwapChain::Release() { delete this; }
+
+GPUResult GPUSwapChain::ResizeBuffers(uint32_t width, uint32_t height) {
+  // Size 0 takes the window's drawable size, as a swap chain does.
+  if (width == 0 || height == 0) {
+    uint32_t w = 0, h = 0;
+    DrawableSize(&w, &h);
+    if (width == 0) width = w > 0 ? w : 1;
+    if (height == 0) height = h > 0 ? h : 1;
+  }
+  GPUTexture2DDesc desc;
+  desc.width = width;
+  desc.height = height;
+  desc.format = GPUFormat::R8G8B8A8_UNorm;
+  desc.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
+  GPUTexture2D* t = nullptr;
+  GPUResult r = m_device->CreateTexture2D(desc, nullptr, 0, &t);
+  if (GPU_Failed(r)) return r;
+  if (m_backBuffer) m_backBuffer->Release();
+  m_backBuffer = t;
+  m_width = width;
+  m_height = height;
+  return GPU_OK;
+}
+
+GPUResult GPUSwapChain::GetBuffer(GPUTexture2D** texture) {
+  if (!texture) return GPU_E_INVALIDARG;
+  *texture = m_backBuffer;
+  if (!m_backBuffer) return GPU_E_FAIL;
+  m_backBuffer->AddRef();
+  return GPU_OK;
+}
+
+GPUResult GPUSwapChain::Present(uint32_t syncInterval) {
+  if (m_injected != GPU_OK) {
+    GPUResult r = m_injected;
+    m_injected = GPU_OK;
+    return r;
+  }
+  if (!m_backBuffer) return GPU_ERROR_INVALID_CALL;
+  return PresentFrame(syncInterval);
 }

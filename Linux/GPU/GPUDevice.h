@@ -1,6 +1,8 @@
 // The GPU layer: device, immediate context, swap chain, textures and views,
-// state objects, buffers, input layouts and shaders with Direct3D 11 meanings,
-// drawn through OpenGL 3.3 core in an SDL window's GL context.
+// state objects, buffers, input layouts and shaders with Direct3D 11 meanings.
+// Two back ends stand behind this interface: OpenGL 3.3 core in the window's
+// GL context (Linux/GPU/GLDevice.h, private to this layer), and the null
+// device that keeps the objects and draws nothing (Linux/GPU/NullDevice.h).
 //
 // Conventions the engine can rely on:
 // - Render targets, viewports, scissor rectangles and read-back rows have their
@@ -24,7 +26,7 @@
 #include <string>
 #include <vector>
 
-struct SDL_Window;
+struct PlatformWindowHandle;
 
 // ---------------------------------------------------------------------------
 // Results: HRESULT-shaped 32-bit codes, negative on failure. A failing GL call
@@ -52,6 +54,8 @@ enum class GPUFormat : uint32_t {
   R8G8B8A8_UNorm = 28,
   D24_UNorm_S8_UInt = 45,
   R32_Float = 41,
+  R16_Float = 54,
+  B5G6R5_UNorm = 85,
   R16_UInt = 57,
   R32_UInt = 42,
   B8G8R8A8_UNorm = 87,
@@ -203,12 +207,13 @@ class GPUObject {
 class GPUTexture2D final : public GPUObject {
  public:
   const GPUTexture2DDesc& Desc() const { return m_desc; }
+  // The back end's name of the texture (0 on the null device).
   uint32_t GLName() const { return m_name; }
 
  private:
   friend class GPUDevice;
-  friend class GPUContext;
-  friend class GPUSwapChain;
+  friend class GLDevice;
+  friend class GLContext;
   GPUTexture2D(GPUDevice* d, const GPUTexture2DDesc& desc) : GPUObject(d), m_desc(desc) {}
   ~GPUTexture2D() override;
   GPUTexture2DDesc m_desc;
@@ -247,7 +252,9 @@ class GPUBuffer final : public GPUObject {
 
  private:
   friend class GPUDevice;
-  friend class GPUContext;
+  friend class GLDevice;
+  friend class GLContext;
+  friend class NullContext;
   GPUBuffer(GPUDevice* d, const GPUBufferDesc& desc) : GPUObject(d), m_desc(desc) {}
   ~GPUBuffer() override;
   GPUBufferDesc m_desc;
@@ -294,6 +301,7 @@ class GPUSamplerState final : public GPUObject {
 
  private:
   friend class GPUDevice;
+  friend class GLDevice;
   GPUSamplerState(GPUDevice* d, const GPUSamplerDesc& desc) : GPUObject(d), m_desc(desc) {}
   ~GPUSamplerState() override;
   GPUSamplerDesc m_desc;
@@ -303,7 +311,8 @@ class GPUSamplerState final : public GPUObject {
 class GPUInputLayout final : public GPUObject {
  private:
   friend class GPUDevice;
-  friend class GPUContext;
+  friend class GLDevice;
+  friend class GLContext;
   GPUInputLayout(GPUDevice* d) : GPUObject(d) {}
   ~GPUInputLayout() override;
   struct Element {
@@ -321,7 +330,9 @@ class GPUShader final : public GPUObject {
 
  private:
   friend class GPUDevice;
-  friend class GPUContext;
+  friend class GLDevice;
+  friend class GLContext;
+  friend class NullDevice;
   GPUShader(GPUDevice* d, bool vertex) : GPUObject(d), m_vertex(vertex) {}
   ~GPUShader() override;
   bool m_vertex;
@@ -335,7 +346,9 @@ class GPUContext;
 class GPUSwapChain;
 
 // ---------------------------------------------------------------------------
-enum class GPUDriverType { Hardware, Software };
+// Hardware and Software make an OpenGL context (Software asks Mesa for its
+// software rasteriser); Null makes the null device.
+enum class GPUDriverType { Hardware, Software, Null };
 
 struct GPUDeviceOptions {
   GPUDriverType driver = GPUDriverType::Hardware;
@@ -346,15 +359,16 @@ struct GPUDeviceOptions {
 
 class GPUDevice {
  public:
-  // Makes a GL 3.3 core context for the window (created with SDL_WINDOW_OPENGL).
-  // The software driver asks Mesa for its software rasteriser.
-  static GPUResult Create(SDL_Window* window, const GPUDeviceOptions& options, GPUDevice** device,
+  // Makes a device and its immediate context. The OpenGL drivers need the
+  // window created with OpenGL (GPU_E_INVALIDARG otherwise, and for the null
+  // window); the null driver needs no window.
+  static GPUResult Create(PlatformWindowHandle* window, const GPUDeviceOptions& options, GPUDevice** device,
                           GPUContext** context);
   void Release();
 
   GPUContext* ImmediateContext() const { return m_context; }
-  SDL_Window* Window() const { return m_window; }
   bool IsSoftware() const { return m_software; }
+  bool IsNull() const { return m_null; }
   bool HasClipControl() const { return m_clipControl; }
   const std::string& RendererName() const { return m_renderer; }
   uint32_t MaxTextureSize() const { return m_maxTextureSize; }
@@ -363,8 +377,7 @@ class GPUDevice {
   void SetDeviceRemovedReason(GPUResult r) { m_removedReason = r; }
 
   // data: rows top first, tightly packed when pitch is 0.
-  GPUResult CreateTexture2D(const GPUTexture2DDesc& desc, const void* data, uint32_t pitch,
-                            GPUTexture2D** out);
+  GPUResult CreateTexture2D(const GPUTexture2DDesc& desc, const void* data, uint32_t pitch, GPUTexture2D** out);
   GPUResult CreateRenderTargetView(GPUTexture2D* texture, GPURenderTargetView** out);
   GPUResult CreateShaderResourceView(GPUTexture2D* texture, GPUShaderResourceView** out);
   GPUResult CreateDepthStencilView(GPUTexture2D* texture, GPUDepthStencilView** out);
@@ -381,26 +394,32 @@ class GPUDevice {
   // targets are not offered).
   GPUResult CheckMultisampleQualityLevels(GPUFormat format, uint32_t sampleCount, uint32_t* levels);
 
-  // Makes the device's GL context current on this thread.
-  void MakeCurrent();
-  // The most recent GL error as a result (GPU_OK when none).
-  GPUResult TakeGLError();
+  // Makes the device's context current on this thread.
+  virtual void MakeCurrent() {}
 
- private:
-  friend class GPUContext;
-  friend class GPUSwapChain;
+ protected:
   friend class GPUObject;
-  friend class GPUShader;
+  friend class GPUSwapChain;
   GPUDevice() = default;
-  ~GPUDevice();
-  GPUResult CreateShader(bool vertex, const char* source, GPUShader** out, std::string* log);
+  virtual ~GPUDevice();
 
-  SDL_Window* m_window = nullptr;
-  void* m_gl = nullptr;  // SDL_GLContext
+  // What each back end adds to the checks above: the storage of a texture,
+  // buffer or sampler just made (a failure releases the object), a compiled
+  // shader, an input layout's vertex state, a new swap chain object.
+  virtual GPUResult InitTexture(GPUTexture2D* texture, const void* data, uint32_t pitch) = 0;
+  virtual GPUResult InitBuffer(GPUBuffer* buffer, const void* data) = 0;
+  virtual GPUResult InitSampler(GPUSamplerState* sampler) = 0;
+  virtual void InitInputLayout(GPUInputLayout* layout) = 0;
+  virtual GPUResult CompileShader(bool vertex, const char* source, GPUShader** out, std::string* log) = 0;
+  virtual GPUSwapChain* NewSwapChain() = 0;
+  // Deletes the immediate context (a back end does it while its own state
+  // still exists).
+  void DestroyContext();
+
   GPUContext* m_context = nullptr;
   bool m_software = false;
+  bool m_null = false;
   bool m_clipControl = false;
-  bool m_anisotropy = false;
   std::string m_renderer;
   uint32_t m_maxTextureSize = 2048;
   GPUResult m_removedReason = GPU_OK;
@@ -411,100 +430,55 @@ class GPUDevice {
 // object unbinds it.
 class GPUContext {
  public:
-  void OMSetRenderTargets(uint32_t count, GPURenderTargetView* const* views, GPUDepthStencilView* depth);
-  void OMSetBlendState(GPUBlendState* state, const float blendFactor[4], uint32_t sampleMask);
-  void OMSetDepthStencilState(GPUDepthStencilState* state, uint32_t stencilRef);
-  void RSSetState(GPURasterizerState* state);
-  void RSSetViewports(uint32_t count, const GPUViewport* viewports);
-  void RSSetScissorRects(uint32_t count, const GPURect* rects);
-  void IASetInputLayout(GPUInputLayout* layout);
-  void IASetVertexBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers, const uint32_t* strides,
-                          const uint32_t* offsets);
-  void IASetIndexBuffer(GPUBuffer* buffer, GPUFormat format, uint32_t offset);
-  void IASetPrimitiveTopology(GPUPrimitive topology);
-  void VSSetShader(GPUShader* shader);
-  void PSSetShader(GPUShader* shader);
-  void VSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers);
-  void PSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers);
-  void PSSetShaderResources(uint32_t slot, uint32_t count, GPUShaderResourceView* const* views);
-  void PSSetSamplers(uint32_t slot, uint32_t count, GPUSamplerState* const* samplers);
+  virtual void OMSetRenderTargets(uint32_t count, GPURenderTargetView* const* views, GPUDepthStencilView* depth) = 0;
+  virtual void OMSetBlendState(GPUBlendState* state, const float blendFactor[4], uint32_t sampleMask) = 0;
+  virtual void OMSetDepthStencilState(GPUDepthStencilState* state, uint32_t stencilRef) = 0;
+  virtual void RSSetState(GPURasterizerState* state) = 0;
+  virtual void RSSetViewports(uint32_t count, const GPUViewport* viewports) = 0;
+  virtual void RSSetScissorRects(uint32_t count, const GPURect* rects) = 0;
+  virtual void IASetInputLayout(GPUInputLayout* layout) = 0;
+  virtual void IASetVertexBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers, const uint32_t* strides,
+                                  const uint32_t* offsets) = 0;
+  virtual void IASetIndexBuffer(GPUBuffer* buffer, GPUFormat format, uint32_t offset) = 0;
+  virtual void IASetPrimitiveTopology(GPUPrimitive topology) = 0;
+  virtual void VSSetShader(GPUShader* shader) = 0;
+  virtual void PSSetShader(GPUShader* shader) = 0;
+  virtual void VSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers) = 0;
+  virtual void PSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers) = 0;
+  virtual void PSSetShaderResources(uint32_t slot, uint32_t count, GPUShaderResourceView* const* views) = 0;
+  virtual void PSSetSamplers(uint32_t slot, uint32_t count, GPUSamplerState* const* samplers) = 0;
 
-  void ClearRenderTargetView(GPURenderTargetView* view, const float rgba[4]);
-  void ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil);
-  void Draw(uint32_t vertexCount, uint32_t startVertex);
-  void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+  virtual void ClearRenderTargetView(GPURenderTargetView* view, const float rgba[4]) = 0;
+  virtual void ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) = 0;
+  virtual void Draw(uint32_t vertexCount, uint32_t startVertex) = 0;
+  virtual void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) = 0;
 
   // Whole-buffer update (data is byteWidth bytes), or a byte range of it.
-  void UpdateSubresource(GPUBuffer* buffer, const void* data);
-  void UpdateBufferRange(GPUBuffer* buffer, uint32_t offset, uint32_t size, const void* data);
+  virtual void UpdateSubresource(GPUBuffer* buffer, const void* data) = 0;
+  virtual void UpdateBufferRange(GPUBuffer* buffer, uint32_t offset, uint32_t size, const void* data) = 0;
   // Texture region update; rows top first; pitch 0 means tightly packed.
-  void UpdateTexture(GPUTexture2D* texture, uint32_t mip, const GPURect* box, const void* data, uint32_t pitch);
-  void GenerateMips(GPUShaderResourceView* view);
+  virtual void UpdateTexture(GPUTexture2D* texture, uint32_t mip, const GPURect* box, const void* data,
+                             uint32_t pitch) = 0;
+  virtual void GenerateMips(GPUShaderResourceView* view) = 0;
   // Map for writing (dynamic buffers): returns the buffer's CPU copy; Unmap sends it.
-  void* Map(GPUBuffer* buffer, GPUMap mode);
-  void Unmap(GPUBuffer* buffer);
+  virtual void* Map(GPUBuffer* buffer, GPUMap mode) = 0;
+  virtual void Unmap(GPUBuffer* buffer) = 0;
   // Unmap when the caller wrote only [offset, offset + size): only that range is
   // sent (after orphaning the old storage for a discard map).
-  void Unmap(GPUBuffer* buffer, uint32_t offset, uint32_t size);
-  void CopyResource(GPUTexture2D* dest, GPUTexture2D* src);
+  virtual void Unmap(GPUBuffer* buffer, uint32_t offset, uint32_t size) = 0;
+  virtual void CopyResource(GPUTexture2D* dest, GPUTexture2D* src) = 0;
   // Reads a rectangle of a colour texture as RGBA bytes, top row first.
-  // Returns false for a bad rectangle or format.
-  bool ReadPixels(GPUTexture2D* texture, int x, int y, int w, int h, void* rgba);
-  void Flush();
+  // Returns false for a bad rectangle or format, and on the null device.
+  virtual bool ReadPixels(GPUTexture2D* texture, int x, int y, int w, int h, void* rgba) = 0;
+  virtual void Flush() = 0;
 
- private:
+ protected:
   friend class GPUDevice;
-  friend class GPUSwapChain;
   friend class GPUObject;
-  friend class GPUShader;
-  explicit GPUContext(GPUDevice* device);
-  ~GPUContext();
-  void Forget(const GPUObject* object);
-  void ApplyRenderTargets();
-  void ApplyBlend();
-  void ApplyDepthStencil();
-  void ApplyRasterizer();
-  void ApplyViewport();
-  void ApplyScissor();
-  bool PrepareDraw();
-  uint32_t ProgramFor(GPUShader* vs, GPUShader* ps);
-  void ReleasePrograms(const GPUShader* shader);
-
-  GPUDevice* m_device;
-  uint32_t m_drawFbo = 0, m_readFbo = 0, m_readFbo2 = 0;
-  GPURenderTargetView* m_rtv[8] = {};
-  uint32_t m_rtvCount = 0;
-  GPUDepthStencilView* m_dsv = nullptr;
-  bool m_targetsDirty = true;
-  GPUBlendState* m_blend = nullptr;
-  float m_blendFactor[4] = {0, 0, 0, 0};
-  GPUDepthStencilState* m_depth = nullptr;
-  uint32_t m_stencilRef = 0;
-  GPURasterizerState* m_raster = nullptr;
-  GPUViewport m_viewport;
-  GPURect m_scissor{0, 0, 16384, 16384};
-  GPUInputLayout* m_layout = nullptr;
-  struct VertexBinding {
-    GPUBuffer* buffer = nullptr;
-    uint32_t stride = 0, offset = 0;
-  } m_vb[8];
-  bool m_vertexInputDirty = true;
-  GPUBuffer* m_ib = nullptr;
-  GPUFormat m_ibFormat = GPUFormat::R16_UInt;
-  uint32_t m_ibOffset = 0;
-  GPUPrimitive m_topology = GPUPrimitive::Undefined;
-  GPUShader* m_vs = nullptr;
-  GPUShader* m_ps = nullptr;
-  GPUBuffer* m_vsCB[8] = {};
-  GPUBuffer* m_psCB[8] = {};
-  GPUShaderResourceView* m_srv[8] = {};
-  GPUSamplerState* m_sampler[8] = {};
-  struct Program {
-    uint64_t vs, ps;
-    uint32_t name;
-  };
-  std::vector<Program> m_programs;
-  uint32_t m_currentProgram = 0;
+  GPUContext() = default;
+  virtual ~GPUContext() = default;
+  // An object is going away: unbind it.
+  virtual void Forget(const GPUObject* object) = 0;
 };
 
 // The swap chain: one back buffer (a colour texture with its render-target
@@ -517,19 +491,24 @@ class GPUSwapChain {
   GPUResult GetBuffer(GPUTexture2D** texture);  // adds a reference
   // syncInterval 0: no vertical sync, 1: one vertical blank.
   GPUResult Present(uint32_t syncInterval);
-  GPUResult SetFullscreenState(bool fullscreen);
+  virtual GPUResult SetFullscreenState(bool fullscreen) = 0;
   uint32_t Width() const { return m_width; }
   uint32_t Height() const { return m_height; }
 
   // Test hook: the next Present returns this result (once) instead of presenting.
   void InjectPresentResult(GPUResult r) { m_injected = r; }
 
- private:
-  GPUSwapChain() = default;
-  ~GPUSwapChain();
+ protected:
+  explicit GPUSwapChain(GPUDevice* device) : m_device(device) {}
+  virtual ~GPUSwapChain();
+  // The window's drawable size (taken for a size of 0).
+  virtual void DrawableSize(uint32_t* width, uint32_t* height) = 0;
+  virtual GPUResult PresentFrame(uint32_t syncInterval) = 0;
+
   GPUDevice* m_device = nullptr;
   GPUTexture2D* m_backBuffer = nullptr;
   uint32_t m_width = 0, m_height = 0;
-  int m_interval = -1;
+
+ private:
   GPUResult m_injected = GPU_OK;
 };

@@ -15,6 +15,9 @@ inline bool GPU_PixelFormat(GPUFormat f, GPUPixelFormat* out) {
     case GPUFormat::R8G8B8A8_UNorm: *out = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false}; return true;
     case GPUFormat::B8G8R8A8_UNorm: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, false}; return true;
     case GPUFormat::R32_Float: *out = {GL_R32F, GL_RED, GL_FLOAT, 4, false}; return true;
+    case GPUFormat::R16_Float: *out = {GL_R16F, GL_RED, GL_HALF_FLOAT, 2, false}; return true;
+    // Red in the top five bits, blue in the low five, as 16-bit words.
+    case GPUFormat::B5G6R5_UNorm: *out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, false}; return true;
     case GPUFormat::R32G32B32A32_Float: *out = {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, false}; return true;
     case GPUFormat::D24_UNorm_S8_UInt:
       *out = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, true};

@@ -1,225 +1,26 @@
-// The main window over SDL2 and the translation of SDL events into window messages.
+// The main window's shared parts: the message queue, the key state seen by
+// the messages taken, the default window procedure, and the back end that
+// every other call goes to.
 #include "Linux/Window/PlatformWindow.h"
-
-#include <SDL2/SDL.h>
 
 #include <deque>
 
-#include "Platform/Console.h"
+#include "Linux/Window/WindowBackend.h"
+#include "Linux/Window/WindowHandle.h"
 
 namespace {
 
-SDL_Window* s_window = nullptr;
-bool s_videoStarted = false;
 std::deque<WindowMessage> s_queue;
+WindowBackend* s_backend = nullptr;
 
 // Key state as seen by the messages taken so far (GetKeyState's view).
 bool s_keys[256];
-// Modifiers as seen by the events translated so far (for WM_SYSKEYDOWN and
-// the control characters, decided when an event is translated).
-bool s_altHeld[2];
-bool s_ctrlHeld[2];
-bool s_shiftHeld[2];
-// Mouse buttons held and the last mouse position (client coordinates).
-uint64_t s_mouseButtons = 0;
-int s_mouseX = 0;
-int s_mouseY = 0;
-bool s_maximised = false;
 
-SDL_Cursor* s_cursors[PLATFORM_CURSOR_COUNT];
-bool s_cursorNative[PLATFORM_CURSOR_COUNT];
-bool s_cursorsLoaded = false;
-
-// Windows set-1 scan codes of the two Shift keys: key messages carry them so
+// Windows set-1 scan code of the right Shift key: key messages carry it so
 // that left and right can be told apart.
-constexpr int kScanLeftShift = 0x2A;
 constexpr int kScanRightShift = 0x36;
 
-void Push(uint32_t message, uint64_t wParam, int64_t lParam) {
-  s_queue.push_back(WindowMessage{message, wParam, lParam});
-}
-
-bool AltHeld() { return s_altHeld[0] || s_altHeld[1]; }
-bool CtrlHeld() { return s_ctrlHeld[0] || s_ctrlHeld[1]; }
-
-uint64_t MouseKeyState() {
-  uint64_t state = s_mouseButtons;
-  if (s_shiftHeld[0] || s_shiftHeld[1]) state |= MK_SHIFT;
-  if (CtrlHeld()) state |= MK_CONTROL;
-  return state;
-}
-
-uint64_t ButtonBit(uint8_t button) {
-  switch (button) {
-    case SDL_BUTTON_LEFT: return MK_LBUTTON;
-    case SDL_BUTTON_RIGHT: return MK_RBUTTON;
-    case SDL_BUTTON_MIDDLE: return MK_MBUTTON;
-    default: return 0;
-  }
-}
-
-// The control character that a key press types, or 0.
-int ControlCharacter(int vk) {
-  const bool ctrl = CtrlHeld();
-  switch (vk) {
-    case VK_BACK: return ctrl ? 127 : 8;
-    case VK_TAB: return ctrl ? 0 : 9;
-    case VK_RETURN: return ctrl ? 10 : 13;
-    case VK_ESCAPE: return 27;
-    default: break;
-  }
-  if (!ctrl) return 0;
-  if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
-  if (vk == VK_OEM_4) return 27;
-  if (vk == VK_OEM_5) return 28;
-  if (vk == VK_OEM_6) return 29;
-  return 0;
-}
-
-void TranslateKey(const SDL_KeyboardEvent& e) {
-  const bool down = e.type == SDL_KEYDOWN;
-  bool extended = false;
-  const int vk = PlatformWindow_VirtualKey(e.keysym.sym, e.keysym.scancode, e.keysym.mod, &extended);
-  const int side = extended ? 1 : 0;
-  // Track the modifiers first: pressing Alt is itself a system key.
-  if (vk == VK_MENU) s_altHeld[side] = down;
-  if (vk == VK_CONTROL) s_ctrlHeld[side] = down;
-  if (vk == VK_SHIFT) s_shiftHeld[e.keysym.sym == SDLK_RSHIFT ? 1 : 0] = down;
-  if (vk == 0) return;
-
-  const bool alt = AltHeld() || (vk == VK_MENU && !down) || (e.keysym.mod & KMOD_ALT);
-  const bool ctrl = CtrlHeld() || (e.keysym.mod & KMOD_CTRL);
-  const bool system = alt && !ctrl;
-  int64_t lParam = 1;
-  if (vk == VK_SHIFT) lParam |= int64_t(e.keysym.sym == SDLK_RSHIFT ? kScanRightShift : kScanLeftShift) << 16;
-  if (extended) lParam |= KEY_EXTENDED;
-  if (alt) lParam |= KEY_ALT_CONTEXT;
-  if (!down || e.repeat) lParam |= KEY_PREVIOUS_DOWN;
-  if (!down) lParam |= KEY_TRANSITION_UP;
-  uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-  Push(message, uint64_t(vk), lParam);
-  if (!down) return;
-
-  if (system) {
-    // Alt+Enter asks the window menu for the key; the window procedure reads it as the full-screen toggle.
-    if (vk == VK_RETURN) Push(WM_SYSCOMMAND, SC_KEYMENU, 13);
-    return;
-  }
-  int ch = ControlCharacter(vk);
-  if (ch != 0) Push(WM_CHAR, uint64_t(ch), lParam);
-}
-
-void TranslateText(const char* text) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* end = p + SDL_strlen(text);
-  while (p < end) {
-    uint32_t c = *p;
-    int extra = 0;
-    if (c >= 0xF0 && c < 0xF8) { c &= 0x07; extra = 3; }
-    else if (c >= 0xE0) { c &= 0x0F; extra = 2; }
-    else if (c >= 0xC0) { c &= 0x1F; extra = 1; }
-    else if (c >= 0x80) { ++p; continue; }  // a stray continuation byte
-    ++p;
-    bool ok = true;
-    for (int i = 0; i < extra; ++i) {
-      if (p >= end || (*p & 0xC0) != 0x80) { ok = false; break; }
-      c = (c << 6) | (*p++ & 0x3F);
-    }
-    if (ok && c >= 32 && c != 127) Push(WM_CHAR, c, 1);
-  }
-}
-
-void TranslateWindowEvent(const SDL_WindowEvent& e) {
-  switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      Push(WM_CLOSE, 0, 0);
-      break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      Push(WM_ACTIVATEAPP, 1, 0);
-      Push(WM_NCACTIVATE, 1, 0);
-      Push(WM_ACTIVATE, WA_ACTIVE, 0);
-      Push(WM_SETFOCUS, 0, 0);
-      break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      Push(WM_NCACTIVATE, 0, 0);
-      Push(WM_ACTIVATE, WA_INACTIVE, 0);
-      Push(WM_ACTIVATEAPP, 0, 0);
-      Push(WM_KILLFOCUS, 0, 0);
-      // Keys held while the focus leaves are never released to us.
-      s_altHeld[0] = s_altHeld[1] = s_ctrlHeld[0] = s_ctrlHeld[1] = false;
-      s_shiftHeld[0] = s_shiftHeld[1] = false;
-      break;
-    case SDL_WINDOWEVENT_MAXIMIZED:
-      s_maximised = true;
-      break;
-    case SDL_WINDOWEVENT_RESTORED:
-      s_maximised = false;
-      break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-      Push(WM_SIZE, SIZE_MINIMIZED, 0);
-      break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      Push(WM_SIZE, s_maximised ? SIZE_MAXIMIZED : SIZE_RESTORED, MakeLParam(e.data1, e.data2));
-      break;
-    default:
-      break;
-  }
-}
-
-void Translate(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      TranslateKey(e.key);
-      break;
-    case SDL_TEXTINPUT:
-      TranslateText(e.text.text);
-      break;
-    case SDL_MOUSEMOTION:
-      s_mouseX = e.motion.x;
-      s_mouseY = e.motion.y;
-      Push(WM_MOUSEMOVE, MouseKeyState(), MakeLParam(e.motion.x, e.motion.y));
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      uint64_t bit = ButtonBit(e.button.button);
-      if (bit == 0) break;
-      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      if (down) s_mouseButtons |= bit;
-      else s_mouseButtons &= ~bit;
-      s_mouseX = e.button.x;
-      s_mouseY = e.button.y;
-      uint32_t message = bit == MK_LBUTTON ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
-                         : bit == MK_RBUTTON ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
-                                             : (down ? WM_MBUTTONDOWN : WM_MBUTTONUP);
-      Push(message, MouseKeyState(), MakeLParam(e.button.x, e.button.y));
-      break;
-    }
-    case SDL_MOUSEWHEEL: {
-      int steps = e.wheel.y;
-      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-      if (steps == 0) break;
-      int delta = steps * WHEEL_DELTA;
-      int wx = 0, wy = 0;
-      if (s_window) SDL_GetWindowPosition(s_window, &wx, &wy);
-      uint64_t wParam = (uint64_t(uint16_t(int16_t(delta))) << 16) | (MouseKeyState() & 0xFFFF);
-      Push(WM_MOUSEWHEEL, wParam, MakeLParam(wx + s_mouseX, wy + s_mouseY));
-      break;
-    }
-    case SDL_WINDOWEVENT:
-      TranslateWindowEvent(e.window);
-      break;
-    case SDL_QUIT:
-      Push(WM_CLOSE, 0, 0);
-      break;
-    case SDL_JOYDEVICEADDED:
-    case SDL_JOYDEVICEREMOVED:
-      Push(WM_DEVICECHANGE, 0x0007, 0);  // DBT_DEVNODES_CHANGED
-      break;
-    default:
-      break;
-  }
-}
+WindowBackend* Backend() { return s_backend ? s_backend : SdlWindow_Backend(); }
 
 // GetKeyState's view: updated as key messages are taken from the queue.
 void NoteKeyMessage(const WindowMessage& m) {
@@ -245,186 +46,79 @@ void NoteKeyMessage(const WindowMessage& m) {
 
 }  // namespace
 
-bool PlatformWindow_InitVideo() {
-  if (s_videoStarted) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    g_DebugConsole->Output("Unable to start the video system: %s\n", SDL_GetError());
-    return false;
-  }
-  s_videoStarted = true;
-  // The OpenGL library stays loaded while video runs, rather than being loaded
-  // and unloaded with every window.
-  if (SDL_GL_LoadLibrary(nullptr) != 0)
-    g_DebugConsole->Output("No OpenGL library: %s\n", SDL_GetError());
-  return true;
+void WindowQueue_Push(uint32_t message, uint64_t wParam, int64_t lParam) {
+  s_queue.push_back(WindowMessage{message, wParam, lParam});
 }
+bool WindowQueue_Empty() { return s_queue.empty(); }
+
+WindowBackend* PlatformWindow_Backend() { return Backend(); }
+
+void PlatformWindow_SetBackend(WindowBackend* backend) {
+  WindowBackend* next = backend ? backend : SdlWindow_Backend();
+  if (next == Backend()) return;
+  Backend()->Destroy();
+  s_queue.clear();
+  s_backend = backend;
+}
+
+bool PlatformWindow_InitVideo() { return Backend()->InitVideo(); }
 
 void PlatformWindow_ShutdownVideo() {
-  PlatformWindow_Destroy();
+  Backend()->ShutdownVideo();
   s_queue.clear();
-  if (s_videoStarted) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    SDL_Quit();
-    s_videoStarted = false;
-  }
 }
 
-void PlatformWindow_GetScreenSize(int* width, int* height) {
-  SDL_DisplayMode mode{};
-  int w = 1024, h = 768;
-  if (PlatformWindow_InitVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
-    w = mode.w;
-    h = mode.h;
-  }
-  if (width) *width = w;
-  if (height) *height = h;
-}
+void PlatformWindow_GetScreenSize(int* width, int* height) { Backend()->GetScreenSize(width, height); }
 
 bool PlatformWindow_Create(const char* caption, int x, int y, int width, int height, uint32_t options) {
-  if (!PlatformWindow_InitVideo()) return false;
-  PlatformWindow_Destroy();
-  Uint32 flags = 0;
-  if (options & PLATFORM_WINDOW_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
-  if (options & PLATFORM_WINDOW_BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
-  if (options & PLATFORM_WINDOW_FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  if (options & PLATFORM_WINDOW_OPENGL) flags |= SDL_WINDOW_OPENGL;
-  int px = x < 0 ? int(SDL_WINDOWPOS_CENTERED) : x;
-  int py = y < 0 ? int(SDL_WINDOWPOS_CENTERED) : y;
-  if (width < 1) width = 1;
-  if (height < 1) height = 1;
-  s_window = SDL_CreateWindow(caption ? caption : "", px, py, width, height, flags);
-  if (!s_window && (flags & SDL_WINDOW_OPENGL)) {
-    g_DebugConsole->Output("Unable to create an OpenGL window (%s), trying without\n", SDL_GetError());
-    s_window = SDL_CreateWindow(caption ? caption : "", px, py, width, height, flags & ~SDL_WINDOW_OPENGL);
-  }
-  if (!s_window) {
-    g_DebugConsole->Output("SDL_CreateWindow failed: %s\n", SDL_GetError());
-    return false;
-  }
-  s_maximised = false;
-  SDL_ShowCursor((options & PLATFORM_WINDOW_HIDE_CURSOR) ? SDL_DISABLE : SDL_ENABLE);
-  SDL_StartTextInput();
-  return true;
+  return Backend()->Create(caption, x, y, width, height, options);
 }
 
-void PlatformWindow_Destroy() {
-  if (s_window) {
-    SDL_CaptureMouse(SDL_FALSE);
-    SDL_DestroyWindow(s_window);
-    s_window = nullptr;
-  }
-  PlatformWindow_FreeCursors();
-}
+void PlatformWindow_Destroy() { Backend()->Destroy(); }
+bool PlatformWindow_Exists() { return Backend()->Handle() != nullptr; }
+PlatformWindowHandle* PlatformWindow_Handle() { return Backend()->Handle(); }
 
-bool PlatformWindow_Exists() { return s_window != nullptr; }
-SDL_Window* PlatformWindow_Handle() { return s_window; }
-
-void PlatformWindow_SetCaption(const char* caption) {
-  if (s_window) SDL_SetWindowTitle(s_window, caption ? caption : "");
-}
-
-void PlatformWindow_GetClientSize(int* width, int* height) {
-  int w = 0, h = 0;
-  if (s_window) SDL_GetWindowSize(s_window, &w, &h);
-  if (width) *width = w;
-  if (height) *height = h;
-}
-
-void PlatformWindow_SetClientSize(int width, int height) {
-  if (s_window && width > 0 && height > 0) SDL_SetWindowSize(s_window, width, height);
-}
-
-void PlatformWindow_SetFullscreen(bool on) {
-  if (s_window) SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-}
-
-void PlatformWindow_SetResizable(bool on) {
-  if (s_window) SDL_SetWindowResizable(s_window, on ? SDL_TRUE : SDL_FALSE);
-}
-
+void PlatformWindow_SetCaption(const char* caption) { Backend()->SetCaption(caption); }
+void PlatformWindow_GetClientSize(int* width, int* height) { Backend()->GetClientSize(width, height); }
+void PlatformWindow_SetClientSize(int width, int height) { Backend()->SetClientSize(width, height); }
+void PlatformWindow_SetFullscreen(bool on) { Backend()->SetFullscreen(on); }
+void PlatformWindow_SetResizable(bool on) { Backend()->SetResizable(on); }
 void PlatformWindow_SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight) {
-  if (!s_window) return;
-  SDL_SetWindowMinimumSize(s_window, minWidth > 0 ? minWidth : 1, minHeight > 0 ? minHeight : 1);
-  SDL_SetWindowMaximumSize(s_window, maxWidth > 0 ? maxWidth : 0, maxHeight > 0 ? maxHeight : 0);
+  Backend()->SetMinMaxSize(minWidth, minHeight, maxWidth, maxHeight);
 }
+void PlatformWindow_Show() { Backend()->Show(); }
+void PlatformWindow_Raise() { Backend()->Raise(); }
+void PlatformWindow_Minimise() { Backend()->Minimise(); }
+void PlatformWindow_Restore() { Backend()->Restore(); }
+void PlatformWindow_Centre() { Backend()->Centre(); }
+bool PlatformWindow_HasFocus() { return Backend()->HasFocus(); }
 
-void PlatformWindow_Show() {
-  if (s_window) SDL_ShowWindow(s_window);
+int PlatformWindow_DisplayIndex() { return Backend()->DisplayIndex(); }
+bool PlatformWindow_GetDisplayMode(int display, bool desktop, PlatformDisplayMode* out) {
+  return Backend()->GetDisplayMode(display, desktop, out);
 }
-void PlatformWindow_Raise() {
-  if (s_window) SDL_RaiseWindow(s_window);
+bool PlatformWindow_GetDisplayBounds(int display, int* x, int* y, int* width, int* height) {
+  return Backend()->GetDisplayBounds(display, x, y, width, height);
 }
-void PlatformWindow_Minimise() {
-  if (s_window) SDL_MinimizeWindow(s_window);
-}
-void PlatformWindow_Restore() {
-  if (s_window) SDL_RestoreWindow(s_window);
-}
-bool PlatformWindow_HasFocus() {
-  return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-}
+bool PlatformWindow_ShowMessageBox(const char* text) { return Backend()->ShowMessageBox(text); }
 
-void PlatformWindow_LoadCursors() {
-  PlatformWindow_FreeCursors();
-  // -1: none; -2: no SDL cursor of that kind (the arrow stands in).
-  static const int kKinds[PLATFORM_CURSOR_COUNT] = {
-      SDL_SYSTEM_CURSOR_ARROW,    -1, SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
-      SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,
-      SDL_SYSTEM_CURSOR_SIZEWE,   -2, SDL_SYSTEM_CURSOR_WAIT, SDL_SYSTEM_CURSOR_HAND,
-      SDL_SYSTEM_CURSOR_NO,       SDL_SYSTEM_CURSOR_WAITARROW, -2, SDL_SYSTEM_CURSOR_SIZEALL, -1};
-  SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-  for (int i = 0; i < PLATFORM_CURSOR_COUNT; ++i) {
-    s_cursors[i] = nullptr;
-    s_cursorNative[i] = false;
-    if (kKinds[i] >= 0 && i != 0) {
-      s_cursors[i] = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(kKinds[i]));
-      s_cursorNative[i] = s_cursors[i] != nullptr;
-    }
-  }
-  s_cursors[0] = arrow;
-  s_cursorNative[0] = arrow != nullptr;
-  s_cursorsLoaded = true;
-}
+void PlatformWindow_LoadCursors() { Backend()->LoadCursors(); }
 
 bool PlatformWindow_SetCursor(int slot) {
   if (slot < 0 || slot >= PLATFORM_CURSOR_COUNT) return false;
-  if (!s_cursorsLoaded) PlatformWindow_LoadCursors();
-  if (slot == 1 || slot == 15) {
-    SDL_ShowCursor(SDL_DISABLE);
-    return true;
-  }
-  SDL_Cursor* cursor = s_cursors[slot] ? s_cursors[slot] : s_cursors[0];
-  if (!cursor) cursor = SDL_GetDefaultCursor();
-  if (cursor) SDL_SetCursor(cursor);
-  SDL_ShowCursor(SDL_ENABLE);
-  return true;
+  return Backend()->SetCursor(slot);
 }
 
 bool PlatformWindow_CursorIsNative(int slot) {
   if (slot < 0 || slot >= PLATFORM_CURSOR_COUNT) return false;
-  if (!s_cursorsLoaded) PlatformWindow_LoadCursors();
-  return s_cursorNative[slot];
+  return Backend()->CursorIsNative(slot);
 }
 
-void PlatformWindow_FreeCursors() {
-  if (!s_cursorsLoaded) return;
-  for (int i = 0; i < PLATFORM_CURSOR_COUNT; ++i) {
-    if (s_cursors[i]) SDL_FreeCursor(s_cursors[i]);
-    s_cursors[i] = nullptr;
-    s_cursorNative[i] = false;
-  }
-  s_cursorsLoaded = false;
-}
-
-void PlatformWindow_SetCapture(bool on) {
-  if (s_videoStarted) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
-}
+void PlatformWindow_FreeCursors() { Backend()->FreeCursors(); }
+void PlatformWindow_SetCapture(bool on) { Backend()->SetCapture(on); }
 
 bool PlatformWindow_PeekMessage(WindowMessage* out) {
-  if (s_queue.empty() && s_videoStarted) {
-    SDL_Event e;
-    while (s_queue.empty() && SDL_PollEvent(&e)) Translate(e);
-  }
+  if (s_queue.empty()) Backend()->PollEvents(false);
   if (s_queue.empty()) return false;
   *out = s_queue.front();
   s_queue.pop_front();
@@ -433,22 +127,19 @@ bool PlatformWindow_PeekMessage(WindowMessage* out) {
 }
 
 void PlatformWindow_PostMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
-  // Waiting SDL events come first, as they were sent before.
-  if (s_videoStarted) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) Translate(e);
-  }
-  Push(message, wParam, lParam);
+  // Waiting system events come first, as they were sent before.
+  Backend()->PollEvents(true);
+  WindowQueue_Push(message, wParam, lParam);
 }
 
 void PlatformWindow_DiscardMessages() {
-  if (s_videoStarted) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  Backend()->DiscardEvents();
   s_queue.clear();
 }
 
 int64_t PlatformWindow_DefaultProc(const WindowMessage& m) {
   if (m.message == WM_SYSKEYDOWN && m.wParam == uint64_t(VK_F4) && (m.lParam & KEY_ALT_CONTEXT))
-    Push(WM_CLOSE, 0, 0);
+    WindowQueue_Push(WM_CLOSE, 0, 0);
   return 0;
 }
 
@@ -464,6 +155,5 @@ int PlatformWindow_ModifierMask() {
 
 void PlatformWindow_ClearKeyState() {
   for (bool& k : s_keys) k = false;
-  s_altHeld[0] = s_altHeld[1] = s_ctrlHeld[0] = s_ctrlHeld[1] = false;
-  s_shiftHeld[0] = s_shiftHeld[1] = false;
+  Backend()->ClearModifiers();
 }

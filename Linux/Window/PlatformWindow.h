@@ -6,13 +6,19 @@
 // Tab 9, Enter 13, Escape 27, Ctrl+letter 1-26), mouse buttons, moves and the
 // wheel, focus, size and close; Alt+Enter also gives WM_SYSCOMMAND
 // (SC_KEYMENU, 13).
+//
+// The window is drawn by one back end (Linux/Window/WindowBackend.h): the SDL
+// one, or the null window that shows nothing and answers from its own state
+// (tests, and runs that have no display).
 #pragma once
 
 #include <cstdint>
 
 #include "Linux/Window/WindowMessages.h"
 
-struct SDL_Window;
+// The window a graphics device draws into: opaque outside the window and GPU
+// layers.
+struct PlatformWindowHandle;
 
 // Option bits of PlatformWindow_Create.
 constexpr uint32_t PLATFORM_WINDOW_RESIZABLE = 1u << 0;
@@ -33,7 +39,8 @@ void PlatformWindow_GetScreenSize(int* width, int* height);
 bool PlatformWindow_Create(const char* caption, int x, int y, int width, int height, uint32_t options);
 void PlatformWindow_Destroy();
 bool PlatformWindow_Exists();
-SDL_Window* PlatformWindow_Handle();
+// The main window's handle; null while there is no window.
+PlatformWindowHandle* PlatformWindow_Handle();
 
 void PlatformWindow_SetCaption(const char* caption);
 void PlatformWindow_GetClientSize(int* width, int* height);
@@ -46,6 +53,24 @@ void PlatformWindow_Raise();
 void PlatformWindow_Minimise();
 void PlatformWindow_Restore();
 bool PlatformWindow_HasFocus();
+// Centres the window on its display.
+void PlatformWindow_Centre();
+
+// Displays: the one showing the main window (0 without a window), a display's
+// desktop mode (desktop) or current mode, and its bounds on the virtual
+// screen. False when the display or its mode is unknown.
+struct PlatformDisplayMode {
+  int width = 0, height = 0;
+  int bitsPerPixel = 0;
+  int refreshRate = 0;  // Hz; 0 when unknown
+};
+int PlatformWindow_DisplayIndex();
+bool PlatformWindow_GetDisplayMode(int display, bool desktop, PlatformDisplayMode* out);
+bool PlatformWindow_GetDisplayBounds(int display, int* x, int* y, int* width, int* height);
+
+// Shows a failure text in a modal box; false when no box can be shown (no real
+// display, or the null window): the caller logs the text instead.
+bool PlatformWindow_ShowMessageBox(const char* text);
 
 // Stock cursors in the window procedure's table order: 0 arrow, 1 none,
 // 2 cross, 3 I-beam, 4 size NE-SW, 5 size N-S, 6 size NW-SE, 7 size W-E,

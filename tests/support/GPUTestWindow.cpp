@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-SDL_Window* GPUTest_CreateWindow(int width, int height, std::string* why) {
+PlatformWindowHandle* GPUTest_CreateWindow(int width, int height, std::string* why, bool opengl) {
   // Once per run: no worker threads in the software driver (no shader-cache
   // writer, rasterising on the calling thread), so the sanitizers' leak check
   // at exit never meets a driver thread; the GL library loaded until the end,
@@ -24,13 +24,18 @@ SDL_Window* GPUTest_CreateWindow(int width, int height, std::string* why) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_Window* w = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (!w && why) *why = SDL_GetError();
-  return w;
+                                   (opengl ? SDL_WINDOW_OPENGL : 0) | SDL_WINDOW_HIDDEN);
+  if (!w) {
+    if (why) *why = SDL_GetError();
+    return nullptr;
+  }
+  return new PlatformWindowHandle{w};
 }
 
-void GPUTest_DestroyWindow(SDL_Window* window) {
-  if (window) SDL_DestroyWindow(window);
+void GPUTest_DestroyWindow(PlatformWindowHandle* window) {
+  if (!window) return;
+  if (window->sdl) SDL_DestroyWindow(window->sdl);
+  delete window;
 }
 
 // The leak check in GPU test programs. Thread-local blocks are not scanned:

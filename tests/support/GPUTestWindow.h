@@ -5,10 +5,13 @@
 
 #include <string>
 
-// Creates a hidden OpenGL window (SDL video initialised here). Returns null and
-// fills *why when this environment offers no GL window; tests then skip.
-SDL_Window* GPUTest_CreateWindow(int width, int height, std::string* why);
-void GPUTest_DestroyWindow(SDL_Window* window);
+#include "Linux/Window/WindowHandle.h"
+
+// Creates a hidden window (SDL video initialised here), with OpenGL unless
+// asked not to. Returns null and fills *why when this environment offers no
+// such window; tests then skip. The SDL window is handle->sdl.
+PlatformWindowHandle* GPUTest_CreateWindow(int width, int height, std::string* why, bool opengl = true);
+void GPUTest_DestroyWindow(PlatformWindowHandle* window);
 
 #define GPU_TEST_SKIP_IF_NULL(ptr, why) \
   if (!(ptr)) GTEST_SKIP() << "no OpenGL 3.3 window here: " << (why)

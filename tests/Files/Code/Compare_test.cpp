@@ -62,6 +62,30 @@ TEST(ValueCompare, StringsAgainstNumbersConvertExactly) {
   for (RValue* v : {&s3, &s3e, &abc, &s12, &tr, &big, &inf}) RValue_Free(v);
 }
 
+TEST(ValueCompare, NaNGivesOneInBothOrdersWhateverCarriesIt) {
+  RValue nanText = Str("nan"), one = Str("1");
+  const struct {
+    const RValue* a;
+    RValue b;
+    const char* what;
+  } pairs[] = {
+      {&nanText, Real(1.0), "the text nan against a real"},
+      {&nanText, Real(NAN), "the text nan against NaN"},
+      {&one, Real(NAN), "a number text against NaN"},
+      {nullptr, I32(1), "NaN against an int32"},
+      {nullptr, I64(1), "NaN against an int64"},
+      {nullptr, Bool(true), "NaN against a bool"},
+  };
+  const RValue nanReal = Real(NAN);
+  for (const auto& p : pairs) {
+    const RValue& a = p.a ? *p.a : nanReal;
+    EXPECT_EQ(Cmp(a, p.b), 1) << p.what;
+    EXPECT_EQ(Cmp(p.b, a), 1) << p.what << ", swapped";
+  }
+  RValue_Free(&nanText);
+  RValue_Free(&one);
+}
+
 TEST(ValueCompare, StringsObjectsArraysAndTheRest) {
   RValue a = Str("a"), b = Str("b"), hi = Str("\xC3\xA9"), empty = Str(""), none = Str(nullptr);
   EXPECT_EQ(Cmp(a, b), -1);

@@ -158,6 +158,46 @@ TEST_F(GCCollectTest, OldContainerKeepsYoungObjectThroughRememberedSet) {
   EXPECT_EQ(array->m_length, 4);
 }
 
+TEST_F(GCCollectTest, YoungStructWrittenIntoAnOldArraySurvivesAYoungCollection) {
+  struct Path {
+    const char* name;
+    void (*write)(RValue* holder, const RValue* value, int32_t index);
+  } paths[] = {
+      {"element write", &Array_SetValue},
+      {"indexed variable write", &RValue_SetIndexed},
+  };
+  for (const bool threaded : {false, true}) {
+    for (const Path& path : paths) {
+      SCOPED_TRACE(testing::Message() << path.name << (threaded ? ", collector thread" : ", main thread"));
+      g_GCMultithreadRequested = threaded;
+      // An array that only the global object holds, promoted out of generation 0.
+      RefDynamicArrayOfRValue* array = Array_Create();
+      RValue holder;
+      holder.pArray = array;
+      holder.flags = 0;
+      holder.kind = VALUE_ARRAY;
+      global->AddRValue("array", &holder, 0);
+      Array_DecRef(array);
+      GC_Frame(2);
+      GC_Frame(2);
+      ASSERT_GE(reinterpret_cast<QBObjectBase*>(array)->m_generation, 1);
+      // A new struct whose only holder is the array's element.
+      QBObjectBase* element = NewStruct();
+      RValue elementValue;
+      elementValue.pObj = element;
+      elementValue.flags = 0;
+      elementValue.kind = VALUE_OBJECT;
+      path.write(global->FindValue("array"), &elementValue, 2);
+      for (int i = 0; i < 4; i++) GC_Frame(0);  // a threaded sweep finishes on a later frame
+      EXPECT_TRUE(GC_IsLive(element));
+      RefDynamicArrayOfRValue* held = global->FindValue("array")->pArray;
+      EXPECT_TRUE(GC_IsLive(reinterpret_cast<QBObjectBase*>(held)));
+      EXPECT_EQ(held->m_items[2].pObj, element);
+      global->AddReal("array", 0, 0);
+    }
+  }
+}
+
 // "dispose" ---------------------------------------------------------------
 
 struct DisposeLog {
@@ -320,13 +360,14 @@ TEST_F(GCCollectTest, NextGamePassDoesNotReachTheFreedGlobalObject) {
   Store(keeper, "back", global);  // a member that points back to the global object
   GC_EndGamePass();
   EXPECT_EQ(g_GlobalObject, nullptr);
-  // The next pass's collections find the leftovers unreachable and free them.
+  // The pass's leftovers go with it: the next pass starts with an empty table.
+  EXPECT_FALSE(GC_IsLive(keeper));
+  EXPECT_EQ(GC_ObjectCount(), 0);
   QBObjectBase* next = GC_CreateGlobalObject(4);
   GC_StopThread();
   global = next;
   GC_Frame(1);  // would follow keeper back to the freed global object if keeper were still a root
   GC_Frame(3);
-  EXPECT_FALSE(GC_IsLive(keeper));
   EXPECT_TRUE(GC_IsLive(next));
 }
 

@@ -55,6 +55,19 @@ class IniBuiltins : public ::testing::Test {
   ScopedCurrentFolder cwd{program.Path()};
 };
 
+TEST_F(IniBuiltins, ClosingAFileOutsideTheSaveAreaCreatesNoFolderThere) {
+  TempFolder outside;
+  const std::string name = outside.Text() + "made/deeper/game.ini";
+  Call("ini_open", {Str(name.c_str())});
+  Call("ini_write_string", {Str("s"), Str("k"), Str("v")});
+  testing::internal::CaptureStdout();
+  const std::string text = Text(Call("ini_close", {}));
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(text, "[s]\r\nk=\"v\"\r\n");
+  EXPECT_NE(log.find("Error! not allowing file operation with filename '" + name + "'."), std::string::npos) << log;
+  EXPECT_FALSE(outside.Exists("made"));
+}
+
 TEST_F(IniBuiltins, WriteReadAndCloseWritesTheSaveArea) {
   Call("ini_open", {Str("game.ini")});
   Call("ini_write_string", {Str("s"), Str("k1"), Str("a")});

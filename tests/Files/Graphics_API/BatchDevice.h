@@ -1,30 +1,28 @@
 // A device on a hidden window with the batch's hooks in place, and small
-// textures the batch can bind, for the vertex batch and view-state tests.
+// device textures the batch can bind, for the vertex batch and view-state tests.
+// A fixture that asks for the null device gets it on the null window instead
+// (no display, no OpenGL).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Files/Stubs/ShaderStub.h"
+#include "Linux/Window/NullWindow.h"
 #include "Platform/Console.h"
 #include "support/GPUTestWindow.h"
 
 namespace batchtest {
-
-// The test's stand-in for a device texture.
-struct TestTexture {
-  GPUTexture2D* texture = nullptr;
-  GPUShaderResourceView* view = nullptr;
-};
-
-inline GR_D3DTexture* AsDevice(TestTexture* t) { return reinterpret_cast<GR_D3DTexture*>(t); }
 
 // Collects what is written to a console.
 struct LinesConsole : tagIConsole {
@@ -39,8 +37,6 @@ struct LinesConsole : tagIConsole {
   }
 };
 
-inline std::vector<GR_D3DTexture*>* s_binds = nullptr;
-
 class BatchDevice : public ::testing::Test {
  protected:
   static constexpr int kSize = 64;
@@ -48,64 +44,60 @@ class BatchDevice : public ::testing::Test {
   void SetUp() override {
     savedConsole = g_ReleaseConsole;
     g_ReleaseConsole = &console;
-    s_binds = &binds;
     g_GRHooks = GR_DeviceHooks{};
     g_GRHooks.showMessage = [](const char*) {};
-    g_GRBatchHooks = GR_BatchHooks{};
-    g_GRBatchHooks.setTexture = [](int stage, GR_D3DTexture* t) {
-      s_binds->push_back(t);
-      GPUShaderResourceView* view = t ? reinterpret_cast<TestTexture*>(t)->view : nullptr;
-      g_GR.context->PSSetShaderResources(static_cast<uint32_t>(stage), 1, &view);
-      GR_D3D_SetStageBound(stage, view != nullptr);
-    };
+    ShaderStub_ClearCurrent();
     GR_Matrices_Init();
-    GR_VertexBatch_InstallDeviceHooks();
     std::string why;
-    window = GPUTest_CreateWindow(kSize, kSize, &why);
-    if (!window) {
-      skipReason = why;
+    if (UseNullDevice()) {
+      nullWindow = std::make_unique<NullWindowScope>();
+      EXPECT_TRUE(PlatformWindow_Create("null", -1, -1, kSize, kSize, PLATFORM_WINDOW_OPENGL));
+      started = GR_D3D_Init(PlatformWindow_Handle(), kSize, kSize, 0);
+      EXPECT_TRUE(started && g_GR.device->IsNull());
+      if (!started) return;
+    } else {
+      window = GPUTest_CreateWindow(kSize, kSize, &why);
+      if (!window) {
+        skipReason = why;
+        return;
+      }
+      started = GR_D3D_Init(window, kSize, kSize, 0);
+      if (!started) return;
+    }
+    if (g_GR.device->IsNull() && !UseNullDevice()) {
+      skipReason = "no OpenGL 3.3 core context (the null device stood in)";
       return;
     }
-    started = GR_D3D_Init(window, kSize, kSize, 0);
-    if (!started) return;
     g_GR.currentWidth = g_GR.currentHeight = kSize;
     GR_SetViewPort(0, 0, kSize, kSize);
     GR_SetTexFilter(false);
     GR_FlushBatch();
     g_GRDrawCalls = 0;
-    binds.clear();
+    g_GRTextureBinds = 0;
     console.lines.clear();
   }
 
   void TearDown() override {
-    for (TestTexture& t : textures) {
-      if (t.view) t.view->Release();
-      if (t.texture) t.texture->Release();
-    }
+    for (GR_D3DTexture* t : textures) GR_D3DTexture_Free(t);
     textures.clear();
     GR_VertexBatch_Shutdown();
     if (started) GR_Shutdown();
     g_GR = GR_DeviceState{};
     g_GRHooks = GR_DeviceHooks{};
-    g_GRBatchHooks = GR_BatchHooks{};
+    ShaderStub_ClearCurrent();
     g_GRBatch = GR_BatchState{};
     GR_Matrices_Init();
     GPUTest_DestroyWindow(window);
-    s_binds = nullptr;
+    nullWindow.reset();
     g_ReleaseConsole = savedConsole;
   }
 
-  // A w x h RGBA texture, rows top first.
+  // A w x h RGBA texture, rows top first (w and h powers of two).
   GR_D3DTexture* MakeTexture(int w, int h, const std::vector<uint32_t>& pixels) {
-    TestTexture t;
-    GPUTexture2DDesc d;
-    d.width = static_cast<uint32_t>(w);
-    d.height = static_cast<uint32_t>(h);
-    EXPECT_FALSE(GPU_Failed(g_GR.device->CreateTexture2D(d, pixels.data(), 0, &t.texture)));
-    EXPECT_FALSE(GPU_Failed(g_GR.device->CreateShaderResourceView(t.texture, &t.view)));
-    textures.reserve(16);
+    GR_D3DTexture* t =
+        GR_D3DTexture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), w, h, nullptr);
     textures.push_back(t);
-    return AsDevice(&textures.back());
+    return t;
   }
 
   uint32_t Pixel(int x, int y) {
@@ -121,19 +113,23 @@ class BatchDevice : public ::testing::Test {
     v[0] = tl, v[1] = tr, v[2] = br, v[3] = br, v[4] = bl, v[5] = tl;
   }
 
-  SDL_Window* window = nullptr;
+  // Draw on the null device (no display, no OpenGL) rather than on OpenGL.
+  virtual bool UseNullDevice() const { return false; }
+
+  PlatformWindowHandle* window = nullptr;
+  std::unique_ptr<NullWindowScope> nullWindow;
   bool started = false;
   std::string skipReason;
-  std::vector<TestTexture> textures;
-  std::vector<GR_D3DTexture*> binds;
+  std::vector<GR_D3DTexture*> textures;
   LinesConsole console;
   tagIConsole* savedConsole = nullptr;
 };
 
 #define BATCH_DEVICE_OR_SKIP()                                              \
   do {                                                                      \
-    if (!window) GTEST_SKIP() << "no OpenGL window here: " << skipReason;  \
+    if (!window && !UseNullDevice()) GTEST_SKIP() << "no OpenGL window here: " << skipReason; \
     ASSERT_TRUE(started);                                                   \
+    if (g_GR.device->IsNull() && !UseNullDevice()) GTEST_SKIP() << skipReason; \
   } while (0)
 
 }  // namespace batchtest

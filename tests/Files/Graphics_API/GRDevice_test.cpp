@@ -8,7 +8,10 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Stubs/DisplayStub.h"
 #include "Linux/GPU/GLFunctions.h"
+#include "Linux/GPU/NullDevice.h"
 #include "support/CaptureConsole.h"
 #include "support/GPUTestWindow.h"
 
@@ -52,7 +55,7 @@ class GRDevice : public ::testing::Test {
     return p;
   }
 
-  SDL_Window* window = nullptr;
+  PlatformWindowHandle* window = nullptr;
   std::string skipReason;
   std::vector<std::string> messages;
 };
@@ -62,6 +65,7 @@ class GRDevice : public ::testing::Test {
     bool ok_ = Start(w, h);                                              \
     if (!window) GTEST_SKIP() << "no OpenGL window here: " << skipReason; \
     if (!ok_ && !g_GR.device) GTEST_SKIP() << "no OpenGL 3.3 core context"; \
+    if (g_GR.device && g_GR.device->IsNull()) GTEST_SKIP() << "no OpenGL 3.3 core context"; \
     ASSERT_TRUE(ok_);                                                    \
   } while (0)
 
@@ -206,22 +210,22 @@ TEST_F(GRDevice, ConstantBuffersReachShadersAsDeclared) {
   const char* vsText = R"(#version 330 core
 layout(location = 0) in vec3 inPos;
 layout(std140, row_major) uniform VSConstants0 {
-  mat4 gm_World; mat4 gm_WorldView; mat4 gm_WorldViewProjection; };
+  mat4 tq_World; mat4 tq_WorldView; mat4 tq_WorldViewProjection; };
 layout(std140) uniform VSConstants1 {
-  int gm_LightingEnabled; int gm_FogEnabled; float gm_FogStart; float gm_FogScale; };
+  int tq_LightingEnabled; int tq_FogEnabled; float tq_FogStart; float tq_FogScale; };
 out float vFogScale;
 void main() {
-  gl_Position = vec4(inPos, 1.0) * gm_WorldViewProjection;
-  vFogScale = gm_FogScale;
+  gl_Position = vec4(inPos, 1.0) * tq_WorldViewProjection;
+  vFogScale = tq_FogScale;
 }
 )";
   const char* psText = R"(#version 330 core
 in float vFogScale;
 out vec4 outColour;
 layout(std140) uniform PSConstants0 {
-  int gm_PSFogEnabled; float gm_FogR; float gm_FogG; float gm_FogB;
-  int gm_AlphaTestEnabled; float gm_AlphaRef; };
-void main() { outColour = vec4(gm_FogR, gm_FogG, vFogScale * 0.25, gm_AlphaRef); }
+  int tq_PSFogEnabled; float tq_FogR; float tq_FogG; float tq_FogB;
+  int tq_AlphaTestEnabled; float tq_AlphaRef; };
+void main() { outColour = vec4(tq_FogR, tq_FogG, vFogScale * 0.25, tq_AlphaRef); }
 )";
   GPUShader *vs = nullptr, *ps = nullptr;
   std::string log;
@@ -237,9 +241,13 @@ void main() { outColour = vec4(gm_FogR, gm_FogG, vFogScale * 0.25, gm_AlphaRef);
   GPUBuffer* vb = nullptr;
   ASSERT_EQ(g_GR.device->CreateBuffer(bd, quad, &vb), GPU_OK);
 
-  g_StateManager.getMatrices = [](float*, float*, float* projection) {
-    projection[12] = 1.0f;  // row-vector translation by +1 in x
-  };
+  Matrix identity, moved;
+  Matrix_SetIdentity(&identity);
+  Matrix_SetIdentity(&moved);
+  moved.m[12] = 1.0f;  // row-vector translation by +1 in x
+  GR_SetMatrix(GR_MATRIX_WORLD, identity);
+  GR_SetMatrix(GR_MATRIX_VIEW, identity);
+  GR_SetMatrix(GR_MATRIX_PROJECTION, moved);
   GR_SetFog(true, 0x0000FF, 10.0, 10.0);  // end not above start: fog scale 1
   GPUState_SetRenderState(GPURS_ALPHAREF, 51);
   GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
@@ -247,7 +255,6 @@ void main() { outColour = vec4(gm_FogR, gm_FogG, vFogScale * 0.25, gm_AlphaRef);
   GPUState_ApplyDirty();
   g_StateManager.SetAll();
   g_StateManager.Flush(true);
-  g_StateManager.getMatrices = nullptr;
 
   GR_BeginScene();
   GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
@@ -273,10 +280,7 @@ void main() { outColour = vec4(gm_FogR, gm_FogG, vFogScale * 0.25, gm_AlphaRef);
 
 TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
   START_OR_SKIP(64, 48);
-  int restores = 0;
-  static int* s_restores;
-  s_restores = &restores;
-  g_GRHooks.applyStoredWindowSize = [] { ++*s_restores; };
+  const int restoresBefore = DisplayStub_RestoreCount();
   g_GR.pendingWidth = 40;
   g_GR.pendingHeight = 30;
   g_GR.windowChangeCountdown = 10;
@@ -284,7 +288,7 @@ TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
     GR_D3D_RunWindowCountdown();
     EXPECT_EQ(g_GR.swapChain->Width(), 64u) << frame;
   }
-  EXPECT_EQ(restores, 9);
+  EXPECT_EQ(DisplayStub_RestoreCount() - restoresBefore, 9);
   EXPECT_EQ(g_GR.windowChangeCountdown, 1);
   // At 1 the frame is not presented: an injected failure stays unconsumed.
   g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_REMOVED);
@@ -403,20 +407,35 @@ TEST_F(GRDevice, ReporterTextNamesCallLineAndFile) {
   EXPECT_EQ(messages[1], "Win32 function failed: HRESULT: 0x88860502\n\nCall:  at line 7 in file \\y.cpp");
 }
 
-TEST_F(GRDevice, StartUpFailsWithoutADeviceOrAUsableColourDepth) {
+TEST_F(GRDevice, WithoutAGLContextTheNullDeviceStandsInAndSaysSo) {
   std::string why;
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
-  // A window without GL: neither driver gives a device.
-  window = SDL_CreateWindow("no gl", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
-  ASSERT_NE(window, nullptr);
-  EXPECT_FALSE(GR_D3D_Init(window, 16, 16, 0));
-  EXPECT_EQ(g_GR.device, nullptr);
+  // A window without GL: neither OpenGL driver gives a device.
+  window = GPUTest_CreateWindow(16, 16, &why, false);
+  if (!window) GTEST_SKIP() << why;
+  ASSERT_TRUE(GR_D3D_Init(window, 16, 16, 0));
+  ASSERT_NE(g_GR.device, nullptr);
+  EXPECT_TRUE(g_GR.device->IsNull());
+  EXPECT_FALSE(g_GR.softwareDevice);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].rfind("Win32 function failed: HRESULT: 0x80070057\n\nCall:  at line", 0), 0u) << messages[0];
-  EXPECT_FALSE(GR_BeginScene());
-  EXPECT_FALSE(GR_EndFrame(true));
+  EXPECT_EQ(messages[0],
+            "Unable to create an OpenGL 3.3 context (0x80070057): running with the null graphics device, nothing "
+            "will be drawn");
+  // Frames run on it: the swap chain and the frame target exist, nothing is read back.
+  ASSERT_NE(g_GR.swapChain, nullptr);
+  EXPECT_EQ(g_GR.swapChain->Width(), 16u);
+  ASSERT_NE(g_GR.frameTarget, nullptr);
+  ASSERT_TRUE(GR_BeginScene());
+  ASSERT_TRUE(GR_EndFrame(true));
+  EXPECT_EQ(NullGPU_Counters(g_GR.device)->presents, 1u);
+  int w = 0, h = 0;
+  EXPECT_EQ(GR_ReadPixels(1, 1, 0, 0, &w, &h), nullptr);
+  EXPECT_EQ(messages.size(), 1u);
+}
 
-  messages.clear();
+TEST_F(GRDevice, StartUpFailsWithoutAUsableColourDepth) {
+  std::string why;
+  window = GPUTest_CreateWindow(16, 16, &why, false);
+  if (!window) GTEST_SKIP() << why;
   g_GRHooks.displayColourDepth = [] { return 24; };
   EXPECT_FALSE(GR_D3D_Init(window, 16, 16, 0));
   ASSERT_EQ(messages.size(), 1u);

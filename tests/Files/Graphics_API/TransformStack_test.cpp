@@ -118,6 +118,19 @@ TEST_F(ViewState, ThreeDModeAndPerspective) {
   EXPECT_EQ(GPUState_GetRenderState(GPURS_ZENABLE), 0u);
 }
 
+TEST_F(ViewState, TheStartUpSizeIsTheDefaultViewSize) {
+  BATCH_DEVICE_OR_SKIP();
+  int w = 0, h = 0;
+  GR_GetDefaultViewSize(&w, &h);
+  EXPECT_EQ(w, kSize);
+  EXPECT_EQ(h, kSize);
+  // The start-up size applied again (a resize to the same size) changes nothing.
+  GR_SetViewArea(5, 5, 10, 10, 0);
+  GR_SetDefaultView(kSize, kSize);
+  EXPECT_EQ(g_GRView.viewX, 5.0f);
+  EXPECT_EQ(g_GRView.viewW, 10.0f);
+}
+
 TEST_F(ViewState, DefaultView) {
   BATCH_DEVICE_OR_SKIP();
   GR_SetDefaultView(32, 24);

@@ -3,6 +3,7 @@
 
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/VertexFormat.h"
+#include "Files/Stubs/Legacy3DStub.h"
 #include "tests/Files/Graphics_API/BatchDevice.h"
 
 namespace {
@@ -40,9 +41,8 @@ TEST_F(VertexBatch, MergesSameTextureKindAndFormat) {
   GR_FlushBatch();
   EXPECT_EQ(g_GRDrawCalls, 2);
   EXPECT_EQ(g_GRBatch.ringCurrent->used, 18u * 24u);
-  ASSERT_EQ(binds.size(), 2u);
-  EXPECT_EQ(binds[0], a);
-  EXPECT_EQ(binds[1], b);
+  EXPECT_EQ(g_GRTextureBinds, 2);  // a, then b
+  EXPECT_EQ(GR_GetStageTexture(0), b);
 }
 
 TEST_F(VertexBatch, SplitsOnKindFormatStateAndStrips) {
@@ -385,14 +385,55 @@ TEST_F(VertexBatch, AlphaTestDiscardsAtOrBelowTheReference) {
   GR_FlushBatch();
 }
 
+TEST_F(VertexBatch, PointListsDrawOnePixelPerVertexAsLineListsDraw) {
+  BATCH_DEVICE_OR_SKIP();
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  const uint32_t green = 0xFF00FF00u;
+  auto* p = static_cast<GR_Vertex16*>(GR_AllocVerts(PR_POINTLIST, nullptr, 16, 3));
+  p[0] = {10.5f, 10.5f, 0, green};
+  p[1] = {40.5f, 12.5f, 0, green};
+  p[2] = {20.5f, 50.5f, 0, green};
+  GR_FlushBatch();
+  auto* l = static_cast<GR_Vertex16*>(GR_AllocVerts(PR_LINELIST, nullptr, 16, 2));
+  l[0] = {4.5f, 30.5f, 0, green};
+  l[1] = {12.5f, 30.5f, 0, green};
+  GR_FlushBatch();
+  EXPECT_EQ(g_GRDrawCalls, 2);
+  int lit = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) lit += Pixel(x, y) == green;
+  EXPECT_EQ(Pixel(10, 10), green);
+  EXPECT_EQ(Pixel(40, 12), green);
+  EXPECT_EQ(Pixel(20, 50), green);
+  EXPECT_EQ(Pixel(8, 30), green);
+  EXPECT_EQ(lit, 3 + 8);  // one pixel per point, eight for the line
+}
+
+TEST_F(VertexBatch, DrawingReachesTheWholeTargetAfterTheWindowGrows) {
+  BATCH_DEVICE_OR_SKIP();
+  constexpr int kGrown = 96;
+  g_GR.pendingWidth = g_GR.pendingHeight = kGrown;
+  g_GR.windowChangeCountdown = 1;
+  GR_D3D_RunWindowCountdown();
+  ASSERT_EQ(g_GR.frameTarget->Desc().width, static_cast<uint32_t>(kGrown));
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  auto* v = static_cast<GR_Vertex16*>(GR_AllocVerts(PR_TRIANGLESTRIP, nullptr, 16, 4));
+  const uint32_t green = 0xFF00FF00u;
+  v[0] = {0, 0, 0, green};
+  v[1] = {kGrown, 0, 0, green};
+  v[2] = {0, kGrown, 0, green};
+  v[3] = {kGrown, kGrown, 0, green};
+  GR_FlushBatch();
+  EXPECT_EQ(Pixel(0, 0), green);
+  EXPECT_EQ(Pixel(kSize + 10, 5), green);  // beyond the first window size
+  EXPECT_EQ(Pixel(kGrown - 1, kGrown - 1), green);
+}
+
 TEST_F(VertexBatch, UserShaderWithoutLayoutSkipsTheDraw) {
   BATCH_DEVICE_OR_SKIP();
-  g_GRBatchHooks.userShader = [](int, bool* hasProgram, GPUShader** vs, GPUShader** ps, GPUInputLayout** layout) {
-    *hasProgram = true;
-    *vs = *ps = nullptr;
-    *layout = nullptr;
-    return true;
-  };
+  ShaderStub_SetCurrent(true, nullptr, nullptr, nullptr);
   g_StateManager.flags = 0;
   std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
   GR_FlushBatch();
@@ -402,10 +443,7 @@ TEST_F(VertexBatch, UserShaderWithoutLayoutSkipsTheDraw) {
   EXPECT_EQ(g_GRBatch.count, 0);
   // A user shader's draw marks the built-in constant groups for a refresh.
   EXPECT_EQ(g_StateManager.flags & 0x7001u, 0x7001u);
-  g_GRBatchHooks.userShader = [](int, bool* hasProgram, GPUShader**, GPUShader**, GPUInputLayout**) {
-    *hasProgram = false;
-    return true;
-  };
+  ShaderStub_SetCurrent(false, nullptr, nullptr, nullptr);
   std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
   GR_FlushBatch();
   EXPECT_EQ(console.lines.size(), 1u);  // drawn with the colour pair
@@ -465,7 +503,7 @@ TEST_F(VertexBatch, ThreeDLayoutUnlitAndLit) {
   lights = GR_LightState{};
   lights.lights[0] = {1, 0, {0, 0, 1}, 0, {0.5f, 0.5f, 0.5f, 1}};  // shining into the screen
   lights.ambient[0] = lights.ambient[1] = lights.ambient[2] = 0.25f;
-  g_StateManager.getLights = [] { return static_cast<const GR_LightState*>(&lights); };
+  Legacy3DStub_SetLights(&lights);
   g_StateManager.flags |= SMF_LIGHTS;
   GR_D3DTexture* t = MakeTexture(1, 1, {0xFF4080FFu});
   GR_Clear(0xFF000000u, 1.0f, 0, 7);
@@ -488,7 +526,7 @@ TEST_F(VertexBatch, ThreeDLayoutUnlitAndLit) {
   const int texel[3] = {0xFF, 0x80, 0x40};
   for (int ch = 0; ch < 3; ++ch)
     EXPECT_NEAR(static_cast<int>((px >> (8 * ch)) & 0xFF), texel[ch] * 0.75, 1.5) << "channel " << ch;
-  g_StateManager.getLights = nullptr;
+  Legacy3DStub_SetLights(nullptr);
 }
 
 TEST_F(VertexBatch, NoDeviceNoDraw) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "Platform/MemoryManager.h"
@@ -171,6 +172,72 @@ TEST_F(FileAccessTest, FoldersAreNotReadAsFiles) {
   std::filesystem::create_directories(save.Path() / "dir");
   EXPECT_FALSE(File_SaveExists("dir"));
   EXPECT_EQ(ReadSave("dir"), "<missing>");
+}
+
+TEST_F(FileAccessTest, WithoutASaveFolderEveryWriteIsRefused) {
+  // No project name: the game has no save area at all.
+  File_SetFolders(program.Text(), "", program.Text());
+  const std::string inProgram = program.Text() + "abs.txt";
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(File_WriteSaveFile("level.txt", "x", 1));
+  EXPECT_FALSE(File_WriteSaveFile("deep/level.txt", "x", 1));
+  EXPECT_FALSE(File_WriteSaveFile(inProgram.c_str(), "x", 1));
+  g_FileSandboxDisabled = true;  // not even with the restriction lifted
+  EXPECT_FALSE(File_WriteSaveFile("free.txt", "x", 1));
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("Error! not allowing file operation with filename '" + program.Text() + "level.txt'."),
+            std::string::npos)
+      << log;
+  for (const char* name : {"level.txt", "deep", "abs.txt", "free.txt"}) EXPECT_FALSE(program.Exists(name)) << name;
+  // Reads of the program folder are not touched.
+  program.WriteFile("bundled.txt", "b");
+  EXPECT_TRUE(File_BundleExists("bundled.txt"));
+}
+
+TEST_F(FileAccessTest, LinksInsideTheSaveAreaDoNotLeadWritesOutOfIt) {
+  namespace fs = std::filesystem;
+  outside.WriteFile("victim.txt", "original");
+  fs::create_directory_symlink(outside.Path(), save.Path() / "out");
+  fs::create_symlink(outside.Path() / "victim.txt", save.Path() / "victim.txt");
+  fs::create_symlink(outside.Path() / "created.txt", save.Path() / "dangling.txt");
+  fs::create_directories(save.Path() / "real");
+  fs::create_directory_symlink(save.Path() / "real", save.Path() / "alias");
+  testing::internal::CaptureStdout();
+  struct Case {
+    const char* name;
+    bool written;
+  } cases[] = {
+      {"out/new.txt", false},      // a folder link to the outside
+      {"out/sub/new.txt", false},  // and below it, where a folder would be made
+      {"victim.txt", false},       // a file link to an outside file
+      {"dangling.txt", false},     // a link to nothing: the write would create its target
+      {"alias/in.txt", true},      // a link that stays inside is followed
+  };
+  for (const Case& c : cases) EXPECT_EQ(File_WriteSaveFile(c.name, "x", 1), c.written) << c.name;
+  EXPECT_EQ(SavePath("out/new.txt"), "");
+  // Absolute names inside the save area are held the same way.
+  EXPECT_EQ(SavePath((save.Text() + "out/new.txt").c_str()), "");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(outside.ReadFile("victim.txt"), "original");
+  EXPECT_FALSE(outside.Exists("new.txt"));
+  EXPECT_FALSE(outside.Exists("sub"));
+  EXPECT_FALSE(outside.Exists("created.txt"));
+  EXPECT_TRUE(save.Exists("real/in.txt"));
+}
+
+TEST_F(FileAccessTest, LinksInsideTheProgramFolderDoNotLeadReadsOutOfIt) {
+  namespace fs = std::filesystem;
+  outside.WriteFile("secret.txt", "secret");
+  fs::create_directory_symlink(outside.Path(), program.Path() / "data");
+  fs::create_symlink(outside.Path() / "secret.txt", program.Path() / "secret.txt");
+  program.WriteFile("own/level.txt", "level");
+  fs::create_directory_symlink(program.Path() / "own", program.Path() / "levels");
+  for (const char* name : {"data/secret.txt", "secret.txt"}) {
+    EXPECT_EQ(BundlePath(name), "") << name;
+    EXPECT_FALSE(File_BundleExists(name)) << name;
+    EXPECT_EQ(File_ReadBundleFile(name, nullptr), nullptr) << name;
+  }
+  EXPECT_TRUE(File_BundleExists("levels/level.txt"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/RefString.h"
+#include "Files/Code/VariableNames.h"
 #include "Files/Run/Run_Command.h"
 #include "Platform/Console.h"
 #include "support/CaptureConsole.h"

@@ -3,13 +3,16 @@
 // instance lists, layer-mode view cameras.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Stubs/BackgroundStub.h"
 #include "support/RoomTestFile.h"
 
 using datafile::RoomDef;
@@ -26,7 +29,8 @@ class RoomRecordTest : public ::testing::Test {
     Room_Clear();
     Code_Free();
     BackgroundStub_Clear();
-    FrameTimerStub_Set(30, 30);
+    FrameTimer_SetGameSpeed(30);
+    FrameTimer_SetFPS(30);
     g_LayerMode = false;
   }
   CRoom* LoadOne(const RoomDef& r, int v = 17) {
@@ -88,9 +92,20 @@ TEST_F(RoomRecordTest, GravityIsTruncatedTowardZero) {
   EXPECT_EQ(room->m_pPhysicsWorld->m_pixelsToMetres, 0.25f);
 }
 
+TEST_F(RoomRecordTest, GravityOutsideIntOrNaNGivesTheMostNegativeInt) {
+  RoomDef r = NamedRoom("rm");
+  r.gravityX = std::numeric_limits<float>::quiet_NaN();
+  r.gravityY = 3e9f;
+  CRoom* room = LoadOne(r, 6);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->m_gravityX, INT32_MIN);
+  EXPECT_EQ(room->m_gravityY, INT32_MIN);
+}
+
 TEST_F(RoomRecordTest, PhysicsUpdateSpeedIsTheGameSpeedInLayerMode) {
   g_LayerMode = true;
-  FrameTimerStub_Set(60, 59.9);
+  FrameTimer_SetGameSpeed(59.9);
+  FrameTimer_SetFPS(60);
   RoomDef r = NamedRoom("rm");
   r.speed = 30;
   r.physics = true;

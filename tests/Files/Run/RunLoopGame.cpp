@@ -9,6 +9,7 @@
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
+#include "Linux/Folders.h"
 #include "Platform/EngineSettings.h"
 #include "tools/datafile/DataFileWriter.h"
 
@@ -31,6 +32,9 @@ void RunLoopGame::TearDown() {
   if (!m_finished) Finish();
   rungame::Detach();
   g_GameFilePath.clear();
+  // The save area the header named stays with this test.
+  Folder_SetSaveFolder(nullptr);
+  Folder_SetProjectName("");
   // What the loaded header switched on stays with this test.
   g_LayerMode = false;
   FrameTimer_SetFPS(0);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
@@ -217,7 +220,89 @@ TEST_F(RunLoopFrames, FramesArePacedAtTheRoomSpeed) {
   EXPECT_EQ(Frames(10), 10);
   const int64_t took = Timing_Now() - start;
   EXPECT_GE(took, 9 * 10000);   // ten frames of 10 ms each (the first may be shorter)
-  EXPECT_EQ(g_TargetRate, 100);
+  EXPECT_EQ(g_Pacing.targetFrameRate, 100);
+}
+
+// A clock that moves only when the frame wait sleeps or spins.
+int64_t s_fakeNow = 0;
+int64_t FakeClock() { return s_fakeNow; }
+void FakeCoarseSleep(int64_t milliseconds) { s_fakeNow += milliseconds * 1000; }
+void FakeSpin() { s_fakeNow += 10; }
+
+class RunLoopPacing : public RunLoopGame {
+ protected:
+  void SetUp() override {
+    RunLoopGame::SetUp();
+    // The collector's thread sleeps on the engine clock too: collect on the main thread.
+    g_GCMultithreadRequested = false;
+    s_fakeNow = 1000000;
+    Timing_SetBackend(&FakeClock, &FakeCoarseSleep);
+    m_savedPump = g_TimingMessagePump.load();
+    g_TimingMessagePump.store(&FakeSpin);
+    // A 60 Hz display on one monitor; the vertical-blank wait is never available.
+    g_PacingPlatform.compositorRate = [] { return 60.0f; };
+    g_PacingPlatform.modeRate = [](int) { return 60.0f; };
+    g_PacingPlatform.windowMonitor = [] { return 0; };
+    g_PacingPlatform.waitForVBlank = [] { return false; };
+  }
+  void TearDown() override {
+    RunLoopGame::TearDown();
+    g_GCMultithreadRequested = true;
+    Timing_SetBackend(nullptr, nullptr);
+    g_TimingMessagePump.store(m_savedPump);
+    GR_Pacing_UseDefaultPlatform();
+    GR_Pacing_Reset();
+  }
+  void StartAtSpeed(int32_t speed) {
+    rungame::Game game;
+    game.objects.push_back(FixtureObject("A", {"step"}));
+    game.rooms.push_back(Room("room0", {At(0, 100001)}));
+    game.rooms[0].speed = speed;
+    Start(game);
+    GR_Pacing_Reset();
+    g_Pacing.currentMonitor = 0;
+  }
+  TimingPumpHook m_savedPump = nullptr;
+};
+
+TEST_F(RunLoopPacing, OnceTheVerticalBlankWaitHasRevertedEveryRoomSpeedSleepsItsBudget) {
+  constexpr int kFrames = 30;
+  for (const int32_t speed : {15, 20, 30, 45, 50, 60, 100}) {
+    SCOPED_TRACE(testing::Message() << "room speed " << speed);
+    StartAtSpeed(speed);
+    g_Pacing.vblankReverted = true;
+    ASSERT_EQ(Frames(1), 1);
+    const int64_t start = Timing_Now();
+    ASSERT_EQ(Frames(kFrames), kFrames);
+    const int64_t budget = 1000000 / speed;
+    EXPECT_GE(Timing_Now() - start, kFrames * budget - budget / 10);
+    EXPECT_LE(Timing_Now() - start, kFrames * budget + budget / 10);
+    EXPECT_TRUE(g_Pacing.vblankReverted);
+    Finish();
+  }
+}
+
+TEST_F(RunLoopPacing, WhileTheVerticalBlankWaitWorksAWholeDivisorOfTheRefreshPresentsOnSyncs) {
+  struct Case {
+    int32_t speed, syncs;
+    bool sleeps;
+  } cases[] = {{30, 2, false}, {15, 4, false}, {60, 1, false}, {45, 1, true}, {100, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "room speed " << c.speed);
+    StartAtSpeed(c.speed);
+    g_GR.vsyncEnabled = true;
+    // The device's wait never returns: only the main loop's own sleep moves the clock.
+    g_PacingPlatform.sleep = [](int64_t) {};
+    g_PacingPlatform.waitForVBlank = [] { return true; };
+    ASSERT_EQ(Frames(1), 1);
+    const int64_t start = Timing_Now();
+    ASSERT_EQ(Frames(3), 3);
+    EXPECT_EQ(g_Pacing.targetFrameRate, c.speed);
+    EXPECT_EQ(g_Pacing.vsyncsPerFrame, c.syncs);
+    EXPECT_EQ(Timing_Now() - start > 0, c.sleeps);
+    g_PacingPlatform.sleep = [](int64_t micros) { Timing_Wait(micros); };
+    Finish();
+  }
 }
 
 TEST_F(RunLoopFrames, LayerModeIsPacedAtTheHeaderGameSpeed) {
@@ -232,7 +317,7 @@ TEST_F(RunLoopFrames, LayerModeIsPacedAtTheHeaderGameSpeed) {
   Frames(1);
   const int64_t start = Timing_Now();
   EXPECT_EQ(Frames(5), 5);
-  EXPECT_EQ(g_TargetRate, 100);
+  EXPECT_EQ(g_Pacing.targetFrameRate, 100);
   EXPECT_LT(Timing_Now() - start, 500000);  // not one frame per second
   EXPECT_EQ(FrameTimer_GetFPS(), 100.0);
   EXPECT_EQ(Joined("A.step").size(), std::string("A.step@100001 ").size() * 6 - 1);

@@ -2,14 +2,33 @@
 // the preparation of the game, and errors that end it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code.h"
+#include "Files/Code/Constants.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/IO/FileAccess.h"
+#include "Files/Object/Object.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
+#include "Files/Script/Script.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/Variable/Variable.h"
+#include "Linux/CrashDump.h"
+#include "Linux/Folders.h"
+#include "support/TempFolder.h"
 #include "tests/Files/Run/RunLoopGame.h"
 
 namespace {
@@ -61,6 +80,72 @@ TEST_F(StartupTest, StepsAreLoggedInOrderAndTheGameRuns) {
   EXPECT_EQ(rungame::Joined(), "A.create@100001");
 }
 
+TEST_F(StartupTest, TheBuiltInConstantsAreFoundByNameAfterStartUp) {
+  Start(OneRoomGame());
+  struct Case {
+    const char* name;
+    double value;
+  } cases[] = {{"ev_create", 0}, {"c_red", 255}, {"vk_left", 37}, {"buffer_u8", 1}, {"os_linux", 6}};
+  for (const Case& c : cases) {
+    const RValue* v = Code_Constant_Find(c.name);
+    ASSERT_NE(v, nullptr) << c.name;
+    EXPECT_EQ(v->val, c.value) << c.name;
+  }
+}
+
+// What the engine's tables hold.
+struct TableCounts {
+  int functions, constants, builtinVariables, globalNames, instanceNames, code, scripts, objects, rooms, paths,
+      timelines, collected;
+  bool operator==(const TableCounts&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const TableCounts& c) {
+  return os << "functions " << c.functions << ", constants " << c.constants << ", built-in variables "
+            << c.builtinVariables << ", global names " << c.globalNames << ", instance names " << c.instanceNames
+            << ", code " << c.code << ", scripts " << c.scripts << ", objects " << c.objects << ", rooms " << c.rooms
+            << ", paths " << c.paths << ", timelines " << c.timelines << ", collected objects " << c.collected;
+}
+TableCounts Counts() {
+  return {Function_GetCount(), Code_Constant_Count(),        g_BuiltinVariableCount,
+          Code_Variable_GlobalNameCount(), Code_Variable_InstanceNameCount(), Code_GetCount(),
+          Script_GetCount(), ObjectRegistry_Count(),         Room_Count(),
+          Path_Count(),      TimeLine_Count(),               GC_ObjectCount()};
+}
+
+TEST_F(StartupTest, ARestartLeavesEveryTableAsAFirstStartDoes) {
+  // Objects another test of this program left behind are not the game's.
+  const int leftOver = GC_ObjectCount();
+  Start(OneRoomGame());
+  TableCounts first = Counts();
+  first.collected -= leftOver;
+  EXPECT_GT(first.functions, 0);
+  EXPECT_GT(first.constants, 0);
+  Finish();
+  EXPECT_EQ(GC_ObjectCount(), 0) << "the shutdown frees every collected object";
+  rungame::g_Log.clear();
+  Start(OneRoomGame());
+  EXPECT_EQ(Counts(), first);
+  EXPECT_EQ(rungame::Joined(), "A.create@100001");
+}
+
+TEST_F(StartupTest, TheHeadersProjectNameNamesTheSaveAreaOfFilesAndCrashDumps) {
+  TempFolder data;
+  const std::string savedHome = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+  setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+  Start(OneRoomGame());  // the fixture game's project name is "Game"
+  EXPECT_EQ(std::string(Win32_GetSaveFolder()), data.Text() + "Game/");
+  EXPECT_TRUE(File_WriteSaveFile("score.txt", "1", 1));
+  EXPECT_TRUE(data.Exists("Game/score.txt"));
+  // Without "-minidumpdir" a crash dump goes into the save area.
+  char dump[1024] = {};
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(CreateMiniDump(SIGSEGV, nullptr, dump, sizeof dump));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::filesystem::path(dump).parent_path(), data.Path() / "Game");
+  Finish();
+  setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
+}
+
 TEST_F(StartupTest, AScriptErrorDuringStartUpEndsThroughTheUnhandledExceptionReport) {
   rungame::Game game = OneRoomGame();
   game.objects[0] = FixtureObject("A", {"create"}, [](CInstance*, CInstance*) { Error_Report("broken create"); });
@@ -93,3 +178,4 @@ TEST_F(StartupTest, AMissingGameFileEndsStartUpBeforeTheWindow) {
 }
 
 }  // namespace
+

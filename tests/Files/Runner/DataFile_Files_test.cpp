@@ -3,11 +3,17 @@
 #include "Files/Base/Options.h"
 #include "Linux/Folders.h"
 #include "Platform/Timing.h"
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "Files/Runner/DebugInfo.h"
+#include "Linux/Dialog/ScriptedDialog.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "tools/datafile/Samples.h"
 
@@ -24,8 +30,6 @@ struct TempDir {
   }
   ~TempDir() { std::filesystem::remove_all(path); }
 };
-
-std::vector<std::string> Messages;
 
 // A companion with DBGI: 3 code entries -> slots {1, -1, 7}; 2 records at {40, 0}.
 std::vector<uint8_t> Companion() {
@@ -73,7 +77,6 @@ TEST_F(GameDataTest, RunnerLoadGameReadsTheFileAndItsSideFiles) {
   ASSERT_TRUE(WriteFile((dir.path / "options.ini").string(), std::vector<uint8_t>(ini.begin(), ini.end())));
   ASSERT_TRUE(WriteFile((dir.path / "data.qbdebug").string(), Companion()));
   g_GameFilePath = game;
-  Folder_ResetGameFolder();
   const int margin = g_SleepMargin;
   EXPECT_FALSE(RunnerLoadGame());
   // The options INI beside the game was read and its [Windows] keys applied.
@@ -94,9 +97,8 @@ TEST_F(GameDataTest, RunnerLoadGameReadsTheFileAndItsSideFiles) {
 }
 
 TEST_F(GameDataTest, RunnerLoadGameWithoutAFileEndsWithExitCodeOne) {
-  Messages.clear();
-  auto saved = g_pfnShowMessage;
-  g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
+  ScriptedDialogScope dialog;
+  const std::vector<std::string>& Messages = dialog.backend.messages;
   g_GameFilePath = "/nonexistent/folder/game.win";
   RunnerLoadGame();
   EXPECT_EQ(Messages, std::vector<std::string>{"Unable to find game!!: /nonexistent/folder/game.win"});
@@ -108,7 +110,43 @@ TEST_F(GameDataTest, RunnerLoadGameWithoutAFileEndsWithExitCodeOne) {
   RunnerLoadGame();
   EXPECT_TRUE(ExitCodes.empty());
   g_GameFilePath.clear();
-  g_pfnShowMessage = saved;
+}
+
+TEST_F(GameDataTest, RunnerLoadGameRefusesWhatIsNotARegularFile) {
+  TempDir dir;
+  DataFileWriter w;
+  w.Header(HeaderInfo{});
+  const std::vector<uint8_t> bytes = w.Build();
+  const std::string folder = (dir.path / "folder.win").string();
+  std::filesystem::create_directory(folder);
+  // A pipe that holds a whole data file and has a writer that stays: read to
+  // its end, it would block until the writer goes.
+  const std::string pipe = (dir.path / "pipe.win").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  std::promise<void> loaded;
+  std::thread closer([&writer, done = loaded.get_future()] {
+    done.wait_for(std::chrono::seconds(2));
+    close(writer);
+  });
+
+  ScriptedDialogScope dialog;
+  std::vector<std::string>& Messages = dialog.backend.messages;
+  for (const std::string& path : {folder, std::string("/dev/null"), pipe}) {
+    SCOPED_TRACE(path);
+    Messages.clear();
+    ExitCodes.clear();
+    g_GameFilePath = path;
+    RunnerLoadGame();
+    EXPECT_EQ(Messages, std::vector<std::string>{"Unable to find game!!: " + path});
+    EXPECT_EQ(ExitCodes, std::vector<int>{1});
+    EXPECT_EQ(g_GameData.data, nullptr);
+  }
+  loaded.set_value();
+  closer.join();
+  g_GameFilePath.clear();
 }
 
 TEST_F(GameDataTest, SideFilePaths) {
@@ -148,10 +186,10 @@ TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
   CompiledVarRef* varList[] = {&vars[0], &vars[1], &vars[2], &vars[3], &vars[4], nullptr};
   CompiledBuiltinRef builtins[] = {{"draw_text", -1}, {"mouse_check_button", -1}};
   CompiledBuiltinRef* builtinList[] = {&builtins[0], &builtins[1], nullptr};
-  CompiledCodeId record0{"gml_Script_scr_a", 0}, record1{"gml_Object_x_Step_0", 0};
-  CompiledEventEntry events[] = {{"gml_Script_scr_a", nullptr, &record0},
-                                 {"gml_Object_x_Step_0", nullptr, &record1},
-                                 {"gml_Script_scr_b", nullptr, nullptr}};
+  CompiledCodeId record0{"tsl_Script_scr_a", 0}, record1{"tsl_Object_x_Step_0", 0};
+  CompiledEventEntry events[] = {{"tsl_Script_scr_a", nullptr, &record0},
+                                 {"tsl_Object_x_Step_0", nullptr, &record1},
+                                 {"tsl_Script_scr_b", nullptr, nullptr}};
   CompiledGameDescriptor d{nullptr, 0, 2, 2, 3, varList, builtinList, events, nullptr};
   g_pCompiledGame = &d;
   DataFileWriter w;

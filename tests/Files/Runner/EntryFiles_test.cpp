@@ -97,12 +97,14 @@ TEST(Folders, SaveAreaDefaultsToLocalShare) {
 TEST(Folders, GameFolderIsTheDataFilesFolder) {
   const char* words[] = {"-game", "/srv/games/x/data.win"};
   CommandLine_ParseWords(2, words);
-  Folder_ResetGameFolder();
+  Folder_SetGameFile(g_GameFilePath.c_str());
   EXPECT_STREQ(Win32_GetGameFolder(), "/srv/games/x/");
   CommandLine_FreeAll();
-  // Cached until reset.
+  // A copy: the path's owner may change it.
   EXPECT_STREQ(Win32_GetGameFolder(), "/srv/games/x/");
-  Folder_ResetGameFolder();
+  Folder_SetGameFile("data.win");
+  EXPECT_STREQ(Win32_GetGameFolder(), "./");
+  Folder_SetGameFile(nullptr);
   EXPECT_STREQ(Win32_GetGameFolder(), "");
 }
 
@@ -144,7 +146,7 @@ TEST(UnpackAtPaths, MovesFilesIntoTheirFoldersAndRefusesEscapes) {
 }
 
 size_t TwoFrameStack(char* out, size_t size) {
-  const char text[] = "gml_Object_obj_a_Step_0 (line 3)\ngml_Script_boom (line 12)\n";
+  const char text[] = "tsl_Object_obj_a_Step_0 (line 3)\ntsl_Script_boom (line 12)\n";
   size_t n = sizeof text - 1 < size - 1 ? sizeof text - 1 : size - 1;
   std::memcpy(out, text, n);
   out[n] = '\0';
@@ -154,13 +156,11 @@ size_t TwoFrameStack(char* out, size_t size) {
 TEST(CrashDump, WritesSignalAddressAndScriptStackIntoTheDumpFolder) {
   TempDir tmp;
   std::string dir = (tmp.path / "dumps").string();  // no final separator: one is added
-  const char* words[] = {"-minidumpdir", dir.c_str()};
-  CommandLine_ParseWords(2, words);
+  CrashDump_SetOptions(false, false, dir.c_str());
   CrashDump_SetScriptStackWriter(TwoFrameStack);
   char path[512];
   ASSERT_TRUE(CreateMiniDump(SIGSEGV, reinterpret_cast<void*>(0x1234), path, sizeof path));
   CrashDump_SetScriptStackWriter(nullptr);
-  CommandLine_FreeAll();
 
   fs::path p(path);
   EXPECT_EQ(p.parent_path(), fs::path(dir));
@@ -169,29 +169,26 @@ TEST(CrashDump, WritesSignalAddressAndScriptStackIntoTheDumpFolder) {
   std::string content = ReadFile(p);
   EXPECT_NE(content.find("signal: 11 (SIGSEGV)"), std::string::npos) << content;
   EXPECT_NE(content.find("address: 0x0000000000001234"), std::string::npos) << content;
-  EXPECT_NE(content.find("gml_Script_boom (line 12)"), std::string::npos) << content;
+  EXPECT_NE(content.find("tsl_Script_boom (line 12)"), std::string::npos) << content;
 
   // A second dump gets a new name.
-  CommandLine_ParseWords(2, words);
   char second[512];
   ASSERT_TRUE(CreateMiniDump(SIGFPE, nullptr, second, sizeof second));
-  CommandLine_FreeAll();
+  CrashDump_SetOptions(false, false, nullptr);
   EXPECT_STRNE(path, second);
 }
 
 TEST(CrashDump, UnwritableFolderIsReported) {
-  const char* words[] = {"-minidumpdir", "/proc/no/such/folder/"};
-  CommandLine_ParseWords(2, words);
+  CrashDump_SetOptions(false, false, "/proc/no/such/folder/");
   testing::internal::CaptureStdout();
   EXPECT_FALSE(CreateMiniDump(SIGSEGV, nullptr));
   std::string out = testing::internal::GetCapturedStdout();
-  CommandLine_FreeAll();
+  CrashDump_SetOptions(false, false, nullptr);
   EXPECT_NE(out.find("CreateFile /proc/no/such/folder/"), std::string::npos) << out;
 }
 
 void CrashWithDumpsIn(const std::string& dir) {
-  const char* words[] = {"-minidump", "-minidumpdir", dir.c_str()};
-  CommandLine_ParseWords(3, words);
+  CrashDump_SetOptions(true, false, dir.c_str());
   CrashDump_SetScriptStackWriter(TwoFrameStack);
   CrashDump_Install();
   raise(SIGSEGV);
@@ -206,7 +203,7 @@ TEST(CrashDumpDeathTest, FatalSignalWritesADumpAndExitsWithOne) {
   for (const auto& e : fs::directory_iterator(tmp.path)) {
     if (e.path().extension() == ".dmp") {
       ++dumps;
-      EXPECT_NE(ReadFile(e.path()).find("gml_Object_obj_a_Step_0 (line 3)"), std::string::npos);
+      EXPECT_NE(ReadFile(e.path()).find("tsl_Object_obj_a_Step_0 (line 3)"), std::string::npos);
     }
   }
   EXPECT_EQ(dumps, 1);

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Error.h"
+#include "Files/Function/Qubo_Functions.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
-#include "Files/Stubs/PlatformServicesStub.h"
-#include "Files/Run/Run_Main.h"
 #include "Linux/Folders.h"
 
 namespace {
@@ -147,6 +148,22 @@ TEST_F(EntryTest, RelaunchRunsTheGameThenTheLauncherAgain) {
   EXPECT_EQ(s_shutdowns, 3);
   EXPECT_NE(out.find("-game \"/g/my \"odd\" game -exit x.win\" -exit \"/g/launcher.win\""), std::string::npos)
       << out;
+}
+
+TEST_F(EntryTest, ALaunchedGameEndedByAnErrorDoesNotSilenceTheLauncher) {
+  static std::vector<bool> s_endedAtStart;
+  s_endedAtStart.clear();
+  g_RunPassHooks.startupSequence = [] {
+    s_endedAtStart.push_back(g_ErrorEndedGame);
+    if (s_endedAtStart.size() == 1) PlayerRun_Store("/g/game.win", "/save/game/", "/save/launcher/", "/g/launcher.win");
+    if (s_endedAtStart.size() == 2) g_ErrorEndedGame = true;  // a fatal error ended the launched game
+  };
+  const char* argv[] = {"prog", "-game", "/g/launcher.win"};
+  testing::internal::CaptureStdout();
+  Entry_Run(3, argv);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s_endedAtStart, (std::vector<bool>{false, false, false}));
+  EXPECT_FALSE(g_ErrorEndedGame);
 }
 
 // "-headless" installs the crash handlers, so it runs in a child process.

@@ -6,11 +6,16 @@
 
 #include <vector>
 
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Display.h"
+#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
-#include "Files/Stubs/DisplayStub.h"
 #include "Files/Stubs/InputStub.h"
+#include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
+#include "Linux/Window/WindowHandle.h"
+#include "support/CaptureConsole.h"
 
 namespace {
 
@@ -21,7 +26,7 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(MainWindow_Create(320, 240, GAME_OPTION_SHOW_CURSOR | GAME_OPTION_RESIZABLE, "Window Test"));
     PlatformWindow_DiscardMessages();
     PlatformWindow_ClearKeyState();
-    InputStub_Calls().clear();
+    InputStub_ClearCalls();
     g_Running = 1;
     g_WindowClosed = 0;
     g_LaunchedGame = 0;
@@ -67,7 +72,7 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
   static std::vector<InputStubCall> Pump() {
-    InputStub_Calls().clear();
+    InputStub_ClearCalls();
     Win32_ProcessMessages();
     return InputStub_Calls();
   }
@@ -78,13 +83,13 @@ TEST_F(MainWindowTest, CreatedWithSizeCaptionAndOptions) {
   PlatformWindow_GetClientSize(&w, &h);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 240);
-  EXPECT_STREQ(SDL_GetWindowTitle(PlatformWindow_Handle()), "Window Test");
-  EXPECT_TRUE(SDL_GetWindowFlags(PlatformWindow_Handle()) & SDL_WINDOW_RESIZABLE);
+  EXPECT_STREQ(SDL_GetWindowTitle(PlatformWindow_Handle()->sdl), "Window Test");
+  EXPECT_TRUE(SDL_GetWindowFlags(PlatformWindow_Handle()->sdl) & SDL_WINDOW_RESIZABLE);
   EXPECT_EQ(MainWindow_CursorKind(), 0);
 
   MainWindow_Destroy();
   ASSERT_TRUE(MainWindow_Create(200, 100, GAME_OPTION_BORDERLESS, "B"));
-  Uint32 flags = SDL_GetWindowFlags(PlatformWindow_Handle());
+  Uint32 flags = SDL_GetWindowFlags(PlatformWindow_Handle()->sdl);
   EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
   EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
   // Without the cursor option there is no cursor.
@@ -287,5 +292,36 @@ TEST_F(MainWindowTest, PumpDoesNothingOffTheMainThread) {
   EXPECT_EQ(calls[0].a, 'A');
 }
 
-}  // namespace
+// Without a display only a headless run goes on, on the null window and so on
+// the null graphics device, each change said in the log.
+TEST(MainWindowFallback, HeadlessRunWithoutADisplayGoesOnWithTheNullWindow) {
+  PlatformWindow_ShutdownVideo();
+  const char* saved = getenv("SDL_VIDEODRIVER");
+  const std::string driver = saved ? saved : "";
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  const bool savedHeadless = g_NoMainLoop;
+  CaptureConsole log(&g_ReleaseConsole);
 
+  g_NoMainLoop = false;
+  EXPECT_FALSE(MainWindow_Create(64, 48, 0, "Game"));
+  EXPECT_NE(PlatformWindow_Backend(), NullWindow_Backend());
+
+  g_NoMainLoop = true;
+  ASSERT_TRUE(MainWindow_Create(64, 48, 0, "Game"));
+  EXPECT_EQ(PlatformWindow_Backend(), NullWindow_Backend());
+  EXPECT_EQ(NullWindow_Backend()->caption, "Game");
+  EXPECT_NE(log.text.find("No display: the headless run goes on with the null window\n"), std::string::npos);
+  ASSERT_TRUE(GR_D3D_Init(PlatformWindow_Handle(), 64, 48, 0));
+  EXPECT_TRUE(g_GR.device->IsNull());
+  EXPECT_NE(log.text.find("running with the null graphics device"), std::string::npos) << log.text;
+
+  GR_Shutdown();
+  g_GR = GR_DeviceState{};
+  MainWindow_Destroy();
+  PlatformWindow_SetBackend(nullptr);
+  g_NoMainLoop = savedHeadless;
+  if (saved) setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+  else unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace

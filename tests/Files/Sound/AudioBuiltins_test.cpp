@@ -149,13 +149,19 @@ TEST_F(AudioBuiltins, DebugReplacesTheOverlayFlagWordAndLeavesARealWithoutValue)
 
 TEST_F(AudioBuiltins, RowsOfMissingSubsystemsRaiseAnError) {
   g_ErrorSuppress = true;
-  Call("audio_emitter_create");
-  EXPECT_NE(std::string(Error_LastReportText()).find("audio_emitter_create: positional audio"), std::string::npos)
-      << Error_LastReportText();
-  Call("audio_group_load", {1});
-  EXPECT_NE(std::string(Error_LastReportText()).find("audio_group_load: audio groups"), std::string::npos);
-  Call("sound_play", {0});
-  EXPECT_NE(std::string(Error_LastReportText()).find("sound_play: the legacy sound system"), std::string::npos);
+  const struct {
+    const char* name;
+    std::vector<double> args;
+    const char* report;
+  } kCases[] = {
+      {"audio_emitter_create", {}, "audio_emitter_create: not available in this build (Audio streams, groups and emitters)"},
+      {"audio_group_load", {1}, "audio_group_load: not available in this build (Audio streams, groups and emitters)"},
+      {"sound_play", {0}, "sound_play: not available in this build (Legacy sound)"},
+  };
+  for (const auto& c : kCases) {
+    Call(c.name, c.args);
+    EXPECT_NE(std::string(Error_LastReportText()).find(c.report), std::string::npos) << Error_LastReportText();
+  }
 }
 
 }  // namespace

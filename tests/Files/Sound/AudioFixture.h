@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Audio_Group.h"
@@ -50,7 +51,7 @@ class AudioTest : public ::testing::Test {
     alGetError();
     g_AudioOn = true;
     Audio_StaticSetup();
-    Audio_SetNewSystem(true);
+    g_GameOptions.UseNewAudio = true;
     g_AudioGroups.Destroy();
     g_AudioTickTime = 0;
     g_LastMixTime = 0;
@@ -60,7 +61,7 @@ class AudioTest : public ::testing::Test {
     Audio_Shutdown();
     Audio_StaticSetup();
     g_AudioGroups.Destroy();
-    Audio_SetNewSystem(true);
+    g_GameOptions.UseNewAudio = false;
     g_AudioOn = true;
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 
+#include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Linux/Audio/ScriptedAudioOutput.h"
@@ -73,7 +74,7 @@ TEST(SoundLifecycle, TheBackEndOpensTheMixerAndStartsTicksAndEndsTheAudioSystem)
   CaptureConsole release(&g_ReleaseConsole);
   g_AudioOn = true;
   Audio_StaticSetup();
-  Audio_SetNewSystem(true);
+  g_GameOptions.UseNewAudio = true;
   SoundSlot_Init();
   ASSERT_NE(SoundSlot_Hardware(), nullptr);
   EXPECT_TRUE(SoundSlot_Hardware()->hardwareReady);
@@ -104,7 +105,7 @@ TEST(SoundLifecycle, NoAudioLeavesTheMixerClosedAndTheAudioSystemOff) {
   CaptureConsole release(&g_ReleaseConsole);
   g_AudioOn = false;
   Audio_StaticSetup();
-  Audio_SetNewSystem(true);
+  g_GameOptions.UseNewAudio = true;
   SoundSlot_Init();
   EXPECT_EQ(alcGetCurrentContext(), nullptr);
   EXPECT_FALSE(SoundSlot_Hardware()->hardwareReady);
@@ -116,7 +117,7 @@ TEST(SoundLifecycle, NoAudioLeavesTheMixerClosedAndTheAudioSystemOff) {
   EXPECT_TRUE(g_Audio.voices.empty());
   SoundSlot_Quit();
   g_AudioOn = true;
-  Audio_SetNewSystem(true);
+  g_GameOptions.UseNewAudio = false;
   EXPECT_EQ(release.text, "");
 }
 
@@ -154,7 +155,7 @@ TEST(SoundOutput, APlayedWavIsHeardAtItsGain) {
   CaptureConsole release(&g_ReleaseConsole);
   g_AudioOn = true;
   Audio_StaticSetup();
-  Audio_SetNewSystem(true);
+  g_GameOptions.UseNewAudio = true;
   SoundSlot_Init();
 
   // 0.1 s of a constant 0.5 at the device's own rate.

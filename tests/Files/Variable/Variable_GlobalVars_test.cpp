@@ -4,18 +4,22 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Function/Function_Hooks.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Object/Event.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script.h"
+#include "Files/Stubs/BackgroundStub.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
+#include "support/RoomTestFile.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
 
 namespace {
@@ -118,9 +122,6 @@ TEST_F(GlobalVars, LivesAndHealthFireTheirEventsOnTheWayDown) {
 
 TEST_F(GlobalVars, SettersConvertByTheValuesKind) {
   RValue v;
-  RValue_SetInt64(&v, 5);
-  Set(m_self, "room", v);
-  EXPECT_EQ(g_NewRoom, 5);
   RValue_SetBool(&v, true);
   Set(m_self, "error_occurred", v);
   EXPECT_EQ(GetReal(m_self, "error_occurred"), 1.0);
@@ -129,6 +130,30 @@ TEST_F(GlobalVars, SettersConvertByTheValuesKind) {
   EXPECT_EQ(GetReal(m_self, "error_occurred"), 0.0);
   Set(m_self, "score", Text("12"));
   EXPECT_EQ(GetReal(m_self, "score"), 12.0);
+}
+
+TEST_F(GlobalVars, RoomRequestsAnExistingRoomAndRefusesAnyOther) {
+  RoomTestFile rooms;
+  rooms.Build({NamedRoom("r0"), NamedRoom("r1"), std::nullopt, NamedRoom("r3")});
+  ASSERT_TRUE(rooms.Load());
+  g_NewRoom = -1;
+  g_TransitionKind = 4;
+  RValue v;
+  RValue_SetInt64(&v, 3);  // converted by the value's kind
+  EXPECT_EQ(ReportOf([&] { Set(m_self, "room", v); }), "");
+  EXPECT_EQ(g_NewRoom, 3);
+  EXPECT_EQ(g_TransitionKind, 0);
+  struct Case {
+    double room;
+    const char* report;
+  } refused[] = {{2, "Unexisting room number: 2"}, {9, "Unexisting room number: 9"}, {-1, "Unexisting room number: -1"}};
+  for (const Case& c : refused) {
+    g_NewRoom = -1;
+    EXPECT_EQ(ReportOf([&] { SetReal(m_self, "room", c.room); }), c.report);
+    EXPECT_EQ(g_NewRoom, -400) << "a refused request quits when the report returns";
+  }
+  g_NewRoom = -1;
+  Room_Clear();
 }
 
 TEST_F(GlobalVars, TransitionKindAlwaysFallsBackToZero) {
@@ -235,20 +260,30 @@ TEST_F(GlobalVars, SpecialValuesCaptionsAndSettings) {
   g_RunRoom = m_room;
 }
 
+// The variable_global_* built-ins reach built-in names through the table.
 TEST_F(GlobalVars, VariableGlobalBuiltInsReachBuiltInNames) {
   g_GlobalObject = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
-  auto& hooks = g_LanguageBuiltinHooks.variables;
-  ASSERT_NE(hooks.globalSet, nullptr);
-  const RValue v = RValue_MakeReal(9);
-  hooks.globalSet("score", &v);
+  Function_Free();
+  Function_Misc_Register();
+  auto call = [this](const char* name, std::vector<RValue> args) {
+    RValue r;
+    RValue_Init(&r);
+    for (int32_t i = 0; i < Function_GetCount(); ++i)
+      if (std::strcmp(Function_GetRow(i)->name, name) == 0)
+        Function_GetRow(i)->routine(&r, m_self, m_self, static_cast<int>(args.size()), args.data());
+    return r;
+  };
+  RValue name = Text("score");
+  call("variable_global_set", {name, RValue_MakeReal(9)});
   EXPECT_EQ(GetReal(m_self, "score"), 9.0);
-  RValue r;
-  RValue_Init(&r);
-  hooks.globalGet(&r, "score");
-  EXPECT_EQ(r.val, 9.0);
-  hooks.globalExists(&r, "room_speed");
+  EXPECT_EQ(call("variable_global_get", {name}).val, 9.0);
+  RValue speed = Text("room_speed");
+  const RValue r = call("variable_global_exists", {speed});
   EXPECT_EQ(r.Kind(), VALUE_BOOL);
   EXPECT_EQ(r.val, 1.0);
+  RValue_Free(&name);
+  RValue_Free(&speed);
+  Function_Free();
   GC_FreeObject(g_GlobalObject, false);
   g_GlobalObject = nullptr;
 }

@@ -161,7 +161,7 @@ class GPUConventions : public ::testing::TestWithParam<bool> {
   }
   uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[y * kW + x]; }
 
-  SDL_Window* window = nullptr;
+  PlatformWindowHandle* window = nullptr;
   GPUDevice* dev = nullptr;
   GPUContext* ctx = nullptr;
   GPUTexture2D* target = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Linux/Window/PlatformWindow.h"
+#include "Linux/Window/WindowHandle.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class PlatformWindowTest : public ::testing::Test {
     e.key.keysym.sym = sym;
     e.key.keysym.scancode = sc;
     e.key.keysym.mod = mod;
-    e.key.windowID = SDL_GetWindowID(PlatformWindow_Handle());
+    e.key.windowID = SDL_GetWindowID(PlatformWindow_Handle()->sdl);
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
   static void Button(bool down, uint8_t button, int x, int y) {
@@ -41,7 +42,7 @@ class PlatformWindowTest : public ::testing::Test {
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.x = x;
     e.button.y = y;
-    e.button.windowID = SDL_GetWindowID(PlatformWindow_Handle());
+    e.button.windowID = SDL_GetWindowID(PlatformWindow_Handle()->sdl);
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
   static void WindowEvent(uint8_t kind, int a = 0, int b = 0) {
@@ -50,7 +51,7 @@ class PlatformWindowTest : public ::testing::Test {
     e.window.event = kind;
     e.window.data1 = a;
     e.window.data2 = b;
-    e.window.windowID = SDL_GetWindowID(PlatformWindow_Handle());
+    e.window.windowID = SDL_GetWindowID(PlatformWindow_Handle()->sdl);
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
   static std::vector<WindowMessage> Drain() {
@@ -67,14 +68,14 @@ TEST_F(PlatformWindowTest, WindowOpensWithItsSizeAndCloses) {
   PlatformWindow_GetClientSize(&w, &h);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 240);
-  EXPECT_TRUE(SDL_GetWindowFlags(PlatformWindow_Handle()) & SDL_WINDOW_RESIZABLE);
+  EXPECT_TRUE(SDL_GetWindowFlags(PlatformWindow_Handle()->sdl) & SDL_WINDOW_RESIZABLE);
   PlatformWindow_SetCaption("Caption");
-  EXPECT_STREQ(SDL_GetWindowTitle(PlatformWindow_Handle()), "Caption");
+  EXPECT_STREQ(SDL_GetWindowTitle(PlatformWindow_Handle()->sdl), "Caption");
   PlatformWindow_Destroy();
   EXPECT_FALSE(PlatformWindow_Exists());
 
   ASSERT_TRUE(PlatformWindow_Create("b", 0, 0, 200, 100, PLATFORM_WINDOW_BORDERLESS | PLATFORM_WINDOW_HIDE_CURSOR));
-  Uint32 flags = SDL_GetWindowFlags(PlatformWindow_Handle());
+  Uint32 flags = SDL_GetWindowFlags(PlatformWindow_Handle()->sdl);
   EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
   EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
@@ -162,7 +163,7 @@ TEST_F(PlatformWindowTest, MouseButtonsWheelAndMoves) {
   SDL_Event w{};
   w.type = SDL_MOUSEWHEEL;
   w.wheel.y = -1;
-  w.wheel.windowID = SDL_GetWindowID(PlatformWindow_Handle());
+  w.wheel.windowID = SDL_GetWindowID(PlatformWindow_Handle()->sdl);
   ASSERT_EQ(SDL_PushEvent(&w), 1);
   SDL_Event mv{};
   mv.type = SDL_MOUSEMOTION;

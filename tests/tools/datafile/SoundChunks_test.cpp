@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Platform/ByteRead.h"
 #include "tests/Files/Runner/DataFile_Support.h"
+#include "tools/datafile/OptionsChunk.h"
 #include "tools/datafile/SoundChunks.h"
 
 using namespace datafile;
@@ -25,8 +28,10 @@ std::string Text(const std::vector<uint8_t>& b, uint32_t offset) {
 const std::vector<uint8_t> kWavA = MakeWav({1, 2, 3, 4}, 1, 22050);
 const std::vector<uint8_t> kWavB = MakeWav8({128, 130, 126}, 1, 11025);
 
-void AddSample(DataFileWriter& w, bool groups) {
+// The sample sounds; with option flags, an OPTN chunk before them.
+void AddSample(DataFileWriter& w, bool groups, std::optional<uint64_t> optionFlags = std::nullopt) {
   w.Header(HeaderInfo{});
+  if (optionFlags) w.AddChunk(std::make_unique<OptionsChunkWriter>()).flags = *optionFlags;
   if (groups) {
     auto& g = w.AddChunk(std::make_unique<AudioGroupChunkWriter>());
     g.Add("audiogroup_default");
@@ -51,11 +56,13 @@ class SoundChunks : public GameDataTest {
     GameDataTest::SetUp();
     Audio_StaticSetup();
     g_AudioGroups.Destroy();
-    Audio_SetNewSystem(true);
+    g_GameOptions.UseNewAudio = true;
   }
   void TearDown() override {
     Audio_StaticSetup();
     g_AudioGroups.Destroy();
+    g_GameOptions.UseNewAudio = false;
+    Option_SetDefaults();
     GameDataTest::TearDown();
   }
 };
@@ -138,6 +145,25 @@ TEST_F(SoundChunks, FullLoadGivesBackWhatWasWritten) {
   const CAudioSound* old = Audio_GetSound(3);
   EXPECT_EQ(old->fileName, nullptr);
   EXPECT_EQ(Bytes_U32(old->waveData), kWavB.size());
+}
+
+// The options' audio switch, read before the sound chunks, chooses their
+// reader: the audio system, or the legacy system (whose table is not built:
+// its chunks are left unread and the audio system's tables stay empty).
+TEST_F(SoundChunks, TheOptionsChooseTheReaderOfTheSoundChunks) {
+  for (const bool newAudio : {true, false}) {
+    SCOPED_TRACE(newAudio);
+    SetUp();
+    g_GameOptions.UseNewAudio = !newAudio;
+    DataFileWriter w;
+    AddSample(w, true, newAudio ? 1u << 2 : 0u);
+    ASSERT_TRUE(Load(w.Build())) << release.text;
+    EXPECT_EQ(Audio_NewSystemOn(), newAudio);
+    EXPECT_EQ(loader.text.find("Audio_Load()\n") != std::string::npos, newAudio) << loader.text;
+    EXPECT_EQ(Audio_GetSoundCount(), newAudio ? 4 : 0);
+    EXPECT_EQ(g_AudioGroups.Count(), newAudio ? 2 : 0);
+    TearDown();
+  }
 }
 
 TEST_F(SoundChunks, WithoutGroupsEverySoundIsOfGroupZero) {

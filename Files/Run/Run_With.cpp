@@ -1,0 +1,195 @@
+// The with-list and the with-block iterator.
+#include "Files/Run/Run_With.h"
+
+#include "Files/Code/Error.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run_Deferred.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// The with-list: a ring through link 2 of each instance (links 0 and 1 belong
+// to the collision queues).
+constexpr int kWithLink = 2;
+InstanceLink s_withRing = {&s_withRing, &s_withRing, nullptr};
+int32_t s_withCount = 0;
+ptrdiff_t s_linkOffset = -1;  // from an instance to its with link
+
+InstanceLink* LinkOf(CInstance* instance) {
+  InstanceLink* link = &instance->m_links[kWithLink];
+  if (s_linkOffset < 0) s_linkOffset = reinterpret_cast<char*>(link) - reinterpret_cast<char*>(instance);
+  return link;
+}
+CInstance* InstanceOf(InstanceLink* link) {
+  return reinterpret_cast<CInstance*>(reinterpret_cast<char*>(link) - s_linkOffset);
+}
+
+void Unlink(InstanceLink* link) {
+  link->prev->next = link->next;
+  link->next->prev = link->prev;
+  link->Reset();
+  s_withCount--;
+}
+
+void WithList_Clear() {
+  while (s_withRing.next != &s_withRing) Unlink(s_withRing.next);
+  s_withCount = 0;
+}
+
+// The list of step 4: [end mark, e1, ..., e(n-1)], self = en, cursor after e(n-1).
+int32_t StartList(WithIterator* it, CInstance** self, CInstance* const* items, int32_t n) {
+  it->list = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*) * static_cast<size_t>(n)));
+  it->list[0] = nullptr;
+  for (int32_t i = 0; i + 1 < n; i++) it->list[i + 1] = items[i];
+  it->cursor = it->list + n;
+  *self = items[n - 1];
+  return n;
+}
+
+// One iteration: the list is a lone end mark.
+int32_t StartOne(WithIterator* it, CInstance** self, CInstance* instance) {
+  return StartList(it, self, &instance, 1);
+}
+
+// Gathers an object's instances (its own, its descendants', those changed
+// into it and those activated this step), each once, into the iterator.
+int32_t CollectObject(WithIterator* it, CInstance** self, int32_t objectIndex) {
+  CObject* object = Object_Get(objectIndex);
+  if (!object) return 0;
+  WithList_Clear();
+  for (ObjectInstanceNode* n = object->m_instancesAll.head; n; n = n->next)
+    if (n->instance->IsLive()) WithList_Add(n->instance);
+  for (int32_t i = 0; i < g_ObjectChanges.count; i++) {
+    CInstance* inst = g_ObjectChanges.items[i];
+    if (inst->IsLive() && inst->m_objectIndex == object->m_index) WithList_Add(inst);
+  }
+  for (int32_t i = 0; i < g_ActivationChanges.count; i++) {
+    CInstance* inst = g_ActivationChanges.items[i];
+    if (inst->IsLive() && inst->m_objectIndex == object->m_index) WithList_Add(inst);
+  }
+  const int32_t n = s_withCount;
+  if (n == 0) return 0;
+  auto* items = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*) * static_cast<size_t>(n)));
+  WithList_TakeAll(items);
+  const int32_t count = StartList(it, self, items, n);
+  MEM_FREE(items);
+  return count;
+}
+
+}  // namespace
+
+bool WithList_Add(CInstance* instance) {
+  InstanceLink* link = LinkOf(instance);
+  const bool was = link->owner == &s_withRing;
+  if (was) Unlink(link);
+  link->owner = &s_withRing;
+  link->prev = s_withRing.prev;
+  link->next = &s_withRing;
+  s_withRing.prev->next = link;
+  s_withRing.prev = link;
+  s_withCount++;
+  return was;
+}
+
+int32_t WithList_Count() { return s_withCount; }
+
+int32_t WithList_TakeAll(CInstance** out) {
+  int32_t n = 0;
+  while (s_withRing.next != &s_withRing) {
+    InstanceLink* link = s_withRing.next;
+    out[n++] = InstanceOf(link);
+    Unlink(link);
+  }
+  s_withCount = 0;
+  return n;
+}
+
+int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, const RValue* target) {
+  it->savedSelf = *self;
+  it->savedOther = *other;
+  it->list = nullptr;
+  it->cursor = nullptr;
+
+  int32_t t;
+  switch (target->Kind()) {
+    case VALUE_REAL:
+    case VALUE_STRING:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+      t = RValue_ToInt32(target);
+      break;
+    case VALUE_OBJECT:
+      t = -9;
+      break;
+    default:
+      // While errors are suppressed the block runs zero times (there is no
+      // object to take as self).
+      Error_Report("invalid with reference");
+      return 0;
+  }
+
+  switch (t) {
+    case -9:
+      if (!target->pObj) return 0;
+      *other = it->savedSelf;
+      return StartOne(it, self, reinterpret_cast<CInstance*>(target->pObj));
+    case -1:
+    case -6:
+      *other = it->savedSelf;
+      return StartOne(it, self, it->savedSelf);
+    case -2:
+      *other = it->savedSelf;
+      return StartOne(it, self, it->savedOther);
+    case -3: {
+      if (!g_RunRoom) return 0;
+      WithList_Clear();
+      for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = inst->m_pNext)
+        if (inst->IsLive()) WithList_Add(inst);
+      const int32_t n = s_withCount;
+      if (n == 0) return 0;
+      auto* items = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*) * static_cast<size_t>(n)));
+      WithList_TakeAll(items);
+      *other = it->savedSelf;
+      const int32_t count = StartList(it, self, items, n);
+      MEM_FREE(items);
+      return count;
+    }
+    case -4:
+    case -5:
+    case -7:
+      return -1;
+    default:
+      break;
+  }
+  if (t < 0) return 0;
+  if (t >= INSTANCE_ID_FIRST) {
+    CInstance* inst = Instance_Find(t);
+    if (!inst || !inst->IsLive()) return 0;
+    *other = it->savedSelf;
+    return StartOne(it, self, inst);
+  }
+  const int32_t n = CollectObject(it, self, t);
+  if (n > 0) *other = it->savedSelf;
+  return n;
+}
+
+bool WithIterator_Next(WithIterator* it, CInstance** self) {
+  if (!it->list) return false;
+  if (it->cursor == it->list) return false;
+  --it->cursor;
+  CInstance* next = *it->cursor;
+  if (!next) return false;
+  *self = next;
+  return true;
+}
+
+void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other) {
+  MEM_FREE(it->list);
+  it->list = nullptr;
+  it->cursor = nullptr;
+  *self = it->savedSelf;
+  *other = it->savedOther;
+}

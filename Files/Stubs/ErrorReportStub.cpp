@@ -1,3 +1,0 @@
-#include "Files/Stubs/ErrorReportStub.h"
-
-void Error_ClearEndedByError() {}

@@ -1,0 +1,578 @@
+// The immediate context over OpenGL: bindings, state application, clears,
+// draws, updates and read-back.
+#include <cstring>
+#include <string>
+
+#include "Linux/GPU/GLDevice.h"
+#include "Linux/GPU/GLFunctions.h"
+#include "Linux/GPU/GPUFormats.h"
+
+namespace {
+const GPUBlendDesc kDefaultBlend{};
+const GPUDepthStencilDesc kDefaultDepth{};
+const GPURasterizerDesc kDefaultRaster{};
+constexpr GLuint kPixelBlockBase = 8;  // uniform-buffer binding of pixel slot 0
+
+bool ParseSlot(const char* name, const char* prefix, int* slot) {
+  size_t n = std::strlen(prefix);
+  if (std::strncmp(name, prefix, n) != 0) return false;
+  const char* p = name + n;
+  if (*p < '0' || *p > '7' || p[1] != '\0') return false;
+  *slot = *p - '0';
+  return true;
+}
+}  // namespace
+
+GLContext::GLContext(GLDevice* device) : m_device(device) {
+  gl::GenFramebuffers(1, &m_drawFbo);
+  gl::GenFramebuffers(1, &m_readFbo);
+  gl::GenFramebuffers(1, &m_readFbo2);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+  ApplyBlend();
+  ApplyDepthStencil();
+  ApplyRasterizer();
+  // GL starts with the scissor box at the first window size; start from the
+  // rectangle this context reports instead.
+  ApplyScissor();
+}
+
+GLContext::~GLContext() {
+  for (const Program& p : m_programs) gl::DeleteProgram(p.name);
+  m_programs.clear();
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  GLuint fbos[3] = {m_drawFbo, m_readFbo, m_readFbo2};
+  gl::DeleteFramebuffers(3, fbos);
+}
+
+void GLContext::Forget(const GPUObject* o) {
+  if (const auto* shader = dynamic_cast<const GPUShader*>(o)) ReleasePrograms(shader);
+  for (uint32_t i = 0; i < 8; ++i) {
+    if (m_rtv[i] == o) {
+      m_rtv[i] = nullptr;
+      m_targetsDirty = true;
+    }
+    if (m_vb[i].buffer == o) {
+      m_vb[i].buffer = nullptr;
+      m_vertexInputDirty = true;
+    }
+    if (m_vsCB[i] == o) m_vsCB[i] = nullptr;
+    if (m_psCB[i] == o) m_psCB[i] = nullptr;
+    if (m_srv[i] == o) m_srv[i] = nullptr;
+    if (m_sampler[i] == o) {
+      m_sampler[i] = nullptr;
+      gl::BindSampler(i, 0);
+    }
+  }
+  if (m_dsv == o) {
+    m_dsv = nullptr;
+    m_targetsDirty = true;
+  }
+  // A texture going away may still be attached to the draw framebuffer.
+  for (uint32_t i = 0; i < 8; ++i)
+    if (m_rtv[i] && static_cast<const GPUObject*>(m_rtv[i]->Texture()) == o) m_targetsDirty = true;
+  if (m_ib == o) m_ib = nullptr;
+  if (m_layout == o) {
+    m_layout = nullptr;
+    m_vertexInputDirty = true;
+  }
+  if (m_vs == o) m_vs = nullptr;
+  if (m_ps == o) m_ps = nullptr;
+  if (m_blend == o) {
+    m_blend = nullptr;
+    ApplyBlend();
+  }
+  if (m_depth == o) {
+    m_depth = nullptr;
+    ApplyDepthStencil();
+  }
+  if (m_raster == o) {
+    m_raster = nullptr;
+    ApplyRasterizer();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Output merger and rasterizer.
+void GLContext::OMSetRenderTargets(uint32_t count, GPURenderTargetView* const* views, GPUDepthStencilView* depth) {
+  if (count > 8) count = 8;
+  for (uint32_t i = 0; i < 8; ++i) {
+    GPURenderTargetView* v = (i < count && views) ? views[i] : nullptr;
+    if (m_rtv[i] != v) {
+      m_rtv[i] = v;
+      m_targetsDirty = true;
+    }
+  }
+  m_rtvCount = count;
+  if (m_dsv != depth) {
+    m_dsv = depth;
+    m_targetsDirty = true;
+  }
+  ApplyRenderTargets();
+}
+
+void GLContext::ApplyRenderTargets() {
+  if (!m_targetsDirty) return;
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+  GLenum bufs[8];
+  for (uint32_t i = 0; i < 8; ++i) {
+    GLuint tex = m_rtv[i] ? m_rtv[i]->Texture()->GLName() : 0;
+    gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, tex, 0);
+    bufs[i] = tex ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+  }
+  gl::DrawBuffers(8, bufs);
+  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
+                           m_dsv ? m_dsv->Texture()->GLName() : 0, 0);
+  m_targetsDirty = false;
+}
+
+void GLContext::OMSetBlendState(GPUBlendState* state, const float blendFactor[4], uint32_t) {
+  m_blend = state;
+  for (int i = 0; i < 4; ++i) m_blendFactor[i] = blendFactor ? blendFactor[i] : 1.0f;
+  ApplyBlend();
+}
+
+void GLContext::ApplyBlend() {
+  const GPUBlendDesc& d = m_blend ? m_blend->Desc() : kDefaultBlend;
+  const GPURenderTargetBlendDesc& rt = d.renderTarget[0];
+  if (rt.blendEnable) {
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GPU_GLBlend(rt.srcBlend), GPU_GLBlend(rt.destBlend), GPU_GLBlend(rt.srcBlendAlpha),
+                          GPU_GLBlend(rt.destBlendAlpha));
+    gl::BlendEquationSeparate(GPU_GLBlendOp(rt.blendOp), GPU_GLBlendOp(rt.blendOpAlpha));
+  } else {
+    gl::Disable(GL_BLEND);
+  }
+  gl::BlendColor(m_blendFactor[0], m_blendFactor[1], m_blendFactor[2], m_blendFactor[3]);
+  const uint8_t m = rt.renderTargetWriteMask;
+  gl::ColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
+}
+
+void GLContext::OMSetDepthStencilState(GPUDepthStencilState* state, uint32_t stencilRef) {
+  m_depth = state;
+  m_stencilRef = stencilRef;
+  ApplyDepthStencil();
+}
+
+void GLContext::ApplyDepthStencil() {
+  const GPUDepthStencilDesc& d = m_depth ? m_depth->Desc() : kDefaultDepth;
+  // Direct3D skips depth writes too when the depth test is off.
+  if (d.depthEnable) {
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GPU_GLCompare(d.depthFunc));
+    gl::DepthMask(d.depthWriteAll ? GL_TRUE : GL_FALSE);
+  } else {
+    gl::Disable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_FALSE);
+  }
+  if (d.stencilEnable) {
+    gl::Enable(GL_STENCIL_TEST);
+    const GPUStencilOpDesc* faces[2] = {&d.frontFace, &d.backFace};
+    const GLenum glFaces[2] = {GL_FRONT, GL_BACK};
+    for (int i = 0; i < 2; ++i) {
+      gl::StencilFuncSeparate(glFaces[i], GPU_GLCompare(faces[i]->stencilFunc), static_cast<GLint>(m_stencilRef & 0xFF),
+                              d.stencilReadMask);
+      gl::StencilOpSeparate(glFaces[i], GPU_GLStencilOp(faces[i]->stencilFailOp),
+                            GPU_GLStencilOp(faces[i]->stencilDepthFailOp), GPU_GLStencilOp(faces[i]->stencilPassOp));
+    }
+    gl::StencilMask(d.stencilWriteMask);
+  } else {
+    gl::Disable(GL_STENCIL_TEST);
+    gl::StencilMask(0xFF);
+  }
+}
+
+void GLContext::RSSetState(GPURasterizerState* state) {
+  m_raster = state;
+  ApplyRasterizer();
+}
+
+void GLContext::ApplyRasterizer() {
+  const GPURasterizerDesc& d = m_raster ? m_raster->Desc() : kDefaultRaster;
+  gl::PolygonMode(GL_FRONT_AND_BACK, d.fillMode == GPUFillMode::Wireframe ? GL_LINE : GL_FILL);
+  if (d.cullMode == GPUCullMode::None) {
+    gl::Disable(GL_CULL_FACE);
+  } else {
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(d.cullMode == GPUCullMode::Front ? GL_FRONT : GL_BACK);
+  }
+  // Clockwise on the target is front unless the state says counter-clockwise;
+  // the GL winding that means depends on how y reaches the target.
+  const bool glCW = m_device->HasClipControl() != d.frontCounterClockwise;
+  gl::FrontFace(glCW ? GL_CW : GL_CCW);
+  if (d.depthBias != 0 || d.slopeScaledDepthBias != 0.0f) {
+    gl::Enable(GL_POLYGON_OFFSET_FILL);
+    gl::PolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
+  } else {
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (d.depthClipEnable) gl::Disable(GL_DEPTH_CLAMP);
+  else gl::Enable(GL_DEPTH_CLAMP);
+  if (d.scissorEnable) gl::Enable(GL_SCISSOR_TEST);
+  else gl::Disable(GL_SCISSOR_TEST);
+}
+
+void GLContext::RSSetViewports(uint32_t count, const GPUViewport* viewports) {
+  if (count == 0 || !viewports) return;
+  m_viewport = viewports[0];
+  ApplyViewport();
+}
+
+void GLContext::ApplyViewport() {
+  // Target rows run top-down in texture memory, so the top-left viewport maps
+  // straight onto GL window coordinates.
+  gl::Viewport(static_cast<GLint>(m_viewport.topLeftX), static_cast<GLint>(m_viewport.topLeftY),
+               static_cast<GLsizei>(m_viewport.width), static_cast<GLsizei>(m_viewport.height));
+  gl::DepthRange(m_viewport.minDepth, m_viewport.maxDepth);
+}
+
+void GLContext::RSSetScissorRects(uint32_t count, const GPURect* rects) {
+  if (count == 0 || !rects) return;
+  m_scissor = rects[0];
+  ApplyScissor();
+}
+
+void GLContext::ApplyScissor() {
+  int w = m_scissor.right - m_scissor.left, h = m_scissor.bottom - m_scissor.top;
+  gl::Scissor(m_scissor.left, m_scissor.top, w > 0 ? w : 0, h > 0 ? h : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Input assembler and shader stages.
+void GLContext::IASetInputLayout(GPUInputLayout* layout) {
+  if (m_layout != layout) {
+    m_layout = layout;
+    m_vertexInputDirty = true;
+  }
+}
+
+void GLContext::IASetVertexBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers, const uint32_t* strides,
+                                    const uint32_t* offsets) {
+  for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
+    VertexBinding& b = m_vb[slot + i];
+    b.buffer = buffers ? buffers[i] : nullptr;
+    b.stride = strides ? strides[i] : 0;
+    b.offset = offsets ? offsets[i] : 0;
+  }
+  m_vertexInputDirty = true;
+}
+
+void GLContext::IASetIndexBuffer(GPUBuffer* buffer, GPUFormat format, uint32_t offset) {
+  m_ib = buffer;
+  m_ibFormat = format == GPUFormat::R32_UInt ? GPUFormat::R32_UInt : GPUFormat::R16_UInt;
+  m_ibOffset = offset;
+}
+
+void GLContext::IASetPrimitiveTopology(GPUPrimitive topology) { m_topology = topology; }
+void GLContext::VSSetShader(GPUShader* shader) { m_vs = (shader && shader->IsVertex()) ? shader : nullptr; }
+void GLContext::PSSetShader(GPUShader* shader) { m_ps = (shader && !shader->IsVertex()) ? shader : nullptr; }
+
+void GLContext::VSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers) {
+  for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
+    m_vsCB[slot + i] = buffers ? buffers[i] : nullptr;
+    gl::BindBufferBase(GL_UNIFORM_BUFFER, slot + i, m_vsCB[slot + i] ? m_vsCB[slot + i]->m_name : 0);
+  }
+}
+
+void GLContext::PSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers) {
+  for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
+    m_psCB[slot + i] = buffers ? buffers[i] : nullptr;
+    gl::BindBufferBase(GL_UNIFORM_BUFFER, kPixelBlockBase + slot + i, m_psCB[slot + i] ? m_psCB[slot + i]->m_name : 0);
+  }
+}
+
+void GLContext::PSSetShaderResources(uint32_t slot, uint32_t count, GPUShaderResourceView* const* views) {
+  for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
+    m_srv[slot + i] = views ? views[i] : nullptr;
+    gl::ActiveTexture(GL_TEXTURE0 + slot + i);
+    gl::BindTexture(GL_TEXTURE_2D, m_srv[slot + i] ? m_srv[slot + i]->Texture()->GLName() : 0);
+  }
+  gl::ActiveTexture(GL_TEXTURE0);
+}
+
+void GLContext::PSSetSamplers(uint32_t slot, uint32_t count, GPUSamplerState* const* samplers) {
+  for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
+    m_sampler[slot + i] = samplers ? samplers[i] : nullptr;
+    gl::BindSampler(slot + i, m_sampler[slot + i] ? m_sampler[slot + i]->GLName() : 0);
+  }
+}
+
+uint32_t GLContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
+  for (const Program& p : m_programs)
+    if (p.vs == vs->m_id && p.ps == ps->m_id) return p.name;
+  GLuint prog = gl::CreateProgram();
+  gl::AttachShader(prog, vs->m_name);
+  gl::AttachShader(prog, ps->m_name);
+  gl::LinkProgram(prog);
+  GLint ok = 0;
+  gl::GetProgramiv(prog, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    gl::DeleteProgram(prog);
+    return 0;
+  }
+  // Constant-buffer blocks and texture units by name.
+  GLint blocks = 0;
+  gl::GetProgramiv(prog, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+  for (GLint b = 0; b < blocks; ++b) {
+    char name[64] = {};
+    gl::GetActiveUniformBlockName(prog, static_cast<GLuint>(b), sizeof name, nullptr, name);
+    int slot = 0;
+    if (ParseSlot(name, "VSConstants", &slot)) gl::UniformBlockBinding(prog, static_cast<GLuint>(b), slot);
+    else if (ParseSlot(name, "PSConstants", &slot))
+      gl::UniformBlockBinding(prog, static_cast<GLuint>(b), kPixelBlockBase + slot);
+  }
+  gl::UseProgram(prog);
+  GLint uniforms = 0;
+  gl::GetProgramiv(prog, GL_ACTIVE_UNIFORMS, &uniforms);
+  for (GLint u = 0; u < uniforms; ++u) {
+    char name[64] = {};
+    GLint size = 0;
+    GLenum type = 0;
+    gl::GetActiveUniform(prog, static_cast<GLuint>(u), sizeof name, nullptr, &size, &type, name);
+    int slot = 0;
+    if (type == GL_SAMPLER_2D && ParseSlot(name, "Texture", &slot))
+      gl::Uniform1i(gl::GetUniformLocation(prog, name), slot);
+  }
+  m_programs.push_back({vs->m_id, ps->m_id, prog});
+  m_currentProgram = prog;
+  return prog;
+}
+
+void GLContext::ReleasePrograms(const GPUShader* shader) {
+  for (size_t i = 0; i < m_programs.size();) {
+    if (m_programs[i].vs == shader->m_id || m_programs[i].ps == shader->m_id) {
+      if (m_currentProgram == m_programs[i].name) {
+        gl::UseProgram(0);
+        m_currentProgram = 0;
+      }
+      gl::DeleteProgram(m_programs[i].name);
+      m_programs[i] = m_programs.back();
+      m_programs.pop_back();
+    } else {
+      ++i;
+    }
+  }
+}
+
+bool GLContext::PrepareDraw() {
+  if (!m_vs || !m_ps || !m_layout) return false;
+  if (m_rtvCount == 0 && !m_dsv) return false;
+  ApplyRenderTargets();
+  GLuint prog = ProgramFor(m_vs, m_ps);
+  if (!prog) return false;
+  if (prog != m_currentProgram) {
+    gl::UseProgram(prog);
+    m_currentProgram = prog;
+  }
+  gl::BindVertexArray(m_layout->m_vao);
+  if (m_vertexInputDirty) {
+    for (size_t i = 0; i < m_layout->m_elements.size(); ++i) {
+      const auto& e = m_layout->m_elements[i];
+      const VertexBinding& b = m_vb[e.slot];
+      GPUVertexFormat vf{4, GL_FLOAT, GL_FALSE};
+      GPU_VertexFormat(e.format, &vf);
+      if (!b.buffer) {
+        gl::DisableVertexAttribArray(static_cast<GLuint>(i));
+        continue;
+      }
+      gl::BindBuffer(GL_ARRAY_BUFFER, b.buffer->m_name);
+      gl::VertexAttribPointer(static_cast<GLuint>(i), vf.components, vf.type, vf.normalized,
+                              static_cast<GLsizei>(b.stride),
+                              reinterpret_cast<const void*>(static_cast<uintptr_t>(b.offset + e.offset)));
+      gl::EnableVertexAttribArray(static_cast<GLuint>(i));
+    }
+    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+    m_vertexInputDirty = false;
+  }
+  return true;
+}
+
+namespace {
+// GL_POINTS is 0, so "no topology" needs a value of its own.
+constexpr GLenum kNoTopology = ~GLenum{0};
+
+GLenum GLTopology(GPUPrimitive t) {
+  switch (t) {
+    case GPUPrimitive::PointList: return GL_POINTS;
+    case GPUPrimitive::LineList: return GL_LINES;
+    case GPUPrimitive::LineStrip: return GL_LINE_STRIP;
+    case GPUPrimitive::TriangleList: return GL_TRIANGLES;
+    case GPUPrimitive::TriangleStrip: return GL_TRIANGLE_STRIP;
+    default: return kNoTopology;
+  }
+}
+}  // namespace
+
+void GLContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
+  GLenum mode = GLTopology(m_topology);
+  if (mode == kNoTopology || vertexCount == 0 || !PrepareDraw()) return;
+  gl::DrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+}
+
+void GLContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+  GLenum mode = GLTopology(m_topology);
+  if (mode == kNoTopology || indexCount == 0 || !m_ib || !PrepareDraw()) return;
+  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ib->m_name);
+  const bool wide = m_ibFormat == GPUFormat::R32_UInt;
+  const uintptr_t offset = m_ibOffset + static_cast<uintptr_t>(startIndex) * (wide ? 4u : 2u);
+  gl::DrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(offset), baseVertex);
+}
+
+// ---------------------------------------------------------------------------
+// Clears: whole view, whatever the scissor and write masks say.
+void GLContext::ClearRenderTargetView(GPURenderTargetView* view, const float rgba[4]) {
+  if (!view || !rgba) return;
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
+  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view->Texture()->GLName(), 0);
+  GLenum buf = GL_COLOR_ATTACHMENT0;
+  gl::DrawBuffers(1, &buf);
+  gl::Disable(GL_SCISSOR_TEST);
+  gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl::ClearBufferfv(GL_COLOR, 0, rgba);
+  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+  ApplyBlend();
+  ApplyRasterizer();
+}
+
+void GLContext::ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
+  if (!view || !(flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL))) return;
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
+  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, view->Texture()->GLName(),
+                           0);
+  GLenum none = GL_NONE;
+  gl::DrawBuffers(1, &none);
+  gl::Disable(GL_SCISSOR_TEST);
+  gl::DepthMask(GL_TRUE);
+  gl::StencilMask(0xFF);
+  if ((flags & GPU_CLEAR_DEPTH) && (flags & GPU_CLEAR_STENCIL)) {
+    gl::ClearBufferfi(GL_DEPTH_STENCIL, 0, depth, stencil);
+  } else if (flags & GPU_CLEAR_DEPTH) {
+    gl::ClearBufferfv(GL_DEPTH, 0, &depth);
+  } else {
+    GLint s = stencil;
+    gl::ClearBufferiv(GL_STENCIL, 0, &s);
+  }
+  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+  ApplyDepthStencil();
+  ApplyRasterizer();
+}
+
+// ---------------------------------------------------------------------------
+// Updates and copies.
+void GLContext::UpdateSubresource(GPUBuffer* buffer, const void* data) {
+  if (!buffer || !data) return;
+  UpdateBufferRange(buffer, 0, buffer->m_desc.byteWidth, data);
+}
+
+void GLContext::UpdateBufferRange(GPUBuffer* buffer, uint32_t offset, uint32_t size, const void* data) {
+  if (!buffer || !data || offset > buffer->m_desc.byteWidth || size > buffer->m_desc.byteWidth - offset) return;
+  if (!buffer->m_shadow.empty()) std::memcpy(buffer->m_shadow.data() + offset, data, size);
+  gl::BindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_name);
+  gl::BufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data);
+  gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+void* GLContext::Map(GPUBuffer* buffer, GPUMap mode) {
+  if (!buffer || buffer->m_shadow.empty()) return nullptr;
+  buffer->m_mapMode = mode;
+  return buffer->m_shadow.data();
+}
+
+void GLContext::Unmap(GPUBuffer* buffer, uint32_t offset, uint32_t size) {
+  if (!buffer || buffer->m_shadow.empty()) return;
+  const uint32_t width = buffer->m_desc.byteWidth;
+  if (offset > width || size > width - offset) {
+    Unmap(buffer);
+    return;
+  }
+  gl::BindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_name);
+  if (buffer->m_mapMode == GPUMap::WriteDiscard) {
+    // The old content is not needed: orphan it so no pending draw is waited for.
+    gl::BufferData(GL_COPY_WRITE_BUFFER, width, nullptr, GL_STREAM_DRAW);
+  }
+  if (size) gl::BufferSubData(GL_COPY_WRITE_BUFFER, offset, size, buffer->m_shadow.data() + offset);
+  gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+void GLContext::Unmap(GPUBuffer* buffer) {
+  if (!buffer || buffer->m_shadow.empty()) return;
+  gl::BindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_name);
+  // Orphan the old storage so a draw still reading it is not waited for.
+  gl::BufferData(GL_COPY_WRITE_BUFFER, buffer->m_desc.byteWidth, buffer->m_shadow.data(), GL_STREAM_DRAW);
+  gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+void GLContext::UpdateTexture(GPUTexture2D* texture, uint32_t mip, const GPURect* box, const void* data,
+                               uint32_t pitch) {
+  if (!texture || !data || mip >= texture->m_desc.mipLevels) return;
+  GPUPixelFormat pf;
+  if (!GPU_PixelFormat(texture->m_desc.format, &pf) || pf.depth) return;
+  int32_t mw = static_cast<int32_t>(texture->m_desc.width >> mip), mh = static_cast<int32_t>(texture->m_desc.height >> mip);
+  if (mw < 1) mw = 1;
+  if (mh < 1) mh = 1;
+  GPURect r = box ? *box : GPURect{0, 0, mw, mh};
+  if (r.left < 0 || r.top < 0 || r.right > mw || r.bottom > mh || r.left >= r.right || r.top >= r.bottom) return;
+  gl::ActiveTexture(GL_TEXTURE15);
+  gl::BindTexture(GL_TEXTURE_2D, texture->m_name);
+  gl::PixelStorei(GL_UNPACK_ROW_LENGTH, pitch ? static_cast<GLint>(pitch / pf.bytesPerPixel) : 0);
+  gl::TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(mip), r.left, r.top, r.right - r.left, r.bottom - r.top,
+                    pf.format, pf.type, data);
+  gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  gl::BindTexture(GL_TEXTURE_2D, 0);
+  gl::ActiveTexture(GL_TEXTURE0);
+}
+
+void GLContext::GenerateMips(GPUShaderResourceView* view) {
+  if (!view) return;
+  gl::ActiveTexture(GL_TEXTURE15);
+  gl::BindTexture(GL_TEXTURE_2D, view->Texture()->GLName());
+  gl::GenerateMipmap(GL_TEXTURE_2D);
+  gl::BindTexture(GL_TEXTURE_2D, 0);
+  gl::ActiveTexture(GL_TEXTURE0);
+}
+
+void GLContext::CopyResource(GPUTexture2D* dest, GPUTexture2D* src) {
+  if (!dest || !src || dest == src) return;
+  const GPUTexture2DDesc &a = dest->m_desc, &b = src->m_desc;
+  if (a.width != b.width || a.height != b.height) return;
+  GPUPixelFormat pa, pb;
+  if (!GPU_PixelFormat(a.format, &pa) || !GPU_PixelFormat(b.format, &pb) || pa.depth != pb.depth) return;
+  const GLenum attach = pa.depth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+  gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, src->m_name, 0);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
+  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attach, GL_TEXTURE_2D, dest->m_name, 0);
+  GLenum buf = pa.depth ? GL_NONE : GL_COLOR_ATTACHMENT0;
+  gl::DrawBuffers(1, &buf);
+  gl::ReadBuffer(buf);
+  gl::Disable(GL_SCISSOR_TEST);
+  const GLint w = static_cast<GLint>(a.width), h = static_cast<GLint>(a.height);
+  gl::BlitFramebuffer(0, 0, w, h, 0, 0, w, h,
+                      pa.depth ? (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) : GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attach, GL_TEXTURE_2D, 0, 0);
+  gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, 0, 0);
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+  ApplyRasterizer();
+}
+
+bool GLContext::ReadPixels(GPUTexture2D* texture, int x, int y, int w, int h, void* rgba) {
+  if (!texture || !rgba || w <= 0 || h <= 0 || x < 0 || y < 0) return false;
+  const GPUTexture2DDesc& d = texture->m_desc;
+  if (static_cast<uint32_t>(x) > d.width || static_cast<uint32_t>(w) > d.width - static_cast<uint32_t>(x) ||
+      static_cast<uint32_t>(y) > d.height || static_cast<uint32_t>(h) > d.height - static_cast<uint32_t>(y))
+    return false;
+  if (d.format != GPUFormat::R8G8B8A8_UNorm && d.format != GPUFormat::B8G8R8A8_UNorm) return false;
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+  gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->m_name, 0);
+  gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
+  // Texture rows are stored top row first, so GL's rows come out top-down.
+  gl::ReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  return true;
+}
+
+void GLContext::Flush() { gl::Flush(); }

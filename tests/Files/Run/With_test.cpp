@@ -1,0 +1,189 @@
+// With-blocks over instances, objects and structs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCode.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/RefString.h"
+#include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_With.h"
+#include "support/InstanceFixture.h"
+
+namespace {
+
+// Objects: 0 "enemy", 1 "boss" child of enemy, 2 "wall".
+class WithBlocks : public InstanceFixture {
+ protected:
+  void SetUp() override {
+    InstanceFixture::SetUp();
+    AddObject(0, "enemy");
+    AddObject(1, "boss", 0);
+    AddObject(2, "wall");
+    Link();
+  }
+
+  // Runs a with-block the way compiled code does and lists the selves visited.
+  std::vector<CInstance*> Visit(const RValue& target, CInstance*& self, CInstance*& other,
+                                std::vector<CInstance*>* others = nullptr) {
+    std::vector<CInstance*> seen;
+    WithIterator it;
+    if (WithIterator_Begin(&it, &self, &other, &target) > 0) {
+      do {
+        seen.push_back(self);
+        if (others) others->push_back(other);
+      } while (WithIterator_Next(&it, &self));
+    }
+    WithIterator_End(&it, &self, &other);
+    return seen;
+  }
+};
+
+TEST_F(WithBlocks, AllRunsInReverseRoomOrder) {
+  CInstance* a = m_room->CreateInstance(0, 0, 0);
+  CInstance* b = m_room->CreateInstance(0, 0, 2);
+  CInstance* c = m_room->CreateInstance(0, 0, 1);
+  CInstance* self = a;
+  CInstance* other = b;
+  std::vector<CInstance*> others;
+  EXPECT_EQ(Visit(RValue_MakeReal(-3), self, other, &others), (std::vector<CInstance*>{c, b, a}));
+  EXPECT_EQ(others, (std::vector<CInstance*>{a, a, a}));
+  EXPECT_EQ(self, a);
+  EXPECT_EQ(other, b);
+  EXPECT_EQ(WithList_Count(), 0);
+}
+
+TEST_F(WithBlocks, TargetsThatRunNothingLeaveSelfAndOther) {
+  CInstance* a = m_room->CreateInstance(0, 0, 0);
+  CInstance* self = a;
+  CInstance* other = nullptr;
+  for (double target : {-4.0, -5.0, -7.0, -8.0, 999999.0, 77.0}) {
+    WithIterator it;
+    const int32_t n = WithIterator_Begin(&it, &self, &other, &(const RValue&)RValue_MakeReal(target));
+    EXPECT_LE(n, 0) << target;
+    WithIterator_End(&it, &self, &other);
+    EXPECT_EQ(self, a) << target;
+    EXPECT_EQ(other, nullptr) << target;
+  }
+  // An object without instances.
+  EXPECT_TRUE(Visit(RValue_MakeReal(2), self, other).empty());
+  EXPECT_EQ(self, a);
+}
+
+TEST_F(WithBlocks, SelfOtherAndInstanceIds) {
+  CInstance* a = m_room->CreateInstance(0, 0, 0);
+  CInstance* b = m_room->CreateInstance(0, 0, 2);
+  CInstance* self = a;
+  CInstance* other = b;
+  std::vector<CInstance*> others;
+  EXPECT_EQ(Visit(RValue_MakeReal(-2), self, other, &others), (std::vector<CInstance*>{b}));
+  EXPECT_EQ(others, (std::vector<CInstance*>{a}));
+  EXPECT_EQ(self, a);
+  EXPECT_EQ(other, b);
+  others.clear();
+  EXPECT_EQ(Visit(RValue_MakeReal(-1), self, other, &others), (std::vector<CInstance*>{a}));
+  EXPECT_EQ(others, (std::vector<CInstance*>{a}));
+  RValue id;
+  RValue_SetInt32(&id, b->m_id);
+  EXPECT_EQ(Visit(id, self, other), (std::vector<CInstance*>{b}));
+  b->SetDeactivated(true);
+  EXPECT_TRUE(Visit(id, self, other).empty());
+}
+
+TEST_F(WithBlocks, ObjectTargetsVisitDescendantsAndEachInstanceOnce) {
+  CInstance* e1 = m_room->CreateInstance(0, 0, 0);
+  CInstance* boss = m_room->CreateInstance(0, 0, 1);
+  CInstance* e2 = m_room->CreateInstance(0, 0, 0);
+  CInstance* wall = m_room->CreateInstance(0, 0, 2);
+  CInstance* self = wall;
+  CInstance* other = nullptr;
+  EXPECT_EQ(Visit(RValue_MakeReal(0), self, other), (std::vector<CInstance*>{e2, boss, e1}));
+  // Deactivated this step: skipped. Activated this step (also on the
+  // object's list): visited once.
+  e2->SetDeactivated(true);
+  Run_RecordActivation(e2);
+  Run_RecordActivation(e1);
+  EXPECT_EQ(Visit(RValue_MakeReal(0), self, other), (std::vector<CInstance*>{e1, boss}));
+  // Changed into the object this step.
+  Run_RecordObjectChange(wall);
+  wall->m_objectIndex = 0;
+  EXPECT_EQ(Visit(RValue_MakeReal(0), self, other), (std::vector<CInstance*>{e1, wall, boss}));
+}
+
+TEST_F(WithBlocks, StructValuesRunOnceAndBadTargetsAreReported) {
+  CInstance* a = m_room->CreateInstance(0, 0, 0);
+  QBObjectBase* st = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+  RValue target;
+  target.v64 = 0;
+  target.pObj = st;
+  target.flags = 0;
+  target.kind = VALUE_OBJECT;
+  CInstance* self = a;
+  CInstance* other = nullptr;
+  std::vector<CInstance*> others;
+  const auto seen = Visit(target, self, other, &others);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<QBObjectBase*>(seen[0]), st);
+  EXPECT_EQ(others[0], a);
+  EXPECT_EQ(self, a);
+  GC_FreeObject(st, false);
+
+  RValue undefined;
+  RValue_SetUndefined(&undefined);
+  {
+    ErrorSuppressScope suppress;
+    EXPECT_TRUE(Visit(undefined, self, other).empty());
+    EXPECT_TRUE(suppress.Raised());
+    EXPECT_STREQ(Error_LastReportText(), "invalid with reference");
+  }
+  EXPECT_EQ(self, a);
+}
+
+TEST_F(WithBlocks, WithBlockRestoresSelfAndOtherWhenAnExceptionLeavesTheBody) {
+  CInstance* a = m_room->CreateInstance(0, 0, 0);
+  m_room->CreateInstance(0, 0, 0);
+  CInstance* self = a;
+  CInstance* other = nullptr;
+  try {
+    WithBlock with(self, other, RValue_MakeReal(0));
+    ASSERT_EQ(with.Count(), 2);
+    EXPECT_NE(self, a);
+    Error_Report("boom");
+  } catch (const QBTSLException& e) {
+    RValue v = e.m_value;
+    RValue_Free(&v);
+  }
+  EXPECT_EQ(self, a);
+  EXPECT_EQ(other, nullptr);
+}
+
+// The frame every compiled function keeps: stack record and array owner are
+// put back when an exception passes through it.
+TEST_F(WithBlocks, CompiledFunctionFrameRestoresOnException) {
+  StackTraceRecord* head = nullptr;
+  CompiledGameDescriptor d{};
+  d.stackTraceHead = &head;
+  CompiledGame_Attach(&d);
+  CInstance* a = m_room->CreateInstance(0, 0, 0);
+  const int64_t owner = Array_SetCurrentOwner(12345);
+  try {
+    CompiledFunctionFrame outer("tsl_Object_enemy_Step_0", a);
+    outer.Line(4);
+    EXPECT_EQ(g_CurrentArrayOwner, Array_OwnerOf(a));
+    CompiledFunctionFrame inner("tsl_Object_enemy_Create_0", nullptr);
+    EXPECT_EQ(head->previous->line, 4);
+    EXPECT_STREQ(head->name, "tsl_Object_enemy_Create_0");
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_EQ(head, nullptr);
+  EXPECT_EQ(g_CurrentArrayOwner, 12345);
+  Array_RestoreCurrentOwner(owner);
+  CompiledGame_Detach();
+}
+
+}  // namespace
