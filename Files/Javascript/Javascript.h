@@ -27,10 +27,12 @@ int F_JS_ToNumber(RValue* out, const RValue* in, bool keepInt64);
 bool JS_IsFunctionObject(const QBObjectBase* object);
 // True when the value is a function object.
 bool JS_IsCallable(const RValue* value);
-// Calls a callable value with this = other = self; returns true when it ran.
-bool JS_Call(QBObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args);
+// Calls a callable value with this = other = self: 0 done, 1 not a function
+// object (result untouched), 2 a script exception is on its way to a handler.
+int JS_Call(QBObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args);
 // Reads a named property (getters called); the result stays unset when absent.
-// Returns the kind of the result.
+// Returns the kind of the result. The result is the caller's own value:
+// release it.
 int JS_GetPropertyValue(QBObjectBase* object, RValue* result, const char* name);
 
 // The default "toString" method of structs (also the "toString" member of

@@ -66,7 +66,7 @@ class QuboTest : public ::testing::Test {
 
 TEST_F(QuboTest, TheTableRegistersEveryNameOnce) {
   InitQuboFunctions();
-  ASSERT_EQ(Function_GetCount(), 516);
+  ASSERT_EQ(Function_GetCount(), 516 + 32);  // the family's rows, then the script library's internals
   std::set<std::string> names;
   int32_t otherPlatforms = 0;
   for (int32_t i = 0; i < Function_GetCount(); ++i) {
