@@ -34,7 +34,7 @@
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
-#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsPools.h"
@@ -350,7 +350,7 @@ void Run_GameEnd() {
     g_GCRoomRunning = false;
     if (Extension_RunFinalisers()) {
       Window_SetCursor(0);
-      Audio_StopAll();
+      Audio_StopAll(true);
       Draw_ResetState();
       CollisionTree_Destroy();
       GC_Collect(3, -1, true);

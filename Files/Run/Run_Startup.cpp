@@ -259,6 +259,7 @@ bool PrepareGame() {
     return false;
   if (!PrepareStep("Sound_Prepare() \n", &SoundPrepareStep, "Failed to prepare the sounds.")) return false;
   if (!PrepareStep(nullptr, &Sequence_BindEventScripts, "Failed to prepare Sequences")) return false;
+  Audio_Prepare();
   g_LoaderConsole->Output("InitGraphics() \n");
   if (g_GR.device) GPUState_Push();
   g_LoaderConsole->Output("Finished PrepareGame() \n");

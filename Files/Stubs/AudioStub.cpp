@@ -1,33 +1,43 @@
-// Stand-in for audio, legacy sound and the audio system alike: the sound
-// chunks are not read, no device is opened, nothing plays, the audio family
-// registers no built-ins, and the system's status event is never posted (the
-// system never becomes available).
-#include "Files/Function/Function_Families.h"
+// Stand-in for the parts of the audio system that are not built: the Ogg
+// stream player (compressed and streamed sounds played while they decode),
+// emitters and the listener, audio group files, buffer sounds, play queues,
+// streams, sync groups and recording. A sound that needs the stream player
+// never starts a voice (PlaySound answers -1, the player's "cannot play"); no
+// channel exists for the other stream calls to act on; no emitter exists; and
+// each built-in of these parts is a run-time error naming it. Whole-sound Ogg
+// decoding (decompress-on-load) does not need the stream player.
+#include "Files/Code/Function.h"
+#include "Files/Sound/Audio_Functions.h"
 #include "Files/Sound/Audio_Main.h"
-#include "Files/Sound/Sound_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Stubs/StandIn.h"
 
 namespace {
-constinit StandIn s_standIn("Audio");
+constinit StandIn s_standIn("Audio streams, groups and emitters");
 }  // namespace
 
-void Sound_Clear() { s_standIn.Missing(); }
-bool Sound_Init(uint8_t*, uint32_t, uint8_t*) { return s_standIn.IgnoreChunk("SOND"); }
-bool Wave_Init(uint8_t*, uint32_t, uint8_t*) { return s_standIn.IgnoreChunk("AUDO"); }
-bool Audio_Load(uint8_t*, uint32_t, uint8_t*) { return s_standIn.IgnoreChunk("SOND"); }
-bool AudioGroup_Load(uint8_t*, uint32_t, uint8_t*) { return s_standIn.IgnoreChunk("AGRP"); }
-bool Audio_WAVs(uint8_t*, uint32_t, uint8_t*, int32_t) { return s_standIn.IgnoreChunk("AUDO"); }
+COggAudio g_OggAudio;
 
-void SoundSlot_Startup() { s_standIn.Missing(); }
-void SoundSlot_Init() { s_standIn.Missing(); }
-void SoundSlot_Quit() { s_standIn.Missing(); }
-// No sound was read, so there is none to preload.
-bool Sound_Prepare() { return true; }
-void Sound_Tick() { s_standIn.Missing(); }
-void Sound_FreeAll() { s_standIn.Missing(); }
+void COggAudio::Init(int32_t, int32_t) {}
+void COggAudio::Shutdown() {}
+void COggAudio::Tick(CAudioVoice**, int32_t) {}
+int32_t COggAudio::PlaySound(int32_t, CAudioSound*, bool, float, uint32_t, int32_t) {
+  s_standIn.Missing();
+  return -1;
+}
+void COggAudio::StopChannel(int32_t) {}
+void COggAudio::PauseChannel(int32_t) {}
+void COggAudio::ResumeChannel(int32_t) {}
+void COggAudio::SeekChannel(int32_t, float) {}
+// The length, rate and channels stay unknown.
+void COggAudio::ReadInfo(CAudioSound*) { s_standIn.Missing(); }
+bool COggAudio::GetChannel(int32_t, int32_t, OggChannelInfo*) { return false; }
 
-void Audio_PostSystemStatusEvent() { s_standIn.Missing(); }
-void Audio_StopAll() { s_standIn.Missing(); }
-
-void InitAudioFunctions() { s_standIn.Missing(); }
 int32_t Audio_CountEmitters() { return 0; }
+
+void F_AudioPositional(RValue*, CInstance*, CInstance*, int32_t, RValue*) {
+  s_standIn.MissingBuiltin(Function_RunningName());
+}
+void F_AudioGroupsAndBuffers(RValue*, CInstance*, CInstance*, int32_t, RValue*) {
+  s_standIn.MissingBuiltin(Function_RunningName());
+}
