@@ -3,6 +3,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 
@@ -82,7 +83,7 @@ void GR_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
     b.depthEnable = 0;
   }
   g_StateManager.flags |= SMF_BLEND | SMF_DEPTHSTENCIL | SMF_RASTERIZER | SMF_ALPHATEST;
-  if (g_GRBatchHooks.suspendShader) g_GRBatchHooks.suspendShader();
+  Shader_Suspend();
   if (t.count > 1) {
     for (int i = 0; i < t.count; ++i) {
       Surface_SelectTarget(i);
@@ -97,5 +98,5 @@ void GR_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
     GR_InvalidateCullRect();
   }
   GR_D3D_RestoreStateBlock();
-  if (g_GRBatchHooks.resumeShader) g_GRBatchHooks.resumeShader();
+  Shader_Resume();
 }

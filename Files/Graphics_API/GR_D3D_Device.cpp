@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/GR_RenderTargets.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_Textures.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 
@@ -236,7 +237,7 @@ bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uin
 
   GR_D3D_CreateFrameTarget();
   GR_D3DTexture_CreateDefaults();
-  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  GR_CreateBuiltinShaders();
   g_StateManager.SetAll();
 
   g_GR.textureInterpolation = (flags & 8) != 0;
@@ -272,13 +273,13 @@ bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t f
   // Without any device nothing can be drawn: start-up fails.
   if (!GR_D3D_InitDisplay(window, g_GRView.defaultViewW, g_GRView.defaultViewH, flags)) return false;
 
-  if (g_GRHooks.resetViewState) g_GRHooks.resetViewState();
+  GR_Matrices_ResetView(g_GR.backBufferWidth, g_GR.backBufferHeight);
   GR_Texture_ResetTable();
   GPUState_Init();
   GR_ResetRenderStates();
   g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
   GR_D3D_ClearTargets(0, 1.0f, 0);
-  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  GR_FlushBatch();
   GR_D3D_SetViewport(0, 0, g_GR.currentWidth, g_GR.currentHeight);
   if (g_GR.defaultTexture == -1) {
     const uint32_t white = 0xFFFFFFFFu;
@@ -394,7 +395,7 @@ void Window_Resize() {
   GR_D3D_CreateFrameTarget();
   if (g_GR.context && g_GR.frameTargetView)
     g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
-  if (g_GRHooks.setDefaultView) g_GRHooks.setDefaultView(g.currentWidth, g.currentHeight);
+  GR_SetDefaultView(g.currentWidth, g.currentHeight);
   GR_D3D_ClearTargets(0, 1.0f, 0);
   g.pendingWidth = g.pendingHeight = -1;
 }
@@ -404,7 +405,7 @@ namespace {
 void ReleaseDeviceObjects() {
   GR_D3D_ReleaseFrameTarget();
   GR_D3DTexture_FlushAll(true);
-  if (g_GRHooks.releaseDeviceObjects) g_GRHooks.releaseDeviceObjects();
+  GR_DynVB_ReleaseAll();
   g_StateManager.ReleaseAll();
   GR_D3D_ReleaseBlitObjects();
 }
@@ -430,7 +431,7 @@ void GR_D3D_HandleDeviceLost() {
   GR_D3D_CreateSwapChain(g_GR.window, g_GR.swapWidth, g_GR.swapHeight, g_GR.initFlags);
   GR_D3D_CreateFrameTarget();
   GR_D3DTexture_CreateDefaults();
-  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  GR_CreateBuiltinShaders();
   g_StateManager.SetAll();
 }
 

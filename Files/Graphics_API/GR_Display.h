@@ -5,7 +5,7 @@
 // full-screen changes are only requested here: the device's frame start
 // applies them (Window_Resize, Files/Graphics_API/GR_D3D.h), and the window
 // procedure writes the device state's pending size and countdown itself.
-// Full screen is the SDL window's borderless desktop full screen, so the
+// Full screen is the window layer's borderless desktop full screen, so the
 // display's own mode is never switched. Main thread only.
 #pragma once
 

@@ -1,16 +1,21 @@
 // The main window: creation, window procedure and message pump.
 #include "Files/Runner/MainWindow.h"
 
+#include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
+#include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Stubs/InputStub.h"
-#include "Files/Stubs/PlatformServicesStub.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Runner/GameData.h"
+#include "Linux/Dialog/Dialog.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
+#include "Platform/EngineSettings.h"
 
 bool g_WindowHasFocus = false;
 
@@ -116,7 +121,7 @@ bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* display
   else if (headerOptions & GAME_OPTION_RESIZABLE) options |= PLATFORM_WINDOW_RESIZABLE;
   const bool fullscreen = (headerOptions & GAME_OPTION_FULLSCREEN) != 0;
   if (fullscreen) options |= PLATFORM_WINDOW_FULLSCREEN;
-  const bool showCursor = (headerOptions & GAME_OPTION_SHOW_CURSOR) && g_OptionShowCursor;
+  const bool showCursor = (headerOptions & GAME_OPTION_SHOW_CURSOR) && g_GameOptions.ShowCursor;
   if (!showCursor) options |= PLATFORM_WINDOW_HIDE_CURSOR;
 
   g_LoaderConsole->Output("CreateWindowEx\n");
@@ -250,7 +255,7 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
       IO_OnChar(int(m.wParam));
       return 0;
     case WM_SYSCOMMAND:
-      if ((m.wParam & 0xFFF0) == SC_KEYMENU && m.lParam == 13 && g_OptionAllowFullscreenKey)
+      if ((m.wParam & 0xFFF0) == SC_KEYMENU && m.lParam == 13 && g_GameOptions.AltEnterTogglesFullScreen)
         Window_SetFullscreen(!Window_GetFullscreen());
       return Default(m);
     case WM_SIZING:
@@ -287,3 +292,11 @@ void Win32_ProcessMessages() {
 }
 
 void Win32_PostQuit() { PlatformWindow_PostMessage(WM_QUIT, 0, 0); }
+
+void ShowMessageUtf8(const char* text) {
+  if (g_HeadlessRun || !g_ErrorDialogsEnabled) {
+    g_ReleaseConsole->Output("%s\n", text ? text : "");
+    return;
+  }
+  Dialog_ShowMessage(g_GameDisplayName ? g_GameDisplayName : "", text);
+}

@@ -1,16 +1,15 @@
-// Stand-in for the room drawing's view set-up: no camera view is set up for a
-// surface target and no GUI transform is put back after one.
+// Stand-in for the room drawing: no frame of a room is drawn, so no draw
+// event runs and no view is ever being drawn (view_current stays 0); no
+// camera view is set up for a surface target and no GUI transform is put back
+// after one.
 #include "Files/Room/Room_Draw.h"
-#include "Platform/Console.h"
+#include "Files/Stubs/StandIn.h"
 
 namespace {
-void NoteMissing() {
-  static bool noted = false;
-  if (noted) return;
-  noted = true;
-  if (g_DebugConsole) g_DebugConsole->Output("Room drawing: not available in this build\n");
-}
+constinit StandIn s_standIn("Room drawing");
 }  // namespace
 
-void Room_SetupViewForCamera(float, float, float, float, float) { NoteMissing(); }
-void Draw_SetGUITransform() { NoteMissing(); }
+void Room_DrawFrame() { s_standIn.Missing(); }
+int32_t Room_ViewCurrent() { return 0; }
+void Room_SetupViewForCamera(float, float, float, float, float) { s_standIn.Missing(); }
+void Draw_SetGUITransform() { s_standIn.Missing(); }

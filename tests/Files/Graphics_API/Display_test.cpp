@@ -251,7 +251,6 @@ TEST(DisplayOnSDL, FullScreenIsTheDesktopsAndComesBack) {
   CaptureConsole log(&g_ReleaseConsole);
   g_GRHooks = GR_DeviceHooks{};
   g_GRHooks.showMessage = [](const char*) {};
-  GR_VertexBatch_InstallDeviceHooks();
   if (!MainWindow_Create(160, 120, GAME_OPTION_RESIZABLE, "Game")) GTEST_SKIP() << "no SDL window here";
   SDL_Window* sdl = PlatformWindow_Handle()->sdl;
   ASSERT_TRUE(GR_D3D_Init(PlatformWindow_Handle(), 160, 120, 0));
