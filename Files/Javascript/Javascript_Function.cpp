@@ -20,7 +20,6 @@
 #include "Files/Script/Script.h"
 
 RValue g_JSObjectConstructor = {};
-QBObjectBase* g_JSStringPrototype = nullptr;
 
 namespace {
 

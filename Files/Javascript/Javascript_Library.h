@@ -138,3 +138,8 @@ void JS_String_GetOwnProperty(QBObjectBase* object, RValue* result, const char* 
 // The simple case mappings of a code point (the code point itself when it has none).
 uint32_t JS_ToUpperCodePoint(uint32_t codePoint);
 uint32_t JS_ToLowerCodePoint(uint32_t codePoint);
+// The String methods over regular expressions.
+void JS_String_Match(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_String_Replace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_String_Search(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_String_Split(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
