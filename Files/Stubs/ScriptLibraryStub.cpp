@@ -17,7 +17,6 @@ void JS_String_Replace(RValue*, CInstance*, CInstance*, int, RValue*) { s_standI
 void JS_String_Search(RValue*, CInstance*, CInstance*, int, RValue*) { s_standIn.MissingBuiltin("search"); }
 void JS_String_Split(RValue*, CInstance*, CInstance*, int, RValue*) { s_standIn.MissingBuiltin("split"); }
 
-void JS_InitArray() { s_standIn.Missing(); }
 void JS_InitMath() { s_standIn.Missing(); }
 void JS_InitBoolean() { s_standIn.Missing(); }
 void JS_InitError() { s_standIn.Missing(); }
