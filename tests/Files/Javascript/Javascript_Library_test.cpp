@@ -473,3 +473,25 @@ TEST_F(JSLibraryTest, BooleanAndStringCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JSLibraryTest, TheLibrarySurvivesAFullCollection) {
+  GC_CollectAll();
+  GC_StopThread();
+  // Every prototype is still reachable from the global object and works.
+  EXPECT_STREQ(g_JSObjectPrototype->m_class, "[[Object]]");
+  EXPECT_STREQ(g_JSFunctionPrototype->m_class, "[[Function]]");
+  EXPECT_STREQ(g_JSArrayPrototype->m_class, "[[Array]]");
+  EXPECT_STREQ(g_JSStringPrototype->m_class, "[[String]]");
+  EXPECT_EQ(Get(g_JSObjectPrototype, "constructor").pObj, Global("Object"));
+  QBObjectBase* tq = Global("tq");
+  ASSERT_NE(tq, nullptr);
+  EXPECT_TRUE(JS_IsFunctionObject(Get(tq, "@@instanceof@@").pObj));
+  RValue made = Call(&JS_Object_Call, {S("ab")});
+  ASSERT_EQ(made.Kind(), uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(made.pObj->m_prototype, g_JSStringPrototype);
+  EXPECT_EQ(Get(made.pObj, "length").val, 2.0);
+}
+
+}  // namespace
