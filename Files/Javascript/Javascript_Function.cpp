@@ -62,6 +62,8 @@ CScriptRef* JS_AddMethod(QBObjectBase* holder, const char* name, BuiltinRoutine 
 }
 
 void JS_InitPrototypes() {
+  // The objects of a library built before belonged to an earlier global object.
+  JS_ResetLibrary();
   JS_InitFunction();
   JS_InitGlobal();
   JS_InitObject();

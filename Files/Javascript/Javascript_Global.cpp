@@ -106,12 +106,12 @@ bool JS_IsBuiltinVariableName(const char* name) {
 }
 
 void JS_InitGlobal() {
-  QBObjectBase* global = g_GlobalObject;
-  if (!global) return;
-  GCRootScope root(global);
   RValue_SetUndefined(&g_JSUndefinedValue);
   RValue_SetReal(&g_JSGlobalNaN, NaN());
   RValue_SetReal(&g_JSInfinityValue, std::bit_cast<double>(kInfinityBits));
+  QBObjectBase* global = g_GlobalObject;
+  if (!global) return;
+  GCRootScope root(global);
   global->AddRValue("undefined", &g_JSUndefinedValue, 0);
   global->AddRValue("NaN", &g_JSGlobalNaN, 0);
   global->AddRValue("Infinity", &g_JSInfinityValue, 0);

@@ -182,14 +182,23 @@ void JS_String_GetOwnProperty(QBObjectBase* object, RValue* result, const char* 
   if (index < length) {
     const RValue* text = object->FindValue("[[PrimitiveValue]]");
     const uint32_t unit = JS_UTF8_CodeUnitAt(text ? RValue_GetString(text) : "", static_cast<int32_t>(index));
-    // The result is a borrowed copy by the hook's rule: keep the text alive on the object.
-    RValue unitValue = RValue_MakeReal(unit);
-    RValue character;
-    RValue_SetUndefined(&character);
-    JS_String_FromCharCode(&character, nullptr, nullptr, 1, &unitValue);
-    object->AddRValue("[[CharAt]]", &character, 0);
-    RValue_Free(&character);
-    *result = *object->FindValue("[[CharAt]]");
+    // The hook's result is a borrowed copy: the character's text is kept on
+    // the object under an internal name, made once per position.
+    char cacheName[32];
+    std::snprintf(cacheName, sizeof cacheName, "[[CharAt_%d]]", static_cast<int32_t>(index));
+    const RValue* cached = object->FindValue(cacheName);
+    if (!cached || cached->Kind() != VALUE_STRING) {
+      const RValue* text = object->FindValue("[[PrimitiveValue]]");
+      const uint32_t unit = JS_UTF8_CodeUnitAt(text ? RValue_GetString(text) : "", static_cast<int32_t>(index));
+      RValue unitValue = RValue_MakeReal(unit);
+      RValue character;
+      RValue_SetUndefined(&character);
+      JS_String_FromCharCode(&character, nullptr, nullptr, 1, &unitValue);
+      object->AddRValue(cacheName, &character, 0);
+      RValue_Free(&character);
+      cached = object->FindValue(cacheName);
+    }
+    *result = *cached;
     result->flags = PROPERTY_ENUMERABLE;
   } else {
     RValue_SetUndefined(result);
