@@ -495,3 +495,50 @@ TEST_F(JSLibraryTest, TheLibrarySurvivesAFullCollection) {
 }
 
 }  // namespace
+
+#include <json-c/json.h>
+
+#include "Files/Javascript/Javascript_JSON.h"
+#include "Files/Support/Support_Json.h"
+
+namespace {
+
+TEST_F(JSLibraryTest, StructsBecomeJSONAndJSONBecomesObjects) {
+  QBObjectBase* o = NewObject();
+  Keep(ObjectValue(o));
+  Define(o, "a", Real(1), PROPERTY_ASSIGNED);
+  Define(o, "hidden", Real(2), PROPERTY_HIDDEN);
+  Define(o, "self", ObjectValue(o), PROPERTY_ASSIGNED);  // met again inside itself: null
+  RValue value = ObjectValue(o);
+  json_object* json = Json_FromValue(&value);
+  ASSERT_NE(json, nullptr);
+  EXPECT_EQ(json_object_object_length(json), 2);
+  json_object* member = nullptr;
+  EXPECT_TRUE(json_object_object_get_ex(json, "a", &member));
+  EXPECT_EQ(json_object_get_double(member), 1.0);
+  EXPECT_TRUE(json_object_object_get_ex(json, "self", &member));
+  EXPECT_EQ(member, nullptr);
+  json_object_put(json);
+
+  json_object* parsed = json_tokener_parse(R"({"z": [1, "two", {"k": true}], "y": null})");
+  ASSERT_NE(parsed, nullptr);
+  RValue result;
+  RValue_SetUndefined(&result);
+  JSON_ToValue(parsed, &result);
+  json_object_put(parsed);
+  Keep(result);
+  ASSERT_EQ(result.Kind(), uint32_t(VALUE_OBJECT));
+  std::vector<std::string> names = ForIn(result);
+  EXPECT_EQ(names, std::vector<std::string>({"z", "y"}));
+  RValue z = Get(result.pObj, "z");
+  ASSERT_EQ(z.Kind(), uint32_t(VALUE_OBJECT));
+  EXPECT_STREQ(z.pObj->m_class, "Array");
+  QBObjectBase* store = JS_ElementStore(z.pObj);
+  ASSERT_EQ(store->m_numVars, 3);
+  EXPECT_EQ(Text(store->m_yyvars[1]), "two");
+  EXPECT_EQ(store->m_yyvars[1].flags, PROPERTY_HIDDEN);
+  EXPECT_EQ(Get(store->m_yyvars[2].pObj, "k").val, 1.0);
+  EXPECT_EQ(Get(result.pObj, "y").Kind(), uint32_t(VALUE_UNDEFINED));
+}
+
+}  // namespace
