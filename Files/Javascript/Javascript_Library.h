@@ -101,6 +101,8 @@ double Date_DayFromYear(double year);
 double Date_TimeFromYear(double year);
 double Date_DaysInYear(double year);
 double Date_YearFromTime(double time);
+// The day of the month, 1-31.
+double Date_DateFromTime(double time);
 
 // One captured substring of a match: byte offsets into the subject and its
 // text (null when the substring did not take part).

@@ -116,6 +116,29 @@ double Date_YearFromTime(double t) {
   return year;
 }
 
+namespace {
+
+// The month (0 January .. 11 December) of a day within a year.
+int MonthOfDay(double day, double leap) {
+  static constexpr double kEnds[11] = {31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  if (day < 31) return 0;
+  for (int m = 1; m < 11; ++m)
+    if (day < kEnds[m] + leap) return m;
+  return 11;
+}
+
+}  // namespace
+
+double Date_DateFromTime(double t) {
+  if (!std::isfinite(t)) return t;
+  const double y = Date_YearFromTime(t);
+  const double d = std::floor(t / kMsPerDay) - Date_DayFromYear(y);
+  const double leap = Date_DaysInYear(y) != 365 ? 1 : 0;
+  static constexpr double kOffsets[12] = {-1, 30, 58, 89, 119, 150, 180, 211, 242, 272, 303, 333};
+  const int month = MonthOfDay(d, leap);
+  return month == 0 ? d + 1 : (month == 1 ? d - 30 : d - kOffsets[month] - leap);
+}
+
 // ---------------------------------------------------------------------------
 // Replacement texts
 

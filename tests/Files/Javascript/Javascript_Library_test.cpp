@@ -416,6 +416,13 @@ TEST_F(JSLibraryTest, DayArithmetic) {
   EXPECT_EQ(Date_YearFromTime(Date_TimeFromYear(2001)), 2001.0);
   EXPECT_EQ(Date_YearFromTime(Date_TimeFromYear(2001) - 1), 2000.0);
   EXPECT_EQ(Date_YearFromTime(-1), 1969.0);
+  constexpr double kDay = 86400000.0;
+  const double leapYear = Date_TimeFromYear(2024);
+  EXPECT_EQ(Date_DateFromTime(leapYear + 59 * kDay), 29.0);   // February 29
+  EXPECT_EQ(Date_DateFromTime(leapYear + 60 * kDay), 1.0);    // March 1
+  EXPECT_EQ(Date_DateFromTime(Date_TimeFromYear(2023) + 59 * kDay), 1.0);  // March 1
+  EXPECT_EQ(Date_DateFromTime(leapYear + 365 * kDay), 31.0);  // December 31
+  EXPECT_EQ(Date_DateFromTime(-1), 31.0);
 }
 
 TEST_F(JSLibraryTest, ReplacementTextsExpandTheirDollarForms) {
