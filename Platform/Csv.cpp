@@ -56,12 +56,3 @@ CsvTable CSV_Parse(const char* text, size_t length) {
   if (!table.rows.empty()) table.columns = int(table.rows.front().size());
   return table;
 }
-
-int CSV_LoadToGrid(const char* fileName) {
-  // Waits for the ds grid pool and the file layer: once they exist this reads
-  // the file (File_ReadSaveFile, else File_ReadBundleFile), runs CSV_Parse,
-  // makes a grid of columns x rows with DS_CreateGrid and stores each cell as a
-  // string value (cells beyond the width dropped). Until then: no grid.
-  (void)fileName;
-  return -1;
-}

@@ -1,4 +1,5 @@
-// Comma-separated text: the parser and the loader behind load_csv.
+// Comma-separated text: the parser behind load_csv (the loader into a ds grid
+// is Files/Support/Support_Csv.h).
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,3 @@ struct CsvTable {
 // is a row with one empty cell; a line break at the very end opens no row, and
 // an empty text has no rows.
 CsvTable CSV_Parse(const char* text, size_t length);
-
-// Reads the file (save area first, then the program folder) into a new ds grid
-// of columns x rows and returns its index, or -1.
-int CSV_LoadToGrid(const char* fileName);

@@ -13,7 +13,6 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/RTree.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"

@@ -25,6 +25,3 @@ class CSkeletonSprite {
   void DrawFrame(float position, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                  float alpha);
 };
-
-// The skeleton runtime's last error text ("" when none).
-const char* SkeletonSprite_LastError();

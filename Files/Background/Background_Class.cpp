@@ -3,12 +3,13 @@
 #include "Files/Background/Background_Class.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/ImageDecode.h"
 #include "Files/Graphics/Textures.h"
-#include "Files/Graphics_API/GR_RenderTargets.h"
+#include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_TexturedQuads.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/IO/FileAccess.h"
@@ -241,7 +242,7 @@ void CBackground::Assign(const CBackground* source) {
 bool CBackground::ReadBackImage() {
   if (m_bitmap || !m_entry) return false;
   const TPageEntry e = *m_entry;
-  uint32_t* rows = GR_ReadTextureRect(GR_Texture_Get(e.tp), e.x, e.y, e.w, e.h);
+  uint8_t* rows = GR_ReadTextureRect(GR_Texture_Get(e.tp), e.x, e.y, e.w, e.h);
   if (!rows) return false;
   const int k = e.w > 0 ? std::max(1, e.cropWidth / e.w) : 1;
   const int w = std::max(1, e.fullWidth / k), h = std::max(1, e.fullHeight / k);
@@ -251,8 +252,8 @@ bool CBackground::ReadBackImage() {
     for (int col = 0; col < e.w; ++col) {
       const int x = tx + col, y = ty + row;
       if (x >= 0 && x < w && y >= 0 && y < h)
-        picture[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-            rows[static_cast<size_t>(row) * static_cast<size_t>(e.w) + static_cast<size_t>(col)];
+        std::memcpy(&picture[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)],
+            rows + (static_cast<size_t>(row) * static_cast<size_t>(e.w) + static_cast<size_t>(col)) * 4, 4);
     }
   MEM_FREE(rows);
   m_bitmap = CBitmap32::CreateFromPixels(reinterpret_cast<const uint8_t*>(picture.data()), w, h);

@@ -11,6 +11,7 @@
 #include "Files/IO/ChunkRecords.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/Http.h"
+#include "Files/IO/HttpImage.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -59,7 +60,8 @@ bool FileFound(const char* name) { return File_SaveExists(name) || File_BundleEx
 void StartImageRequest(const char* url, int32_t index, bool removeBackground, bool smooth, bool preload) {
   auto* request = new BackgroundImageRequest{index, (removeBackground ? 1 : 0) | (smooth ? 2 : 0) | (preload ? 4 : 0)};
   g_HttpLogErrors = true;
-  if (!Http_GetImage(url, Background_OnImageLoaded, Background_FreeImageRequest, request)) delete request;
+  // The request layer owns the record from here (its free routine deletes it).
+  Http_Get(url, Background_OnImageLoaded, Background_FreeImageRequest, request);
 }
 
 void DestroyAll() {
@@ -217,23 +219,24 @@ bool Background_Delete(int32_t index) {
   return true;
 }
 
-int32_t Background_OnImageLoaded(const ImageResponse& response, void* user, ImageLoadedEvent* event) {
+int32_t Background_OnImageLoaded(HTTP_REQ_CONTEXT* response, void* user, int32_t* mapIndex) {
   const auto* request = static_cast<const BackgroundImageRequest*>(user);
-  const bool bytes = response.data && response.length > 0;
-  event->id = request->index;
-  event->httpStatus = response.httpStatus;
-  event->status = bytes ? 0 : -1;
-  if (response.httpStatus == 200 && bytes && Used(request->index)) {
+  const ImageReply reply = ImageReply_Of(response);
+  *mapIndex = ImageReply_EventMap(reply, request->index);
+  if (reply.httpStatus == 200 && reply.length > 0 && Used(request->index)) {
     CBackground* b = s_backgrounds[static_cast<size_t>(request->index)];
     const bool rb = (request->flags & 1) != 0, smooth = (request->flags & 2) != 0, preload = (request->flags & 4) != 0;
-    const size_t size = static_cast<size_t>(response.length);
+    const size_t size = reply.length;
     bool ok = false;
-    if (Image_IsJPEG(response.data, size)) ok = b->LoadJPEG(response.data, size, rb, smooth, preload, !rb);
-    if (!ok && Image_IsGIF(response.data, size)) ok = b->LoadGIF(response.data, size, rb, smooth, preload, !rb);
-    if (!ok && Image_IsPNG(response.data, size)) ok = b->LoadPNG(response.data, size, rb, smooth, preload, !rb);
-    if (!ok) g_ReleaseConsole->Output("Failed to decode data in Sprite_Add %s\n", response.url ? response.url : "");
+    if (Image_IsJPEG(reply.data, size)) ok = b->LoadJPEG(reply.data, size, rb, smooth, preload, !rb);
+    if (!ok && Image_IsGIF(reply.data, size)) ok = b->LoadGIF(reply.data, size, rb, smooth, preload, !rb);
+    if (!ok && Image_IsPNG(reply.data, size)) ok = b->LoadPNG(reply.data, size, rb, smooth, preload, !rb);
+    if (!ok) g_ReleaseConsole->Output("Failed to decode data in Sprite_Add %s\n", reply.url);
   }
   return ASYNC_SUBTYPE_IMAGE_LOADED;
 }
 
-void Background_FreeImageRequest(void* request) { delete static_cast<BackgroundImageRequest*>(request); }
+void Background_FreeImageRequest(HTTP_REQ_CONTEXT* response) {
+  delete static_cast<BackgroundImageRequest*>(response->m_pUserData);
+  response->m_pUserData = nullptr;
+}

@@ -8,8 +8,7 @@
 #include <cstdint>
 
 class CBackground;
-struct ImageResponse;
-struct ImageLoadedEvent;
+struct HTTP_REQ_CONTEXT;
 
 // Empties the table before the data file is read.
 void Background_Clear();
@@ -52,7 +51,10 @@ struct BackgroundImageRequest {
   int32_t index;
   int32_t flags;  // bit 0 remove background, bit 1 smooth, bit 2 preload
 };
-// The image arrived (or failed): decodes it into the background when it came
-// with status 200, fills the event's values and answers the subtype (60).
-int32_t Background_OnImageLoaded(const ImageResponse& response, void* request, ImageLoadedEvent* event);
-void Background_FreeImageRequest(void* request);
+// The completion of the image request (asynchronous phase, main thread):
+// decodes the bytes into the background when they came with status 200, makes
+// the event map ("filename", "id", "http_status", "status") in *mapIndex
+// and answers the event subtype (60). The free routine then deletes the
+// request record.
+int32_t Background_OnImageLoaded(HTTP_REQ_CONTEXT* response, void* request, int32_t* mapIndex);
+void Background_FreeImageRequest(HTTP_REQ_CONTEXT* response);

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "Files/Code/Constants_Table.h"
+#include "Files/Function/Function_Resource.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Runner/MainWindow.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -49,14 +52,11 @@ std::string Trimmed(const char* text) {
 void ShowInvalid(const std::string& name) {
   char text[1024];
   std::snprintf(text, sizeof text, "Constant name %s  is not valid.", name.c_str());
-  g_pfnShowMessage(text);
+  ShowMessageUtf8(text);
 }
 
 }  // namespace
 
-int (*g_pfnResourceFindAssetByName)(const char* name) = nullptr;
-int (*g_pfnGameOptionConstantCount)() = nullptr;
-const char* (*g_pfnGameOptionConstantName)(int i) = nullptr;
 
 void Code_Constant_Init() {
   AppendRows(0, kDeviceConstantsBegin);
@@ -105,9 +105,8 @@ bool Code_Constant_AddDefinition(const char* name, const char*) {
 }
 
 bool Code_Constant_Prepare() {
-  const int count = g_pfnGameOptionConstantCount ? g_pfnGameOptionConstantCount() : 0;
-  for (int i = 0; i < count; ++i) {
-    const std::string trimmed = Trimmed(g_pfnGameOptionConstantName(i));
+  for (int32_t i = 0; i < g_GameOptions.ConstantCount; ++i) {
+    const std::string trimmed = Trimmed(g_GameOptions.ConstantNames[i]);
     if (!Code_Constant_IsValidName(trimmed.c_str())) {
       ShowInvalid(trimmed);
       return false;
@@ -129,7 +128,7 @@ bool Code_Constant_GetValue(const char* name, RValue* out) {
   out->flags = 0;
   out->kind = VALUE_REAL;
   if (!name) return false;
-  const int asset = g_pfnResourceFindAssetByName ? g_pfnResourceFindAssetByName(name) : -1;
+  const int asset = Resource_FindAssetByName(name, nullptr);
   if (asset >= 0) {
     out->val = asset;
     return true;
@@ -161,3 +160,10 @@ void Code_Constant_Free() {
 void Code_Constant_OnLoad() {}
 
 int Code_Constant_Count() { return s_count; }
+
+bool Code_Constant_GetEntry(int index, const char** name, const RValue** value) {
+  if (index < 0 || index >= s_count) return false;
+  *name = s_names[index];
+  *value = &s_values[index];
+  return true;
+}

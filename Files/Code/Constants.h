@@ -18,8 +18,6 @@ bool Code_Constant_GetValue(const char* name, RValue* out);
 void Code_Constant_Free();
 void Code_Constant_OnLoad();
 int Code_Constant_Count();
+// The name and value of constant i (0 .. count - 1); false outside the list.
+bool Code_Constant_GetEntry(int index, const char** name, const RValue** value);
 
-// Links to owners built elsewhere; null until they land.
-extern int (*g_pfnResourceFindAssetByName)(const char* name);  // index or -1
-extern int (*g_pfnGameOptionConstantCount)();
-extern const char* (*g_pfnGameOptionConstantName)(int i);

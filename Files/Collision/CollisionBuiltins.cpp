@@ -9,7 +9,7 @@
 #include "Files/Function/Function_Rows.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Stubs/DsListStub.h"
+#include "Files/Support/Support_DsPools.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ float F(RValue* args, int i) { return static_cast<float>(Arg_GetReal(args, i)); 
 // The list forms: the caller's list is looked up first; the hits' ids go to
 // it and the number of hits is the result.
 struct ListCall {
-  CDsList* list = nullptr;
+  CDS_List* list = nullptr;
   InstanceHits hits;
   bool Begin(RValue* result, RValue* args, int listArg) {
     RValue_SetReal(result, 0);

@@ -6,6 +6,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
+#include "Files/Run/Run_Motion.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -89,10 +90,8 @@ void Collision_ProcessEvents() {
     Perform_Event(a, b, EVENT_COLLISION, b->m_objectIndex);
     Perform_Event(b, a, EVENT_COLLISION, a->m_objectIndex);
     if (Solid(a) || Solid(b)) {
-      if (g_PathAdvanceHook) {
-        g_PathAdvanceHook(a);
-        g_PathAdvanceHook(b);
-      }
+      Motion_AdvancePath(a);
+      Motion_AdvancePath(b);
       a->SetPosition(a->m_x + a->m_hspeed, a->m_y + a->m_vspeed);
       b->SetPosition(b->m_x + b->m_hspeed, b->m_y + b->m_vspeed);
       if (a->CollisionInstance(b, true, true)) {

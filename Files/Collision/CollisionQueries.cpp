@@ -14,7 +14,7 @@
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Stubs/DsListStub.h"
+#include "Files/Support/Support_DsList.h"
 
 namespace {
 
@@ -311,13 +311,13 @@ double Instance_DistanceToObject(CInstance* self, CInstance* other, int32_t targ
   return best;
 }
 
-void InstanceList_AddToDsList(const InstanceHits& hits, CDsList* list, float cx, float cy, bool ordered) {
+void InstanceList_AddToDsList(const InstanceHits& hits, CDS_List* list, float cx, float cy, bool ordered) {
   if (!list) return;
   RValue v;
   if (!ordered) {
     for (CInstance* inst : hits) {
       RValue_SetReal(&v, static_cast<double>(inst->m_id));
-      DsList_Add(list, &v);
+      list->Add(&v);
     }
     return;
   }
@@ -331,6 +331,6 @@ void InstanceList_AddToDsList(const InstanceHits& hits, CDsList* list, float cx,
             [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) { return a.first < b.first; });
   for (const auto& e : byDistance) {
     RValue_SetReal(&v, static_cast<double>(e.second));
-    DsList_Add(list, &v);
+    list->Add(&v);
   }
 }

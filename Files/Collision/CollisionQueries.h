@@ -10,7 +10,7 @@
 #include <vector>
 
 class CInstance;
-class CDsList;
+class CDS_List;
 
 // The temporary list of the _list forms: every hit, in the order found.
 using InstanceHits = std::vector<CInstance*>;
@@ -46,4 +46,4 @@ double Instance_DistanceToObject(CInstance* self, CInstance* other, int32_t targ
 
 // Appends the ids of the hits to the caller's list, as reals: in the order
 // found, or nearest to (cx, cy) first.
-void InstanceList_AddToDsList(const InstanceHits& hits, CDsList* list, float cx, float cy, bool ordered);
+void InstanceList_AddToDsList(const InstanceHits& hits, CDS_List* list, float cx, float cy, bool ordered);

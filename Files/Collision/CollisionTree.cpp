@@ -14,7 +14,6 @@ CCollisionTree* g_CollisionTree = nullptr;
 bool g_AllInCollisionTree = false;
 int32_t g_CollisionPass = 0;
 CollisionPairList g_CollisionPairs;
-PathAdvanceHook g_PathAdvanceHook = nullptr;
 
 namespace {
 

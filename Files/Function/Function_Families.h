@@ -28,5 +28,7 @@ void VertexFormat_RegisterFunctions();
 void InitSteamFunctions();
 void InitPushFunctions();
 void InitQuboFunctions();
+void InitIAPFunctions();      // the in-app purchase stubs, from InitQuboFunctions
+void JS_RegisterInternals();  // the internal built-ins, from InitQuboFunctions
 void InitLiveTileFunctions();
 void Layer_RegisterFunctions();

@@ -7,9 +7,13 @@
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Display.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_RenderTargets.h"
+#include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_Textures.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 
@@ -27,7 +31,7 @@ void GR_D3D_ShowMessage(const char* text) {
     g_GRHooks.showMessage(text);
     return;
   }
-  if (!PlatformWindow_ShowMessageBox(text)) g_ReleaseConsole->Output("%s\n", text);
+  if (!PlatformWindow_ShowMessageBox(text, Window_GetCaption())) g_ReleaseConsole->Output("%s\n", text);
 }
 
 namespace {
@@ -191,34 +195,9 @@ void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height,
   g_GR.pendingWidth = g_GR.pendingHeight = -1;
 }
 
-void GR_D3D_CreateFrameTarget() {
-  GR_D3D_ReleaseFrameTarget();
-  if (!g_GR.device) return;
-  GPUTexture2DDesc d;
-  d.width = static_cast<uint32_t>(g_GR.backBufferWidth > 0 ? g_GR.backBufferWidth : 1);
-  d.height = static_cast<uint32_t>(g_GR.backBufferHeight > 0 ? g_GR.backBufferHeight : 1);
-  d.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
-  GR_CHECK(g_GR.device->CreateTexture2D(d, nullptr, 0, &g_GR.frameTarget), "GR_D3D_Device->CreateTexture2D");
-  if (!g_GR.frameTarget) return;
-  GR_CHECK(g_GR.device->CreateRenderTargetView(g_GR.frameTarget, &g_GR.frameTargetView),
-           "GR_D3D_Device->CreateRenderTargetView");
-  GR_CHECK(g_GR.device->CreateShaderResourceView(g_GR.frameTarget, &g_GR.frameTargetResource),
-           "GR_D3D_Device->CreateShaderResourceView");
-  d.format = GPUFormat::D24_UNorm_S8_UInt;
-  d.bindFlags = GPU_BIND_DEPTH_STENCIL;
-  GR_CHECK(g_GR.device->CreateTexture2D(d, nullptr, 0, &g_GR.frameDepth), "GR_D3D_Device->CreateTexture2D");
-  if (g_GR.frameDepth)
-    GR_CHECK(g_GR.device->CreateDepthStencilView(g_GR.frameDepth, &g_GR.frameDepthView),
-             "GR_D3D_Device->CreateDepthStencilView");
-}
+void GR_D3D_CreateFrameTarget() { GR_D3DTexture_RecreateScreen(); }
 
-void GR_D3D_ReleaseFrameTarget() {
-  ReleaseObject(g_GR.frameTargetView);
-  ReleaseObject(g_GR.frameTargetResource);
-  ReleaseObject(g_GR.frameTarget);
-  ReleaseObject(g_GR.frameDepthView);
-  ReleaseObject(g_GR.frameDepth);
-}
+void GR_D3D_ReleaseFrameTarget() { GR_D3DTexture_FreeScreen(); }
 
 void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil) {
   if (!g_GR.context) return;
@@ -258,7 +237,7 @@ bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uin
 
   GR_D3D_CreateFrameTarget();
   GR_D3DTexture_CreateDefaults();
-  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  GR_CreateBuiltinShaders();
   g_StateManager.SetAll();
 
   g_GR.textureInterpolation = (flags & 8) != 0;
@@ -294,13 +273,13 @@ bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t f
   // Without any device nothing can be drawn: start-up fails.
   if (!GR_D3D_InitDisplay(window, g_GRView.defaultViewW, g_GRView.defaultViewH, flags)) return false;
 
-  if (g_GRHooks.resetViewState) g_GRHooks.resetViewState();
+  GR_Matrices_ResetView(g_GR.backBufferWidth, g_GR.backBufferHeight);
   GR_Texture_ResetTable();
   GPUState_Init();
   GR_ResetRenderStates();
   g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
   GR_D3D_ClearTargets(0, 1.0f, 0);
-  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  GR_FlushBatch();
   GR_D3D_SetViewport(0, 0, g_GR.currentWidth, g_GR.currentHeight);
   if (g_GR.defaultTexture == -1) {
     const uint32_t white = 0xFFFFFFFFu;
@@ -309,7 +288,16 @@ bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t f
   return true;
 }
 
+namespace {
+// The viewport last given to the device.
+int s_viewport[4] = {0, 0, 0, 0};
+}  // namespace
+
 void GR_D3D_SetViewport(int x, int y, int width, int height) {
+  s_viewport[0] = x;
+  s_viewport[1] = y;
+  s_viewport[2] = width;
+  s_viewport[3] = height;
   if (!g_GR.context) return;
   const GPUViewport vp{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
                        static_cast<float>(height), 0.0f, 1.0f};
@@ -318,11 +306,14 @@ void GR_D3D_SetViewport(int x, int y, int width, int height) {
   g_GR.context->RSSetScissorRects(1, &scissor);
 }
 
-// ---------------------------------------------------------------------------
-void GR_RestoreWindowSize() {
-  if (g_GRHooks.applyStoredWindowSize) g_GRHooks.applyStoredWindowSize();
+void GR_D3D_GetViewport(int* x, int* y, int* width, int* height) {
+  if (x) *x = s_viewport[0];
+  if (y) *y = s_viewport[1];
+  if (width) *width = s_viewport[2];
+  if (height) *height = s_viewport[3];
 }
 
+// ---------------------------------------------------------------------------
 void GR_D3D_RunWindowCountdown() {
   if (g_GR.windowChangeCountdown > 1) {
     GR_RestoreWindowSize();
@@ -334,7 +325,7 @@ void GR_D3D_RunWindowCountdown() {
 }
 
 bool GR_StartFrame() {
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  Surface_FreeAllTextures();
   Window_Resize();
   GR_D3D_ClearTargets(0, 1.0f, 0);
   if (g_GRLayerMode) GPUState_Flush();
@@ -404,7 +395,7 @@ void Window_Resize() {
   GR_D3D_CreateFrameTarget();
   if (g_GR.context && g_GR.frameTargetView)
     g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
-  if (g_GRHooks.setDefaultView) g_GRHooks.setDefaultView(g.currentWidth, g.currentHeight);
+  GR_SetDefaultView(g.currentWidth, g.currentHeight);
   GR_D3D_ClearTargets(0, 1.0f, 0);
   g.pendingWidth = g.pendingHeight = -1;
 }
@@ -414,7 +405,7 @@ namespace {
 void ReleaseDeviceObjects() {
   GR_D3D_ReleaseFrameTarget();
   GR_D3DTexture_FlushAll(true);
-  if (g_GRHooks.releaseDeviceObjects) g_GRHooks.releaseDeviceObjects();
+  GR_DynVB_ReleaseAll();
   g_StateManager.ReleaseAll();
   GR_D3D_ReleaseBlitObjects();
 }
@@ -429,7 +420,7 @@ void GR_D3D_HandleDeviceLost() {
   }
   UnbindTargets();
   if (g_GR.context) g_GR.context->Flush();
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  Surface_FreeAllTextures();
   // GL objects go while their context still exists.
   ReleaseDeviceObjects();
   if (g_GR.device) g_GR.device->Release();
@@ -440,7 +431,7 @@ void GR_D3D_HandleDeviceLost() {
   GR_D3D_CreateSwapChain(g_GR.window, g_GR.swapWidth, g_GR.swapHeight, g_GR.initFlags);
   GR_D3D_CreateFrameTarget();
   GR_D3DTexture_CreateDefaults();
-  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  GR_CreateBuiltinShaders();
   g_StateManager.SetAll();
 }
 
@@ -459,7 +450,7 @@ void GR_D3D_Shutdown() {
   if (g_GR.device && g_GR.context) {
     UnbindTargets();
     g_GR.context->Flush();
-    if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+    Surface_FreeAllTextures();
     g_GR.device->Release();
   }
   GR_D3D_ReleaseDevice();
@@ -468,10 +459,11 @@ void GR_D3D_Shutdown() {
 void GR_Shutdown() {
   GR_Texture_Free(g_GR.defaultTexture);
   g_GR.defaultTexture = -1;
+  Surface_FreeAllTextures();
   GR_Texture_FreeAll();
   GR_D3DTexture_FreeDefaults();
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
   GR_D3D_Shutdown();
+  GR_RenderTargets_Reset();
 }
 
 // ---------------------------------------------------------------------------

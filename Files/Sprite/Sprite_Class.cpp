@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Textures.h"
-#include "Files/Graphics_API/GR_RenderTargets.h"
+#include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Runner/GameData.h"
 #include "Files/TimeLine/Sequence_SpriteRecord.h"
@@ -44,7 +45,7 @@ void PrintSpineError(const char* name) {
   static const char kBar[] = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
   static_assert(sizeof kBar == 79);
   g_DebugConsole->Output("%s%s", kBar, kBar);
-  g_DebugConsole->Output("Spine Error Detected: %s - %s\n", name ? name : "", SkeletonSprite_LastError());
+  g_DebugConsole->Output("Spine Error Detected: %s - %s\n", name ? name : "", SkeletonAnimation_LastError());
   g_DebugConsole->Output("%s%s", kBar, kBar);
 }
 
@@ -323,7 +324,7 @@ bool CSprite::ReadBackFrames() {
   std::vector<CBitmap32*> images;
   for (int32_t i = 0; i < m_frameCount; ++i) {
     const TPageEntry* e = i < static_cast<int32_t>(m_frameList.size()) ? m_frameList[static_cast<size_t>(i)] : nullptr;
-    uint32_t* rows = e ? GR_ReadTextureRect(GR_Texture_Get(e->tp), e->x, e->y, e->w, e->h) : nullptr;
+    uint8_t* rows = e ? GR_ReadTextureRect(GR_Texture_Get(e->tp), e->x, e->y, e->w, e->h) : nullptr;
     if (!rows) {
       for (CBitmap32* b : images) delete b;
       return false;
@@ -338,8 +339,8 @@ bool CSprite::ReadBackFrames() {
       for (int col = 0; col < e->w; ++col) {
         const int x = tx + col;
         if (x >= 0 && x < w)
-          picture[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-              rows[static_cast<size_t>(row) * static_cast<size_t>(e->w) + static_cast<size_t>(col)];
+          std::memcpy(&picture[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)],
+              rows + (static_cast<size_t>(row) * static_cast<size_t>(e->w) + static_cast<size_t>(col)) * 4, 4);
       }
     }
     MEM_FREE(rows);

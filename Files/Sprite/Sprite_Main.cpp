@@ -13,6 +13,7 @@
 #include "Files/IO/ChunkRecords.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/Http.h"
+#include "Files/IO/HttpImage.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
@@ -104,7 +105,9 @@ void StartImageRequest(const char* url, int32_t index, int32_t frameCount, bool 
                                          (precise ? 1 : 0) | (removeBackground ? 2 : 0) | (smooth ? 4 : 0) |
                                              (preload ? 8 : 0)};
   g_HttpLogErrors = true;
-  if (!Http_GetImage(url, Sprite_OnImageLoaded, Sprite_FreeImageRequest, request)) delete request;
+  // The request layer owns the record from here: a request it could not
+  // start yet waits in its list, and its free routine deletes the record.
+  Http_Get(url, Sprite_OnImageLoaded, Sprite_FreeImageRequest, request);
 }
 
 void DestroyAll() {
@@ -408,13 +411,11 @@ bool Sprite_Delete(int32_t index) {
 // ---------------------------------------------------------------------------
 // Images asked for by address.
 
-int32_t Sprite_OnImageLoaded(const ImageResponse& response, void* user, ImageLoadedEvent* event) {
+int32_t Sprite_OnImageLoaded(HTTP_REQ_CONTEXT* response, void* user, int32_t* mapIndex) {
   const auto* request = static_cast<const SpriteImageRequest*>(user);
-  const bool bytes = response.data && response.length > 0;
-  event->id = request->index;
-  event->httpStatus = response.httpStatus;
-  event->status = bytes ? 0 : -1;
-  if (response.httpStatus == 200 && bytes && Used(request->index)) {
+  const ImageReply reply = ImageReply_Of(response);
+  *mapIndex = ImageReply_EventMap(reply, request->index);
+  if (reply.httpStatus == 200 && reply.length > 0 && Used(request->index)) {
     CSprite* sprite = s_sprites[static_cast<size_t>(request->index)];
     SpriteLoadOptions o;
     o.frameCount = request->frameCount;
@@ -425,19 +426,22 @@ int32_t Sprite_OnImageLoaded(const ImageResponse& response, void* user, ImageLoa
     o.xOrigin = request->xOrigin;
     o.yOrigin = request->yOrigin;
     o.keepAlpha = !o.removeBackground;
-    const size_t size = static_cast<size_t>(response.length);
+    const size_t size = reply.length;
     bool ok = false;
-    if (Image_IsJPEG(response.data, size)) ok = sprite->LoadJPEG(response.data, size, o);
-    if (!ok && Image_IsGIF(response.data, size)) ok = sprite->LoadGIF(response.data, size, o);
-    if (!ok && Image_IsPNG(response.data, size)) ok = sprite->LoadPNG(response.data, size, o);
-    if (!ok) g_ReleaseConsole->Output("Failed to decode data in Sprite_Add %s\n", response.url ? response.url : "");
+    if (Image_IsJPEG(reply.data, size)) ok = sprite->LoadJPEG(reply.data, size, o);
+    if (!ok && Image_IsGIF(reply.data, size)) ok = sprite->LoadGIF(reply.data, size, o);
+    if (!ok && Image_IsPNG(reply.data, size)) ok = sprite->LoadPNG(reply.data, size, o);
+    if (!ok) g_ReleaseConsole->Output("Failed to decode data in Sprite_Add %s\n", reply.url);
     SetIdentity(request->index);
     Resource_SpriteChanged(request->index);
   }
   return ASYNC_SUBTYPE_IMAGE_LOADED;
 }
 
-void Sprite_FreeImageRequest(void* request) { delete static_cast<SpriteImageRequest*>(request); }
+void Sprite_FreeImageRequest(HTTP_REQ_CONTEXT* response) {
+  delete static_cast<SpriteImageRequest*>(response->m_pUserData);
+  response->m_pUserData = nullptr;
+}
 
 void Resource_SpriteChanged(int32_t index) {
   if (!g_RunRoom) return;

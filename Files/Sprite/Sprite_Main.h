@@ -9,8 +9,7 @@
 
 class CSprite;
 struct CollisionSprite;
-struct ImageResponse;
-struct ImageLoadedEvent;
+struct HTTP_REQ_CONTEXT;
 
 // Empties the table before the data file is read.
 void Sprite_Clear();
@@ -66,10 +65,13 @@ struct SpriteImageRequest {
   int32_t xOrigin, yOrigin;
   int32_t flags;  // bit 0 precise, bit 1 remove background, bit 2 smooth, bit 3 preload
 };
-// The image arrived (or failed): decodes it into the sprite when it came with
-// status 200, fills the event's values and answers the event subtype (60).
-int32_t Sprite_OnImageLoaded(const ImageResponse& response, void* request, ImageLoadedEvent* event);
-void Sprite_FreeImageRequest(void* request);
+// The completion of the image request (asynchronous phase, main thread):
+// decodes the bytes into the sprite when they came with status 200, makes
+// the event map ("filename", "id", "http_status", "status") in *mapIndex
+// and answers the event subtype (60). The free routine then deletes the
+// request record.
+int32_t Sprite_OnImageLoaded(HTTP_REQ_CONTEXT* response, void* request, int32_t* mapIndex);
+void Sprite_FreeImageRequest(HTTP_REQ_CONTEXT* response);
 
 // Marks every instance of the current room that shows the sprite for a new
 // bounding box (after the sprite's frames or box changed).

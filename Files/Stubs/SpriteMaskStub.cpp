@@ -1,27 +1,19 @@
-// STAND-IN for collision masks until the masks issue lands: no sprite builds
-// masks, so a precise test cannot look at pixels and answers as though the
-// mask filled the bounding box the caller has already found to be hit (or
-// the answer a test set).
-#include "Files/Stubs/SpriteMaskStub.h"
-
+// Stand-in for collision masks: no sprite builds masks, so a precise test
+// cannot look at pixels and every one answers as though the mask filled the
+// bounding box that the caller has already found to be hit.
 #include "Files/Sprite/SpriteMask.h"
 #include "Files/Sprite/Sprite_Class.h"
-#include "Platform/Console.h"
+#include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Stubs/StandIn.h"
 
 namespace {
 
+constinit StandIn s_standIn("Collision masks");
 bool s_answer = true;
 int32_t s_calls = 0;
 
-void NoteMissing() {
-  static bool noted = false;
-  if (noted) return;
-  noted = true;
-  if (g_DebugConsole) g_DebugConsole->Output("Collision masks: not available in this build\n");
-}
-
 bool Answer() {
-  NoteMissing();
+  s_standIn.Missing();
   s_calls++;
   return s_answer;
 }
@@ -30,7 +22,7 @@ bool Answer() {
 
 void CSprite::BuildMasksFromBitmaps() {
   FreeMasks();
-  NoteMissing();
+  s_standIn.Missing();
 }
 
 void CSprite::FreeMasks() {

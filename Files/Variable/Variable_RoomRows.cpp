@@ -5,8 +5,6 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Room/RoomServicesStub.h"
-#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_OwnerServices.h"
 #include "Platform/MemoryManager.h"
 
@@ -141,14 +139,5 @@ bool VarAsset_BackgroundSize(int32_t index, int32_t* width, int32_t* height) {
   if (!Background_Exists(index)) return false;
   *width = Background_GetWidth(index);
   *height = Background_GetHeight(index);
-  return true;
-}
-
-bool VarAsset_SpriteSize(int32_t index, int32_t* width, int32_t* height, int32_t* xorigin, int32_t* yorigin) {
-  if (!Sprite_Exists(index)) return false;
-  *width = Sprite_GetWidth(index);
-  *height = Sprite_GetHeight(index);
-  *xorigin = Sprite_GetXOrigin(index);
-  *yorigin = Sprite_GetYOrigin(index);
   return true;
 }

@@ -343,6 +343,4 @@ TEST(Csv, ParsesCellsQuotesAndLines) {
   }
 }
 
-TEST(Csv, LoadWithoutGridsGivesNoGrid) { EXPECT_EQ(CSV_LoadToGrid("missing.csv"), -1); }
-
 }  // namespace

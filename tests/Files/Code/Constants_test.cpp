@@ -6,7 +6,13 @@
 #include <vector>
 
 #include "Files/Code/Constants.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Stubs/ResourceStub.h"
+#include "Linux/Dialog/ScriptedDialog.h"
+#include "support/ChunkFileHolder.h"
+#include "tools/datafile/DataFileWriter.h"
+#include "tools/datafile/OptionsChunk.h"
 
 namespace {
 
@@ -21,9 +27,9 @@ struct ConstantTableTest : ::testing::Test {
     Code_Constant_Free();
     g_LayerMode = false;
     g_ExternalCallsRestricted = false;
-    g_pfnResourceFindAssetByName = nullptr;
-    g_pfnGameOptionConstantCount = nullptr;
-    g_pfnGameOptionConstantName = nullptr;
+    ResourceStub_Clear();
+    Option_SetDefaults();
+    g_GameData = GameDataState{};
   }
   static double Get(const char* name, bool* found = nullptr) {
     RValue v{};
@@ -33,8 +39,6 @@ struct ConstantTableTest : ::testing::Test {
     return v.val;
   }
 };
-
-std::vector<std::string> Messages;
 
 }  // namespace
 
@@ -108,15 +112,15 @@ TEST_F(ConstantTableTest, FindIgnoresCaseAndNewestWins) {
 
 TEST_F(ConstantTableTest, AssetsComeBeforeConstants) {
   Build(false, false);
-  g_pfnResourceFindAssetByName = [](const char* name) { return std::string(name) == "c_red" ? 7 : -1; };
+  ResourceStub_AddAsset("c_red", 7);
   EXPECT_EQ(Get("c_red"), 7);
   EXPECT_EQ(Get("c_blue"), 0xFF0000);
 }
 
 TEST_F(ConstantTableTest, DefinitionNamesAreTrimmedAndValidated) {
   Build(false, false);
-  Messages.clear();
-  g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
+  ScriptedDialogScope dialog;
+  const std::vector<std::string>& Messages = dialog.backend.messages;
   const int before = Code_Constant_Count();
   EXPECT_TRUE(Code_Constant_AddDefinition(" \x85MY_CONST\x01 ", "5"));
   EXPECT_EQ(Get("MY_CONST"), 0);
@@ -132,14 +136,17 @@ TEST_F(ConstantTableTest, DefinitionNamesAreTrimmedAndValidated) {
 
 TEST_F(ConstantTableTest, PrepareStopsAtTheFirstBadOptionName) {
   Build(false, false);
-  Messages.clear();
-  g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
+  ScriptedDialogScope dialog;
+  const std::vector<std::string>& Messages = dialog.backend.messages;
   EXPECT_TRUE(Code_Constant_Prepare());  // no list
-  g_pfnGameOptionConstantCount = [] { return 3; };
-  g_pfnGameOptionConstantName = [](int i) {
-    static const char* names[] = {"OPT_A", "bad name", "OPT_C"};
-    return names[i];
-  };
+  // The game options' constants, read from a written OPTN chunk.
+  datafile::DataFileWriter w;
+  auto& options = w.AddChunk(std::make_unique<datafile::OptionsChunkWriter>());
+  for (const char* name : {"OPT_A", "bad name", "OPT_C"}) options.AddConstant(name, "1");
+  ChunkFileHolder file;
+  file.Install(w.Build());
+  ASSERT_TRUE(file.LoadChunk("OPTN", Option_Load));
+  ASSERT_EQ(g_GameOptions.ConstantCount, 3);
   const int before = Code_Constant_Count();
   EXPECT_FALSE(Code_Constant_Prepare());
   EXPECT_EQ(Code_Constant_Count(), before + 1);

@@ -1,16 +1,16 @@
 // A running room whose objects have sprites with collision data, and the
-// collision tree, queues and stand-in lists reset around each test.
+// collision tree, queues and ds lists reset around each test.
 #pragma once
 
 #include <vector>
 
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Object.h"
-#include "Files/Stubs/DsListStub.h"
 #include "Files/Stubs/SpriteMaskStub.h"
 #include "support/AssetFixture.h"
+#include "Files/Support/Support_DsList.h"
+#include "Files/Support/Support_DsPools.h"
 #include "support/InstanceFixture.h"
 
 class CollisionFixture : public InstanceFixture {
@@ -43,7 +43,8 @@ class CollisionFixture : public InstanceFixture {
     g_AllInCollisionTree = false;
     g_CollisionPass = 0;
     SpriteMaskStub_Clear();
-    DsListStub_Clear();
+    SpriteFixture_Clear();
+    DS_FreeAll();
   }
   static void AddSprite(int32_t index, const CollisionSprite& s) {
     SpriteFixture_SetCollision(index, s);

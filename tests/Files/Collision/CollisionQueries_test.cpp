@@ -4,12 +4,12 @@
 
 #include <vector>
 
+#include "CollisionFixture.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Collision/CollisionBuiltins.h"
 #include "Files/Collision/CollisionQueries.h"
 #include "Files/Runner/GameData.h"
-#include "CollisionFixture.h"
 #include "support/BuiltinCall.h"
 
 namespace {
@@ -38,7 +38,7 @@ class CollisionQueriesTest : public CollisionFixture {
   static double Id(const CInstance* i) { return static_cast<double>(i->m_id); }
   static std::vector<double> ListIds(int32_t list) {
     std::vector<double> ids;
-    for (int32_t i = 0; const RValue* v = DsListStub_Entry(list, i); i++) ids.push_back(v->val);
+    for (int32_t i = 0; const RValue* v = DS_List(list)->GetItem(i); i++) ids.push_back(v->val);
     return ids;
   }
 };
@@ -166,7 +166,7 @@ TEST_F(CollisionQueriesTest, ListsFollowTreeOrderOrDistance) {
   Obj(0, "thing");
   std::vector<CInstance*> made;
   for (int i = 0; i < 9; i++) made.push_back(Make(0, static_cast<float>(i * 40), 0));
-  const int32_t list = DsListStub_Create();
+  const double list = DsList_Create();
   EXPECT_EQ(Real("collision_rectangle_list", nullptr, {0, 0, 1000, 10, 0, 0, 0, list, 0}), 9.0);
   // Unordered: the tree's traversal order.
   std::vector<double> treeOrder;
@@ -174,7 +174,7 @@ TEST_F(CollisionQueriesTest, ListsFollowTreeOrderOrDistance) {
   EXPECT_EQ(ListIds(list), treeOrder);
 
   // Ordered: nearest to the centre first; appended to what is there.
-  const int32_t near = DsListStub_Create();
+  const double near = DsList_Create();
   EXPECT_EQ(Real("collision_circle_list", nullptr, {170, 0, 40, 0, 0, 0, near, 1}), 3.0);
   EXPECT_EQ(ListIds(near), (std::vector<double>{Id(made[4]), Id(made[5]), Id(made[3])}));
   EXPECT_EQ(Real("instance_position_list", nullptr, {160, 0, 0, near, 0}), 1.0);

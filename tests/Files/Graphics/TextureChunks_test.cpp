@@ -8,7 +8,7 @@
 #include "Files/Graphics_API/GR_PrimitiveBuilder.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/GR_Textures.h"
-#include "Files/Stubs/SpriteSkeletonStub.h"
+#include "Files/Stubs/SkeletonStub.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "tools/datafile/TextureChunks.h"
 
@@ -25,11 +25,11 @@ class TextureChunks : public GameDataTest {
  protected:
   void SetUp() override {
     GameDataTest::SetUp();
-    SpriteSkeletonStub_Clear();
+    SkeletonStub_Clear();
   }
   void TearDown() override {
     GameDataTest::TearDown();
-    SpriteSkeletonStub_Clear();
+    SkeletonStub_Clear();
     GR_Texture_FreeAll();
   }
 
@@ -65,7 +65,7 @@ TEST_F(TextureChunks, GroupsAndEntriesBecomeSlotsWhateverTheChunkOrder) {
                         GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&px), 4),
                         GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&px), 4)};
   ASSERT_EQ(taken[2], 2);
-  SpriteSkeletonStub_SetAtlas(7, {40, 41, 42});
+  SkeletonStub_SetAtlas(7, {40, 41, 42});
   const TextureGroupRecord group{"Atlas", {1, 0, 5}, {}, {7}, {}, {}};
   const std::vector<std::vector<std::string>> orders = {
       {"TPAG", "TGIN", "TXTR"}, {"TXTR", "TPAG", "TGIN"}, {"TGIN", "TXTR", "TPAG"}};

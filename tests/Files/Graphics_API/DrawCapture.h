@@ -37,7 +37,7 @@ class DrawCapture : public BatchDevice {
     BatchDevice::SetUp();
     current = this;
     // Called by every flush that draws, while the batch still holds the draw.
-    g_GRBatchHooks.baseTextureStage = [] {
+    g_GRBatchDrawObserver = [] {
       const GR_BatchState& b = g_GRBatch;
       CapturedDraw d;
       d.kind = b.kind;
@@ -46,7 +46,6 @@ class DrawCapture : public BatchDevice {
       d.texture = b.texture;
       d.bytes.assign(b.staging, b.staging + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride));
       current->draws.push_back(std::move(d));
-      return 0;
     };
     Draw_InitState();
     Draw_InitCirclePrecision();
@@ -54,6 +53,7 @@ class DrawCapture : public BatchDevice {
 
   void TearDown() override {
     Draw_InitState();
+    g_GRBatchDrawObserver = nullptr;
     current = nullptr;
     BatchDevice::TearDown();
   }

@@ -238,17 +238,17 @@ TEST_F(MotionMovementTest, InstancePositionListWithItsRegisteredArguments) {
   EXPECT_EQ(argc, 4);
   CInstance* far = Make(2, 140, 100);
   CInstance* near = Make(2, 110, 100);
-  const int32_t list = DsListStub_Create();
+  const int32_t list = DsList_Create();
   Call("instance_position_list", nullptr, {125, 100, 2, static_cast<double>(list)});
-  ASSERT_NE(DsListStub_Entry(list, 1), nullptr);
-  EXPECT_EQ(DsListStub_Entry(list, 2), nullptr);
-  EXPECT_EQ(DsListStub_Entry(list, 0)->val, static_cast<double>(far->m_id));  // in the order found
-  const int32_t ordered = DsListStub_Create();
+  ASSERT_NE(DS_List(list)->GetItem(1), nullptr);
+  EXPECT_EQ(DS_List(list)->GetItem(2), nullptr);
+  EXPECT_EQ(DS_List(list)->GetItem(0)->val, static_cast<double>(far->m_id));  // in the order found
+  const int32_t ordered = DsList_Create();
   // Nearest to (124, 100) first: the one made second.
   Call("instance_position_list", nullptr, {124, 100, 2, static_cast<double>(ordered), 1});
-  ASSERT_NE(DsListStub_Entry(ordered, 1), nullptr);
-  EXPECT_EQ(DsListStub_Entry(ordered, 0)->val, static_cast<double>(near->m_id));
-  EXPECT_EQ(DsListStub_Entry(ordered, 1)->val, static_cast<double>(far->m_id));
+  ASSERT_NE(DS_List(ordered)->GetItem(1), nullptr);
+  EXPECT_EQ(DS_List(ordered)->GetItem(0)->val, static_cast<double>(near->m_id));
+  EXPECT_EQ(DS_List(ordered)->GetItem(1)->val, static_cast<double>(far->m_id));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
 #include "support/AssetFixture.h"

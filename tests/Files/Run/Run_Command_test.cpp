@@ -7,7 +7,6 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
-#include "Files/Stubs/SpriteMaskStub.h"
 #include "Platform/Console.h"
 #include "support/AssetFixture.h"
 #include "support/CaptureConsole.h"
@@ -342,7 +341,7 @@ TEST_F(RunCommandTest, PositionCommandsTouchOnlyInstancesHoldingThePoint) {
   EXPECT_EQ(Log(), "a.destroy a.cleanup");
   EXPECT_TRUE(miss->m_instFlags & INSTANCE_FLAG_DELETED);
   EXPECT_FALSE(hit->m_instFlags & INSTANCE_FLAG_DELETED);
-  SpriteMaskStub_Clear();
+  SpriteFixture_Clear();
 }
 
 TEST_F(RunCommandTest, FormatErrorAndSetSprite) {

@@ -81,21 +81,21 @@ TEST_F(Backgrounds, AddFromFilesAndAddresses) {
   const int32_t url = Background_Add("https://example.invalid/bg.png", false, false, true);
   EXPECT_EQ(url, 3);
   EXPECT_FALSE(Background_Replace(a, "http://example.invalid/other.png", false, false, true));
-  Run_HttpRequests();
-  ASSERT_EQ(HttpStub_Events().size(), 2u);
-  EXPECT_EQ(HttpStub_Events()[0].values.id, url);
-  EXPECT_EQ(HttpStub_Events()[0].values.httpStatus, 404);
-  EXPECT_EQ(HttpStub_Events()[0].subtype, 60);
-  EXPECT_EQ(HttpStub_Events()[1].values.id, a);
+  EXPECT_EQ(Async_RequestCount(), 2);
+  Run_HttpRequests();  // no HTTP layer: both fail as 404s
+  EXPECT_EQ(Async_RequestCount(), 0);
   EXPECT_EQ(Background_GetWidth(url), 0);
   EXPECT_EQ(Background_GetWidth(a), 6);  // the failed request leaves it as it was
 
   // An arrived image is decoded into its background.
   const std::vector<uint8_t> png = spritetest::Png(spritetest::Strip(1, 5, 2), 5, 2);
   BackgroundImageRequest request{url, 0};
-  ImageLoadedEvent event;
-  EXPECT_EQ(Background_OnImageLoaded({"u", 200, png.data(), static_cast<int32_t>(png.size())}, &request, &event), 60);
+  int32_t map = -1;
+  EXPECT_EQ(Background_OnImageLoaded(spritetest::FinishedRequest("u", 200, png), &request, &map), 60);
+  const spritetest::ImageEvent event = spritetest::ReadImageEvent(map);
   EXPECT_EQ(event.status, 0);
+  EXPECT_EQ(event.id, url);
+  EXPECT_EQ(event.filename, "u");
   EXPECT_EQ(Background_GetWidth(url), 5);
 }
 

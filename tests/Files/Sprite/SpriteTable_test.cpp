@@ -113,32 +113,31 @@ TEST_F(SpriteTable, AnAddressGivesAnIndexAtOnceAndAnEventLater) {
   EXPECT_TRUE(Sprite_Exists(index));
   EXPECT_EQ(Sprite_GetFrameCount(index), 0);
   EXPECT_EQ(Sprite_FindByName("__newsprite0"), 0);
-  EXPECT_EQ(HttpStub_Pending(), 1);
+  EXPECT_EQ(Async_RequestCount(), 1);
   EXPECT_FALSE(Sprite_Replace(index, "https://example.invalid/b.png", 1, false, false, false, true, 0, 0));
+  EXPECT_EQ(Async_RequestCount(), 2);
 
-  Run_HttpRequests();  // no HTTP layer: each request fails as a 404
-  ASSERT_EQ(HttpStub_Events().size(), 2u);
-  for (const HttpStubEvent& e : HttpStub_Events()) {
-    EXPECT_EQ(e.subtype, 60);
-    EXPECT_EQ(e.values.id, index);
-    EXPECT_EQ(e.values.httpStatus, 404);
-    EXPECT_EQ(e.values.status, -1);
-  }
-  EXPECT_EQ(HttpStub_Events()[0].filename, "http://example.invalid/a.png");
+  // No HTTP layer: each request fails as a 404 with no bytes, and its event
+  // goes out in the asynchronous phase (tests/Files/Sprite/
+  // SpriteImageEvent_test.cpp reads the events a script sees).
+  Run_HttpRequests();
+  EXPECT_EQ(Async_RequestCount(), 0);
   EXPECT_EQ(Sprite_GetFrameCount(index), 0);
-  EXPECT_EQ(HttpStub_Pending(), 0);
 }
 
 TEST_F(SpriteTable, AnArrivedImageIsDecodedIntoItsSprite) {
   BATCH_DEVICE_OR_SKIP();
   const int32_t index = Sprite_AddEmpty();
   SpriteImageRequest request{index, 4, 1, 2, 8};
-  ImageLoadedEvent event;
-  const ImageResponse ok{"http://x/strip.png", 200, strip.data(), static_cast<int32_t>(strip.size())};
-  EXPECT_EQ(Sprite_OnImageLoaded(ok, &request, &event), 60);
-  EXPECT_EQ(event.id, index);
-  EXPECT_EQ(event.httpStatus, 200);
-  EXPECT_EQ(event.status, 0);
+  const spritetest::ImageEvent ok = spritetest::ReadImageEvent([&] {
+    int32_t map = -1;
+    EXPECT_EQ(Sprite_OnImageLoaded(spritetest::FinishedRequest("http://x/strip.png", 200, strip), &request, &map), 60);
+    return map;
+  }());
+  EXPECT_EQ(ok.filename, "http://x/strip.png");
+  EXPECT_EQ(ok.id, index);
+  EXPECT_EQ(ok.httpStatus, 200);
+  EXPECT_EQ(ok.status, 0);
   const CSprite* s = Sprite_Data(index);
   EXPECT_EQ(s->m_frameCount, 4);
   EXPECT_EQ(s->m_width, 25);
@@ -147,19 +146,25 @@ TEST_F(SpriteTable, AnArrivedImageIsDecodedIntoItsSprite) {
 
   // Bytes that decode as nothing: logged, the event still goes out.
   const std::string junk("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13);  // a screen, no image
-  const ImageResponse bad{"http://x/junk", 200, reinterpret_cast<const uint8_t*>(junk.data()),
-                          static_cast<int32_t>(junk.size())};
   console.lines.clear();
-  EXPECT_EQ(Sprite_OnImageLoaded(bad, &request, &event), 60);
-  EXPECT_EQ(event.status, 0);
+  int32_t map = -1;
+  EXPECT_EQ(Sprite_OnImageLoaded(spritetest::FinishedRequest("http://x/junk", 200, {junk.begin(), junk.end()}),
+                                 &request, &map),
+            60);
+  EXPECT_EQ(spritetest::ReadImageEvent(map).status, 0);
   EXPECT_NE(std::find(console.lines.begin(), console.lines.end(), "Failed to decode data in Sprite_Add http://x/junk\n"),
             console.lines.end());
-  // Another status: nothing decoded.
+  // Another status: nothing decoded, even into a slot that is gone.
   Sprite_Delete(index);
-  const ImageResponse missing{"http://x/strip.png", 404, strip.data(), static_cast<int32_t>(strip.size())};
-  EXPECT_EQ(Sprite_OnImageLoaded(missing, &request, &event), 60);
-  EXPECT_EQ(event.httpStatus, 404);
+  EXPECT_EQ(Sprite_OnImageLoaded(spritetest::FinishedRequest("http://x/strip.png", 404, strip), &request, &map), 60);
+  EXPECT_EQ(spritetest::ReadImageEvent(map).httpStatus, 404);
   EXPECT_FALSE(Sprite_Exists(index));
+  // A 200 with no bytes: status -1, nothing decoded.
+  const int32_t other = Sprite_AddEmpty();
+  SpriteImageRequest empty{other, 1, 0, 0, 0};
+  EXPECT_EQ(Sprite_OnImageLoaded(spritetest::FinishedRequest("http://x/none", 200, {}), &empty, &map), 60);
+  EXPECT_EQ(spritetest::ReadImageEvent(map).status, -1);
+  EXPECT_EQ(Sprite_GetFrameCount(other), 0);
 }
 
 TEST_F(SpriteTable, AssignNeedsARealSourceAndDestination) {

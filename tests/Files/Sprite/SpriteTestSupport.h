@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,11 @@
 #include "Files/IO/FileAccess.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Stubs/HttpStub.h"
+#include "Files/Code/RValue.h"
+#include "Files/IO/HttpImage.h"
+#include "Files/Support/Support_Async.h"
+#include "Files/Support/Support_DsMap.h"
+#include "Files/Support/Support_DsPools.h"
 #include "support/TempFolder.h"
 #include "tests/Files/Graphics_API/DrawCapture.h"
 
@@ -42,6 +47,42 @@ inline std::vector<uint8_t> Png(const std::vector<uint8_t>& rgba, int w, int h) 
   return png;
 }
 
+// The values of an image-loaded event's map.
+struct ImageEvent {
+  std::string filename;
+  double id = -2, httpStatus = -2, status = -2;
+};
+
+inline ImageEvent ReadImageEvent(int32_t mapIndex) {
+  ImageEvent e;
+  const CDS_Map* map = DS_Map(mapIndex);
+  EXPECT_NE(map, nullptr);
+  if (!map) return e;
+  auto real = [map](const char* key) {
+    const DsMapEntry* entry = map->FindText(key);
+    return entry ? RValue_ToReal(&entry->value) : -3.0;
+  };
+  const DsMapEntry* name = map->FindText("filename");
+  const char* text = name ? RValue_GetString(&name->value) : nullptr;
+  e.filename = text ? text : "";
+  e.id = real("id");
+  e.httpStatus = real("http_status");
+  e.status = real("status");
+  return e;
+}
+
+// A finished request in the request list as the request layer leaves it:
+// the address, the HTTP status and the bytes that arrived. The test calls the
+// completion routine itself; the list's end (Async_FreeAll) frees it.
+inline HTTP_REQ_CONTEXT* FinishedRequest(const char* url, int32_t httpStatus, const std::vector<uint8_t>& bytes) {
+  auto* r = new HTTP_REQ_CONTEXT(url, static_cast<int32_t>(bytes.size()), nullptr, nullptr, nullptr, true);
+  if (!bytes.empty()) std::memcpy(r->m_pData, bytes.data(), bytes.size());
+  r->m_dataLength = static_cast<int32_t>(bytes.size());
+  r->m_httpStatus = httpStatus;
+  r->m_status.store(HTTP_STATUS_COMPLETE);
+  return r;
+}
+
 inline std::string Bytes(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
 class SpriteTest : public batchtest::DrawCapture {
@@ -51,7 +92,6 @@ class SpriteTest : public batchtest::DrawCapture {
     File_SetFolders(program.Text(), save.Text(), program.Text());
     Sprite_Clear();
     Background_Clear();
-    HttpStub_Clear();
     if (started) {
       GR_SetViewArea(0, 0, kSize, kSize, 0);
       GR_InvalidateCullRect();
@@ -60,7 +100,8 @@ class SpriteTest : public batchtest::DrawCapture {
   void TearDown() override {
     Sprite_Clear();
     Background_Clear();
-    HttpStub_Clear();
+    Async_FreeAll();
+    DS_FreeAll();
     File_SetFolders("", "", "");
     DrawCapture::TearDown();
   }

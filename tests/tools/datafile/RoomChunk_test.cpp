@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Room/Room_Main.h"
 #include "support/AssetFixture.h"
 #include "support/RoomTestFile.h"

@@ -1,0 +1,177 @@
+#include "Files/Support/Support_Stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+CStream::CStream(int64_t size) {
+  if (size > 0) {
+    m_data = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(size)));
+    m_size = static_cast<uint64_t>(size);
+  }
+}
+
+void CStream::Free() {
+  if (m_borrowed) return;
+  MEM_FREE(m_data);
+  m_data = nullptr;
+  m_size = 0;
+}
+
+void CStream::Attach(void* block, int64_t size) {
+  m_data = static_cast<uint8_t*>(block);
+  m_size = size > 0 ? static_cast<uint64_t>(size) : 0;
+  m_position = 0;
+}
+
+uint32_t CStream::Seek(int32_t offset, int16_t origin) {
+  switch (origin) {
+    case 0: m_position = static_cast<uint32_t>(offset); break;
+    case 1: m_position += offset; break;
+    case 2: m_position = static_cast<int64_t>(m_size) + offset; break;
+    default: break;
+  }
+  return static_cast<uint32_t>(m_position);
+}
+
+int64_t CStream::Read(void* destination, int64_t count) {
+  if (!destination || count <= 0) return 0;
+  const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(count), Remaining());
+  if (n == 0) return 0;
+  std::memcpy(destination, m_data + m_position, n);
+  m_position += static_cast<int64_t>(n);
+  return static_cast<int64_t>(n);
+}
+
+int32_t CStream::ReadInteger() {
+  int32_t v = 0;
+  if (Remaining() < sizeof v) return 0;
+  std::memcpy(&v, m_data + m_position, sizeof v);
+  m_position += sizeof v;
+  return v;
+}
+
+int64_t CStream::ReadInt64() {
+  int64_t v = 0;
+  if (Remaining() < sizeof v) return 0;
+  std::memcpy(&v, m_data + m_position, sizeof v);
+  m_position += sizeof v;
+  return v;
+}
+
+double CStream::ReadDouble() {
+  double v = 0.0;
+  if (Remaining() < sizeof v) return 0.0;
+  std::memcpy(&v, m_data + m_position, sizeof v);
+  m_position += sizeof v;
+  return v;
+}
+
+char* CStream::ReadString() {
+  if (Remaining() < 4) return nullptr;
+  const int32_t length = ReadInteger();
+  if (length <= 0) return nullptr;
+  // The block holds what the stream still has, not what the length claims:
+  // a damaged length cannot ask for more memory than the data.
+  const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(length), Remaining());
+  char* text = static_cast<char*>(MEM_ALLOC_CLEAR(static_cast<size_t>(n) + 1));
+  Read(text, static_cast<int64_t>(n));
+  return text;
+}
+
+bool CStream::Ensure(uint64_t needed) {
+  const uint64_t position = m_position > 0 ? static_cast<uint64_t>(m_position) : 0;
+  if (position + needed <= m_size && !m_borrowed) return true;
+  if (position + needed <= m_size && m_borrowed) {
+    // Writing into a borrowed block: take a copy of our own first.
+    auto* copy = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(m_size)));
+    std::memcpy(copy, m_data, static_cast<size_t>(m_size));
+    m_data = copy;
+    m_borrowed = false;
+    return true;
+  }
+  const uint64_t grown = std::max(m_size * 2, position + needed);
+  uint8_t* block;
+  if (m_borrowed) {
+    block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(grown)));
+    if (m_data && m_size) std::memcpy(block, m_data, static_cast<size_t>(m_size));
+    m_borrowed = false;
+  } else {
+    block = static_cast<uint8_t*>(MEM_REALLOC(m_data, static_cast<size_t>(grown)));
+    if (!block) return false;
+    std::memset(block + m_size, 0, static_cast<size_t>(grown - m_size));
+  }
+  m_data = block;
+  m_size = grown;
+  return true;
+}
+
+void CStream::WriteInt32(int32_t value) {
+  if (!Ensure(sizeof value)) return;
+  std::memcpy(m_data + m_position, &value, sizeof value);
+  m_position += sizeof value;
+}
+
+void CStream::WriteInt64(int64_t value) {
+  if (!Ensure(sizeof value)) return;
+  std::memcpy(m_data + m_position, &value, sizeof value);
+  m_position += sizeof value;
+}
+
+void CStream::WriteDouble(double value) {
+  if (!Ensure(sizeof value)) return;
+  std::memcpy(m_data + m_position, &value, sizeof value);
+  m_position += sizeof value;
+}
+
+void CStream::WriteString(const char* text) {
+  const size_t n = text ? std::strlen(text) : 0;
+  WriteInt32(static_cast<int32_t>(n));
+  WriteBlock(text, static_cast<int32_t>(n));
+}
+
+int32_t CStream::WriteBlock(const void* block, int32_t count) {
+  if (!block || count <= 0) return 0;
+  if (!Ensure(static_cast<uint64_t>(count))) return 0;
+  std::memcpy(m_data + m_position, block, static_cast<size_t>(count));
+  m_position += count;
+  return count;
+}
+
+char* CStream::ToHex() const {
+  if (m_position <= 0) return nullptr;
+  static const char kDigits[] = "0123456789ABCDEF";
+  const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(m_position), m_size);
+  char* text = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(n) * 2 + 1));
+  for (uint64_t i = 0; i < n; i++) {
+    text[2 * i] = kDigits[m_data[i] >> 4];
+    text[2 * i + 1] = kDigits[m_data[i] & 15];
+  }
+  text[2 * n] = 0;
+  return text;
+}
+
+void CStream::FromHex(const char* text) {
+  if (!text || !*text) return;
+  size_t pairs = 0;
+  while (HexValue(text[2 * pairs]) >= 0 && HexValue(text[2 * pairs + 1]) >= 0) pairs++;
+  Free();
+  m_borrowed = false;
+  m_data = pairs ? static_cast<uint8_t*>(MEM_ALLOC(pairs)) : nullptr;
+  for (size_t i = 0; i < pairs; i++)
+    m_data[i] = static_cast<uint8_t>(HexValue(text[2 * i]) << 4 | HexValue(text[2 * i + 1]));
+  m_size = pairs;
+  m_position = 0;
+}
