@@ -99,7 +99,9 @@ TEST_F(ShaderTest, SetupErrorsAndTheirReports) {
 
 TEST_F(ShaderTest, LookupsSelectionAndBuiltinUniforms) {
   BATCH_DEVICE_OR_SKIP();
-  ASSERT_TRUE(LoadShaders(&file, {TintShader()}));
+  ShaderRecord untextured = TintShader("sh_untextured");
+  untextured.pixel->samplers.clear();
+  ASSERT_TRUE(LoadShaders(&file, {TintShader(), untextured}));
   const Shader* s = Shader_Get(0);
   ASSERT_GE(s->program, 0);
   EXPECT_EQ(s->baseTextureSlot, 0);
@@ -130,6 +132,15 @@ TEST_F(ShaderTest, LookupsSelectionAndBuiltinUniforms) {
   CallBuiltin("shader_reset", {Real(0)});
   EXPECT_EQ(Shader_Current(), nullptr);
   EXPECT_EQ(Shader_BaseTextureStage(), 0);
+  // A shader without the base texture sampler draws with no texture bound.
+  CallBuiltin("shader_set", {Real(1)});
+  EXPECT_EQ(Shader_BaseTextureStage(), -1);
+  GR_D3DTexture* t = MakeTexture(2, 2, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu});
+  GR_SetTexture(0, nullptr);
+  std::memset(GR_AllocVerts(PR_TRIANGLELIST, t, 24, 3), 0, 72);
+  GR_FlushBatch();
+  EXPECT_EQ(GR_GetStageTexture(0), nullptr);
+  CallBuiltin("shader_reset", {Real(0)});
   // Setters without a current shader do nothing.
   EXPECT_FALSE(Shader_SetUniformF(1, 4, 1, 2, 3, 4));
 }
