@@ -252,3 +252,26 @@ TEST_F(ShaderPixels, TintingShaderColoursTheDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShaderTest, KindOneStoresWholeMatricesTransposed) {
+  BATCH_DEVICE_OR_SKIP();
+  ShaderRecord s = TintShader("sh_kind1");
+  s.kind = 1;
+  s.vertex->variables = {{"tq_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+  ShaderRecord other = TintShader("sh_kind2");
+  other.vertex->variables = s.vertex->variables;
+  ASSERT_TRUE(LoadShaders(&file, {s, other}));
+  std::vector<double> m;
+  for (int i = 0; i < 16; ++i) m.push_back(i);
+  for (int shader = 0; shader < 2; ++shader) {
+    CallBuiltin("shader_set", {Real(shader)});
+    CallBuiltin("shader_set_uniform_matrix_array", {Real(0), Array(m)});
+    const float* stored = UniformFloats(0);
+    EXPECT_EQ(stored[1], shader == 0 ? 4.0f : 1.0f) << shader;  // row 0 of the stored = column 0 of the given
+    EXPECT_EQ(stored[12], shader == 0 ? 3.0f : 12.0f) << shader;
+  }
+}
+
+}  // namespace
