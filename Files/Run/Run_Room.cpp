@@ -16,6 +16,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
+#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
@@ -405,6 +406,7 @@ void Engine_Shutdown() {
     Sound_FreeAll();
     Async_FreeAll();
     DS_FreeAll();
+    VertexFormat_FreeAll();
     if (g_GR.device) GR_Shutdown();
     MainWindow_Destroy();
     GC_EndGamePass();
