@@ -11,8 +11,6 @@ void Particle_RegisterFunctions() {}
 void InitAudioFunctions() {}
 void Physics_RegisterFunctions() {}
 void Gamepad_Init() {}
-void Buffer_RegisterFunctions() {}
-void Vertex_RegisterFunctions() {}
 void InitNetworkFunctions() {}
 void Shader_RegisterBuiltins() {}
 void VertexFormat_RegisterFunctions() {}
