@@ -1,6 +1,6 @@
-// A fixture that registers the buffer and vertex families into an empty
-// built-in table, with save and program folders of its own, and calls rows by
-// name as the interpreter does.
+// Calls of built-in rows by name, and a fixture that registers the buffer and
+// vertex families into an empty built-in table, with save and program folders
+// of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,27 +21,9 @@
 #include "support/InstanceFixture.h"
 #include "support/TempFolder.h"
 
-class BufferBuiltins : public InstanceFixture {
+// Calls built-in rows by name as the interpreter does.
+class BuiltinCalls {
  protected:
-  void SetUp() override {
-    InstanceFixture::SetUp();
-    Function_Free();
-    Buffer_RegisterFunctions();
-    Vertex_RegisterFunctions();
-    File_SetFolders(program.Text(), save.Text(), program.Text());
-  }
-  void TearDown() override {
-    Async_FreeAll();
-    Buffer_FreeAll();
-    VertexBuffer_FreeAll();
-    DS_FreeAll();
-    for (RValue& v : m_keep) RValue_Free(&v);
-    m_keep.clear();
-    File_SetFolders("", "", "");
-    Function_Free();
-    InstanceFixture::TearDown();
-  }
-
   // Calls the row with the arguments (kept by the caller); the result starts
   // undefined and belongs to the caller.
   RValue Call(const char* name, std::vector<RValue> args = {}) {
@@ -80,8 +62,38 @@ class BufferBuiltins : public InstanceFixture {
     return m_keep.back();
   }
   static RValue R(double d) { return Real(d); }
+  // Registers the buffer and vertex families into an empty table.
+  static void RegisterFamilies() {
+    Function_Free();
+    Buffer_RegisterFunctions();
+    Vertex_RegisterFunctions();
+  }
+  void ReleaseKept() {
+    for (RValue& v : m_keep) RValue_Free(&v);
+    m_keep.clear();
+  }
 
   std::vector<RValue> m_keep;
+};
+
+class BufferBuiltins : public InstanceFixture, public BuiltinCalls {
+ protected:
+  void SetUp() override {
+    InstanceFixture::SetUp();
+    RegisterFamilies();
+    File_SetFolders(program.Text(), save.Text(), program.Text());
+  }
+  void TearDown() override {
+    Async_FreeAll();
+    Buffer_FreeAll();
+    VertexBuffer_FreeAll();
+    DS_FreeAll();
+    ReleaseKept();
+    File_SetFolders("", "", "");
+    Function_Free();
+    InstanceFixture::TearDown();
+  }
+
   TempFolder program, save;
   ScopedCurrentFolder cwd{program.Path()};
 };
