@@ -23,21 +23,24 @@
 
 namespace {
 
-// A folder of this process for the loaded file (program and save area).
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/tessaro-fuzz-buffers-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    std::string f = made ? std::string(made) + "/" : std::string("/tmp/");
-    File_SetFolders(f, f, f);
-    if (made)
-      std::atexit([] {
-        std::remove((Folder() + "input.bin").c_str());
-        rmdir(Folder().c_str());
-      });
-    return f;
-  }();
-  return folder;
+// A folder of this process for the loaded file (program and save area),
+// removed at exit; kept in plain storage that outlives the exit handlers.
+char s_folder[64];
+char s_file[96];
+
+const char* InputFile() {
+  if (!s_folder[0]) {
+    std::snprintf(s_folder, sizeof s_folder, "/tmp/tessaro-fuzz-buffers-XXXXXX");
+    const bool made = mkdtemp(s_folder) != nullptr;
+    if (!made) std::snprintf(s_folder, sizeof s_folder, "/tmp");
+    std::snprintf(s_file, sizeof s_file, "%s/input.bin", s_folder);
+    const std::string folder = std::string(s_folder) + "/";
+    File_SetFolders(folder, folder, folder);
+    // Exit handlers run last-registered first: the file goes before its folder.
+    if (made) std::atexit([] { rmdir(s_folder); });
+    std::atexit([] { std::remove(s_file); });
+  }
+  return s_file;
 }
 
 // Reads the op stream as small numbers.
@@ -131,8 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t alignment = 1 << (data[1] % 11);
   const uint8_t* payload = data + 2;
   const size_t length = size - 2;
-  const std::string path = Folder() + "input.bin";
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+  if (FILE* f = std::fopen(InputFile(), "wb")) {
     std::fwrite(payload, 1, length, f);
     std::fclose(f);
   }

@@ -24,6 +24,19 @@ uint8_t* AlignUp(uint8_t* p, int32_t alignment) {
   return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + a - 1) & ~(a - 1));
 }
 
+// Copies of 1, 2, 4 or 8 bytes become single moves; others go to memcpy.
+inline void CopyValue(uint8_t* to, const uint8_t* from, int64_t n) {
+  switch (n) {
+    case 1: *to = *from; return;
+    case 2: std::memcpy(to, from, 2); return;
+    case 4: std::memcpy(to, from, 4); return;
+    case 8: std::memcpy(to, from, 8); return;
+    default:
+      if (n > 0) std::memcpy(to, from, static_cast<size_t>(n));
+      return;
+  }
+}
+
 int32_t ClampPosition(int64_t p) { return p < 0 ? 0 : p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p); }
 
 void SetReal(RValue* out, double d) {
@@ -111,12 +124,13 @@ void IBuffer::Resize(int32_t newSize) {
   ResizeTo(newSize);
 }
 
-void IBuffer::AlignPosition() {
+void IBuffer::AlignPositionSlow() {
   int64_t p = m_Position < 0 ? 0 : m_Position;
   const int64_t a = m_Alignment;
   if (a > 1) {
+    // The alignment is a power of two.
     const int64_t phase = m_WrapPhase;
-    p = (p + phase + a - 1) / a * a - phase;
+    p = ((p + phase + a - 1) & ~(a - 1)) - phase;
   }
   if (Wraps() && p >= m_Size) {
     // Folding k whole buffers back moves the alignment grid by k * size.
@@ -224,7 +238,7 @@ int IBuffer::Write(int32_t type, const RValue* value) {
   if (Wraps()) {
     WrapCursor{this}.Store(e.data, e.length);
   } else {
-    if (e.length > 0) std::memcpy(m_pData + start, e.data, static_cast<size_t>(e.length));
+    CopyValue(m_pData + start, e.data, e.length);
     m_Position = static_cast<int32_t>(end);
   }
   RaiseUsed(end);
@@ -268,14 +282,14 @@ int IBuffer::Read(int32_t type, RValue* out) {
     out->val = -3.0;
     return -1;
   }
-  uint8_t bytes[8];
   if (Wraps()) {
+    uint8_t bytes[8];
     WrapCursor{this}.Load(bytes, n);
+    Buffer_DecodeValue(type, bytes, out);
   } else {
-    std::memcpy(bytes, m_pData + m_Position, static_cast<size_t>(n));
+    Buffer_DecodeValue(type, m_pData + m_Position, out);
     m_Position += n;
   }
-  Buffer_DecodeValue(type, bytes, out);
   return 0;
 }
 

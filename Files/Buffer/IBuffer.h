@@ -133,7 +133,10 @@ struct IBuffer {
  protected:
   // Snaps the position to the alignment (continuing the grid across wraps)
   // and folds it back into the buffer for wrap buffers.
-  void AlignPosition();
+  void AlignPosition() {
+    if (m_Alignment > 1 || m_Type == BUFFER_WRAP || m_Position < 0) AlignPositionSlow();
+  }
+  void AlignPositionSlow();
   // Resizes to exactly newSize; false (and nothing changed) when the block
   // cannot be allocated.
   bool ResizeTo(int64_t newSize);
