@@ -13,7 +13,6 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/RTree.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
@@ -21,6 +20,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Stubs/SpriteStub.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ struct World {
     s.bboxRight = s.bboxBottom = 31;
     s.originX = s.originY = 16;
     s.frameCount = s.maskCount = 1;
-    SpriteMaskStub_Set(0, s);
+    SpriteStub_SetCollision(0, s);
     SpriteStub_Set(0, 1);
     auto* o = new CObject(0);
     o->SetName("ball");

@@ -32,7 +32,6 @@ bool StartDevice() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   s_window.sdl = SDL_CreateWindow("bench", 0, 0, 256, 256, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   GR_Matrices_Init();
-  GR_VertexBatch_InstallDeviceHooks();
   return s_window.sdl && GR_D3D_Init(&s_window, 256, 256, 0) && !g_GR.device->IsNull();
 }
 

@@ -1,16 +1,22 @@
 // The vertex batch: CPU time to batch and submit textured sprites (six
 // vertices of the 24-byte layout each), one frame per iteration, on the
 // device (llvmpipe under SDL_VIDEODRIVER=offscreen) and on the batch alone.
-// Counters: ns per sprite and draw calls per frame.
+// Counters: ns per sprite and draw calls per frame. Beside them, the whole
+// textured-quad path of a scaled, turned, tinted sprite frame (a page entry
+// drawn as draw_sprite_ext draws it): ns per quad.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "Files/Graphics/DrawState.h"
+#include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_TexturedQuads.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Linux/Window/WindowHandle.h"
@@ -28,7 +34,6 @@ bool StartDevice() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   s_window.sdl = SDL_CreateWindow("bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   GR_Matrices_Init();
-  GR_VertexBatch_InstallDeviceHooks();
   if (!s_window.sdl || !GR_D3D_Init(&s_window, 1024, 768, 0) || g_GR.device->IsNull()) return false;
   GR_SetViewPort(0, 0, 1024, 768);
   GR_SetViewArea(0, 0, 1024, 768, 0);
@@ -100,6 +105,54 @@ void BM_BatchSprites_NoDevice(benchmark::State& state) {
   g_GR.context = context;
 }
 
+// Sprite frames through the textured-quad routine: a trimmed 16 x 16 frame of
+// a 64 x 64 page, scaled 1.5, turned by a different angle each, tinted, at
+// alpha 0.8. range(0): quads per frame.
+void RunSpriteExtFrames(benchmark::State& state) {
+  const int quads = static_cast<int>(state.range(0));
+  std::vector<uint32_t> pixels(64 * 64, 0xFFFFFFFFu);
+  const int slot = GR_Texture_CreateFromPixels(64, 64, reinterpret_cast<const uint8_t*>(pixels.data()),
+                                               static_cast<uint32_t>(pixels.size() * 4));
+  TPageEntry entry{16, 16, 14, 15, 1, 0, 14, 15, 16, 16, static_cast<int16_t>(slot)};
+  int64_t draws = 0;
+  for (auto _ : state) {
+    const int before = g_GRDrawCalls;
+    for (int i = 0; i < quads; ++i)
+      GR_TPE_Draw(&entry, 8, 8, static_cast<float>(i % 1000), static_cast<float>((i / 1000) % 760), 1.5f, 1.5f,
+                  0.25f + static_cast<float>(i & 15) * 0.1f, 0x80C0FF, 0.8f);
+    GR_FlushBatch();
+    GR_EndFrameStats();
+    draws += g_GRDrawCalls - before;
+  }
+  GR_Texture_Free(slot);
+  state.SetItemsProcessed(state.iterations() * quads);
+  state.counters["ns_per_quad"] = benchmark::Counter(
+      static_cast<double>(quads) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["draws_per_frame"] =
+      static_cast<double>(draws) / static_cast<double>(state.iterations() ? state.iterations() : 1);
+}
+
+void BM_SpriteExtQuads_Device(benchmark::State& state) {
+  if (!StartDevice()) {
+    state.SkipWithError("no OpenGL device");
+    return;
+  }
+  state.SetLabel(g_GR.device->RendererName());
+  RunSpriteExtFrames(state);
+  uint32_t pixel = 0;
+  g_GR.context->ReadPixels(g_GR.frameTarget, 0, 0, 1, 1, &pixel);
+  benchmark::DoNotOptimize(pixel);
+}
+
+// The quads into the batch alone (nothing copied to a device or drawn).
+void BM_SpriteExtQuads_NoDevice(benchmark::State& state) {
+  GPUContext* context = g_GR.context;
+  g_GR.context = nullptr;
+  RunSpriteExtFrames(state);
+  g_GR.context = context;
+}
+
 }  // namespace
 
 // Sprites per frame x sprites per texture run (0: all one texture, 1: a new
@@ -110,3 +163,5 @@ BENCHMARK(BM_BatchSprites_Device)
 BENCHMARK(BM_BatchSprites_NoDevice)
     ->ArgsProduct({{10000, 100000}, {0, 100, 1}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpriteExtQuads_Device)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpriteExtQuads_NoDevice)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -8,12 +8,13 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Variable/Variable.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
 
 bool FindFunction(const char* name, int* id) {
-  static const char* kNames[] = {"draw_text", "show_message", "gml_Script_scr_a"};
+  static const char* kNames[] = {"draw_text", "show_message", "tsl_Script_scr_a"};
   for (int i = 0; i < 3; ++i)
     if (std::strcmp(name, kNames[i]) == 0) {
       *id = i == 2 ? 100000 : i;
@@ -22,7 +23,13 @@ bool FindFunction(const char* name, int* id) {
   return false;
 }
 
-int FindBuiltinVariable(const char* name) { return std::strcmp(name, "score") == 0 ? 4 : -1; }
+// Built-in variable 4 is "score", as in the loader's tests.
+void UseBuiltinVariables() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const char* name : {"x", "y", "image_index", "room", "score"}) Variable_BuiltIn_Add(name, nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -30,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SilenceConsoles();
   g_pfnGameDataExit = [](int) {};
   g_pfnCodeFunctionFind = FindFunction;
-  g_pfnBuiltinVariableFind = FindBuiltinVariable;
+  UseBuiltinVariables();
   g_GameDataSwitches = {};
   g_GameDataSwitches.launchedGame = size > 0 && (data[size - 1] & 1);
   g_LayerMode = g_ScriptObjectLibrary = false;
@@ -45,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameData_GameEndId(i, &id);
     GameData_StringAt(i);
   }
-  Code_Variable_Name("gml_Script_scr_a", -7, 100001);
+  Code_Variable_Name("tsl_Script_scr_a", -7, 100001);
   Code_Variable_Name(nullptr, -1, 100000);
   // The same bytes as a debug companion.
   GameData_ReadDebugInfo(data, size);

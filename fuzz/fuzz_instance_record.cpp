@@ -5,13 +5,13 @@
 #include <set>
 
 #include "Files/Buffer/IBuffer.h"
-#include "fuzz/FuzzSupport.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
 #include "Platform/Console.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SilenceConsoles();

@@ -31,7 +31,8 @@ void Buffer_Free(int32_t index);
 // Game end: destroys every buffer (the capacity is kept) and forgets the
 // pending asynchronous items.
 void Buffer_FreeAll();
-// Non-empty slots, and the table's capacity.
+// Non-empty slots (the number of live buffers, for the debug statistics),
+// and the table's capacity.
 int32_t Buffer_Count();
 int32_t Buffer_Capacity();
 // WriteRaw (u8) / Write on the buffer of an index; "Illegal Buffer Index %d"

@@ -57,9 +57,9 @@ void VertexBuffer_ReleaseAll();
 void VertexBuffer_FreeAll();
 int32_t VertexBuffer_Count();
 
+// Registers the vertex_* built-ins; the writers, vertex_submit and
+// vertex_freeze are switchable rows of release mode.
 void Vertex_RegisterFunctions();
-// Binds the checked writers (true) or the fast ones (release mode).
-void Vertex_SelectWriters(bool checked);
 
 // Built-ins registered with the buffer family.
 void F_BufferCreateFromVertexBuffer(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

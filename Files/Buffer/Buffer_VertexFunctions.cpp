@@ -14,6 +14,7 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Graphics/Textures.h"
+#include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Runner/GameData.h"
@@ -208,12 +209,11 @@ bool ResolveTexture(const RValue* v, GR_D3DTexture** texture) {
 }
 
 bool ShaderIsCurrent(int32_t format) {
-  if (!g_GRBatchHooks.userShader) return false;
   bool hasProgram = false;
   GPUShader* vs = nullptr;
   GPUShader* ps = nullptr;
   GPUInputLayout* layout = nullptr;
-  return g_GRBatchHooks.userShader(format, &hasProgram, &vs, &ps, &layout);
+  return Shader_CurrentForDraw(format, &hasProgram, &vs, &ps, &layout);
 }
 
 int32_t VerticesPerPrimitive(int32_t prim) { return prim == PR_LINELIST ? 2 : prim == PR_TRIANGLELIST ? 3 : 1; }
@@ -447,8 +447,9 @@ Buffer_Vertex* VertexBuffer_GetForWrite(RValue* result, int32_t argc, RValue* ar
   return vb;
 }
 
-void Vertex_RegisterFunctions() { Function_AddRows(kVertexRows); }
-
-void Vertex_SelectWriters(bool checked) {
-  for (const Switchable& s : kSwitchable) Function_Replace(s.name, checked ? s.checked : s.fast);
+// The writers, vertex_submit and vertex_freeze switch to their fast twins in
+// release mode (SetReleaseMode).
+void Vertex_RegisterFunctions() {
+  Function_AddRows(kVertexRows);
+  for (const Switchable& s : kSwitchable) Function_AddUnguarded(s.name, s.fast);
 }

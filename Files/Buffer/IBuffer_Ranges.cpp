@@ -14,8 +14,9 @@
 #include "Files/IO/FileAccess.h"
 #include "Platform/Base64.h"
 #include "Platform/Console.h"
-#include "Platform/Digest.h"
+#include "Platform/Md5.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Sha1.h"
 
 namespace {
 
@@ -357,7 +358,7 @@ void IBuffer::GetSurface(int32_t surface, int32_t, int32_t, int32_t) {
   if (!Surface_Exists(surface)) return;
   const int32_t w = Surface_GetWidth(surface), h = Surface_GetHeight(surface);
   if (w <= 0 || h <= 0 || int64_t{w} * 4 > INT32_MAX) return;
-  auto* pixels = static_cast<uint8_t*>(GR_ReadTextureRect(GR_Texture_Get(Surface_GetTexture(surface)), 0, 0, w, h));
+  uint8_t* pixels = GR_ReadTextureRect(GR_Texture_Get(Surface_GetTexture(surface)), 0, 0, w, h);
   if (!pixels) return;
   // Rows that no longer fit a buffer that cannot grow are dropped.
   for (int32_t row = 0; row < h; ++row)

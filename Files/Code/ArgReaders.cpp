@@ -10,7 +10,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
-#include "Files/Code/ScriptServices.h"
+#include "Files/Javascript/Javascript.h"
 #include "Platform/MemoryManager.h"
 
 const char* g_RunningBuiltinName = nullptr;

@@ -6,7 +6,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
-#include "Files/Code/ScriptServices.h"
+#include "Files/Javascript/Javascript.h"
 #include "Platform/MemoryManager.h"
 
 int64_t g_CurrentArrayOwner = 0;
@@ -101,7 +101,7 @@ RefDynamicArrayOfRValue* Array_MakeIn(RValue* v, QBObjectBase* container) {
 namespace {
 QBObjectBase* BarrierContainer() {
   QBObjectBase* top = GC_PeekRoot();
-  return top ? top : Script_GlobalObject();
+  return top ? top : g_GlobalObject;
 }
 
 // Gives the value a private copy of its array when the copy-on-write test asks for one.
@@ -185,7 +185,7 @@ void RValue_SetIndexed(RValue* target, const RValue* source, int32_t index) {
 bool RValue_GetIndexed(RValue* result, RValue* source, int32_t index, bool makeArrays, bool grow) {
   if (source->Kind() != VALUE_ARRAY) {
     if (index != ARRAY_NO_INDEX && makeArrays) {
-      Array_MakeIn(source, g_ArrayIndexContainer ? g_ArrayIndexContainer : Script_GlobalObject());
+      Array_MakeIn(source, g_ArrayIndexContainer ? g_ArrayIndexContainer : g_GlobalObject);
     } else {
       if (index != ARRAY_NO_INDEX && !Property_IsPropertyValue(source))
         Error_Report("trying to index a variable which is not an array");

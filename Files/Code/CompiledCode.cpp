@@ -11,8 +11,8 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
-#include "Files/Code/ScriptServices.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
 

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "Files/Code/Constants_Table.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Runner/MainWindow.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -50,12 +52,11 @@ std::string Trimmed(const char* text) {
 void ShowInvalid(const std::string& name) {
   char text[1024];
   std::snprintf(text, sizeof text, "Constant name %s  is not valid.", name.c_str());
-  g_pfnShowMessage(text);
+  ShowMessageUtf8(text);
 }
 
 }  // namespace
 
-int (*g_pfnResourceFindAssetByName)(const char* name) = nullptr;
 
 void Code_Constant_Init() {
   AppendRows(0, kDeviceConstantsBegin);
@@ -127,7 +128,7 @@ bool Code_Constant_GetValue(const char* name, RValue* out) {
   out->flags = 0;
   out->kind = VALUE_REAL;
   if (!name) return false;
-  const int asset = g_pfnResourceFindAssetByName ? g_pfnResourceFindAssetByName(name) : -1;
+  const int asset = Resource_FindAssetByName(name, nullptr);
   if (asset >= 0) {
     out->val = asset;
     return true;

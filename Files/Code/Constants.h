@@ -19,5 +19,3 @@ void Code_Constant_Free();
 void Code_Constant_OnLoad();
 int Code_Constant_Count();
 
-// Links to owners built elsewhere; null until they land.
-extern int (*g_pfnResourceFindAssetByName)(const char* name);  // index or -1

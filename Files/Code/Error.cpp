@@ -12,7 +12,10 @@
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
-#include "Files/Code/ScriptServices.h"
+#include "Files/Code/VM.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Javascript/Javascript.h"
 #include "Linux/Dialog/Dialog.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
@@ -135,7 +138,7 @@ void Error_ReportScriptError(const char* text, int, int) {
   }
 
   ErrorFrameInfo frame;
-  bool hasFrame = g_ErrorServices.currentFrame && g_ErrorServices.currentFrame(&frame);
+  const bool hasFrame = VM_GetCurrentFrame(&frame);
 
   // 2. The action number.
   int32_t action = g_CurrentActionNumber + 1;
@@ -201,7 +204,8 @@ void Error_ReportScriptError(const char* text, int, int) {
   // 6. The exception object, thrown.
   CInstance* self = hasFrame ? frame.self : nullptr;
   CInstance* other = hasFrame ? frame.other : nullptr;
-  if (!hasFrame && g_ErrorServices.globalObject) self = other = g_ErrorServices.globalObject();
+  // Outside any frame self and other are the global object.
+  if (!hasFrame) self = other = reinterpret_cast<CInstance*>(g_GlobalObject);
   std::vector<const char*> stackTexts;
   stackTexts.reserve(stack.size());
   for (const std::string& s : stack) stackTexts.push_back(s.c_str());
@@ -270,7 +274,7 @@ void Error_Show(const char* text, bool abort) {
     if (abort) Error_ShowDialog(text, false);
     else abort = Error_ShowDialog(text, true);
   }
-  if (g_ErrorServices.clearInput) g_ErrorServices.clearInput();
+  IO_Clear();  // forget keys and clicks made in the dialog
   if (g_ErrorLast) g_ErrorLast = RefString_Release(g_ErrorLast);
   g_ErrorLast = RefString_Make(text, int32_t(std::strlen(text)));
   if (!g_ErrorSuppress) g_DebugConsole->Output("ERROR!!! :: %s\n", text);
@@ -311,7 +315,6 @@ std::string Error_FrameText(const char* text) {
 bool Error_ShowDialog(const char* text, bool ignoreAllowed) {
   s_dialog.framed = Error_FrameText(text);
   s_dialog.ignoreAllowed = ignoreAllowed;
-  if (g_ErrorServices.remoteDebuggerError && g_ErrorServices.remoteDebuggerError(s_dialog.framed.c_str()))
-    return false;
+  if (Debug_TakeError(s_dialog.framed.c_str())) return false;
   return Dialog_ShowCodeError(s_dialog.framed, s_dialog.ignoreAllowed);
 }

@@ -107,20 +107,19 @@ struct ErrorFrameInfo {
   CInstance* other = nullptr;
 };
 
+// What the report asks of the layers above the runtime core, which register
+// themselves here (objects, timelines, the running room, the game's end), and
+// what tests put in place of the script library's call and of the process exit.
 struct ErrorServices {
-  bool (*currentFrame)(ErrorFrameInfo* out) = nullptr;       // none: no frame
   const char* (*objectName)(int32_t objectIndex) = nullptr;  // none: "<undefined>"
   const char* (*currentRoomName)() = nullptr;                // none: "<undefined>"
   const char* (*timelineName)(int32_t index) = nullptr;      // none: "<undefined>"
-  CInstance* (*globalObject)() = nullptr;                    // self/other without a frame
   // Whether a handler value can be called, and the call with self and other the
   // global object (none: the script library's callable test and call).
   bool (*isCallable)(const RValue* handler) = nullptr;
   void (*callMethod)(RValue* result, const RValue* method, RValue* argument) = nullptr;
-  void (*clearInput)() = nullptr;  // forget keys and clicks made in the dialog
   void (*endGame)() = nullptr;     // new-room request "quit" and the quit message
   void (*exitProcess)(int code) = nullptr;  // none: std::exit
-  bool (*remoteDebuggerError)(const char* framedText) = nullptr;  // a connected debugger takes the error
 };
 extern ErrorServices g_ErrorServices;
 

@@ -16,8 +16,6 @@
 bool g_GCEnabled = true;
 bool g_GCAutoCollect = true;
 bool g_GCCallDispose = true;
-// The game header's switch is defined by the data-file code; this weak
-// definition serves builds that do not link it.
 QBObjectBase* g_GCLayerScriptInstance = nullptr;
 QBObjectBase* g_GCCameraScriptInstance = nullptr;
 QBObjectBase* g_GCDebuggerInstance = nullptr;

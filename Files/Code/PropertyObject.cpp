@@ -4,7 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Code/ScriptServices.h"
+#include "Files/Javascript/Javascript.h"
 
 namespace {
 
@@ -104,11 +104,9 @@ QBObjectBase* QBObjectBase_CreateMethodObject() {
   o->m_class = "[[Method]]";
   GCRootScope root(o);
   CScriptRef* toString = new CScriptRef();
-  toString->m_callBuiltin = g_StructToStringRoutine;
+  toString->m_callBuiltin = JS_StructToString;
   toString->m_name = "toString";
   o->AddObject("toString", toString, 6);
   GCObjectContainer_Add(o);
   return o;
 }
-
-QBObjectBase* Script_GlobalObject() { return g_GlobalObject; }

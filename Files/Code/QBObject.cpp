@@ -11,6 +11,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
 #include "Files/Code/RefString.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
 QBObjectBase* g_GlobalObject = nullptr;
@@ -91,9 +92,7 @@ void QBObject_ReleaseValue(RValue* value) { RValue_Free(value); }
 
 namespace {
 
-int FindBuiltin(const char* name) {
-  return g_pfnBuiltinVariableFind ? g_pfnBuiltinVariableFind(name) : -1;
-}
+int FindBuiltin(const char* name) { return Variable_BuiltIn_Find(name); }
 
 QBObjectNameRegistry s_registry = {Code_Variable_Find, Code_Variable_FindAlloc, FindBuiltin};
 

@@ -175,9 +175,6 @@ void Property_Set(RValue* target, const RValue* source, int32_t index);
 QBObjectBase* QBObjectBase_CreateMethodObject();
 // Native routine: self is the function value's CScriptRef.
 void CScriptRef_ToString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-// The default struct text routine of the script object library, used by the
-// "toString" member of "[[Method]]" objects; null until the library installs it.
-extern BuiltinRoutine g_StructToStringRoutine;
 
 // Name lookups used by the by-name slot operations: the variable-name registry
 // by default; tests may install others.

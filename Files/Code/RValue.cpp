@@ -10,7 +10,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
-#include "Files/Code/ScriptServices.h"
+#include "Files/Javascript/Javascript.h"
 
 double g_MathEpsilon = 0.00001;
 

@@ -5,8 +5,6 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 
-BuiltinRoutine g_StructToStringRoutine = nullptr;
-
 CScriptRef::CScriptRef() : QBObjectBase(0, VALUE_UNSET) {
   m_kind = OBJECT_KIND_SCRIPTREF;
   RValue_Init(&m_functionValue);

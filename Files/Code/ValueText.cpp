@@ -10,7 +10,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/RefString.h"
-#include "Files/Code/ScriptServices.h"
+#include "Files/Javascript/Javascript.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -89,7 +89,7 @@ void StructText(char** pos, char** buffer, int* capacity, QBObjectBase* o) {
   RValue_Init(&result);
   try {
     JS_GetPropertyValue(o, &member, "toString");
-    if (JS_IsCallable(&member) && JS_Call(o, &result, &member, 0, nullptr)) {
+    if (JS_IsCallable(&member) && JS_Call(o, &result, &member, 0, nullptr) == 0) {
       const char* text = RValue_GetString(&result);
       if (text) Put(pos, buffer, capacity, text);
     }

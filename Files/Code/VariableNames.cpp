@@ -7,14 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Files/Code/VM.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
 
 int32_t g_InstanceVariableCount = 0;
-
-int (*g_pfnBuiltinVariableFind)(const char* name) = nullptr;
-const char* (*g_pfnBuiltinVariableName)(int index) = nullptr;
-const char* (*g_pfnScriptNameOfCode)(const char* codeName) = nullptr;
-bool (*g_pfnBytecodeRunning)() = nullptr;
 
 namespace {
 
@@ -41,9 +39,8 @@ Registry& R() {
 }
 
 constexpr const char* kUnknown = "<unknown variable>";
-constexpr const char* kUnknownBuiltin = "<unknown built-in variable>";
 
-int BuiltinIndex(const char* name) { return g_pfnBuiltinVariableFind ? g_pfnBuiltinVariableFind(name) : -1; }
+int BuiltinIndex(const char* name) { return Variable_BuiltIn_Find(name); }
 
 void MapSet(const char* name, int id) {
   R().map[name] = id;
@@ -137,8 +134,7 @@ int Code_Variable_FindForObject(const void*, const char* name) { return Code_Var
 const char* Code_Variable_Name(const char* codeName, int kind, int id) {
   Registry& r = R();
   if (id < VARIABLE_ID_BASE) {
-    const char* n = g_pfnBuiltinVariableName ? g_pfnBuiltinVariableName(id) : nullptr;
-    return n ? n : kUnknownBuiltin;
+    return Variable_BuiltIn_GetName(id);
   }
   const int index = id - VARIABLE_ID_BASE;
   if (!g_NewCodeFormat) {
@@ -153,9 +149,10 @@ const char* Code_Variable_Name(const char* codeName, int kind, int id) {
       return nullptr;
     };
     if (const char* n = search(codeName)) return n;
-    if (g_ScriptObjectLibrary && g_pfnScriptNameOfCode && codeName) {
-      if (const char* script = g_pfnScriptNameOfCode(codeName)) {
-        const std::string alt = std::string("tsl_Script_") + script;
+    if (g_ScriptObjectLibrary && codeName) {
+      const CScript* script = Script_FindByName(codeName);
+      if (script && script->m_name) {
+        const std::string alt = std::string("tsl_Script_") + script->m_name;
         if (const char* n = search(alt.c_str())) return n;
       }
     }
@@ -217,7 +214,7 @@ int Code_Variable_Lookup(const char* name, int scope) {
     const int mapped = MapGet(name);
     if (mapped >= 0) return mapped;
   }
-  if ((scope == 2 || scope == 4) && g_pfnBytecodeRunning && g_pfnBytecodeRunning()) {
+  if ((scope == 2 || scope == 4) && VM_IsRunning()) {
     for (uint32_t i = 0; i < g_GameData.stringCount; ++i) {
       const char* s = GameData_StringAt(i);
       if (s && std::strcmp(s, name) == 0) return static_cast<int>(i) + VARIABLE_ID_BASE;

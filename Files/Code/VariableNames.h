@@ -51,13 +51,6 @@ const char* Code_Variable_GlobalName(int i);
 // Count of the instance-name array (one more than the highest slot set).
 int Code_Variable_InstanceNameCount();
 
-// Links to registries built elsewhere (the built-in variable table, scripts,
-// the interpreter); null until those land, when they are treated as empty.
-extern int (*g_pfnBuiltinVariableFind)(const char* name);      // index or -1
-extern const char* (*g_pfnBuiltinVariableName)(int index);      // name or null
-extern const char* (*g_pfnScriptNameOfCode)(const char* codeName);  // Script_FindByName's name
-extern bool (*g_pfnBytecodeRunning)();
-
 // Also empties what Init keeps (the legacy global list and the local-name
 // tables); for tests and the fuzz target, which load many files in one process.
 void Code_Variable_ResetForTests();

@@ -1,11 +1,13 @@
 // The collision phase: every queued instance is searched against the tree,
 // pairs whose objects have a collision event with each other are recorded
 // once per pass, then each pair is tested exactly and its events run.
+#include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
-#include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Run/Run_Motion.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
 #include <vector>
@@ -88,10 +90,8 @@ void Collision_ProcessEvents() {
     Perform_Event(a, b, EVENT_COLLISION, b->m_objectIndex);
     Perform_Event(b, a, EVENT_COLLISION, a->m_objectIndex);
     if (Solid(a) || Solid(b)) {
-      if (g_PathAdvanceHook) {
-        g_PathAdvanceHook(a);
-        g_PathAdvanceHook(b);
-      }
+      Motion_AdvancePath(a);
+      Motion_AdvancePath(b);
       a->SetPosition(a->m_x + a->m_hspeed, a->m_y + a->m_vspeed);
       b->SetPosition(b->m_x + b->m_hspeed, b->m_y + b->m_vspeed);
       if (a->CollisionInstance(b, true, true)) {

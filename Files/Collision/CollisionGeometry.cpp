@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Sprite/SpriteMask.h"
 
 namespace {
 

@@ -7,14 +7,13 @@
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
 CCollisionTree* g_CollisionTree = nullptr;
 bool g_AllInCollisionTree = false;
 int32_t g_CollisionPass = 0;
 CollisionPairList g_CollisionPairs;
-PathAdvanceHook g_PathAdvanceHook = nullptr;
 
 namespace {
 

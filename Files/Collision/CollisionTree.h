@@ -89,7 +89,3 @@ void Instance_SetSolid(CInstance* instance, bool solid);
 // The collision phase of a frame.
 void Collision_ProcessEvents();
 
-// Motion the collision phase calls for solid pairs: one path step of the
-// instance. Nothing until paths are in; the path issue points it at its own.
-using PathAdvanceHook = void (*)(CInstance* instance);
-extern PathAdvanceHook g_PathAdvanceHook;

@@ -3,8 +3,7 @@
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
-#include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 namespace {
 
@@ -75,8 +74,4 @@ bool CInstance::CollisionInstance(CInstance* other, bool precise, bool refreshBo
     Refresh(other);
   }
   return Collision_Shapes(ShapeOf(this), ShapeOf(other), precise);
-}
-
-bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise) {
-  return instance->CollisionPoint(x, y, precise);
 }

@@ -4,9 +4,11 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Object.h"
-#include "Files/Stubs/PhysicsStub.h"
+#include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Room/Room.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 namespace {
 
@@ -23,9 +25,9 @@ const char* NameOf(const CObject* o) { return o->m_pName ? o->m_pName : ""; }
 void CInstance::CreatePhysicsBody(CRoom* room) {
   CObject* object = m_pObject;
   if (!object || !object->m_usesPhysics || !Sprite_Exists(m_spriteIndex)) return;
-  CPhysicsWorld* world = Room_PhysicsWorld(room);
+  CPhysicsWorld* world = room ? room->m_pPhysicsWorld : nullptr;
   if (!world) return;
-  const float p = world->m_pixelToMetre;
+  const float p = world->m_pixelsToMetres;
   // Deleted on every way out, a reported error included.
   std::unique_ptr<CPhysicsFixture, FixtureDeleter> fixture(PhysicsFixture_Create());
   const PhysicsPoint* points = object->m_physicsPoints;
@@ -66,7 +68,7 @@ void CInstance::CreatePhysicsBody(CRoom* room) {
 }
 
 void CInstance::ResetPhysicsBody(CRoom* room) {
-  CPhysicsWorld* world = Room_PhysicsWorld(room);
+  CPhysicsWorld* world = room ? room->m_pPhysicsWorld : nullptr;
   if (m_physicsBody && world) world->DestroyBody(static_cast<CPhysicsObject*>(m_physicsBody));
   m_physicsBody = nullptr;
   if (m_pObject && m_pObject->m_usesPhysics) CreatePhysicsBody(room);

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
-#include "Files/Code/ScriptServices.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_MathMembers.h"
+#include "Files/Javascript/Javascript.h"
 #include "Platform/MemoryManager.h"
 
 namespace math_family {
@@ -169,7 +169,7 @@ TESSARO_BUILTIN(F_instanceof) {
   switch (o->m_kind) {
     case OBJECT_KIND_PLAIN: {
       const char* name = o->m_class;
-      if (name == nullptr) return RValue_SetString(result, o == Script_GlobalObject() ? "global" : "<unknown>");
+      if (name == nullptr) return RValue_SetString(result, o == g_GlobalObject ? "global" : "<unknown>");
       if (std::strncmp(name, "___struct___", 12) == 0) return RValue_SetString(result, "struct");
       if (std::strncmp(name, "tsl_Script_", 11) == 0) name += 11;
       return RValue_SetString(result, name);

@@ -9,6 +9,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/RValue.h"
+#include "Files/Function/Function_DsRoutines.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Run/Run_Requests.h"
@@ -152,5 +153,6 @@ constexpr BuiltinRow kIniRows[] = {
 
 void File_RegisterFunctions() {
   Function_AddRows(kIniRows);
+  Json_RegisterFunctions();
   Zip_RegisterFunctions();
 }

@@ -7,12 +7,11 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Code/ScriptServices.h"
-#include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_MathMembers.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Javascript/Javascript.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Script/Script.h"
-
-LanguageBuiltinHooks g_LanguageBuiltinHooks;
 
 namespace math_family {
 namespace {
@@ -108,7 +107,7 @@ TESSARO_BUILTIN(F_method) {
     bound = s.pObj;
   } else if (s.Kind() != VALUE_UNDEFINED) {
     const int32_t target = Arg_GetInt32(args, 0);
-    if (g_LanguageBuiltinHooks.findInstance) bound = g_LanguageBuiltinHooks.findInstance(self, other, target);
+    bound = Instance_FindNth(self, other, target, 0);
     if (!bound) {
       if (target != kNoTargetReport) Error_Report("Unable to find instance for id %d", target);
       return;
@@ -159,10 +158,7 @@ TESSARO_BUILTIN(F_method_get_self) {
   const CScriptRef* ref = static_cast<const CScriptRef*>(args[0].pObj);
   if (ref->m_boundSelf.Kind() != VALUE_OBJECT || !ref->m_boundSelf.pObj) return;
   const QBObjectBase* bound = ref->m_boundSelf.pObj;
-  double id = 0;
-  if (bound->m_kind == OBJECT_KIND_INSTANCE && g_LanguageBuiltinHooks.instanceId &&
-      g_LanguageBuiltinHooks.instanceId(bound, &id))
-    return RValue_SetReal(result, id);
+  if (bound->m_kind == OBJECT_KIND_INSTANCE) return RValue_SetReal(result, static_cast<const CInstance*>(bound)->m_id);
   RValue_Copy(result, &ref->m_boundSelf);
 }
 

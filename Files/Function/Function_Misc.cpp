@@ -7,19 +7,37 @@
 
 #include "Files/Base/IniFile.h"
 #include "Files/Base/Options.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
+#include "Files/Code/VM.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Families.h"
-#include "Files/Function/Function_Rows.h"
-#include "Files/Function/Function_Hooks.h"
+#include "Files/Function/Function_GIF.h"
 #include "Files/Function/Function_MiscMembers.h"
+#include "Files/Function/Function_Rows.h"
+#include "Files/Function/Qubo_Routines.h"
+#include "Files/Graphics_API/GR_Surface.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Motion/MotionGrid.h"
+#include "Files/Object/EventDispatch.h"
+#include "Files/Object/Object.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Support_DsPools.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
@@ -35,8 +53,7 @@ namespace {
 // The remote debugger takes debug texts of games past major version 1 that
 // were not built in debug mode.
 void QueueForDebugger(const char* text) {
-  if (g_DataFileMajorVersion > 1 && !g_DebugMode && g_LanguageBuiltinHooks.queueDebuggerMessage)
-    g_LanguageBuiltinHooks.queueDebuggerMessage(text);
+  if (g_DataFileMajorVersion > 1 && !g_DebugMode) Debug_QueueMessage(1, "%s", text);
 }
 }  // namespace
 
@@ -64,30 +81,56 @@ void Debug_ShowMessage(const RValue* value) {
   QueueForDebugger(text.c_str());
 }
 
+// The running event of the parent of the running event's object; a parent
+// without that event does nothing.
+// debug_event("ResourceCounts"): the live resources of each kind on the main console.
+void Debug_PrintResourceCounts() {
+  tagIConsole* out = g_ReleaseConsole;
+  out->Output("Resource Counts\n");
+  out->Output("DS Lists: %d\n", DS_CountLists());
+  out->Output("DS Maps: %d\n", DS_CountMaps());
+  out->Output("DS Queues: %d\n", DS_CountQueues());
+  out->Output("DS Grids: %d\n", DS_CountGrids());
+  out->Output("DS Priority: %d\n", DS_CountPriorities());
+  out->Output("DS Stacks: %d\n", DS_CountStacks());
+  out->Output("MP Grids: %d\n", MPGrid_CountUsed());
+  if (g_RunRoom) out->Output("Instances: %d\n", g_RunRoom->m_Active.count);
+  out->Output("Sprites: %d\n", Sprite_CountUsed());
+  out->Output("Surfaces: %d\n", Surface_Count());
+  out->Output("Paths: %d\n", Path_CountUsed());
+  out->Output("Buffers: %d\n", Buffer_Count());
+  out->Output("Fonts: %d\n", Font_Count());
+  out->Output("Rooms: %d\n", Room_CountUsed());
+  out->Output("Timelines: %d\n", TimeLine_CountUsed());
+  out->Output("Audio Emitters: %d\n", Audio_CountEmitters());
+  out->Output("Particle Systems: %d\n", ParticleSystem_Count());
+  out->Output("Particle Types: %d\n", ParticleType_Count());
+  out->Output("Particle Emitters: %d\n", ParticleEmitter_Count());
+}
+
 void Event_CallInherited(CInstance* self, CInstance* other) {
-  if (g_LanguageBuiltinHooks.performInherited) g_LanguageBuiltinHooks.performInherited(self, other);
+  CObject* current = Object_Get(g_CurrentObjectIndex);
+  if (!self || !current || !current->m_pParent) return;
+  Perform_Event_Object(self, other, current->m_pParent->m_index, g_CurrentEventType, g_CurrentEventNumber);
 }
 
 namespace misc_family {
 namespace {
 
-void PerformEvent(CInstance* self, CInstance* other, int32_t object, int32_t type, int32_t number) {
-  if (g_LanguageBuiltinHooks.performEvent) g_LanguageBuiltinHooks.performEvent(self, other, object, type, number);
+// The event of an object (-1: self's object).
+void PerformObjectEvent(CInstance* self, CInstance* other, int32_t object, int32_t type, int32_t number) {
+  if (object == -1) return Perform_Event(self, other, type, number);
+  if (self) Perform_Event_Object(self, other, object, type, number);
 }
-
-// Rows whose routine belongs to another layer (window, platform services,
-// clipboard, call stack, GIF writer): the owner rebinds them with
-// Function_Replace; until then they give undefined.
-TESSARO_BUILTIN(F_owned_elsewhere) {}
 
 // ---------------------------------------------------------------------------
 // Events
 
 TESSARO_BUILTIN(F_event_inherited) { Event_CallInherited(self, other); }
-TESSARO_BUILTIN(F_event_perform) { PerformEvent(self, other, -1, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
-TESSARO_BUILTIN(F_event_user) { PerformEvent(self, other, -1, kOtherEvent, kUserEventBase + Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_event_perform) { PerformObjectEvent(self, other, -1, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+TESSARO_BUILTIN(F_event_user) { PerformObjectEvent(self, other, -1, kOtherEvent, kUserEventBase + Arg_GetInt32(args, 0)); }
 TESSARO_BUILTIN(F_event_perform_object) {
-  PerformEvent(self, other, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+  PerformObjectEvent(self, other, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 
 // ---------------------------------------------------------------------------
@@ -100,14 +143,9 @@ TESSARO_BUILTIN(F_show_debug_overlay) {
   else g_DebugOverlayFlags &= ~2u;
 }
 
-void Switch(LanguageBuiltinHooks::DebugSwitch which, bool on) {
-  if (g_LanguageBuiltinHooks.debugSwitch) g_LanguageBuiltinHooks.debugSwitch(which, on);
-}
-
 TESSARO_BUILTIN(F_debug_event) {
   const char* text = Arg_GetString(args, 0);
   Debug_EventLog("%s", text);
-  using H = LanguageBuiltinHooks;
   struct Word {
     const char* word;
     size_t n;
@@ -117,18 +155,14 @@ TESSARO_BUILTIN(F_debug_event) {
       {"DumpMemory", 6, [] { MemoryManager_DumpMemory(); }},
       {"VMTraceOn", 9, [] { g_VMTrace = true; }},
       {"VMTraceOff", 10, [] { g_VMTrace = false; }},
-      {"VMBadRefsIgnore", 15, [] { Switch(H::kVMBadRefsIgnore, true); }},
-      {"VMBadRefsCrash", 14, [] { Switch(H::kVMBadRefsIgnore, false); }},
+      {"VMBadRefsIgnore", 15, [] { g_VMIgnoreBadRefs = 1; }},
+      {"VMBadRefsCrash", 14, [] { g_VMIgnoreBadRefs = 0; }},
       {"MultithreadGCOn", 15, [] { g_GCMultithreadRequested = true; }},
       {"MultithreadGCOff", 15, [] { g_GCMultithreadRequested = false; }},
       {"OutputDebugOn", 13, [] { g_OutputDebugString = true; }},
       {"OutputDebugOff", 14, [] { g_OutputDebugString = false; }},
-      {"BreakOnError", 12, [] { Switch(H::kBreakOnError, true); }},
-      {"ResourceCounts", 14,
-       [] {
-         if (g_LanguageBuiltinHooks.printResourceCounts) g_LanguageBuiltinHooks.printResourceCounts();
-         else g_ReleaseConsole->Output("Resource Counts\n");
-       }},
+      {"BreakOnError", 12, [] { Debug_SetBreakOnError(true); }},
+      {"ResourceCounts", 14, [] { Debug_PrintResourceCounts(); }},
   };
   for (const Word& w : kWords) {
     if (std::strncmp(text, w.word, w.n) == 0) {
@@ -145,13 +179,13 @@ TESSARO_BUILTIN(F_debug_event) {
 TESSARO_BUILTIN(F_alarm_get) {
   const int32_t n = Arg_GetInt32(args, 0);
   int32_t value = -1;
-  if (n >= 0 && n < kAlarmCount && g_LanguageBuiltinHooks.alarmGet) value = g_LanguageBuiltinHooks.alarmGet(self, n);
+  if (n >= 0 && n < kAlarmCount && self) value = self->GetAlarm(n);
   RValue_SetReal(result, value);
 }
 TESSARO_BUILTIN(F_alarm_set) {
   const int32_t n = Arg_GetInt32(args, 0);
   const int32_t steps = Arg_GetInt32(args, 1);
-  if (n >= 0 && n < kAlarmCount && g_LanguageBuiltinHooks.alarmSet) g_LanguageBuiltinHooks.alarmSet(self, n, steps);
+  if (n >= 0 && n < kAlarmCount && self) self->SetAlarm(n, steps);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,21 +294,21 @@ constexpr BuiltinRow kExternalRows[] = {
 };
 
 constexpr BuiltinRow kDebugRows[] = {
-    {"window_handle", F_owned_elsewhere, 0},
-    {"window_device", F_owned_elsewhere, 0},
+    {"window_handle", F_window_handle, 0},
+    {"window_device", F_window_device, 0},
     {"show_debug_message", F_show_debug_message, 1},
     {"show_debug_overlay", F_show_debug_overlay, 1},
     {"debug_event", F_debug_event, 1},
-    {"debug_get_callstack", F_owned_elsewhere, 0},
-    {"set_program_priority", F_owned_elsewhere, 1},
-    {"set_application_title", F_owned_elsewhere, 1},
+    {"debug_get_callstack", F_debug_get_callstack, 0},
+    {"set_program_priority", F_set_program_priority, 1},
+    {"set_application_title", F_set_application_title, 1},
 };
 
 constexpr BuiltinRow kGifRows[] = {
-    {"gif_open", F_owned_elsewhere, -1},
-    {"gif_add_surface", F_owned_elsewhere, 3},
-    {"gif_save", F_owned_elsewhere, 2},
-    {"gif_save_buffer", F_owned_elsewhere, 1},
+    {"gif_open", F_gif_open, -1},
+    {"gif_add_surface", F_gif_add_surface, 3},
+    {"gif_save", F_gif_save, 2},
+    {"gif_save_buffer", F_gif_save_buffer, 1},
 };
 
 constexpr BuiltinRow kAlarmAndVariableRows[] = {
@@ -303,9 +337,9 @@ constexpr BuiltinRow kCollectorRows[] = {
 };
 
 constexpr BuiltinRow kTailRows[] = {
-    {"clipboard_has_text", F_owned_elsewhere, 0},
-    {"clipboard_set_text", F_owned_elsewhere, 1},
-    {"clipboard_get_text", F_owned_elsewhere, 0},
+    {"clipboard_has_text", F_clipboard_has_text, 0},
+    {"clipboard_set_text", F_clipboard_set_text, 1},
+    {"clipboard_get_text", F_clipboard_get_text, 0},
     {"date_current_datetime", F_date_current_datetime, 0},
     {"date_current_date", F_date_current_datetime, 0},
     {"date_current_time", F_date_current_datetime, 0},

@@ -13,3 +13,5 @@ void Debug_ShowMessage(const RValue* value);
 
 // The running event of the running object's parent (event_inherited for compiled code).
 void Event_CallInherited(CInstance* self, CInstance* other);
+// debug_event("ResourceCounts"): the live resources of each kind on the main console.
+void Debug_PrintResourceCounts();

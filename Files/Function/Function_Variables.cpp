@@ -1,34 +1,57 @@
-// The variable_* built-ins: members of structs and of the global object by
-// name. Instances and built-in variables are reached through their layers'
-// hooks (Function_Hooks.h).
+// The variable_* built-ins: members of structs, instances and the global
+// object by name; built-in variables through the built-in variable table.
+#include <cstring>
+
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_MiscMembers.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Object/InstanceIterator.h"
+#include "Files/Variable/Variable.h"
 
 namespace misc_family {
 namespace {
 
 constexpr int32_t kGlobalTarget = -5;
 
-auto& Hooks() { return g_LanguageBuiltinHooks.variables; }
+constexpr int32_t kSelfTarget = -1;
 
-// A built-in variable's name (handled by the built-in variable table).
-bool IsBuiltinName(const char* name) { return g_pfnBuiltinVariableFind && g_pfnBuiltinVariableFind(name) >= 0; }
-
-// The object a target names when it is a struct or the global object; null
-// for instances and numbers that name instances (the instance layer's part).
-QBObjectBase* ObjectTarget(const RValue* target) {
-  if (target->Kind() == VALUE_OBJECT) {
-    QBObjectBase* o = target->pObj;
-    return o && o->m_kind != OBJECT_KIND_INSTANCE ? o : nullptr;
-  }
+// The object a target names: an object value itself (a struct or an
+// instance); -1 self; -5 the global object; any other number an instance id.
+// Null when it names nothing.
+QBObjectBase* Target(CInstance* self, const RValue* target) {
+  if (target->Kind() == VALUE_OBJECT) return target->pObj;
   if (target->Kind() == VALUE_UNDEFINED) return nullptr;
-  return Arg_GetInt32(target, 0) == kGlobalTarget ? g_GlobalObject : nullptr;
+  const int32_t n = Arg_GetInt32(target, 0);
+  if (n == kGlobalTarget) return g_GlobalObject;
+  if (n == kSelfTarget) return self;
+  return Instance_Find(n);
+}
+
+// The id of a name that the built-in variable table serves on the object:
+// every built-in on the global object; on an instance or a struct the
+// instance built-ins and argument_relative. -1 for a member name.
+int32_t TableId(const QBObjectBase* o, const char* name) {
+  const int32_t id = Variable_BuiltIn_Find(name);
+  if (id < 0) return -1;
+  if (o == g_GlobalObject || id < g_BuiltinVariableFirstGlobal || std::strcmp(name, "argument_relative") == 0)
+    return id;
+  return -1;
+}
+
+void TableGet(RValue* result, QBObjectBase* o, int32_t id) {
+  Variable_GetValueOfObject(o, id, VARIABLE_NO_INDEX, result, false, false);
+}
+
+void TableSet(QBObjectBase* o, int32_t id, const RValue* value) {
+  RValue copy;
+  RValue_Copy(&copy, value);
+  Variable_SetValueOfObject(o, id, VARIABLE_NO_INDEX, &copy);
+  RValue_Free(&copy);
 }
 
 // The member slot of an object or of its prototype, or null.
@@ -73,88 +96,66 @@ void Names(RValue* result, QBObjectBase* o) {
   }
 }
 
+bool Has(QBObjectBase* o, const char* name) { return TableId(o, name) >= 0 || Member(o, name) != nullptr; }
+
+void Get(RValue* result, QBObjectBase* o, const char* name) {
+  const int32_t id = TableId(o, name);
+  if (id >= 0) TableGet(result, o, id);
+  else Read(result, o, name);
+  if (result->Kind() == VALUE_UNSET) RValue_SetUndefined(result);
+}
+
+void Set(QBObjectBase* o, const char* name, const RValue* value) {
+  const int32_t id = TableId(o, name);
+  if (id >= 0) TableSet(o, id, value);
+  else Write(o, name, value);
+}
+
 }  // namespace
 
 TESSARO_BUILTIN(F_variable_global_exists) {
-  RValue_SetBool(result, false);
-  const char* name = Arg_GetString(args, 0);
-  if (IsBuiltinName(name)) {
-    if (Hooks().globalExists) Hooks().globalExists(result, name);
-    return;
-  }
-  if (g_GlobalObject) RValue_SetBool(result, Member(g_GlobalObject, name) != nullptr);
+  RValue_SetBool(result, g_GlobalObject && Has(g_GlobalObject, Arg_GetString(args, 0)));
 }
 
 TESSARO_BUILTIN(F_variable_global_get) {
-  const char* name = Arg_GetString(args, 0);
-  if (IsBuiltinName(name)) {
-    if (Hooks().globalGet) Hooks().globalGet(result, name);
-  } else if (g_GlobalObject) {
-    Read(result, g_GlobalObject, name);
-  }
+  if (g_GlobalObject) Get(result, g_GlobalObject, Arg_GetString(args, 0));
   if (result->Kind() == VALUE_UNSET) RValue_SetUndefined(result);
 }
 
 TESSARO_BUILTIN(F_variable_global_set) {
-  const char* name = Arg_GetString(args, 0);
-  if (IsBuiltinName(name)) {
-    if (Hooks().globalSet) Hooks().globalSet(name, &args[1]);
-  } else if (g_GlobalObject) {
-    Write(g_GlobalObject, name, &args[1]);
-  }
+  if (g_GlobalObject) Set(g_GlobalObject, Arg_GetString(args, 0), &args[1]);
 }
 
+// A number names every instance of its target here (InstanceIterator): true
+// as soon as one live instance has the variable.
 TESSARO_BUILTIN(F_variable_instance_exists) {
   RValue_SetBool(result, false);
   const char* name = Arg_GetString(args, 1);
-  QBObjectBase* o = ObjectTarget(&args[0]);
-  if (o && !(o == g_GlobalObject && IsBuiltinName(name))) return RValue_SetBool(result, Member(o, name) != nullptr);
-  if (o) {
-    if (Hooks().globalExists) Hooks().globalExists(result, name);
-  } else if (Hooks().instanceExists) {
-    Hooks().instanceExists(result, self, &args[0], name);
+  const RValue& target = args[0];
+  if (target.Kind() == VALUE_OBJECT || target.Kind() == VALUE_UNDEFINED) {
+    QBObjectBase* o = Target(self, &target);
+    return RValue_SetBool(result, o && Has(o, name));
   }
+  const int32_t n = Arg_GetInt32(args, 0);
+  if (n == kGlobalTarget) return RValue_SetBool(result, g_GlobalObject && Has(g_GlobalObject, name));
+  for (InstanceIterator it(self, other, n, false); CInstance* inst = it.Get(); it.Advance())
+    if (inst->IsLive() && Has(inst, name)) return RValue_SetBool(result, true);
 }
 
 TESSARO_BUILTIN(F_variable_instance_get) {
-  const char* name = Arg_GetString(args, 1);
-  QBObjectBase* o = ObjectTarget(&args[0]);
-  if (o && !(o == g_GlobalObject && IsBuiltinName(name))) {
-    Read(result, o, name);
-  } else if (o) {
-    if (Hooks().globalGet) Hooks().globalGet(result, name);
-  } else if (Hooks().instanceGet) {
-    Hooks().instanceGet(result, self, &args[0], name);
-  }
+  if (QBObjectBase* o = Target(self, &args[0])) Get(result, o, Arg_GetString(args, 1));
   if (result->Kind() == VALUE_UNSET) RValue_SetUndefined(result);
 }
 
 TESSARO_BUILTIN(F_variable_instance_set) {
-  const char* name = Arg_GetString(args, 1);
-  QBObjectBase* o = ObjectTarget(&args[0]);
-  if (o && !(o == g_GlobalObject && IsBuiltinName(name))) return Write(o, name, &args[2]);
-  if (o) {
-    if (Hooks().globalSet) Hooks().globalSet(name, &args[2]);
-  } else if (Hooks().instanceSet) {
-    Hooks().instanceSet(self, &args[0], name, &args[2]);
-  }
+  if (QBObjectBase* o = Target(self, &args[0])) Set(o, Arg_GetString(args, 1), &args[2]);
 }
 
-TESSARO_BUILTIN(F_variable_instance_get_names) {
-  if (QBObjectBase* o = ObjectTarget(&args[0])) return Names(result, o);
-  if (Hooks().instanceGetNames) Hooks().instanceGetNames(result, self, &args[0]);
-  if (result->Kind() != VALUE_ARRAY) {
-    RValue_Free(result);
-    Names(result, nullptr);
-  }
-}
+TESSARO_BUILTIN(F_variable_instance_get_names) { Names(result, Target(self, &args[0])); }
 
 TESSARO_BUILTIN(F_variable_instance_names_count) {
-  RValue_SetReal(result, -1.0);
-  if (QBObjectBase* o = ObjectTarget(&args[0])) {
-    return RValue_SetReal(result, o->m_yyvarsMap ? o->m_yyvarsMap->Count() : 0);
-  }
-  if (Hooks().instanceNamesCount) Hooks().instanceNamesCount(result, self, &args[0]);
+  QBObjectBase* o = Target(self, &args[0]);
+  RValue_SetReal(result, !o ? -1.0 : o->m_yyvarsMap ? o->m_yyvarsMap->Count() : 0);
 }
 
 }  // namespace misc_family

@@ -1,5 +1,7 @@
 // The platform family's registration: the rows of its built-ins, grouped by
 // the services behind them, and the service calls of other platforms.
+#include "Files/Code/ArgReaders.h"
+#include "Files/Code/Function.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Function/Qubo_Achievements.h"
@@ -9,6 +11,10 @@
 TESSARO_BUILTIN(F_os_is_paused) { RValue_SetReal(result, Qubo_IsPaused() ? 1.0 : 0.0); }
 
 TESSARO_BUILTIN(F_other_platform_service) { RValue_SetReal(result, -1.0); }
+
+// Release mode on (a true argument) binds the unchecked fast variants of the
+// switchable built-ins (the ds grid accessors among them); off, the checked ones.
+TESSARO_BUILTIN(F_tsl_release_mode) { SetReleaseMode(Arg_GetReal(args, 0) < 0.5); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The routines behind the platform family's rows (the registration table is
 // Qubo_Functions.cpp). Each group is defined by the subsystem that owns it;
-// groups not built yet are stand-ins in Files/Stubs/PlatformBuiltinsStub.cpp.
+// groups not built yet are stand-ins in Files/Stubs (OsStub.cpp, InputStub.cpp,
+// PlatformBuiltinsStub.cpp).
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,20 @@ TESSARO_BUILTIN(F_application_surface_draw_enable);
 TESSARO_BUILTIN(F_application_get_position);
 TESSARO_BUILTIN(F_application_surface_enable);
 TESSARO_BUILTIN(F_application_surface_is_enabled);
+// The operating-system facts behind os_version, browser_width and
+// browser_height: major * 65536 + minor (-1 when unknown), and the game
+// window's last size.
+int32_t OS_GetVersion();
+int32_t OS_GetBrowserWidth();
+int32_t OS_GetBrowserHeight();
+// The main-window and clipboard built-ins, which the miscellaneous family registers.
+TESSARO_BUILTIN(F_window_handle);
+TESSARO_BUILTIN(F_window_device);
+TESSARO_BUILTIN(F_set_program_priority);
+TESSARO_BUILTIN(F_set_application_title);
+TESSARO_BUILTIN(F_clipboard_has_text);
+TESSARO_BUILTIN(F_clipboard_set_text);
+TESSARO_BUILTIN(F_clipboard_get_text);
 
 // Device mouse state: the input layer's routines.
 TESSARO_BUILTIN(F_device_mouse_check_button);

@@ -25,6 +25,8 @@ bool s_tpagRewritten = false;
 std::vector<TextureGroup> s_groups;
 std::vector<bool> s_groupRemapped;
 std::vector<EmbeddedImage> s_embedded;
+std::vector<uintptr_t> s_entryAddresses;        // sorted addresses of every loaded entry
+bool s_entryAddressesValid = false;
 
 // The file offset of a byte inside the loaded block.
 uint64_t OffsetOf(const uint8_t* p) { return static_cast<uint64_t>(p - g_GameData.data); }
@@ -73,6 +75,22 @@ void FreePages() {
   s_pageSlots.clear();
 }
 
+// The sorted addresses of the "TPAG" and "EMBI" entries (made on first use).
+void BuildEntryAddresses() {
+  s_entryAddresses.clear();
+  if (s_tpag) {
+    const uint32_t count = Bytes_U32(s_tpag);
+    for (uint32_t i = 0; i < count; ++i)
+      if (TPageEntry* e = EntryAt(Bytes_U32(s_tpag + 4 + 4 * static_cast<size_t>(i))))
+        s_entryAddresses.push_back(reinterpret_cast<uintptr_t>(e));
+  }
+  for (const EmbeddedImage& image : s_embedded)
+    if (image.entry) s_entryAddresses.push_back(reinterpret_cast<uintptr_t>(image.entry));
+  std::sort(s_entryAddresses.begin(), s_entryAddresses.end());
+  s_entryAddresses.erase(std::unique(s_entryAddresses.begin(), s_entryAddresses.end()), s_entryAddresses.end());
+  s_entryAddressesValid = true;
+}
+
 void FreeGroups() {
   for (TextureGroup& g : s_groups) delete[] g.textures;
   s_groups.clear();
@@ -90,6 +108,8 @@ void Texture_ResetChunks() {
   s_tpagRewritten = false;
   FreeGroups();
   s_embedded.clear();
+  s_entryAddresses.clear();
+  s_entryAddressesValid = false;
 }
 
 int Texture_PageCount() { return static_cast<int>(s_pageSlots.size()); }
@@ -104,6 +124,7 @@ bool TexturePage_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t*) {
   s_tpag = chunk;
   s_tpagLength = length;
   s_tpagRewritten = false;
+  s_entryAddressesValid = false;
   RewriteEntries();  // the pages may already be loaded
   return true;
 }
@@ -260,7 +281,15 @@ bool EmbeddedImage_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t*) {
     if (entry != 0 && !images[i].entry) return GameData_Fail("embedded image %u's entry lies outside the file", i);
   }
   s_embedded = std::move(images);
+  s_entryAddressesValid = false;
   return true;
+}
+
+TPageEntry* TexturePage_EntryFromHandle(intptr_t handle) {
+  if (!s_entryAddressesValid) BuildEntryAddresses();
+  const auto address = static_cast<uintptr_t>(handle);
+  if (!std::binary_search(s_entryAddresses.begin(), s_entryAddresses.end(), address)) return nullptr;
+  return reinterpret_cast<TPageEntry*>(address);
 }
 
 EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring) {

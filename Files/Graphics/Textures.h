@@ -91,6 +91,11 @@ void TextureGroup_RemapTextures();
 TextureGroup* TextureGroup_FindByName(const char* name);
 TextureGroup* TextureGroup_FindByTexture(int slot);
 EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring);
+// Texture handles (one value naming a slot or a page entry): the page entry a
+// handle designates when it is the address of one of the loaded file's
+// entries ("TPAG" and "EMBI"), else null. Any other value is compared, never
+// read through.
+TPageEntry* TexturePage_EntryFromHandle(intptr_t handle);
 int TextureGroup_Count();
 TextureGroup* TextureGroup_At(int index);
 int EmbeddedImage_Count();

@@ -126,17 +126,17 @@ struct GR_LightState {
 // matrices use the engine's row-vector order, so declare them row_major and
 // multiply the vector on the left):
 //   layout(std140, row_major) uniform VSConstants0 {   // 192 bytes
-//     mat4 gm_World; mat4 gm_WorldView; mat4 gm_WorldViewProjection; };
+//     mat4 tq_World; mat4 tq_WorldView; mat4 tq_WorldViewProjection; };
 //   layout(std140) uniform VSConstants1 {              // 16 bytes
-//     int gm_LightingEnabled; int gm_FogEnabled; float gm_FogStart; float gm_FogScale; };
+//     int tq_LightingEnabled; int tq_FogEnabled; float tq_FogStart; float tq_FogScale; };
 //   layout(std140) uniform VSConstants2 {              // 528 bytes
-//     vec4 gm_AmbientColour;
-//     vec4 gm_DirLights[16];    // per light: (x, y, z, range), colour
-//     vec4 gm_PointLights[16]; };
+//     vec4 tq_AmbientColour;
+//     vec4 tq_DirLights[16];    // per light: (x, y, z, range), colour
+//     vec4 tq_PointLights[16]; };
 //   layout(std140) uniform PSConstants0 {              // 32 bytes
-//     int gm_PSFogEnabled; float gm_FogR; float gm_FogG; float gm_FogB;
-//     int gm_AlphaTestEnabled; float gm_AlphaRef; };
-//   e.g. gl_Position = vec4(inPos, 1.0) * gm_WorldViewProjection;
+//     int tq_PSFogEnabled; float tq_FogR; float tq_FogG; float tq_FogB;
+//     int tq_AlphaTestEnabled; float tq_AlphaRef; };
+//   e.g. gl_Position = vec4(inPos, 1.0) * tq_WorldViewProjection;
 class GPUBlendState;
 class GPUDepthStencilState;
 class GPURasterizerState;
@@ -154,9 +154,6 @@ struct StateManagerM {
   GPUBuffer* fogCB = nullptr;        // vertex slot 1, 16 bytes
   GPUBuffer* lightsCB = nullptr;     // vertex slot 2, 528 bytes
   bool stageBound[GPU_SAMPLER_COUNT] = {};
-  // Sources of the matrices and lights (null: identity matrices, no lights).
-  void (*getMatrices)(float world[16], float view[16], float projection[16]) = nullptr;
-  const GR_LightState* (*getLights)() = nullptr;
 
   void Flush(bool updateConstantBuffers);
   void ReleaseAll();

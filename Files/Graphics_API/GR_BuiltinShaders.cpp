@@ -4,6 +4,7 @@
 
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/VertexFormat.h"
@@ -296,7 +297,7 @@ void GR_DrawPrimitive(int prim, int count, uint32_t byteOffset, int format, GPUB
   GPUInputLayout* layout = nullptr;
   bool builtin = false;
   bool hasProgram = false;
-  if (g_GRBatchHooks.userShader && g_GRBatchHooks.userShader(format, &hasProgram, &vs, &ps, &layout)) {
+  if (Shader_CurrentForDraw(format, &hasProgram, &vs, &ps, &layout)) {
     if (hasProgram) {
       g_StateManager.flags |= 0x7001;
     } else {
@@ -356,8 +357,7 @@ void GR_DrawVertexBuffer(int prim, int count, uint32_t byteOffset, int format, G
                          GR_DynVB* vb) {
   if (!vb) return;
   GR_FlushBatch();
-  const int stage = g_GRBatchHooks.baseTextureStage ? g_GRBatchHooks.baseTextureStage() : 0;
-  GR_SetTexture(stage, texture);
+  GR_SetTexture(Shader_BaseTextureStage(), texture);
   GR_DrawPrimitive(prim, count, byteOffset, format, vb->buffer);
   ++g_GRDrawCalls;
 }

@@ -3,6 +3,8 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Shader.h"
+#include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 
 namespace {
@@ -16,7 +18,7 @@ struct ClearTargets {
 
 ClearTargets GatherTargets() {
   ClearTargets t;
-  if (g_GRBatchHooks.renderTargets) t.count = g_GRBatchHooks.renderTargets(t.views, &t.depth, &t.w, &t.h);
+  t.count = Surface_GetTargets(t.views, &t.depth, &t.w, &t.h);
   if (t.count > 0) return t;
   // No colour target on the stack: the frame target stands for the back buffer.
   t = ClearTargets();
@@ -81,13 +83,13 @@ void GR_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
     b.depthEnable = 0;
   }
   g_StateManager.flags |= SMF_BLEND | SMF_DEPTHSTENCIL | SMF_RASTERIZER | SMF_ALPHATEST;
-  if (g_GRBatchHooks.suspendShader) g_GRBatchHooks.suspendShader();
-  if (t.count > 1 && g_GRBatchHooks.selectRenderTarget) {
+  Shader_Suspend();
+  if (t.count > 1) {
     for (int i = 0; i < t.count; ++i) {
-      g_GRBatchHooks.selectRenderTarget(i);
+      Surface_SelectTarget(i);
       DrawClearQuad(colour, depth);
     }
-    g_GRBatchHooks.selectRenderTarget(-1);
+    Surface_SelectTarget(-1);
   } else {
     DrawClearQuad(colour, depth);
   }
@@ -96,5 +98,5 @@ void GR_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
     GR_InvalidateCullRect();
   }
   GR_D3D_RestoreStateBlock();
-  if (g_GRBatchHooks.resumeShader) g_GRBatchHooks.resumeShader();
+  Shader_Resume();
 }

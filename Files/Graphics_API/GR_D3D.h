@@ -56,21 +56,12 @@ struct GR_DeviceState {
 };
 extern GR_DeviceState g_GR;
 
-// Services of neighbouring parts of the engine the device calls when they are
-// present (each may be null).
+// What tests put in place of the display's answers (each null in the
+// program): the desktop's colour depth, and the modal box of failure texts
+// (the window layer's message box, or the release console without a real
+// display).
 struct GR_DeviceHooks {
-  void (*flushBatch)() = nullptr;              // draw the queued vertices
-  void (*endFrameStats)() = nullptr;           // after the scene's last flush: the batch's next frame
-  void (*createDeviceObjects)() = nullptr;     // built-in shaders, input layouts, the game's shaders
-  void (*releaseDeviceObjects)() = nullptr;    // dynamic vertex buffers, shaders
-  void (*freeSurfaceTextures)() = nullptr;     // surfaces lose their device textures
-  void (*resetViewState)() = nullptr;          // world matrix, texture slots, view area at start-up
-  void (*setDefaultView)(int w, int h) = nullptr;
-  void (*applyStoredWindowSize)() = nullptr;   // GR_RestoreWindowSize
-  void (*pumpMessages)() = nullptr;            // one pass of the message pump
-  int (*displayColourDepth)() = nullptr;       // null: the desktop mode's depth
-  // Shows a failure text in a modal box. Null: the window layer's message box, or the
-  // release console when there is no real display.
+  int (*displayColourDepth)() = nullptr;
   void (*showMessage)(const char* text) = nullptr;
 };
 extern GR_DeviceHooks g_GRHooks;

@@ -10,7 +10,9 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_Textures.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 
@@ -259,7 +261,7 @@ bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uin
 
   GR_D3D_CreateFrameTarget();
   GR_D3DTexture_CreateDefaults();
-  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  GR_CreateBuiltinShaders();
   g_StateManager.SetAll();
 
   g_GR.textureInterpolation = (flags & 8) != 0;
@@ -295,13 +297,13 @@ bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t f
   // Without any device nothing can be drawn: start-up fails.
   if (!GR_D3D_InitDisplay(window, g_GRView.defaultViewW, g_GRView.defaultViewH, flags)) return false;
 
-  if (g_GRHooks.resetViewState) g_GRHooks.resetViewState();
+  GR_Matrices_ResetView(g_GR.backBufferWidth, g_GR.backBufferHeight);
   GR_Texture_ResetTable();
   GPUState_Init();
   GR_ResetRenderStates();
   g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
   GR_D3D_ClearTargets(0, 1.0f, 0);
-  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  GR_FlushBatch();
   GR_D3D_SetViewport(0, 0, g_GR.currentWidth, g_GR.currentHeight);
   if (g_GR.defaultTexture == -1) {
     const uint32_t white = 0xFFFFFFFFu;
@@ -320,10 +322,6 @@ void GR_D3D_SetViewport(int x, int y, int width, int height) {
 }
 
 // ---------------------------------------------------------------------------
-void GR_RestoreWindowSize() {
-  if (g_GRHooks.applyStoredWindowSize) g_GRHooks.applyStoredWindowSize();
-}
-
 void GR_D3D_RunWindowCountdown() {
   if (g_GR.windowChangeCountdown > 1) {
     GR_RestoreWindowSize();
@@ -335,7 +333,7 @@ void GR_D3D_RunWindowCountdown() {
 }
 
 bool GR_StartFrame() {
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  Surface_FreeAllTextures();
   Window_Resize();
   GR_D3D_ClearTargets(0, 1.0f, 0);
   if (g_GRLayerMode) GPUState_Flush();
@@ -405,7 +403,7 @@ void Window_Resize() {
   GR_D3D_CreateFrameTarget();
   if (g_GR.context && g_GR.frameTargetView)
     g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
-  if (g_GRHooks.setDefaultView) g_GRHooks.setDefaultView(g.currentWidth, g.currentHeight);
+  GR_SetDefaultView(g.currentWidth, g.currentHeight);
   GR_D3D_ClearTargets(0, 1.0f, 0);
   g.pendingWidth = g.pendingHeight = -1;
 }
@@ -415,7 +413,7 @@ namespace {
 void ReleaseDeviceObjects() {
   GR_D3D_ReleaseFrameTarget();
   GR_D3DTexture_FlushAll(true);
-  if (g_GRHooks.releaseDeviceObjects) g_GRHooks.releaseDeviceObjects();
+  GR_DynVB_ReleaseAll();
   g_StateManager.ReleaseAll();
   GR_D3D_ReleaseBlitObjects();
 }
@@ -430,7 +428,7 @@ void GR_D3D_HandleDeviceLost() {
   }
   UnbindTargets();
   if (g_GR.context) g_GR.context->Flush();
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  Surface_FreeAllTextures();
   // GL objects go while their context still exists.
   ReleaseDeviceObjects();
   if (g_GR.device) g_GR.device->Release();
@@ -441,7 +439,7 @@ void GR_D3D_HandleDeviceLost() {
   GR_D3D_CreateSwapChain(g_GR.window, g_GR.swapWidth, g_GR.swapHeight, g_GR.initFlags);
   GR_D3D_CreateFrameTarget();
   GR_D3DTexture_CreateDefaults();
-  if (g_GRHooks.createDeviceObjects) g_GRHooks.createDeviceObjects();
+  GR_CreateBuiltinShaders();
   g_StateManager.SetAll();
 }
 
@@ -460,7 +458,7 @@ void GR_D3D_Shutdown() {
   if (g_GR.device && g_GR.context) {
     UnbindTargets();
     g_GR.context->Flush();
-    if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+    Surface_FreeAllTextures();
     g_GR.device->Release();
   }
   GR_D3D_ReleaseDevice();
@@ -472,7 +470,7 @@ void GR_Shutdown() {
   g_GR.defaultTexture = -1;
   GR_Texture_FreeAll();
   GR_D3DTexture_FreeDefaults();
-  if (g_GRHooks.freeSurfaceTextures) g_GRHooks.freeSurfaceTextures();
+  Surface_FreeAllTextures();
   GR_D3D_Shutdown();
 }
 

@@ -3,6 +3,8 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Textures.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Files/Runner/MainWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 
 namespace {
@@ -108,7 +110,7 @@ void GR_D3D_ReleaseBlitObjects() {
 void GR_D3D_BlitFrame() {
   GPUContext* ctx = g_GR.context;
   if (!ctx || !g_GR.backBufferView || !g_GR.frameTargetResource || !EnsureBlitObjects()) return;
-  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  GR_FlushBatch();
   ctx->OMSetRenderTargets(1, &g_GR.backBufferView, nullptr);
   ctx->OMSetBlendState(s_blit.blend, nullptr, 0xFFFFFFFFu);
   ctx->OMSetDepthStencilState(s_blit.depth, 0);
@@ -161,7 +163,7 @@ void GR_D3D_ShowWindowOnce() {
   PlatformWindow_Show();
   const int passes = (g_GR.initFlags & (1u << 14)) ? 1 : 10;
   for (int i = 0; i < passes; ++i)
-    if (g_GRHooks.pumpMessages) g_GRHooks.pumpMessages();
+    Win32_ProcessMessages();
   g_GR.windowNeverShown = false;
 }
 
@@ -182,8 +184,8 @@ void GR_D3D_BeginScene() {
 
 void GR_D3D_EndScene() {
   if (!g_GR.sceneOpen) return;
-  if (g_GR.device && g_GRHooks.flushBatch) g_GRHooks.flushBatch();
-  if (g_GRHooks.endFrameStats) g_GRHooks.endFrameStats();
+  if (g_GR.device) GR_FlushBatch();
+  GR_EndFrameStats();
   g_GR.sceneOpen = 0;
 }
 

@@ -5,10 +5,10 @@
 
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 
 GR_ViewState g_GRView;
-void (*g_GRShaderMatricesHook)(const Matrix matrices[5]) = nullptr;
 
 namespace {
 
@@ -22,7 +22,7 @@ int TruncToInt(float v) {
 
 void Publish() {
   const Matrix* m = g_GRView.matrices;
-  if (g_GRShaderMatricesHook) g_GRShaderMatricesHook(m);
+  Shader_SetMatrices(m);
   g_StateManager.flags |= SMF_MATRICES;
 }
 
@@ -55,12 +55,9 @@ void BuildOrthoArea(float x, float y, float w, float h, float angle, bool yUp, M
 void GR_Matrices_Init() {
   GR_ViewState& s = g_GRView;
   s = GR_ViewState();
-  StateManagerM& sm = g_StateManager;
-  sm.getMatrices = GR_GetMatrices3;
 }
 
 void GR_Matrices_ResetView(int width, int height) {
-  g_StateManager.getMatrices = GR_GetMatrices3;
   Matrix identity;
   Matrix_SetIdentity(&identity);
   GR_SetMatrix(GR_MATRIX_WORLD, identity);

@@ -47,10 +47,6 @@ struct GR_ViewState {
 };
 extern GR_ViewState g_GRView;
 
-// Hands the five matrices to the current shader's matrix uniform (installed by
-// the shaders; may be null).
-extern void (*g_GRShaderMatricesHook)(const Matrix matrices[5]);
-
 // Identity matrices and state of a fresh start (no device calls).
 void GR_Matrices_Init();
 // The start-up reset after the device is made: world := identity, then the

@@ -2,13 +2,14 @@
 #include <algorithm>
 
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Platform/MemoryManager.h"
 
 uint8_t* GR_ReadPixels(int width, int height, int x, int y, int* outWidth, int* outHeight) {
   if (outWidth) *outWidth = 0;
   if (outHeight) *outHeight = 0;
   if (!g_GR.context || !g_GR.frameTarget) return nullptr;
-  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  GR_FlushBatch();
   const int targetW = static_cast<int>(g_GR.frameTarget->Desc().width);
   const int targetH = static_cast<int>(g_GR.frameTarget->Desc().height);
   const int left = std::max(x, 0), top = std::max(y, 0);

@@ -5,7 +5,10 @@
 
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Lights.h"
+#include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_Textures.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
 
 GR_BackendStateBlock g_GRBackend;
 GR_BackendStateBlock g_GRBackendSaved;
@@ -170,7 +173,7 @@ void RefreshConstantBuffers(StateManagerM& m, uint32_t flags) {
     float view[16], proj[16];
     std::memcpy(view, world, sizeof world);
     std::memcpy(proj, world, sizeof world);
-    if (m.getMatrices) m.getMatrices(world, view, proj);
+    GR_GetMatrices3(world, view, proj);
     float data[48];
     std::memcpy(data, world, 64);
     Multiply(world, view, data + 16);
@@ -197,7 +200,7 @@ void RefreshConstantBuffers(StateManagerM& m, uint32_t flags) {
   if (flags & SMF_LIGHTS) {
     float data[132];  // ambient, 8 directional entries, 8 point entries
     std::memset(data, 0, sizeof data);
-    const GR_LightState* lights = m.getLights ? m.getLights() : nullptr;
+    const GR_LightState* lights = GR_GetLightState();
     if (lights) std::memcpy(data, lights->ambient, 16);
     for (int kind = 0; kind < 2; ++kind)
       for (int i = 0; i < 8; ++i) {
@@ -426,7 +429,7 @@ bool GR_GetTexFilter() { return s_texFilter[0]; }
 bool GR_GetTexRepeat() { return s_texRepeat[0]; }
 
 void GR_SetTextureBlending() {
-  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  GR_FlushBatch();
 }
 
 void GR_ResetRenderStates() {
@@ -441,7 +444,7 @@ void GR_ResetRenderStates() {
     GR_D3D_SetStageBound(0, false);
   }
   GR_SetTexFilter(g_GR.textureInterpolation);
-  if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+  GR_FlushBatch();
   GR_SetTexRepeat(s_texRepeat[0]);
   GPUState_Flush();
 }

@@ -6,6 +6,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Platform/Console.h"
@@ -13,8 +14,8 @@
 
 GR_BatchState g_GRBatch;
 int32_t g_GRDrawCalls = 0;
+void (*g_GRBatchDrawObserver)() = nullptr;
 int32_t g_GRTextureBinds = 0;
-GR_BatchHooks g_GRBatchHooks;
 
 namespace {
 
@@ -165,8 +166,8 @@ void GR_FlushBatch() {
         std::memcpy(dst, b.staging, bytes);
       }
       ctx->Unmap(vb->buffer, vb->used, bytes);
-      const int stage = g_GRBatchHooks.baseTextureStage ? g_GRBatchHooks.baseTextureStage() : 0;
-      GR_SetTexture(stage, b.texture);
+      if (g_GRBatchDrawObserver) g_GRBatchDrawObserver();
+      GR_SetTexture(Shader_BaseTextureStage(), b.texture);
       GR_DrawPrimitive(kind, v, vb->used, b.format, vb->buffer);
       vb->used += bytes;
       ++g_GRDrawCalls;
@@ -234,12 +235,4 @@ void GR_VertexBatch_Shutdown() {
   b.texture = nullptr;
 }
 
-void GR_VertexBatch_InstallDeviceHooks() {
-  g_GRHooks.flushBatch = GR_FlushBatch;
-  g_GRHooks.endFrameStats = GR_EndFrameStats;
-  g_GRHooks.createDeviceObjects = GR_CreateBuiltinShaders;
-  g_GRHooks.releaseDeviceObjects = GR_DynVB_ReleaseAll;
-  g_GRHooks.resetViewState = [] { GR_Matrices_ResetView(g_GR.backBufferWidth, g_GR.backBufferHeight); };
-  g_GRHooks.setDefaultView = GR_SetDefaultView;
-  g_StateManager.getMatrices = GR_GetMatrices3;
-}
+

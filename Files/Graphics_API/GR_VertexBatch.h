@@ -72,29 +72,10 @@ extern GR_BatchState g_GRBatch;
 
 // Per-frame statistics (the debug overlay resets them).
 extern int32_t g_GRDrawCalls;
+// Called by every flush that draws, while g_GRBatch still holds the draw
+// (null: nothing watches). Tests read what leaves the batch through it.
+extern void (*g_GRBatchDrawObserver)();
 extern int32_t g_GRTextureBinds;
-
-// Services of neighbouring parts the batch calls when present (each may be
-// null): the user shader and the render-target stack.
-struct GR_BatchHooks {
-  // The stage of the current user shader's base texture (null hook: 0).
-  int (*baseTextureStage)() = nullptr;
-  // When a user shader is current: fills its shaders and its layout for the
-  // format (the layout may be null) and returns true; also uploads its changed
-  // constants. A current shader without a program reports hasProgram false.
-  bool (*userShader)(int format, bool* hasProgram, GPUShader** vs, GPUShader** ps, GPUInputLayout** layout) = nullptr;
-  // The colour targets of the current render-target stack level (up to 4),
-  // its depth view and the size of the first target; 0 when the level has no
-  // colour target (the frame target then stands for the back buffer).
-  int (*renderTargets)(GPURenderTargetView* views[4], GPUDepthStencilView** depth, int* w, int* h) = nullptr;
-  // Makes one of the gathered targets the only colour target (index -1: puts
-  // the level back); used by the drawn clear of several targets.
-  void (*selectRenderTarget)(int index) = nullptr;
-  // Remember the current user shader and draw with none / request it again.
-  void (*suspendShader)() = nullptr;
-  void (*resumeShader)() = nullptr;
-};
-extern GR_BatchHooks g_GRBatchHooks;
 
 // Reservation and flush.
 void* GR_AllocVerts(int prim, GR_D3DTexture* texture, int format, int n);
@@ -145,8 +126,5 @@ void GR_InputLayoutCache_Release(GR_InputLayoutCache* cache);
 // Clear: flags 1 colour, 2 depth and stencil (4 stencil, no effect of its own).
 void GR_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
 
-// Start of the engine's use of the device: puts the batch's services into the
-// device hooks (flush, device objects, view reset, default view).
-void GR_VertexBatch_InstallDeviceHooks();
 // Shutdown: releases the ring and frees the staging array.
 void GR_VertexBatch_Shutdown();

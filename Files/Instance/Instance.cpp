@@ -8,9 +8,10 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/EngineSettings.h"
 
 uint64_t g_EventStepCounter = 0;

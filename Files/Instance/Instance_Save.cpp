@@ -5,8 +5,8 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Collision/CollisionTree.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Platform/Console.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
-#include "Platform/ByteRead.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
+#include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

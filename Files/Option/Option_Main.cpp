@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Graphics/DrawState.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Stubs/DrawColourStub.h"
 #include "Platform/ByteRead.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
@@ -182,8 +182,7 @@ void StoreConstants(const std::vector<ConstantText>& pairs) {
       --count;
     } else if (NameIs(c.name, "@@DrawColour")) {
       const uint32_t colour = static_cast<uint32_t>(AutoBaseInt(c.value));
-      g_DrawColour = colour;
-      g_DefaultDrawColour = colour;
+      Draw_SetDefaultColour(colour);
       --count;
     }
   }

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Graphics/DrawState.h"
+#include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Platform/MemoryManager.h"
-
-void (*g_pfnPathDrawLineStrip)(const float* xy, int32_t count) = nullptr;
 
 namespace {
 
@@ -374,10 +375,15 @@ int32_t CPath::DrawPositions(float x, float y, bool absolute, float* xy, int32_t
 
 void CPath::Draw(float x, float y, bool absolute) const {
   const int32_t count = DrawPositions(x, y, absolute, nullptr, 0);
-  if (count <= 0 || !g_pfnPathDrawLineStrip) return;
+  if (count <= 0) return;
   auto* xy = static_cast<float*>(MEM_ALLOC(sizeof(float) * 2 * size_t(count)));
   if (!xy) return;
   DrawPositions(x, y, absolute, xy, count);
-  g_pfnPathDrawLineStrip(xy, count);
+  // An untextured line strip at the current 2D depth in the draw colour.
+  if (auto* v = static_cast<GR_Vertex16*>(GR_AllocVerts(PR_LINESTRIP, nullptr, 16, count))) {
+    const float z = g_GRView.depth2D;
+    const uint32_t colour = Draw_GetColour();
+    for (int32_t k = 0; k < count; ++k) v[k] = GR_Vertex16{xy[2 * k], xy[2 * k + 1], z, colour};
+  }
   MEM_FREE(xy);
 }

@@ -91,8 +91,3 @@ class CPath {
   int32_t m_computedCount = 0;
   float m_length = 0.0f;
 };
-
-// The vertex batch's line strip, until the graphics device layer provides it:
-// `count` vertices (x, y pairs), at the current depth and draw colour. Null
-// draws nothing.
-extern void (*g_pfnPathDrawLineStrip)(const float* xy, int32_t count);

@@ -3,15 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RValue.h"
 #include "Files/Object/EventDispatch.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"

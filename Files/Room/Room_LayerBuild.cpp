@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Room/SequenceStub.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 
@@ -240,7 +240,7 @@ void SequenceManager_AddRoomSequences(CRoom* room, uint32_t sequenceListOffset) 
   if (layer->m_id > Layers_GetHighestDataLayerId()) Layers_SetHighestDataLayerId(layer->m_id);
   for (uint32_t i = 0; i < count; i++) {
     const int32_t index = Bytes_I32(rd.base + sequenceListOffset + 4 + 4ull * i);
-    if (!SequenceStub_Exists(index)) continue;
+    if (!g_SequenceManager.GetSequence(index)) continue;
     CLayerSequenceElement* e = Layer_NewSequenceElement();
     e->m_sequenceIndex = index;
     e->m_instanceId = -1;
@@ -478,17 +478,17 @@ void FreeTileBlocks(CLayerOldTilemapElement* e) {
 }
 
 void CreateSequenceInstance(CRoom* room, CLayerSequenceElement* e) {
-  SequenceInstanceStub* inst = SequenceManager_AddInstance();
+  CSequenceInstance* inst = g_SequenceManager.AddInstance();
   if (!inst) {
     if (g_ReleaseConsole) g_ReleaseConsole->Output("Couldn't create new sequence instance for layer element\n");
     return;
   }
   inst->sequenceIndex = e->m_sequenceIndex;
   inst->headPosition = e->m_headPosition;
-  if (SequenceStub_Exists(e->m_sequenceIndex)) inst->speedScale = e->m_speedScale;
+  if (g_SequenceManager.GetSequence(e->m_sequenceIndex)) inst->speedScale = e->m_speedScale;
   room->AddSequenceElement(e->m_id);
   e->m_instanceId = inst->id;
-  SequenceManager_PerformInstanceEvent(inst, 0);
+  g_SequenceManager.PerformInstanceEvent(inst, 0, 0);
   e->m_built = true;
 }
 
@@ -522,9 +522,9 @@ void Layer_TearDownElementRuntime(CRoom* room, CLayerElementBase* element) {
     case LAYER_ELEMENT_SEQUENCE: {
       auto* e = static_cast<CLayerSequenceElement*>(element);
       if (room) room->RemoveSequenceElement(e->m_id);
-      if (SequenceInstanceStub* inst = SequenceManager_GetInstance(e->m_instanceId)) {
-        SequenceManager_PerformInstanceEvent(inst, 12);
-        SequenceManager_FreeInstance(inst);
+      if (CSequenceInstance* inst = g_SequenceManager.GetInstance(e->m_instanceId)) {
+        g_SequenceManager.PerformInstanceEvent(inst, 12, 0);
+        g_SequenceManager.FreeInstance(inst);
       }
       e->m_instanceId = -1;
       break;

@@ -6,8 +6,8 @@
 
 #include "Files/Code/CompiledCode.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Platform/ByteRead.h"

@@ -7,13 +7,13 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Collision/CollisionTree.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
+#include "Files/Run/Run_Main.h"
 
 namespace {
 

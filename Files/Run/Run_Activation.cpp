@@ -4,12 +4,12 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/RValue.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 ActivationRegion g_ActivationRegion;
 

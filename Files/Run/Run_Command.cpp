@@ -7,13 +7,13 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Console.h"
 
 int32_t g_LastInstanceId = INSTANCE_ID_FIRST - 1;
@@ -157,7 +157,7 @@ void ForEachAtPoint(float x, float y, Apply apply) {
   CInstance* next = nullptr;
   for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = next) {
     next = inst->m_pNext;
-    if (inst->IsLive() && Instance_CollisionPoint(inst, x, y, true)) apply(inst);
+    if (inst->IsLive() && inst->CollisionPoint(x, y, true)) apply(inst);
   }
 }
 }  // namespace

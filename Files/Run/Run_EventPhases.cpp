@@ -5,19 +5,21 @@
 #include <cmath>
 
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Run/Run_EventLists.h"
-#include "Files/Stubs/InputStateStub.h"
+#include "Files/Runner/CommandLine.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
 #include "Platform/EngineSettings.h"
 
 int32_t g_MousePhaseX = 0, g_MousePhaseY = 0, g_MousePhasePreviousX = 0, g_MousePhasePreviousY = 0;
+
+int32_t g_EventDataMap = -1;
 
 namespace {
 

@@ -3,21 +3,28 @@
 // the frame's logic as soon as a phase asked for a room change.
 #include "Files/Code/GC.h"
 #include "Files/Collision/CollisionTree.h"
-#include "Files/Graphics_API/GPUState.h"
 #include "Files/Function/Qubo_Functions.h"
+#include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/IO/GameSave.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Networking/Network_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_EventLists.h"
+#include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Motion.h"
 #include "Files/Runner/MainWindow.h"
-#include "Files/Run/Run_EventLists.h"
-#include "Files/Run/Run_EventPhases.h"
-#include "Files/Stubs/RunLoopServicesStub.h"
+#include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Support_Async.h"
+#include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/Timing.h"
 
 int32_t g_StepCounter = 0;
@@ -55,9 +62,9 @@ void Instance_UpdateAnimation(CInstance* instance) {
 }
 
 bool Run_UpdateMotion(bool anyPaths) {
-  if (Physics_RoomHasWorld(g_RunRoom)) {
+  if (CPhysicsWorld* world = g_RunRoom->m_pPhysicsWorld) {
     const int32_t rate = g_LayerMode ? static_cast<int32_t>(FrameTimer_GetFPS()) : g_RunRoom->m_speed;
-    Physics_StepWorld(g_RunRoom, rate, anyPaths);
+    world->Update(rate, anyPaths);
     return true;
   }
   const uint64_t stamp = g_EventStepCounter++;
@@ -88,7 +95,7 @@ void Run_FrameStep() {
 
   GC_Frame(-1);
   if (g_GR.device) GPUState_Flush();
-  LoadSave_PerformQueuedLoad();
+  Game_PerformQueuedLoad();
   IO_Update();
   Qubo_Tick();
 
@@ -117,12 +124,12 @@ void Run_FrameStep() {
 
   Room_UpdateAnimatedElements();
 
-  Sequences_StepEvent(1);
+  g_SequenceManager.PerformEvent(g_RunRoom, EVENT_STEP, 1);
   Run_StepEvents(1);
   if (DeferredStep()) return;
 
-  Network_Step();
-  Steam_Step();
+  Network_Process();
+  Steam_Update();
   if (DeferredStep()) return;
 
   if (anyTimeline) Run_TimeLines();
@@ -137,8 +144,8 @@ void Run_FrameStep() {
   Run_MouseEvents();
   if (DeferredStep()) return;
 
-  Sequences_Update();
-  Sequences_StepEvent(0);
+  g_SequenceManager.Update(g_RunRoom);
+  g_SequenceManager.PerformEvent(g_RunRoom, EVENT_STEP, 0);
   Run_StepEvents(0);
   if (DeferredStep()) return;
 
@@ -154,11 +161,11 @@ void Run_FrameStep() {
   if (!physicsStepped) Collision_ProcessEvents();
   if (DeferredStep()) return;
 
-  Sequences_StepEvent(2);
+  g_SequenceManager.PerformEvent(g_RunRoom, EVENT_STEP, 2);
   Run_StepEvents(2);
   if (DeferredStep()) return;
 
-  Particles_Update();
+  ParticleSystem_UpdateAll();
 
   g_RunRoom->RemoveDeletedInstances();
   if (g_DrawEventEnabled) {

@@ -32,6 +32,9 @@ extern int32_t g_DisplayResetFrames; // display-reset countdown (10 after a resi
 extern uint64_t g_FrameCounter;      // main-loop iterations
 extern int64_t g_FrameDelta;         // microseconds between the last two frame steps (`delta_time`)
 extern bool g_TimingByWait;          // off while a debugger is connected
+// The ds map carried by the sequence, skeleton-animation or gesture event
+// being performed, -1 otherwise (`event_data`).
+extern int32_t g_EventDataMap;
 
 // ---------------------------------------------------------------------------
 // Frame timer: the game speed of layer mode and the measured frame time.
@@ -75,6 +78,8 @@ bool Graphics_InitDisplay();
 void Run_InitGlobals();
 bool Splash_Check();
 void Splash_Show();
+// Draws splash frame i, or releases the splash image (-1).
+void Splash_Draw(int frame);
 
 // ---------------------------------------------------------------------------
 // Main loop (Run_MainLoop.cpp): returns the rate of this frame.

@@ -3,13 +3,16 @@
 // the room change, game end or restart the frame asked for.
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Function/Qubo_Functions.h"
-#include "Files/Stubs/RunLoopServicesStub.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
@@ -108,7 +111,7 @@ int Iterate() {
     }
     if (request == NEW_ROOM_RESTART) {
       Run_GameEnd();
-      Gamepad_PostDiscoveredEvents();
+      Gamepad_PostDiscovered();
       Run_StartGame();
     } else if (request >= 0) {
       Room_Goto(request);

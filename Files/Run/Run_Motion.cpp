@@ -6,8 +6,8 @@
 
 #include "Files/Collision/CollisionQueries.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Room/Room.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Random.h"
 
 namespace {

@@ -10,17 +10,17 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RValue.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/ImageCodecs.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Stubs/DebugLinkStub.h"
 #include "Files/Variable/Variable_Globals.h"
-#include "Files/Room/Room_Main.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
@@ -70,7 +70,7 @@ void Command_RoomGotoPrevious() {
 void Command_GameRestart() {
   g_NewRoom = kRequestRestart;
   g_TransitionKind = 0;
-  if (g_LayerMode && !g_DebugMode) Debug_QueueMessage("Game restarted", 2);
+  if (g_LayerMode && !g_DebugMode) Debug_QueueMessage(2, "Game restarted");
 }
 
 void Command_GameEnd() {

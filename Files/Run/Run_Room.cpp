@@ -12,30 +12,36 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Qubo_Functions.h"
+#include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Display.h"
+#include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
+#include "Files/Option/HighScore.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_EventLists.h"
+#include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
+#include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsPools.h"
+#include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
-#include "Files/Stubs/DisplayStub.h"
-#include "Files/Run/Run_EventLists.h"
-#include "Files/Run/Run_EventPhases.h"
-#include "Files/Stubs/RunLoopServicesStub.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
@@ -203,8 +209,8 @@ void Room_End(bool quitting) {
     SettleRoom();
   }
   g_NewRoom = request;
-  Particles_RoomEnd();
-  IO_FreeVirtualKeys();
+  ParticleSystem_RoomEnd();
+  IO_VirtualKey_ClearAll();
   Run_UpdateActiveLists();
 
   ResetCarry();
@@ -287,7 +293,7 @@ void Room_Start(int32_t index, bool firstRoom) {
 
   if (g_LayerMode) g_CameraManager.RoomStart();
   Layers_RoomStart(room);
-  Particles_RoomStart();
+  ParticleSystem_RoomStart();
 
   PlaceCarried(room);
 
@@ -344,9 +350,9 @@ void Run_GameEnd() {
     g_RunTimeRooms.clear();
     g_RunRoom = nullptr;
     g_GCRoomRunning = false;
-    if (Extension_Finalise()) {
+    if (Extension_RunFinalisers()) {
       Window_SetCursor(0);
-      Audio_StopAll();
+      Audio_StopAll(true);
       Draw_ResetState();
       CollisionTree_Destroy();
       GC_Collect(3, -1, true);
@@ -378,9 +384,9 @@ void Engine_Shutdown() {
     return;
   }
   try {
-    Gestures_Clear();
+    Gesture_Reset();
     Qubo_Shutdown();
-    Sequences_FreeAll();
+    Sequence_Shutdown();
     HighScore_Save();
     Code_Constant_Free();
     Room_FreeAll();
@@ -391,7 +397,7 @@ void Engine_Shutdown() {
     Object_FreeEventLists();
     ObjectRegistry_Free();
     CollisionTree_Free();
-    Particles_FreeAll();
+    ParticleSystem_FreeAll();
     Script_Free();
     TimeLine_Free();
     // The code table's entries (room and instance creation code) go while

@@ -4,41 +4,48 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "Files/Animation/SkeletonAnimation_Class.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/Constants.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Display.h"
 #include "Files/Graphics_API/ViewPorts.h"
 #include "Files/IO/FileAccess.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/HighScore.h"
-#include "Files/Particle/Particle.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_EventLists.h"
+#include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
-#include "Files/Sound/SoundSlot.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Globals.h"
-#include "Files/Stubs/DisplayStub.h"
-#include "Files/Run/Run_EventLists.h"
-#include "Files/Run/Run_EventPhases.h"
-#include "Files/Option/Option_Main.h"
-#include "Files/Stubs/RunLoopServicesStub.h"
 #include "Linux/Folders.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
@@ -64,14 +71,19 @@ const char* CurrentRoomName() { return g_RunRoom ? Room_Name(g_RoomIndex) : null
 bool PrepareStep(const char* log, bool (*step)(), const char* failure) {
   if (log) g_LoaderConsole->Output("%s", log);
   if (step()) return true;
-  if (g_pfnShowMessage) g_pfnShowMessage(failure);
-  else g_ReleaseConsole->Output("%s\n", failure);
+  ShowMessageUtf8(failure);
   return false;
 }
 
 bool RoomPrepareStep() {
   Room_Prepare();
   return true;
+}
+
+// The legacy sound hardware and the audio system start, then the legacy sounds.
+bool SoundPrepareStep() {
+  SoundSlot_Init();
+  return Sound_Prepare();
 }
 
 }  // namespace
@@ -194,7 +206,7 @@ void Startup_Sequence() {
     g_LoaderConsole->Output("Start Frame\n");
     GR_BeginScene();
     g_LoaderConsole->Output("Part Create Textures\n");
-    Particles_CreateShapeTextures();
+    Particle_InitShapes();
     g_LoaderConsole->Output("Debug Init Remote Interface\n");
     Debug_InitRemoteInterface();
     g_LoaderConsole->Output("VM Init\n");
@@ -202,10 +214,10 @@ void Startup_Sequence() {
     g_LoaderConsole->Output("Create Load Form\n");
     g_LoaderConsole->Output("Do The Work\n");
     Startup_DoTheWork();
-    if (Sequences_ErrorCount() > 0)
+    if (SkeletonAnimation_ErrorCount() > 0)
       Error_Report(
           "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
-          Sequences_ErrorCount(), Sequences_LastError());
+          SkeletonAnimation_ErrorCount(), SkeletonAnimation_LastError());
   } catch (const QBTSLException& e) {
     VM_ReportUnhandledException(e.m_value);
   }
@@ -219,7 +231,7 @@ bool Startup_DoTheWork() {
   if (!PrepareGame()) return false;
   g_LoaderConsole->Output("Run_Start\n");
   Run_Start();
-  Audio_PostStatusEvent();
+  Audio_PostSystemStatusEvent();
   return true;
 }
 
@@ -245,8 +257,9 @@ bool PrepareGame() {
     return false;
   if (!PrepareStep("Room_Prepare() \n", &RoomPrepareStep, "Failed to compile the actions in the objects."))
     return false;
-  if (!PrepareStep("Sound_Prepare() \n", &Sound_PrepareAll, "Failed to prepare the sounds.")) return false;
-  if (!PrepareStep(nullptr, &Sequence_PrepareEventScripts, "Failed to prepare Sequences")) return false;
+  if (!PrepareStep("Sound_Prepare() \n", &SoundPrepareStep, "Failed to prepare the sounds.")) return false;
+  if (!PrepareStep(nullptr, &Sequence_BindEventScripts, "Failed to prepare Sequences")) return false;
+  Audio_Prepare();
   g_LoaderConsole->Output("InitGraphics() \n");
   if (g_GR.device) GPUState_Push();
   g_LoaderConsole->Output("Finished PrepareGame() \n");
@@ -259,7 +272,7 @@ void Run_StartGame() {
     GPUState_Push();
   }
   Object_RebuildEventLists();
-  if (!Extension_Initialise()) return;
+  if (!Extension_RunInitialisers()) return;
 
   for (CRoom*& r : g_RunTimeRooms) {
     delete r;

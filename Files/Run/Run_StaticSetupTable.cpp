@@ -3,6 +3,7 @@
 // without functions belong to subsystems that keep no such tables yet.
 #include "Files/Code/GC.h"
 #include "Files/Run/Run_StaticSetup.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -63,7 +64,7 @@ constexpr StepRow kSteps[] = {
     // Owner: rooms — frees the room table, the room order and the name storage.
     {20, "rooms", nullptr, nullptr},
     // Owner: audio — the audio tables and the Ogg streaming manager.
-    {21, "audio", nullptr, nullptr},
+    {21, "audio", &Audio_StaticSetup, &Audio_StaticTearDown},
     // Owner: particles — empties the particle-system list.
     {22, "particles", nullptr, nullptr},
     // Owner: GPU textures — the 8 texture-stage entries.

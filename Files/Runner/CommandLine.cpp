@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Stubs/ServiceShutdownStub.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"

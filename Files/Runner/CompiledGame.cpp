@@ -3,6 +3,7 @@
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/Console.h"
 
 CompiledGameDescriptor* g_pCompiledGame = nullptr;  // declared in Files/Code/CompiledGame.h
@@ -23,7 +24,7 @@ void GameData_RegisterCompiledVariables() {
   for (int i = 0; i < globals && i < length; ++i) Code_Variable_AddGlobalName(d->varRefs[i]->name);
   for (int i = 0; i < length; ++i) {
     CompiledVarRef& ref = *d->varRefs[i];
-    if (ref.id == -1 && g_pfnBuiltinVariableFind) ref.id = g_pfnBuiltinVariableFind(ref.name);
+    if (ref.id == -1) ref.id = Variable_BuiltIn_Find(ref.name);
   }
 }
 

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Function/Qubo_Functions.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/MainWindow.h"
-#include "Files/Stubs/InputStub.h"
-#include "Files/Function/Qubo_Functions.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Stubs/ServiceShutdownStub.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Linux/CrashDump.h"
 #include "Linux/Folders.h"
 #include "Linux/UnpackAtPaths.h"
@@ -135,7 +136,7 @@ void Run_StopServices() {
   try {
     IO_Shutdown();
     SoundSlot_Quit();
-    CProfiler_Finish();
+    CProfiler::Finish();
   } catch (const QBTSLException&) {
     g_ReleaseConsole->Output("Unhandled exception while stopping services: %s\n", Error_LastReportText());
     g_ExitCode = 1;

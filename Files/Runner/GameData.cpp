@@ -6,16 +6,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Textures.h"
+#include "Files/Graphics_API/GR_Shader.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Language/Language_Manager.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/CompiledGame.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
+#include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 
@@ -92,7 +101,6 @@ bool s_failureLogged = false;
 }  // namespace
 
 void (*g_pfnGameDataExit)(int code) = DefaultExit;
-void (*g_pfnShowMessage)(const char* text) = [](const char* text) { g_ReleaseConsole->Output("%s\n", text); };
 
 bool GameData_Fail(const char* format, ...) {
   g_GameData.failed = true;
@@ -243,11 +251,13 @@ bool ReadHeaderGen7(uint8_t* chunk, uint32_t length, uint8_t*) {
 }
 bool ReadHeaderGen8(uint8_t* chunk, uint32_t length, uint8_t*) { return GameData_ReadGEN8(chunk, length); }
 bool LoadSound(uint8_t* c, uint32_t l, uint8_t* d) {
-  return Audio_NewSystemOn() ? Audio_LoadSoundChunk(c, l, d) : Sound_LoadLegacyChunk(c, l, d);
+  return g_GameOptions.UseNewAudio ? Audio_Load(c, l, d) : Sound_Init(c, l, d);
 }
-bool LoadAudioGroups(uint8_t* c, uint32_t l, uint8_t* d) { return Audio_NewSystemOn() ? AudioGroup_LoadChunk(c, l, d) : true; }
+bool LoadAudioGroups(uint8_t* c, uint32_t l, uint8_t* d) {
+  return g_GameOptions.UseNewAudio ? AudioGroup_Load(c, l, d) : true;
+}
 bool LoadWaves(uint8_t* c, uint32_t l, uint8_t* d) {
-  return Audio_NewSystemOn() ? Audio_LoadWaveChunk(c, l, d) : Sound_LoadLegacyWaveChunk(c, l, d);
+  return g_GameOptions.UseNewAudio ? Audio_WAVs(c, l, d, 0) : Wave_Init(c, l, d);
 }
 bool NineSlice(uint8_t*, uint32_t, uint8_t*) {
   g_ReleaseConsole->Output("Nine-slice resource type not handled yet\n");
@@ -278,14 +288,14 @@ struct Dispatch {
 const Dispatch kDispatch[] = {
     {Tag("GEN7"), ReadHeaderGen7},        {Tag("GENL"), ReadHeaderGen7},
     {Tag("GEN8"), ReadHeaderGen8},        {Tag("OPTN"), LoadOptions},
-    {Tag("LANG"), LoadLanguages},        {Tag("EXTN"), Extension_LoadChunk},
+    {Tag("LANG"), LoadLanguages},         {Tag("EXTN"), Extension_Load},
     {Tag("SOND"), LoadSound},             {Tag("AGRP"), LoadAudioGroups},
-    {Tag("SPRT"), Sprite_LoadChunk},      {Tag("BGND"), Background_LoadChunk},
+    {Tag("SPRT"), Sprite_Load},           {Tag("BGND"), Background_Load},
     {Tag("PATH"), Path_LoadChunk},        {Tag("SCPT"), Script_LoadChunk},
     {Tag("GLOB"), KeepGlob},              {Tag("GMEN"), KeepGmen},
-    {Tag("SHDR"), Shader_LoadChunk},      {Tag("FONT"), Font_LoadChunk},
+    {Tag("SHDR"), Shader_Load},           {Tag("FONT"), Font_Load},
     {Tag("TMLN"), TimeLine_LoadChunk},    {Tag("OBJT"), Object_LoadChunk},
-    {Tag("ACRV"), AnimCurve_LoadChunk},   {Tag("SEQN"), Sequence_LoadChunk},
+    {Tag("ACRV"), AnimCurve_Load},        {Tag("SEQN"), Sequence_Load},
     {Tag("TAGS"), LoadTags},              {Tag("ROOM"), Room_LoadChunk},
     {Tag("EMBI"), LoadEmbeddedImages},    {Tag("TPAG"), TexturePage_LoadChunk},
     {Tag("TGIN"), LoadTextureGroups},     {Tag("CODE"), Code_PatchChunk},
@@ -307,12 +317,12 @@ const Dispatch* FindHandler(uint32_t tag) {
 
 bool GameData_ProcessChunks(uint8_t* data, size_t size) {
   g_LoaderConsole->Output("initialise everything!\n");
-  Sound_ResetLegacy();
-  Sprite_Reset();
-  Background_Reset();
+  Sound_Clear();
+  Sprite_Clear();
+  Background_Clear();
   Path_Reset();
   Script_Reset();
-  Font_Reset();
+  Font_Init();
   TimeLine_Reset();
   Object_Reset();
   Room_Reset();
@@ -352,7 +362,7 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
   } else {
     g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
   }
-  if (g_ScriptObjectLibrary) ScriptObjectLibrary_BuildResourceObject();
+  if (g_ScriptObjectLibrary) JS_InitResourceObject();
   if (!GameData_LinkCompiledGame()) return false;
   return result;
 }

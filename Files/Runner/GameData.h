@@ -128,5 +128,4 @@ void GameData_ReleaseFileBlock();
 // Hook for the INI reader (it comes with the INI files): loads "options.ini",
 // keeps it as the options INI unless a launched game keeps its launcher's, then
 // reads the virtual buttons and applies the options. Null: the file is only noted.
-// The message box (a main-console line until the window layer provides one).
-extern void (*g_pfnShowMessage)(const char* text);
+

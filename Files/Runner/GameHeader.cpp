@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Files/Javascript/Javascript.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Platform/Console.h"
@@ -110,7 +111,7 @@ bool GameData_ReadGEN8(uint8_t* header, uint32_t length) {
   if (!GameHeader_RoomOrder(header, length, &list, &count))
     return GameData_Fail("the game header's room order lies outside the header");
   if (!Room_LoadOrder(list, count)) return false;
-  if (g_ScriptObjectLibrary) ScriptObjectLibrary_BuildPrototypes();
+  if (g_ScriptObjectLibrary) JS_InitPrototypes();
   if (v >= 14 && g_LayerMode) {
     float fps = 0;
     if (!GameHeader_GameSpeed(header, length, &fps)) return GameData_Fail("the game header's game speed lies outside the header");

@@ -1,16 +1,20 @@
 // The main window: creation, window procedure and message pump.
 #include "Files/Runner/MainWindow.h"
 
-#include "Files/Runner/CommandLine.h"
-#include "Files/Runner/Entry.h"
-#include "Files/Stubs/DisplayStub.h"
-#include "Files/Stubs/InputStub.h"
 #include "Files/Function/Qubo_Functions.h"
+#include "Files/Graphics_API/GR_Display.h"
+#include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/Entry.h"
+#include "Files/Runner/GameData.h"
+#include "Linux/Dialog/Dialog.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
+#include "Platform/EngineSettings.h"
 
 bool g_WindowHasFocus = false;
 
@@ -286,3 +290,11 @@ void Win32_ProcessMessages() {
 }
 
 void Win32_PostQuit() { PlatformWindow_PostMessage(WM_QUIT, 0, 0); }
+
+void ShowMessageUtf8(const char* text) {
+  if (g_HeadlessRun || !g_ErrorDialogsEnabled) {
+    g_ReleaseConsole->Output("%s\n", text ? text : "");
+    return;
+  }
+  Dialog_ShowMessage(g_GameDisplayName ? g_GameDisplayName : "", text);
+}

@@ -43,3 +43,7 @@ void MainWindow_GetMousePosition(int* x, int* y);
 void Win32_ProcessMessages();
 // Posts WM_QUIT to the main window.
 void Win32_PostQuit();
+
+// A modal message box captioned with the game's name, shown until the user
+// closes it; a headless run or "-noerrors" writes the text on the main console.
+void ShowMessageUtf8(const char* text);

@@ -13,8 +13,9 @@
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
-#include "Linux/Folders.h"
+#include "Files/Runner/MainWindow.h"
 #include "Files/Variable/Variable_Globals.h"
+#include "Linux/Folders.h"
 #include "Platform/Console.h"
 
 std::string g_LauncherGameFile;
@@ -91,7 +92,7 @@ bool RunnerLoadGame() {
     // No open-file dialog on this platform: say what was looked for and end.
     char text[1024];
     std::snprintf(text, sizeof text, "Unable to find game!!: %sdata.win", Folder_GetProgramFolder());
-    g_pfnShowMessage(text);
+    ShowMessageUtf8(text);
     NoGame();
     return false;
   }
@@ -120,7 +121,7 @@ bool RunnerLoadGame() {
     s_block.clear();
     char text[1024];
     std::snprintf(text, sizeof text, "Unable to find game!!: %s", path.c_str());
-    g_pfnShowMessage(text);
+    ShowMessageUtf8(text);
     NoGame();
     return false;
   }

@@ -1,18 +1,14 @@
-// STAND-IN for the remote debugger link, kept only until the networking issue
-// lands: the restart it may have ordered and the messages queued for it.
+// Test set-up of the debugger-link stand-in (DebugLinkStub.cpp): the last
+// message queued for the link and how many were queued.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-// A restart ordered through the debugger link is under way.
-extern bool g_DebugRestartPending;
-// Queues a text of the given kind for the debugger link.
-void Debug_QueueMessage(const char* text, int32_t kind);
-
-struct DebugLinkStubMessage {
-  std::string text;
-  int32_t kind;
-};
-std::vector<DebugLinkStubMessage>& DebugLinkStub_Messages();
+int32_t DebugLinkStub_MessageCount();
+// The text and type of the last message ("" and -1 when none).
+const std::string& DebugLinkStub_LastText();
+int32_t DebugLinkStub_LastType();
+// Break-on-error as last set.
+bool DebugLinkStub_BreakOnError();
+void DebugLinkStub_Clear();

@@ -1,7 +1,12 @@
-#include "Files/Stubs/DisplayStub.h"
-
+// Stand-in for the window and display: the caption, the cursor, full screen
+// and the client size go straight to the platform window; a stored size is
+// never applied again (GR_RestoreWindowSize has nothing to apply it to).
 #include <cstdio>
 
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Display.h"
+#include "Files/Stubs/DisplayStub.h"
+#include "Files/Stubs/StandIn.h"
 #include "Linux/Window/PlatformWindow.h"
 
 bool g_WindowResized = false;
@@ -13,8 +18,10 @@ bool g_FullscreenInForce = false;
 bool g_CreatingSwapChain = false;
 
 namespace {
+constinit StandIn s_standIn("The display");
 char s_caption[1024];
-}
+int s_restores = 0;
+}  // namespace
 
 void Window_SetCaption(const char* text, bool) {
   std::snprintf(s_caption, sizeof s_caption, "%s", text ? text : "");
@@ -48,3 +55,10 @@ int Window_GetHeight() {
   PlatformWindow_GetClientSize(nullptr, &h);
   return h;
 }
+
+void GR_RestoreWindowSize() {
+  s_standIn.Missing();
+  ++s_restores;
+}
+
+int DisplayStub_RestoreCount() { return s_restores; }

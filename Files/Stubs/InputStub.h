@@ -1,33 +1,44 @@
-// Stand-in for the input system's window-message entry points and gamepad
-// hooks, until the input subsystem lands. The calls are recorded so that the
-// window procedure can be checked.
+// Test set-up of the input stand-in (InputStub.cpp): the state the event
+// phases read, and the last window messages that reached input.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-void IO_OnKeyDown(int key, int modifiers, bool repeat);
-void IO_OnKeyUp(int key, int modifiers);
-void IO_OnChar(int character);
-void IO_OnMouseDown(int button, int x, int y);
-void IO_OnMouseUp(int button, int x, int y);
-void IO_OnMouseWheelUp(int mask, int x, int y, bool* handled);
-void IO_OnMouseWheelDown(int mask, int x, int y, bool* handled);
-void IO_ClearKeyboard();
-void IO_ClearMouseDevice(int device);
-void IO_Shutdown();
-// Takes the pointer-record block (128 records of five 32-bit words) for the next update.
-void IO_SetPointerRecords(const int32_t* block);
+// The state behind the reads (device 0 only; other devices read as idle).
+struct InputStubState {
+  bool keyHeld[256];
+  bool keyPressed[256];
+  bool keyReleased[256];
+  bool anyKeyHeld;
+  bool anyKeyPressed;
+  bool buttonHeld[4];  // index 1-3
+  bool buttonPressed[4];
+  bool buttonReleased[4];
+  bool wheelUp, wheelDown;
+  int32_t mouseX, mouseY;
+  bool windowVisible;
+};
+extern InputStubState g_InputStub;
+// Everything up, the mouse at (0, 0), the window visible, no joystick.
+void InputStub_Reset();
+// The frame's pressed and released flags and the wheel go back to clear.
+void InputStub_EndFrame();
 
-void Gamepad_CreateDirectInputSlots();
-void Gamepad_InitDirectInput();
-void Gamepad_PollXInputConnections();
-void Gamepad_EnumerateDevices();
+struct JoystickStubState {
+  bool connected;
+  uint32_t x, y, buttons;
+};
+extern JoystickStubState g_JoystickStub[2];
 
+// The window messages that reached input, oldest first: the last
+// kMessagesKept of them.
 enum InputStubKind { INPUT_KEY_DOWN, INPUT_KEY_UP, INPUT_CHAR, INPUT_MOUSE_DOWN, INPUT_MOUSE_UP,
                      INPUT_WHEEL_UP, INPUT_WHEEL_DOWN, INPUT_CLEAR_KEYBOARD, INPUT_CLEAR_MOUSE };
 struct InputStubCall {
   InputStubKind kind;
   int a, b, c;  // key/character/button/mask; modifiers/x; repeat/y
 };
-std::vector<InputStubCall>& InputStub_Calls();
+constexpr int kInputStubMessagesKept = 64;
+std::vector<InputStubCall> InputStub_Calls();
+void InputStub_ClearCalls();

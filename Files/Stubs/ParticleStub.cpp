@@ -1,9 +1,20 @@
-// Stand-in for the particle tables until particles are built: there are none.
-#include "Files/Particle/Particle.h"
-#include "Platform/Console.h"
+// Stand-in for particles and legacy effects: no particle system, type or
+// emitter exists, and the family registers no built-ins.
+#include "Files/Function/Function_Families.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Stubs/StandIn.h"
 
-void Particle_Init() {
-  static bool noted = false;
-  if (!noted) g_DebugConsole->Output("particles are not available in this build\n");
-  noted = true;
-}
+namespace {
+constinit StandIn s_standIn("Particles");
+}  // namespace
+
+void Particle_Init() { s_standIn.Missing(); }
+void Particle_InitShapes() { s_standIn.Missing(); }
+void ParticleSystem_UpdateAll() { s_standIn.Missing(); }
+void ParticleSystem_RoomStart() { s_standIn.Missing(); }
+void ParticleSystem_RoomEnd() { s_standIn.Missing(); }
+void ParticleSystem_FreeAll() { s_standIn.Missing(); }
+void Particle_RegisterFunctions() { s_standIn.Missing(); }
+int32_t ParticleSystem_Count() { return 0; }
+int32_t ParticleType_Count() { return 0; }
+int32_t ParticleEmitter_Count() { return 0; }

@@ -1,25 +1,23 @@
-// STAND-IN sprite collision data and mask tests (see SpriteMaskStub.h).
+// Stand-in for collision masks: without masks a precise test cannot look at
+// pixels, so every one answers as though the mask filled the bounding box
+// that the caller has already found to be hit.
+#include "Files/Sprite/SpriteMask.h"
 #include "Files/Stubs/SpriteMaskStub.h"
-
-#include <map>
+#include "Files/Stubs/StandIn.h"
 
 namespace {
-std::map<int32_t, CollisionSprite>& Sprites() {
-  static std::map<int32_t, CollisionSprite> s;
-  return s;
-}
+
+constinit StandIn s_standIn("Collision masks");
 bool s_answer = true;
 int32_t s_calls = 0;
+
 bool Answer() {
+  s_standIn.Missing();
   s_calls++;
   return s_answer;
 }
-}  // namespace
 
-const CollisionSprite* Sprite_CollisionData(int32_t index) {
-  auto it = Sprites().find(index);
-  return it == Sprites().end() ? nullptr : &it->second;
-}
+}  // namespace
 
 bool SpriteMask_Point(const CollisionSprite*, int32_t, const CollisionBox&, int32_t, int32_t, float, float, float,
                       int32_t, int32_t) {
@@ -42,11 +40,9 @@ bool SpriteMask_Precise(const CollisionSprite*, int32_t, const CollisionBox&, in
   return Answer();
 }
 
-void SpriteMaskStub_Set(int32_t index, const CollisionSprite& sprite) { Sprites()[index] = sprite; }
+void SpriteMaskStub_SetPreciseAnswer(bool answer) { s_answer = answer; }
+int32_t SpriteMaskStub_PreciseCalls() { return s_calls; }
 void SpriteMaskStub_Clear() {
-  Sprites().clear();
   s_answer = true;
   s_calls = 0;
 }
-void SpriteMaskStub_SetPreciseAnswer(bool answer) { s_answer = answer; }
-int32_t SpriteMaskStub_PreciseCalls() { return s_calls; }

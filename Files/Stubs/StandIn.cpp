@@ -6,7 +6,7 @@
 #include "Files/Code/Error.h"
 #include "Platform/Console.h"
 
-void StandIn::Announce() const { g_DebugConsole->Output("%s is not available in this build\n", m_subsystem); }
+void StandIn::Announce() const { g_DebugConsole->Output("%s: not available in this build\n", m_subsystem); }
 
 bool StandIn::IgnoreChunk(const char* tag) {
   for (const char*& noted : m_chunks) {
@@ -16,10 +16,10 @@ bool StandIn::IgnoreChunk(const char* tag) {
       break;
     }
   }
-  g_DebugConsole->Output("%s is not available in this build: chunk %s ignored\n", m_subsystem, tag);
+  g_DebugConsole->Output("%s: not available in this build, chunk %s ignored\n", m_subsystem, tag);
   return true;
 }
 
 void StandIn::MissingBuiltin(const char* name) {
-  Error_Report("%s: %s is not available in this build", name, m_subsystem);
+  Error_Report("%s: not available in this build (%s)", name, m_subsystem);
 }

@@ -12,19 +12,19 @@ class StandIn {
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;
 
-  // Writes "<subsystem> is not available in this build\n" on the debug console
+  // Writes "<subsystem>: not available in this build\n" on the debug console
   // the first time it is called; later calls cost one flag test.
   void Missing() {
-    if (!m_noted.exchange(true, std::memory_order_relaxed)) Announce();
+    if (!m_noted.load(std::memory_order_relaxed) && !m_noted.exchange(true, std::memory_order_relaxed)) Announce();
   }
 
-  // A data-file chunk this subsystem would read: writes "<subsystem> is not
-  // available in this build: chunk <tag> ignored\n" once per tag and returns
+  // A data-file chunk this subsystem would read: writes "<subsystem>: not
+  // available in this build, chunk <tag> ignored\n" once per tag and returns
   // true, so the load goes on without it. Called on the loading thread only.
   bool IgnoreChunk(const char* tag);
 
-  // A built-in of this subsystem was called: reports "<name>: <subsystem> is
-  // not available in this build" through the run-time error report.
+  // A built-in of this subsystem was called: reports "<name>: not available
+  // in this build (<subsystem>)" through the run-time error report.
   void MissingBuiltin(const char* name);
 
   const char* Subsystem() const { return m_subsystem; }

@@ -1,9 +1,10 @@
-// Stand-in for the view-port slots until the window-to-room mapping is built.
+// Stand-in for the view-port slots that map window positions to room
+// positions: no view is placed on the window.
 #include "Files/Graphics_API/ViewPorts.h"
-#include "Platform/Console.h"
+#include "Files/Stubs/StandIn.h"
 
-void View_InitPorts() {
-  static bool noted = false;
-  if (!noted) g_DebugConsole->Output("view ports are not available in this build\n");
-  noted = true;
-}
+namespace {
+constinit StandIn s_standIn("View ports");
+}  // namespace
+
+void View_InitPorts() { s_standIn.Missing(); }

@@ -3,17 +3,14 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Manager.h"
-#include "Files/Run/Run_EventPhases.h"
 #include "Files/Function/Qubo_Functions.h"
-#include "Files/Stubs/RunLoopServicesStub.h"
+#include "Files/IO/Http.h"
+#include "Files/Run/Run_EventPhases.h"
 #include "Files/Support/Support_DsPools.h"
-#include "Files/Variable/Variable_OwnerServices.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 
 int32_t g_AsyncLoad = -1;
-
-int32_t VarAsync_LoadMap() { return g_AsyncLoad; }
 
 namespace {
 

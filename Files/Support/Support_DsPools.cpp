@@ -4,9 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Error.h"
-#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
-#include "Files/Function/Function_Rows.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsGrid.h"
 #include "Files/Support/Support_DsList.h"
@@ -143,6 +141,13 @@ int32_t DsList_Create() { return Create(s_lists, new CDS_List()); }
 
 int32_t DsMap_Create(int32_t bucketCount) {
   auto* map = new CDS_Map(bucketCount);
+  DsMutexScope lock;
+  return Create(s_maps, map);
+}
+
+int32_t DS_AddList(CDS_List* list) { return Create(s_lists, list); }
+
+int32_t DS_AddMap(CDS_Map* map) {
   DsMutexScope lock;
   return Create(s_maps, map);
 }
@@ -387,42 +392,4 @@ void DS_FreeAll() {
   for (int32_t i = 0; i < s_grids.count; i++) delete s_grids.Take(i);
   for (int32_t i = 0; i < s_priorities.count; i++) delete s_priorities.Take(i);
   g_AsyncLoad = -1;
-}
-
-// ---------------------------------------------------------------------------
-// Built-ins
-
-namespace {
-
-void F_DsSetPrecision(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  DS_SetPrecision(Arg_GetReal(args, 0));
-}
-
-void F_DsExists(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  DsMutexScope lock;
-  RValue_SetReal(result, 0.0);
-  const int32_t index = Arg_GetInt32(args, 0);
-  bool exists = false;
-  switch (Arg_GetInt32(args, 1)) {
-    case DS_KIND_MAP: exists = s_maps.Get(index) != nullptr; break;
-    case DS_KIND_LIST: exists = s_lists.Get(index) != nullptr; break;
-    case DS_KIND_STACK: exists = s_stacks.Get(index) != nullptr; break;
-    case DS_KIND_QUEUE: exists = s_queues.Get(index) != nullptr; break;
-    case DS_KIND_GRID: exists = s_grids.Get(index) != nullptr; break;
-    case DS_KIND_PRIORITY: exists = s_priorities.Get(index) != nullptr; break;
-    default: break;
-  }
-  result->val = exists ? 1.0 : 0.0;
-}
-
-}  // namespace
-
-void DS_RegisterFunctions() {
-  // The first two rows of the ds family; the families of stacks, queues,
-  // lists, maps, priority queues and grids follow in that order.
-  static const BuiltinRow kRows[] = {
-      {"ds_set_precision", F_DsSetPrecision, 1},
-      {"ds_exists", F_DsExists, 2},
-  };
-  Function_AddRows(kRows);
 }

@@ -51,6 +51,10 @@ int32_t DS_CreateGrid(int32_t width, int32_t height);
 int32_t DS_CreateStack();
 int32_t DS_CreateQueue();
 int32_t DS_CreatePriority();
+// Puts a container made and filled by the caller into the lowest free slot
+// (the pool owns it from then on); its index. The map under DsMutex.
+int32_t DS_AddList(CDS_List* list);
+int32_t DS_AddMap(CDS_Map* map);
 
 // Destruction by index. An index outside the pool reports the missing text;
 // a freed slot is quiet for lists and maps and reported for the other kinds.
@@ -126,5 +130,8 @@ CDS_Grid** DS_GetGridPool(int32_t* count);
 // (counts kept, so indices start again at 0), async_load -1.
 void DS_FreeAll();
 
-// ds_exists and ds_set_precision; the registrar of the ds built-ins.
+// The registrar of the ds built-ins (Function_Data_Structures.cpp), and the
+// choice of the checked (true) or unchecked grid accessors behind
+// "ds_grid_get" and "ds_grid_set".
 void DS_RegisterFunctions();
+void DS_SelectGridAccessors(bool checked);

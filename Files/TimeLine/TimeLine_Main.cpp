@@ -96,6 +96,12 @@ const char* TimeLine_Name(int32_t index) {
 
 int32_t TimeLine_Count() { return static_cast<int32_t>(s_slots.size()); }
 
+int32_t TimeLine_CountUsed() {
+  int32_t used = 0;
+  for (const auto& slot : s_slots) used += slot.timeline ? 1 : 0;
+  return used;
+}
+
 bool TimeLine_Prepare() {
   for (size_t i = 0; i < s_slots.size(); ++i) {
     if (!s_slots[i].timeline) continue;

@@ -19,5 +19,7 @@ int32_t TimeLine_Find(const char* name);
 // timeline that has no name.
 const char* TimeLine_Name(int32_t index);
 int32_t TimeLine_Count();
+// The number of slots that hold a timeline.
+int32_t TimeLine_CountUsed();
 bool TimeLine_Prepare();
 void TimeLine_Free();

@@ -57,8 +57,6 @@ void Variable_BuiltIn_RegisterInstance();
 void Variable_BuiltIn_RegisterGlobals();
 // The six read-only operating-system variables (last of the globals).
 void InitOSVariables();
-// Points the variable_global_* built-ins at this table for built-in names.
-void Variable_InstallLanguageHooks();
 
 // ---------------------------------------------------------------------------
 // Access on one object.

@@ -4,6 +4,7 @@
 
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Runner/MainWindow.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Hash.h"
@@ -33,7 +34,7 @@ const char* NameOrNull(int index) {
 
 void Variable_BuiltIn_Add(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter, bool) {
   if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
-    g_pfnShowMessage("INTERNAL ERROR: Adding too many variables");
+    ShowMessageUtf8("INTERNAL ERROR: Adding too many variables");
     return;
   }
   if (!s_names) s_names = new NameMap(128);
@@ -73,9 +74,6 @@ void Variable_BuiltIn_Clear() {
 void Variable_BuiltIn_Init() {
   Variable_BuiltIn_Clear();
   s_names = new NameMap(128);
-  g_pfnBuiltinVariableFind = [](const char* name) -> int { return Variable_BuiltIn_Find(name); };
-  g_pfnBuiltinVariableName = &NameOrNull;
-  Variable_InstallLanguageHooks();
   Variable_BuiltIn_RegisterInstance();
   Variable_BuiltIn_RegisterGlobals();
 }

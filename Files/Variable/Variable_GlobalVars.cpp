@@ -5,12 +5,19 @@
 #include <ctime>
 #include <limits>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Function/Date.h"
+#include "Files/Function/Qubo_Routines.h"
+#include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Surface.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_Requests.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
@@ -310,7 +317,7 @@ bool SetViewEnabled(CInstance*, int32_t, RValue* value) {
   if (g_RunRoom) VarRoom_SetViewsEnabled(on);
   return true;
 }
-bool GetViewCurrent(CInstance*, int32_t, RValue* out) { return Real(out, g_RunRoom ? VarRoom_ViewCurrent() : -1); }
+bool GetViewCurrent(CInstance*, int32_t, RValue* out) { return Real(out, g_RunRoom ? Room_ViewCurrent() : -1); }
 
 template <ViewField F>
 bool GetView(CInstance*, int32_t index, RValue* out) {
@@ -320,37 +327,37 @@ template <ViewField F, FieldKind K, bool InvalidatesCull>
 bool SetView(CInstance*, int32_t index, RValue* value) {
   const double v = ConvertField(K, value);
   if (g_RunRoom) VarRoom_SetView(Index8(index), F, v);
-  if (InvalidatesCull) VarGraphics_InvalidateCullRect();
+  if (InvalidatesCull) GR_InvalidateCullRect();
   return true;
 }
 
 // ---------------------------------------------------------------------------
 // I. Input
 
-bool GetMouseX(CInstance*, int32_t, RValue* out) { return Real(out, VarInput_MouseX()); }
-bool GetMouseY(CInstance*, int32_t, RValue* out) { return Real(out, VarInput_MouseY()); }
-bool GetMouseButton(CInstance*, int32_t, RValue* out) { return Real(out, VarInput_GetMouseButton()); }
+bool GetMouseX(CInstance*, int32_t, RValue* out) { return Real(out, IO_GetMouseX(0)); }
+bool GetMouseY(CInstance*, int32_t, RValue* out) { return Real(out, IO_GetMouseY(0)); }
+bool GetMouseButton(CInstance*, int32_t, RValue* out) { return Real(out, IO_GetMouseButton(0)); }
 bool SetMouseButton(CInstance*, int32_t, RValue* value) {
-  VarInput_SetMouseButton(Rounded(value));
+  IO_SetMouseButton(Rounded(value), 0);
   return true;
 }
-bool GetLastButton(CInstance*, int32_t, RValue* out) { return Real(out, VarInput_GetLastButton()); }
+bool GetLastButton(CInstance*, int32_t, RValue* out) { return Real(out, IO_GetLastButton(0)); }
 bool SetLastButton(CInstance*, int32_t, RValue* value) {
-  VarInput_SetLastButton(Rounded(value));
+  IO_SetLastButton(Rounded(value), 0);
   return true;
 }
-bool GetKeyboardKey(CInstance*, int32_t, RValue* out) { return Real(out, VarInput_GetCurrentKey()); }
+bool GetKeyboardKey(CInstance*, int32_t, RValue* out) { return Real(out, IO_GetCurrentKey()); }
 bool SetKeyboardKey(CInstance*, int32_t, RValue* value) {
-  VarInput_SetCurrentKey(Rounded(value));
+  IO_SetCurrentKey(Rounded(value));
   return true;
 }
-bool GetLastKey(CInstance*, int32_t, RValue* out) { return Real(out, VarInput_GetLastKey()); }
+bool GetLastKey(CInstance*, int32_t, RValue* out) { return Real(out, IO_GetLastKey()); }
 bool SetLastKey(CInstance*, int32_t, RValue* value) {
-  VarInput_SetLastKey(Rounded(value));
+  IO_SetLastKey(Rounded(value));
   return true;
 }
 bool GetLastChar(CInstance*, int32_t, RValue* out) {
-  uint32_t c = static_cast<uint32_t>(VarInput_GetLastChar());
+  uint32_t c = static_cast<uint32_t>(IO_GetLastChar());
   char text[5] = {};
   if (c < 0x80) {
     text[0] = static_cast<char>(c);
@@ -374,16 +381,16 @@ bool GetLastChar(CInstance*, int32_t, RValue* out) {
 }
 bool SetLastChar(CInstance*, int32_t, RValue* value) {
   const char* text = RValue_GetString(value);
-  if (text && text[0]) VarInput_SetLastChar(static_cast<unsigned char>(text[0]));
+  if (text && text[0]) IO_SetLastChar(static_cast<unsigned char>(text[0]));
   return true;
 }
 bool GetKeyboardString(CInstance*, int32_t, RValue* out) {
-  RValue_SetString(out, VarInput_GetKeyboardString());
+  RValue_SetString(out, IO_GetKeyboardString());
   return true;
 }
 bool SetKeyboardString(CInstance*, int32_t, RValue* value) {
   const char* text = value->Kind() == VALUE_STRING ? RValue_GetString(value) : nullptr;
-  VarInput_SetKeyboardString(text ? text : "");
+  IO_SetKeyboardString(text ? text : "");
   return true;
 }
 bool GetCursorSprite(CInstance*, int32_t, RValue* out) { return Real(out, g_CursorSprite); }
@@ -443,10 +450,8 @@ bool GetCurrentTime(CInstance*, int32_t, RValue* out) {
 
 template <int Field>
 bool GetCalendar(CInstance*, int32_t, RValue* out) {
-  const std::time_t now = std::time(nullptr);
   std::tm t{};
-  if (VarDate_UseUTC()) gmtime_r(&now, &t);
-  else localtime_r(&now, &t);
+  Date_CurrentFields(&t);
   const int values[] = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_wday, t.tm_hour, t.tm_min, t.tm_sec};
   return Real(out, values[Field]);
 }
@@ -465,13 +470,13 @@ bool SetErrorOccurred(CInstance*, int32_t, RValue* value) {
 }
 bool GetErrorLast(CInstance*, int32_t, RValue* out) { return GetRecord(g_ErrorLast, out); }
 bool SetErrorLast(CInstance*, int32_t, RValue* value) { return KeepRecord(&g_ErrorLast, value); }
-bool GetApplicationSurface(CInstance*, int32_t, RValue* out) { return Real(out, VarGraphics_ApplicationSurface()); }
+bool GetApplicationSurface(CInstance*, int32_t, RValue* out) { return Real(out, g_ApplicationSurface); }
 bool GetFontTexturePageSize(CInstance*, int32_t, RValue* out) {
-  RValue_SetInt64(out, VarDraw_GetFontTexturePageSize());
+  RValue_SetInt64(out, Font_GetDynamicTextureSize());
   return true;
 }
 bool SetFontTexturePageSize(CInstance*, int32_t, RValue* value) {
-  VarDraw_SetFontTexturePageSize(Arg_GetInt32(value, 0));
+  Font_SetDynamicTextureSize(Arg_GetInt32(value, 0));
   return true;
 }
 
@@ -479,9 +484,9 @@ bool SetFontTexturePageSize(CInstance*, int32_t, RValue* value) {
 // M. Operating system
 
 bool GetOsDevice(CInstance*, int32_t, RValue* out) { return Real(out, -1); }
-bool GetOsVersion(CInstance*, int32_t, RValue* out) { return Real(out, VarOS_Version()); }
-bool GetBrowserWidth(CInstance*, int32_t, RValue* out) { return Real(out, VarOS_BrowserWidth()); }
-bool GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Real(out, VarOS_BrowserHeight()); }
+bool GetOsVersion(CInstance*, int32_t, RValue* out) { return Real(out, OS_GetVersion()); }
+bool GetBrowserWidth(CInstance*, int32_t, RValue* out) { return Real(out, OS_GetBrowserWidth()); }
+bool GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Real(out, OS_GetBrowserHeight()); }
 
 struct Row {
   const char* name;

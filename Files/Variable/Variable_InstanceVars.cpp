@@ -6,10 +6,14 @@
 
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/GC.h"
+#include "Files/Collision/CollisionTree.h"
+#include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Support_Async.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Convert.h"
 #include "Files/Variable/Variable_OwnerServices.h"
@@ -186,8 +190,10 @@ bool GetImageNumber(CInstance* self, int32_t, RValue* out) {
 template <int Which>
 bool GetSpriteFigure(CInstance* self, int32_t, RValue* out) {
   SELF_OR(0);
-  int32_t f[4] = {};
-  if (!VarAsset_SpriteSize(self->m_spriteIndex, &f[0], &f[1], &f[2], &f[3])) return Real(out, 0);
+  const int32_t sprite = self->m_spriteIndex;
+  if (!Sprite_Exists(sprite)) return Real(out, 0);
+  const int32_t f[4] = {Sprite_GetWidth(sprite), Sprite_GetHeight(sprite), Sprite_GetXOrigin(sprite),
+                        Sprite_GetYOrigin(sprite)};
   const float scale = (Which == 0 || Which == 2) ? self->m_imageXScale : self->m_imageYScale;
   return Real(out, static_cast<float>(f[Which]) * scale);
 }
@@ -270,10 +276,10 @@ bool SetTimelineIndex(CInstance* self, int32_t, RValue* value) {
 
 // Global values registered among the instance variables ------------------------------
 
-bool GetAsyncLoad(CInstance*, int32_t, RValue* out) { return Real(out, VarAsync_LoadMap()); }
-bool GetEventData(CInstance*, int32_t, RValue* out) { return Real(out, VarAsync_EventData()); }
+bool GetAsyncLoad(CInstance*, int32_t, RValue* out) { return Real(out, g_AsyncLoad); }
+bool GetEventData(CInstance*, int32_t, RValue* out) { return Real(out, g_EventDataMap); }
 bool GetMinusOne(CInstance*, int32_t, RValue* out) { return Real(out, -1); }
-bool GetDisplayAA(CInstance*, int32_t, RValue* out) { return Real(out, VarGraphics_DisplayAA()); }
+bool GetDisplayAA(CInstance*, int32_t, RValue* out) { return Real(out, static_cast<int32_t>(g_GR.multisampleSupport)); }
 bool GetDeltaTime(CInstance*, int32_t, RValue* out) { return Real(out, static_cast<double>(VarRun_DeltaTime())); }
 bool GetOne(CInstance*, int32_t, RValue* out) { return Real(out, 1); }
 

@@ -2,9 +2,9 @@
 // read and write: fields of the running room.
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Variable/Variable_OwnerServices.h"
 #include "Platform/MemoryManager.h"
 

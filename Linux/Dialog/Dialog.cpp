@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "Platform/Console.h"
 
 namespace {
@@ -31,6 +33,12 @@ class SdlDialogBackend final : public DialogBackend {
     }
     return pressed;
   }
+  void ShowMessage(const char* title, const char* text) override {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool display = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    if (!display || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr) < 0)
+      g_ReleaseConsole->Output("%s\n", text);
+  }
   void SetClipboard(const char* text) override { SDL_SetClipboardText(text); }
 };
 
@@ -42,6 +50,10 @@ DialogBackend* s_backend = nullptr;
 DialogBackend* Dialog_Backend() { return s_backend ? s_backend : &s_sdlBackend; }
 
 void Dialog_SetBackend(DialogBackend* backend) { s_backend = backend; }
+
+void Dialog_ShowMessage(const char* title, const char* text) {
+  Dialog_Backend()->ShowMessage(title ? title : "", text ? text : "");
+}
 
 bool Dialog_ShowCodeError(const std::string& framedText, bool ignoreAllowed) {
   std::string text = framedText;

@@ -12,17 +12,23 @@ constexpr int DIALOG_BUTTON_CLEAR = 1064;
 constexpr int DIALOG_CLOSED = -1;
 
 // What a dialog back end does: show a text with the buttons (Ignore only when
-// allowed) and give the id of the button pressed, and set the clipboard.
+// allowed) and give the id of the button pressed, show a message until it is
+// closed, and set the clipboard.
 class DialogBackend {
  public:
   virtual ~DialogBackend() = default;
   virtual int ShowCodeError(const char* title, const char* text, bool ignoreAllowed) = 0;
+  virtual void ShowMessage(const char* title, const char* text) = 0;
   virtual void SetClipboard(const char* text) = 0;
 };
 
 // The back end in use: the SDL one unless a test (or a headless run) set another.
 DialogBackend* Dialog_Backend();
 void Dialog_SetBackend(DialogBackend* backend);  // null: back to the SDL one
+
+// A modal message box with the title; without a display to show it on, the
+// text goes to the main console.
+void Dialog_ShowMessage(const char* title, const char* text);
 
 // The "Code Error" dialog: shows the framed text until Abort or Ignore ends it.
 // Copy puts the framed text on the clipboard and keeps the dialog open; Clear

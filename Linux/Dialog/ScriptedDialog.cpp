@@ -12,3 +12,8 @@ int ScriptedDialogBackend::ShowCodeError(const char* t, const char* text, bool i
   presses.pop_front();
   return pressed;
 }
+
+void ScriptedDialogBackend::ShowMessage(const char*, const char* text) {
+  messages.emplace_back(text ? text : "");
+  g_DebugConsole->Output("[message] %s\n", text ? text : "");
+}

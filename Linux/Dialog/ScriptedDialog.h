@@ -11,11 +11,13 @@
 class ScriptedDialogBackend final : public DialogBackend {
  public:
   int ShowCodeError(const char* title, const char* text, bool ignoreAllowed) override;
+  void ShowMessage(const char* title, const char* text) override;
   void SetClipboard(const char* text) override { clipboard = text ? text : ""; }
 
   std::deque<int> presses;          // button ids to press, in order
   std::vector<std::string> shown;   // every text shown
   std::vector<bool> ignoreOffered;  // whether Ignore was offered, per showing
+  std::vector<std::string> messages;  // every message box's text
   std::string title;
   std::string clipboard;
 };

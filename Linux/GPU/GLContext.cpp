@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "Linux/GPU/GLFunctions.h"
 #include "Linux/GPU/GLDevice.h"
+#include "Linux/GPU/GLFunctions.h"
 #include "Linux/GPU/GPUFormats.h"
 
 namespace {

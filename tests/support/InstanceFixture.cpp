@@ -6,10 +6,10 @@
 
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/Error.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Stubs/SpriteStub.h"
 
 InstanceFixture* InstanceFixture::s_current = nullptr;
 

@@ -5,7 +5,7 @@
 //   DataFileWriter w;
 //   w.Header(h);
 //   w.AddString("hello");
-//   w.Code().Add("gml_Script_a", {...});
+//   w.Code().Add("tsl_Script_a", {...});
 //   auto bytes = w.Build();
 #pragma once
 

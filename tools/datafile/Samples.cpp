@@ -21,10 +21,10 @@ std::vector<uint8_t> WithCode(uint8_t version, bool objectLibrary) {
   w.Header(h);
   const uint32_t call = (version >= 15 ? 0xD9u : 0xDFu) << 24 | 2u << 16;
   const uint32_t push = 0xC0u << 24 | 5u << 16;
-  w.Code().Add("gml_Object_a_Step_0", {0x13000000u, push, 0xA0000000u, call, 0, push, 0xA0000000u});
-  w.Code().Add("gml_Script_scr_a", {call, 0, 0x41020000u, 7});
+  w.Code().Add("tsl_Object_a_Step_0", {0x13000000u, push, 0xA0000000u, call, 0, push, 0xA0000000u});
+  w.Code().Add("tsl_Script_scr_a", {call, 0, 0x41020000u, 7});
   w.Functions().Add("draw_text", {{0, 3}, {1, 0}});
-  if (version >= 15) w.Functions().AddLocals("gml_Script_scr_a", {"i", "j"});
+  if (version >= 15) w.Functions().AddLocals("tsl_Script_scr_a", {"i", "j"});
   auto& vars = w.Variables();
   vars.SetCounts(1, 0, 2);
   vars.Add("money", -1, 0, {{0, 1}, {0, 5}});

@@ -8,8 +8,8 @@
 #include "Files/Buffer/Buffer_Async.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_EventLists.h"
+#include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsMap.h"
-#include "Files/Variable/Variable_OwnerServices.h"
 #include "support/CaptureConsole.h"
 
 namespace {
@@ -21,7 +21,7 @@ class BufferTable : public BufferBuiltins {
     AddObject(0, "listener");
     // Every save/load event: "id status error" of its async_load map.
     On(0, EVENT_OTHER, ASYNC_SUBTYPE_SAVE_LOAD, "", [this](CInstance*, CInstance*) {
-      CDS_Map* map = DS_Map(VarAsync_LoadMap());
+      CDS_Map* map = DS_Map(g_AsyncLoad);
       ASSERT_NE(map, nullptr);
       auto value = [map](const char* key) { return std::to_string(int(map->FindText(key)->value.val)); };
       m_log.push_back(value("id") + " " + value("status") + " " + value("error"));

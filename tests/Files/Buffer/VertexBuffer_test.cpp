@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BufferTestUtil.h"
+#include "Files/Code/Function.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "support/CaptureConsole.h"
@@ -27,7 +28,7 @@ class VertexBuffers : public batchtest::BatchDevice, public BuiltinCalls {
     m_oneFloat = Format({{VET_FLOAT1, 9}});
   }
   void TearDown() override {
-    Vertex_SelectWriters(true);
+    SetReleaseMode(true);
     VertexBuffer_FreeAll();
     Buffer_FreeAll();
     for (size_t i = 0; i < m_formats.size(); ++i) {
@@ -120,7 +121,7 @@ TEST_F(VertexBuffers, CheckedWritersPlaceElementsAtTheirOffsets) {
   EXPECT_EQ(WordAt(Bytes(vb) + 8), 0xFF0000FFu);
 
   // The fast writers append in call order: the same calls store them swapped.
-  Vertex_SelectWriters(false);
+  SetReleaseMode(false);
   Call("vertex_begin", {R(vb), R(m_posColour)});
   Call("vertex_colour", {R(vb), R(0x0000FF), R(1)});
   Call("vertex_position", {R(vb), R(3), R(4)});
@@ -188,7 +189,7 @@ TEST_F(VertexBuffers, TheBlockGrowsAndFastWritersStayInsideIt) {
   EXPECT_EQ(std::memcmp(Bytes(vb), Bytes(filled), 360), 0);
 
   // An element larger than the format's vertex cannot run past the block.
-  Vertex_SelectWriters(false);
+  SetReleaseMode(false);
   const int32_t small = static_cast<int32_t>(Num("vertex_create_buffer_ext", {R(256)}));
   Call("vertex_begin", {R(small), R(m_oneFloat)});
   for (int i = 0; i < 100; ++i) Call("vertex_float4", {R(small), R(i), R(i), R(i), R(i)});

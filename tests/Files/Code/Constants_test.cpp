@@ -8,6 +8,8 @@
 #include "Files/Code/Constants.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Stubs/ResourceStub.h"
+#include "Linux/Dialog/ScriptedDialog.h"
 #include "support/ChunkFileHolder.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/OptionsChunk.h"
@@ -25,7 +27,7 @@ struct ConstantTableTest : ::testing::Test {
     Code_Constant_Free();
     g_LayerMode = false;
     g_ExternalCallsRestricted = false;
-    g_pfnResourceFindAssetByName = nullptr;
+    ResourceStub_Clear();
     Option_SetDefaults();
     g_GameData = GameDataState{};
   }
@@ -37,8 +39,6 @@ struct ConstantTableTest : ::testing::Test {
     return v.val;
   }
 };
-
-std::vector<std::string> Messages;
 
 }  // namespace
 
@@ -112,15 +112,15 @@ TEST_F(ConstantTableTest, FindIgnoresCaseAndNewestWins) {
 
 TEST_F(ConstantTableTest, AssetsComeBeforeConstants) {
   Build(false, false);
-  g_pfnResourceFindAssetByName = [](const char* name) { return std::string(name) == "c_red" ? 7 : -1; };
+  ResourceStub_AddAsset("c_red", 7);
   EXPECT_EQ(Get("c_red"), 7);
   EXPECT_EQ(Get("c_blue"), 0xFF0000);
 }
 
 TEST_F(ConstantTableTest, DefinitionNamesAreTrimmedAndValidated) {
   Build(false, false);
-  Messages.clear();
-  g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
+  ScriptedDialogScope dialog;
+  const std::vector<std::string>& Messages = dialog.backend.messages;
   const int before = Code_Constant_Count();
   EXPECT_TRUE(Code_Constant_AddDefinition(" \x85MY_CONST\x01 ", "5"));
   EXPECT_EQ(Get("MY_CONST"), 0);
@@ -136,8 +136,8 @@ TEST_F(ConstantTableTest, DefinitionNamesAreTrimmedAndValidated) {
 
 TEST_F(ConstantTableTest, PrepareStopsAtTheFirstBadOptionName) {
   Build(false, false);
-  Messages.clear();
-  g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
+  ScriptedDialogScope dialog;
+  const std::vector<std::string>& Messages = dialog.backend.messages;
   EXPECT_TRUE(Code_Constant_Prepare());  // no list
   // The game options' constants, read from a written OPTN chunk.
   datafile::DataFileWriter w;

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/Error.h"
-#include "Files/Code/Array.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
+#include "Files/Stubs/InterpreterStub.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "Platform/EngineSettings.h"
 #include "support/CompiledGameFixture.h"
@@ -34,7 +35,10 @@ class ErrorReportTest : public ::testing::Test {
     g_ErrorServices.timelineName = [](int32_t) { return "tl_intro"; };
     g_ErrorServices.exitProcess = [](int code) { throw ExitCalled{code}; };
   }
-  void TearDown() override { fixture::ResetEngine(); }
+  void TearDown() override {
+    InterpreterStub_SetFrame(nullptr);
+    fixture::ResetEngine();
+  }
 
   // Runs f and gives the exception it throws.
   template <typename F>
@@ -211,14 +215,11 @@ TEST_F(ErrorReportTest, HeaderFollowsTheEventContext) {
 
 TEST_F(ErrorReportTest, InterpreterFrameGivesNameLineAndActionNumber) {
   static ErrorFrameInfo frame;
-  g_ErrorServices.currentFrame = [](ErrorFrameInfo* out) {
-    *out = frame;
-    return true;
-  };
+  InterpreterStub_SetFrame(&frame);
   EventContextScope context(3, 0, 1);
 
   frame = ErrorFrameInfo{};
-  frame.codeName = "gml_code_7";
+  frame.codeName = "tsl_Script_scr_line";
   frame.hasDebugInfo = true;
   frame.debugName = "tsl_Object_obj_line_Step_13";
   frame.line = 21;
@@ -236,11 +237,11 @@ TEST_F(ErrorReportTest, InterpreterFrameGivesNameLineAndActionNumber) {
   EXPECT_EQ(Error_LastReport().longMessage.rfind("ERROR in\naction number 0\n", 0), 0u);
 
   frame = ErrorFrameInfo{};
-  frame.codeName = "gml_code_7";
+  frame.codeName = "tsl_Script_scr_line";
   Catch([] { Error_Report("no debug"); });
   EXPECT_EQ(Error_LastReport().longMessage,
-            "ERROR in\naction number 1\nof  Step Event0\nfor object obj_line:\n\n\nno debug\nat gml_code_7\n");
-  EXPECT_EQ(Error_LastReport().script, "gml_code_7");
+            "ERROR in\naction number 1\nof  Step Event0\nfor object obj_line:\n\n\nno debug\nat tsl_Script_scr_line\n");
+  EXPECT_EQ(Error_LastReport().script, "tsl_Script_scr_line");
   EXPECT_EQ(Error_LastReport().line, 0);
 }
 

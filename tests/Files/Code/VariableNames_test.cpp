@@ -5,6 +5,7 @@
 
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/GameData.h"
+#include "support/FixtureBuiltinVariables.h"
 
 namespace {
 
@@ -12,15 +13,13 @@ struct VariableNamesTest : ::testing::Test {
   void SetUp() override {
     Code_Variable_ResetForTests();
     g_NewCodeFormat = true;
-    g_pfnBuiltinVariableFind = [](const char* n) { return std::string(n) == "score" ? 4 : -1; };
-    g_pfnBuiltinVariableName = [](int i) -> const char* { return i == 4 ? "score" : nullptr; };
+    UseFixtureBuiltinVariables();  // "score" is built-in variable 4
     Code_Variable_Init(1, 4, 2);
   }
   void TearDown() override {
     Code_Variable_ResetForTests();
     g_NewCodeFormat = false;
-    g_pfnBuiltinVariableFind = nullptr;
-    g_pfnBuiltinVariableName = nullptr;
+    Variable_BuiltIn_Clear();
   }
 };
 

@@ -6,9 +6,9 @@
 
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Object/Object.h"
 #include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Stubs/SpriteStub.h"
 #include "Files/Support/Support_DsList.h"
 #include "Files/Support/Support_DsPools.h"
 #include "support/InstanceFixture.h"
@@ -43,10 +43,11 @@ class CollisionFixture : public InstanceFixture {
     g_AllInCollisionTree = false;
     g_CollisionPass = 0;
     SpriteMaskStub_Clear();
+    SpriteStub_Clear();
     DS_FreeAll();
   }
   static void AddSprite(int32_t index, const CollisionSprite& s) {
-    SpriteMaskStub_Set(index, s);
+    SpriteStub_SetCollision(index, s);
     SpriteStub_Set(index, s.frameCount);
   }
   // An object with a sprite and extra object flags.

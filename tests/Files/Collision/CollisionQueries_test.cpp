@@ -4,12 +4,12 @@
 
 #include <vector>
 
+#include "CollisionFixture.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Collision/CollisionBuiltins.h"
 #include "Files/Collision/CollisionQueries.h"
 #include "Files/Runner/GameData.h"
-#include "CollisionFixture.h"
 #include "support/BuiltinCall.h"
 
 namespace {

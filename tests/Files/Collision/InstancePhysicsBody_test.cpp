@@ -1,9 +1,10 @@
 // Physics bodies made from the object's physics shape.
 #include <gtest/gtest.h>
 
-#include "Files/Code/Error.h"
-#include "Files/Stubs/PhysicsStub.h"
 #include "CollisionFixture.h"
+#include "Files/Code/Error.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Stubs/PhysicsStub.h"
 
 namespace {
 
@@ -11,11 +12,11 @@ class InstancePhysicsBodyTest : public CollisionFixture {
  protected:
   void SetUp() override {
     CollisionFixture::SetUp();
-    world.m_pixelToMetre = 0.5f;
-    PhysicsStub_SetWorld(m_room, &world);
+    m_room->m_pPhysicsWorld = new CPhysicsWorld(0.5f, 30);
+    PhysicsStub_Clear();
   }
   void TearDown() override {
-    PhysicsStub_SetWorld(m_room, nullptr);
+    PhysicsStub_Clear();
     CollisionFixture::TearDown();
   }
   CObject* PhysicsObject(int32_t shape, std::vector<PhysicsPoint> pts) {
@@ -30,8 +31,8 @@ class InstancePhysicsBodyTest : public CollisionFixture {
     o->m_sensor = true;
     return o;
   }
-  static CPhysicsObject* Body(CInstance* i) { return static_cast<CPhysicsObject*>(i->m_physicsBody); }
-  CPhysicsWorld world;
+  // What the world was asked to make (the physics stand-in makes no body).
+  static const PhysicsStubBodyRequest& Asked() { return PhysicsStub_LastBodyRequest(); }
 };
 
 TEST_F(InstancePhysicsBodyTest, CircleFromTwoPoints) {
@@ -39,14 +40,16 @@ TEST_F(InstancePhysicsBodyTest, CircleFromTwoPoints) {
   CInstance* a = Make(0, 100, 100);
   a->m_imageXScale = a->m_imageYScale = 2;
   a->CreatePhysicsBody(m_room);
-  ASSERT_NE(Body(a), nullptr);
-  EXPECT_EQ(Body(a)->fixture.shape, CPhysicsFixture::kCircle);
-  EXPECT_FLOAT_EQ(Body(a)->fixture.radius, 8.0f);  // 8 x 0.5 x 2
-  EXPECT_FLOAT_EQ(Body(a)->offsetX, -32.0f);
-  EXPECT_FLOAT_EQ(Body(a)->offsetY, -24.0f);
-  EXPECT_FLOAT_EQ(Body(a)->fixture.density, 0.5f);
-  EXPECT_FLOAT_EQ(Body(a)->fixture.friction, 0.25f);
-  EXPECT_TRUE(Body(a)->fixture.sensor);
+  ASSERT_EQ(PhysicsStub_BodyRequests(), 1);
+  EXPECT_EQ(Asked().instance, a);
+  EXPECT_EQ(Asked().fixture.shape, CPhysicsFixture::kCircle);
+  EXPECT_FLOAT_EQ(Asked().fixture.radius, 8.0f);  // 8 x 0.5 x 2
+  EXPECT_FLOAT_EQ(Asked().offsetX, -32.0f);
+  EXPECT_FLOAT_EQ(Asked().offsetY, -24.0f);
+  EXPECT_FLOAT_EQ(Asked().fixture.density, 0.5f);
+  EXPECT_FLOAT_EQ(Asked().fixture.friction, 0.25f);
+  EXPECT_TRUE(Asked().fixture.sensor);
+  EXPECT_EQ(a->m_physicsBody, nullptr);  // the stand-in makes none
 }
 
 TEST_F(InstancePhysicsBodyTest, CircleWithUnequalScalesReportsAndUsesOne) {
@@ -58,9 +61,9 @@ TEST_F(InstancePhysicsBodyTest, CircleWithUnequalScalesReportsAndUsesOne) {
   EXPECT_TRUE(g_ErrorRaised);
   EXPECT_STREQ(Error_LastReportText(),
                "Image scale for physics object using circle collision should not vary across axes: ball\n");
-  ASSERT_NE(Body(a), nullptr);
-  EXPECT_FLOAT_EQ(Body(a)->fixture.radius, 4.0f);
-  EXPECT_FLOAT_EQ(Body(a)->offsetX, -16.0f);
+  ASSERT_EQ(PhysicsStub_BodyRequests(), 1);
+  EXPECT_FLOAT_EQ(Asked().fixture.radius, 4.0f);
+  EXPECT_FLOAT_EQ(Asked().offsetX, -16.0f);
 }
 
 TEST_F(InstancePhysicsBodyTest, CircleWithoutTwoPointsIsCorrupt) {
@@ -68,8 +71,7 @@ TEST_F(InstancePhysicsBodyTest, CircleWithoutTwoPointsIsCorrupt) {
   CInstance* a = Make(0, 100, 100);
   EXPECT_THROW(a->CreatePhysicsBody(m_room), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "Corrupt shape data for ball\n");
-  EXPECT_EQ(Body(a), nullptr);
-  EXPECT_EQ(world.BodyCount(), 0);
+  EXPECT_EQ(PhysicsStub_BodyRequests(), 0);
 }
 
 TEST_F(InstancePhysicsBodyTest, PolygonKeepsItsWindingWhenMirrored) {
@@ -78,17 +80,17 @@ TEST_F(InstancePhysicsBodyTest, PolygonKeepsItsWindingWhenMirrored) {
   a->m_imageXScale = -1;
   a->m_imageYScale = 2;
   a->CreatePhysicsBody(m_room);
-  ASSERT_NE(Body(a), nullptr);
-  const auto& pts = Body(a)->fixture.points;
+  ASSERT_EQ(PhysicsStub_BodyRequests(), 1);
+  const auto& pts = Asked().fixture.points;
   ASSERT_EQ(pts.size(), 3u);
   EXPECT_FLOAT_EQ(pts[0].x, -5.0f);
   EXPECT_FLOAT_EQ(pts[0].y, 20.0f);
   EXPECT_FLOAT_EQ(pts[2].x, 0.0f);
   a->m_imageXScale = 1;
   a->ResetPhysicsBody(m_room);
-  EXPECT_EQ(world.BodyCount(), 1);
-  EXPECT_FLOAT_EQ(Body(a)->fixture.points[0].x, 0.0f);
-  EXPECT_FLOAT_EQ(Body(a)->fixture.points[2].y, 20.0f);
+  EXPECT_EQ(PhysicsStub_BodyRequests(), 2);
+  EXPECT_FLOAT_EQ(Asked().fixture.points[0].x, 0.0f);
+  EXPECT_FLOAT_EQ(Asked().fixture.points[2].y, 20.0f);
 }
 
 TEST_F(InstancePhysicsBodyTest, NothingWithoutPhysicsSpriteOrWorld) {
@@ -96,15 +98,14 @@ TEST_F(InstancePhysicsBodyTest, NothingWithoutPhysicsSpriteOrWorld) {
   CInstance* a = Make(0, 0, 0);
   o->m_usesPhysics = false;
   a->CreatePhysicsBody(m_room);
-  EXPECT_EQ(Body(a), nullptr);
   o->m_usesPhysics = true;
   a->m_spriteIndex = 77;  // no such sprite
   a->CreatePhysicsBody(m_room);
-  EXPECT_EQ(Body(a), nullptr);
   a->m_spriteIndex = kSquare;
-  PhysicsStub_SetWorld(m_room, nullptr);
+  delete m_room->m_pPhysicsWorld;
+  m_room->m_pPhysicsWorld = nullptr;
   a->CreatePhysicsBody(m_room);
-  EXPECT_EQ(Body(a), nullptr);
+  EXPECT_EQ(PhysicsStub_BodyRequests(), 0);
 }
 
 }  // namespace

@@ -7,10 +7,9 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Function/Function_Hooks.h"
 #include "Files/Runner/GameData.h"
-#include "Platform/EngineSettings.h"
 #include "Files/Script/Script.h"
+#include "Platform/EngineSettings.h"
 #include "support/CompiledGameFixture.h"
 
 namespace {
@@ -31,10 +30,8 @@ class MethodTest : public BuiltinTest {
     GC_StopThread();
     GC_FreeAllObjects();
     GC_CreateGlobalObject(0);
-    m_savedHooks = g_LanguageBuiltinHooks;
   }
   void TearDown() override {
-    g_LanguageBuiltinHooks = m_savedHooks;
     BuiltinTest::TearDown();
     GC_EndGamePass();
     GC_StopThread();
@@ -51,7 +48,6 @@ class MethodTest : public BuiltinTest {
       if (std::strcmp(Function_GetRow(i)->name, name) == 0) return i;
     return -1;
   }
-  LanguageBuiltinHooks m_savedHooks;
   int m_savedMajor = 0;
 };
 
@@ -116,22 +112,10 @@ TEST_F(MethodTest, RebindingAFunctionValue) {
   EXPECT_EQ(Num(Call("method_get_index", {bound})), 100000.0);
 }
 
-QBObjectBase* g_instance = nullptr;
-
-TEST_F(MethodTest, InstanceTargets) {
+// Instances bound by id: the instance tests.
+TEST_F(MethodTest, InstanceTargetsThatNameNoInstance) {
   EXPECT_EQ(REPORTED_ERROR(Call("method", {Real(100005), Real(100000)})), "Unable to find instance for id 100005");
   EXPECT_EQ(REPORTED_ERROR(Call("method", {Real(-16), Real(100000)})), "<no error>");
-
-  g_instance = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_INSTANCE, false);
-  g_LanguageBuiltinHooks.findInstance = [](CInstance*, CInstance*, int32_t target) {
-    return target == 100007 ? g_instance : nullptr;
-  };
-  g_LanguageBuiltinHooks.instanceId = [](const QBObjectBase* o, double* id) {
-    *id = 100007;
-    return o == g_instance;
-  };
-  RValue m = Call("method", {Real(100007), Real(100000)});
-  EXPECT_EQ(Num(Call("method_get_self", {m})), 100007.0);
 }
 
 TEST_F(MethodTest, ThePrototypeIsMadeAgainAfterAGamePass) {
@@ -250,17 +234,14 @@ TEST_F(VariableTest, GlobalMembers) {
   EXPECT_EQ(Num(Call("variable_global_get", {S("g_other")})), 7.0);
 }
 
-TEST_F(VariableTest, InstanceTargetsGoToTheInstanceLayer) {
-  // Without the instance layer: nothing found.
+// Instance targets with instances: the instance tests.
+TEST_F(VariableTest, InstanceTargetsThatNameNoInstance) {
   EXPECT_EQ(Call("variable_instance_get", {Real(100001), S("x")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
   EXPECT_EQ(Num(Call("variable_instance_names_count", {Real(100001)})), -1.0);
   RValue names = Call("variable_instance_get_names", {Real(-1)});
   ASSERT_EQ(names.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
   EXPECT_EQ(names.pArray->m_length, 0);
-  g_LanguageBuiltinHooks.variables.instanceGet = [](RValue* result, CInstance*, const RValue* target, const char*) {
-    RValue_SetReal(result, RValue_ToReal(target) + 1);
-  };
-  EXPECT_EQ(Num(Call("variable_instance_get", {Real(100001), S("x")})), 100002.0);
+  RValue_Clear(&names);
 }
 
 }  // namespace

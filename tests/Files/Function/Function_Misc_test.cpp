@@ -11,13 +11,15 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Base/Options.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/VM.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Date.h"
-#include "Files/Function/Function_Hooks.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Stubs/DebugLinkStub.h"
 #include "Linux/External/DLL.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
@@ -42,7 +44,6 @@ class MiscTest : public BuiltinTest {
  protected:
   void SetUp() override {
     BuiltinTest::SetUp();
-    m_savedHooks = g_LanguageBuiltinHooks;
     m_savedLocal = g_DateUseLocal;
     m_savedMajor = g_DataFileMajorVersion;
     m_savedDebug = g_DebugMode;
@@ -52,11 +53,9 @@ class MiscTest : public BuiltinTest {
   void TearDown() override {
     g_DataFileMajorVersion = m_savedMajor;
     g_DebugMode = m_savedDebug;
-    g_LanguageBuiltinHooks = m_savedHooks;
     g_DateUseLocal = m_savedLocal;
     BuiltinTest::TearDown();
   }
-  LanguageBuiltinHooks m_savedHooks;
   uint8_t m_savedLocal = 1;
   int m_savedMajor = 0;
   bool m_savedDebug = false;
@@ -213,29 +212,29 @@ TEST_F(DateTest, TextsTimezoneAndCurrentTime) {
 // ---------------------------------------------------------------------------
 // Debug output
 
-std::string g_queuedText;
-
 TEST_F(MiscTest, ShowDebugMessageSplitsLongTexts) {
+  Debug_Update();  // the debugger link's one notice that it is missing, before the console is watched
   RecordingConsole console;
   tagIConsole* saved = g_DebugConsole;
   g_DebugConsole = &console;
-  g_queuedText.clear();
-  g_LanguageBuiltinHooks.queueDebuggerMessage = [](const char* text) { g_queuedText = text; };
+  DebugLinkStub_Clear();
   const std::string text(3000, 'x');
   Call("show_debug_message", {S(text)});
   ASSERT_EQ(console.lines.size(), 3u);
   EXPECT_EQ(console.lines[0].size(), 1023u);
   EXPECT_EQ(console.lines[1].size(), 1023u);
   EXPECT_EQ(console.lines[2], std::string(954, 'x') + "\n");
-  EXPECT_EQ(g_queuedText, text);  // the debugger gets the whole text
-  g_queuedText.clear();
+  // The debugger gets the whole text as debug output (its messages hold 511 characters).
+  EXPECT_EQ(DebugLinkStub_MessageCount(), 1);
+  EXPECT_EQ(DebugLinkStub_LastType(), 1);
+  EXPECT_EQ(DebugLinkStub_LastText(), text.substr(0, 511));
   g_DebugMode = true;  // a debug build's messages stay off the queue
   Call("show_debug_message", {S("quiet")});
-  EXPECT_TRUE(g_queuedText.empty());
+  EXPECT_EQ(DebugLinkStub_MessageCount(), 1);
   g_DebugMode = false;
   g_DataFileMajorVersion = 1;
   Call("show_debug_message", {S("quiet")});
-  EXPECT_TRUE(g_queuedText.empty());
+  EXPECT_EQ(DebugLinkStub_MessageCount(), 1);
   console.lines.clear();
   Call("show_debug_message", {Real(2.5)});
   Call("show_debug_message", {S(std::string(1024, 'y'))});
@@ -249,16 +248,9 @@ TEST_F(MiscTest, ShowDebugMessageSplitsLongTexts) {
   g_DebugConsole = saved;
 }
 
-std::vector<std::string> g_queued;
-std::vector<std::pair<int, bool>> g_switched;
-
 TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
-  g_queued.clear();
-  g_switched.clear();
-  g_LanguageBuiltinHooks.queueDebuggerMessage = [](const char* text) { g_queued.emplace_back(text); };
-  g_LanguageBuiltinHooks.debugSwitch = [](LanguageBuiltinHooks::DebugSwitch w, bool on) {
-    g_switched.emplace_back(static_cast<int>(w), on);
-  };
+  DebugLinkStub_Clear();
+  g_VMIgnoreBadRefs = 0;
   const bool savedTrace = g_VMTrace, savedOutput = g_OutputDebugString, savedGC = g_GCMultithreadRequested;
   Call("debug_event", {S("VMTraceOn")});
   EXPECT_TRUE(g_VMTrace);
@@ -271,24 +263,29 @@ TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
   // "MultithreadGCOff" is compared over 15 bytes, where it still differs from "MultithreadGCOn".
   Call("debug_event", {S("MultithreadGCOff")});
   Call("debug_event", {S("VMBadRefsIgnore")});
+  EXPECT_EQ(g_VMIgnoreBadRefs, 1);
   Call("debug_event", {S("BreakOnError")});
+  EXPECT_TRUE(DebugLinkStub_BreakOnError());
   Call("debug_event", {S("100% sure")});  // not read as a format
+  EXPECT_EQ(DebugLinkStub_LastText(), "100% sure");
   EXPECT_FALSE(g_GCMultithreadRequested);
+  Call("debug_event", {S("VMBadRefsCrash")});
+  EXPECT_EQ(g_VMIgnoreBadRefs, 0);
   Call("debug_event", {S("MultithreadGCOn")});
   EXPECT_TRUE(g_GCMultithreadRequested);
-  ASSERT_EQ(g_switched.size(), 2u);
-  EXPECT_EQ(g_switched[0], std::make_pair(static_cast<int>(LanguageBuiltinHooks::kVMBadRefsIgnore), true));
-  EXPECT_EQ(g_switched[1], std::make_pair(static_cast<int>(LanguageBuiltinHooks::kBreakOnError), true));
-  ASSERT_EQ(g_queued.size(), 9u);
-  EXPECT_EQ(g_queued[7], "100% sure");
+  EXPECT_EQ(DebugLinkStub_MessageCount(), 10);
 
   RecordingConsole console;
   tagIConsole* saved = g_ReleaseConsole;
   g_ReleaseConsole = &console;
   Call("debug_event", {S("ResourceCounts")});
   g_ReleaseConsole = saved;
-  ASSERT_FALSE(console.lines.empty());
+  // Without a room there is no instance count.
+  ASSERT_EQ(console.lines.size(), 19u);
   EXPECT_EQ(console.lines[0], "Resource Counts\n");
+  EXPECT_EQ(console.lines[1], "DS Lists: 0\n");
+  EXPECT_EQ(console.lines[8], "Sprites: 0\n");
+  EXPECT_EQ(console.lines[18], "Particle Emitters: 0\n");
 
   const uint32_t overlay = g_DebugOverlayFlags;
   Call("show_debug_overlay", {Bool(true)});
@@ -302,41 +299,16 @@ TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
 }
 
 // ---------------------------------------------------------------------------
-// Events, alarms, game speed, variables and the collector through their hooks
+// Events, alarms and game speed (events and alarms on instances: the
+// instance tests)
 
-struct Performed {
-  int32_t object, type, number;
-};
-std::vector<Performed> g_performed;
-int32_t g_alarms[12];
-
-TEST_F(MiscTest, EventsAndAlarmsGoThroughTheirHooks) {
-  g_performed.clear();
-  g_LanguageBuiltinHooks.performEvent = [](CInstance*, CInstance*, int32_t o, int32_t t, int32_t n) {
-    g_performed.push_back({o, t, n});
-  };
-  g_LanguageBuiltinHooks.performInherited = [](CInstance*, CInstance*) { g_performed.push_back({-2, 0, 0}); };
+TEST_F(MiscTest, EventsAndAlarmsWithoutSelfDoNothing) {
   Call("event_user", {Real(3)});
   Call("event_perform", {Real(2), Real(5)});
   Call("event_perform_object", {Real(4), Real(8), Real(0)});
   Call("event_inherited");
-  ASSERT_EQ(g_performed.size(), 4u);
-  EXPECT_EQ(g_performed[0].type, 7);
-  EXPECT_EQ(g_performed[0].number, 13);
-  EXPECT_EQ(g_performed[1].object, -1);
-  EXPECT_EQ(g_performed[1].number, 5);
-  EXPECT_EQ(g_performed[2].object, 4);
-  EXPECT_EQ(g_performed[3].object, -2);
-
-  for (int32_t& a : g_alarms) a = -1;
-  g_LanguageBuiltinHooks.alarmGet = [](CInstance*, int32_t n) { return g_alarms[n]; };
-  g_LanguageBuiltinHooks.alarmSet = [](CInstance*, int32_t n, int32_t steps) { g_alarms[n] = steps; };
   Call("alarm_set", {Real(11), Real(30)});
-  Call("alarm_set", {Real(12), Real(30)});  // ignored
-  EXPECT_EQ(Num(Call("alarm_get", {Real(11)})), 30.0);
-  EXPECT_EQ(Num(Call("alarm_get", {Real(12)})), -1.0);
-  EXPECT_EQ(Num(Call("alarm_get", {Real(-1)})), -1.0);
-
+  EXPECT_EQ(Num(Call("alarm_get", {Real(11)})), -1.0);
 }
 
 // The game speed is the frame timer's target rate.
@@ -363,14 +335,14 @@ TEST_F(MiscTest, GameSpeedIsTheFrameTimersTarget) {
 }
 
 TEST_F(MiscTest, FallbacksWithoutTheirLayers) {
-  g_LanguageBuiltinHooks = LanguageBuiltinHooks();
   EXPECT_EQ(Call("variable_global_get", {S("score")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
   RValue exists = Call("variable_instance_exists", {Real(-1), S("x")});
   EXPECT_EQ(exists.Kind(), static_cast<uint32_t>(VALUE_BOOL));
   EXPECT_EQ(exists.val, 0.0);
   EXPECT_EQ(Num(Call("variable_struct_names_count", {Real(-1)})), -1.0);
   EXPECT_EQ(Num(Call("alarm_get", {Real(0)})), -1.0);
-  EXPECT_EQ(Call("window_handle").Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  // A built-in whose subsystem is missing is an error, never a quiet answer.
+  EXPECT_EQ(REPORTED_ERROR(Call("window_handle")), "window_handle: not available in this build (Operating-system services)");
   EXPECT_EQ(Row("variable_struct_get")->routine, Row("variable_instance_get")->routine);
 }
 

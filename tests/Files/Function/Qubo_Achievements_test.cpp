@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Function.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Qubo_Achievements.h"
 #include "Files/Function/Qubo_Functions.h"
-#include "Files/Code/Function.h"
 #include "Files/IO/FileAccess.h"
 #include "support/TempFolder.h"
 

@@ -66,7 +66,7 @@ class QuboTest : public ::testing::Test {
 
 TEST_F(QuboTest, TheTableRegistersEveryNameOnce) {
   InitQuboFunctions();
-  ASSERT_EQ(Function_GetCount(), 516);
+  ASSERT_EQ(Function_GetCount(), 516 + 32);  // the family's rows, then the script library's internals
   std::set<std::string> names;
   int32_t otherPlatforms = 0;
   for (int32_t i = 0; i < Function_GetCount(); ++i) {
@@ -137,10 +137,10 @@ TEST_F(QuboTest, RowsOfServicesNotBuiltReportThemselvesMissing) {
     const char* name;
     const char* error;
   } cases[] = {
-      {"os_get_config", "os_get_config: The OS and display services is not available in this build"},
-      {"Qubo_GetConfig", "Qubo_GetConfig: The OS and display services is not available in this build"},
-      {"md5_string_utf8", "md5_string_utf8: The platform service built-ins is not available in this build"},
-      {"device_mouse_x", "device_mouse_x: Input is not available in this build"},
+      {"os_get_config", "os_get_config: not available in this build (Operating-system services)"},
+      {"Qubo_GetConfig", "Qubo_GetConfig: not available in this build (Operating-system services)"},
+      {"md5_string_utf8", "md5_string_utf8: not available in this build (Platform service built-ins)"},
+      {"device_mouse_x", "device_mouse_x: not available in this build (Input)"},
   };
   for (const Case& c : cases) {
     g_ErrorRaised = false;

@@ -3,9 +3,12 @@
 // name, and malformed chunks are refused without reading outside the file.
 #include <gtest/gtest.h>
 
+#include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Textures.h"
+#include "Files/Graphics_API/GR_PrimitiveBuilder.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/GR_Textures.h"
-#include "Files/Stubs/SpriteSkeletonStub.h"
+#include "Files/Stubs/SkeletonStub.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "tools/datafile/TextureChunks.h"
 
@@ -22,11 +25,11 @@ class TextureChunks : public GameDataTest {
  protected:
   void SetUp() override {
     GameDataTest::SetUp();
-    SpriteSkeletonStub_Clear();
+    SkeletonStub_Clear();
   }
   void TearDown() override {
     GameDataTest::TearDown();
-    SpriteSkeletonStub_Clear();
+    SkeletonStub_Clear();
     GR_Texture_FreeAll();
   }
 
@@ -62,7 +65,7 @@ TEST_F(TextureChunks, GroupsAndEntriesBecomeSlotsWhateverTheChunkOrder) {
                         GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&px), 4),
                         GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&px), 4)};
   ASSERT_EQ(taken[2], 2);
-  SpriteSkeletonStub_SetAtlas(7, {40, 41, 42});
+  SkeletonStub_SetAtlas(7, {40, 41, 42});
   const TextureGroupRecord group{"Atlas", {1, 0, 5}, {}, {7}, {}, {}};
   const std::vector<std::vector<std::string>> orders = {
       {"TPAG", "TGIN", "TXTR"}, {"TXTR", "TPAG", "TGIN"}, {"TGIN", "TXTR", "TPAG"}};
@@ -169,4 +172,59 @@ TEST_F(TextureChunks, APageImageIsBoundedByItsOwnBytes) {
   EXPECT_EQ(Texture_PageSlot(0), -1);
   EXPECT_NE(release.text.find("RAW image of 8 x 8"), std::string::npos) << release.text;
   EXPECT_NE(GR_Texture_Get(Texture_PageSlot(1)), nullptr);
+}
+
+TEST_F(TextureChunks, TextureHandlesNameOnlyTheLoadedEntries) {
+  ASSERT_TRUE(Load(Build({"TPAG", "EMBI", "TXTR"}, {}, {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}, {0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 1}})));
+  const size_t tpag = ChunkData(file, "TPAG");
+  std::vector<TPageEntry*> entries;
+  for (size_t i = 0; i < 2; ++i)
+    entries.push_back(reinterpret_cast<TPageEntry*>(file.data() + ReadU32(file, tpag + 4 + 4 * i)));
+  for (TPageEntry* e : entries) {
+    EXPECT_EQ(TexturePage_EntryFromHandle(reinterpret_cast<intptr_t>(e)), e);
+    EXPECT_EQ(TexturePage_EntryFromHandle(reinterpret_cast<intptr_t>(e) + 1), nullptr);  // inside an entry
+  }
+  const EmbeddedImage* disk = EmbeddedImage_Find("disk", true);
+  ASSERT_NE(disk, nullptr);
+  EXPECT_EQ(TexturePage_EntryFromHandle(reinterpret_cast<intptr_t>(disk->entry)), disk->entry);
+  // Slot numbers, -1 and addresses of anything else name no entry (and are never read).
+  int local = 0;
+  for (intptr_t other : {intptr_t{-1}, intptr_t{0}, intptr_t{3}, reinterpret_cast<intptr_t>(&local),
+                         reinterpret_cast<intptr_t>(file.data())})
+    EXPECT_EQ(TexturePage_EntryFromHandle(other), nullptr) << other;
+  // A new file forgets the old entries.
+  Texture_ResetChunks();
+  EXPECT_EQ(TexturePage_EntryFromHandle(reinterpret_cast<intptr_t>(entries[0])), nullptr);
+}
+
+TEST_F(TextureChunks, PrimitivesBegunWithAnEntryMapOntoItsRectangle) {
+  // A 4 x 4 page; the entry's stored image is the 2 x 2 texels at (1, 2).
+  ASSERT_TRUE(Load(Build({"TXTR", "TPAG"}, {}, {{1, 2, 2, 2, 0, 0, 2, 2, 2, 2, 0}}, 1)));
+  const size_t tpag = ChunkData(file, "TPAG");
+  const auto handle = reinterpret_cast<intptr_t>(file.data() + ReadU32(file, tpag + 4));
+  // Without a device the batch only gathers: the vertices stay in its staging array.
+  Draw_PrimitiveBegin(PR_LINELIST, handle);
+  Draw_VertexTexture(0, 0, 0, 0);
+  Draw_VertexTexture(1, 1, 1, 1);
+  Draw_PrimitiveEnd();
+  ASSERT_EQ(g_GRBatch.count, 2);
+  EXPECT_EQ(g_GRBatch.texture, GR_Texture_Get(Texture_PageSlot(0)));
+  const auto* v2 = reinterpret_cast<const GR_Vertex24*>(g_GRBatch.staging);
+  EXPECT_EQ(v2[0].u, 0.25f);
+  EXPECT_EQ(v2[0].v, 0.5f);
+  EXPECT_EQ(v2[1].u, 0.75f);
+  EXPECT_EQ(v2[1].v, 1.0f);
+
+  GR_Prim_Begin(PR_LINELIST, handle);
+  GR_Prim_VertexTexture(0, 0, 0, 0, 0);
+  GR_Prim_VertexTexture(1, 1, 1, 1, 1);
+  GR_Prim_End();
+  ASSERT_EQ(g_GRBatch.count, 2);
+  EXPECT_EQ(g_GRBatch.format, 36);
+  const auto* v3 = reinterpret_cast<const GR_Vertex36*>(g_GRBatch.staging);
+  EXPECT_EQ(v3[0].u, 0.25f);
+  EXPECT_EQ(v3[1].u, 0.75f);
+  EXPECT_EQ(v3[1].v, 1.0f);
+  GR_VertexBatch_Shutdown();
+  Draw_InitState();
 }

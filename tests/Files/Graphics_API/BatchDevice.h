@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Files/Stubs/ShaderStub.h"
 #include "Linux/Window/NullWindow.h"
 #include "Platform/Console.h"
 #include "support/GPUTestWindow.h"
@@ -45,9 +46,8 @@ class BatchDevice : public ::testing::Test {
     g_ReleaseConsole = &console;
     g_GRHooks = GR_DeviceHooks{};
     g_GRHooks.showMessage = [](const char*) {};
-    g_GRBatchHooks = GR_BatchHooks{};
+    ShaderStub_ClearCurrent();
     GR_Matrices_Init();
-    GR_VertexBatch_InstallDeviceHooks();
     std::string why;
     if (UseNullDevice()) {
       nullWindow = std::make_unique<NullWindowScope>();
@@ -84,7 +84,7 @@ class BatchDevice : public ::testing::Test {
     if (started) GR_Shutdown();
     g_GR = GR_DeviceState{};
     g_GRHooks = GR_DeviceHooks{};
-    g_GRBatchHooks = GR_BatchHooks{};
+    ShaderStub_ClearCurrent();
     g_GRBatch = GR_BatchState{};
     GR_Matrices_Init();
     GPUTest_DestroyWindow(window);

@@ -8,6 +8,8 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Stubs/DisplayStub.h"
 #include "Linux/GPU/GLFunctions.h"
 #include "Linux/GPU/NullDevice.h"
 #include "support/CaptureConsole.h"
@@ -208,22 +210,22 @@ TEST_F(GRDevice, ConstantBuffersReachShadersAsDeclared) {
   const char* vsText = R"(#version 330 core
 layout(location = 0) in vec3 inPos;
 layout(std140, row_major) uniform VSConstants0 {
-  mat4 gm_World; mat4 gm_WorldView; mat4 gm_WorldViewProjection; };
+  mat4 tq_World; mat4 tq_WorldView; mat4 tq_WorldViewProjection; };
 layout(std140) uniform VSConstants1 {
-  int gm_LightingEnabled; int gm_FogEnabled; float gm_FogStart; float gm_FogScale; };
+  int tq_LightingEnabled; int tq_FogEnabled; float tq_FogStart; float tq_FogScale; };
 out float vFogScale;
 void main() {
-  gl_Position = vec4(inPos, 1.0) * gm_WorldViewProjection;
-  vFogScale = gm_FogScale;
+  gl_Position = vec4(inPos, 1.0) * tq_WorldViewProjection;
+  vFogScale = tq_FogScale;
 }
 )";
   const char* psText = R"(#version 330 core
 in float vFogScale;
 out vec4 outColour;
 layout(std140) uniform PSConstants0 {
-  int gm_PSFogEnabled; float gm_FogR; float gm_FogG; float gm_FogB;
-  int gm_AlphaTestEnabled; float gm_AlphaRef; };
-void main() { outColour = vec4(gm_FogR, gm_FogG, vFogScale * 0.25, gm_AlphaRef); }
+  int tq_PSFogEnabled; float tq_FogR; float tq_FogG; float tq_FogB;
+  int tq_AlphaTestEnabled; float tq_AlphaRef; };
+void main() { outColour = vec4(tq_FogR, tq_FogG, vFogScale * 0.25, tq_AlphaRef); }
 )";
   GPUShader *vs = nullptr, *ps = nullptr;
   std::string log;
@@ -239,9 +241,13 @@ void main() { outColour = vec4(gm_FogR, gm_FogG, vFogScale * 0.25, gm_AlphaRef);
   GPUBuffer* vb = nullptr;
   ASSERT_EQ(g_GR.device->CreateBuffer(bd, quad, &vb), GPU_OK);
 
-  g_StateManager.getMatrices = [](float*, float*, float* projection) {
-    projection[12] = 1.0f;  // row-vector translation by +1 in x
-  };
+  Matrix identity, moved;
+  Matrix_SetIdentity(&identity);
+  Matrix_SetIdentity(&moved);
+  moved.m[12] = 1.0f;  // row-vector translation by +1 in x
+  GR_SetMatrix(GR_MATRIX_WORLD, identity);
+  GR_SetMatrix(GR_MATRIX_VIEW, identity);
+  GR_SetMatrix(GR_MATRIX_PROJECTION, moved);
   GR_SetFog(true, 0x0000FF, 10.0, 10.0);  // end not above start: fog scale 1
   GPUState_SetRenderState(GPURS_ALPHAREF, 51);
   GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
@@ -249,7 +255,6 @@ void main() { outColour = vec4(gm_FogR, gm_FogG, vFogScale * 0.25, gm_AlphaRef);
   GPUState_ApplyDirty();
   g_StateManager.SetAll();
   g_StateManager.Flush(true);
-  g_StateManager.getMatrices = nullptr;
 
   GR_BeginScene();
   GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
@@ -275,10 +280,7 @@ void main() { outColour = vec4(gm_FogR, gm_FogG, vFogScale * 0.25, gm_AlphaRef);
 
 TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
   START_OR_SKIP(64, 48);
-  int restores = 0;
-  static int* s_restores;
-  s_restores = &restores;
-  g_GRHooks.applyStoredWindowSize = [] { ++*s_restores; };
+  const int restoresBefore = DisplayStub_RestoreCount();
   g_GR.pendingWidth = 40;
   g_GR.pendingHeight = 30;
   g_GR.windowChangeCountdown = 10;
@@ -286,7 +288,7 @@ TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
     GR_D3D_RunWindowCountdown();
     EXPECT_EQ(g_GR.swapChain->Width(), 64u) << frame;
   }
-  EXPECT_EQ(restores, 9);
+  EXPECT_EQ(DisplayStub_RestoreCount() - restoresBefore, 9);
   EXPECT_EQ(g_GR.windowChangeCountdown, 1);
   // At 1 the frame is not presented: an injected failure stays unconsumed.
   g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_REMOVED);

@@ -3,6 +3,7 @@
 
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/VertexFormat.h"
+#include "Files/Stubs/Legacy3DStub.h"
 #include "tests/Files/Graphics_API/BatchDevice.h"
 
 namespace {
@@ -432,12 +433,7 @@ TEST_F(VertexBatch, DrawingReachesTheWholeTargetAfterTheWindowGrows) {
 
 TEST_F(VertexBatch, UserShaderWithoutLayoutSkipsTheDraw) {
   BATCH_DEVICE_OR_SKIP();
-  g_GRBatchHooks.userShader = [](int, bool* hasProgram, GPUShader** vs, GPUShader** ps, GPUInputLayout** layout) {
-    *hasProgram = true;
-    *vs = *ps = nullptr;
-    *layout = nullptr;
-    return true;
-  };
+  ShaderStub_SetCurrent(true, nullptr, nullptr, nullptr);
   g_StateManager.flags = 0;
   std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
   GR_FlushBatch();
@@ -447,10 +443,7 @@ TEST_F(VertexBatch, UserShaderWithoutLayoutSkipsTheDraw) {
   EXPECT_EQ(g_GRBatch.count, 0);
   // A user shader's draw marks the built-in constant groups for a refresh.
   EXPECT_EQ(g_StateManager.flags & 0x7001u, 0x7001u);
-  g_GRBatchHooks.userShader = [](int, bool* hasProgram, GPUShader**, GPUShader**, GPUInputLayout**) {
-    *hasProgram = false;
-    return true;
-  };
+  ShaderStub_SetCurrent(false, nullptr, nullptr, nullptr);
   std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
   GR_FlushBatch();
   EXPECT_EQ(console.lines.size(), 1u);  // drawn with the colour pair
@@ -510,7 +503,7 @@ TEST_F(VertexBatch, ThreeDLayoutUnlitAndLit) {
   lights = GR_LightState{};
   lights.lights[0] = {1, 0, {0, 0, 1}, 0, {0.5f, 0.5f, 0.5f, 1}};  // shining into the screen
   lights.ambient[0] = lights.ambient[1] = lights.ambient[2] = 0.25f;
-  g_StateManager.getLights = [] { return static_cast<const GR_LightState*>(&lights); };
+  Legacy3DStub_SetLights(&lights);
   g_StateManager.flags |= SMF_LIGHTS;
   GR_D3DTexture* t = MakeTexture(1, 1, {0xFF4080FFu});
   GR_Clear(0xFF000000u, 1.0f, 0, 7);
@@ -533,7 +526,7 @@ TEST_F(VertexBatch, ThreeDLayoutUnlitAndLit) {
   const int texel[3] = {0xFF, 0x80, 0x40};
   for (int ch = 0; ch < 3; ++ch)
     EXPECT_NEAR(static_cast<int>((px >> (8 * ch)) & 0xFF), texel[ch] * 0.75, 1.5) << "channel " << ch;
-  g_StateManager.getLights = nullptr;
+  Legacy3DStub_SetLights(nullptr);
 }
 
 TEST_F(VertexBatch, NoDeviceNoDraw) {

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RefString.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Function/Function_Families.h"
+#include "Files/Function/Function_Misc.h"
 #include "Files/Object/EventDispatch.h"
-#include "Files/Function/Function_Hooks.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_LanguageHooks.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Variable/Variable.h"
 #include "support/InstanceFixture.h"
 
 namespace {
@@ -151,15 +159,47 @@ TEST_F(EventDispatchTest, PerformEventAllSkipsDeletedAndDeactivatedAndSurvivesDe
 
 namespace {
 
-class LanguageHooksTest : public InstanceFixture {
+// The language built-ins that reach instances: inherited events, events by
+// object, alarms, method values bound to instances and variables by name.
+class LanguageBuiltinsOnInstancesTest : public InstanceFixture {
  protected:
   void SetUp() override {
     InstanceFixture::SetUp();
-    Run_InstallLanguageHooks();
+    Function_Free();
+    Function_Math_Register();
+    Function_Misc_Register();
   }
+  void TearDown() override {
+    for (RValue& v : m_keep) RValue_Free(&v);
+    Function_Free();
+    InstanceFixture::TearDown();
+  }
+  RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
+    RValue r;
+    RValue_Init(&r);
+    RValue_SetUndefined(&r);
+    for (int32_t i = 0; i < Function_GetCount(); ++i) {
+      BuiltinFunction* row = Function_GetRow(i);
+      if (std::strcmp(row->name, name) != 0) continue;
+      RunningBuiltinScope running(row);
+      row->routine(&r, self, self, static_cast<int>(args.size()), args.data());
+      return r;
+    }
+    ADD_FAILURE() << name;
+    return r;
+  }
+  static RValue Real(double v) { return RValue_MakeReal(v); }
+  RValue Name(const char* text) {
+    RValue v;
+    RValue_Init(&v);
+    RValue_SetString(&v, text);
+    m_keep.push_back(v);
+    return v;
+  }
+  std::vector<RValue> m_keep;
 };
 
-TEST_F(LanguageHooksTest, InheritedEventRunsTheParentsAsTheParent) {
+TEST_F(LanguageBuiltinsOnInstancesTest, InheritedEventRunsTheParentsAsTheParent) {
   AddObject(0, "grand");
   AddObject(1, "parent", 0);
   AddObject(2, "child", 1);
@@ -167,12 +207,10 @@ TEST_F(LanguageHooksTest, InheritedEventRunsTheParentsAsTheParent) {
   On(0, EVENT_STEP, 0, "grand-step");
   On(1, EVENT_STEP, 0, "parent-step", [&](CInstance* self, CInstance* other) {
     parentSawObject = g_CurrentObjectIndex;
-    g_LanguageBuiltinHooks.performInherited(self, other);
+    Event_CallInherited(self, other);
   });
-  On(2, EVENT_STEP, 0, "child-step",
-     [](CInstance* self, CInstance* other) { g_LanguageBuiltinHooks.performInherited(self, other); });
-  On(2, EVENT_DRAW, 0, "child-draw",
-     [](CInstance* self, CInstance* other) { g_LanguageBuiltinHooks.performInherited(self, other); });
+  On(2, EVENT_STEP, 0, "child-step", [](CInstance* self, CInstance* other) { Event_CallInherited(self, other); });
+  On(2, EVENT_DRAW, 0, "child-draw", [](CInstance* self, CInstance* other) { Event_CallInherited(self, other); });
   Link();
   CInstance* c = Command_InstanceCreate(2, 0, 0);
   Perform_Event(c, c, EVENT_STEP, 0);
@@ -181,22 +219,54 @@ TEST_F(LanguageHooksTest, InheritedEventRunsTheParentsAsTheParent) {
   EXPECT_EQ(parentSawObject, 1);
 }
 
-TEST_F(LanguageHooksTest, InstanceLookupEventsAndAlarms) {
+TEST_F(LanguageBuiltinsOnInstancesTest, EventsAlarmsAndMethodsOfInstances) {
   AddObject(0, "o");
   On(0, EVENT_OTHER, 10, "user0");
   Link();
   CInstance* a = Command_InstanceCreate(0, 0, 0);
-  EXPECT_EQ(g_LanguageBuiltinHooks.findInstance(nullptr, nullptr, 0), a);
-  EXPECT_EQ(g_LanguageBuiltinHooks.findInstance(nullptr, nullptr, 1), nullptr);
-  double id = 0;
-  EXPECT_TRUE(g_LanguageBuiltinHooks.instanceId(a, &id));
-  EXPECT_EQ(id, 100000.0);
-  g_LanguageBuiltinHooks.performEvent(a, a, -1, EVENT_OTHER, 10);
-  g_LanguageBuiltinHooks.performEvent(a, a, 0, EVENT_OTHER, 10);
-  EXPECT_EQ(Log(), "user0 user0");
-  g_LanguageBuiltinHooks.alarmSet(a, 3, 20);
-  EXPECT_EQ(g_LanguageBuiltinHooks.alarmGet(a, 3), 20);
-  EXPECT_EQ(g_LanguageBuiltinHooks.alarmGet(a, 12), -1);
+  Call(a, "event_perform", {Real(EVENT_OTHER), Real(10)});
+  Call(a, "event_user", {Real(0)});
+  Call(a, "event_perform_object", {Real(0), Real(EVENT_OTHER), Real(10)});
+  EXPECT_EQ(Log(), "user0 user0 user0");
+  Call(a, "alarm_set", {Real(3), Real(20)});
+  EXPECT_EQ(Call(a, "alarm_get", {Real(3)}).val, 20.0);
+  EXPECT_EQ(Call(a, "alarm_get", {Real(12)}).val, -1.0);
+  // A method bound through an object index holds that object's first instance.
+  RValue m = Call(a, "method", {Real(0), Real(0)});
+  ASSERT_EQ(m.Kind(), static_cast<uint32_t>(VALUE_OBJECT));
+  RValue self = Call(a, "method_get_self", {m});
+  EXPECT_EQ(self.val, 100000.0);
+  RValue_Free(&m);
+}
+
+TEST_F(LanguageBuiltinsOnInstancesTest, VariablesOfInstancesByName) {
+  AddObject(0, "o");
+  AddObject(1, "p");
+  Link();
+  CInstance* a = Command_InstanceCreate(0, 0, 0);
+  CInstance* b = Command_InstanceCreate(1, 0, 0);
+  Variable_BuiltIn_Init();
+  g_NewCodeFormat = true;  // member names come from the instance-name slots
+  // By id and by self; a member and an instance built-in.
+  Call(a, "variable_instance_set", {Real(b->m_id), Name("health_pack"), Real(3)});
+  EXPECT_EQ(Call(a, "variable_instance_get", {Real(b->m_id), Name("health_pack")}).val, 3.0);
+  Call(a, "variable_instance_set", {Real(-1), Name("x"), Real(42)});
+  EXPECT_EQ(a->m_x, 42.0f);
+  EXPECT_EQ(Call(a, "variable_instance_get", {Real(-1), Name("x")}).val, 42.0);
+  EXPECT_EQ(Call(a, "variable_instance_names_count", {Real(b->m_id)}).val, 1.0);
+  RValue names = Call(a, "variable_instance_get_names", {Real(b->m_id)});
+  ASSERT_EQ(names.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
+  ASSERT_EQ(names.pArray->m_length, 1);
+  EXPECT_STREQ(RValue_GetString(&names.pArray->m_items[0]), "health_pack");
+  RValue_Free(&names);
+  // exists walks the instances an object index names.
+  EXPECT_EQ(Call(a, "variable_instance_exists", {Real(1), Name("health_pack")}).val, 1.0);
+  EXPECT_EQ(Call(a, "variable_instance_exists", {Real(0), Name("health_pack")}).val, 0.0);
+  b->SetDeactivated(true);
+  EXPECT_EQ(Call(a, "variable_instance_exists", {Real(1), Name("health_pack")}).val, 0.0);
+  g_NewCodeFormat = false;
+  Code_Variable_ResetForTests();
+  Variable_TearDown();
 }
 
 }  // namespace

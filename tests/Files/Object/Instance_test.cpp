@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Files/Instance/Instance.h"
-#include "Files/Instance/InstanceServicesStub.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Stubs/SpriteStub.h"
 #include "support/InstanceFixture.h"
 
 namespace {

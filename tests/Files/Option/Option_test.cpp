@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Files/Graphics/DrawState.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Stubs/DrawColourStub.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/Timing.h"
@@ -44,7 +44,7 @@ class OptionTest : public ::testing::Test, public ChunkFileHolder {
     g_GameDataSwitches = {};
     g_SleepMargin = m_margin;
     g_BytecodeVersion = m_bytecode;
-    g_DrawColour = g_DefaultDrawColour = 0xFF000000u;
+    Draw_InitState();
   }
 
   // Writes a file with the chunk and reads it.
@@ -264,8 +264,8 @@ TEST_F(OptionTest, EngineSettingsAmongTheConstants) {
     options.AddConstant("@@SleepMargin", " 7ms");
     options.AddConstant("@@DrawColour", c.text);
     ASSERT_TRUE(Load(options));
-    EXPECT_EQ(g_DrawColour, c.colour);
-    EXPECT_EQ(g_DefaultDrawColour, c.colour);
+    EXPECT_EQ(Draw_GetColour(), c.colour);
+    EXPECT_EQ(g_DrawState.resetColour, c.colour);
     EXPECT_EQ(g_SleepMargin, 7);
     EXPECT_EQ(g_GameOptions.ConstantCount, 0);
     EXPECT_EQ(g_GameOptions.ConstantNames, nullptr);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Path/Path_Class.h"
 
 namespace {
@@ -387,10 +389,14 @@ TEST(PathClass, DrawnLineStrip) {
   // The last vertex at 10/11 of the way, on the closing segment back to (0, 0).
   EXPECT_NEAR(xy[2 * 10], 40.0f - 400.0f / 11.0f, 1e-3f);
 
-  static std::vector<float> drawn;
-  g_pfnPathDrawLineStrip = [](const float* v, int32_t n) { drawn.assign(v, v + 2 * n); };
+  // Drawing reserves the same positions as one line strip in the vertex batch
+  // (no device: the batch keeps them).
   open.Draw(0, 0, true);
-  g_pfnPathDrawLineStrip = nullptr;
-  ASSERT_EQ(drawn.size(), 20u);
-  EXPECT_NEAR(drawn[18], 46.0f, 1e-3f);  // the last vertex at 9/10, not at the end
+  ASSERT_EQ(g_GRBatch.kind, PR_LINESTRIP);
+  ASSERT_EQ(g_GRBatch.count, 10);
+  const auto* v = reinterpret_cast<const GR_Vertex16*>(g_GRBatch.staging);
+  EXPECT_NEAR(v[9].x, 46.0f, 1e-3f);  // the last vertex at 9/10, not at the end
+  EXPECT_EQ(v[9].z, g_GRView.depth2D);
+  EXPECT_EQ(v[9].colour, 0xFF000000u);  // the draw colour as it starts
+  GR_VertexBatch_Shutdown();
 }

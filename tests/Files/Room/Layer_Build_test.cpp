@@ -11,7 +11,8 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Room/SequenceStub.h"
+#include "Files/Stubs/SequenceStub.h"
+#include "Files/TimeLine/Sequence_Main.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
 #include "support/RoomTestFile.h"
@@ -283,11 +284,11 @@ TEST_F(LayerBuildTest, RoomStartBindsAndRoomEndUnbinds) {
   EXPECT_EQ(SequenceStub_LiveInstances(), 2);
   EXPECT_EQ(room->m_sequenceElements.size(), 2u);
   auto* intro = static_cast<CLayerSequenceElement*>(Layer_FindElementByName(assets, "intro"));
-  SequenceInstanceStub* si = SequenceManager_GetInstance(intro->m_instanceId);
+  CSequenceInstance* si = g_SequenceManager.GetInstance(intro->m_instanceId);
   ASSERT_NE(si, nullptr);
   EXPECT_EQ(si->headPosition, 10.0f);
   EXPECT_EQ(si->speedScale, 2.0f);
-  EXPECT_EQ(si->createEvents, 1);
+  EXPECT_EQ(SequenceStub_EventsRun(si->id, 0), 1);
   // The template is untouched.
   EXPECT_EQ(static_cast<CLayerInstanceElement*>(Layer_FindById(tmpl, 6)->m_elementsHead)->m_instance, nullptr);
 

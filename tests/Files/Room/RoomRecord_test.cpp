@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Stubs/BackgroundStub.h"
 #include "support/RoomTestFile.h"
 
 using datafile::RoomDef;
@@ -27,7 +29,8 @@ class RoomRecordTest : public ::testing::Test {
     Room_Clear();
     Code_Free();
     BackgroundStub_Clear();
-    FrameTimerStub_Set(30, 30);
+    FrameTimer_SetGameSpeed(30);
+    FrameTimer_SetFPS(30);
     g_LayerMode = false;
   }
   CRoom* LoadOne(const RoomDef& r, int v = 17) {
@@ -101,7 +104,8 @@ TEST_F(RoomRecordTest, GravityOutsideIntOrNaNGivesTheMostNegativeInt) {
 
 TEST_F(RoomRecordTest, PhysicsUpdateSpeedIsTheGameSpeedInLayerMode) {
   g_LayerMode = true;
-  FrameTimerStub_Set(60, 59.9);
+  FrameTimer_SetGameSpeed(59.9);
+  FrameTimer_SetFPS(60);
   RoomDef r = NamedRoom("rm");
   r.speed = 30;
   r.physics = true;

@@ -10,10 +10,10 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "support/InstanceFixture.h"
 #include "support/RoomTestFile.h"

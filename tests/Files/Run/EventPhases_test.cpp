@@ -14,7 +14,7 @@
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Stubs/InputStateStub.h"
+#include "Files/Stubs/InputStub.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
 #include "Platform/EngineSettings.h"

@@ -97,12 +97,10 @@ class GoldenRun : public RunLoopGame {
     RunLoopGame::SetUp();
     // The batch draws through the device the start-up makes.
     GR_Matrices_Init();
-    GR_VertexBatch_InstallDeviceHooks();
   }
   void TearDown() override {
     RunLoopGame::TearDown();
     g_GRHooks = GR_DeviceHooks{};
-    g_GRBatchHooks = GR_BatchHooks{};
     GR_Matrices_Init();
   }
 

@@ -9,19 +9,20 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Requests.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Stubs/DebugLinkStub.h"
-#include "Files/Room/Room_Main.h"
+#include "Files/Variable/Variable_Globals.h"
 #include "Platform/EngineSettings.h"
 #include "support/BuiltinCall.h"
 #include "support/GPUTestWindow.h"
-#include "Files/Variable/Variable_Globals.h"
 #include "support/InstanceFixture.h"
 #include "support/RoomTestFile.h"
 #include "support/TempFolder.h"
@@ -44,7 +45,7 @@ class RequestsTest : public InstanceFixture {
     g_ExitCode = 0;
     g_GameEndRunning = 0;
     g_DebugRestartPending = false;
-    DebugLinkStub_Messages().clear();
+    DebugLinkStub_Clear();
   }
   void TearDown() override {
     Function_Free();
@@ -100,7 +101,7 @@ TEST_F(RequestsTest, RoomRequestsLeaveTheRoomForTheMainLoop) {
   EXPECT_EQ(g_NewRoom, 4);
   EXPECT_EQ(Raised("game_restart"), "");
   EXPECT_EQ(g_NewRoom, -200);
-  EXPECT_TRUE(DebugLinkStub_Messages().empty());
+  EXPECT_EQ(DebugLinkStub_MessageCount(), 0);
 }
 
 TEST_F(RequestsTest, RoomStepsPastTheEndsAndUnknownRoomsAreReported) {
@@ -154,12 +155,12 @@ TEST_F(RequestsTest, RoomNextAndPrevious) {
 TEST_F(RequestsTest, RestartInLayerModeTellsTheDebuggerLink) {
   g_LayerMode = true;
   Call("game_restart");
-  ASSERT_EQ(DebugLinkStub_Messages().size(), 1u);
-  EXPECT_EQ(DebugLinkStub_Messages()[0].text, "Game restarted");
-  EXPECT_EQ(DebugLinkStub_Messages()[0].kind, 2);
+  ASSERT_EQ(DebugLinkStub_MessageCount(), 1);
+  EXPECT_EQ(DebugLinkStub_LastText(), "Game restarted");
+  EXPECT_EQ(DebugLinkStub_LastType(), 2);
   g_DebugMode = true;
   Call("game_restart");
-  EXPECT_EQ(DebugLinkStub_Messages().size(), 1u);
+  EXPECT_EQ(DebugLinkStub_MessageCount(), 1);
 }
 
 TEST_F(RequestsTest, GameEndRunsItsCodeOnceOnTheGlobalObject) {

@@ -33,7 +33,7 @@ TEST_F(GameDataTest, OldBytecodeIsRemappedToTheCurrentOpcodes) {
   Header(w, 14);
   // 0x13 (an old compare) with type bytes, 0x41 with an int32 operand that looks
   // like an opcode, 0x5F keeps its high bits, 0x00 and a double operand.
-  w.Code().Add("gml_Object_a_Step_0", {Instr(0x13, 2, 2, 0x00), Instr(0x41, 2), Instr(0x13), Instr(0x18),
+  w.Code().Add("tsl_Object_a_Step_0", {Instr(0x13, 2, 2, 0x00), Instr(0x41, 2), Instr(0x13), Instr(0x18),
                                        Instr(0x1F), Instr(0x40, 0), 0x11000000u, 0x12000000u, Instr(0x00)});
   ASSERT_TRUE(Load(w.Build()));
   const auto words = Words(file, 0, 9);
@@ -92,11 +92,11 @@ TEST_F(GameDataTest, FunctionChainsAreLinkedInBothFormats) {
     Header(w, v);
     // Opcodes whose low bits the old-format remap keeps.
     const uint32_t call = Instr(0xDF, 2);
-    w.Code().Add("gml_Object_a_Step_0", {call, 0, Instr(0x80), call, 0, call, 0});
-    w.Code().Add("gml_Object_b_Draw_0", {Instr(0x80), call, 0});
+    w.Code().Add("tsl_Object_a_Step_0", {call, 0, Instr(0x80), call, 0, call, 0});
+    w.Code().Add("tsl_Object_b_Draw_0", {Instr(0x80), call, 0});
     w.Functions().Add("draw_text", {{0, 0}, {1, 1}, {0, 5}});  // chains may run back and forth
-    w.Functions().Add("gml_Script_scr_b", {{0, 3}});
-    if (v >= 15) w.Functions().AddLocals("gml_Object_a_Step_0", {"i", "total"});
+    w.Functions().Add("tsl_Script_scr_b", {{0, 3}});
+    if (v >= 15) w.Functions().AddLocals("tsl_Object_a_Step_0", {"i", "total"});
     ASSERT_TRUE(Load(w.Build()));
     EXPECT_EQ(Words(file, 0, 7), (std::vector<uint32_t>{call, 17, Instr(0x80), call, 100001, call, 17}));
     EXPECT_EQ(Words(file, 1, 3), (std::vector<uint32_t>{Instr(0x80), call, 17}));
@@ -130,7 +130,7 @@ TEST_F(GameDataTest, VariableChunkRegistersNamesAndLinksChains) {
   DataFileWriter w;
   Header(w, 17);
   const uint32_t push = Instr(0xC0, 5);
-  w.Code().Add("gml_Object_a_Step_0", {push, 0xA0000000u, push, 0xA0000000u, push, 0x20000000u});
+  w.Code().Add("tsl_Object_a_Step_0", {push, 0xA0000000u, push, 0xA0000000u, push, 0x20000000u});
   auto& vars = w.Variables();
   vars.SetCounts(1, 0, 1);
   vars.Add("money", -1, 0, {{0, 0}, {0, 4}});
@@ -190,13 +190,13 @@ TEST_F(GameDataTest, OldVariableChunkUsesTheLegacyGlobalList) {
 TEST_F(GameDataTest, FunctionChunkLocalNamesNameLocals) {
   DataFileWriter w;
   Header(w, 17);
-  w.Code().Add("gml_Script_f", {Instr(0x9E)});
-  w.Functions().AddLocals("gml_Script_f", {"a", "b", "c", "d"});
-  w.Functions().AddLocals("gml_Script_g", {"p", "q"});
+  w.Code().Add("tsl_Script_f", {Instr(0x9E)});
+  w.Functions().AddLocals("tsl_Script_f", {"a", "b", "c", "d"});
+  w.Functions().AddLocals("tsl_Script_g", {"p", "q"});
   ASSERT_TRUE(Load(w.Build()));
-  EXPECT_STREQ(Code_Variable_Name("gml_Script_f", -7, 100003), "d");
-  EXPECT_STREQ(Code_Variable_Name("gml_Script_g", -7, 100003), "<unknown variable>");
-  EXPECT_STREQ(Code_Variable_Name("gml_Script_g", -7, 100001), "q");
+  EXPECT_STREQ(Code_Variable_Name("tsl_Script_f", -7, 100003), "d");
+  EXPECT_STREQ(Code_Variable_Name("tsl_Script_g", -7, 100003), "<unknown variable>");
+  EXPECT_STREQ(Code_Variable_Name("tsl_Script_g", -7, 100001), "q");
 }
 
 // Corrupted code, function and variable chunks fail the load, never read or
@@ -241,9 +241,9 @@ TEST_F(GameDataTest, MalformedCodeChunksFailWithAMessage) {
     SetUp();
     DataFileWriter w;
     Header(w, 17);
-    w.Code().Add("gml_Script_f", {Instr(0xD9, 2), 0, Instr(0xC0, 5), 0xA0000000u});
+    w.Code().Add("tsl_Script_f", {Instr(0xD9, 2), 0, Instr(0xC0, 5), 0xA0000000u});
     w.Functions().Add("draw_text", {{0, 0}});
-    w.Functions().AddLocals("gml_Script_f", {"a"});
+    w.Functions().AddLocals("tsl_Script_f", {"a"});
     w.Variables().SetCounts(0, 1, 0);
     w.Variables().Add("money", -1, 0, {{0, 2}});
     w.Variables().Add("other_money", -1, 1);

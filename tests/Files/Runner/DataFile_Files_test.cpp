@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Files/Runner/DebugInfo.h"
+#include "Linux/Dialog/ScriptedDialog.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "tools/datafile/Samples.h"
 
@@ -29,8 +30,6 @@ struct TempDir {
   }
   ~TempDir() { std::filesystem::remove_all(path); }
 };
-
-std::vector<std::string> Messages;
 
 // A companion with DBGI: 3 code entries -> slots {1, -1, 7}; 2 records at {40, 0}.
 std::vector<uint8_t> Companion() {
@@ -98,9 +97,8 @@ TEST_F(GameDataTest, RunnerLoadGameReadsTheFileAndItsSideFiles) {
 }
 
 TEST_F(GameDataTest, RunnerLoadGameWithoutAFileEndsWithExitCodeOne) {
-  Messages.clear();
-  auto saved = g_pfnShowMessage;
-  g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
+  ScriptedDialogScope dialog;
+  const std::vector<std::string>& Messages = dialog.backend.messages;
   g_GameFilePath = "/nonexistent/folder/game.win";
   RunnerLoadGame();
   EXPECT_EQ(Messages, std::vector<std::string>{"Unable to find game!!: /nonexistent/folder/game.win"});
@@ -112,7 +110,6 @@ TEST_F(GameDataTest, RunnerLoadGameWithoutAFileEndsWithExitCodeOne) {
   RunnerLoadGame();
   EXPECT_TRUE(ExitCodes.empty());
   g_GameFilePath.clear();
-  g_pfnShowMessage = saved;
 }
 
 TEST_F(GameDataTest, RunnerLoadGameRefusesWhatIsNotARegularFile) {
@@ -135,8 +132,8 @@ TEST_F(GameDataTest, RunnerLoadGameRefusesWhatIsNotARegularFile) {
     close(writer);
   });
 
-  auto saved = g_pfnShowMessage;
-  g_pfnShowMessage = [](const char* text) { Messages.push_back(text); };
+  ScriptedDialogScope dialog;
+  std::vector<std::string>& Messages = dialog.backend.messages;
   for (const std::string& path : {folder, std::string("/dev/null"), pipe}) {
     SCOPED_TRACE(path);
     Messages.clear();
@@ -150,7 +147,6 @@ TEST_F(GameDataTest, RunnerLoadGameRefusesWhatIsNotARegularFile) {
   loaded.set_value();
   closer.join();
   g_GameFilePath.clear();
-  g_pfnShowMessage = saved;
 }
 
 TEST_F(GameDataTest, SideFilePaths) {
@@ -190,10 +186,10 @@ TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
   CompiledVarRef* varList[] = {&vars[0], &vars[1], &vars[2], &vars[3], &vars[4], nullptr};
   CompiledBuiltinRef builtins[] = {{"draw_text", -1}, {"mouse_check_button", -1}};
   CompiledBuiltinRef* builtinList[] = {&builtins[0], &builtins[1], nullptr};
-  CompiledCodeId record0{"gml_Script_scr_a", 0}, record1{"gml_Object_x_Step_0", 0};
-  CompiledEventEntry events[] = {{"gml_Script_scr_a", nullptr, &record0},
-                                 {"gml_Object_x_Step_0", nullptr, &record1},
-                                 {"gml_Script_scr_b", nullptr, nullptr}};
+  CompiledCodeId record0{"tsl_Script_scr_a", 0}, record1{"tsl_Object_x_Step_0", 0};
+  CompiledEventEntry events[] = {{"tsl_Script_scr_a", nullptr, &record0},
+                                 {"tsl_Object_x_Step_0", nullptr, &record1},
+                                 {"tsl_Script_scr_b", nullptr, nullptr}};
   CompiledGameDescriptor d{nullptr, 0, 2, 2, 3, varList, builtinList, events, nullptr};
   g_pCompiledGame = &d;
   DataFileWriter w;

@@ -15,6 +15,7 @@
 #include "Files/Runner/CompiledGame.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/Console.h"
+#include "support/FixtureBuiltinVariables.h"
 #include "tools/datafile/DataFileWriter.h"
 
 namespace datafile_test {
@@ -33,8 +34,8 @@ struct CapturingConsole final : tagIConsole {
 
 inline std::map<std::string, int>& FixtureFunctions() {
   static std::map<std::string, int> f = {
-      {"show_message", 5}, {"draw_text", 17}, {"mouse_check_button", 42}, {"gml_Script_scr_a", 100000},
-      {"gml_Script_scr_b", 100001}};
+      {"show_message", 5}, {"draw_text", 17}, {"mouse_check_button", 42}, {"tsl_Script_scr_a", 100000},
+      {"tsl_Script_scr_b", 100001}};
   return f;
 }
 
@@ -43,18 +44,6 @@ inline bool FixtureFunctionFind(const char* name, int* id) {
   if (it == FixtureFunctions().end()) return false;
   *id = it->second;
   return true;
-}
-
-inline int FixtureBuiltinVariableFind(const char* name) {
-  static const char* kNames[] = {"x", "y", "image_index", "room", "score", "health", "lives", "mouse_x", "mouse_y"};
-  for (int i = 0; i < 9; ++i)
-    if (std::string(name) == kNames[i]) return i;
-  return -1;
-}
-
-inline const char* FixtureBuiltinVariableName(int i) {
-  static const char* kNames[] = {"x", "y", "image_index", "room", "score", "health", "lives", "mouse_x", "mouse_y"};
-  return (i >= 0 && i < 9) ? kNames[i] : nullptr;
 }
 
 inline uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) {
@@ -94,8 +83,7 @@ class GameDataTest : public ::testing::Test {
     ExitCodes.clear();
     g_pfnGameDataExit = [](int code) { ExitCodes.push_back(code); };
     g_pfnCodeFunctionFind = FixtureFunctionFind;
-    g_pfnBuiltinVariableFind = FixtureBuiltinVariableFind;
-    g_pfnBuiltinVariableName = FixtureBuiltinVariableName;
+    UseFixtureBuiltinVariables();
     g_pCompiledGame = nullptr;
     g_GameDataSwitches = {};
     g_LayerMode = false;
@@ -110,8 +98,7 @@ class GameDataTest : public ::testing::Test {
   void TearDown() override {
     GameData_Free();
     g_pfnCodeFunctionFind = nullptr;
-    g_pfnBuiltinVariableFind = nullptr;
-    g_pfnBuiltinVariableName = nullptr;
+    Variable_BuiltIn_Clear();
     g_LoaderConsole = m_saved[0];
     g_ReleaseConsole = m_saved[1];
     g_DebugConsole = m_saved[2];

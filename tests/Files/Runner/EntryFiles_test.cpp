@@ -146,7 +146,7 @@ TEST(UnpackAtPaths, MovesFilesIntoTheirFoldersAndRefusesEscapes) {
 }
 
 size_t TwoFrameStack(char* out, size_t size) {
-  const char text[] = "gml_Object_obj_a_Step_0 (line 3)\ngml_Script_boom (line 12)\n";
+  const char text[] = "tsl_Object_obj_a_Step_0 (line 3)\ntsl_Script_boom (line 12)\n";
   size_t n = sizeof text - 1 < size - 1 ? sizeof text - 1 : size - 1;
   std::memcpy(out, text, n);
   out[n] = '\0';
@@ -169,7 +169,7 @@ TEST(CrashDump, WritesSignalAddressAndScriptStackIntoTheDumpFolder) {
   std::string content = ReadFile(p);
   EXPECT_NE(content.find("signal: 11 (SIGSEGV)"), std::string::npos) << content;
   EXPECT_NE(content.find("address: 0x0000000000001234"), std::string::npos) << content;
-  EXPECT_NE(content.find("gml_Script_boom (line 12)"), std::string::npos) << content;
+  EXPECT_NE(content.find("tsl_Script_boom (line 12)"), std::string::npos) << content;
 
   // A second dump gets a new name.
   char second[512];
@@ -203,7 +203,7 @@ TEST(CrashDumpDeathTest, FatalSignalWritesADumpAndExitsWithOne) {
   for (const auto& e : fs::directory_iterator(tmp.path)) {
     if (e.path().extension() == ".dmp") {
       ++dumps;
-      EXPECT_NE(ReadFile(e.path()).find("gml_Object_obj_a_Step_0 (line 3)"), std::string::npos);
+      EXPECT_NE(ReadFile(e.path()).find("tsl_Object_obj_a_Step_0 (line 3)"), std::string::npos);
     }
   }
   EXPECT_EQ(dumps, 1);

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Function/Qubo_Functions.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
-#include "Files/Function/Qubo_Functions.h"
-#include "Files/Run/Run_Main.h"
 #include "Linux/Folders.h"
 
 namespace {

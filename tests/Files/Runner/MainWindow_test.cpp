@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Display.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
-#include "Files/Stubs/DisplayStub.h"
 #include "Files/Stubs/InputStub.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
@@ -26,7 +26,7 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(MainWindow_Create(320, 240, GAME_OPTION_SHOW_CURSOR | GAME_OPTION_RESIZABLE, "Window Test"));
     PlatformWindow_DiscardMessages();
     PlatformWindow_ClearKeyState();
-    InputStub_Calls().clear();
+    InputStub_ClearCalls();
     g_Running = 1;
     g_WindowClosed = 0;
     g_LaunchedGame = 0;
@@ -72,7 +72,7 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
   static std::vector<InputStubCall> Pump() {
-    InputStub_Calls().clear();
+    InputStub_ClearCalls();
     Win32_ProcessMessages();
     return InputStub_Calls();
   }

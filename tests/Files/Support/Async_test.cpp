@@ -45,7 +45,7 @@ class AsyncTest : public InstanceFixture {
   // An event of the subtype that logs the "tag" entry of async_load.
   void LogTag(int32_t subtype) {
     On(0, EVENT_OTHER, subtype, "", [this](CInstance*, CInstance*) {
-      CDS_Map* map = DS_Map(VarAsync_LoadMap());
+      CDS_Map* map = DS_Map(g_AsyncLoad);
       const DsMapEntry* e = map ? map->FindText("tag") : nullptr;
       m_log.push_back(e ? TextOf(&e->value) : "<no map>");
     });
@@ -58,7 +58,7 @@ class AsyncTest : public InstanceFixture {
 TEST_F(AsyncTest, EventsPostedFromAnotherThreadArriveInOrderInOneWalk) {
   LogTag(62);
   int32_t seen = -1;
-  On(0, EVENT_OTHER, 68, "", [&](CInstance*, CInstance*) { seen = VarAsync_LoadMap(); });
+  On(0, EVENT_OTHER, 68, "", [&](CInstance*, CInstance*) { seen = g_AsyncLoad; });
   Build();
   int32_t mapA = -1, mapB = -1, mapC = -1;
   std::thread worker([&] {
@@ -74,7 +74,7 @@ TEST_F(AsyncTest, EventsPostedFromAnotherThreadArriveInOrderInOneWalk) {
   Run_HttpRequests();
   EXPECT_EQ(Log(), "A B");
   EXPECT_EQ(seen, mapC);
-  EXPECT_EQ(VarAsync_LoadMap(), -1);
+  EXPECT_EQ(g_AsyncLoad, -1);
   EXPECT_EQ(DS_Map(mapA), nullptr);
   EXPECT_EQ(DS_Map(mapB), nullptr);
   EXPECT_EQ(DS_Map(mapC), nullptr);
@@ -124,7 +124,7 @@ TEST_F(AsyncTest, OwnedBuffersAreFreedAndSubtypesBelowSixtyOnlyFreeTheirMap) {
 TEST_F(AsyncTest, AMapTheScriptDestroysIsNotDestroyedAgainNorOneThatTookItsSlot) {
   int32_t made = -1;
   On(0, EVENT_OTHER, 62, "", [&](CInstance*, CInstance*) {
-    const int32_t delivered = VarAsync_LoadMap();
+    const int32_t delivered = g_AsyncLoad;
     DsMap_Destroy(delivered);
     made = DsMap_Create();
     EXPECT_EQ(made, delivered);  // the freed slot is taken again
@@ -145,7 +145,7 @@ int32_t CompleteAsHttp(HTTP_REQ_CONTEXT* r, void*, int32_t* map) {
 TEST_F(AsyncTest, ProgressEveryFrameThenTheFinalEvent) {
   std::string progress;
   On(0, EVENT_OTHER, 62, "", [&](CInstance*, CInstance*) {
-    CDS_Map* map = DS_Map(VarAsync_LoadMap());
+    CDS_Map* map = DS_Map(g_AsyncLoad);
     if (const DsMapEntry* e = map->FindText("sizeDownloaded")) {
       progress += std::to_string(int(e->value.val)) + "/" +
                   std::to_string(int(map->FindText("contentLength")->value.val)) + " " +
@@ -207,7 +207,7 @@ TEST_F(AsyncTest, AnErrorInAnEventLeavesTheListAndLocksUsable) {
   EXPECT_THROW(Run_HttpRequests(), QBTSLException);
   EXPECT_EQ(Async_RequestCount(), 0);
   EXPECT_EQ(DS_Map(map), nullptr);
-  EXPECT_EQ(VarAsync_LoadMap(), -1);
+  EXPECT_EQ(g_AsyncLoad, -1);
   // Another thread can still post: the locks were left.
   auto posted = std::async(std::launch::async, [] { return Async_PostEvent(TaggedMap("y"), 62) != nullptr; });
   ASSERT_EQ(posted.wait_for(std::chrono::seconds(10)), std::future_status::ready);

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include "DsTestUtil.h"
 #include "Files/Code/Array.h"
 #include "Files/Support/Support_DsList.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Platform/Random.h"
-#include "DsTestUtil.h"
 
 namespace {
 

@@ -4,15 +4,17 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Function/Function_Hooks.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Object/Event.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script.h"
+#include "Files/Stubs/BackgroundStub.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
@@ -258,20 +260,30 @@ TEST_F(GlobalVars, SpecialValuesCaptionsAndSettings) {
   g_RunRoom = m_room;
 }
 
+// The variable_global_* built-ins reach built-in names through the table.
 TEST_F(GlobalVars, VariableGlobalBuiltInsReachBuiltInNames) {
   g_GlobalObject = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
-  auto& hooks = g_LanguageBuiltinHooks.variables;
-  ASSERT_NE(hooks.globalSet, nullptr);
-  const RValue v = RValue_MakeReal(9);
-  hooks.globalSet("score", &v);
+  Function_Free();
+  Function_Misc_Register();
+  auto call = [this](const char* name, std::vector<RValue> args) {
+    RValue r;
+    RValue_Init(&r);
+    for (int32_t i = 0; i < Function_GetCount(); ++i)
+      if (std::strcmp(Function_GetRow(i)->name, name) == 0)
+        Function_GetRow(i)->routine(&r, m_self, m_self, static_cast<int>(args.size()), args.data());
+    return r;
+  };
+  RValue name = Text("score");
+  call("variable_global_set", {name, RValue_MakeReal(9)});
   EXPECT_EQ(GetReal(m_self, "score"), 9.0);
-  RValue r;
-  RValue_Init(&r);
-  hooks.globalGet(&r, "score");
-  EXPECT_EQ(r.val, 9.0);
-  hooks.globalExists(&r, "room_speed");
+  EXPECT_EQ(call("variable_global_get", {name}).val, 9.0);
+  RValue speed = Text("room_speed");
+  const RValue r = call("variable_global_exists", {speed});
   EXPECT_EQ(r.Kind(), VALUE_BOOL);
   EXPECT_EQ(r.val, 1.0);
+  RValue_Free(&name);
+  RValue_Free(&speed);
+  Function_Free();
   GC_FreeObject(g_GlobalObject, false);
   g_GlobalObject = nullptr;
 }

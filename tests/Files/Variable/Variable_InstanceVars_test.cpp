@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Files/Instance/InstanceServicesStub.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Stubs/SpriteStub.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
 
 namespace {

@@ -12,23 +12,15 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable.h"
+#include "Linux/Dialog/ScriptedDialog.h"
 
 namespace {
 
-std::vector<std::string> g_messages;
-
 class VariableTable : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_saved = g_pfnShowMessage;
-    g_pfnShowMessage = [](const char* text) { g_messages.push_back(text); };
-    g_messages.clear();
-  }
-  void TearDown() override {
-    Variable_BuiltIn_Clear();
-    g_pfnShowMessage = m_saved;
-  }
-  void (*m_saved)(const char*) = nullptr;
+  void TearDown() override { Variable_BuiltIn_Clear(); }
+  ScriptedDialogScope dialog;
+  const std::vector<std::string>& g_messages = dialog.backend.messages;
 };
 
 bool NoGet(CInstance*, int32_t, RValue* out) {
@@ -50,9 +42,8 @@ TEST_F(VariableTable, InstanceVariablesComeFirstThenGlobalsThenTheSystemSix) {
   // Every name maps back to its own index, and the variable-name registry asks this table.
   for (int32_t i = 0; i < g_BuiltinVariableCount; i++)
     EXPECT_EQ(Variable_BuiltIn_Find(g_BuiltinVariables[i].name), i) << g_BuiltinVariables[i].name;
-  ASSERT_NE(g_pfnBuiltinVariableFind, nullptr);
-  EXPECT_EQ(g_pfnBuiltinVariableFind("view_camera"), Variable_BuiltIn_Find("view_camera"));
-  EXPECT_STREQ(g_pfnBuiltinVariableName(Variable_BuiltIn_Find("mouse_x")), "mouse_x");
+  EXPECT_EQ(Code_Variable_Lookup("view_camera", 0), Variable_BuiltIn_Find("view_camera"));
+  EXPECT_STREQ(Code_Variable_Name(nullptr, -1, Variable_BuiltIn_Find("mouse_x")), "mouse_x");
   // Read-only variables have no setter.
   EXPECT_FALSE(g_BuiltinVariables[Variable_BuiltIn_Find("id")].canSet);
   EXPECT_TRUE(g_BuiltinVariables[Variable_BuiltIn_Find("x")].canSet);

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/RoomServicesStub.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Stubs/BackgroundStub.h"
 #include "support/RoomTestFile.h"
 #include "tools/datafile/RoomChunk.h"
 

@@ -1,0 +1,88 @@
+// The bytecode interpreter's frame, call record and try record, and the two
+// entries through which the script object library reaches the interpreter:
+// running a code entry's bytecode and leaving a script call inside a frame.
+// The library's throw walks these frames to find a try handler; its try
+// hooks hang try records on the running call.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/RValue.h"
+
+class CInstance;
+class QBObjectBase;
+
+// The first word of every call record; any other value means a corrupt frame.
+constexpr uint32_t VM_CALL_RECORD_GUARD = 0xAABBCCDD;
+
+// One active try statement of a script call.
+struct VMTryRecord {
+  VMTryRecord* previous = nullptr;  // the next older record of the same call
+  int32_t stackOffset = 0;          // value-stack position of the try, from the block base
+  int32_t catchOffset = -1;         // bytecode offset of the catch code; -1: none
+  int32_t finallyOffset = -1;       // bytecode offset of the finally code; -1: none
+};
+
+// What a script call keeps of its caller, right below its arguments on the
+// value stack (pointers widened on this platform).
+struct VMCallRecord {
+  uint32_t guard = VM_CALL_RECORD_GUARD;
+  int32_t callerPC = 0;
+  int32_t callerSpare = 0;
+  int32_t callerArgCount = 0;
+  int32_t callerRecordOffset = -1;  // from the block end; -1: none
+  int32_t callerLocalsBorrowed = 0;
+  int32_t callerArgsOffset = 0;
+  CInstance* callerSelf = nullptr;
+  CInstance* callerOther = nullptr;
+  CCode* callerCode = nullptr;
+  VMBuffer* callerVM = nullptr;  // null in the top-level record of an activation
+  const void* callerLineTable = nullptr;
+  const char* callerSource = nullptr;
+  const char* callerCodeName = nullptr;
+  VMTryRecord* tryChain = nullptr;  // the newest try record of this call
+  QBObjectBase* callerLocals = nullptr;
+};
+
+// One running activation of the interpreter; the script calls made inside it
+// are stacked in it (callDepth of them), each with its call record.
+struct VMFrame {
+  VMFrame* child = nullptr;
+  VMFrame* parent = nullptr;  // the frame that was running when this one started
+  uint8_t* stackBlock = nullptr;
+  int32_t localsBorrowed = 0;  // non-zero: the locals object outlives the frame
+  QBObjectBase* locals = nullptr;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  CCode* code = nullptr;
+  RValue* args = nullptr;
+  int32_t argCount = 0;
+  const uint8_t* bytecode = nullptr;
+  VMCallRecord* callRecord = nullptr;  // the record of the running call
+  VMBuffer* vm = nullptr;
+  const char* codeName = nullptr;
+  const void* lineTable = nullptr;
+  const char* sourceText = nullptr;
+  int32_t stackSize = 0;
+  int32_t pc = 0;             // byte offset of the next instruction
+  int32_t preparedIndex = 0;  // index of the next instruction in the handler array
+  int32_t callDepth = 0;      // script calls nested inside this activation
+  int32_t codeLength = 0;
+  int32_t currentOffset = 0;
+  VMHandler* handlers = nullptr;
+  int32_t* offsetMap = nullptr;  // byte offset / 4 -> instruction index
+};
+
+// The frame being run; null while no bytecode runs.
+extern VMFrame* g_VMCurrentFrame;
+
+// Leaves the running script call of the frame (its guard checked), returning
+// to the calling script within the same frame; gives the stack position to
+// continue from. The frame's call depth drops by one.
+uint8_t* VM_PopFrame(VMFrame* frame);
+
+// Runs a code entry's bytecode in a new frame with the given locals object and
+// arguments, leaving its return value in the result.
+void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QBObjectBase* locals, int32_t argc,
+                 RValue* args, void* unused, QBObjectBase* argumentsObject);

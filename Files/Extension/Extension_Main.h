@@ -1,0 +1,13 @@
+// Extension packages: their loading, preparation, initialisers and
+// finalisers.
+#pragma once
+
+#include <cstdint>
+
+// The "EXTN" chunk handler (false fails the load).
+bool Extension_Load(uint8_t* chunk, uint32_t length, uint8_t* data);
+// Defines the packages' constants and functions; false fails the game's preparation.
+bool Extension_Prepare();
+// Run every package's initialiser / finaliser; false on failure.
+bool Extension_RunInitialisers();
+bool Extension_RunFinalisers();

@@ -1,0 +1,72 @@
+// Input: the keyboard, mouse and legacy joystick state that the event phases
+// and the built-in variables read, the window-message entry points that feed
+// it, and its start-up, per-frame update and shutdown.
+#pragma once
+
+#include <cstdint>
+
+// Start-up, the per-frame update, clearing and shutdown.
+void IO_Init();
+void IO_Update();
+// Clears the keyboard and mouse state, keyboard_string and the last key,
+// character and button of every device.
+void IO_Clear();
+void IO_ClearKeyboard();
+void IO_ClearMouseDevice(int device);
+void IO_Shutdown();
+// Takes the pointer-record block (128 records of five 32-bit words) for the next update.
+void IO_SetPointerRecords(const int32_t* block);
+
+// Virtual keys: drawn each frame, cleared when the room ends.
+void IO_DrawVirtualKeys();
+void IO_VirtualKey_ClearAll();
+
+// Window-message entry points.
+void IO_OnKeyDown(int key, int modifiers, bool repeat);
+void IO_OnKeyUp(int key, int modifiers);
+void IO_OnChar(int character);
+void IO_OnMouseDown(int button, int x, int y);
+void IO_OnMouseUp(int button, int x, int y);
+// *handled is set when input took the wheel message.
+void IO_OnMouseWheelUp(int mask, int x, int y, bool* handled);
+void IO_OnMouseWheelDown(int mask, int x, int y, bool* handled);
+
+// Keys 0-255: held, pressed this frame, released this frame; the "any key"
+// held and pressed flags.
+bool IO_KeyHeld(int32_t key);
+bool IO_KeyPressed(int32_t key);
+bool IO_KeyReleased(int32_t key);
+bool IO_AnyKeyHeld();
+bool IO_AnyKeyPressed();
+
+// Mouse buttons 1-3 (left, right, middle) of a device 0-9.
+bool IO_MouseCheckButton(int32_t button, int32_t device);
+bool IO_MouseCheckButtonPressed(int32_t button, int32_t device);
+bool IO_MouseCheckButtonReleased(int32_t button, int32_t device);
+bool IO_MouseWheelUp(int32_t device);
+bool IO_MouseWheelDown(int32_t device);
+// The mouse position of the device in room coordinates.
+int32_t IO_GetMouseX(int32_t device);
+int32_t IO_GetMouseY(int32_t device);
+// The game window is shown (the mouse phase does nothing otherwise).
+bool IO_WindowVisible();
+
+// The values behind mouse_button, mouse_lastbutton, keyboard_key,
+// keyboard_lastkey, keyboard_lastchar and keyboard_string.
+int32_t IO_GetMouseButton(int32_t device);
+// A button other than 1, 2 or 3 or a device outside 0..9 is ignored.
+void IO_SetMouseButton(int32_t button, int32_t device);
+int32_t IO_GetLastButton(int32_t device);
+void IO_SetLastButton(int32_t button, int32_t device);
+int32_t IO_GetCurrentKey();
+void IO_SetCurrentKey(int32_t key);  // ignored unless below 256
+int32_t IO_GetLastKey();
+void IO_SetLastKey(int32_t key);
+int32_t IO_GetLastChar();
+void IO_SetLastChar(int32_t character);
+const char* IO_GetKeyboardString();              // UTF-8
+void IO_SetKeyboardString(const char* text);     // at most 1024 characters kept
+
+// Legacy joysticks 0 and 1: false when the joystick does not answer; axes
+// 0-65535, buttons a bit mask (bit 0 is button 1).
+bool Joystick_GetPos(int32_t joystick, uint32_t* x, uint32_t* y, uint32_t* buttons);

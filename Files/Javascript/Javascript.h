@@ -1,0 +1,45 @@
+// The script object library as the rest of the engine sees it: number
+// conversion with the library's rules, function objects and their calls,
+// property reads, and the start-up steps that build the standard prototypes
+// and the resource name object.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+class CInstance;
+class QBObjectBase;
+
+// The bits of the NaN that the number conversion gives for a text it cannot convert.
+constexpr uint64_t JS_TONUMBER_FAIL_BITS = 0x7FFFFFFFFFFFFFFFull;
+inline bool JS_IsToNumberFailure(double d) { return std::bit_cast<uint64_t>(d) == JS_TONUMBER_FAIL_BITS; }
+
+// Converts a value to a number with the script library's rules: reals and bools
+// as they are, texts by their whole content (white space, "0x" forms,
+// "Infinity"), integers widened, objects through their primitive value.
+// With keepInt64 set, hexadecimal texts give a VALUE_INT64. Returns 0, or 1
+// when the value is not convertible (out then holds the failure NaN).
+int F_JS_ToNumber(RValue* out, const RValue* in, bool keepInt64);
+
+// True when the object is a function object (object kind 3).
+bool JS_IsFunctionObject(const QBObjectBase* object);
+// True when the value is a function object.
+bool JS_IsCallable(const RValue* value);
+// Calls a callable value with this = other = self: 0 done, 1 not a function
+// object (result untouched), 2 a script exception is on its way to a handler.
+int JS_Call(QBObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args);
+// Reads a named property (getters called); the result stays unset when absent.
+// Returns the kind of the result. The result is the caller's own value:
+// release it.
+int JS_GetPropertyValue(QBObjectBase* object, RValue* result, const char* name);
+
+// The default "toString" method of structs (also the "toString" member of
+// "[[Method]]" objects): "{ name : value, ... }".
+void JS_StructToString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Builds the standard prototypes (the game header turns the library on).
+void JS_InitPrototypes();
+// After the chunks: the object that maps every resource name to its index.
+void JS_InitResourceObject();

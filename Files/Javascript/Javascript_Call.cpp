@@ -1,0 +1,406 @@
+// The one call path of function objects, accessor calls, "Arguments"
+// objects, script function objects and the three kinds of construction.
+#include "Files/Javascript/Javascript_Call.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/CompiledCode.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/VMFrame.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Function/Function_MathMembers.h"
+#include "Files/Javascript/Javascript_Array.h"
+#include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Javascript/Javascript_Object.h"
+#include "Files/Script/Script.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// The code flags byte: bit 0 the code uses its arguments object, bit 1 its
+// locals object must outlive the call.
+constexpr uint32_t kCodeUsesArguments = 1;
+constexpr uint32_t kCodeKeepsLocals = 2;
+// Declared argument counts are a 16-bit field of the code entry.
+constexpr double kMaxDeclaredCount = 65535.0;
+// The script name prefix that global constructor names leave out.
+constexpr size_t kScriptPrefixLength = 11;  // "tsl_Script_"
+
+CInstance* AsInstance(QBObjectBase* o) { return reinterpret_cast<CInstance*>(o); }
+
+// "this" for a call of the function: its bound "this" when that is an object.
+QBObjectBase* ThisFor(CScriptRef* ref, QBObjectBase* given) {
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj) return ref->m_boundSelf.pObj;
+  return given;
+}
+
+// The function's "length" as a declared argument count (0 when there is none).
+int32_t DeclaredCount(QBObjectBase* function) {
+  RValue length;
+  JS_GetProperty(function, &length, "length");
+  double d = 0.0;
+  switch (length.Kind()) {
+    case VALUE_REAL: d = length.val; break;
+    case VALUE_INT32: d = length.v32; break;
+    case VALUE_INT64: d = static_cast<double>(length.v64); break;
+    default: return 0;
+  }
+  if (!(d > 0.0)) return 0;
+  return d > kMaxDeclaredCount ? static_cast<int32_t>(kMaxDeclaredCount) : static_cast<int32_t>(d);
+}
+
+// Pointers to the arguments, as compiled routines take them.
+struct ArgPointers {
+  ArgPointers(int argc, RValue* args) : list(static_cast<size_t>(argc > 0 ? argc : 0)) {
+    for (int i = 0; i < argc; ++i) list[size_t(i)] = &args[i];
+  }
+  RValue** data() { return list.empty() ? nullptr : list.data(); }
+  std::vector<RValue*> list;
+};
+
+// Runs a script function: its compiled function when it has one, else its
+// bytecode in a new interpreter frame with a Locals object. The arguments
+// are padded with undefined up to the declared count.
+void RunScript(CScriptRef* ref, CScript* script, QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
+               RValue* args) {
+  int count = argc;
+  RValue* used = args;
+  RValue* padded = nullptr;
+  const int32_t declared = DeclaredCount(ref);
+  if (declared > argc) {
+    padded = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * size_t(declared)));
+    for (int i = 0; i < argc; ++i) padded[i] = args[i];  // bitwise: the caller keeps its references
+    for (int i = argc; i < declared; ++i) RValue_SetUndefined(&padded[i]);
+    count = declared;
+    used = padded;
+  }
+  struct PaddedBlock {
+    RValue* block;
+    ~PaddedBlock() { MEM_FREE(block); }
+  } freeOnExit{padded};
+
+  if (script->m_compiled && script->m_compiled->function) {
+    ArgPointers pointers(count, used);
+    script->m_compiled->function(AsInstance(self), AsInstance(other), result, count, pointers.data());
+    return;
+  }
+  CCode* code = script->m_code;
+  if (!code) return;
+  QBObjectBase* locals = VM_NewLocals(code->m_locals);
+  GCRootScope rootLocals(locals);
+  if (ref->m_functionValue.Kind() == VALUE_OBJECT) locals->m_pEnclosingScope = ref->m_functionValue.pObj;
+  // The arguments object counts the arguments passed; its elements reach the declared count.
+  RValue arguments;
+  RValue_Init(&arguments);
+  if (code->m_argFlags & kCodeUsesArguments)
+    JS_NewArgumentsObject(&arguments, ref, argc, args, false);
+  QBObjectBase* argumentsObject = arguments.Kind() == VALUE_OBJECT ? arguments.pObj : nullptr;
+  VM_ExecCode(code, AsInstance(self), AsInstance(other), result, locals, count, used, nullptr, argumentsObject);
+  if (!(code->m_argFlags & (kCodeUsesArguments | kCodeKeepsLocals))) {
+    GC_RemoveFromRememberedSets(locals);
+    GC_FreeObject(locals, true);
+  }
+}
+
+// The built-in variable accessor a function object wraps, or null.
+void* CppBuiltinOf(CScriptRef* ref) {
+  const int id = Code_Variable_Find("[[Call_Cpp_Builtin]]");
+  if (id < 0) return nullptr;
+  const RValue* v = ref->FindSlotInMap(id);
+  return (v && v->Kind() == VALUE_PTR) ? v->ptr : nullptr;
+}
+
+// The function object of an accessor's getter (slot 0) or setter (slot 1), or null.
+CScriptRef* AccessorFunction(const RValue* accessor, int slot) {
+  if (!JS_IsAccessorValue(accessor)) return nullptr;
+  const RValue* v = JS_FindInternalSlot(accessor->pObj, slot);
+  if (!v || v->Kind() == VALUE_UNSET) return nullptr;
+  const uint32_t k = v->Kind();
+  if ((k != VALUE_ACCESSOR && k != VALUE_OBJECT) || !JS_IsFunctionObject(v->pObj)) return nullptr;
+  return static_cast<CScriptRef*>(v->pObj);
+}
+
+// Runs an accessor's getter or setter with 0 or 1 argument.
+void RunAccessor(CScriptRef* ref, QBObjectBase* self, RValue* result, int argc, RValue* args, bool getter) {
+  QBObjectBase* self2 = ThisFor(ref, self);
+  if (auto* script = static_cast<CScript*>(ref->m_callScript)) {
+    RunScript(ref, script, self2, self2, result, argc, args);
+  } else if (ref->m_callBuiltin) {
+    GCRootScope root(self2);
+    ref->m_callBuiltin(result, AsInstance(self2), AsInstance(self2), argc, args);
+  } else if (ref->m_callNative) {
+    GCRootScope root(self2);
+    ArgPointers pointers(argc, args);
+    ref->m_callNative(AsInstance(self2), AsInstance(self2), *result, argc, pointers.data());
+  } else if (void* routine = CppBuiltinOf(ref)) {
+    if (getter)
+      reinterpret_cast<BuiltinVarGetter>(routine)(AsInstance(self2), 0, result);
+    else
+      reinterpret_cast<BuiltinVarSetter>(routine)(AsInstance(self2), 0, &args[0]);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Calls
+
+int JS_Call(QBObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args) {
+  if (function->Kind() != VALUE_OBJECT || !JS_IsFunctionObject(function->pObj)) return JS_RESULT_FAILED;
+  return JS_CallFunction(self, self, result, function->pObj, argc, args);
+}
+
+int JS_CallFunction(QBObjectBase* self, QBObjectBase* other, RValue* result, QBObjectBase* function, int argc,
+                    RValue* args) {
+  if (!JS_IsFunctionObject(function)) return JS_RESULT_DONE;
+  auto* ref = static_cast<CScriptRef*>(function);
+  GCRootScope rootFunction(ref);
+  QBObjectBase* self2 = ThisFor(ref, self);
+  RValue_Clear(result);
+  if (auto* script = static_cast<CScript*>(ref->m_callScript)) {
+    RunScript(ref, script, self2, other, result, argc, args);
+  } else if (ref->m_callBuiltin) {
+    GCRootScope root(self2);
+    ref->m_callBuiltin(result, AsInstance(self2), AsInstance(other), argc, args);
+  } else if (ref->m_callNative) {
+    GCRootScope root(self2);
+    ArgPointers pointers(argc, args);
+    ref->m_callNative(AsInstance(self2), AsInstance(other), *result, argc, pointers.data());
+  }
+  return g_JSUnwinding ? JS_RESULT_UNWINDING : JS_RESULT_DONE;
+}
+
+void JS_Accessor_CallGetter(QBObjectBase* self, RValue* result, const RValue* accessor) {
+  if (!JS_IsAccessorValue(accessor)) return;
+  CScriptRef* ref = AccessorFunction(accessor, 0);
+  RValue_SetUndefined(result);
+  if (!ref) return;
+  GCRootScope root(ref);
+  RunAccessor(ref, self, result, 0, nullptr, true);
+}
+
+void JS_Accessor_CallSetter(QBObjectBase* self, const RValue* value, const RValue* accessor) {
+  CScriptRef* ref = AccessorFunction(accessor, 1);
+  if (!ref) return;
+  GCRootScope root(ref);
+  RValue argument = *value;  // bitwise: the caller keeps its references
+  RValue discarded;
+  RValue_SetUndefined(&discarded);
+  RunAccessor(ref, self, &discarded, 1, &argument, false);
+  RValue_Free(&discarded);
+}
+
+// ---------------------------------------------------------------------------
+// Arguments objects
+
+void JS_NewArgumentsObject(RValue* result, QBObjectBase* function, int argc, RValue* args, bool leaveOutCallee) {
+  JS_NewPlainObject(result);
+  QBObjectBase* o = result->pObj;
+  GCRootScope root(o);
+  o->m_class = "Arguments";
+  o->m_getOwnProperty = reinterpret_cast<void*>(&JS_Arguments_GetOwnProperty);
+  o->AddReal("length", argc, PROPERTY_HIDDEN);
+
+  const int32_t declared = function ? DeclaredCount(function) : 0;
+  const int32_t count = declared > argc ? declared : argc;
+  QBObjectBase* store = JS_NewElementStore(count);
+  JS_SetObject(JS_InternalSlot(o, 1), store);
+  GC_WriteBarrier(o, store);
+  store->m_numVars = count;
+  for (int32_t i = 0; i < count; ++i) RValue_SetUndefined(&store->m_yyvars[i]);
+  for (int i = argc - 1; i >= 0; --i) JS_StoreSlot(store, &store->m_yyvars[i], &args[i], PROPERTY_ASSIGNED);
+
+  if (!leaveOutCallee && function) {
+    RValue callee;
+    JS_SetObject(&callee, function);
+    callee.flags = PROPERTY_HIDDEN;
+    JS_DefineOwnProperty(o, "callee", &callee, false);
+  }
+}
+
+namespace {
+// The element of an "Arguments" object a digit name names, or null.
+RValue* ArgumentsElement(QBObjectBase* object, const char* name) {
+  int64_t index;
+  if (!JS_NameIsIndex(name, &index)) return nullptr;
+  QBObjectBase* store = JS_InternalObject(object, 1);
+  if (!store || index >= store->m_numVars) return nullptr;
+  return &store->m_yyvars[index];
+}
+}  // namespace
+
+void JS_Arguments_GetOwnProperty(QBObjectBase* object, RValue* result, const char* name) {
+  if (RValue* element = ArgumentsElement(object, name)) {
+    *result = *element;  // a borrowed copy, as every get-own hook gives
+    return;
+  }
+  JS_DefaultGetOwnProperty(object, result, name);
+}
+
+int JS_Arguments_Put(QBObjectBase* object, const RValue* value, const char* name) {
+  if (RValue* element = ArgumentsElement(object, name)) {
+    JS_StoreSlot(JS_InternalObject(object, 1), element, value, value->flags);
+    return 1;
+  }
+  RValue copy = *value;
+  return JS_DefineOwnProperty(object, name, &copy, false);
+}
+
+// ---------------------------------------------------------------------------
+// Script function objects and construction
+
+void JS_ScriptRef(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+  if (argc < 1) return;
+  int32_t id = RValue_ToInt32(&args[0]);
+  if (id >= FUNCTION_ID_SCRIPT) id -= FUNCTION_ID_SCRIPT;
+  CScript* script = Script_Get(id);
+  if (!script) return;
+
+  CScriptRef* ref = JS_NewCFunction(nullptr, 0, false);
+  GCRootScope root(ref);
+  RValue_Free(result);
+  JS_SetObject(result, ref);
+  ref->m_construct = reinterpret_cast<void*>(&JS_ScriptFunction_Construct);
+  if (VMFrame* frame = g_VMCurrentFrame) {
+    if (frame->locals) {
+      // The frame's locals now outlive it: the function keeps them as its scope.
+      frame->localsBorrowed++;
+      JS_SetObject(&ref->m_functionValue, frame->locals);
+      GC_WriteBarrier(ref, frame->locals);
+    }
+  }
+  ref->m_callScript = script;
+  ref->AddReal("length", script->m_code ? script->m_code->m_argCount : 0, 0);
+
+  QBObjectBase* companion = JS_NewPlainObjectRaw();
+  companion->m_class = "FunctionPrototype";
+  companion->AddObject("constructor", ref, PROPERTY_HIDDEN);
+  RValue* slot = JS_InternalSlot(ref, 0);
+  JS_SetObject(slot, companion);
+  slot->flags = PROPERTY_HIDDEN;
+  GC_WriteBarrier(ref, companion);
+}
+
+void JS_ScriptFunction_Construct(RValue* result, QBObjectBase* function, CInstance* other, int argc, RValue* args) {
+  JS_NewPlainObject(result);
+  QBObjectBase* o = result->pObj;
+  GCRootScope root(o);
+  if (!JS_IsFunctionObject(function)) return;
+  QBObjectBase* prototype = JS_InternalObject(function, 0);
+  o->m_prototype = prototype;
+  if (prototype) GC_WriteBarrier(o, prototype);
+  if (static_cast<CScriptRef*>(function)->m_callScript) {
+    RValue discarded;
+    RValue_SetUndefined(&discarded);
+    JS_CallFunction(o, reinterpret_cast<QBObjectBase*>(other), &discarded, function, argc, args);
+    RValue_Free(&discarded);
+  }
+}
+
+int JS_Function_HasInstance(QBObjectBase* function, RValue* value) {
+  if (value->Kind() != VALUE_OBJECT) return 0;
+  QBObjectBase* prototype = JS_InternalObject(function, 0);
+  if (!prototype) return 2;
+  if (!value->pObj) return 0;
+  for (QBObjectBase* p = value->pObj->m_prototype; p; p = p->m_prototype)
+    if (p == prototype) return 1;
+  return 0;
+}
+
+void JS_New(RValue* result, CInstance*, CInstance* other, int argc, RValue* args) {
+  if (argc >= 1 && args[0].Kind() == VALUE_OBJECT) {
+    QBObjectBase* f = args[0].pObj;
+    if (!JS_IsFunctionObject(f)) return JS_ThrowTypeError("Trying to construct something that isn't a function");
+    auto* ref = static_cast<CScriptRef*>(f);
+    if (!ref->m_construct) return JS_ThrowTypeError("Trying to construct something that does not have a constructor");
+    GCRootScope root(ref);
+    reinterpret_cast<JS_ConstructHook>(ref->m_construct)(result, ref, other, argc - 1, args + 1);
+    return;
+  }
+  if (argc < 1 || args[0].Kind() == VALUE_UNSET)
+    return JS_ThrowReferenceError("Trying to find a constructor which does not exist");
+  JS_ThrowTypeError("Trying to construct something which isn't an object");
+}
+
+void JS_NewTSLObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+  JS_NewPlainObject(result);
+  QBObjectBase* o = result->pObj;
+  GCRootScope root(o);
+
+  RValue constructor;
+  RValue_Init(&constructor);
+  if (argc >= 1 && args[0].Kind() == VALUE_OBJECT) {
+    constructor = args[0];
+  } else {
+    if (argc < 1 || args[0].Kind() == VALUE_UNSET)
+      return JS_ThrowReferenceError("Trying to find a constructor which does not exist");
+    const int32_t id = RValue_ToInt32(&args[0]);
+    CScript* script = id >= FUNCTION_ID_SCRIPT ? Script_Get(id - FUNCTION_ID_SCRIPT) : nullptr;
+    const char* name = script ? script->m_name : nullptr;
+    if (name && std::strlen(name) > kScriptPrefixLength && g_GlobalObject) {
+      // The constructor is the global named after the script; made on first use.
+      const char* bare = name + kScriptPrefixLength;
+      RValue* global = g_GlobalObject->FindOrAllocSlot(Code_Variable_FindAlloc(bare));
+      if (global->Kind() == VALUE_UNSET || global->Kind() == VALUE_UNDEFINED) {
+        RValue methodArgs[2];
+        RValue_SetUndefined(&methodArgs[0]);
+        RValue_SetReal(&methodArgs[1], id);
+        RValue made;
+        RValue_SetUndefined(&made);
+        math_family::F_method(&made, self, other, 2, methodArgs);
+        JS_StoreSlot(g_GlobalObject, global, &made, 0);
+        RValue_Free(&made);
+      }
+      constructor = *global;
+    } else {
+      RValue_SetReal(&constructor, id);
+    }
+  }
+  if (constructor.Kind() != VALUE_OBJECT || !JS_IsFunctionObject(constructor.pObj))
+    return JS_ThrowTypeError("Trying to construct something that isn't a function");
+
+  auto* ref = static_cast<CScriptRef*>(constructor.pObj);
+  GCRootScope rootConstructor(ref);
+  o->m_prototype = ref->m_staticObject;
+  if (ref->m_staticObject) GC_WriteBarrier(o, ref->m_staticObject);
+  // The constructor runs with the new object as its bound "this".
+  ref->m_boundSelf.pObj = o;
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT) GC_WriteBarrier(ref, o);
+  if (auto* script = static_cast<CScript*>(ref->m_callScript)) o->m_class = script->m_name;
+  if (!(ref->m_flags & JS_FLAG_CONSTRUCTIBLE)) return Error_Report("target function for 'new' must be a constructor");
+
+  const int rest = argc > 1 ? argc - 1 : 0;
+  ArgPointers pointers(rest, args + 1);
+  RValue discarded;
+  RValue_SetUndefined(&discarded);
+  VM_CallMethod(AsInstance(o), self, &discarded, rest, &constructor, pointers.data());
+  RValue_Free(&discarded);
+}
+
+void JS_InstanceOf(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+  if (argc < 2 || args[1].Kind() == VALUE_UNSET) return JS_ThrowReferenceError("lhs of instanceof does not exist");
+  if (args[0].Kind() == VALUE_UNSET) return JS_ThrowReferenceError("rhs of instanceof does not exist");
+  RValue_SetBool(result, false);
+  if (args[0].Kind() != VALUE_OBJECT)
+    return JS_ThrowTypeError("Trying to look for instances of something which isn't an object");
+  QBObjectBase* f = args[0].pObj;
+  if (!f) return;
+  if (!JS_IsFunctionObject(f))
+    return JS_ThrowTypeError("Trying to find instances of something which isn't a function (2)");
+  auto* ref = static_cast<CScriptRef*>(f);
+  if (!ref->m_hasInstance)
+    return JS_ThrowTypeError("Trying to find instances of something which isn't a function (1)");
+  const int r = reinterpret_cast<JS_HasInstanceHook>(ref->m_hasInstance)(ref, &args[1]);
+  if (r == 2) return JS_ThrowTypeError("Left-hand side of instanceof is not an object");
+  RValue_SetBool(result, r == 1);
+}
+
+void JS_ThrowTypeErrorAccessor(RValue*, CInstance*, CInstance*, int, RValue*) { JS_ThrowTypeError("NoMessage"); }
+
+void JS_EmptyFunction(RValue*, CInstance*, CInstance*, int, RValue*) {}

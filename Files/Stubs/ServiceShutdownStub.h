@@ -1,7 +1,0 @@
-// Stand-ins for the shutdown and set-up hooks of audio, physics and the
-// profiler, until their subsystems land.
-#pragma once
-
-void SoundSlot_Quit();           // audio: legacy sound hardware shutdown
-void Physics_InstallErrorHook(); // physics: the library's assertion hook ("-debug")
-void CProfiler_Finish();         // profiler: writes the profile dump when one was asked for

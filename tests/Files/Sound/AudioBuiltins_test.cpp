@@ -1,0 +1,167 @@
+// The audio built-ins: their registration in the fixed order, the result
+// conventions of the playback and query rows, "-noaudio", the deprecated music
+// rows and the rows whose subsystems are missing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RefString.h"
+#include "Files/Function/Function_Families.h"
+#include "tests/Files/Sound/AudioFixture.h"
+
+namespace {
+
+class AudioBuiltins : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    Function_Free();
+    InitAudioFunctions();
+    ASSERT_TRUE(LoadWavSounds({audio_test::ToneWav()}));
+    release.text.clear();
+  }
+  void TearDown() override {
+    Function_Free();
+    g_ErrorSuppress = false;
+    AudioTest::TearDown();
+  }
+  static int32_t Row(const char* name) {
+    for (int32_t i = 0; i < Function_GetCount(); ++i)
+      if (std::strcmp(Function_GetRow(i)->name, name) == 0) return i;
+    return -1;
+  }
+  // Calls the row with real arguments; the result starts undefined.
+  RValue Call(const char* name, const std::vector<double>& args = {}) {
+    RValue result;
+    RValue_SetUndefined(&result);
+    const int32_t row = Row(name);
+    EXPECT_GE(row, 0) << name;
+    if (row < 0) return result;
+    std::vector<RValue> values;
+    for (double d : args) values.push_back(RValue_MakeReal(d));
+    RunningBuiltinScope running(Function_GetRow(row));
+    Function_GetRow(row)->routine(&result, nullptr, nullptr, int32_t(values.size()), values.data());
+    return result;
+  }
+  static double Num(const RValue& v) {
+    EXPECT_EQ(v.Kind(), uint32_t(VALUE_REAL));
+    return v.val;
+  }
+};
+
+TEST_F(AudioBuiltins, AllRowsAreRegisteredInTheirOrder) {
+  EXPECT_EQ(Function_GetCount(), 137);
+  const char* order[] = {"sound_play", "sound_3d_set_sound_cone", "cd_init", "MCI_command",
+                         "audio_listener_position", "audio_system", "audio_play_sound", "audio_channel_num",
+                         "audio_sound_gain", "audio_get_name", "audio_group_load", "audio_sound_get_listener_mask",
+                         "audio_create_sync_group", "audio_debug"};
+  int32_t previous = -1;
+  for (const char* name : order) {
+    const int32_t row = Row(name);
+    EXPECT_GT(row, previous) << name;
+    previous = row;
+  }
+  EXPECT_EQ(Row("sound_play"), 0);
+  EXPECT_EQ(Row("MCI_command"), 41);
+  EXPECT_EQ(Row("audio_play_sound"), 50);
+  EXPECT_EQ(Row("audio_debug"), 136);
+  int32_t args = -2;
+  Function_GetInfo(Row("audio_play_sound_at"), nullptr, nullptr, &args);
+  EXPECT_EQ(args, 9);
+  Function_GetInfo(Row("sound_effect_chorus"), nullptr, nullptr, &args);
+  EXPECT_EQ(args, 8);
+}
+
+TEST_F(AudioBuiltins, PlaybackRowsCallTheirWorkers) {
+  const double voice = Num(Call("audio_play_sound", {0, 0, 0}));
+  EXPECT_EQ(voice, 400001.0);
+  EXPECT_EQ(Num(Call("audio_is_playing", {voice})), 1.0);
+  EXPECT_EQ(Num(Call("audio_is_playing", {0})), 1.0);
+  RValue none = Call("audio_sound_gain", {voice, 0.25, 0});
+  EXPECT_EQ(none.Kind(), uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(Num(Call("audio_sound_get_gain", {voice})), 0.25);
+  Call("audio_sound_pitch", {voice, 2});
+  EXPECT_EQ(Num(Call("audio_sound_get_pitch", {voice})), 2.0);
+  EXPECT_EQ(Num(Call("audio_exists", {0})), 1.0);
+  EXPECT_EQ(Num(Call("audio_sound_is_playable", {3})), 0.0);
+  EXPECT_EQ(Num(Call("audio_get_type", {0})), 0.0);
+  EXPECT_EQ(Num(Call("audio_sound_length", {0})), 1.0);
+  EXPECT_EQ(Num(Call("audio_system")), 1.0);
+  EXPECT_EQ(Num(Call("audio_system_is_available")), 1.0);
+  RValue name = Call("audio_get_name", {voice});
+  ASSERT_EQ(name.Kind(), uint32_t(VALUE_STRING));
+  EXPECT_STREQ(RValue_GetString(&name), "snd0");
+  RValue_Free(&name);
+  Call("audio_pause_sound", {0});
+  EXPECT_EQ(Num(Call("audio_is_paused", {voice})), 1.0);
+  Call("audio_resume_all");
+  EXPECT_EQ(Num(Call("audio_is_paused", {voice})), 0.0);
+  Call("audio_stop_sound", {voice});
+  EXPECT_EQ(Num(Call("audio_is_playing", {voice})), 0.0);
+  EXPECT_EQ(Num(Call("audio_play_sound", {9, 0, 0})), 0.0);
+  EXPECT_EQ(release.text, "Error: no sound exists for soundid 9\n");
+}
+
+TEST_F(AudioBuiltins, NoAudioWritesNoResultsButTheTwoThatAlwaysAnswer) {
+  g_AudioOn = false;
+  for (const char* name : {"audio_play_sound", "audio_is_playing", "audio_exists", "audio_system", "audio_get_name",
+                           "audio_sound_length", "audio_music_is_playing", "audio_debug"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Call(name, {0, 0, 0}).Kind(), uint32_t(VALUE_UNDEFINED));
+  }
+  EXPECT_EQ(Num(Call("audio_system_is_available")), 1.0);
+  EXPECT_EQ(Num(Call("audio_sound_is_playable", {0})), 0.0);
+  EXPECT_TRUE(g_Audio.voices.empty());
+  EXPECT_EQ(release.text, "");
+}
+
+TEST_F(AudioBuiltins, DeprecatedMusicRowsOnlySaySo) {
+  Call("audio_play_music", {0, 1});
+  Call("audio_stop_music");
+  Call("audio_pause_music");
+  Call("audio_resume_music");
+  Call("audio_music_gain", {1, 0});
+  EXPECT_EQ(Num(Call("audio_music_is_playing")), 0.0);
+  EXPECT_EQ(release.text,
+            "audio_play_music :: deprecated function\naudio_stop_music :: deprecated function\n"
+            "audio_pause_music :: deprecated function\naudio_resume_music :: deprecated function\n"
+            "audio_music_gain :: deprecated function\naudio_music_is_playing :: deprecated function\n");
+}
+
+TEST_F(AudioBuiltins, DebugReplacesTheOverlayFlagWordAndLeavesARealWithoutValue) {
+  g_DebugOverlayFlags = 2;
+  RValue result;
+  RValue_SetUndefined(&result);
+  result.val = 12.5;
+  const int32_t row = Row("audio_debug");
+  RValue on = RValue_MakeReal(1);
+  Function_GetRow(row)->routine(&result, nullptr, nullptr, 1, &on);
+  EXPECT_EQ(g_DebugOverlayFlags, 16u);
+  EXPECT_EQ(result.Kind(), uint32_t(VALUE_REAL));
+  EXPECT_EQ(result.val, 12.5);
+  Call("audio_debug", {0});
+  EXPECT_EQ(g_DebugOverlayFlags, 0u);
+}
+
+TEST_F(AudioBuiltins, RowsOfMissingSubsystemsRaiseAnError) {
+  g_ErrorSuppress = true;
+  const struct {
+    const char* name;
+    std::vector<double> args;
+    const char* report;
+  } kCases[] = {
+      {"audio_emitter_create", {}, "audio_emitter_create: not available in this build (Audio streams, groups and emitters)"},
+      {"audio_group_load", {1}, "audio_group_load: not available in this build (Audio streams, groups and emitters)"},
+      {"sound_play", {0}, "sound_play: not available in this build (Legacy sound)"},
+  };
+  for (const auto& c : kCases) {
+    Call(c.name, c.args);
+    EXPECT_NE(std::string(Error_LastReportText()).find(c.report), std::string::npos) << Error_LastReportText();
+  }
+}
+
+}  // namespace
