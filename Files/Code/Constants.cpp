@@ -160,3 +160,10 @@ void Code_Constant_Free() {
 void Code_Constant_OnLoad() {}
 
 int Code_Constant_Count() { return s_count; }
+
+bool Code_Constant_GetEntry(int index, const char** name, const RValue** value) {
+  if (index < 0 || index >= s_count) return false;
+  *name = s_names[index];
+  *value = &s_values[index];
+  return true;
+}

@@ -18,4 +18,6 @@ bool Code_Constant_GetValue(const char* name, RValue* out);
 void Code_Constant_Free();
 void Code_Constant_OnLoad();
 int Code_Constant_Count();
+// The name and value of constant i (0 .. count - 1); false outside the list.
+bool Code_Constant_GetEntry(int index, const char** name, const RValue** value);
 

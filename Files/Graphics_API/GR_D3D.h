@@ -83,6 +83,8 @@ void GR_D3D_ReleaseBlitObjects();
 
 // Frames.
 bool GR_StartFrame();
+// Re-applies a pending window size while a size change counts down
+// (Window_ApplyStoredSize of the window and display).
 void GR_RestoreWindowSize();
 void Window_Resize();
 // Step 1 of each frame: the window-change countdown.
@@ -98,6 +100,8 @@ void GR_D3D_ShowWindowOnce();
 // Sets the device viewport (depth 0 to 1) and the scissor rectangle that
 // matches it, so drawing is clipped to the viewport at every target size.
 void GR_D3D_SetViewport(int x, int y, int width, int height);
+// The viewport last given to GR_D3D_SetViewport.
+void GR_D3D_GetViewport(int* x, int* y, int* width, int* height);
 // Clears the bound frame targets (colour word 0xAABBGGRR).
 void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil);
 

@@ -8,8 +8,10 @@
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Display.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_RenderTargets.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
@@ -30,7 +32,7 @@ void GR_D3D_ShowMessage(const char* text) {
     g_GRHooks.showMessage(text);
     return;
   }
-  if (!PlatformWindow_ShowMessageBox(text)) g_ReleaseConsole->Output("%s\n", text);
+  if (!PlatformWindow_ShowMessageBox(text, Window_GetCaption())) g_ReleaseConsole->Output("%s\n", text);
 }
 
 namespace {
@@ -194,34 +196,9 @@ void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height,
   g_GR.pendingWidth = g_GR.pendingHeight = -1;
 }
 
-void GR_D3D_CreateFrameTarget() {
-  GR_D3D_ReleaseFrameTarget();
-  if (!g_GR.device) return;
-  GPUTexture2DDesc d;
-  d.width = static_cast<uint32_t>(g_GR.backBufferWidth > 0 ? g_GR.backBufferWidth : 1);
-  d.height = static_cast<uint32_t>(g_GR.backBufferHeight > 0 ? g_GR.backBufferHeight : 1);
-  d.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
-  GR_CHECK(g_GR.device->CreateTexture2D(d, nullptr, 0, &g_GR.frameTarget), "GR_D3D_Device->CreateTexture2D");
-  if (!g_GR.frameTarget) return;
-  GR_CHECK(g_GR.device->CreateRenderTargetView(g_GR.frameTarget, &g_GR.frameTargetView),
-           "GR_D3D_Device->CreateRenderTargetView");
-  GR_CHECK(g_GR.device->CreateShaderResourceView(g_GR.frameTarget, &g_GR.frameTargetResource),
-           "GR_D3D_Device->CreateShaderResourceView");
-  d.format = GPUFormat::D24_UNorm_S8_UInt;
-  d.bindFlags = GPU_BIND_DEPTH_STENCIL;
-  GR_CHECK(g_GR.device->CreateTexture2D(d, nullptr, 0, &g_GR.frameDepth), "GR_D3D_Device->CreateTexture2D");
-  if (g_GR.frameDepth)
-    GR_CHECK(g_GR.device->CreateDepthStencilView(g_GR.frameDepth, &g_GR.frameDepthView),
-             "GR_D3D_Device->CreateDepthStencilView");
-}
+void GR_D3D_CreateFrameTarget() { GR_D3DTexture_RecreateScreen(); }
 
-void GR_D3D_ReleaseFrameTarget() {
-  ReleaseObject(g_GR.frameTargetView);
-  ReleaseObject(g_GR.frameTargetResource);
-  ReleaseObject(g_GR.frameTarget);
-  ReleaseObject(g_GR.frameDepthView);
-  ReleaseObject(g_GR.frameDepth);
-}
+void GR_D3D_ReleaseFrameTarget() { GR_D3DTexture_FreeScreen(); }
 
 void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil) {
   if (!g_GR.context) return;
@@ -312,13 +289,29 @@ bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t f
   return true;
 }
 
+namespace {
+// The viewport last given to the device.
+int s_viewport[4] = {0, 0, 0, 0};
+}  // namespace
+
 void GR_D3D_SetViewport(int x, int y, int width, int height) {
+  s_viewport[0] = x;
+  s_viewport[1] = y;
+  s_viewport[2] = width;
+  s_viewport[3] = height;
   if (!g_GR.context) return;
   const GPUViewport vp{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
                        static_cast<float>(height), 0.0f, 1.0f};
   g_GR.context->RSSetViewports(1, &vp);
   const GPURect scissor{x, y, x + width, y + height};
   g_GR.context->RSSetScissorRects(1, &scissor);
+}
+
+void GR_D3D_GetViewport(int* x, int* y, int* width, int* height) {
+  if (x) *x = s_viewport[0];
+  if (y) *y = s_viewport[1];
+  if (width) *width = s_viewport[2];
+  if (height) *height = s_viewport[3];
 }
 
 // ---------------------------------------------------------------------------
@@ -468,10 +461,11 @@ void GR_Shutdown() {
   VertexBuffer_ReleaseAll();
   GR_Texture_Free(g_GR.defaultTexture);
   g_GR.defaultTexture = -1;
+  Surface_FreeAllTextures();
   GR_Texture_FreeAll();
   GR_D3DTexture_FreeDefaults();
-  Surface_FreeAllTextures();
   GR_D3D_Shutdown();
+  GR_RenderTargets_Reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,7 @@ constexpr int kStageCount = 8;
 int s_maxTextureSide = 2048;
 GR_D3DTexture* s_stages[kStageCount] = {};
 GR_D3DTexture* s_white = nullptr;
+GR_D3DTexture* s_screen = nullptr;
 GR_D3DTexture* s_list = nullptr;
 
 bool IsRaw(const uint8_t* source, uint32_t size) { return source && size >= 4 && Bytes_U32(source) == GR_RAW_MAGIC; }
@@ -133,6 +134,11 @@ bool CopyFits(const GR_D3DTexture* t, int mipMode) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+bool GR_D3DTexture_FormatSupported(int format) {
+  int bytes = 0;
+  return DeviceFormat(format, &bytes) != GPUFormat::Unknown;
+}
+
 int GR_GetMaxTextureSize() { return s_maxTextureSide; }
 void GR_SetMaxTextureSize(int size) { s_maxTextureSide = size > 0 ? size : 2048; }
 
@@ -427,7 +433,7 @@ void GR_D3DTexture_FlushAll(bool all) {
 void GR_D3DTexture_Free(GR_D3DTexture* t) {
   if (!t) return;
   if (g_GRBatch.texture == t) g_GRBatch.texture = nullptr;
-  const int level = GR_RenderTargets_Level();
+  const int level = t == s_screen ? -1 : GR_RenderTargets_Level();
   for (int l = 0; l <= level; ++l)
     for (int slot = 0; slot < 4; ++slot)
       if (GR_RenderTargets_Slot(l, slot) == t) {
@@ -442,6 +448,7 @@ void GR_D3DTexture_Free(GR_D3DTexture* t) {
   if (t->pixels) MEM_FREE(t->pixels);
   Unlink(t);
   if (t == s_white) s_white = nullptr;
+  if (t == s_screen) s_screen = nullptr;
   delete t;
 }
 
@@ -539,3 +546,41 @@ void GR_D3DTexture_FreeDefaults() {
 }
 
 GR_D3DTexture* GR_D3DTexture_White() { return s_white; }
+
+// ---------------------------------------------------------------------------
+namespace {
+template <typename T>
+T* Lend(T* object) {
+  if (object) object->AddRef();
+  return object;
+}
+}  // namespace
+
+void GR_D3DTexture_RecreateScreen() {
+  GR_D3DTexture_FreeScreen();
+  if (!g_GR.device) return;
+  const int w = g_GR.backBufferWidth > 0 ? g_GR.backBufferWidth : 1;
+  const int h = g_GR.backBufferHeight > 0 ? g_GR.backBufferHeight : 1;
+  s_screen = GR_D3DTexture_Create(w, h, 0, GR_TEXC_TARGET | GR_TEXC_DEPTH | GR_TEXC_KEEP, GR_TF_RGBA8);
+  GR_D3DTexture_EnsureDevice(s_screen, false, -1);
+  if (const GR_D3DTextureDevice* d = s_screen->device) {
+    g_GR.frameTarget = Lend(d->texture);
+    g_GR.frameTargetView = Lend(d->targetView);
+    g_GR.frameTargetResource = Lend(d->view);
+    g_GR.frameDepth = Lend(d->depth);
+    g_GR.frameDepthView = Lend(d->depthView);
+  }
+  GR_RenderTargets_SetBase(s_screen);
+}
+
+void GR_D3DTexture_FreeScreen() {
+  ReleaseObject(g_GR.frameTargetView);
+  ReleaseObject(g_GR.frameTargetResource);
+  ReleaseObject(g_GR.frameTarget);
+  ReleaseObject(g_GR.frameDepthView);
+  ReleaseObject(g_GR.frameDepth);
+  if (s_screen) GR_D3DTexture_Free(s_screen);
+  s_screen = nullptr;
+}
+
+GR_D3DTexture* GR_D3DTexture_Screen() { return s_screen; }

@@ -77,6 +77,9 @@ GR_D3DTexture* GR_D3DTexture_CreateFromImage(const uint8_t* source, uint32_t siz
 bool GR_D3DTexture_ReadImageSize(const uint8_t* source, uint32_t size, int* width, int* height);
 bool GR_D3DTexture_SetPixels(GR_D3DTexture* texture, int width, int height, const uint8_t* pixels);
 bool GR_D3DTexture_UpdateRect(GR_D3DTexture* texture, int x, int y, int width, int height);
+// Whether a format code has a device format (codes without one are refused
+// by the device).
+bool GR_D3DTexture_FormatSupported(int format);
 int GR_GetMaxTextureSize();
 void GR_SetMaxTextureSize(int size);
 int GR_TextureSizePow2(int size);
@@ -106,6 +109,15 @@ GR_D3DTexture* GR_D3DTexture_CreateWhite();
 void GR_D3DTexture_CreateDefaults();
 void GR_D3DTexture_FreeDefaults();
 GR_D3DTexture* GR_D3DTexture_White();
+// The frame render target: a render target of the back buffer's size (at
+// least 1 x 1) with a depth buffer, kept by flush-all. Re-creating frees the
+// old one, makes the new one's device copy at once, puts it in level 0 of the
+// render-target stack and lends its device objects to the device state
+// (frameTarget, frameTargetView, frameTargetResource, frameDepth,
+// frameDepthView). Freeing drops both.
+void GR_D3DTexture_RecreateScreen();
+void GR_D3DTexture_FreeScreen();
+GR_D3DTexture* GR_D3DTexture_Screen();
 
 // The list of all texture objects (newest first).
 GR_D3DTexture* GR_D3DTexture_First();

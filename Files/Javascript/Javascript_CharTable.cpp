@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Files/Javascript/Javascript_Convert.h"
+#include "Files/Javascript/Javascript_Library.h"
 
 namespace {
 #include "Files/Javascript/Javascript_CharTable.inc"
@@ -55,3 +56,20 @@ int Radix_DigitValue(int c, int radix) {
 }
 
 bool Radix_IsDigit(int c, int radix) { return Radix_DigitValue(c, radix) >= 0; }
+
+namespace {
+const JSCharRecord& RecordOf(uint32_t codePoint) {
+  if (codePoint > 0x10FFFF) return kJSCharRecords[0];
+  return kJSCharRecords[kJSCharStage2[kJSCharStage1[codePoint >> 8] + (codePoint & 0xFF)]];
+}
+}  // namespace
+
+uint32_t JS_ToUpperCodePoint(uint32_t codePoint) {
+  const int32_t m = RecordOf(codePoint).upper;
+  return m < 0 ? codePoint : static_cast<uint32_t>(m);
+}
+
+uint32_t JS_ToLowerCodePoint(uint32_t codePoint) {
+  const int32_t m = RecordOf(codePoint).lower;
+  return m < 0 ? codePoint : static_cast<uint32_t>(m);
+}

@@ -2,6 +2,7 @@
 #include "Files/Runner/MainWindow.h"
 
 #include "Files/Function/Qubo_Functions.h"
+#include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
@@ -23,7 +24,6 @@ namespace {
 uint32_t s_headerOptions = 0;
 int s_createdWidth = 0;
 int s_createdHeight = 0;
-int s_cursorKind = 0;
 bool s_sizing = false;
 bool s_skipNextSize = true;
 int s_captureCount = 0;
@@ -32,11 +32,13 @@ int s_mouseY = 0;
 
 int64_t Default(const WindowMessage& m) { return PlatformWindow_DefaultProc(m); }
 
+// The display applies the new client size over the next frames, keeping the
+// window where the user put it.
 void MarkResized(int w, int h) {
-  g_WindowResized = true;
-  g_WantedClientWidth = w;
-  g_WantedClientHeight = h;
-  g_DisplayResetCountdown = 10;
+  g_GR.windowRectSet = true;
+  g_GR.pendingWidth = w;
+  g_GR.pendingHeight = h;
+  g_GR.windowChangeCountdown = 10;
 }
 
 void MouseDown(int button, int64_t lParam) {
@@ -132,15 +134,14 @@ bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* display
     PlatformWindow_SetBackend(NullWindow_Backend());
     if (!PlatformWindow_Create("", -1, -1, w, h, options)) return false;
   }
-  g_FullscreenWanted = fullscreen;
-  g_FullscreenInForce = fullscreen;
+  g_GR.fullscreen = g_GR.fullscreenActive = fullscreen;
+  g_GR.windowActive = true;
   s_skipNextSize = true;
   s_sizing = false;
   s_captureCount = 0;
-  Window_SetCaption(displayName ? displayName : "", true);
+  Window_SetCaption(displayName ? displayName : "");
   PlatformWindow_LoadCursors();
-  s_cursorKind = showCursor ? 0 : -1;
-  PlatformWindow_SetCursor(showCursor ? 0 : 1);
+  Window_InitCursor(showCursor);
   Gamepad_InitDirectInput();
   return true;
 }
@@ -163,7 +164,7 @@ void MainWindow_GetCreatedSize(int* w, int* h) {
   if (h) *h = s_createdHeight;
 }
 
-int MainWindow_CursorKind() { return s_cursorKind; }
+int MainWindow_CursorKind() { return Window_GetCursor(); }
 int MainWindow_CaptureCount() { return s_captureCount; }
 
 void MainWindow_GetMousePosition(int* x, int* y) {
@@ -177,7 +178,7 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
       Win32_PostQuit();
       return 0;
     case WM_SIZE: {
-      if (s_sizing || g_FullscreenInForce || g_CreatingSwapChain) return Default(m);
+      if (s_sizing || g_GR.fullscreenActive || g_GR.resizingSwapChain) return Default(m);
       if (m.wParam == SIZE_RESTORED || m.wParam == SIZE_MAXIMIZED) {
         if (s_skipNextSize) {
           s_skipNextSize = false;
@@ -191,8 +192,9 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
     }
     case WM_ACTIVATE: {
       const bool active = (m.wParam & 0xFFFF) != WA_INACTIVE;
+      g_GR.windowActive = active;
       if (!active && m.lParam == 0) Qubo_RegisterPauseEvent();
-      if (g_FullscreenInForce) {
+      if (g_GR.fullscreenActive) {
         if (active) PlatformWindow_Restore();
         else PlatformWindow_Minimise();
       }
@@ -214,7 +216,7 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
       return Default(m);
     case WM_SETCURSOR:
       if (m.lParam == HTCLIENT) {
-        PlatformWindow_SetCursor(g_GameOptions.ShowCursor && s_cursorKind == 0 ? 0 : 1);
+        PlatformWindow_SetCursor(Window_GetCurrentCursor());
         return 1;
       }
       return Default(m);
@@ -223,9 +225,9 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
         g_WindowHasFocus = true;
         PlatformWindow_Raise();
       }
-      if (g_FullscreenWanted && !g_FullscreenInForce) {
+      if (g_GR.fullscreen && !g_GR.fullscreenActive) {
         g_ReleaseConsole->Output("Trying to reset display as we're not in fullscreen\n");
-        g_DisplayResetCountdown = 10;
+        g_GR.windowChangeCountdown = 10;
       }
       return Default(m);
     case WM_LBUTTONDOWN: MouseDown(1, m.lParam); return Default(m);

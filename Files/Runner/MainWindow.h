@@ -31,7 +31,7 @@ void MainWindow_BringToFront();
 void MainWindow_GetCreatedSize(int* w, int* h);
 // The window procedure.
 int64_t MainWindow_WndProc(const WindowMessage& message);
-// The game cursor kind: 0 the arrow, -1 none.
+// The cursor constant last set (cr_default 0 the arrow, cr_none -1 none).
 int MainWindow_CursorKind();
 // Mouse buttons held inside a capture.
 int MainWindow_CaptureCount();

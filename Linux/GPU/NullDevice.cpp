@@ -90,7 +90,11 @@ namespace {
 class NullSwapChain final : public GPUSwapChain {
  public:
   explicit NullSwapChain(NullDevice* device) : GPUSwapChain(device), m_counters(&device->counters) {}
-  GPUResult SetFullscreenState(bool) override { return GPU_OK; }
+  // The null window takes the state (its client size is the screen's in full screen).
+  GPUResult SetFullscreenState(bool fullscreen) override {
+    PlatformWindow_SetFullscreen(fullscreen);
+    return GPU_OK;
+  }
 
  protected:
   void DrawableSize(uint32_t* width, uint32_t* height) override {

@@ -27,7 +27,20 @@ class NullWindowBackend final : public WindowBackend {
   void SetClientSize(int width, int height) override;
   void SetFullscreen(bool on) override { fullscreen = on; }
   void SetResizable(bool on) override { resizable = on; }
-  void SetMinMaxSize(int, int, int, int) override {}
+  void SetMinMaxSize(int minW, int minH, int maxW, int maxH) override {
+    minWidth = minW, minHeight = minH, maxWidth = maxW, maxHeight = maxH;
+  }
+  void GetPosition(int* px, int* py) override {
+    if (px) *px = x;
+    if (py) *py = y;
+  }
+  void SetPosition(int px, int py) override { x = px, y = py; }
+  void GetBordersSize(int* top, int* left, int* bottom, int* right) override {
+    if (top) *top = 0;
+    if (left) *left = 0;
+    if (bottom) *bottom = 0;
+    if (right) *right = 0;
+  }
   void Show() override { shown = true; }
   void Raise() override {}
   void Minimise() override { minimised = true; }
@@ -49,10 +62,25 @@ class NullWindowBackend final : public WindowBackend {
   void ClearModifiers() override {}
 
   int DisplayIndex() override { return 0; }
+  int DisplayCount() override { return 1; }
   bool GetDisplayMode(int display, bool desktop, PlatformDisplayMode* out) override;
   bool GetDisplayBounds(int display, int* x, int* y, int* width, int* height) override;
   // Nobody to show a box to: the caller logs the text.
-  bool ShowMessageBox(const char*) override { return false; }
+  bool ShowMessageBox(const char*, const char*) override { return false; }
+
+  void WarpMouse(int px, int py) override {
+    mouseX = x + px;
+    mouseY = y + py;
+  }
+  void WarpMouseGlobal(int px, int py) override {
+    mouseX = px;
+    mouseY = py;
+  }
+  bool GetGlobalMouse(int* px, int* py) override {
+    if (px) *px = mouseX;
+    if (py) *py = mouseY;
+    return true;
+  }
 
   // The window's state, as the calls left it.
   bool exists = false;
@@ -62,6 +90,9 @@ class NullWindowBackend final : public WindowBackend {
   bool fullscreen = false, resizable = false, shown = false, minimised = false;
   bool focused = true;
   int cursor = 0;
+  int x = 0, y = 0;  // the client area's screen position
+  int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+  int mouseX = 0, mouseY = 0;  // the cursor on the screen
   // The one display: its size and mode.
   int screenWidth = 1024, screenHeight = 768;
   int bitsPerPixel = 32, refreshRate = 60;

@@ -86,6 +86,11 @@ void PlatformWindow_SetResizable(bool on) { Backend()->SetResizable(on); }
 void PlatformWindow_SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight) {
   Backend()->SetMinMaxSize(minWidth, minHeight, maxWidth, maxHeight);
 }
+void PlatformWindow_GetPosition(int* x, int* y) { Backend()->GetPosition(x, y); }
+void PlatformWindow_SetPosition(int x, int y) { Backend()->SetPosition(x, y); }
+void PlatformWindow_GetBordersSize(int* top, int* left, int* bottom, int* right) {
+  Backend()->GetBordersSize(top, left, bottom, right);
+}
 void PlatformWindow_Show() { Backend()->Show(); }
 void PlatformWindow_Raise() { Backend()->Raise(); }
 void PlatformWindow_Minimise() { Backend()->Minimise(); }
@@ -94,13 +99,20 @@ void PlatformWindow_Centre() { Backend()->Centre(); }
 bool PlatformWindow_HasFocus() { return Backend()->HasFocus(); }
 
 int PlatformWindow_DisplayIndex() { return Backend()->DisplayIndex(); }
+int PlatformWindow_DisplayCount() { return Backend()->DisplayCount(); }
 bool PlatformWindow_GetDisplayMode(int display, bool desktop, PlatformDisplayMode* out) {
   return Backend()->GetDisplayMode(display, desktop, out);
 }
 bool PlatformWindow_GetDisplayBounds(int display, int* x, int* y, int* width, int* height) {
   return Backend()->GetDisplayBounds(display, x, y, width, height);
 }
-bool PlatformWindow_ShowMessageBox(const char* text) { return Backend()->ShowMessageBox(text); }
+bool PlatformWindow_ShowMessageBox(const char* text, const char* title) {
+  return Backend()->ShowMessageBox(text, title);
+}
+
+void PlatformWindow_WarpMouse(int x, int y) { Backend()->WarpMouse(x, y); }
+void PlatformWindow_WarpMouseGlobal(int x, int y) { Backend()->WarpMouseGlobal(x, y); }
+bool PlatformWindow_GetGlobalMouse(int* x, int* y) { return Backend()->GetGlobalMouse(x, y); }
 
 void PlatformWindow_LoadCursors() { Backend()->LoadCursors(); }
 

@@ -47,7 +47,15 @@ void PlatformWindow_GetClientSize(int* width, int* height);
 void PlatformWindow_SetClientSize(int width, int height);
 void PlatformWindow_SetFullscreen(bool on);
 void PlatformWindow_SetResizable(bool on);
+// Limits of the client size; a limit of 0 or below is no limit.
 void PlatformWindow_SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight);
+// The screen position of the client area's top-left corner; moving the window
+// places its client area there (the frame goes around it).
+void PlatformWindow_GetPosition(int* x, int* y);
+void PlatformWindow_SetPosition(int x, int y);
+// The frame's thickness around the client area (all 0 when there is no frame
+// or it is unknown).
+void PlatformWindow_GetBordersSize(int* top, int* left, int* bottom, int* right);
 void PlatformWindow_Show();
 void PlatformWindow_Raise();
 void PlatformWindow_Minimise();
@@ -65,12 +73,21 @@ struct PlatformDisplayMode {
   int refreshRate = 0;  // Hz; 0 when unknown
 };
 int PlatformWindow_DisplayIndex();
+// The number of displays (at least 1 while video runs; 0 when unknown).
+int PlatformWindow_DisplayCount();
 bool PlatformWindow_GetDisplayMode(int display, bool desktop, PlatformDisplayMode* out);
 bool PlatformWindow_GetDisplayBounds(int display, int* x, int* y, int* width, int* height);
 
-// Shows a failure text in a modal box; false when no box can be shown (no real
+// Shows a text in a modal box with an OK button, titled with the title (none
+// for null), owned by no window; false when no box can be shown (no real
 // display, or the null window): the caller logs the text instead.
-bool PlatformWindow_ShowMessageBox(const char* text);
+bool PlatformWindow_ShowMessageBox(const char* text, const char* title = nullptr);
+
+// The mouse: moves the cursor to a point of the client area, or of the whole
+// screen; reads the cursor's screen position (false when it is unknown).
+void PlatformWindow_WarpMouse(int x, int y);
+void PlatformWindow_WarpMouseGlobal(int x, int y);
+bool PlatformWindow_GetGlobalMouse(int* x, int* y);
 
 // Stock cursors in the window procedure's table order: 0 arrow, 1 none,
 // 2 cross, 3 I-beam, 4 size NE-SW, 5 size N-S, 6 size NW-SE, 7 size W-E,

@@ -22,6 +22,8 @@ uint64_t s_mouseButtons = 0;
 int s_mouseX = 0;
 int s_mouseY = 0;
 bool s_maximised = false;
+// The client size before full screen.
+int s_windowedWidth = 0, s_windowedHeight = 0;
 
 SDL_Cursor* s_cursors[PLATFORM_CURSOR_COUNT];
 bool s_cursorNative[PLATFORM_CURSOR_COUNT];
@@ -307,7 +309,17 @@ class SdlWindowBackend final : public WindowBackend {
   }
 
   void SetFullscreen(bool on) override {
-    if (s_window) SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!s_window) return;
+    const bool wasFullscreen = (SDL_GetWindowFlags(s_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (on && !wasFullscreen) SDL_GetWindowSize(s_window, &s_windowedWidth, &s_windowedHeight);
+    SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Back in a window, the window has its size from before (not every video
+    // driver gives it back by itself).
+    if (!on && wasFullscreen && s_windowedWidth > 0) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(s_window, &w, &h);
+      if (w != s_windowedWidth || h != s_windowedHeight) SDL_SetWindowSize(s_window, s_windowedWidth, s_windowedHeight);
+    }
   }
 
   void SetResizable(bool on) override {
@@ -316,8 +328,34 @@ class SdlWindowBackend final : public WindowBackend {
 
   void SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight) override {
     if (!s_window) return;
-    SDL_SetWindowMinimumSize(s_window, minWidth > 0 ? minWidth : 1, minHeight > 0 ? minHeight : 1);
-    SDL_SetWindowMaximumSize(s_window, maxWidth > 0 ? maxWidth : 0, maxHeight > 0 ? maxHeight : 0);
+    // SDL takes no "no maximum": the largest size a window can have stands in.
+    constexpr int kNoLimit = 16384;
+    const int minW = minWidth > 0 ? minWidth : 1, minH = minHeight > 0 ? minHeight : 1;
+    int maxW = maxWidth > 0 ? maxWidth : kNoLimit, maxH = maxHeight > 0 ? maxHeight : kNoLimit;
+    if (maxW < minW) maxW = minW;
+    if (maxH < minH) maxH = minH;
+    SDL_SetWindowMaximumSize(s_window, maxW, maxH);
+    SDL_SetWindowMinimumSize(s_window, minW, minH);
+  }
+
+  void GetPosition(int* x, int* y) override {
+    int px = 0, py = 0;
+    if (s_window) SDL_GetWindowPosition(s_window, &px, &py);
+    if (x) *x = px;
+    if (y) *y = py;
+  }
+
+  void SetPosition(int x, int y) override {
+    if (s_window) SDL_SetWindowPosition(s_window, x, y);
+  }
+
+  void GetBordersSize(int* top, int* left, int* bottom, int* right) override {
+    int t = 0, l = 0, b = 0, r = 0;
+    if (!s_window || SDL_GetWindowBordersSize(s_window, &t, &l, &b, &r) != 0) t = l = b = r = 0;
+    if (top) *top = t;
+    if (left) *left = l;
+    if (bottom) *bottom = b;
+    if (right) *right = r;
   }
 
   void Show() override {
@@ -406,6 +444,12 @@ class SdlWindowBackend final : public WindowBackend {
     s_shiftHeld[0] = s_shiftHeld[1] = false;
   }
 
+  int DisplayCount() override {
+    if (!InitVideo()) return 0;
+    const int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 0;
+  }
+
   int DisplayIndex() override {
     const int display = s_window ? SDL_GetWindowDisplayIndex(s_window) : 0;
     return display < 0 ? 0 : display;
@@ -433,11 +477,28 @@ class SdlWindowBackend final : public WindowBackend {
     return true;
   }
 
-  bool ShowMessageBox(const char* text) override {
+  bool ShowMessageBox(const char* text, const char* title) override {
     // The offscreen and dummy drivers have nobody to show a box to.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "", text ? text : "", s_window) == 0;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title ? title : "", text ? text : "", nullptr) == 0;
+  }
+
+  void WarpMouse(int x, int y) override {
+    if (s_window) SDL_WarpMouseInWindow(s_window, x, y);
+  }
+
+  void WarpMouseGlobal(int x, int y) override {
+    if (s_videoStarted) SDL_WarpMouseGlobal(x, y);
+  }
+
+  bool GetGlobalMouse(int* x, int* y) override {
+    if (!s_videoStarted) return false;
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    if (x) *x = gx;
+    if (y) *y = gy;
+    return true;
   }
 };
 

@@ -26,6 +26,9 @@ class WindowBackend {
   virtual void SetFullscreen(bool on) = 0;
   virtual void SetResizable(bool on) = 0;
   virtual void SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight) = 0;
+  virtual void GetPosition(int* x, int* y) = 0;
+  virtual void SetPosition(int x, int y) = 0;
+  virtual void GetBordersSize(int* top, int* left, int* bottom, int* right) = 0;
   virtual void Show() = 0;
   virtual void Raise() = 0;
   virtual void Minimise() = 0;
@@ -47,9 +50,14 @@ class WindowBackend {
   virtual void ClearModifiers() = 0;
 
   virtual int DisplayIndex() = 0;
+  virtual int DisplayCount() = 0;
   virtual bool GetDisplayMode(int display, bool desktop, PlatformDisplayMode* out) = 0;
   virtual bool GetDisplayBounds(int display, int* x, int* y, int* width, int* height) = 0;
-  virtual bool ShowMessageBox(const char* text) = 0;
+  virtual bool ShowMessageBox(const char* text, const char* title) = 0;
+
+  virtual void WarpMouse(int x, int y) = 0;
+  virtual void WarpMouseGlobal(int x, int y) = 0;
+  virtual bool GetGlobalMouse(int* x, int* y) = 0;
 };
 
 // The back end in use: the SDL one unless a test (or a run without a display)

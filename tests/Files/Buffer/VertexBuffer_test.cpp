@@ -8,6 +8,7 @@
 
 #include "BufferTestUtil.h"
 #include "Files/Code/Function.h"
+#include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "support/CaptureConsole.h"
@@ -342,6 +343,34 @@ TEST_F(VertexBufferPixels, SubmittedAndFrozenBuffersDraw) {
   EXPECT_EQ(Pixel(40, 8), 0xFF0000FFu);
   EXPECT_EQ(Pixel(24, 8), 0xFF000000u);
   EXPECT_EQ(Pixel(8, 24), 0xFF000000u);
+}
+
+TEST_F(VertexBufferPixels, SurfacePixelsGoThroughABufferAndBack) {
+  BATCH_DEVICE_OR_SKIP();
+  const int32_t surface = Surface_Create(4, 2, -1);
+  ASSERT_GE(surface, 0);
+  // 8 pixels written from offset 4 of a fixed buffer, then read into a
+  // growing one.
+  const int32_t source = static_cast<int32_t>(Num("buffer_create", {R(36), R(BUFFER_FIXED), R(1)}));
+  IBuffer* in = Buffer_Get(source);
+  for (int i = 0; i < 36; ++i) in->m_pData[i] = static_cast<uint8_t>(i * 7 + 1);
+  EXPECT_EQ(Error("buffer_set_surface", {R(source), R(surface), R(0), R(4), R(0)}), "<no error>");
+  const int32_t target = static_cast<int32_t>(Num("buffer_create", {R(1), R(BUFFER_GROW), R(1)}));
+  EXPECT_EQ(Error("buffer_get_surface", {R(target), R(surface), R(0), R(0), R(0)}), "<no error>");
+  IBuffer* out = Buffer_Get(target);
+  ASSERT_EQ(out->m_UsedSize, 32);
+  EXPECT_EQ(std::memcmp(out->m_pData, in->m_pData + 4, 32), 0);
+
+  // A range past the buffer's end is refused: the surface keeps its pixels.
+  for (int i = 0; i < 36; ++i) in->m_pData[i] = 0;
+  EXPECT_EQ(Error("buffer_set_surface", {R(source), R(surface), R(0), R(5), R(0)}), "<no error>");
+  EXPECT_EQ(Error("buffer_set_surface", {R(source), R(surface), R(0), R(-1), R(0)}), "<no error>");
+  Call("buffer_seek", {R(target), R(0), R(0)});
+  Call("buffer_get_surface", {R(target), R(surface), R(0), R(0), R(0)});
+  EXPECT_NE(out->m_pData[0], 0);
+  EXPECT_EQ(Error("buffer_get_surface", {R(target), R(surface + 1), R(0), R(0), R(0)}),
+            "surface does not exist " + std::to_string(surface + 1));
+  Surface_FreeAll();
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Matrices.h"
-#include "Files/Stubs/DisplayStub.h"
 #include "Linux/GPU/GLFunctions.h"
 #include "Linux/GPU/NullDevice.h"
 #include "support/CaptureConsole.h"
@@ -280,7 +279,6 @@ void main() { outColour = vec4(tq_FogR, tq_FogG, vFogScale * 0.25, tq_AlphaRef);
 
 TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
   START_OR_SKIP(64, 48);
-  const int restoresBefore = DisplayStub_RestoreCount();
   g_GR.pendingWidth = 40;
   g_GR.pendingHeight = 30;
   g_GR.windowChangeCountdown = 10;
@@ -288,7 +286,6 @@ TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
     GR_D3D_RunWindowCountdown();
     EXPECT_EQ(g_GR.swapChain->Width(), 64u) << frame;
   }
-  EXPECT_EQ(DisplayStub_RestoreCount() - restoresBefore, 9);
   EXPECT_EQ(g_GR.windowChangeCountdown, 1);
   // At 1 the frame is not presented: an injected failure stays unconsumed.
   g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_REMOVED);

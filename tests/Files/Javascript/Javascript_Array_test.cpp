@@ -159,7 +159,8 @@ TEST_F(JSArrayTest, ForInWalksPrototypesAndSkipsHiddenNames) {
   g_ScriptObjectLibrary = false;
   EXPECT_EQ(REPORTED_ERROR(CallRow("@@ForInIteratorGetNext@@", {Real(1)})),
             "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
-  EXPECT_EQ(REPORTED_ERROR(CallRow("@@ForInIterator@@", {S("text")})),
+  // Numbers have no objects in this build, so the conversion fails.
+  EXPECT_EQ(REPORTED_ERROR(CallRow("@@ForInIterator@@", {Real(1)})),
             "Cannot convert argument of for-in loop to an object");
 }
 

@@ -35,7 +35,7 @@ class MainWindowTest : public ::testing::Test {
     MainWindow_Destroy();
     PlatformWindow_DiscardMessages();
     PlatformWindow_ClearKeyState();
-    if (Window_GetFullscreen()) Window_SetFullscreen(false);
+    g_GR = GR_DeviceState{};
     g_Running = 0;
     g_WindowClosed = 0;
     g_LaunchedGame = 0;
@@ -94,6 +94,10 @@ TEST_F(MainWindowTest, CreatedWithSizeCaptionAndOptions) {
   EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
   // Without the cursor option there is no cursor.
   EXPECT_EQ(MainWindow_CursorKind(), -1);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  // The window shows the display's current cursor: none while the game hides it.
+  Window_SetCursor(-3);
+  MainWindow_WndProc(WindowMessage{WM_SETCURSOR, 0, HTCLIENT});
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
 }
 
@@ -214,24 +218,38 @@ TEST_F(MainWindowTest, FocusAndSize) {
   EXPECT_EQ(calls[0].kind, INPUT_CLEAR_KEYBOARD);
   EXPECT_EQ(calls[1].kind, INPUT_CLEAR_MOUSE);
   EXPECT_EQ(calls[1].a, 0);
+  EXPECT_TRUE(g_GR.windowActive);
   WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   Pump();
   EXPECT_FALSE(g_WindowHasFocus);
+  EXPECT_FALSE(g_GR.windowActive);  // the display moves no mouse meanwhile
 
-  // The first size message after creation does not reset the display.
-  g_WindowResized = false;
-  g_DisplayResetCountdown = 0;
+  // The first size message after creation does not reset the display; a
+  // later one becomes the device's pending size, applied ten frames on where
+  // the user put the window.
+  g_GR = GR_DeviceState{};
   WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300);
   Pump();
-  EXPECT_FALSE(g_WindowResized);
+  EXPECT_EQ(g_GR.windowChangeCountdown, 0);
+  EXPECT_EQ(g_GR.pendingWidth, -1);
   WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 500, 350);
   Pump();
-  EXPECT_TRUE(g_WindowResized);
-  EXPECT_EQ(g_WantedClientWidth, 500);
-  EXPECT_EQ(g_WantedClientHeight, 350);
-  EXPECT_EQ(g_DisplayResetCountdown, 10);
-  g_WindowResized = false;
-  g_DisplayResetCountdown = 0;
+  EXPECT_TRUE(g_GR.windowRectSet);
+  EXPECT_EQ(g_GR.pendingWidth, 500);
+  EXPECT_EQ(g_GR.pendingHeight, 350);
+  EXPECT_EQ(g_GR.windowChangeCountdown, 10);
+  // Not while the swap chain is being resized, nor in full screen.
+  g_GR = GR_DeviceState{};
+  g_GR.resizingSwapChain = true;
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 600, 400);
+  Pump();
+  g_GR.resizingSwapChain = false;
+  g_GR.fullscreenActive = true;
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 600, 400);
+  Pump();
+  EXPECT_EQ(g_GR.pendingWidth, -1);
+  EXPECT_EQ(g_GR.windowChangeCountdown, 0);
+  g_GR = GR_DeviceState{};
 }
 
 TEST_F(MainWindowTest, CloseEndsTheRunningFlagThroughWmQuit) {

@@ -229,6 +229,51 @@ TEST_F(PlatformWindowTest, StockCursorsFallBackToTheArrow) {
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
+TEST_F(PlatformWindowTest, PositionLimitsFullScreenAndDisplays) {
+  PlatformWindow_SetPosition(40, 30);
+  int x = 0, y = 0;
+  PlatformWindow_GetPosition(&x, &y);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 30);
+  int top = -1, left = -1, bottom = -1, right = -1;
+  PlatformWindow_GetBordersSize(&top, &left, &bottom, &right);
+  EXPECT_GE(top, 0);
+  EXPECT_GE(left, 0);
+
+  // Full screen is the desktop's own mode, borderless; leaving it gives the
+  // window its size back.
+  SDL_Window* sdl = PlatformWindow_Handle()->sdl;
+  int w = 0, h = 0;
+  PlatformWindow_SetFullscreen(true);
+  EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  PlatformWindow_SetFullscreen(false);
+  EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN, 0u);
+  PlatformWindow_GetClientSize(&w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+
+  // Limits: a maximum below the minimum is raised to it; 0 is no limit.
+  PlatformWindow_SetMinMaxSize(200, 100, 150, 0);
+  SDL_GetWindowMinimumSize(sdl, &w, &h);
+  EXPECT_EQ(w, 200);
+  EXPECT_EQ(h, 100);
+  SDL_GetWindowMaximumSize(sdl, &w, &h);
+  EXPECT_EQ(w, 200);
+  EXPECT_GE(h, 8192);
+  PlatformWindow_SetMinMaxSize(0, 0, 0, 0);
+  SDL_GetWindowMinimumSize(sdl, &w, &h);
+  EXPECT_EQ(w, 1);
+
+  ASSERT_GE(PlatformWindow_DisplayCount(), 1);
+  int bx = 0, by = 0, bw = 0, bh = 0;
+  EXPECT_TRUE(PlatformWindow_GetDisplayBounds(0, &bx, &by, &bw, &bh));
+  EXPECT_GT(bw, 0);
+  EXPECT_FALSE(PlatformWindow_GetDisplayBounds(PlatformWindow_DisplayCount(), &bx, &by, &bw, &bh));
+  EXPECT_TRUE(PlatformWindow_GetGlobalMouse(&x, &y));
+  // Nobody to show a box to here: the caller logs the text.
+  EXPECT_FALSE(PlatformWindow_ShowMessageBox("text", "title"));
+}
+
 TEST(VirtualKeys, SdlKeysMapToWindowsCodes) {
   const struct {
     SDL_Keycode sym;
