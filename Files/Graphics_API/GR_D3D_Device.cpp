@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_ShaderProgram.h"
@@ -462,6 +463,7 @@ void GR_D3D_Shutdown() {
 }
 
 void GR_Shutdown() {
+  VertexBuffer_ReleaseAll();
   GR_Texture_Free(g_GR.defaultTexture);
   g_GR.defaultTexture = -1;
   Surface_FreeAllTextures();

@@ -3,6 +3,8 @@
 // their order; the game's end and the engine's shutdown.
 #include <cstring>
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Constants.h"
 #include "Files/Code/Error.h"
@@ -406,6 +408,8 @@ void Engine_Shutdown() {
     Sound_FreeAll();
     Async_FreeAll();
     DS_FreeAll();
+    Buffer_FreeAll();
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     if (g_GR.device) GR_Shutdown();
     MainWindow_Destroy();
