@@ -104,10 +104,14 @@ int SHA1Result(SHA1Context* context) {
   return 1;
 }
 
+void SHA1_ToHex(const SHA1Context* context, char out[41]) {
+  for (int i = 0; i < 5; i++) std::snprintf(out + i * 8, 9, "%08x", context->intermediateHash[i]);
+}
+
 void SHA1_HexDigest(const void* bytes, uint32_t length, char out[41]) {
   SHA1Context context;
   SHA1Reset(&context);
   SHA1Input(&context, bytes, length);
   SHA1Result(&context);
-  for (int i = 0; i < 5; i++) std::snprintf(out + i * 8, 9, "%08x", context.intermediateHash[i]);
+  SHA1_ToHex(&context, out);
 }

@@ -24,6 +24,9 @@ int SHA1Result(SHA1Context* context);
 void SHA1PadMessage(SHA1Context* context);
 void SHA1ProcessMessageBlock(SHA1Context* context);
 
+// The digest of a context whose result was taken, as 40 lowercase
+// hexadecimal digits and a terminating zero (out holds 41 bytes).
+void SHA1_ToHex(const SHA1Context* context, char out[41]);
 // The digest of `length` bytes as 40 lowercase hexadecimal digits and a
 // terminating zero (out holds 41 bytes).
 void SHA1_HexDigest(const void* bytes, uint32_t length, char out[41]);

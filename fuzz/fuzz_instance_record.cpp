@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InstanceTable_Init();
   auto* inst = new CInstance(0, 0, INSTANCE_ID_FIRST, 0, false);
   Instance_Register(inst);
-  MemoryBuffer buffer(data + 1, size - 1);
+  Buffer_Standard buffer(static_cast<int32_t>(size - 1), BUFFER_FIXED, 1);
+  buffer.WriteBytes(data + 1, 1, static_cast<int64_t>(size - 1));
+  buffer.Seek(BUFFER_SEEK_START, 0);
   try {
     inst->Deserialise(&buffer, false);
   } catch (const QBTSLException&) {

@@ -13,7 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int alignment = 1 << (data[0] & 3);
-  MemoryBuffer buffer(data + 1, size - 1, alignment);
+  Buffer_Standard buffer(static_cast<int32_t>(size - 1), BUFFER_FIXED, alignment);
+  buffer.WriteBytes(data + 1, 1, static_cast<int64_t>(size - 1));
+  buffer.Seek(BUFFER_SEEK_START, 0);
   for (int i = 0; i < 64 && buffer.BytesLeft() > 0; ++i) {
     RValue v;
     RValue_Init(&v);

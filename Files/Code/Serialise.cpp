@@ -71,8 +71,8 @@ void Serialise(const RValue* v, IBuffer* b, int depth) {
 int64_t ReadInt64(IBuffer* b) {
   RValue r;
   RValue_Init(&r);
-  b->Read(BUFFER_U64, &r);
-  const int64_t i = r.Kind() == VALUE_INT64 ? r.v64 : RValue_ToInt64(&r);
+  // A read past the end gives 0.
+  const int64_t i = b->Read(BUFFER_U64, &r) != 0 ? 0 : r.Kind() == VALUE_INT64 ? r.v64 : RValue_ToInt64(&r);
   RValue_Free(&r);
   return i;
 }
@@ -80,7 +80,7 @@ int64_t ReadInt64(IBuffer* b) {
 int32_t ReadInt32(IBuffer* b) {
   RValue r;
   RValue_Init(&r);
-  b->Read(BUFFER_S32, &r);
+  if (b->Read(BUFFER_S32, &r) != 0) RValue_SetReal(&r, 0.0);
   int32_t i = 0;
   try {
     i = Arg_GetInt32(&r, 0);
@@ -106,8 +106,8 @@ void Deserialise(RValue* v, IBuffer* b, int depth) {
     case VALUE_BOOL: {
       RValue r;
       RValue_Init(&r);
-      b->Read(BUFFER_F64, &r);
-      v->val = r.Kind() == VALUE_REAL ? r.val : 0.0;
+      const bool read = b->Read(BUFFER_F64, &r) == 0;
+      v->val = read && r.Kind() == VALUE_REAL ? r.val : 0.0;
       RValue_Free(&r);
       break;
     }

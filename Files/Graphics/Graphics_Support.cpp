@@ -442,7 +442,7 @@ bool GetS32(IBuffer* b, int32_t* out) {
   RValue r;
   RValue_Init(&r);
   const bool ok = b->Read(BUFFER_S32, &r) == 0;
-  *out = ok ? static_cast<int32_t>(r.val) : 0;
+  *out = ok ? RValue_ToInt32(&r) : 0;
   RValue_Free(&r);
   return ok;
 }
@@ -450,7 +450,7 @@ bool GetF32(IBuffer* b, float* out) {
   RValue r;
   RValue_Init(&r);
   const bool ok = b->Read(BUFFER_F32, &r) == 0;
-  *out = ok ? static_cast<float>(r.val) : 0;
+  *out = ok ? static_cast<float>(RValue_ToReal(&r)) : 0;
   RValue_Free(&r);
   return ok;
 }

@@ -357,7 +357,7 @@ void GR_DrawVertexBuffer(int prim, int count, uint32_t byteOffset, int format, G
                          GR_DynVB* vb) {
   if (!vb) return;
   GR_FlushBatch();
-  GR_SetTexture(Shader_BaseTextureStage(), texture);
+  if (const int stage = Shader_BaseTextureStage(); stage >= 0) GR_SetTexture(stage, texture);
   GR_DrawPrimitive(prim, count, byteOffset, format, vb->buffer);
   ++g_GRDrawCalls;
 }

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Graphics/Textures.h"
+#include "Files/Graphics_API/GR_Shader.h"
+#include "Files/Graphics_API/GR_ShaderProgram.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
@@ -238,6 +241,7 @@ bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uin
   GR_D3D_CreateFrameTarget();
   GR_D3DTexture_CreateDefaults();
   GR_CreateBuiltinShaders();
+  ShaderProgram_RecreateAll();
   g_StateManager.SetAll();
 
   g_GR.textureInterpolation = (flags & 8) != 0;
@@ -406,6 +410,7 @@ void ReleaseDeviceObjects() {
   GR_D3D_ReleaseFrameTarget();
   GR_D3DTexture_FlushAll(true);
   GR_DynVB_ReleaseAll();
+  ShaderProgram_ReleaseAll();
   g_StateManager.ReleaseAll();
   GR_D3D_ReleaseBlitObjects();
 }
@@ -432,6 +437,7 @@ void GR_D3D_HandleDeviceLost() {
   GR_D3D_CreateFrameTarget();
   GR_D3DTexture_CreateDefaults();
   GR_CreateBuiltinShaders();
+  ShaderProgram_RecreateAll();
   g_StateManager.SetAll();
 }
 
@@ -457,11 +463,14 @@ void GR_D3D_Shutdown() {
 }
 
 void GR_Shutdown() {
+  VertexBuffer_ReleaseAll();
   GR_Texture_Free(g_GR.defaultTexture);
   g_GR.defaultTexture = -1;
   Surface_FreeAllTextures();
   GR_Texture_FreeAll();
   GR_D3DTexture_FreeDefaults();
+  Shader_FreeAll();
+  ShaderProgram_FreeAll();
   GR_D3D_Shutdown();
   GR_RenderTargets_Reset();
 }

@@ -98,6 +98,7 @@ int GR_FormatStride(int format) {
 void* GR_AllocVerts(int prim, GR_D3DTexture* texture, int format, int n) {
   GR_BatchState& b = g_GRBatch;
   if (n < 0) return nullptr;
+  Shader_ApplyIfChanged();
   const int old = b.count;
   if (texture == b.texture && prim == b.kind && format == b.format && !GPUState_IsDirty() && !b.noMerge &&
       static_cast<int64_t>(old) + n <= b.stagingVerts) {
@@ -167,7 +168,7 @@ void GR_FlushBatch() {
       }
       ctx->Unmap(vb->buffer, vb->used, bytes);
       if (g_GRBatchDrawObserver) g_GRBatchDrawObserver();
-      GR_SetTexture(Shader_BaseTextureStage(), b.texture);
+      if (const int stage = Shader_BaseTextureStage(); stage >= 0) GR_SetTexture(stage, b.texture);
       GR_DrawPrimitive(kind, v, vb->used, b.format, vb->buffer);
       vb->used += bytes;
       ++g_GRDrawCalls;

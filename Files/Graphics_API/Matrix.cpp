@@ -222,3 +222,25 @@ void Matrix_TransformPoint(const Matrix& m, float* x, float* y, float* z) {
   *y = px * m.m[1] + py * m.m[5] + pz * m.m[9] + m.m[13];
   *z = px * m.m[2] + py * m.m[6] + pz * m.m[10] + m.m[14];
 }
+
+void Matrix_Build(Matrix* out, float x, float y, float z, float rx, float ry, float rz, float sx, float sy, float sz) {
+  const float sa = std::sin(rx), ca = std::cos(rx), sb = std::sin(ry), cb = std::cos(ry), sc = std::sin(rz),
+              cc = std::cos(rz);
+  float* m = out->m;
+  m[0] = (cc * cb - sc * sa * sb) * sx;
+  m[1] = (sc * cb + cc * sa * sb) * sy;
+  m[2] = -sb * ca * sz;
+  m[3] = 0;
+  m[4] = -sc * ca * sx;
+  m[5] = cc * ca * sy;
+  m[6] = sa * sz;
+  m[7] = 0;
+  m[8] = (sc * sa * cb + cc * sb) * sx;
+  m[9] = (-cc * sa * cb + sc * sb) * sy;
+  m[10] = cb * ca * sz;
+  m[11] = 0;
+  m[12] = x;
+  m[13] = y;
+  m[14] = z;
+  m[15] = 1;
+}

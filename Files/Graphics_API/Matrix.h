@@ -27,6 +27,8 @@ void Matrix_BuildRotationZ(Matrix* out, float degrees);
 void Matrix_BuildRotationAxis(Matrix* out, float axis[3], float degrees);
 void Matrix_BuildScaling(Matrix* out, float sx, float sy, float sz);
 void Matrix_BuildTranslation(Matrix* out, float tx, float ty, float tz);
+// Scale, rotations (radians) and translation in one matrix.
+void Matrix_Build(Matrix* out, float x, float y, float z, float rx, float ry, float rz, float sx, float sy, float sz);
 void Matrix_BuildLookAt(Matrix* out, const float eye[3], const float target[3], const float up[3]);
 // The projection builders give the identity when their first or second
 // argument is 0 or near equals far.

@@ -28,9 +28,12 @@ const char* const kUsageNames[VERTEX_USAGE_COUNT] = {
 
 const TypeInfo& Type(int type) { return (type >= 1 && type <= 6) ? kTypes[type] : kTypes[0]; }
 
-// Id table: index i holds the format of id 0x1000000 | i.
-VertexFormat** s_formats = nullptr;
-int s_formatCount = 0;
+// The id table: 128 chained buckets (bucket = id & 127), a one-entry cache of
+// the record last found, and the counter ids are made from (never reused).
+constexpr int kBuckets = 128;
+VertexFormat* s_buckets[kBuckets] = {};
+VertexFormat* s_cache = nullptr;
+uint32_t s_counter = 0;
 
 }  // namespace
 
@@ -76,24 +79,40 @@ void VertexFormat_FreeElements(VertexFormat* f) {
 }
 
 VertexFormat* VertexFormat_Get(int id) {
-  if (!(id & VERTEX_FORMAT_USER_BIT)) return nullptr;
-  const int index = id & ~VERTEX_FORMAT_USER_BIT;
-  if (index < 0 || index >= s_formatCount) return nullptr;
-  return s_formats[index];
+  if (s_cache && s_cache->id == id) return s_cache;
+  VertexFormat* f = s_buckets[static_cast<uint32_t>(id) & (kBuckets - 1)];
+  while (f && f->id != id) f = f->next;
+  s_cache = f;
+  return f;
 }
 
 int VertexFormat_Register(VertexFormat* format) {
   if (!format) return 0;
-  int index = 0;
-  while (index < s_formatCount && s_formats[index]) ++index;
-  if (index == s_formatCount) {
-    s_formats = static_cast<VertexFormat**>(MEM_REALLOC(s_formats, sizeof(VertexFormat*) * static_cast<size_t>(s_formatCount + 1)));
-    ++s_formatCount;
-  }
-  s_formats[index] = format;
-  return VERTEX_FORMAT_USER_BIT | index;
+  format->id = static_cast<int32_t>(s_counter++ | VERTEX_FORMAT_USER_BIT);
+  VertexFormat*& head = s_buckets[static_cast<uint32_t>(format->id) & (kBuckets - 1)];
+  format->next = head;
+  head = format;
+  return format->id;
 }
 
-void VertexFormat_Unregister(int id) {
-  if (VertexFormat_Get(id)) s_formats[id & ~VERTEX_FORMAT_USER_BIT] = nullptr;
+VertexFormat* VertexFormat_Unregister(int id) {
+  VertexFormat** link = &s_buckets[static_cast<uint32_t>(id) & (kBuckets - 1)];
+  while (*link && (*link)->id != id) link = &(*link)->next;
+  VertexFormat* f = *link;
+  if (!f) return nullptr;
+  *link = f->next;
+  f->next = nullptr;
+  if (s_cache == f) s_cache = nullptr;
+  return f;
+}
+
+void VertexFormat_FreeRecords() {
+  for (VertexFormat*& head : s_buckets) {
+    while (VertexFormat* f = head) {
+      head = f->next;
+      VertexFormat_FreeElements(f);
+      delete f;
+    }
+  }
+  s_cache = nullptr;
 }

@@ -32,12 +32,14 @@ struct VertexInputDesc {
 };
 
 struct VertexFormat {
+  int32_t id = 0;
   int32_t elementCount = 0;
   VertexElement* elements = nullptr;
   int32_t bitMask = 0;
   int32_t stride = 0;
   int32_t usageMask = 0;
   VertexInputDesc* inputs = nullptr;  // elementCount entries once built
+  VertexFormat* next = nullptr;       // the id table's chain
 };
 
 // Size in bytes and device format of an element type (0 bytes and four floats
@@ -53,7 +55,13 @@ void VertexFormat_FreeElements(VertexFormat* format);
 
 // The format record for a user id (bit 0x1000000 set), or null when unknown.
 VertexFormat* VertexFormat_Get(int id);
-// Registers a finished format and returns its id (the vertex-format built-ins
-// own the records; this table only maps ids to them). Null: 0.
+// Gives a finished format the next id (a counter with bit 0x1000000; ids are
+// never handed out twice in a run) and enters it in the table. Null: 0.
 int VertexFormat_Register(VertexFormat* format);
-void VertexFormat_Unregister(int id);
+// Takes the format of an id out of the table (the caller owns it again); null
+// when the id names none.
+VertexFormat* VertexFormat_Unregister(int id);
+// Deletes every record in the table (allocated with new) with its elements.
+void VertexFormat_FreeRecords();
+// Shutdown: flushes the batch and deletes every format.
+void VertexFormat_FreeAll();

@@ -1,27 +1,21 @@
 #include "Files/IO/LoadSave.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Files/Buffer/IBuffer.h"
 #include "Files/IO/FileAccess.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-void Extend(LoadSaveFile* f, size_t end) {
-  if (f->data.size() < end) f->data.resize(end, 0);
-}
-
-size_t WriteBytes(LoadSaveFile* f, const void* src, size_t n) {
-  if (n == 0) return 0;
-  Extend(f, f->position + n);
-  std::memcpy(f->data.data() + f->position, src, n);
-  f->position += n;
-  if (f->usedSize < f->position) f->usedSize = f->position;
-  return n;
-}
+size_t End(const LoadSaveFile* f) { return static_cast<size_t>(f->buffer->m_Size); }
+size_t Position(const LoadSaveFile* f) { return f->buffer->m_Position < 0 ? 0 : static_cast<size_t>(f->buffer->m_Position); }
 
 }  // namespace
 
@@ -38,118 +32,118 @@ LoadSaveFile* LoadSave_FOpen(const char* name, const char* mode) {
       default: break;
     }
   }
-  auto* f = new LoadSaveFile();
-  f->text = text;
-  bool loaded = false;
+  IBuffer* buffer = nullptr;
   if (read) {
     size_t size = 0;
     char* block = File_ReadBundleFile(name, &size);
     if (!block) block = File_ReadSaveFile(name, &size);
-    if (block) {
-      f->data.assign(reinterpret_cast<uint8_t*>(block), reinterpret_cast<uint8_t*>(block) + size);
-      MemoryManager_Free(block);
-      loaded = true;
-      if (text && size > 2 && f->data[0] == 0xEF && f->data[1] == 0xBB && f->data[2] == 0xBF) f->position = 3;
+    // A buffer holds at most 2^31 - 1 bytes: a larger file does not open.
+    if (block && size <= static_cast<size_t>(INT32_MAX)) {
+      buffer = new Buffer_Standard(static_cast<int32_t>(size), BUFFER_GROW, 1);
+      buffer->WriteBlockAt(block, static_cast<int32_t>(size), 0, -1, 0);
+      if (text && size > 2 && static_cast<uint8_t>(block[0]) == 0xEF && static_cast<uint8_t>(block[1]) == 0xBB &&
+          static_cast<uint8_t>(block[2]) == 0xBF)
+        buffer->m_Position = 3;
     }
+    MemoryManager_Free(block);
   }
+  if (!buffer) {
+    if (!write) return nullptr;
+    buffer = new Buffer_Standard(0, BUFFER_GROW, 1);
+  } else if (write && append) {
+    buffer->m_Position = buffer->m_Size;
+  }
+  auto* f = new LoadSaveFile();
+  f->buffer = buffer;
+  f->text = text;
   if (write) {
-    if (loaded) {
-      if (append) f->position = f->data.size();
-      // Content loaded for reading and writing survives a close that changed nothing.
-      f->usedSize = f->data.size();
-    }
-    size_t n = std::strlen(name);
+    // Content loaded for reading and writing survives a close that changed nothing.
+    if (buffer->m_UsedSize < buffer->m_Position) buffer->m_UsedSize = std::min(buffer->m_Position, buffer->m_Size);
+    const size_t n = std::strlen(name);
     f->name = static_cast<char*>(MemoryManager_Alloc(n + 1, __FILE__, __LINE__, false));
     std::memcpy(f->name, name, n + 1);
     f->write = true;
-  }
-  if (read && !write && !loaded) {
-    delete f;
-    return nullptr;
   }
   return f;
 }
 
 void LoadSave_FClose(LoadSaveFile* f) {
   if (!f) return;
-  if (f->write && f->name) File_WriteSaveFile(f->name, f->data.data(), f->usedSize);
+  if (f->write && f->name) f->buffer->Save(f->name, 0, -1);
   MemoryManager_Free(f->name);
+  delete f->buffer;
   delete f;
 }
 
 int LoadSave_FGetC(LoadSaveFile* f) {
-  if (f->position >= f->data.size()) {
-    f->position = f->data.size();
+  if (Position(f) >= End(f)) {
+    f->buffer->Seek(BUFFER_SEEK_RELATIVE, 1);
     return 255;
   }
-  return f->data[f->position++];
+  RValue v;
+  RValue_Init(&v);
+  f->buffer->Read(BUFFER_U8, &v);
+  const int c = RValue_ToInt32(&v);
+  RValue_Free(&v);
+  return c;
 }
 
 size_t LoadSave_FRead(void* dest, size_t elementSize, size_t count, LoadSaveFile* f) {
-  if (elementSize != 0 && count > SIZE_MAX / elementSize) return 0;
-  size_t want = elementSize * count;
-  size_t avail = f->position < f->data.size() ? f->data.size() - f->position : 0;
-  size_t n = want < avail ? want : avail;
-  if (n) std::memcpy(dest, f->data.data() + f->position, n);
-  f->position += n;
-  return n;
+  if (elementSize > static_cast<size_t>(INT64_MAX) || count > static_cast<size_t>(INT64_MAX)) return 0;
+  const int64_t n = f->buffer->ReadBytes(dest, static_cast<int64_t>(elementSize), static_cast<int64_t>(count));
+  return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 size_t LoadSave_FWrite(const void* src, size_t elementSize, size_t count, LoadSaveFile* f) {
-  if (elementSize != 0 && count > SIZE_MAX / elementSize) return 0;
-  return WriteBytes(f, src, elementSize * count);
+  if (elementSize > static_cast<size_t>(INT64_MAX) || count > static_cast<size_t>(INT64_MAX)) return 0;
+  const int64_t n = f->buffer->WriteBytes(src, static_cast<int64_t>(elementSize), static_cast<int64_t>(count));
+  return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 size_t LoadSave_FPuts(LoadSaveFile* f, const char* text) {
   if (!text || !*text) return 0;
   std::string out;
-  size_t n = std::strlen(text);
+  const size_t n = std::strlen(text);
   out.reserve(n + 8);
   for (size_t i = 0; i < n; ++i) {
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
     out.push_back(text[i]);
   }
-  return WriteBytes(f, out.data(), out.size());
+  return LoadSave_FWrite(out.data(), 1, out.size(), f);
 }
 
 size_t LoadSave_FSeek(LoadSaveFile* f, int64_t offset, int origin) {
-  int64_t size = static_cast<int64_t>(f->data.size());
-  int64_t pos = static_cast<int64_t>(f->position);
-  switch (origin) {
-    case 0: pos = offset < 0 ? 0 : offset; break;
-    case 1: pos += offset; break;
-    case 2: pos = size - offset; break;
-    default: return f->position;
-  }
-  if (pos < 0) pos = 0;
-  if (pos > size) pos = size;
-  f->position = static_cast<size_t>(pos);
-  return f->position;
+  if (origin < 0 || origin > 2) return Position(f);
+  const int32_t o = offset < INT32_MIN ? INT32_MIN : offset > INT32_MAX ? INT32_MAX : static_cast<int32_t>(offset);
+  return static_cast<size_t>(f->buffer->Seek(origin, o));
 }
 
-size_t LoadSave_FTell(const LoadSaveFile* f) { return f->position; }
+size_t LoadSave_FTell(const LoadSaveFile* f) { return Position(f); }
 
-bool LoadSave_FEof(const LoadSaveFile* f) { return f->position >= f->data.size(); }
+bool LoadSave_FEof(const LoadSaveFile* f) { return Position(f) >= End(f); }
 
 bool LoadSave_FEoln(const LoadSaveFile* f) {
-  if (f->position >= f->data.size()) return true;
-  uint8_t c = f->data[f->position];
+  if (Position(f) >= End(f)) return true;
+  const uint8_t c = f->buffer->m_pData[Position(f)];
   return c == 13 || c == 10;
 }
 
 size_t LoadSave_FScanReal(LoadSaveFile* f, double* out) {
-  while (f->position < f->data.size() && std::isspace(f->data[f->position])) ++f->position;
+  const uint8_t* data = f->buffer->m_pData;
+  size_t at = Position(f);
+  const size_t end = End(f);
+  while (at < end && std::isspace(data[at])) ++at;
+  f->buffer->m_Position = static_cast<int32_t>(at);
   *out = 0.0;
-  if (f->position >= f->data.size()) return 0;
+  if (at >= end) return 0;
   // strtod needs a terminated text: copy the remaining bytes (numbers are short, cap the copy).
-  size_t avail = f->data.size() - f->position;
-  size_t take = avail < 512 ? avail : 512;
-  std::string chunk(reinterpret_cast<const char*>(f->data.data() + f->position), take);
-  char* end = nullptr;
-  double v = std::strtod(chunk.c_str(), &end);
-  size_t used = static_cast<size_t>(end - chunk.c_str());
+  const size_t take = end - at < 512 ? end - at : 512;
+  std::string chunk(reinterpret_cast<const char*>(data + at), take);
+  char* stop = nullptr;
+  const double v = std::strtod(chunk.c_str(), &stop);
+  const size_t used = static_cast<size_t>(stop - chunk.c_str());
   if (used == 0) return 0;
   *out = v;
-  f->position += used;
+  f->buffer->m_Position = static_cast<int32_t>(at + used);
   return used;
 }

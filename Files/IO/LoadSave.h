@@ -1,15 +1,14 @@
-// The LoadSaveFile layer: stdio-like handles that hold the whole file in
-// memory and write it back into the save area on close.
+// The LoadSaveFile layer: stdio-like handles that hold the whole file in a
+// grow buffer and write it back into the save area on close.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+struct IBuffer;
 
 struct LoadSaveFile {
-  std::vector<uint8_t> data;  // the whole file
-  size_t position = 0;
-  size_t usedSize = 0;        // extent written back on close
+  IBuffer* buffer = nullptr;  // a grow buffer (alignment 1) holding the whole file; owned
   bool text = false;
   char* name = nullptr;       // owned copy; null when no file stands behind the handle
   bool write = false;

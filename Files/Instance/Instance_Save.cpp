@@ -32,7 +32,8 @@ struct Reader {
     RValue v;
     RValue_Init(&v);
     if (b->Read(type, &v) != 0) ok = false;
-    const double d = v.Kind() == VALUE_REAL ? v.val : 0.0;
+    // Integer types read back as integer kinds, the floats as reals.
+    const double d = ok ? RValue_ToReal(&v) : 0.0;
     RValue_Free(&v);
     return d;
   }

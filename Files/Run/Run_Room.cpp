@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Constants.h"
 #include "Files/Code/Error.h"
@@ -17,6 +19,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
+#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
@@ -409,6 +412,9 @@ void Engine_Shutdown() {
     Sound_FreeAll();
     Async_FreeAll();
     DS_FreeAll();
+    Buffer_FreeAll();
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
     if (g_GR.device) GR_Shutdown();
     MainWindow_Destroy();
     GC_EndGamePass();

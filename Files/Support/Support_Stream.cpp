@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Files/IO/FileAccess.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -34,6 +35,83 @@ void CStream::Attach(void* block, int64_t size) {
   m_data = static_cast<uint8_t*>(block);
   m_size = size > 0 ? static_cast<uint64_t>(size) : 0;
   m_position = 0;
+}
+
+void CStream::LoadFromFile(const char* name, int64_t offset) {
+  Free();
+  m_borrowed = false;
+  m_data = nullptr;
+  m_size = 0;
+  m_position = 0;
+  if (!name) return;
+  size_t length = 0;
+  char* contents = nullptr;
+  if (File_SaveExists(name))
+    contents = File_ReadSaveFile(name, &length);
+  else if (File_BundleExists(name))
+    contents = File_ReadBundleFile(name, &length);
+  if (!contents) return;
+  if (offset >= 0 && static_cast<uint64_t>(offset) < length) {
+    const size_t n = length - static_cast<size_t>(offset);
+    m_data = static_cast<uint8_t*>(MEM_ALLOC(n));
+    if (m_data) {
+      std::memcpy(m_data, contents + offset, n);
+      m_size = n;
+    }
+  }
+  MEM_FREE(contents);
+}
+
+int64_t CStream::ReadSubStream(CStream* parent, int64_t count, bool borrow) {
+  Free();
+  m_data = nullptr;
+  m_size = 0;
+  m_position = 0;
+  m_borrowed = borrow;
+  if (!parent) return 0;
+  if (count == 0) {
+    parent->m_position = 0;
+    WriteBlock(parent->m_data, static_cast<int32_t>(std::min<uint64_t>(parent->m_size, INT32_MAX)));
+    parent->m_position = static_cast<int64_t>(parent->m_size);
+    return 0;
+  }
+  // The window stays inside the parent: a count beyond what it has is cut.
+  const uint64_t n = count < 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(count), parent->Remaining());
+  if (borrow) {
+    m_data = n ? parent->m_data + parent->m_position : nullptr;
+    m_size = n;
+    m_position = static_cast<int64_t>(n);
+  } else {
+    WriteBlock(parent->m_data + parent->m_position, static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)));
+  }
+  parent->m_position += static_cast<int64_t>(n);
+  return static_cast<int64_t>(n);
+}
+
+void CStream::ApplyByteTable(int32_t seed, int64_t start, int64_t length) {
+  if (!m_data || start < 0 || static_cast<uint64_t>(start) >= m_size) return;
+  const uint64_t left = m_size - static_cast<uint64_t>(start);
+  const uint64_t n = length < 1 ? left : std::min<uint64_t>(static_cast<uint64_t>(length), left);
+  uint8_t table[256];
+  Stream_ByteTable(seed, table);
+  for (uint64_t i = 0; i < n; ++i) m_data[start + i] = table[m_data[start + i]];
+}
+
+void Stream_ByteTable(int32_t seed, uint8_t table[256]) {
+  uint32_t state = seed ? static_cast<uint32_t>(seed) : 0x9E3779B9u;
+  auto next = [&state]() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  uint8_t order[256];
+  for (int i = 0; i < 256; ++i) order[i] = static_cast<uint8_t>(i);
+  for (int i = 255; i > 0; --i) std::swap(order[i], order[next() % static_cast<uint32_t>(i + 1)]);
+  for (int i = 0; i < 256; i += 2) {
+    table[order[i]] = order[i + 1];
+    table[order[i + 1]] = order[i];
+  }
 }
 
 uint32_t CStream::Seek(int32_t offset, int16_t origin) {

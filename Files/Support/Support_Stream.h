@@ -1,6 +1,7 @@
 // CStream: the engine's growable memory stream: a block of bytes with a size
-// and a position, little-endian typed reads and writes, and the conversion to
-// and from hexadecimal text. Reads past the end give 0, none or short copies
+// and a position, little-endian typed reads and writes, the conversion to and
+// from hexadecimal text, windows onto part of another stream, whole-file
+// loading and zlib inflation. Reads past the end give 0, none or short copies
 // and never touch memory outside the block.
 #pragma once
 
@@ -20,6 +21,18 @@ class CStream {
   static void Delete(CStream* stream) { delete stream; }
   // Reads the given block from position 0 (not owned unless borrowed is cleared).
   void Attach(void* block, int64_t size);
+  // The whole file (save area first, then the program folder) from offset on,
+  // as a new block at position 0; empty when the file is in neither place or
+  // the offset lies outside it.
+  void LoadFromFile(const char* name, int64_t offset = 0);
+  // Makes this stream a window on the parent: count 0 copies the parent's
+  // whole block (the parent ends at its end); otherwise the next count bytes
+  // of the parent (cut at what it has), borrowed (size and position = count)
+  // or copied; the parent's position moves past them. Returns the count taken.
+  int64_t ReadSubStream(CStream* parent, int64_t count, bool borrow);
+  // Replaces each byte from start, for length bytes (below 1: to the end), by
+  // its image in the byte table of the seed (Stream_ByteTable).
+  void ApplyByteTable(int32_t seed, int64_t start, int64_t length);
 
   uint8_t* GetData() const { return m_data; }
   uint32_t GetSize() const { return static_cast<uint32_t>(m_size); }
@@ -63,9 +76,25 @@ class CStream {
   bool m_borrowed = false;
 
  private:
+  friend CStream* ZDecompressStream(CStream* source);
   bool Ensure(uint64_t needed);
 
   uint64_t m_size = 0;
   int64_t m_position = 0;
   uint8_t* m_data = nullptr;
 };
+
+// The 256-entry byte table of a seed: pairs of byte values swapped, chosen by
+// a generator started from the seed, so applying the table twice gives the
+// bytes back (the producer of the game data scrambles with the same table).
+void Stream_ByteTable(int32_t seed, uint8_t table[256]);
+
+// Inflates the zlib data at the source's position into a new stream at
+// position 0 holding exactly the inflated bytes: an i32 length n, then n bytes
+// of compressed data (n = 0: the whole block is the compressed data). None
+// when n is negative or larger than what follows, or inflation fails.
+CStream* ZDecompressStream(CStream* source);
+// Inflates the source from its position to its end, appending the output to
+// the destination: 0, or a zlib error code (-3 also when the input ran out
+// before the stream's end, -1 when the destination could not grow).
+int ZInflateStream(CStream* source, CStream* destination);

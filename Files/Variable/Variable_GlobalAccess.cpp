@@ -77,7 +77,7 @@ int32_t ReadS32(IBuffer* buffer, bool* ok) {
   RValue v;
   RValue_Init(&v);
   if (buffer->Read(BUFFER_S32, &v) != 0) *ok = false;
-  const int32_t n = v.Kind() == VALUE_REAL ? Real_TruncInt32(v.val) : 0;
+  const int32_t n = *ok ? RValue_ToInt32(&v) : 0;
   RValue_Free(&v);
   return n;
 }

@@ -27,15 +27,19 @@ TEST(Sha1, GivesTheStandardDigests) {
 }
 
 TEST(Sha1, InputInPiecesGivesTheSameDigest) {
-  const std::string text(1000, 'q');
-  SHA1Context c;
-  SHA1Reset(&c);
-  for (size_t at = 0; at < text.size(); at += 7)
-    SHA1Input(&c, text.data() + at, static_cast<uint32_t>(std::min<size_t>(7, text.size() - at)));
-  ASSERT_EQ(SHA1Result(&c), 1);
-  char hex[41];
-  for (int i = 0; i < 5; i++) std::snprintf(hex + i * 8, 9, "%08x", c.intermediateHash[i]);
-  EXPECT_EQ(hex, Hex(text));
+  const std::string texts[] = {std::string(1000, 'q'), "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"};
+  for (const std::string& text : texts) {
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{64}}) {
+      SHA1Context c;
+      SHA1Reset(&c);
+      for (size_t at = 0; at < text.size(); at += piece)
+        SHA1Input(&c, text.data() + at, static_cast<uint32_t>(std::min(piece, text.size() - at)));
+      ASSERT_EQ(SHA1Result(&c), 1);
+      char hex[41];
+      SHA1_ToHex(&c, hex);
+      EXPECT_EQ(hex, Hex(text)) << piece;
+    }
+  }
 }
 
 TEST(Sha1, InputAfterTheResultCorruptsTheContext) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Buffer/IBuffer.h"
+#include "support/TestBuffers.h"
 #include "Files/Code/Array.h"
 #include "ValueTestUtil.h"
 
@@ -36,22 +36,22 @@ struct Bytes {
 TEST(ValueSerialise, ArrayOfNumberTextAndUndefinedHasTheDocumentedBytes) {
   for (size_t align : {1u, 4u, 8u}) {
     RValue arr = ArrayOf({Real(1), Str("x"), Undef()});
-    MemoryBuffer buf(static_cast<int>(align));
+    GrowBuffer buf(static_cast<int32_t>(align));
     RValue_Serialise(&arr, &buf);
     Bytes want(align);
     want.Put<int32_t>(2).Put<int32_t>(3).Put<int32_t>(0).Put<double>(1.0).Put<int32_t>(1).Text("x").Put<int32_t>(5);
     EXPECT_EQ(buf.Bytes(), want.data) << "alignment " << align;
 
-    buf.Seek(0);
+    ReadBuffer in(buf.Bytes(), static_cast<int32_t>(align));
     RValue back;
     RValue_Init(&back);
-    RValue_Deserialise(&back, &buf);
+    RValue_Deserialise(&back, &in);
     ASSERT_EQ(back.Kind(), VALUE_ARRAY);
     EXPECT_EQ(back.pArray->m_refCount, 1);
     EXPECT_EQ(back.pArray->m_owner, 0);
     EXPECT_EQ(RValue_Compare(&back.pArray->m_items[1], &arr.pArray->m_items[1], 0, false), 0);
     EXPECT_EQ(TextOf(back), "[ 1,\"x\",undefined ]");
-    EXPECT_EQ(buf.BytesLeft(), 0);
+    EXPECT_EQ(in.BytesLeft(), 0);
     FreeValues({&arr, &back});
   }
 }
@@ -63,9 +63,9 @@ TEST(ValueSerialise, EveryKindRoundTrips) {
   ptr.flags = RVALUE_FLAG_OWNED;  // not really owned: the flag must not survive the trip
   RValue values[] = {Real(-2.5), Bool(true), I32(-7), I64(INT64_MIN + 3), Str("text"), Str(nullptr),
                      OfKind(VALUE_NULL), Undef(), ptr, ArrayOf({ArrayOf({Real(4)}), ArrayOf({})})};
-  MemoryBuffer buf(8);
-  for (const RValue& v : values) RValue_Serialise(&v, &buf);
-  buf.Seek(0);
+  GrowBuffer out(8);
+  for (const RValue& v : values) RValue_Serialise(&v, &out);
+  ReadBuffer buf(out.Bytes(), 8);
   for (RValue& v : values) {
     RValue back;
     RValue_Init(&back);
@@ -89,10 +89,10 @@ TEST(ValueSerialise, EveryKindRoundTrips) {
 TEST(ValueSerialise, NullArrayIsWrittenAsEmptySoTheStreamStaysInStep) {
   RValue nullArr = OfKind(VALUE_ARRAY);
   RValue after = Real(9);
-  MemoryBuffer buf(4);
-  RValue_Serialise(&nullArr, &buf);
-  RValue_Serialise(&after, &buf);
-  buf.Seek(0);
+  GrowBuffer out(4);
+  RValue_Serialise(&nullArr, &out);
+  RValue_Serialise(&after, &out);
+  ReadBuffer buf(out.Bytes(), 4);
   RValue a, b;
   RValue_Init(&a);
   RValue_Init(&b);
@@ -114,7 +114,7 @@ TEST(ValueSerialise, BadCountsAreRefusedBeforeAnyAllocation) {
     Bytes in;
     in.Put<int32_t>(VALUE_ARRAY).Put<int32_t>(c.count);
     for (int i = 0; i < c.extraElements; ++i) in.Put<int32_t>(VALUE_UNDEFINED);
-    MemoryBuffer buf(in.data.data(), in.data.size());
+    ReadBuffer buf(in.data);
     RValue v;
     RValue_Init(&v);
     const std::string error = REPORTED_ERROR(RValue_Deserialise(&v, &buf));
@@ -128,7 +128,7 @@ TEST(ValueSerialise, BadCountsAreRefusedBeforeAnyAllocation) {
 TEST(ValueSerialise, OddKindsAndTruncatedInputStayHarmless) {
   Bytes in;
   in.Put<int32_t>(VALUE_ITERATOR).Put<int32_t>(-1).Put<int32_t>(VALUE_STRING).Put<uint8_t>('a');  // no terminator
-  MemoryBuffer buf(in.data.data(), in.data.size());
+  ReadBuffer buf(in.data);
   RValue v;
   RValue_Init(&v);
   RValue_Deserialise(&v, &buf);
@@ -138,7 +138,7 @@ TEST(ValueSerialise, OddKindsAndTruncatedInputStayHarmless) {
   EXPECT_EQ(v.Kind(), VALUE_UNSET);  // kind word 0xFFFFFFFF
   RValue_Deserialise(&v, &buf);
   ASSERT_EQ(v.Kind(), VALUE_STRING);
-  EXPECT_STREQ(RValue_GetString(&v), "");
+  EXPECT_STREQ(RValue_GetString(&v), "a");  // a string read stops at the end of the data
   RValue_Free(&v);
   RValue_Init(&v);
   RValue_Deserialise(&v, &buf);  // nothing left: the real 0
@@ -149,7 +149,7 @@ TEST(ValueSerialise, DeepNestingIsRefusedNotOverflowed) {
   Bytes in;
   for (int i = 0; i < 5000; ++i) in.Put<int32_t>(VALUE_ARRAY).Put<int32_t>(1);
   in.Put<int32_t>(VALUE_UNDEFINED);
-  MemoryBuffer buf(in.data.data(), in.data.size());
+  ReadBuffer buf(in.data);
   RValue v;
   RValue_Init(&v);
   EXPECT_EQ(REPORTED_ERROR(RValue_Deserialise(&v, &buf)), "RValue_Deserialise: arrays nested too deeply");
@@ -157,7 +157,7 @@ TEST(ValueSerialise, DeepNestingIsRefusedNotOverflowed) {
 
   RValue self = ArrayOf({Real(0)});
   RValue_Copy(&self.pArray->m_items[0], &self);
-  MemoryBuffer out(1);
+  GrowBuffer out(1);
   EXPECT_EQ(REPORTED_ERROR(RValue_Serialise(&self, &out)),
             "RValue_Serialise: arrays nested too deeply (recursive array?)");
   FreeValues({&self});

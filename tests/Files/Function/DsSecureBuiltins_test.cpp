@@ -1,9 +1,11 @@
-// Secure maps in the save area: the stored form, the round trip, and what a
-// changed, short or foreign file loads as.
+// Secure maps in the save area and in buffers: the stored form, the round
+// trip, and what a changed, short or foreign file or buffer loads as.
 #include <cstring>
 #include <string>
 
 #include "DsBuiltinTest.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Function/Qubo_DeviceId.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Support/Support_DsSecure.h"
@@ -21,6 +23,7 @@ class DsSecureBuiltins : public DsBuiltinTest {
     File_SetFolders(program.Text(), save.Text(), program.Text());
   }
   void TearDown() override {
+    Buffer_FreeAll();
     File_SetFolders("", "", "");
     DsBuiltinTest::TearDown();
   }
@@ -99,10 +102,64 @@ TEST_F(DsSecureBuiltins, AMissingMapIsStoredAsAnEmptyOne) {
   EXPECT_EQ(CallNum("ds_map_secure_save", {N(30), S("/etc/x.dat")}), 0.0);
 }
 
-TEST_F(DsSecureBuiltins, TheBufferFormsAnswerAsForAMissingBuffer) {
+TEST_F(DsSecureBuiltins, AMapRoundTripsThroughABufferFromWhereTheWriteBegan) {
+  const Value m = Call("ds_map_create");
+  Call("ds_map_add", {m, S("name"), S("line")});
+  Call("ds_map_add", {m, S("money"), N(1250.5)});
+  const int32_t index = Buffer_Create(64, BUFFER_GROW, 1);
+  IBuffer* buffer = Buffer_Get(index);
+  ASSERT_NE(buffer, nullptr);
+  const uint8_t lead[3] = {7, 8, 9};
+  buffer->WriteBytes(lead, 1, 3);
+
+  EXPECT_EQ(CallNum("ds_map_secure_save_buffer", {m, N(index)}), 0.0);
+  // The stored form as text without a terminator, at the position.
+  size_t size = 0;
+  char* stored = DsSecure_Encode(static_cast<int32_t>(m.v.val), &size);
+  const std::string expected(stored, size);
+  MemoryManager_Free(stored);
+  EXPECT_EQ(buffer->m_Position, static_cast<int32_t>(3 + size));
+  ASSERT_GE(buffer->m_UsedSize, static_cast<int32_t>(3 + size));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->m_pData) + 3, size), expected);
+  EXPECT_EQ(buffer->m_pData[0], 7);
+
+  buffer->Seek(0, 3);
+  const double loaded = CallNum("ds_map_secure_load_buffer", {N(index)});
+  ASSERT_GE(loaded, 0.0);
+  EXPECT_NE(loaded, m.v.val);
+  EXPECT_EQ(Json(loaded), Json(m.v.val));
+
+  // From anywhere else the header does not match: -1, and only the header's
+  // 80 bytes were read.
+  buffer->Seek(0, 0);
+  EXPECT_EQ(CallNum("ds_map_secure_load_buffer", {N(index)}), -1.0);
+  EXPECT_EQ(buffer->m_Position, static_cast<int32_t>(DS_SECURE_HEADER_SIZE));
+}
+
+TEST_F(DsSecureBuiltins, TheBufferFormsRefuseMissingShortAndFullBuffers) {
   const Value m = Call("ds_map_create");
   EXPECT_EQ(CallNum("ds_map_secure_load_buffer", {N(0)}), -1.0);
   EXPECT_EQ(Report("ds_map_secure_save_buffer", {m, N(3)}), "Illegal Buffer Index 3");
+  g_ErrorSuppress = true;
+  EXPECT_EQ(CallNum("ds_map_secure_save_buffer", {m, N(3)}), -1.0);
+  g_ErrorSuppress = false;
+
+  // A buffer shorter than the header, and one that ends inside it.
+  const int32_t tiny = Buffer_Create(8, BUFFER_FIXED, 1);
+  EXPECT_EQ(CallNum("ds_map_secure_load_buffer", {N(tiny)}), -1.0);
+  char* header = DsSecure_BuildHeader();
+  const int32_t cut = Buffer_Create(120, BUFFER_FIXED, 1);
+  Buffer_Get(cut)->WriteBytes(header, 1, 40);
+  Buffer_Get(cut)->Seek(0, 60);
+  Buffer_Get(cut)->WriteBytes(header, 1, static_cast<int64_t>(DS_SECURE_HEADER_SIZE));
+  MemoryManager_Free(header);
+  Buffer_Get(cut)->Seek(0, 60);
+  EXPECT_EQ(CallNum("ds_map_secure_load_buffer", {N(cut)}), -1.0);
+
+  // A fixed buffer with no room for the stored form: the write's answer, and
+  // nothing moved.
+  EXPECT_EQ(CallNum("ds_map_secure_save_buffer", {m, N(tiny)}), -2.0);
+  EXPECT_EQ(Buffer_Get(tiny)->m_Position, 0);
 }
 
 TEST(DsSecureHeader, InterleavesTheDigestsOfTheIdentifierAndItsNumber) {

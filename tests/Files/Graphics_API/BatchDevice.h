@@ -15,9 +15,10 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Shader.h"
+#include "Files/Graphics_API/GR_ShaderProgram.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
-#include "Files/Stubs/ShaderStub.h"
 #include "Linux/Window/NullWindow.h"
 #include "Platform/Console.h"
 #include "support/GPUTestWindow.h"
@@ -46,7 +47,7 @@ class BatchDevice : public ::testing::Test {
     g_ReleaseConsole = &console;
     g_GRHooks = GR_DeviceHooks{};
     g_GRHooks.showMessage = [](const char*) {};
-    ShaderStub_ClearCurrent();
+    Shader_FreeAll();
     GR_Matrices_Init();
     std::string why;
     if (UseNullDevice()) {
@@ -84,7 +85,8 @@ class BatchDevice : public ::testing::Test {
     if (started) GR_Shutdown();
     g_GR = GR_DeviceState{};
     g_GRHooks = GR_DeviceHooks{};
-    ShaderStub_ClearCurrent();
+    Shader_FreeAll();
+    ShaderProgram_FreeAll();
     g_GRBatch = GR_BatchState{};
     GR_Matrices_Init();
     GPUTest_DestroyWindow(window);

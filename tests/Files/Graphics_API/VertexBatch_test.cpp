@@ -431,24 +431,6 @@ TEST_F(VertexBatch, DrawingReachesTheWholeTargetAfterTheWindowGrows) {
   EXPECT_EQ(Pixel(kGrown - 1, kGrown - 1), green);
 }
 
-TEST_F(VertexBatch, UserShaderWithoutLayoutSkipsTheDraw) {
-  BATCH_DEVICE_OR_SKIP();
-  ShaderStub_SetCurrent(true, nullptr, nullptr, nullptr);
-  g_StateManager.flags = 0;
-  std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
-  GR_FlushBatch();
-  ASSERT_EQ(console.lines.size(), 1u);
-  EXPECT_EQ(console.lines[0], "Draw failed due to invalid input layout\n");
-  EXPECT_EQ(g_GRBatch.kind, -1);
-  EXPECT_EQ(g_GRBatch.count, 0);
-  // A user shader's draw marks the built-in constant groups for a refresh.
-  EXPECT_EQ(g_StateManager.flags & 0x7001u, 0x7001u);
-  ShaderStub_SetCurrent(false, nullptr, nullptr, nullptr);
-  std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
-  GR_FlushBatch();
-  EXPECT_EQ(console.lines.size(), 1u);  // drawn with the colour pair
-}
-
 TEST_F(VertexBatch, DeviceLossDropsTheRingAndDrawingGoesOn) {
   BATCH_DEVICE_OR_SKIP();
   std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);

@@ -105,8 +105,12 @@ TEST_F(LoadSaveTest, SeekTellEolnAndScanReal) {
   EXPECT_EQ(LoadSave_FSeek(f, -5, 0), 0u);
   EXPECT_EQ(LoadSave_FSeek(f, 8, 1), 8u);
   EXPECT_TRUE(LoadSave_FEoln(f));
-  EXPECT_EQ(LoadSave_FSeek(f, 100, 1), 14u);
-  EXPECT_EQ(LoadSave_FTell(f), 14u);
+  // As with stdio, a seek may pass the end; reads there find nothing.
+  EXPECT_EQ(LoadSave_FSeek(f, 100, 1), 108u);
+  EXPECT_EQ(LoadSave_FTell(f), 108u);
+  EXPECT_TRUE(LoadSave_FEof(f));
+  char c;
+  EXPECT_EQ(LoadSave_FRead(&c, 1, 1, f), 0u);
   LoadSave_FClose(f);
 }
 

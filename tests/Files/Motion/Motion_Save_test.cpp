@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Buffer/IBuffer.h"
+#include "support/TestBuffers.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Run/Run_Command.h"
@@ -62,10 +62,10 @@ TEST_F(MotionSaveTest, LayoutWithoutPathWritesASingleZero) {
   inst->SetAlarm(11, 9);
   inst->m_depth = -20;
   inst->m_instFlags |= INSTANCE_FLAG_PERSISTENT;
-  MemoryBuffer b;
+  GrowBuffer b;
   inst->Serialise(&b);
   Retire(inst);
-  const std::vector<uint8_t>& bytes = b.Bytes();
+  const std::vector<uint8_t> bytes = b.Bytes();
   ASSERT_EQ(bytes.size(), kRecordWithoutPath);
   EXPECT_EQ(S32At(bytes, 0), INSTANCE_ID_FIRST);
   EXPECT_EQ(S32At(bytes, 8), 0);                     // object index
@@ -82,7 +82,7 @@ TEST_F(MotionSaveTest, LayoutWithoutPathWritesASingleZero) {
 
   // Reading it back makes no path record.
   CInstance* copy = m_room->CreateInstance(0, 0, 1);
-  MemoryBuffer in(bytes.data(), bytes.size());
+  ReadBuffer in(bytes.data(), bytes.size());
   ASSERT_TRUE(copy->Deserialise(&in, false));
   EXPECT_EQ(copy->m_pathState, nullptr);
   EXPECT_EQ(copy->m_x, 12.5f);
@@ -108,7 +108,7 @@ TEST_F(MotionSaveTest, RoundTripWithPathAndVariables) {
   p->pathStartX = 11;
   p->timelineIndex = 6;
   p->timelineSpeed = 2;
-  MemoryBuffer b;
+  GrowBuffer b;
   inst->Serialise(&b);
   EXPECT_EQ(S32At(b.Bytes(), kPathFlagOffset), 1);
   EXPECT_EQ(S32At(b.Bytes(), kPathFlagOffset + 4), 3);              // path index
@@ -119,7 +119,7 @@ TEST_F(MotionSaveTest, RoundTripWithPathAndVariables) {
 
   CInstance* copy = m_room->CreateInstance(0, 0, 1);
   copy->m_instFlags |= INSTANCE_FLAG_ON_LAYER;
-  MemoryBuffer in(b.Bytes().data(), b.Bytes().size());
+  ReadBuffer in(b.Bytes().data(), b.Bytes().size());
   ASSERT_TRUE(copy->Deserialise(&in, true));
   EXPECT_EQ(copy->m_id, savedId);
   EXPECT_EQ(Instance_Find(savedId), copy);
@@ -150,23 +150,23 @@ TEST_F(MotionSaveTest, VariableCountMismatchWarnsAndStillReads) {
   g_InstanceVariableCount = 1;
   CInstance* inst = m_room->CreateInstance(0, 0, 0);
   RValue_SetReal(inst->FindOrAllocSlot(0), 3);
-  MemoryBuffer b;
+  GrowBuffer b;
   inst->Serialise(&b);
   Retire(inst);
 
   g_InstanceVariableCount = 2;
   CInstance* copy = m_room->CreateInstance(0, 0, 0);
   CaptureConsole console(&g_ReleaseConsole);
-  MemoryBuffer in(b.Bytes().data(), b.Bytes().size());
+  ReadBuffer in(b.Bytes().data(), b.Bytes().size());
   ASSERT_TRUE(copy->Deserialise(&in, false));
   EXPECT_NE(console.text.find("WARNING! game_load variable mismatch - unpredictable results!"), std::string::npos);
   EXPECT_EQ(copy->FindSlot(0)->val, 3.0);
 
   // Matching counts say nothing.
   console.text.clear();
-  MemoryBuffer again;
+  GrowBuffer again;
   copy->Serialise(&again);
-  MemoryBuffer in2(again.Bytes().data(), again.Bytes().size());
+  ReadBuffer in2(again.Bytes().data(), again.Bytes().size());
   ASSERT_TRUE(copy->Deserialise(&in2, false));
   EXPECT_EQ(console.text, "");
 }
@@ -176,7 +176,7 @@ TEST_F(MotionSaveTest, DamagedRecordsAreRefusedSafely) {
   CInstance* inst = m_room->CreateInstance(0, 0, 0);
   inst->GetPathState();
   RValue_SetReal(inst->FindOrAllocSlot(0), 1);
-  MemoryBuffer b;
+  GrowBuffer b;
   inst->Serialise(&b);
   Retire(inst);
   const std::vector<uint8_t> whole = b.Bytes();
@@ -184,7 +184,7 @@ TEST_F(MotionSaveTest, DamagedRecordsAreRefusedSafely) {
   // reading past the end (a value cut short reads as the value reader's 0).
   CInstance* copy = m_room->CreateInstance(0, 0, 0);
   for (size_t n = 0; n + 12 < whole.size(); n += 4) {
-    MemoryBuffer in(whole.data(), n);
+    ReadBuffer in(whole.data(), n);
     EXPECT_FALSE(copy->Deserialise(&in, false)) << n;
   }
   // A variable count larger than the data left is refused.
@@ -193,7 +193,7 @@ TEST_F(MotionSaveTest, DamagedRecordsAreRefusedSafely) {
   int32_t huge = 0x7FFFFFFF;
   ASSERT_EQ(S32At(bad, countOffset), 1);
   std::memcpy(bad.data() + countOffset, &huge, 4);
-  MemoryBuffer in(bad.data(), bad.size());
+  ReadBuffer in(bad.data(), bad.size());
   EXPECT_FALSE(copy->Deserialise(&in, false));
 }
 

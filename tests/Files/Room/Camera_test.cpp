@@ -23,6 +23,9 @@ namespace {
 // A buffer of 32-bit words for the saved-game record (s32 and f32).
 class WordBuffer : public IBuffer {
  public:
+  WordBuffer() = default;
+  // Buffers are not copied; this test's record is.
+  WordBuffer(const WordBuffer& other) : IBuffer(), words(other.words), pos(other.pos) {}
   int Write(int32_t type, const RValue* value) override {
     uint32_t bits;
     if (type == BUFFER_S32) {

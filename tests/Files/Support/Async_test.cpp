@@ -9,12 +9,13 @@
 #include <thread>
 
 #include "DsTestUtil.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Stubs/BufferStub.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Variable/Variable_OwnerServices.h"
@@ -26,14 +27,14 @@ class AsyncTest : public InstanceFixture {
  protected:
   void SetUp() override {
     InstanceFixture::SetUp();
-    BufferStub_Reset();
+    Buffer_FreeAll();
     AddObject(0, "listener");
   }
   void TearDown() override {
     Async_FreeAll();
     DS_FreeAll();
     Object_FreeEventLists();
-    BufferStub_Reset();
+    Buffer_FreeAll();
     InstanceFixture::TearDown();
   }
   void Build() {
@@ -107,12 +108,15 @@ TEST_F(AsyncTest, OwnedBuffersAreFreedAndSubtypesBelowSixtyOnlyFreeTheirMap) {
   LogTag(59);
   Build();
   const int32_t withBuffer = TaggedMap("buffer");
-  Async_PostEventWithBuffer(withBuffer, 5, 62);
+  const int32_t buffer = Buffer_Create(8, BUFFER_GROW, 1);
+  const int32_t kept = Buffer_Create(8, BUFFER_GROW, 1);
+  Async_PostEventWithBuffer(withBuffer, buffer, 62);
   const int32_t quiet = TaggedMap("quiet");
   Async_PostEvent(quiet, 59);
   Run_HttpRequests();
   EXPECT_EQ(Log(), "buffer");
-  EXPECT_EQ(BufferStub_FreedIndices(), (std::vector<int32_t>{5}));
+  EXPECT_EQ(Buffer_Get(buffer), nullptr);
+  EXPECT_NE(Buffer_Get(kept), nullptr);
   EXPECT_EQ(DS_Map(quiet), nullptr);
   EXPECT_EQ(DS_Map(withBuffer), nullptr);
 }
@@ -214,13 +218,14 @@ TEST_F(AsyncTest, TheEndOfAGameFreesWhatWasNotDelivered) {
   LogTag(62);
   Build();
   const int32_t map = TaggedMap("late");
-  Async_PostEventWithBuffer(map, 3, 62);
+  const int32_t buffer = Buffer_Create(8, BUFFER_FIXED, 1);
+  Async_PostEventWithBuffer(map, buffer, 62);
   auto* busy = new HTTP_REQ_CONTEXT("http://h/", 0, CompleteAsHttp, nullptr, nullptr, true);
   busy->m_status = HTTP_STATUS_SENDING;  // a worker thread holds it
   Async_FreeAll();
   EXPECT_EQ(Async_RequestCount(), 0);
   EXPECT_EQ(DS_Map(map), nullptr);
-  EXPECT_EQ(BufferStub_FreedIndices(), (std::vector<int32_t>{3}));
+  EXPECT_EQ(Buffer_Get(buffer), nullptr);
   Run_HttpRequests();
   EXPECT_EQ(Log(), "");
   delete busy;  // what its worker would do

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Buffer/IBuffer.h"
+#include "support/TestBuffers.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
@@ -90,12 +90,12 @@ TEST_F(VariableTable, GlobalsAndTheirFlagsRoundTripThroughSaveData) {
   Variable_Global_SetByIndex(1, VARIABLE_NO_INDEX, &v);
   RValue_Free(&v);
 
-  MemoryBuffer saved;
+  GrowBuffer saved;
   Variable_Global_Save(&saved);
   Variable_Global_FreeFlags();
   RValue_SetReal(g_GlobalObject->GetSlot(0), 0);
 
-  MemoryBuffer in(saved.Bytes().data(), saved.Bytes().size());
+  ReadBuffer in(saved.Bytes());
   EXPECT_TRUE(Variable_Global_Load(&in));
   RValue r;
   RValue_Init(&r);
@@ -108,13 +108,13 @@ TEST_F(VariableTable, GlobalsAndTheirFlagsRoundTripThroughSaveData) {
 
   // A count that differs from the game's, or a flag length the data cannot hold, is refused.
   Code_Variable_AddGlobalName("added_later");
-  MemoryBuffer again(saved.Bytes().data(), saved.Bytes().size());
+  ReadBuffer again(saved.Bytes());
   {
     ErrorSuppressScope suppress;
     EXPECT_FALSE(Variable_Global_Load(&again));
     EXPECT_STREQ(Error_LastReportText(), "Save game format has changed");
   }
-  MemoryBuffer truncated(saved.Bytes().data(), saved.Bytes().size() - 8);
+  ReadBuffer truncated(saved.Bytes().data(), saved.Bytes().size() - 8);
   Code_Variable_Init(2, 0, 0);
   Code_Variable_AddGlobalName("lives_left");
   Code_Variable_AddGlobalName("title");
