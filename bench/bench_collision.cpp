@@ -19,8 +19,9 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Stubs/SpriteMaskStub.h"
-#include "Files/Stubs/SpriteStub.h"
 
 namespace {
 
@@ -44,12 +45,14 @@ struct World {
     CompiledGame_Attach(&g_game);
     ObjectRegistry_Init();
     InstanceTable_Init();
-    CollisionSprite s;
-    s.bboxRight = s.bboxBottom = 31;
-    s.originX = s.originY = 16;
-    s.frameCount = s.maskCount = 1;
-    SpriteStub_SetCollision(0, s);
-    SpriteStub_Set(0, 1);
+    // One 32 x 32 sprite, origin in the middle, box-level collisions.
+    Sprite_Clear();
+    CSprite* s = Sprite_Data(Sprite_AddEmpty());
+    s->m_width = s->m_height = 32;
+    s->m_bboxRight = s->m_bboxBottom = 31;
+    s->m_xOrigin = s->m_yOrigin = 16;
+    s->m_frameCount = 1;
+    s->m_precise = false;
     auto* o = new CObject(0);
     o->SetName("ball");
     o->m_spriteIndex = 0;
@@ -79,7 +82,7 @@ struct World {
     InstanceTable_Free();
     ObjectRegistry_Free();
     SpriteMaskStub_Clear();
-    SpriteStub_Clear();
+    Sprite_Clear();
     CompiledGame_Detach();
   }
   // One frame of motion: every instance moves by its speed, bouncing off the walls.

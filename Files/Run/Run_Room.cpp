@@ -3,6 +3,7 @@
 // their order; the game's end and the engine's shutdown.
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code.h"
@@ -39,6 +40,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/Sequence_Main.h"
@@ -401,6 +403,8 @@ void Engine_Shutdown() {
     ParticleSystem_FreeAll();
     Script_Free();
     TimeLine_Free();
+    Sprite_Shutdown();
+    Background_Shutdown();
     // The code table's entries (room and instance creation code) go while
     // the data block they may point into is still known.
     Code_Free();

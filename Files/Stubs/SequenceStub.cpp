@@ -1,12 +1,13 @@
-// Stand-in for sequences: the SEQN and ACRV chunks are not read, so no
-// sequence exists and no sequence instance can be made; the player has
-// nothing to play. Tests make sequences exist through SequenceStub.h.
+// Stand-in for sequences: the SEQN and ACRV chunks and the sequences that
+// sprite records embed are not read, so no sequence exists and no sequence
+// instance can be made; the player has nothing to play. Tests make sequences exist through SequenceStub.h.
 #include <map>
 #include <memory>
 
 #include "Files/Stubs/SequenceStub.h"
 #include "Files/Stubs/StandIn.h"
 #include "Files/TimeLine/Sequence_Main.h"
+#include "Files/TimeLine/Sequence_SpriteRecord.h"
 
 // A sequence a test made exist has nothing in it.
 class CSequence {};
@@ -74,6 +75,15 @@ bool AnimCurve_Load(uint8_t*, uint32_t, uint8_t*) { return s_standIn.IgnoreChunk
 // No sequence was read, so none has event scripts to bind.
 bool Sequence_BindEventScripts() { return true; }
 void Sequence_Shutdown() { s_standIn.Missing(); }
+
+// No sequence record is read, so a sprite that embeds one keeps its record's
+// origin.
+CSequence* Sequence_ReadRecord(uint32_t) {
+  s_standIn.Missing();
+  return nullptr;
+}
+void Sequence_GetOrigin(const CSequence*, float* x, float* y) { *x = *y = 0.0f; }
+void Sequence_FreeEmbedded(CSequence*) {}
 
 void SequenceStub_SetCount(int32_t count) { s_sequenceCount = count; }
 void SequenceStub_RefuseInstances(bool refuse) { s_refuse = refuse; }

@@ -1,7 +1,8 @@
-// Stand-in for collision masks: without masks a precise test cannot look at
-// pixels, so every one answers as though the mask filled the bounding box
-// that the caller has already found to be hit.
+// Stand-in for collision masks: no sprite builds masks, so a precise test
+// cannot look at pixels and every one answers as though the mask filled the
+// bounding box that the caller has already found to be hit.
 #include "Files/Sprite/SpriteMask.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Stubs/SpriteMaskStub.h"
 #include "Files/Stubs/StandIn.h"
 
@@ -18,6 +19,19 @@ bool Answer() {
 }
 
 }  // namespace
+
+void CSprite::BuildMasksFromBitmaps() {
+  FreeMasks();
+  s_standIn.Missing();
+}
+
+void CSprite::FreeMasks() {
+  for (int32_t i = 0; m_masks && i < m_maskCount; ++i) delete[] m_masks[i].bits;
+  delete[] m_masks;
+  m_masks = nullptr;
+  m_maskCount = 0;
+  m_masksBuilt = false;
+}
 
 bool SpriteMask_Point(const CollisionSprite*, int32_t, const CollisionBox&, int32_t, int32_t, float, float, float,
                       int32_t, int32_t) {

@@ -9,7 +9,7 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
-#include "Files/Stubs/SpriteStub.h"
+#include "support/AssetFixture.h"
 
 InstanceFixture* InstanceFixture::s_current = nullptr;
 
@@ -67,7 +67,7 @@ void InstanceFixture::TearDown() {
   InstanceList_FreeSnapshots();
   InstanceTable_Free();
   ObjectRegistry_Free();
-  SpriteStub_Clear();
+  SpriteFixture_Clear();
   CompiledGame_Detach();
   g_ErrorSuppress = false;
   g_ErrorRaised = false;

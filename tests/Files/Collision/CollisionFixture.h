@@ -8,7 +8,7 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Object.h"
 #include "Files/Stubs/SpriteMaskStub.h"
-#include "Files/Stubs/SpriteStub.h"
+#include "support/AssetFixture.h"
 #include "Files/Support/Support_DsList.h"
 #include "Files/Support/Support_DsPools.h"
 #include "support/InstanceFixture.h"
@@ -43,12 +43,12 @@ class CollisionFixture : public InstanceFixture {
     g_AllInCollisionTree = false;
     g_CollisionPass = 0;
     SpriteMaskStub_Clear();
-    SpriteStub_Clear();
+    SpriteFixture_Clear();
     DS_FreeAll();
   }
   static void AddSprite(int32_t index, const CollisionSprite& s) {
-    SpriteStub_SetCollision(index, s);
-    SpriteStub_Set(index, s.frameCount);
+    SpriteFixture_SetCollision(index, s);
+    SpriteFixture_Set(index, s.frameCount);
   }
   // An object with a sprite and extra object flags.
   CObject* Obj(int32_t index, const char* name, int32_t flags = 0, int32_t sprite = kSquare, int32_t parent = -1) {

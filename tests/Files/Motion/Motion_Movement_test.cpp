@@ -9,6 +9,7 @@
 #include "Files/Collision/CollisionQueries.h"
 #include "Files/Run/Run_Motion.h"
 #include "Platform/Random.h"
+#include "support/AssetFixture.h"
 #include "support/BuiltinCall.h"
 
 namespace {
@@ -170,7 +171,7 @@ TEST_F(MotionMovementTest, MoveWrap) {
 }
 
 TEST_F(MotionMovementTest, WrapBySpriteGoesByTheScaledSprite) {
-  SpriteStub_SetSize(kSquare, 32, 32);
+  SpriteFixture_SetSize(kSquare, 32, 32);
   CInstance* me = Make(0, -1, 10);
   me->SetHSpeed(-2);
   me->SetImageXScale(2);

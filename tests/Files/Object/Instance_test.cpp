@@ -8,7 +8,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
-#include "Files/Stubs/SpriteStub.h"
+#include "support/AssetFixture.h"
 #include "support/InstanceFixture.h"
 
 namespace {
@@ -81,8 +81,8 @@ TEST_F(InstanceTest, ScaleSettersMarkTheBoxOnlyOnChangeAndTrackPlainDraw) {
 }
 
 TEST_F(InstanceTest, SpriteWithFewerFramesResetsImageIndex) {
-  SpriteStub_Set(1, 10);
-  SpriteStub_Set(2, 3);
+  SpriteFixture_Set(1, 10);
+  SpriteFixture_Set(2, 3);
   CInstance* inst = Make();
   inst->SetSpriteIndex(1);
   inst->SetImageIndex(5.5f);

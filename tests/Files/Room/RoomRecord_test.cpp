@@ -11,8 +11,8 @@
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
+#include "support/AssetFixture.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Stubs/BackgroundStub.h"
 #include "support/RoomTestFile.h"
 
 using datafile::RoomDef;
@@ -28,7 +28,7 @@ class RoomRecordTest : public ::testing::Test {
   void TearDown() override {
     Room_Clear();
     Code_Free();
-    BackgroundStub_Clear();
+    BackgroundFixture_Clear();
     FrameTimer_SetGameSpeed(30);
     FrameTimer_SetFPS(30);
     g_LayerMode = false;
@@ -115,8 +115,8 @@ TEST_F(RoomRecordTest, PhysicsUpdateSpeedIsTheGameSpeedInLayerMode) {
 }
 
 TEST_F(RoomRecordTest, StretchedBackgroundsScaleToTheRoom) {
-  BackgroundStub_Set(1, 200, 100);
-  BackgroundStub_Set(2, 0, 50);
+  BackgroundFixture_Set(1, 200, 100);
+  BackgroundFixture_Set(2, 0, 50);
   RoomDef r = NamedRoom("rm");
   r.width = 640;
   r.height = 480;

@@ -7,8 +7,8 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
-#include "Files/Stubs/SpriteStub.h"
 #include "Platform/Console.h"
+#include "support/AssetFixture.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
 
@@ -330,7 +330,7 @@ TEST_F(RunCommandTest, PositionCommandsTouchOnlyInstancesHoldingThePoint) {
   // The point test needs a mask sprite with frames; the boxes above stand.
   CollisionSprite mask;
   mask.frameCount = 1;
-  SpriteStub_SetCollision(5, mask);
+  SpriteFixture_SetCollision(5, mask);
   hit->m_maskIndex = miss->m_maskIndex = 5;
   ClearLog();
   Command_PositionChange(10, 10, 1, false);
@@ -341,7 +341,7 @@ TEST_F(RunCommandTest, PositionCommandsTouchOnlyInstancesHoldingThePoint) {
   EXPECT_EQ(Log(), "a.destroy a.cleanup");
   EXPECT_TRUE(miss->m_instFlags & INSTANCE_FLAG_DELETED);
   EXPECT_FALSE(hit->m_instFlags & INSTANCE_FLAG_DELETED);
-  SpriteStub_Clear();
+  SpriteFixture_Clear();
 }
 
 TEST_F(RunCommandTest, FormatErrorAndSetSprite) {

@@ -14,10 +14,10 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script.h"
-#include "Files/Stubs/BackgroundStub.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
+#include "support/AssetFixture.h"
 #include "support/CaptureConsole.h"
 #include "support/RoomTestFile.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
@@ -63,10 +63,10 @@ TEST_F(GlobalVars, BackgroundsAreTheRunningRoomsEntries) {
   SetReal(m_self, "background_index", 3.4, 2);
   EXPECT_EQ(m_room->m_backgrounds[2]->index, 3);
   EXPECT_EQ(GetReal(m_self, "background_width", 2), 0.0);  // no such asset yet
-  BackgroundStub_Set(3, 64, 32);
+  BackgroundFixture_Set(3, 64, 32);
   EXPECT_EQ(GetReal(m_self, "background_width", 2), 64.0);
   EXPECT_EQ(GetReal(m_self, "background_height", 2), 32.0);
-  BackgroundStub_Clear();
+  BackgroundFixture_Clear();
   SetReal(m_self, "background_alpha", 0.1, 5);
   EXPECT_EQ(m_room->m_backgrounds[5]->alpha, 0.1f);
   SetReal(m_self, "background_color", 255);

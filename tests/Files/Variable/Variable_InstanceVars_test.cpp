@@ -3,7 +3,7 @@
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Deferred.h"
-#include "Files/Stubs/SpriteStub.h"
+#include "support/AssetFixture.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
 
 namespace {
@@ -119,7 +119,7 @@ TEST_F(InstanceVars, ReadOnlyIdentityAndSprites) {
   EXPECT_EQ(GetReal(m_inst, "object_index"), 0.0);
   EXPECT_EQ(ReportOf([&] { SetReal(m_inst, "object_index", 3); }), "unable to set built in variable object_index\n");
   EXPECT_EQ(GetReal(m_inst, "sprite_width"), 0.0);  // no sprite
-  SpriteStub_Set(4, 6);
+  SpriteFixture_Set(4, 6);
   SetReal(m_inst, "sprite_index", 4);
   EXPECT_EQ(GetReal(m_inst, "sprite_index"), 4.0);
   EXPECT_EQ(GetReal(m_inst, "image_number"), 6.0);

@@ -11,7 +11,7 @@
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Stubs/BackgroundStub.h"
+#include "support/AssetFixture.h"
 #include "support/RoomTestFile.h"
 #include "tools/datafile/RoomChunk.h"
 
@@ -29,7 +29,7 @@ class RoomChunkTest : public ::testing::Test {
   void TearDown() override {
     Room_Clear();
     Code_Free();
-    BackgroundStub_Clear();
+    BackgroundFixture_Clear();
   }
   RoomTestFile file;
 };
