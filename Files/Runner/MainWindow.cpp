@@ -27,8 +27,6 @@ int s_createdHeight = 0;
 bool s_sizing = false;
 bool s_skipNextSize = true;
 int s_captureCount = 0;
-int s_mouseX = 0;
-int s_mouseY = 0;
 
 int64_t Default(const WindowMessage& m) { return PlatformWindow_DefaultProc(m); }
 
@@ -158,8 +156,8 @@ int MainWindow_CursorKind() { return Window_GetCursor(); }
 int MainWindow_CaptureCount() { return s_captureCount; }
 
 void MainWindow_GetMousePosition(int* x, int* y) {
-  if (x) *x = s_mouseX;
-  if (y) *y = s_mouseY;
+  if (x) *x = IO_GetWindowMouseX(0);
+  if (y) *y = IO_GetWindowMouseY(0);
 }
 
 int64_t MainWindow_WndProc(const WindowMessage& m) {
@@ -230,9 +228,7 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
     case WM_MBUTTONUP:
     case WM_NCMBUTTONUP: MouseUp(3, m.lParam); return Default(m);
     case WM_MOUSEMOVE:
-      s_mouseX = LParamX(m.lParam);
-      s_mouseY = LParamY(m.lParam);
-      IO_OnMouseMove(s_mouseX, s_mouseY);
+      IO_OnMouseMove(LParamX(m.lParam), LParamY(m.lParam));
       return Default(m);
     case WM_MOUSEWHEEL:
       return MouseWheel(m);
