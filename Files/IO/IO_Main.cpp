@@ -469,4 +469,8 @@ void IO_ApplyRecord(const uint8_t* record) {
   s_frame.screenY = ReadLittle32(p), p += 4;
   s_frame.windowX = ReadLittle32(p), p += 4;
   s_frame.windowY = ReadLittle32(p);
+  // The mouse device follows the recorded cursor, so that positions of clicks
+  // play back too.
+  s_frame.deviceX[0] = s_frame.windowX;
+  s_frame.deviceY[0] = s_frame.windowY;
 }

@@ -93,7 +93,8 @@ void IO_ClearLastButton();
 // Recording and playback of the frame state: one record per frame.
 constexpr int IO_RECORD_SIZE = 5086;
 // Encodes the frame state as one record, and applies one (every field; the
-// text is terminated and its length counted again).
+// text is terminated and its length counted again; mouse device 0 takes the
+// recorded window cursor).
 void IO_EncodeRecord(uint8_t* out);
 void IO_ApplyRecord(const uint8_t* record);
 

@@ -363,13 +363,14 @@ TEST_F(InputTest, RecordingWritesOneRecordPerFrameAndPlaybackReproducesIt) {
   auto snapshot = [] {
     return std::vector<int>{IO_KeyHeld('A'), IO_KeyPressed('A'), IO_KeyReleased('A'), IO_MouseCheckButton(1, 0),
                             IO_MouseCheckButtonPressed(1, 0), IO_MouseWheelDown(0), IO_GetCurrentKey(),
-                            IO_GetLastChar()};
+                            IO_GetLastChar(), IO_GetWindowMouseX(0), IO_GetWindowMouseY(0)};
   };
   KeyDown('A');
   Frame();
   seen.push_back(snapshot());
   Char('x');
-  ButtonDown(1);
+  Move(33, -7);
+  ButtonDown(1, 33, -7);
   Wheel(-WHEEL_DELTA);
   Frame();
   seen.push_back(snapshot());
@@ -387,6 +388,7 @@ TEST_F(InputTest, RecordingWritesOneRecordPerFrameAndPlaybackReproducesIt) {
   ASSERT_TRUE(IO_PlaybackActive());
   for (size_t i = 0; i < seen.size(); i++) {
     KeyDown('Z');
+    Move(500, 500);
     Frame();
     EXPECT_EQ(snapshot(), seen[i]) << "frame " << i;
     EXPECT_FALSE(IO_KeyHeld('Z'));
