@@ -346,8 +346,9 @@ TEST_F(InputTest, JoysticksThroughTheSystem) {
   EXPECT_EQ(Call("joystick_pov", {1}), -1.0);  // hat centred
   stick.SetHat(SDL_HAT_RIGHT);
   EXPECT_EQ(Call("joystick_pov", {1}), 90.0);
-  const RValue name = CallBuiltinWithReals("joystick_name", nullptr, nullptr, {1});
+  RValue name = CallBuiltinWithReals("joystick_name", nullptr, nullptr, {1});
   EXPECT_EQ(name.Kind(), VALUE_STRING);
+  RValue_Free(&name);
   stick.Detach();
   EXPECT_EQ(Call("joystick_direction", {0}), 101.0);
 }
