@@ -35,10 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IO_Update();
     const std::string text = IO_GetKeyboardString();
     if (text.size() > 4 * 1024) std::abort();
-    for (int32_t k = 0; k < 256; k++) (void)(IO_KeyHeld(k) + IO_KeyPressed(k) + IO_KeyReleased(k));
+    uint32_t sink = 0;
+    for (int32_t k = 0; k < 256; k++) sink ^= uint32_t(IO_KeyHeld(k) | IO_KeyPressed(k) | IO_KeyReleased(k));
     for (int32_t d = 0; d < 10; d++)
-      for (int32_t b = 1; b <= 3; b++) (void)IO_MouseCheckButton(b, d);
-    (void)(IO_GetCurrentKey() + IO_GetLastKey() + IO_GetLastChar() + IO_GetMouseButton(0));
+      for (int32_t b = 1; b <= 3; b++) sink ^= uint32_t(IO_MouseCheckButton(b, d));
+    sink ^= uint32_t(IO_GetCurrentKey()) ^ uint32_t(IO_GetLastKey()) ^ uint32_t(IO_GetLastChar()) ^
+            uint32_t(IO_GetMouseButton(0)) ^ uint32_t(IO_GetWindowMouseX(0));
+    volatile uint32_t keep = sink;
+    (void)keep;
   }
   IO_Shutdown();
   IO_Clear();

@@ -8,5 +8,5 @@ constinit StandIn s_standIn("Virtual keys");
 }  // namespace
 
 void IO_UpdateVirtualKeys() {}
-void IO_DrawVirtualKeys() {}
+void IO_DrawVirtualKeys() { s_standIn.Missing(); }
 void IO_VirtualKey_ClearAll() { s_standIn.Missing(); }
