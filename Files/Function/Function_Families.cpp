@@ -1,5 +1,6 @@
 #include "Files/Function/Function_Families.h"
 
+#include "Files/IO/IO_Functions.h"
 #include "Platform/Console.h"
 
 void InitTSLFunctions() {
@@ -19,6 +20,7 @@ void InitTSLFunctions() {
   Function_Resource_Register();
   g_LoaderConsole->Output("Interaction..");
   InitInteractionFunctions();
+  IO_RegisterFunctions();
   g_LoaderConsole->Output("3D..");
   D3D_RegisterFunctions();
   g_LoaderConsole->Output("Particle..");

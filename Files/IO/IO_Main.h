@@ -17,27 +17,38 @@ void IO_Shutdown();
 // Takes the pointer-record block (128 records of five 32-bit words) for the next update.
 void IO_SetPointerRecords(const int32_t* block);
 
-// Virtual keys: drawn each frame, cleared when the room ends.
+// Virtual keys: their presses join each update, they are drawn each frame and
+// cleared when the room ends.
+void IO_UpdateVirtualKeys();
 void IO_DrawVirtualKeys();
 void IO_VirtualKey_ClearAll();
 
-// Window-message entry points.
-void IO_OnKeyDown(int key, int modifiers, bool repeat);
-void IO_OnKeyUp(int key, int modifiers);
+// Window-message entry points: they write the pending copy, which the next
+// IO_Update folds into the frame state. Keys pass through the key map.
+void IO_OnKeyDown(int key, bool repeat);
+void IO_OnKeyUp(int key);
 void IO_OnChar(int character);
 void IO_OnMouseDown(int button, int x, int y);
 void IO_OnMouseUp(int button, int x, int y);
-// *handled is set when input took the wheel message.
-void IO_OnMouseWheelUp(int mask, int x, int y, bool* handled);
-void IO_OnMouseWheelDown(int mask, int x, int y, bool* handled);
+void IO_OnMouseWheelUp();
+void IO_OnMouseWheelDown();
+// The cursor in client coordinates, from the last mouse-move message.
+void IO_OnMouseMove(int x, int y);
 
 // Keys 0-255: held, pressed this frame, released this frame; the "any key"
-// held and pressed flags.
+// held and pressed flags (any of the 256 key flags).
 bool IO_KeyHeld(int32_t key);
 bool IO_KeyPressed(int32_t key);
 bool IO_KeyReleased(int32_t key);
 bool IO_AnyKeyHeld();
 bool IO_AnyKeyPressed();
+
+// Clears a key's three flags in the frame state and the pending copy.
+void IO_ClearKey(int32_t key);
+// The key map: a key above 255 maps to itself and cannot be set.
+int32_t IO_GetKeyMap(int32_t key);
+void IO_SetKeyMap(int32_t key, int32_t mapped);
+void IO_InitKeyMap();
 
 // Mouse buttons 1-3 (left, right, middle) of a device 0-9.
 bool IO_MouseCheckButton(int32_t button, int32_t device);
@@ -45,6 +56,11 @@ bool IO_MouseCheckButtonPressed(int32_t button, int32_t device);
 bool IO_MouseCheckButtonReleased(int32_t button, int32_t device);
 bool IO_MouseWheelUp(int32_t device);
 bool IO_MouseWheelDown(int32_t device);
+// Clears a button's flags (device 0 also in the pending copy).
+void IO_ClearMouseButton(int32_t button, int32_t device);
+// The device's position in client (window) coordinates; 0 outside 0..9.
+int32_t IO_GetWindowMouseX(int32_t device);
+int32_t IO_GetWindowMouseY(int32_t device);
 // The mouse position of the device in room coordinates.
 int32_t IO_GetMouseX(int32_t device);
 int32_t IO_GetMouseY(int32_t device);
@@ -66,6 +82,21 @@ int32_t IO_GetLastChar();
 void IO_SetLastChar(int32_t character);
 const char* IO_GetKeyboardString();              // UTF-8
 void IO_SetKeyboardString(const char* text);     // at most 1024 characters kept
+
+// What keyboard_wait and mouse_wait watch: the pending last key and the
+// pending last button of device 0.
+int32_t IO_PendingLastKey();
+int32_t IO_PendingLastButton();
+// Device 0's last button := 0 in both copies (mouse_wait).
+void IO_ClearLastButton();
+
+// Recording and playback of the frame state: one record per frame.
+constexpr int IO_RECORD_SIZE = 5086;
+// Encodes the frame state as one record, and applies one (every field; the
+// text is terminated and its length counted again; mouse device 0 takes the
+// recorded window cursor).
+void IO_EncodeRecord(uint8_t* out);
+void IO_ApplyRecord(const uint8_t* record);
 
 // Legacy joysticks 0 and 1: false when the joystick does not answer; axes
 // 0-65535, buttons a bit mask (bit 0 is button 1).

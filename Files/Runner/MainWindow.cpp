@@ -27,8 +27,6 @@ int s_createdHeight = 0;
 bool s_sizing = false;
 bool s_skipNextSize = true;
 int s_captureCount = 0;
-int s_mouseX = 0;
-int s_mouseY = 0;
 
 int64_t Default(const WindowMessage& m) { return PlatformWindow_DefaultProc(m); }
 
@@ -57,12 +55,11 @@ void MouseUp(int button, int64_t lParam) {
 // Key messages: Alt and Ctrl report the generic key, then the left or right one.
 int64_t KeyMessage(const WindowMessage& m, bool down) {
   const int vk = int(m.wParam & 0xFF);
-  const int mask = PlatformWindow_ModifierMask();
   const bool repeat = (m.lParam & KEY_PREVIOUS_DOWN) != 0;
   const bool extended = (m.lParam & KEY_EXTENDED) != 0;
   auto report = [&](int key) {
-    if (down) IO_OnKeyDown(key, mask, repeat);
-    else IO_OnKeyUp(key, mask);
+    if (down) IO_OnKeyDown(key, repeat);
+    else IO_OnKeyUp(key);
   };
   if (vk == VK_MENU || vk == VK_CONTROL) {
     report(vk);
@@ -80,19 +77,10 @@ int64_t KeyMessage(const WindowMessage& m, bool down) {
 }
 
 int64_t MouseWheel(const WindowMessage& m) {
-  const uint64_t keys = m.wParam & 0xFFFF;
-  int mask = 0;
-  if (keys & MK_SHIFT) mask |= 1;
-  if (PlatformWindow_KeyDown(VK_MENU)) mask |= 2;
-  if (keys & MK_CONTROL) mask |= 4;
-  if (keys & MK_LBUTTON) mask |= 8;
-  if (keys & MK_RBUTTON) mask |= 16;
-  if (keys & MK_MBUTTON) mask |= 32;
   const int delta = int16_t(uint16_t((m.wParam >> 16) & 0xFFFF));
-  bool handled = false;
-  if (delta > 0) IO_OnMouseWheelUp(mask, LParamX(m.lParam), LParamY(m.lParam), &handled);
-  else if (delta < 0) IO_OnMouseWheelDown(mask, LParamX(m.lParam), LParamY(m.lParam), &handled);
-  return handled ? 0 : 1;
+  if (delta > 0) IO_OnMouseWheelUp();
+  else if (delta < 0) IO_OnMouseWheelDown();
+  return 0;
 }
 
 }  // namespace
@@ -168,8 +156,8 @@ int MainWindow_CursorKind() { return Window_GetCursor(); }
 int MainWindow_CaptureCount() { return s_captureCount; }
 
 void MainWindow_GetMousePosition(int* x, int* y) {
-  if (x) *x = s_mouseX;
-  if (y) *y = s_mouseY;
+  if (x) *x = IO_GetWindowMouseX(0);
+  if (y) *y = IO_GetWindowMouseY(0);
 }
 
 int64_t MainWindow_WndProc(const WindowMessage& m) {
@@ -240,8 +228,7 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
     case WM_MBUTTONUP:
     case WM_NCMBUTTONUP: MouseUp(3, m.lParam); return Default(m);
     case WM_MOUSEMOVE:
-      s_mouseX = LParamX(m.lParam);
-      s_mouseY = LParamY(m.lParam);
+      IO_OnMouseMove(LParamX(m.lParam), LParamY(m.lParam));
       return Default(m);
     case WM_MOUSEWHEEL:
       return MouseWheel(m);

@@ -35,7 +35,7 @@ int64_t MainWindow_WndProc(const WindowMessage& message);
 int MainWindow_CursorKind();
 // Mouse buttons held inside a capture.
 int MainWindow_CaptureCount();
-// The last mouse position the window saw.
+// Mouse device 0's client position as the last input update took it.
 void MainWindow_GetMousePosition(int* x, int* y);
 
 // The message pump: dispatches every waiting message (main thread only); a

@@ -140,7 +140,6 @@ TEST_F(QuboTest, RowsOfServicesNotBuiltReportThemselvesMissing) {
       {"os_get_config", "os_get_config: not available in this build (Operating-system services)"},
       {"Qubo_GetConfig", "Qubo_GetConfig: not available in this build (Operating-system services)"},
       {"md5_string_utf8", "md5_string_utf8: not available in this build (Platform service built-ins)"},
-      {"device_mouse_x", "device_mouse_x: not available in this build (Input)"},
   };
   for (const Case& c : cases) {
     g_ErrorRaised = false;

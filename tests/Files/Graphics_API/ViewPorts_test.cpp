@@ -8,6 +8,7 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/ViewPorts.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Runner/MainWindow.h"
 #include "Platform/EngineSettings.h"
@@ -212,6 +213,7 @@ TEST_F(ViewPorts, SlotsThatCannotMapLeaveTheOutputs) {
   EXPECT_EQ(View_GetPort(32), nullptr);
   // The mouse through a slot that cannot map: its window position.
   MainWindow_WndProc(WindowMessage{WM_MOUSEMOVE, 0, MakeLParam(30, 40)});
+  IO_Update();  // the frame takes the cursor
   EXPECT_EQ(View_WindowMouseX(5), 30);
   EXPECT_EQ(View_WindowMouseY(5), 40);
   View(1, 0, 0, 320, 240, 100, 200, 640, 480);

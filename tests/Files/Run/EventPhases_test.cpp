@@ -14,10 +14,18 @@
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Stubs/InputStub.h"
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
+#include "Linux/Input/LegacyJoystick.h"
+#include "Linux/Window/NullWindow.h"
+#include "Linux/Window/PlatformWindow.h"
 #include "Platform/EngineSettings.h"
+#include "support/InputMessages.h"
+#include "support/VirtualJoystick.h"
+
+using namespace input_messages;
 
 namespace {
 
@@ -25,7 +33,11 @@ class EventPhasesTest : public CollisionFixture {
  protected:
   void SetUp() override {
     CollisionFixture::SetUp();
-    InputStub_Reset();
+    ASSERT_TRUE(PlatformWindow_Create("", 0, 0, 640, 480, 0));
+    g_GR.backBufferWidth = g_GR.currentWidth = 640;
+    g_GR.backBufferHeight = g_GR.currentHeight = 480;
+    IO_Clear();
+    IO_InitKeyMap();
     Run_ResetJoystickPhase();
     g_GameOptionFlags2 = 0;
     g_LayerMode = false;
@@ -35,8 +47,12 @@ class EventPhasesTest : public CollisionFixture {
   }
   void TearDown() override {
     Object_FreeEventLists();
-    InputStub_Reset();
+    IO_Clear();
+    Frame();
     Run_ResetJoystickPhase();
+    LegacyJoystick_Shutdown();
+    PlatformWindow_Destroy();
+    g_GR = GR_DeviceState{};
     g_GameOptionFlags2 = -1;
     CollisionFixture::TearDown();
   }
@@ -44,6 +60,7 @@ class EventPhasesTest : public CollisionFixture {
     Link();
     Object_RebuildEventLists();
   }
+  NullWindowScope m_window;
   std::vector<int32_t> Listed(int32_t type, int32_t subtype) {
     const int32_t* o = EventList_Objects(type, subtype);
     return std::vector<int32_t>(o, o + EventList_Count(type, subtype));
@@ -77,8 +94,8 @@ TEST_F(EventPhasesTest, ListsHoldObjectsInIndexOrderWithInheritedEvents) {
 
   // The keyboard phase looks at code 186 but no object is listed for it.
   ClearLog();
-  g_InputStub.keyHeld[186] = true;
-  g_InputStub.keyPressed[186] = true;
+  KeyDown(186);
+  Frame();
   Make(1, 0, 0);
   Run_KeyboardEvents();
   EXPECT_EQ(Log(), "");
@@ -215,19 +232,29 @@ TEST_F(EventPhasesTest, KeyboardHeldPressedReleasedAndTheAnyKeyEvents) {
   Run_KeyboardEvents();
   EXPECT_EQ(Log(), "k0:0 p0:0 r0:0");
   ClearLog();
-  g_InputStub.keyPressed[65] = true;  // pressed this frame, not yet counted as held
-  g_InputStub.keyReleased[66] = true;
+  // A tap of A between two frames: pressed and released, never held; B goes up.
+  KeyDown(66);
+  Frame();
   Run_KeyboardEvents();
-  EXPECT_EQ(Log(), "k65:0 p65:0 r66:0 k1:0 p1:0 r1:0");
   ClearLog();
-  InputStub_EndFrame();
-  g_InputStub.keyHeld[65] = true;
+  KeyDown(65);
+  KeyUp(65);
+  KeyUp(66);
+  Frame();
+  Run_KeyboardEvents();
+  EXPECT_EQ(Log(), "k65:0 p65:0 r65:0 r66:0 k1:0 p1:0 r1:0");
+  ClearLog();
+  KeyDown(65);
+  Frame();
+  Frame();  // held from the frame before: no new press
   Run_KeyboardEvents();
   EXPECT_EQ(Log(), "k65:0 k1:0 p0:0 r0:0");
   ClearLog();
-  // The input system's own any-key flag alone gives the any-key event.
-  InputStub_Reset();
-  g_InputStub.anyKeyHeld = true;
+  // A key with no event of its own still makes the any-key event.
+  IO_Clear();
+  KeyDown(90);
+  Frame();
+  Frame();
   Run_KeyboardEvents();
   EXPECT_EQ(Log(), "k1:0 p0:0 r0:0");
 }
@@ -239,40 +266,37 @@ TEST_F(EventPhasesTest, LeftPressOverAnInstanceGivesHeldThenPressEventsInOrder) 
   Build();
   Make(0, 100, 100);  // under the mouse
   Make(0, 300, 300);  // elsewhere
-  g_InputStub.mouseX = 105;
-  g_InputStub.mouseY = 95;
+  Move(105, 95);
+  Frame();
 
   Run_MouseEvents();
   EXPECT_EQ(Log(), "m3:0");  // no button: No Button of the instance under the mouse
   ClearLog();
 
-  g_InputStub.buttonPressed[1] = true;
-  g_InputStub.buttonHeld[1] = true;
+  ButtonDown(1, 105, 95);
+  Frame();
   Run_MouseEvents();
   EXPECT_EQ(Log(), "m0:0 m50:0 m50:1 m4:0 m12:0 m12:1 m53:0 m53:1");
   ClearLog();
 
-  InputStub_EndFrame();
-  g_InputStub.buttonHeld[1] = false;
-  g_InputStub.buttonReleased[1] = true;
-  g_InputStub.wheelDown = true;
+  ButtonUp(1, 105, 95);
+  Wheel(-WHEEL_DELTA);
+  Frame();
   Run_MouseEvents();
   EXPECT_EQ(Log(), "m3:0 m7:0 m13:0 m13:1 m56:0 m56:1 m61:0 m61:1");
   ClearLog();
 
   // In layer mode the held events come after the press events.
   g_LayerMode = true;
-  InputStub_Reset();
-  g_InputStub.mouseX = 105;
-  g_InputStub.mouseY = 95;
-  g_InputStub.buttonPressed[1] = true;
+  ButtonDown(1, 105, 95);
+  Frame();
   Run_MouseEvents();
   g_LayerMode = false;
   EXPECT_EQ(Log(), "m4:0 m12:0 m12:1 m53:0 m53:1 m0:0 m50:0 m50:1");
   ClearLog();
 
   // Nothing while the window is not shown.
-  g_InputStub.windowVisible = false;
+  PlatformWindow_Destroy();
   Run_MouseEvents();
   EXPECT_EQ(Log(), "");
 }
@@ -282,8 +306,8 @@ TEST_F(EventPhasesTest, MouseEnterAndLeave) {
   OnId(0, EVENT_MOUSE, 10, "enter");
   OnId(0, EVENT_MOUSE, 11, "leave");
   Build();
-  g_InputStub.mouseX = 50;
-  g_InputStub.mouseY = 50;
+  Move(50, 50);
+  Frame();
   Run_MouseEvents();
   CInstance* inst = Make(0, 50, 50);  // appears under the resting mouse
   EXPECT_EQ(inst->m_reserved16, 2);
@@ -292,7 +316,8 @@ TEST_F(EventPhasesTest, MouseEnterAndLeave) {
   ClearLog();
   Run_MouseEvents();
   EXPECT_EQ(Log(), "");
-  g_InputStub.mouseX = 200;
+  Move(200, 50);
+  Frame();
   Run_MouseEvents();
   EXPECT_EQ(Log(), "leave:0");
   ClearLog();
@@ -305,12 +330,15 @@ TEST_F(EventPhasesTest, JoystickDirectionsAndButtons) {
   for (int32_t s = 16; s <= 43; s++) OnId(0, EVENT_MOUSE, s, "j" + std::to_string(s));
   Build();
   Make(0, 0, 0);
-  g_JoystickStub[0] = {true, 32768, 32768, 1u << 1};  // button 2 held, stick centred
+  VirtualJoystick first;
+  ASSERT_TRUE(first.Ok());
+  first.Set(32768, 32768, 1u << 1);  // button 2 held, stick centred
   Run_JoystickEvents();
   EXPECT_EQ(Log(), "j22:0");
   ClearLog();
-  g_JoystickStub[0] = {true, 100, 60000, 1u << 7};
-  g_JoystickStub[1] = {true, 50000, 10000, 1u};  // not polled: connections were noted once
+  first.Set(100, 60000, 1u << 7);
+  VirtualJoystick second;
+  second.Set(50000, 10000, 1u);  // not polled: connections were noted once
   Run_JoystickEvents();
   EXPECT_EQ(Log(), "j16:0 j19:0 j28:0");
   ClearLog();
@@ -318,7 +346,8 @@ TEST_F(EventPhasesTest, JoystickDirectionsAndButtons) {
   Run_JoystickEvents();
   EXPECT_EQ(Log(), "j16:0 j19:0 j28:0 j32:0 j33:0 j36:0");
   ClearLog();
-  g_JoystickStub[0].connected = g_JoystickStub[1].connected = false;
+  second.Detach();
+  first.Detach();
   Run_JoystickDeviceChange();
   Run_JoystickEvents();
   EXPECT_EQ(Log(), "");

@@ -11,7 +11,7 @@
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
-#include "Files/Stubs/InputStub.h"
+#include "Files/IO/IO_Main.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Linux/Window/WindowHandle.h"
@@ -26,7 +26,9 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(MainWindow_Create(320, 240, GAME_OPTION_SHOW_CURSOR | GAME_OPTION_RESIZABLE, "Window Test"));
     PlatformWindow_DiscardMessages();
     PlatformWindow_ClearKeyState();
-    InputStub_ClearCalls();
+    IO_Clear();
+    IO_InitKeyMap();
+    IO_Update();  // past the first update, which seeds the pending copy from the frame
     g_Running = 1;
     g_WindowClosed = 0;
     g_LaunchedGame = 0;
@@ -71,10 +73,16 @@ class MainWindowTest : public ::testing::Test {
     e.window.data2 = b;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
-  static std::vector<InputStubCall> Pump() {
-    InputStub_ClearCalls();
+  // The waiting events become messages, and the next frame sees them.
+  static void Pump() {
     Win32_ProcessMessages();
-    return InputStub_Calls();
+    IO_Update();
+  }
+  static std::vector<int> HeldKeys() {
+    std::vector<int> held;
+    for (int k = 0; k < 256; k++)
+      if (IO_KeyHeld(k)) held.push_back(k);
+    return held;
   }
 };
 
@@ -123,101 +131,103 @@ TEST_F(MainWindowTest, LargeWindowShrinksToTheScreen) {
   EXPECT_EQ(h, sh);
 }
 
-TEST_F(MainWindowTest, KeysReachTheHandlersAsVirtualKeys) {
+TEST_F(MainWindowTest, KeysReachInputAsVirtualKeys) {
   Key(true, SDLK_LEFT, SDL_SCANCODE_LEFT);
   Key(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
   Key(true, SDLK_RCTRL, SDL_SCANCODE_RCTRL, KMOD_LCTRL);
   Key(false, SDLK_RCTRL, SDL_SCANCODE_RCTRL, KMOD_LCTRL);
   Key(true, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LCTRL);
   Key(true, SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL | KMOD_LSHIFT);
-  auto calls = Pump();
-  struct Expect {
-    InputStubKind kind;
-    int a, b;
-  };
-  const Expect expected[] = {
-      {INPUT_KEY_DOWN, 37, 0},   // Left
-      {INPUT_KEY_DOWN, 17, 4},   // Ctrl, then the left Ctrl
-      {INPUT_KEY_DOWN, 162, 4},
-      {INPUT_KEY_DOWN, 17, 4},   // right Ctrl
-      {INPUT_KEY_DOWN, 163, 4},
-      {INPUT_KEY_UP, 17, 4},     // the left one is still held
-      {INPUT_KEY_UP, 163, 4},
-      {INPUT_KEY_DOWN, 16, 5},   // Shift with Ctrl held
-      {INPUT_KEY_DOWN, 'C', 5},
-      {INPUT_CHAR, 3, 0},        // Ctrl+C types 3
-  };
-  ASSERT_EQ(calls.size(), std::size(expected));
-  for (size_t i = 0; i < calls.size(); ++i) {
-    EXPECT_EQ(calls[i].kind, expected[i].kind) << i;
-    EXPECT_EQ(calls[i].a, expected[i].a) << i;
-    EXPECT_EQ(calls[i].b, expected[i].b) << i;
-  }
+  Pump();
+  // Ctrl splits into the generic and the left or right key (the right one's
+  // release lets the generic key go too); the left shift key is polled in the
+  // same frame as Shift's message.
+  EXPECT_EQ(HeldKeys(), (std::vector<int>{16, 37, 'C', 160, 162}));
+  EXPECT_TRUE(IO_KeyPressed(163));
+  EXPECT_TRUE(IO_KeyReleased(163));
+  EXPECT_TRUE(IO_KeyPressed(16));
+  EXPECT_TRUE(IO_KeyPressed(160));
+  EXPECT_EQ(IO_GetCurrentKey(), 'C');
+  EXPECT_EQ(IO_GetLastChar(), 3);  // Ctrl+C types 3, which is not text
+  EXPECT_STREQ(IO_GetKeyboardString(), "");
 }
 
-TEST_F(MainWindowTest, TextAndControlCharactersReachTheCharHandler) {
+TEST_F(MainWindowTest, TextAndControlCharactersReachKeyboardString) {
   Key(true, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+  Pump();
+  EXPECT_EQ(IO_GetLastChar(), 8);  // backspace on the empty text
   SDL_Event t{};
   t.type = SDL_TEXTINPUT;
   SDL_strlcpy(t.text.text, "h\xC3\xA9", sizeof t.text.text);
   ASSERT_EQ(SDL_PushEvent(&t), 1);
-  std::vector<int> chars;
-  for (const auto& c : Pump())
-    if (c.kind == INPUT_CHAR) chars.push_back(c.a);
-  EXPECT_EQ(chars, (std::vector<int>{8, 'h', 0xE9}));
+  Pump();
+  EXPECT_STREQ(IO_GetKeyboardString(), "h\xC3\xA9");
+  EXPECT_EQ(IO_GetLastChar(), 0xE9);
 }
 
 TEST_F(MainWindowTest, MouseButtonsCaptureAndReportUpOutside) {
   Button(true, SDL_BUTTON_LEFT, 10, 20);
   Button(true, SDL_BUTTON_RIGHT, 11, 21);
   Button(true, SDL_BUTTON_MIDDLE, 12, 22);
-  auto down = Pump();
-  ASSERT_EQ(down.size(), 3u);
-  EXPECT_EQ(down[0].kind, INPUT_MOUSE_DOWN);
-  EXPECT_EQ(down[0].a, 1);
-  EXPECT_EQ(down[0].b, 10);
-  EXPECT_EQ(down[0].c, 20);
-  EXPECT_EQ(down[1].a, 2);
-  EXPECT_EQ(down[2].a, 3);
+  Win32_ProcessMessages();
+  // The left button puts pointer record 0 down where it was pressed.
+  EXPECT_NE(g_PointerRecords[0][0] & int32_t(0x80000000u), 0);
+  EXPECT_EQ(g_PointerRecords[0][1], 10);
+  EXPECT_EQ(g_PointerRecords[0][2], 20);
+  IO_Update();
+  for (int b = 1; b <= 3; b++) {
+    EXPECT_TRUE(IO_MouseCheckButton(b, 0)) << b;
+    EXPECT_TRUE(IO_MouseCheckButtonPressed(b, 0)) << b;
+  }
+  EXPECT_EQ(IO_GetMouseButton(0), 3);
+  EXPECT_EQ(IO_GetLastButton(0), 3);
   EXPECT_EQ(MainWindow_CaptureCount(), 3);
 
   Button(false, SDL_BUTTON_LEFT, -40, 900);  // released outside the window
   Button(false, SDL_BUTTON_RIGHT, 0, 0);
   Button(false, SDL_BUTTON_MIDDLE, 0, 0);
   Button(false, SDL_BUTTON_MIDDLE, 0, 0);    // an extra release keeps the count at 0
-  auto up = Pump();
-  ASSERT_EQ(up.size(), 4u);
-  EXPECT_EQ(up[0].kind, INPUT_MOUSE_UP);
-  EXPECT_EQ(up[0].a, 1);
-  EXPECT_EQ(up[0].b, -40);
-  EXPECT_EQ(up[0].c, 900);
+  Win32_ProcessMessages();
+  EXPECT_EQ(g_PointerRecords[0][0], 0);
+  EXPECT_EQ(g_PointerRecords[0][1], -40);  // signed coordinates
+  EXPECT_EQ(g_PointerRecords[0][2], 900);
+  IO_Update();
+  for (int b = 1; b <= 3; b++) {
+    EXPECT_FALSE(IO_MouseCheckButton(b, 0)) << b;
+    EXPECT_TRUE(IO_MouseCheckButtonReleased(b, 0)) << b;
+  }
+  EXPECT_EQ(IO_GetMouseButton(0), 0);
   EXPECT_EQ(MainWindow_CaptureCount(), 0);
 }
 
-TEST_F(MainWindowTest, WheelReportsDirectionAndMask) {
-  Key(true, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT);
-  Button(true, SDL_BUTTON_RIGHT, 5, 5);
+TEST_F(MainWindowTest, WheelTurnsReachTheFrameBothWays) {
   Wheel(2);
-  Wheel(-1);
   Wheel(0);  // no message
-  std::vector<InputStubCall> wheels;
-  for (const auto& c : Pump())
-    if (c.kind == INPUT_WHEEL_UP || c.kind == INPUT_WHEEL_DOWN) wheels.push_back(c);
-  ASSERT_EQ(wheels.size(), 2u);
-  EXPECT_EQ(wheels[0].kind, INPUT_WHEEL_UP);
-  EXPECT_EQ(wheels[0].a, 1 | 16);  // Shift, right button
-  EXPECT_EQ(wheels[1].kind, INPUT_WHEEL_DOWN);
+  Pump();
+  EXPECT_TRUE(IO_MouseWheelUp(0));
+  EXPECT_FALSE(IO_MouseWheelDown(0));
+  Wheel(-1);
+  Pump();
+  EXPECT_FALSE(IO_MouseWheelUp(0));
+  EXPECT_TRUE(IO_MouseWheelDown(0));
+  Pump();
+  EXPECT_FALSE(IO_MouseWheelDown(0));
 }
 
 TEST_F(MainWindowTest, FocusAndSize) {
+  Key(true, SDLK_a, SDL_SCANCODE_A);
+  Button(true, SDL_BUTTON_LEFT, 1, 1);
+  Pump();
+  ASSERT_TRUE(IO_KeyHeld('A'));
   WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-  auto calls = Pump();
+  Pump();
   EXPECT_TRUE(g_WindowHasFocus);
-  // Gaining the application clears the keyboard and mouse device 0.
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[0].kind, INPUT_CLEAR_KEYBOARD);
-  EXPECT_EQ(calls[1].kind, INPUT_CLEAR_MOUSE);
-  EXPECT_EQ(calls[1].a, 0);
+  // Gaining the application clears the keyboard and mouse device 0: the key
+  // is no longer held, and no release is made up for it.
+  EXPECT_FALSE(IO_KeyHeld('A'));
+  EXPECT_FALSE(IO_KeyReleased('A'));
+  EXPECT_FALSE(IO_MouseCheckButton(1, 0));
+  EXPECT_EQ(IO_GetLastButton(0), 0);
   EXPECT_TRUE(g_GR.windowActive);
   WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   Pump();
@@ -255,38 +265,31 @@ TEST_F(MainWindowTest, FocusAndSize) {
 TEST_F(MainWindowTest, CloseEndsTheRunningFlagThroughWmQuit) {
   WindowEvent(SDL_WINDOWEVENT_CLOSE);
   Key(true, SDLK_a, SDL_SCANCODE_A);  // sent before the quit: still handled
-  auto calls = Pump();
+  Pump();
   EXPECT_EQ(g_Running, 0);
   EXPECT_EQ(g_WindowClosed, 1);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].a, 'A');
+  EXPECT_EQ(HeldKeys(), (std::vector<int>{'A'}));
 }
 
 TEST_F(MainWindowTest, AltF4ClosesOutsideALaunchedGame) {
   Key(true, SDLK_LALT, SDL_SCANCODE_LALT);
   Key(true, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT);
-  auto calls = Pump();
+  Pump();
   EXPECT_EQ(g_Running, 0);
   EXPECT_EQ(g_WindowClosed, 1);
-  // Alt is reported (generic then left); F4 is not.
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].a, 18);
-  EXPECT_EQ(calls[1].a, 164);
+  // Alt is reported (generic and left); F4 is not.
+  EXPECT_EQ(HeldKeys(), (std::vector<int>{18, 164}));
 }
 
 TEST_F(MainWindowTest, AltF4InALaunchedGameEndsTheGameAndIsReported) {
   g_LaunchedGame = 1;
   Key(true, SDLK_RALT, SDL_SCANCODE_RALT);
   Key(true, SDLK_F4, SDL_SCANCODE_F4, KMOD_RALT);
-  auto calls = Pump();
+  Pump();
   // The game was ended (back to the launcher), the window was not closed.
   EXPECT_EQ(g_Running, 0);
   EXPECT_EQ(g_WindowClosed, 0);
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].a, 18);
-  EXPECT_EQ(calls[1].a, 165);
-  EXPECT_EQ(calls[2].a, 115);
-  EXPECT_EQ(calls[2].b, 2);  // Alt in the modifier mask
+  EXPECT_EQ(HeldKeys(), (std::vector<int>{18, 115, 165}));
 }
 
 TEST_F(MainWindowTest, AltEnterTogglesFullScreen) {
@@ -303,11 +306,11 @@ TEST_F(MainWindowTest, AltEnterTogglesFullScreen) {
 TEST_F(MainWindowTest, PumpDoesNothingOffTheMainThread) {
   Key(true, SDLK_a, SDL_SCANCODE_A);
   g_MainThreadId = 1;  // some other thread
-  Win32_ProcessMessages();
+  Pump();
+  EXPECT_FALSE(IO_KeyHeld('A'));
   Entry_RecordMainThread();
-  auto calls = Pump();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].a, 'A');
+  Pump();
+  EXPECT_TRUE(IO_KeyHeld('A'));
 }
 
 // Without a display only a headless run goes on, on the null window and so on
