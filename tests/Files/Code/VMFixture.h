@@ -83,6 +83,9 @@ class VMTest : public ::testing::Test {
 
   // Makes scripts 0..n-1 (ids 100000 + i) run these bytecode programs.
   void Scripts(const std::vector<std::pair<std::string, int32_t>>& programs) {
+    for (CScript* s : m_scripts)
+      if (s) s->m_code = nullptr;  // the table owns no code of ours
+    m_scripts.clear();
     std::vector<fixture::ScriptEntry> entries;
     for (size_t i = 0; i < programs.size(); ++i) entries.push_back({true, "tsl_Script_s", uint32_t(0x80000000u)});
     ASSERT_TRUE(fixture::LoadScripts(entries));
