@@ -306,8 +306,13 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp) {
           if (!sp) return nullptr;
         }
         const int32_t index = frame->preparedIndex;
-        const VMHandler handler = frame->handlers[index];
         const int32_t pc = frame->pc;
+        // The position must be the start of the instruction the index names.
+        if (pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index || (index == 0 && pc != 0)) {
+          VM_Error(frame, "Execution position %d is not an instruction of %s", pc, frame->codeName);
+          break;
+        }
+        const VMHandler handler = frame->handlers[index];
         const uint32_t word = VM_Load<uint32_t>(frame->bytecode + pc);
         const int32_t next = pc + 4 + VM_OperandSize(word);
         if (!handler || next > frame->codeLength) {

@@ -12,6 +12,7 @@ struct Fixup {
   size_t wordIndex;
   std::string label;
   int line;
+  bool byteOffset = false;  // the word is the label's byte offset, not a branch offset
 };
 
 [[noreturn]] void Fail(int line, const std::string& what) {
@@ -170,6 +171,10 @@ std::vector<uint32_t> Assemble(const std::string& source) {
           uint32_t b;
           std::memcpy(&b, &f, 4);
           words.push_back(b);
+        } else if (tok[1][0] == '@') {
+          // The byte offset of a label (catch and finally positions).
+          fixups.push_back({words.size(), tok[1].substr(1), line, true});
+          words.push_back(0);
         } else {
           words.push_back(uint32_t(Number(tok[1], line)));
         }
@@ -269,7 +274,11 @@ std::vector<uint32_t> Assemble(const std::string& source) {
   for (const Fixup& f : fixups) {
     auto it = labels.find(f.label);
     if (it == labels.end()) Fail(f.line, "no label '" + f.label + "'");
-    const int64_t delta = int64_t(it->second) - int64_t(f.wordIndex);
+    if (f.byteOffset) {
+      words[f.wordIndex] = uint32_t(4 * it->second);
+      continue;
+    }
+    const int64_t delta = int64_t(it->second) - int64_t(f.wordIndex - 0);
     words[f.wordIndex] |= uint32_t(delta) & 0x007FFFFFu;
   }
   return words;

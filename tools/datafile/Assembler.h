@@ -2,7 +2,8 @@
 // lists, one instruction per line, become the words of a code entry.
 //
 // Syntax (";" starts a comment, "name:" alone on a line defines a label):
-//   push.<t> value        constant (t = d f i l b s e; s takes a string-table index)
+//   push.<t> value        constant (t = d f i l b s e; s takes a string-table index;
+//                         push.i @label pushes the label's byte offset)
 //   push.v var            variable
 //   pushv.v target        variable through stack values (targets stack / index)
 //   pushim n              16-bit immediate int32

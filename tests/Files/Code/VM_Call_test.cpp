@@ -1,5 +1,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VMFixture.h"
+#include "Files/Javascript/Javascript_Internals.h"
+#include "Files/Runner/GameData.h"
 
 namespace {
 
@@ -105,6 +107,48 @@ TEST_F(VMCallTest, ErrorsInsideScriptsLeaveNoFrameBehind) {
   Scripts({{"push.i 1\n push.i 0\n div.i.i\n ret.i", 0}});
   EXPECT_EQ(RunError(Call(100000, 0) + "ret.v"), "DoDiv :: Divide by zero");
   EXPECT_EQ(g_VMCurrentFrame, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class VMExceptionTest : public VMCallTest {
+ protected:
+  void SetUp() override {
+    VMCallTest::SetUp();
+    g_ScriptObjectLibrary = true;
+    JS_RegisterInternals();
+    ASSERT_TRUE(Code_Function_Find("@@try_hook@@", &m_try));
+    ASSERT_TRUE(Code_Function_Find("@@throw@@", &m_throw));
+  }
+  void TearDown() override {
+    g_ScriptObjectLibrary = false;
+    VMCallTest::TearDown();
+  }
+  // A try statement around a call of script 100000; the catch returns the caught value.
+  std::string Caller() {
+    return "push.i -1\n conv.i.v\n push.i @catch\n conv.i.v\n" + Call(m_try, 2) + "popz.v\n" + Call(100000, 0) +
+           "popz.v\n push.d 1\n conv.d.v\n ret.v\n catch:\n ret.v\n";
+  }
+  int32_t m_try = -1, m_throw = -1;
+};
+
+TEST_F(VMExceptionTest, AThrowInACalledScriptReachesTheCallersCatch) {
+  Scripts({{"push.d 5\n conv.d.v\n" + Call(m_throw, 1) + "popz.v\n push.d 2\n conv.d.v\n ret.v", 0}});
+  RValue r = Run(Caller());
+  EXPECT_EQ(r.Kind(), uint32_t(VALUE_REAL));
+  EXPECT_EQ(r.val, 5);
+  EXPECT_EQ(g_VMCurrentFrame, nullptr);
+}
+
+TEST_F(VMExceptionTest, AnEngineErrorInACalledScriptIsCaughtToo) {
+  Scripts({{"push.i 1\n push.i 0\n div.i.i\n conv.i.v\n ret.v", 0}});
+  RValue r = Run(Caller());
+  EXPECT_EQ(r.Kind(), uint32_t(VALUE_OBJECT));  // the error object
+  RValue_Free(&r);
+  // Without a try statement the error leaves the interpreter.
+  EXPECT_EQ(RunError(Call(100000, 0) + "ret.v"), "DoDiv :: Divide by zero");
 }
 
 }  // namespace
