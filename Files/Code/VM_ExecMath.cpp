@@ -386,6 +386,16 @@ bool Fits(uint8_t* p, int t, VMFrame* f) {
 uint8_t* VM_DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   const int op = OpOf(word);
   const int tr = (word >> 16) & 0xF, tl = (word >> 20) & 0xF;
+  if (tr == VT_V && tl == VT_V && sp + 32 <= VM_StackFloor(f) && op <= MUL) {
+    // Fast path: two reals added, subtracted or multiplied.
+    RValue r = VM_Load<RValue>(sp), l = VM_Load<RValue>(sp + 16);
+    if (l.kind == VALUE_REAL && r.kind == VALUE_REAL) {
+      l.val = op == ADD ? l.val + r.val : op == SUB ? l.val - r.val : l.val * r.val;
+      l.flags = 0;
+      VM_Store(sp + 16, l);
+      return sp + 16;
+    }
+  }
   if (!Fits(sp, tr, f) || !Fits(sp + VM_OperandStackSize(tr), tl, f)) return sp;
   const bool keep = op == ADD || op == MUL;
   Num R, L, out;
@@ -486,6 +496,21 @@ uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
 uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   const int kind = (word >> 8) & 0xF;
   const int tr = (word >> 16) & 0xF, tl = (word >> 20) & 0xF;
+  if (tr == VT_V && tl == VT_V && kind >= 1 && kind <= 6 && sp + 32 <= VM_StackFloor(f)) {
+    // Fast path: two reals.
+    const RValue r = VM_Load<RValue>(sp), l = VM_Load<RValue>(sp + 16);
+    if (l.kind == VALUE_REAL && r.kind == VALUE_REAL) {
+      const double d = l.val - r.val, e = g_MathEpsilon;
+      int32_t result = 0;
+      if (!std::isnan(d) || (std::isinf(l.val) && std::isinf(r.val))) {
+        const double x = std::isnan(d) ? 0 : d;
+        result = kind == 1 ? x < -e : kind == 2 ? x <= e : kind == 3 ? (x >= -e && x <= e)
+               : kind == 4 ? (x < -e || x > e) : kind == 5 ? x >= -e : x > e;
+      }
+      VM_Store(sp + 28, result);
+      return sp + 28;
+    }
+  }
   if (!Fits(sp, tr, f) || !Fits(sp + VM_OperandStackSize(tr), tl, f)) return sp;
   Num R, L;
   uint8_t* p = sp;

@@ -319,8 +319,27 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
       sp -= 4;
       VM_Store<int32_t>(sp, int16_t(word & 0xFFFF));
       return sp;
-    case VT_V:
+    case VT_V: {
+      // Fast path: an argument or a set local without an index.
+      if (hasOperand) {
+        const uint32_t ref = VM_Load<uint32_t>(operand);
+        if ((ref & 0xF0000000u) == 0xA0000000u) {
+          const int16_t target = int16_t(word & 0xFFFF);
+          const int32_t id = int32_t(ref & 0x07FFFFFF);
+          const RValue* from = nullptr;
+          if (target == -13 && id < 256) from = ArgumentSlot(f, id);
+          else if (target == -7 && f->locals) from = f->locals->FindSlot(id);
+          if (from && from->kind != VALUE_UNSET) {
+            RValue v;
+            RValue_Copy(&v, from);
+            sp -= 16;
+            VM_Store(sp, v);
+            return sp;
+          }
+        }
+      }
       return PushVariable(word, sp, operand, f, hasOperand);
+    }
     default:
       return sp;
   }
