@@ -83,6 +83,10 @@ struct VMFrame {
   VMHandler* handlers = nullptr;
   int32_t* offsetMap = nullptr;  // byte offset / 4 -> instruction index
   RValue* result = nullptr;      // where "ret" at depth 0 leaves the activation's value
+  // One byte per 4 stack bytes: 1 where a whole value written by the
+  // interpreter starts. Only such positions are ever read as values, so
+  // bytecode that misdeclares its stack entries cannot forge a value.
+  uint8_t* tags = nullptr;
 };
 
 // The frame being run; null while no bytecode runs.

@@ -38,12 +38,16 @@ uint8_t* TakeBlock() {
     s_pool.pop_back();
     return b;
   }
-  return static_cast<uint8_t*>(MEM_ALLOC_CLEAR(kBlockSize));
+  return static_cast<uint8_t*>(MEM_ALLOC_CLEAR(kBlockSize + kBlockSize / 4));
 }
 
 void GiveBlock(uint8_t* block, int32_t size) {
-  if (size == kBlockSize && s_pool.size() < 64) s_pool.push_back(block);
-  else MEM_FREE(block);
+  if (size == kBlockSize && s_pool.size() < 64) {
+    std::memset(block + kBlockSize, 0, kBlockSize / 4);  // no stale values for the next run
+    s_pool.push_back(block);
+  } else {
+    MEM_FREE(block);
+  }
 }
 
 // String handles: slot 0 stays empty; freed slots are reused.
@@ -123,8 +127,10 @@ static uint8_t* GrowStack(uint8_t* sp, VMFrame* frame, int32_t need) {
       return nullptr;
     }
     const int32_t size = frame->stackSize + kGrowStep;
-    auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(size)));
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(size) + size_t(size) / 4));
     std::memcpy(block + kGrowStep, frame->stackBlock, size_t(frame->stackSize));
+    std::memcpy(block + size + kGrowStep / 4, frame->tags, size_t(frame->stackSize) / 4);
+    frame->tags = block + size;
     const ptrdiff_t delta = (block + kGrowStep) - frame->stackBlock;
     frame->callRecord = reinterpret_cast<VMCallRecord*>(reinterpret_cast<uint8_t*>(frame->callRecord) + delta);
     auto inBlock = [&](void* p) {
@@ -143,6 +149,16 @@ static uint8_t* GrowStack(uint8_t* sp, VMFrame* frame, int32_t need) {
 }
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame) { return GrowStack(sp, frame, 0); }
+
+void VM_CheckArguments(uint8_t* sp, int32_t argc) {
+  for (int32_t i = 0; i < argc; ++i) {
+    const uint8_t* t = VM_TagOf(sp + 16 * i);
+    if (t && *t == 1) continue;
+    RValue u;
+    RValue_SetUndefined(&u);
+    VM_Store(sp + 16 * i, u);
+  }
+}
 
 bool VM_CheckPush(uint8_t** sp, int32_t n, VMFrame* frame) {
   if (*sp - frame->stackBlock >= n + 64) return true;
@@ -237,15 +253,16 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
   sp = grown;
   uint8_t* end = frame->stackBlock + frame->stackSize;
   // Arguments must be 8-aligned to be read as values: shift them down by 4 when needed.
+  VM_CheckArguments(sp, argc);
   int32_t shift = int32_t(reinterpret_cast<uintptr_t>(sp) & 7);
   if (shift) {
-    std::memmove(sp - shift, sp, 16 * size_t(argc));
+    VM_Move(sp - shift, sp, 16 * argc);
     sp -= shift;
   }
   const int32_t declared = code->m_pVM->m_args > code->m_argCount ? code->m_pVM->m_args : code->m_argCount;
   const int32_t n = declared > argc ? declared : argc;
   if (n > argc) {
-    std::memmove(sp - 16 * size_t(n - argc), sp, 16 * size_t(argc));
+    VM_Move(sp - 16 * (n - argc), sp, 16 * argc);
     sp -= 16 * (n - argc);
     for (int32_t i = argc; i < n; ++i) {
       RValue u;
@@ -257,6 +274,7 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
   auto* rec = reinterpret_cast<VMCallRecord*>(
       (reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallRecord)) & ~uintptr_t(15));
   new (rec) VMCallRecord();
+  VM_UntagRange(reinterpret_cast<uint8_t*>(rec), int32_t(sp - reinterpret_cast<uint8_t*>(rec)));
   rec->callerPC = frame->pc;
   rec->callerSpare = shift;
   rec->callerArgCount = frame->argCount;
@@ -379,6 +397,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   VMFrame frame;
   frame.stackBlock = TakeBlock();
   frame.stackSize = kBlockSize;
+  frame.tags = frame.stackBlock + kBlockSize;
   frame.self = self;
   frame.other = other;
   TakeVM(&frame, code);
@@ -391,6 +410,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   auto* area = reinterpret_cast<RValue*>(end - 16 - 16 * size_t(n));
   if (passed) std::memcpy(static_cast<void*>(area), args, 16 * size_t(passed));
   for (int32_t i = passed; i < n; ++i) RValue_SetUndefined(&area[i]);
+  for (int32_t i = 0; i < n; ++i) frame.tags[(reinterpret_cast<uint8_t*>(&area[i]) - frame.stackBlock) >> 2] = 1;
   const ScriptArgContext savedArgs = g_ScriptArgContext;
   g_ScriptArgContext.args = area;
   g_ScriptArgContext.count = n;

@@ -50,11 +50,12 @@ uint8_t* CallRow(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
     return sp;
   }
   if (!VM_CheckPop(sp, 16 * argc, f)) return sp;
+  VM_CheckArguments(sp, argc);
   // Values are read in place: arguments must be 8-aligned.
   uint8_t* args = sp;
   if (reinterpret_cast<uintptr_t>(args) & 7) {
     args -= 4;
-    std::memmove(args, sp, 16 * size_t(argc));
+    VM_Move(args, sp, 16 * argc);
   }
   RValue result = RValue_MakeReal(0);
   const int64_t owner = g_CurrentArrayOwner;
@@ -75,7 +76,7 @@ uint8_t* CallRow(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   g_VMCurrentFrame = f;
   TempString_Reset();
   g_CurrentArrayOwner = owner;
-  if (args != sp) std::memmove(sp, args, 16 * size_t(argc));
+  if (args != sp) VM_Move(sp, args, 16 * argc);
   if (g_JSUnwinding) {
     RValue_Free(&result);
     return sp;
@@ -97,16 +98,17 @@ uint8_t* CallScriptId(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
       VM_Error(f, "DoCall :: too many arguments (%d)", argc);
       return sp;
     }
+    VM_CheckArguments(sp, argc);
     uint8_t* args = sp;
     if (reinterpret_cast<uintptr_t>(args) & 7) {
       args -= 4;
-      std::memmove(args, sp, 16 * size_t(argc));
+      VM_Move(args, sp, 16 * argc);
     }
     for (int32_t i = 0; i < argc; ++i) argv[i] = reinterpret_cast<RValue*>(args) + i;
     RValue result = RValue_MakeReal(0);
     script->m_compiled->function(f->self, f->other, &result, argc, argv);
     g_VMCurrentFrame = f;
-    if (args != sp) std::memmove(sp, args, 16 * size_t(argc));
+    if (args != sp) VM_Move(sp, args, 16 * argc);
     return ReplaceArgs(sp, argc, &result);
   }
   return VM_CallScriptCode(code, argc, sp, f, nullptr);
@@ -174,10 +176,11 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
       VM_Error(f, "DoCall :: too many arguments (%d)", argc);
       return sp;
     }
+    VM_CheckArguments(args, argc);
     uint8_t* aligned = args;
     if (reinterpret_cast<uintptr_t>(aligned) & 7) {
       aligned -= 4;
-      std::memmove(aligned, args, 16 * size_t(argc));
+      VM_Move(aligned, args, 16 * argc);
     }
     for (int32_t i = 0; i < argc; ++i) argv[i] = reinterpret_cast<RValue*>(aligned) + i;
     CInstance* self = f->self;
@@ -189,11 +192,11 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
       VM_CallMethod(self, f->other, &result, argc, &method, argv);
     } catch (...) {
       g_VMCurrentFrame = f;
-      if (aligned != args) std::memmove(args, aligned, 16 * size_t(argc));
+      if (aligned != args) VM_Move(args, aligned, 16 * argc);
       throw;
     }
     g_VMCurrentFrame = f;
-    if (aligned != args) std::memmove(args, aligned, 16 * size_t(argc));
+    if (aligned != args) VM_Move(args, aligned, 16 * argc);
     RValue_Free(&method);
     RValue_Free(&selfValue);
     RValue_SetUndefined(&method);

@@ -26,19 +26,87 @@ inline int32_t VM_OperandSize(uint32_t word) {
   return (word & 0x40000000u) ? kSize[(word >> 16) & 15] : 0;
 }
 
+extern VMFrame* g_VMCurrentFrame;
+
+// The tag of a stack position of the running frame (null outside its block).
+inline uint8_t* VM_TagOf(const uint8_t* p) {
+  VMFrame* f = g_VMCurrentFrame;
+  if (!f || !f->tags || p < f->stackBlock || p >= f->stackBlock + f->stackSize) return nullptr;
+  return f->tags + ((p - f->stackBlock) >> 2);
+}
+// Forgets the values whose first bytes lie in [p - 12, p + n).
+inline void VM_UntagRange(const uint8_t* p, int32_t n) {
+  VMFrame* f = g_VMCurrentFrame;
+  if (!f || !f->tags) return;
+  const ptrdiff_t lo = ((p - f->stackBlock) >> 2) - 3, hi = ((p + n - f->stackBlock) + 3) >> 2;
+  const ptrdiff_t size = f->stackSize >> 2;
+  for (ptrdiff_t i = lo < 0 ? 0 : lo; i < hi && i < size; ++i) f->tags[i] = 0;
+}
+// Forgets the values of [lo, hi) that reach past hi.
+inline void VM_UntagCrossing(const uint8_t* lo, const uint8_t* hi) {
+  for (const uint8_t* q = hi - 12; q < hi; q += 4)
+    if (q >= lo)
+      if (uint8_t* t = VM_TagOf(q)) *t = 0;
+}
+// Moves n stack bytes with their tags (values must not cross the edges: see VM_UntagCrossing).
+inline void VM_Move(uint8_t* dst, const uint8_t* src, int32_t n) {
+  if (n <= 0) return;
+  uint8_t* td = VM_TagOf(dst);
+  uint8_t* ts = VM_TagOf(src);
+  std::memmove(dst, src, size_t(n));
+  if (td && ts) std::memmove(td, ts, size_t(n) / 4);
+}
+
 template <typename T>
 inline T VM_Load(const uint8_t* p) {
   T v;
   std::memcpy(&v, p, sizeof(T));
   return v;
 }
+// A value is read only where the interpreter wrote one; elsewhere it reads undefined.
+template <>
+inline RValue VM_Load<RValue>(const uint8_t* p) {
+  RValue v;
+  const uint8_t* t = VM_TagOf(p);
+  if (t && *t == 1) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    v.v64 = 0;
+    v.flags = 0;
+    v.kind = VALUE_UNDEFINED;
+  }
+  return v;
+}
+// Writes n bytes' worth of tags at p: the values that covered them are gone,
+// and `start` says whether a value now starts at p.
+inline void VM_Retag(const uint8_t* p, int32_t n, uint8_t start) {
+  VMFrame* f = g_VMCurrentFrame;
+  if (!f || !f->tags) return;
+  const ptrdiff_t i = (p - f->stackBlock) >> 2;
+  if (i >= 3 && i + (n >> 2) <= (f->stackSize >> 2)) {
+    uint8_t* t = f->tags + i;
+    std::memset(t - 3, 0, size_t(3 + (n >> 2)));
+    *t = start;
+    return;
+  }
+  VM_UntagRange(p, n);
+  if (start)
+    if (uint8_t* t = VM_TagOf(p)) *t = start;
+}
 template <typename T>
 inline void VM_Store(uint8_t* p, const T& v) {
   std::memcpy(p, &v, sizeof(T));
+  VM_Retag(p, int32_t(sizeof(T)), 0);
+}
+inline void VM_Store(uint8_t* p, const RValue& v) {
+  std::memcpy(p, &v, sizeof v);
+  VM_Retag(p, 16, 1);
 }
 
 // The lowest position the running code may pop to: its call record.
 inline uint8_t* VM_StackFloor(const VMFrame* f) { return reinterpret_cast<uint8_t*>(f->callRecord); }
+// Makes every argument entry of a call a value (undefined where none was written).
+void VM_CheckArguments(uint8_t* sp, int32_t argc);
 // True when n bytes can be popped; otherwise reports the underflow (the run ends).
 bool VM_CheckPop(uint8_t* sp, int32_t n, VMFrame* frame);
 // True when n more bytes fit below sp (the block grows when needed); may move the stack.

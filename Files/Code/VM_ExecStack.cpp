@@ -294,14 +294,14 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
     case VT_L:
       if (!hasOperand) break;
       sp -= 8;
-      std::memcpy(sp, operand, 8);
+      VM_Store(sp, VM_Load<uint64_t>(operand));
       return sp;
     case VT_F:
     case VT_I:
     case VT_B:
       if (!hasOperand) break;
       sp -= 4;
-      std::memcpy(sp, operand, 4);
+      VM_Store(sp, VM_Load<uint32_t>(operand));
       return sp;
     case VT_S:
     case VT_DS: {
@@ -407,11 +407,22 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) 
       if (n < 0) VM_Error(f, "Pop :: Execution Error - Instruction malformed");
       return sp;
     }
-    uint8_t saved[16];
+    if (n > 4096) {
+      VM_Error(f, "Pop :: Execution Error - Instruction malformed");
+      return sp;
+    }
+    VM_UntagCrossing(sp, sp + w);
+    VM_UntagCrossing(sp + w, sp + w + n);
+    uint8_t saved[16], savedTags[4];
     std::memcpy(saved, sp, size_t(w));
-    std::memmove(sp, sp + w, size_t(n));
+    std::memcpy(savedTags, VM_TagOf(sp), size_t(w / 4));
+    VM_Move(sp, sp + w, n);
     std::memcpy(sp + n, saved, size_t(w));
-    if (m < 0 && !VM_CheckPush(&sp, -m, f)) return sp;
+    std::memcpy(VM_TagOf(sp + n), savedTags, size_t(w / 4));
+    if (m < 0) {
+      if (!VM_CheckPush(&sp, -m, f)) return sp;
+      VM_UntagRange(sp + m, -m);  // what the move uncovers holds no values
+    }
     return sp + m;
   }
   if (t1 != VT_I && t1 != VT_V) {
@@ -509,6 +520,7 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     if (!VM_CheckPop(sp, bytes, f) || !VM_CheckPush(&sp, bytes, f)) return sp;
     uint8_t* dst = sp - bytes;
     std::memcpy(dst, sp, size_t(bytes));
+    VM_UntagRange(dst, bytes);  // raw copies; values are copied below
     if (t == VT_V) {
       for (int32_t i = 0; i < count; ++i) {
         RValue src = VM_Load<RValue>(sp + 16 * i), copy;
@@ -534,10 +546,18 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     VM_Error(f, "DoDup :: swap of %d bytes is too large", top);
     return sp;
   }
-  uint8_t saved[4096];
+  if (below > 4096) {
+    VM_Error(f, "DoDup :: swap of %d bytes is too large", below);
+    return sp;
+  }
+  VM_UntagCrossing(sp, sp + top);
+  VM_UntagCrossing(sp + top, sp + top + below);
+  uint8_t saved[4096], savedTags[1024];
   std::memcpy(saved, sp, size_t(top));
-  std::memmove(sp, sp + top, size_t(below));
+  std::memcpy(savedTags, VM_TagOf(sp), size_t(top / 4));
+  VM_Move(sp, sp + top, below);
   std::memcpy(sp + below, saved, size_t(top));
+  std::memcpy(VM_TagOf(sp + below), savedTags, size_t(top / 4));
   return sp;
 }
 
