@@ -1,6 +1,7 @@
 // Fuzzes the interpreter: the input's words are the bytecode of one code
 // entry, run with errors suppressed (so every error ends the run). Backward
-// branch-form words are turned forward first so that every run ends.
+// branch-form words are turned forward (never onto themselves) first so that
+// every run ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint32_t> words(size / 4);
   if (!words.empty()) std::memcpy(words.data(), data, words.size() * 4);
   for (uint32_t& w : words)
-    if ((w & 0xE0000000u) == 0xA0000000u || (w & 0xE0000000u) == 0xE0000000u) w &= ~0x00400000u;
+    if ((w & 0xE0000000u) == 0xA0000000u || (w & 0xE0000000u) == 0xE0000000u) {
+      w &= ~0x00400000u;
+      if ((w & 0x003FFFFFu) == 0) w |= 1;  // a branch to itself would never end
+    }
   CCode code(int32_t(0x80000000u), false);
   code.m_compiled = nullptr;
   code.m_name = "fuzz";
