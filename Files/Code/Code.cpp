@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Script/Script.h"
@@ -95,6 +96,8 @@ CCode::CCode(int32_t index, bool flag) {
   } else {
     m_source = "";
   }
+  // No compiled function: the entry runs its bytecode in the interpreter.
+  if (!m_compiled) Code_LoadBytecode(this);
   m_text = m_source;
   m_count = 1;
   m_kind = flag ? 2 : 1;

@@ -203,6 +203,12 @@ static void TakeVM(VMFrame* frame, CCode* code) {
   frame->codeName = code->m_name ? code->m_name : "<code>";
 }
 
+// Starts the frame at an entry's start offset (the loop checks that it is an instruction).
+static void StartAt(VMFrame* frame, int32_t offset) {
+  frame->pc = offset;
+  frame->preparedIndex = (offset >= 0 && offset < frame->codeLength) ? frame->offsetMap[offset / 4] : 0;
+}
+
 uint8_t* VM_PopFrame(VMFrame* frame) {
   VMCallRecord* r = frame->callRecord;
   if (!r || r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
@@ -290,8 +296,7 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
   rec->callerCodeName = frame->codeName;
   rec->callerLocals = frame->locals;
   TakeVM(frame, code);
-  frame->pc = 0;
-  frame->preparedIndex = 0;
+  StartAt(frame, code->m_offset);
   frame->callRecord = rec;
   frame->args = args;
   frame->argCount = n;
@@ -401,6 +406,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   frame.self = self;
   frame.other = other;
   TakeVM(&frame, code);
+  StartAt(&frame, code->m_offset);
   uint8_t* end = frame.stackBlock + frame.stackSize;
   const int32_t declared = code->m_pVM->m_args > code->m_argCount ? code->m_pVM->m_args : code->m_argCount;
   int32_t n = declared > argc ? declared : argc;
