@@ -30,29 +30,29 @@ constexpr int32_t kGrowStep = 16384;
 constexpr int32_t kMinFree = 1024;
 constexpr int32_t kMaxStack = 16 << 20;  // a deeper stack is a run-away recursion
 
-std::vector<uint8_t*> s_pool;  // free 32 KB blocks
+// Free 32 KB blocks (a plain array: the blocks stay reachable until exit).
+constexpr int kPoolMax = 64;
+uint8_t* s_pool[kPoolMax];
+int s_poolCount = 0;
 
 uint8_t* TakeBlock() {
-  if (!s_pool.empty()) {
-    uint8_t* b = s_pool.back();
-    s_pool.pop_back();
-    return b;
-  }
+  if (s_poolCount > 0) return s_pool[--s_poolCount];
   return static_cast<uint8_t*>(MEM_ALLOC_CLEAR(kBlockSize + kBlockSize / 4));
 }
 
 void GiveBlock(uint8_t* block, int32_t size) {
-  if (size == kBlockSize && s_pool.size() < 64) {
+  if (size == kBlockSize && s_poolCount < kPoolMax) {
     std::memset(block + kBlockSize, 0, kBlockSize / 4);  // no stale values for the next run
-    s_pool.push_back(block);
+    s_pool[s_poolCount++] = block;
   } else {
     MEM_FREE(block);
   }
 }
 
-// String handles: slot 0 stays empty; freed slots are reused.
-std::vector<RefString*> s_strings(1, nullptr);
-std::vector<uint32_t> s_freeStrings;
+// String handles: slot 0 stays empty; freed slots are reused. The tables are
+// never destroyed, so strings still held at exit stay reachable.
+std::vector<RefString*>& s_strings = *new std::vector<RefString*>(1, nullptr);
+std::vector<uint32_t>& s_freeStrings = *new std::vector<uint32_t>();
 
 }  // namespace
 
@@ -122,16 +122,18 @@ bool VM_CheckPop(uint8_t* sp, int32_t n, VMFrame* frame) {
 
 static uint8_t* GrowStack(uint8_t* sp, VMFrame* frame, int32_t need) {
   while (sp - frame->stackBlock < need + kMinFree) {
-    if (frame->stackSize + kGrowStep > kMaxStack) {
+    // Steps of 16 KB at first, then half the size, so deep recursion copies little.
+    const int32_t step = frame->stackSize / 2 > kGrowStep ? (frame->stackSize / 2) & ~15 : kGrowStep;
+    if (frame->stackSize + step > kMaxStack) {
       VM_Error(frame, "Stack overflow in %s", frame->codeName ? frame->codeName : "<code>");
       return nullptr;
     }
-    const int32_t size = frame->stackSize + kGrowStep;
+    const int32_t size = frame->stackSize + step;
     auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(size) + size_t(size) / 4));
-    std::memcpy(block + kGrowStep, frame->stackBlock, size_t(frame->stackSize));
-    std::memcpy(block + size + kGrowStep / 4, frame->tags, size_t(frame->stackSize) / 4);
+    std::memcpy(block + step, frame->stackBlock, size_t(frame->stackSize));
+    std::memcpy(block + size + step / 4, frame->tags, size_t(frame->stackSize) / 4);
     frame->tags = block + size;
-    const ptrdiff_t delta = (block + kGrowStep) - frame->stackBlock;
+    const ptrdiff_t delta = (block + step) - frame->stackBlock;
     frame->callRecord = reinterpret_cast<VMCallRecord*>(reinterpret_cast<uint8_t*>(frame->callRecord) + delta);
     auto inBlock = [&](void* p) {
       auto* b = static_cast<uint8_t*>(p);

@@ -16,7 +16,7 @@ struct WithEntry {
   VMFrame* frame;
   WithIterator it;
 };
-std::vector<WithEntry> s_with;
+std::vector<WithEntry>& s_with = *new std::vector<WithEntry>();  // never destroyed
 
 uint8_t* PushRecord(uint8_t* sp, VMFrame* f, const WithIterator& it) {
   s_with.push_back({f, it});
