@@ -368,15 +368,27 @@ static uint8_t* PushSlot(uint8_t* sp, VMFrame* f, QBObjectBase* object, int32_t 
   return sp;
 }
 
-uint8_t* VM_DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
+uint8_t* VM_DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
+  if (VM_OperandSize(word) < 4) {
+    VM_Error(f, "Push :: Execution Error - Instruction malformed");
+    return sp;
+  }
   return PushSlot(sp, f, f->locals, int32_t(VM_Load<uint32_t>(operand) & 0x07FFFFFF), false);
 }
 
-uint8_t* VM_DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
+uint8_t* VM_DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
+  if (VM_OperandSize(word) < 4) {
+    VM_Error(f, "Push :: Execution Error - Instruction malformed");
+    return sp;
+  }
   return PushSlot(sp, f, nullptr, int32_t(VM_Load<uint32_t>(operand) & 0x07FFFFFF), true);
 }
 
-uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
+uint8_t* VM_DoPushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
+  if (VM_OperandSize(word) < 4) {
+    VM_Error(f, "Push :: Execution Error - Instruction malformed");
+    return sp;
+  }
   const int32_t index = int32_t(VM_Load<uint32_t>(operand) & 0x07FFFFFF);
   RValue v = RValue_MakeReal(0);
   if (index < g_BuiltinVariableCount && g_BuiltinVariables[index].getter) {

@@ -27,6 +27,8 @@ TEST(BytecodeCorpus, SeedsAreAssembledPrograms) {
                                              "popz.i\n popz.i\n popz.i")},
                       {"strings_and_compare", Bytes("push.d 0.1\n conv.d.s\n conv.s.v\n dup.v 0\n add.v.v\n"
                                                     "push.i 3\n conv.i.v\n set.v.v 3\n conv.b.v\n ret.v")},
+                      // Once read past the code: operand-taking pushes without their operand.
+                      {"push_local_without_operand", Bytes(".word 0x81050000\n .word 0x82050000\n .word 0x83050000")},
                       {"calls_and_with", Bytes("push.i -1\n pushenv out\n push.i 1\n popz.i\n out:\n popenv out\n"
                                                "call 100000 0\n call 3 0\n exit")},
                   });
