@@ -40,7 +40,8 @@ inline void VM_UntagRange(const uint8_t* p, int32_t n) {
   if (!f || !f->tags) return;
   const ptrdiff_t lo = ((p - f->stackBlock) >> 2) - 3, hi = ((p + n - f->stackBlock) + 3) >> 2;
   const ptrdiff_t size = f->stackSize >> 2;
-  for (ptrdiff_t i = lo < 0 ? 0 : lo; i < hi && i < size; ++i) f->tags[i] = 0;
+  const ptrdiff_t from = lo < 0 ? 0 : lo, to = hi < size ? hi : size;
+  if (to > from) std::memset(f->tags + from, 0, size_t(to - from));
 }
 // Forgets the values of [lo, hi) that reach past hi.
 inline void VM_UntagCrossing(const uint8_t* lo, const uint8_t* hi) {
