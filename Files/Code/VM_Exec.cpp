@@ -146,6 +146,14 @@ static uint8_t* GrowStack(uint8_t* sp, VMFrame* frame, int32_t need) {
     frame->stackBlock = block;
     frame->stackSize = size;
     sp += delta;
+    // Try records keep their stack positions from the block base: the old
+    // block's contents now start `step` bytes further in.
+    for (VMCallRecord* r = frame->callRecord; r;) {
+      if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+      for (VMTryRecord* t = r->tryChain; t; t = t->previous) t->stackOffset += step;
+      if (!r->callerVM || r->callerRecordOffset < 0) break;
+      r = reinterpret_cast<VMCallRecord*>(block + size - r->callerRecordOffset);
+    }
   }
   return sp;
 }

@@ -184,3 +184,38 @@ TEST_F(VMCallTest, RecursiveFibonacci) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VMExceptionTest, ACatchAfterTheStackGrewLandsAtTheTryLevel) {
+  // Script 0 recurses 3000 deep (the stack grows), then throws 5 from the bottom.
+  Scripts({{R"(
+      push.v arg:0
+      push.i 0
+      conv.i.v
+      set.v.v 2
+      bf deeper
+      push.d 5
+      conv.d.v
+      call -1 1
+      popz.v
+    deeper:
+      push.v arg:0
+      push.i 1
+      conv.i.v
+      sub.v.v
+      call 100000 1
+      ret.v
+  )", 1}});
+  // The throw's built-in id is only known now: patch it into the call's operand.
+  for (size_t i = 0; i + 1 < m_codes.back()->words.size(); ++i)
+    if (m_codes.back()->words[i] == 0xD9020001u && m_codes.back()->words[i + 1] == 0xFFFFFFFFu)
+      m_codes.back()->words[i + 1] = uint32_t(m_throw);
+  // 7 on the caller's stack under the try: the catch adds the thrown 5 to it.
+  RValue r = Run("push.d 7\n conv.d.v\n push.i -1\n conv.i.v\n push.i @catch\n conv.i.v\n" + Call(m_try, 2) +
+                 "popz.v\n push.d 3000\n conv.d.v\n" + Call(100000, 1) +
+                 "popz.v\n push.d 1\n conv.d.v\n ret.v\n catch:\n add.v.v\n ret.v\n");
+  EXPECT_EQ(r.val, 12);
+}
+
+}  // namespace
