@@ -9,6 +9,8 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Javascript/Javascript_Convert.h"
+#include "Files/Javascript/Javascript_Exception.h"
 
 namespace {
 
@@ -381,6 +383,58 @@ bool Fits(uint8_t* p, int t, VMFrame* f) {
   return VM_CheckPop(p, w, f);
 }
 
+// The entry at p of type t as a value, as the script-object rules take it;
+// gives its width (0 for types without one).
+int32_t StackToValue(uint8_t* p, int t, RValue* out) {
+  switch (t) {
+    case VT_D: RValue_SetReal(out, VM_Load<double>(p)); return 8;
+    case VT_F: RValue_SetReal(out, VM_Load<float>(p)); return 4;
+    case VT_I: RValue_SetReal(out, VM_Load<int32_t>(p)); return 4;
+    case VT_L: RValue_SetReal(out, double(VM_Load<int64_t>(p))); return 8;
+    case VT_B: RValue_SetBool(out, VM_Load<int32_t>(p) != 0); return 4;
+    case VT_V: *out = VM_Load<RValue>(p); return 16;
+    case VT_S:
+      RValue_SetUndefined(out);
+      if (RefString* s = VM_StringHandleTake(VM_Load<uint32_t>(p))) RValue_SetRefString(out, s);
+      return 4;
+    default: RValue_SetUndefined(out); return 0;
+  }
+}
+
+// Comparison kinds 7-15 under the script object library's rules; gives the
+// bool, or -1 when an exception was raised (no result).
+int32_t ScriptCompare(int kind, RValue* l, RValue* r) {
+  if (l->kind == VALUE_UNSET || r->kind == VALUE_UNSET) {
+    const bool left = l->kind == VALUE_UNSET;
+    if (kind <= 10) JS_ThrowReferenceError("could not find lhs variable on assignment");
+    else if (kind == 11) JS_ThrowReferenceError(left ? "could not find variable before 'in'" : "could not find variable after 'in'");
+    else if (kind <= 13) JS_ThrowReferenceError(left ? "could not find variable before comparison" : "could not find variable after comparison");
+    else JS_ThrowReferenceError(left ? "could not find variable before '==='/'!=='" : "could not find variable after '==='/'!=='");
+    return -1;
+  }
+  RValue out;
+  RValue_SetUndefined(&out);
+  switch (kind) {
+    case 7: case 8: case 9: case 10: {
+      const bool swap = kind == 8 || kind == 9;
+      JS_AbstractRelational(&out, swap ? r : l, swap ? l : r, !swap);
+      if (g_JSUnwinding) return -1;
+      if (out.Kind() == VALUE_UNDEFINED) return 0;
+      const bool less = out.val != 0;
+      return (kind == 7 || kind == 8) ? less : !less;
+    }
+    case 12: case 13:
+      JS_AbstractEquals(&out, l, r);
+      if (g_JSUnwinding) return -1;
+      return (out.val != 0) == (kind == 12);
+    case 14: return JS_StrictEquals(l, r);
+    case 15: return !JS_StrictEquals(l, r);
+    default:
+      JS_ThrowTypeError("right-hand side of in operator must be an object");
+      return -1;
+  }
+}
+
 }  // namespace
 
 uint8_t* VM_DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
@@ -512,19 +566,24 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     }
   }
   if (!Fits(sp, tr, f) || !Fits(sp + VM_OperandStackSize(tr), tl, f)) return sp;
+  if (kind > 6) {
+    RValue r, l;
+    uint8_t* q = sp + StackToValue(sp, tr, &r);
+    q += StackToValue(q, tl, &l);
+    const int32_t b = ScriptCompare(kind, &l, &r);
+    RValue_Free(&l);
+    RValue_Free(&r);
+    if (b < 0) return q;  // the exception unwinds; no result
+    q -= 4;
+    VM_Store(q, b);
+    return q;
+  }
   Num R, L;
   uint8_t* p = sp;
   p += ReadOperand(p, tr, &R, true, NOOP, 1, f);
   p += ReadOperand(p, tl, &L, true, NOOP, 2, f);
   int32_t result = 0;
-  if (kind > 6) {
-    Drop(L);
-    Drop(R);
-    p -= 4;
-    VM_Store(p, result);
-    VM_Error(f, "DoSet :: comparison kind %d is not supported here", kind);
-    return p;
-  }
+
   if (L.t >= 0 && R.t >= 0) {
     double d = 0;
     bool have = true;

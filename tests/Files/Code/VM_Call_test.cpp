@@ -219,3 +219,23 @@ TEST_F(VMExceptionTest, ACatchAfterTheStackGrewLandsAtTheTryLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VMExceptionTest, ScriptObjectComparisonKinds) {
+  struct Case {
+    int kind;
+    double expected;
+  } cases[] = {{12, 1}, {13, 0}, {14, 0}, {15, 1}, {7, 0}, {8, 0}, {9, 1}, {10, 1}};
+  // The left is the real 1, the right the text "1".
+  for (const Case& c : cases) {
+    RValue r = Run("push.d 1\n conv.d.v\n push.v arg:0\n set.v.v " + std::to_string(c.kind) + "\n conv.b.v\n ret.v",
+                   {Str("1")}, 1);
+    EXPECT_EQ(r.val, c.expected) << c.kind;
+  }
+  // A NaN makes the relational kinds false.
+  RValue nan = Run("push.d 0\n push.d 0\n div.d.d\n conv.d.v\n push.d 1\n conv.d.v\n set.v.v 10\n conv.b.v\n ret.v");
+  EXPECT_EQ(nan.val, 0);
+}
+
+}  // namespace
