@@ -11,6 +11,7 @@
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Javascript/Javascript_Convert.h"
 #include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Javascript/Javascript_Object.h"
 
 namespace {
 
@@ -435,6 +436,113 @@ int32_t ScriptCompare(int kind, RValue* l, RValue* r) {
   }
 }
 
+// ToNumber of a value; false (a TypeError raised) when it cannot convert.
+bool ToNumber(const RValue* v, double* out, const char* failure) {
+  RValue n;
+  RValue_SetUndefined(&n);
+  if (F_JS_ToNumber(&n, v, false) != JS_RESULT_DONE || g_JSUnwinding) {
+    if (!g_JSUnwinding) JS_ThrowTypeError(failure);
+    return false;
+  }
+  *out = RValue_ToReal(&n);
+  RValue_Free(&n);
+  return true;
+}
+
+int32_t ToInt32(double d) {
+  if (!std::isfinite(d)) return 0;
+  return int32_t(uint32_t(uint64_t(int64_t(std::fmod(std::trunc(d), 4294967296.0)))));
+}
+
+// The binary operations under the script object library's rules (mode 1,
+// and "add" mode 2): gives the result value, false when an exception was raised.
+bool ScriptBinary(int op, int mode, bool unsignedShr, RValue* l, RValue* r, RValue* out) {
+  static const char* kUnset[][2] = {
+      {"could not find variable before '+' operator", "could not find variable after '+' operator"},
+      {"could not find variable before '-'", "could not find variable after '-'"},
+      {"could not find lhs variable on multiply", "could not find lhs variable on multiply"},
+      {"could not find lhs variable on div", "could not find lhs variable on div"},
+      {"DoRem :: Execution Error", "DoRem :: Execution Error"},
+      {"could not find lhs variable on mod", "could not find lhs variable on mod"},
+      {"could not find variable before '&'", "could not find variable after '&'"},
+      {"could not find variable before '|'", "could not find variable after '|'"},
+      {"could not find variable before '^'", "could not find variable after '^'"},
+      {"could not find variable before '<<'", "could not find variable after '<<'"},
+      {"could not find variable before '>>'", "could not find variable after '>>'"}};
+  if (l->kind == VALUE_UNSET || r->kind == VALUE_UNSET) {
+    const char* text = kUnset[op][l->kind == VALUE_UNSET ? 0 : 1];
+    if (op == ADD && mode == 2) text = l->kind == VALUE_UNSET ? "could not find variable before '+'" : "could not find variable after '+'";
+    JS_ThrowReferenceError(text);
+    return false;
+  }
+  if (op == ADD && mode == 1) {
+    RValue pl, pr;
+    RValue_SetUndefined(&pl);
+    RValue_SetUndefined(&pr);
+    if (F_JS_ToPrimitive(&pl, l, VALUE_UNDEFINED) != JS_RESULT_DONE || g_JSUnwinding) {
+      if (!g_JSUnwinding) JS_ThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
+      return false;
+    }
+    if (F_JS_ToPrimitive(&pr, r, VALUE_UNDEFINED) != JS_RESULT_DONE || g_JSUnwinding) {
+      RValue_Free(&pl);
+      if (!g_JSUnwinding) JS_ThrowTypeError("Could not convert right-hand-side of add operator to a primitive");
+      return false;
+    }
+    if (pl.Kind() == VALUE_STRING || pr.Kind() == VALUE_STRING) {
+      RValue sl, sr;
+      RValue_SetUndefined(&sl);
+      RValue_SetUndefined(&sr);
+      F_JS_ToString(&sl, &pl);
+      F_JS_ToString(&sr, &pr);
+      TextBuffer text;
+      text.Append(RValue_GetString(&sl) ? RValue_GetString(&sl) : "");
+      text.Append(RValue_GetString(&sr) ? RValue_GetString(&sr) : "");
+      RValue_SetString(out, text.Text());
+      text.Free();
+      RValue_Free(&sl);
+      RValue_Free(&sr);
+      RValue_Free(&pl);
+      RValue_Free(&pr);
+      return true;
+    }
+    double a = 0, b = 0;
+    const bool ok = ToNumber(&pl, &a, "Could not convert left-hand-side of add operator to a number") &&
+                    ToNumber(&pr, &b, "Could not convert right-hand-side of add operator to a number");
+    RValue_Free(&pl);
+    RValue_Free(&pr);
+    if (!ok) return false;
+    RValue_SetReal(out, a + b);
+    return true;
+  }
+  double a = 0, b = 0;
+  if (!ToNumber(l, &a, "Could not convert left-hand-side of operator to a number") ||
+      !ToNumber(r, &b, "Could not convert right-hand-side of operator to a number"))
+    return false;
+  double v = 0;
+  switch (op) {
+    case ADD: v = a + b; break;
+    case SUB: v = a - b; break;
+    case MUL: v = a * b; break;
+    case DIV: v = a / b; break;
+    case MOD:
+      if (std::isnan(a) || std::isnan(b) || std::isinf(a) || b == 0) v = NAN;
+      else if (std::isinf(b) || a == 0) v = a;
+      else v = std::fmod(a, b);
+      break;
+    case AND: v = ToInt32(a) & ToInt32(b); break;
+    case OR: v = ToInt32(a) | ToInt32(b); break;
+    case XOR: v = ToInt32(a) ^ ToInt32(b); break;
+    case SHL: v = int32_t(uint32_t(ToInt32(a)) << (uint32_t(ToInt32(b)) & 31)); break;
+    case SHR:
+      if (unsignedShr) v = double(uint32_t(ToInt32(a)) >> (uint32_t(ToInt32(b)) & 31));
+      else v = ToInt32(a) >> (uint32_t(ToInt32(b)) & 31);
+      break;
+    default: return false;
+  }
+  RValue_SetReal(out, v);
+  return true;
+}
+
 }  // namespace
 
 uint8_t* VM_DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
@@ -451,6 +559,20 @@ uint8_t* VM_DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     }
   }
   if (!Fits(sp, tr, f) || !Fits(sp + VM_OperandStackSize(tr), tl, f)) return sp;
+  const int mode = (word >> 8) & 0xF;
+  if (op != REM && (mode == 1 || (mode == 2 && op == ADD))) {
+    RValue r, l, out;
+    RValue_SetUndefined(&out);
+    uint8_t* q = sp + StackToValue(sp, tr, &r);
+    q += StackToValue(q, tl, &l);
+    const bool ok = ScriptBinary(op, mode, (word & 0x8000) && op == SHR, &l, &r, &out);
+    RValue_Free(&l);
+    RValue_Free(&r);
+    if (!ok) return q;  // the exception unwinds
+    q -= 16;
+    VM_Store(q, out);
+    return q;
+  }
   const bool keep = op == ADD || op == MUL;
   Num R, L, out;
   uint8_t* p = sp;
@@ -680,23 +802,27 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   const int mode = (word >> 8) & 0xF;
   if (!Fits(sp, from, f)) return sp;
   if (mode == 1 || mode == 2) {
-    Num n;
-    uint8_t* p = sp + ReadOperand(sp, from, &n, mode == 1, NOOP, 1, f);
-    if (n.t < 0) return sp;
+    // Bit 8: ToBoolean to a bool; bit 9: ToNumber to a real value.
+    RValue v;
+    uint8_t* p = sp + StackToValue(sp, from, &v);
+    if (v.kind == VALUE_UNSET) {
+      JS_ThrowReferenceError("could not find lhs variable on conv");
+      return p;
+    }
     if (mode == 1) {
-      int32_t b = 0;
-      if (n.t == VT_S) b = n.s && n.s->m_size > 0;
-      else if (n.t == VT_U) b = 0;
-      else b = AsD(n) != 0;
-      Drop(n);
+      const int32_t b = JS_ToBoolean(&v);
+      RValue_Free(&v);
       p -= 4;
       VM_Store(p, b);
       return p;
     }
-    Num out;
-    out.t = VT_D;
-    out.d = n.t == VT_U ? NAN : AsD(n);
-    return WriteResult(p, out, true);
+    double d = 0;
+    const bool ok = ToNumber(&v, &d, "DoConv - could not convert expr to a number");
+    RValue_Free(&v);
+    if (!ok) return p;
+    p -= 16;
+    VM_Store(p, RValue_MakeReal(d));
+    return p;
   }
   // Typed conversions.
   Num n;

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "Files/Code/RefString.h"
 #include "Files/Code/VMFixture.h"
 #include "Files/Javascript/Javascript_Internals.h"
@@ -236,6 +238,20 @@ TEST_F(VMExceptionTest, ScriptObjectComparisonKinds) {
   // A NaN makes the relational kinds false.
   RValue nan = Run("push.d 0\n push.d 0\n div.d.d\n conv.d.v\n push.d 1\n conv.d.v\n set.v.v 10\n conv.b.v\n ret.v");
   EXPECT_EQ(nan.val, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMExceptionTest, ScriptObjectArithmeticMode) {
+  RValue cat = Run("push.v arg:0\n push.d 1\n conv.d.v\n add.v.v 1\n ret.v", {Str("a")}, 1);
+  ASSERT_EQ(cat.Kind(), uint32_t(VALUE_STRING));
+  EXPECT_STREQ(cat.pRefString->m_pString, "a1");
+  RValue_Free(&cat);
+  EXPECT_EQ(Run("push.v arg:0\n push.d 2\n conv.d.v\n sub.v.v 1\n ret.v", {Str("5")}, 1).val, 3);
+  EXPECT_TRUE(std::isnan(Run("push.d 5\n conv.d.v\n push.d 0\n conv.d.v\n mod.v.v 1\n ret.v").val));
+  EXPECT_EQ(Run("push.i -8\n push.i 1\n shr.u.i.i 1\n ret.v").val, 2147483644.0);
 }
 
 }  // namespace
