@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/VMFrame.h"
+#include "Files/Script/Script.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 
-VMHandlerTable g_VMHandlers;
 bool g_CompiledMode = true;
 CCode* g_pFirstCode = nullptr;
 int32_t g_TotalCodeBlocks = 0;
@@ -94,6 +96,8 @@ CCode::CCode(int32_t index, bool flag) {
   } else {
     m_source = "";
   }
+  // No compiled function: the entry runs its bytecode in the interpreter.
+  if (!m_compiled) Code_LoadBytecode(this);
   m_text = m_source;
   m_count = 1;
   m_kind = flag ? 2 : 1;
@@ -155,8 +159,11 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
   if (code->m_kind == 1 || code->m_kind == 2) {
     if (code->m_compiled && code->m_compiled->function) {
       code->m_compiled->function(self, other, result, 0, nullptr);
+    } else if (code->m_pVM && code->m_pVM->m_size > 0) {
+      // No compiled function: the bytecode runs in the interpreter.
+      VM_ExecCode(code, self, other, result, nullptr, g_ScriptArgContext.count, g_ScriptArgContext.args, nullptr,
+                  nullptr);
     }
-    // Bytecode blocks are not run: this engine runs compiled games only.
   } else if (code->m_kind == 3) {
     RValue_Clear(result);
     RValue_Copy(result, &code->m_value);

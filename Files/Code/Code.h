@@ -11,8 +11,10 @@
 class CInstance;
 class QBObjectBase;
 
-// An interpreter handler, as the prepared block stores them.
-using VMHandler = void (*)();
+struct VMFrame;
+// An interpreter handler, as the prepared block stores them: (instruction
+// word, stack pointer, pointer just past the word, frame) -> new stack pointer.
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 
 // The interpreter's handlers that VMBuffer::Prepare puts in a block's handler
 // array (null until the interpreter provides them).

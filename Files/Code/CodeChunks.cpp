@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "Files/Code/Code.h"
+
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
@@ -95,6 +97,42 @@ void Code_RemapOldOpcodes(uint8_t* bytecode, uint8_t*, uint32_t length) {
     if (fresh == 0x15) w[1] = static_cast<uint8_t>(b - 16);
     at += 4 + operand;
   }
+}
+
+bool Code_LoadBytecode(CCode* code) {
+  const CodeTableSource& src = g_CodeTableSource;
+  if (!code || code->m_index < 0 || uint32_t(code->m_index) >= src.count || !g_GameData.data) return false;
+  const size_t size = g_GameData.size;
+  const uint64_t slot = uint64_t(src.listOffset) + 4 * uint64_t(code->m_index);
+  if (slot + 4 > size) return false;
+  const uint32_t entry = ReadU32(g_GameData.data + slot);
+  const uint32_t record = g_NewCodeFormat ? 20 : 8;
+  if (entry < 8 || uint64_t(entry) + record > size) return false;
+  const uint8_t* r = g_GameData.data + entry;
+  const uint32_t length = ReadU32(r + 4);
+  int64_t at = int64_t(entry) + 8;
+  auto* vm = new VMBuffer();
+  if (g_NewCodeFormat) {
+    at = int64_t(entry) + 12 + int32_t(ReadU32(r + 12));
+    vm->m_numLocals = r[8] | (r[9] << 8);
+    vm->m_args = r[10] | (r[11] << 8);
+    code->m_locals = uint16_t(vm->m_numLocals);
+    code->m_argCount = uint16_t(vm->m_args & 0x1FFF);
+    code->m_argFlags = uint32_t(vm->m_args) >> 13;
+    code->m_offset = int32_t(ReadU32(r + 16));
+  }
+  // The block must lie inside the file; anything else runs nothing.
+  if (at < 8 || at + int64_t(length) > int64_t(size) || length > 0x7FFFFFFF) {
+    delete vm;
+    return false;
+  }
+  vm->m_pBuffer = g_GameData.data + at;
+  vm->m_size = int32_t(length);
+  vm->m_ownsBuffer = false;
+  const char* name = nullptr;
+  if (GameData_Text(ReadU32(r), &name) && name) code->m_name = name;
+  code->m_pVM = vm;
+  return true;
 }
 
 bool Code_PatchChunk(uint8_t* chunk, uint32_t length, uint8_t* data) {

@@ -7,6 +7,10 @@
 // Handlers (chunk data, its length, the file block). False fails the load.
 bool Code_Load(uint8_t* chunk, uint32_t length, uint8_t* data);
 bool Code_PatchChunk(uint8_t* chunk, uint32_t length, uint8_t* data);
+class CCode;
+// Gives a code entry without a compiled function the bytecode block of its
+// code record (when the loaded game data holds one); false when there is none.
+bool Code_LoadBytecode(CCode* code);
 // Rewrites `length` bytes of old-format bytecode to the current opcodes.
 void Code_RemapOldOpcodes(uint8_t* bytecode, uint8_t* data, uint32_t length);
 bool Function_LinkChunk(uint8_t* chunk, uint32_t length, uint8_t* data);

@@ -16,6 +16,16 @@ class QBObjectBase;
 // The first word of every call record; any other value means a corrupt frame.
 constexpr uint32_t VM_CALL_RECORD_GUARD = 0xAABBCCDD;
 
+// One row of a code entry's line table (the frame's line table is an array of
+// them in offset order, ended by a row with offset -1): the instructions from
+// `offset` on belong to `line` of the named debug unit, whose text is `text`.
+struct VMLineEntry {
+  int32_t offset;
+  int32_t line;
+  const char* name;
+  const char* text;
+};
+
 // One active try statement of a script call.
 struct VMTryRecord {
   VMTryRecord* previous = nullptr;  // the next older record of the same call
@@ -72,6 +82,11 @@ struct VMFrame {
   int32_t currentOffset = 0;
   VMHandler* handlers = nullptr;
   int32_t* offsetMap = nullptr;  // byte offset / 4 -> instruction index
+  RValue* result = nullptr;      // where "ret" at depth 0 leaves the activation's value
+  // One byte per 4 stack bytes: 1 where a whole value written by the
+  // interpreter starts. Only such positions are ever read as values, so
+  // bytecode that misdeclares its stack entries cannot forge a value.
+  uint8_t* tags = nullptr;
 };
 
 // The frame being run; null while no bytecode runs.
@@ -81,6 +96,9 @@ extern VMFrame* g_VMCurrentFrame;
 // to the calling script within the same frame; gives the stack position to
 // continue from. The frame's call depth drops by one.
 uint8_t* VM_PopFrame(VMFrame* frame);
+// Makes sure at least 1 KB of the frame's value stack is free below sp,
+// moving the stack to a larger block when needed; gives the moved sp.
+uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame);
 
 // Runs a code entry's bytecode in a new frame with the given locals object and
 // arguments, leaving its return value in the result.

@@ -189,13 +189,13 @@ struct Block {
   }
 };
 
-void HandlerA() {}
-void HandlerPush() {}
-void HandlerPopLocal() {}
-void HandlerConv() {}
-void HandlerBuiltin() {}
-void HandlerGeneral() {}
-void HandlerScript() {}
+uint8_t* HandlerA(uint32_t, uint8_t* sp, const uint8_t*, VMFrame*) { return sp + 1; }
+uint8_t* HandlerPush(uint32_t, uint8_t* sp, const uint8_t*, VMFrame*) { return sp + 2; }
+uint8_t* HandlerPopLocal(uint32_t, uint8_t* sp, const uint8_t*, VMFrame*) { return sp + 3; }
+uint8_t* HandlerConv(uint32_t, uint8_t* sp, const uint8_t*, VMFrame*) { return sp + 4; }
+uint8_t* HandlerBuiltin(uint32_t, uint8_t* sp, const uint8_t*, VMFrame*) { return sp + 5; }
+uint8_t* HandlerGeneral(uint32_t, uint8_t* sp, const uint8_t*, VMFrame*) { return sp + 6; }
+uint8_t* HandlerScript(uint32_t, uint8_t* sp, const uint8_t*, VMFrame*) { return sp + 7; }
 
 TEST_F(CodeEntryTest, PrepareMapsOffsetsToInstructionNumbers) {
   // Three instructions, the second with an 8-byte operand.

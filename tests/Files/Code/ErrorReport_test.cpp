@@ -9,7 +9,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
-#include "Files/Stubs/InterpreterStub.h"
+#include "Files/Code/VMFrame.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "Platform/EngineSettings.h"
 #include "support/CompiledGameFixture.h"
@@ -36,7 +36,7 @@ class ErrorReportTest : public ::testing::Test {
     g_ErrorServices.exitProcess = [](int code) { throw ExitCalled{code}; };
   }
   void TearDown() override {
-    InterpreterStub_SetFrame(nullptr);
+    g_VMCurrentFrame = nullptr;
     fixture::ResetEngine();
   }
 
@@ -214,16 +214,18 @@ TEST_F(ErrorReportTest, HeaderFollowsTheEventContext) {
 }
 
 TEST_F(ErrorReportTest, InterpreterFrameGivesNameLineAndActionNumber) {
-  static ErrorFrameInfo frame;
-  InterpreterStub_SetFrame(&frame);
+  // A running frame whose line table places its instruction at line 21.
+  static VMLineEntry lines[] = {{0, 3, "tsl_Object_obj_line_Step_13", "y = 1;"},
+                                {8, 21, "tsl_Object_obj_line_Step_13", "x += \"a\";"},
+                                {-1, 0, nullptr, nullptr}};
+  static VMFrame frame;
+  frame = VMFrame{};
+  frame.codeName = "tsl_Script_scr_line";
+  frame.lineTable = lines;
+  frame.currentOffset = 12;
+  g_VMCurrentFrame = &frame;
   EventContextScope context(3, 0, 1);
 
-  frame = ErrorFrameInfo{};
-  frame.codeName = "tsl_Script_scr_line";
-  frame.hasDebugInfo = true;
-  frame.debugName = "tsl_Object_obj_line_Step_13";
-  frame.line = 21;
-  frame.lineText = "x += \"a\";";
   Catch([] { Error_Report("bad add"); });
   EXPECT_EQ(Error_LastReport().longMessage,
             "ERROR in\naction number 13\nof  Step Event0\nfor object obj_line:\n\n\nbad add\n"
@@ -232,12 +234,11 @@ TEST_F(ErrorReportTest, InterpreterFrameGivesNameLineAndActionNumber) {
   EXPECT_EQ(Error_LastReport().line, 21);
 
   // A debug name without trailing digits gives action number 0.
-  frame.debugName = "tsl_Object_obj_line_Step";
+  lines[1].name = "tsl_Object_obj_line_Step";
   Catch([] { Error_Report("x"); });
   EXPECT_EQ(Error_LastReport().longMessage.rfind("ERROR in\naction number 0\n", 0), 0u);
 
-  frame = ErrorFrameInfo{};
-  frame.codeName = "tsl_Script_scr_line";
+  frame.lineTable = nullptr;
   Catch([] { Error_Report("no debug"); });
   EXPECT_EQ(Error_LastReport().longMessage,
             "ERROR in\naction number 1\nof  Step Event0\nfor object obj_line:\n\n\nno debug\nat tsl_Script_scr_line\n");

@@ -2,6 +2,7 @@
 // construction with the library's `new`, the language's `new` and instanceof.
 #include "Files/Code/Code.h"
 #include "JSFixture.h"
+#include "tools/datafile/Assembler.h"
 
 namespace {
 
@@ -104,17 +105,25 @@ TEST_F(JSCallTest, ScriptFunctionsSeeMissingArgumentsAsUndefined) {
   EXPECT_EQ(Get(a, "0").Kind(), uint32_t(VALUE_UNDEFINED));
 }
 
-TEST_F(JSCallTest, BytecodeIsRefusedWhileThereIsNoInterpreter) {
+TEST_F(JSCallTest, BytecodeScriptRunsInTheInterpreter) {
+  // argument0 * 2, through the interpreter.
+  std::vector<uint32_t> words = datafile::Assemble("push.v arg:0\n push.d 2\n conv.d.v\n mul.v.v\n ret.v");
   CScript script;
-  CCode code(0, false);
+  CCode code(int32_t(0x80000000u), false);
   code.m_compiled = nullptr;
+  auto* vm = new VMBuffer();
+  vm->m_pBuffer = reinterpret_cast<uint8_t*>(words.data());
+  vm->m_size = int32_t(words.size() * 4);
+  code.m_pVM = vm;
   script.m_code = &code;
   CScriptRef* f = JS_NewCFunction(nullptr, 0, false);
   f->m_callScript = &script;
   RValue result;
   RValue_SetUndefined(&result);
-  EXPECT_EQ(REPORTED_ERROR(JS_CallFunction(nullptr, nullptr, &result, f, 0, nullptr)),
-            "VM_ExecCode: not available in this build (The bytecode interpreter)");
+  RValue args[1] = {Real(21)};
+  JS_CallFunction(nullptr, nullptr, &result, f, 1, args);
+  EXPECT_EQ(result.Kind(), uint32_t(VALUE_REAL));
+  EXPECT_EQ(result.val, 42);
   script.m_code = nullptr;
 }
 

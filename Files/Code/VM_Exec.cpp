@@ -1,0 +1,514 @@
+// The interpreter loop: running a code entry's bytecode in a frame, the value
+// stack's blocks, leaving script calls, the error report, the string handles
+// of 4-byte string entries and the handler table that VMBuffer::Prepare uses.
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCode.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/RefString.h"
+#include "Files/Code/VM.h"
+#include "Files/Code/VM_ExecInternal.h"
+#include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Script/Script.h"
+#include "Platform/MemoryManager.h"
+
+uint8_t g_VMIgnoreBadRefs = 0;
+VMFrame* g_VMCurrentFrame = nullptr;
+
+namespace {
+
+constexpr VMHandler H(VMHandler f) { return f; }
+
+constexpr int32_t kBlockSize = 32768;
+constexpr int32_t kGrowStep = 16384;
+constexpr int32_t kMinFree = 1024;
+constexpr int32_t kMaxStack = 16 << 20;  // a deeper stack is a run-away recursion
+
+// Free 32 KB blocks (a plain array: the blocks stay reachable until exit).
+constexpr int kPoolMax = 64;
+uint8_t* s_pool[kPoolMax];
+int s_poolCount = 0;
+
+uint8_t* TakeBlock() {
+  if (s_poolCount > 0) return s_pool[--s_poolCount];
+  return static_cast<uint8_t*>(MEM_ALLOC_CLEAR(kBlockSize + kBlockSize / 4));
+}
+
+void GiveBlock(uint8_t* block, int32_t size) {
+  if (size == kBlockSize && s_poolCount < kPoolMax) {
+    std::memset(block + kBlockSize, 0, kBlockSize / 4);  // no stale values for the next run
+    s_pool[s_poolCount++] = block;
+  } else {
+    MEM_FREE(block);
+  }
+}
+
+// String handles: slot 0 stays empty; freed slots are reused. The tables are
+// never destroyed, so strings still held at exit stay reachable.
+std::vector<RefString*>& s_strings = *new std::vector<RefString*>(1, nullptr);
+std::vector<uint32_t>& s_freeStrings = *new std::vector<uint32_t>();
+
+}  // namespace
+
+constinit VMHandlerTable g_VMHandlers = {
+    {H(VM_Push), H(VM_DoPushLocal), H(VM_DoPushGlobal), H(VM_DoPushBuiltin), H(VM_DoPushImmediate), H(VM_Pop),
+     H(VM_DoDup), H(VM_DoConv), H(VM_DoBinary), H(VM_DoBinary), H(VM_DoBinary), H(VM_DoBinary), H(VM_DoBinary),
+     H(VM_DoBinary), H(VM_DoBinary), H(VM_DoBinary), H(VM_DoBinary), H(VM_DoNeg), H(VM_DoNot), H(VM_DoBinary),
+     H(VM_DoBinary), H(VM_DoSet), H(VM_DoBranch), H(VM_DoBranchTrue), H(VM_DoBranchFalse), H(VM_DoCall),
+     H(VM_DoPushEnv), H(VM_DoPopEnv), H(VM_DoRet), H(VM_DoExit), H(VM_DoPopNull), H(VM_DoPopNull)},
+    H(VM_DoPopLocal),
+    H(VM_DoConvInt32ToVar),
+    H(VM_CallBuiltin),
+    H(VM_DoCall),
+    H(VM_CallScript),
+};
+
+uint32_t VM_StringHandleNew(RefString* s) {
+  if (!s_freeStrings.empty()) {
+    const uint32_t h = s_freeStrings.back();
+    s_freeStrings.pop_back();
+    s_strings[h] = s;
+    return h;
+  }
+  s_strings.push_back(s);
+  return uint32_t(s_strings.size() - 1);
+}
+
+RefString* VM_StringHandleGet(uint32_t h) { return h < s_strings.size() ? s_strings[h] : nullptr; }
+
+RefString* VM_StringHandleTake(uint32_t h) {
+  if (h == 0 || h >= s_strings.size()) return nullptr;
+  RefString* s = s_strings[h];
+  if (!s) return nullptr;
+  s_strings[h] = nullptr;
+  s_freeStrings.push_back(h);
+  return s;
+}
+
+void VM_StringHandleRelease(uint32_t h) {
+  if (RefString* s = VM_StringHandleTake(h)) RefString_Release(s);
+}
+
+const char* VM_StringConstant(int32_t index) {
+  if (index < 0) return nullptr;
+  return GameData_StringAt(uint32_t(index));
+}
+
+void VM_Error(VMFrame* frame, const char* format, ...) {
+  g_ErrorRaised = true;
+  if (g_ErrorSuppress && frame) {
+    frame->pc = frame->codeLength;
+    frame->callDepth = 0;
+  }
+  char text[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  Error_Report("%s", text);  // throws the script exception unless errors are suppressed
+}
+
+bool VM_CheckPop(uint8_t* sp, int32_t n, VMFrame* frame) {
+  if (sp + n <= VM_StackFloor(frame)) return true;
+  VM_Error(frame, "Stack underflow: instruction at %d pops below its frame", frame->currentOffset);
+  return false;
+}
+
+static uint8_t* GrowStack(uint8_t* sp, VMFrame* frame, int32_t need) {
+  while (sp - frame->stackBlock < need + kMinFree) {
+    // Steps of 16 KB at first, then half the size, so deep recursion copies little.
+    const int32_t step = frame->stackSize / 2 > kGrowStep ? (frame->stackSize / 2) & ~15 : kGrowStep;
+    if (frame->stackSize + step > kMaxStack) {
+      VM_Error(frame, "Stack overflow in %s", frame->codeName ? frame->codeName : "<code>");
+      return nullptr;
+    }
+    const int32_t size = frame->stackSize + step;
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(size) + size_t(size) / 4));
+    std::memcpy(block + step, frame->stackBlock, size_t(frame->stackSize));
+    std::memcpy(block + size + step / 4, frame->tags, size_t(frame->stackSize) / 4);
+    frame->tags = block + size;
+    const ptrdiff_t delta = (block + step) - frame->stackBlock;
+    frame->callRecord = reinterpret_cast<VMCallRecord*>(reinterpret_cast<uint8_t*>(frame->callRecord) + delta);
+    auto inBlock = [&](void* p) {
+      auto* b = static_cast<uint8_t*>(p);
+      return b >= frame->stackBlock && b <= frame->stackBlock + frame->stackSize;
+    };
+    if (inBlock(frame->args)) frame->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(frame->args) + delta);
+    if (inBlock(g_ScriptArgContext.args))
+      g_ScriptArgContext.args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_ScriptArgContext.args) + delta);
+    GiveBlock(frame->stackBlock, frame->stackSize);
+    frame->stackBlock = block;
+    frame->stackSize = size;
+    sp += delta;
+    // Try records keep their stack positions from the block base: the old
+    // block's contents now start `step` bytes further in.
+    for (VMCallRecord* r = frame->callRecord; r;) {
+      if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+      for (VMTryRecord* t = r->tryChain; t; t = t->previous) t->stackOffset += step;
+      if (!r->callerVM || r->callerRecordOffset < 0) break;
+      r = reinterpret_cast<VMCallRecord*>(block + size - r->callerRecordOffset);
+    }
+  }
+  return sp;
+}
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame) { return GrowStack(sp, frame, 0); }
+
+void VM_CheckArguments(uint8_t* sp, int32_t argc) {
+  for (int32_t i = 0; i < argc; ++i) {
+    const uint8_t* t = VM_TagOf(sp + 16 * i);
+    if (t && *t == 1) continue;
+    RValue u;
+    RValue_SetUndefined(&u);
+    VM_Store(sp + 16 * i, u);
+  }
+}
+
+bool VM_CheckPush(uint8_t** sp, int32_t n, VMFrame* frame) {
+  if (*sp - frame->stackBlock >= n + 64) return true;
+  uint8_t* moved = GrowStack(*sp, frame, n);
+  if (!moved) return false;
+  *sp = moved;
+  return true;
+}
+
+bool VM_JumpTo(VMFrame* frame, int64_t offset) {
+  const VMBuffer* vm = frame->vm;
+  if (offset < 0 || offset >= frame->codeLength || (offset & 3) ||
+      (offset != 0 && frame->offsetMap[offset / 4] == 0)) {
+    if (offset == frame->codeLength) {  // jumping to the end ends the code
+      frame->pc = frame->codeLength;
+      frame->preparedIndex = vm ? vm->m_instructionCount : 0;
+      return true;
+    }
+    VM_Error(frame, "Branch target %lld outside the code of %s", static_cast<long long>(offset),
+             frame->codeName ? frame->codeName : "<code>");
+    return false;
+  }
+  frame->pc = int32_t(offset);
+  frame->preparedIndex = frame->offsetMap[offset / 4];
+  return true;
+}
+
+// Frees a frame's own locals object.
+static void FreeLocals(QBObjectBase* locals) {
+  if (locals) GC_FreeObject(locals, false);
+}
+
+static void TakeVM(VMFrame* frame, CCode* code) {
+  VMBuffer* vm = code->m_pVM;
+  vm->Prepare();
+  frame->vm = vm;
+  frame->bytecode = vm->m_pBuffer;
+  frame->codeLength = vm->m_pHandlers ? (vm->m_size & ~3) : 0;
+  frame->handlers = vm->m_pHandlers;
+  frame->offsetMap = vm->m_pOffsetMap;
+  frame->code = code;
+  frame->codeName = code->m_name ? code->m_name : "<code>";
+}
+
+// Starts the frame at an entry's start offset (the loop checks that it is an instruction).
+static void StartAt(VMFrame* frame, int32_t offset) {
+  frame->pc = offset;
+  frame->preparedIndex = (offset >= 0 && offset < frame->codeLength) ? frame->offsetMap[offset / 4] : 0;
+}
+
+uint8_t* VM_PopFrame(VMFrame* frame) {
+  VMCallRecord* r = frame->callRecord;
+  if (!r || r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+  if (frame->callDepth > 0) --frame->callDepth;
+  uint8_t* above = reinterpret_cast<uint8_t*>(frame->args) + 16 * size_t(frame->argCount) + size_t(r->callerSpare);
+  if (!r->callerVM) return reinterpret_cast<uint8_t*>(r + 1);
+  uint8_t* end = frame->stackBlock + frame->stackSize;
+  // Release the callee's arguments.
+  for (int32_t i = 0; i < frame->argCount; ++i) RValue_Free(&frame->args[i]);
+  if (!frame->localsBorrowed) FreeLocals(frame->locals);
+  while (VMTryRecord* t = r->tryChain) {
+    r->tryChain = t->previous;
+    MEM_FREE(t);
+  }
+  frame->self = r->callerSelf;
+  frame->other = r->callerOther;
+  frame->locals = r->callerLocals;
+  frame->localsBorrowed = r->callerLocalsBorrowed;
+  frame->callRecord =
+      r->callerRecordOffset < 0 ? nullptr : reinterpret_cast<VMCallRecord*>(end - r->callerRecordOffset);
+  frame->args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
+  frame->argCount = r->callerArgCount;
+  g_ScriptArgContext.args = frame->args;
+  g_ScriptArgContext.count = frame->argCount;
+  TakeVM(frame, r->callerCode);
+  frame->codeName = r->callerCodeName;
+  frame->pc = r->callerPC;
+  frame->preparedIndex = frame->pc < frame->codeLength ? frame->offsetMap[frame->pc / 4] : frame->vm->m_instructionCount;
+  g_CurrentArrayOwner = Array_OwnerOf(frame->self);
+  return above;
+}
+
+uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals) {
+  if (!code || !code->m_pVM || code->m_pVM->m_size <= 0) {
+    // No bytecode: the arguments go and a real 0 is the result.
+    if (!VM_CheckPop(sp, 16 * argc, frame)) return sp;
+    for (int32_t i = 0; i < argc; ++i) {
+      RValue v = VM_Load<RValue>(sp + 16 * i);
+      RValue_Free(&v);
+    }
+    sp += 16 * argc;
+    sp -= 16;
+    VM_Store(sp, RValue_MakeReal(0));
+    return sp;
+  }
+  uint8_t* grown = GrowStack(sp, frame, 16 * (code->m_argCount + 8) + int32_t(sizeof(VMCallRecord)) + 32);
+  if (!grown) return sp;
+  sp = grown;
+  uint8_t* end = frame->stackBlock + frame->stackSize;
+  // Arguments must be 8-aligned to be read as values: shift them down by 4 when needed.
+  VM_CheckArguments(sp, argc);
+  int32_t shift = int32_t(reinterpret_cast<uintptr_t>(sp) & 7);
+  if (shift) {
+    VM_Move(sp - shift, sp, 16 * argc);
+    sp -= shift;
+  }
+  const int32_t declared = code->m_pVM->m_args > code->m_argCount ? code->m_pVM->m_args : code->m_argCount;
+  const int32_t n = declared > argc ? declared : argc;
+  if (n > argc) {
+    VM_Move(sp - 16 * (n - argc), sp, 16 * argc);
+    sp -= 16 * (n - argc);
+    for (int32_t i = argc; i < n; ++i) {
+      RValue u;
+      RValue_SetUndefined(&u);
+      VM_Store(sp + 16 * i, u);
+    }
+  }
+  auto* args = reinterpret_cast<RValue*>(sp);
+  auto* rec = reinterpret_cast<VMCallRecord*>(
+      (reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallRecord)) & ~uintptr_t(15));
+  new (rec) VMCallRecord();
+  VM_UntagRange(reinterpret_cast<uint8_t*>(rec), int32_t(sp - reinterpret_cast<uint8_t*>(rec)));
+  rec->callerPC = frame->pc;
+  rec->callerSpare = shift;
+  rec->callerArgCount = frame->argCount;
+  rec->callerRecordOffset = frame->callRecord ? int32_t(end - reinterpret_cast<uint8_t*>(frame->callRecord)) : -1;
+  rec->callerLocalsBorrowed = frame->localsBorrowed;
+  rec->callerArgsOffset = int32_t(end - reinterpret_cast<uint8_t*>(frame->args));
+  rec->callerSelf = frame->self;
+  rec->callerOther = frame->other;
+  rec->callerCode = frame->code;
+  rec->callerVM = frame->vm;
+  rec->callerLineTable = frame->lineTable;
+  rec->callerSource = frame->sourceText;
+  rec->callerCodeName = frame->codeName;
+  rec->callerLocals = frame->locals;
+  TakeVM(frame, code);
+  StartAt(frame, code->m_offset);
+  frame->callRecord = rec;
+  frame->args = args;
+  frame->argCount = n;
+  g_ScriptArgContext.args = args;
+  g_ScriptArgContext.count = n;
+  g_CurrentArrayOwner = Array_OwnerOf(frame->self);
+  if (code->m_argFlags & 4) {
+    frame->locals = nullptr;
+    frame->localsBorrowed = 1;
+  } else if (locals) {
+    frame->locals = locals;
+    frame->localsBorrowed = 1;
+  } else {
+    const int32_t count = code->m_pVM->m_numLocals > code->m_locals ? code->m_pVM->m_numLocals : code->m_locals;
+    frame->locals = VM_NewLocals(count);
+    frame->localsBorrowed = 0;
+  }
+  ++frame->callDepth;
+  return reinterpret_cast<uint8_t*>(rec);
+}
+
+// Runs the frame until its code ends at depth 0; exceptions that find a try
+// handler in this frame continue there.
+static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp) {
+  for (;;) {
+    try {
+      while (frame->pc < frame->codeLength) {
+        if (sp - frame->stackBlock < kMinFree) {
+          sp = GrowStack(sp, frame, 0);
+          if (!sp) return nullptr;
+        }
+        const int32_t index = frame->preparedIndex;
+        const int32_t pc = frame->pc;
+        // The position must be the start of the instruction the index names.
+        if (pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index || (index == 0 && pc != 0)) {
+          VM_Error(frame, "Execution position %d is not an instruction of %s", pc, frame->codeName);
+          break;
+        }
+        const VMHandler handler = frame->handlers[index];
+        const uint32_t word = VM_Load<uint32_t>(frame->bytecode + pc);
+        const int32_t next = pc + 4 + VM_OperandSize(word);
+        if (!handler || next > frame->codeLength) {
+          VM_Error(frame, "Malformed instruction %08x at %d in %s", word, pc, frame->codeName);
+          break;
+        }
+        frame->currentOffset = pc;
+        frame->pc = next;
+        frame->preparedIndex = index + 1;
+        sp = handler(word, sp, frame->bytecode + pc + 4, frame);
+        g_VMCurrentFrame = frame;
+        if (g_JSUnwinding) {
+          if (g_JSHandlingFrame != frame) return sp;
+          sp = g_JSUnwindStackPosition - 16;
+          RValue v;
+          RValue_Copy(&v, &g_JSPendingException);
+          VM_Store(sp, v);
+          g_JSUnwinding = false;
+        }
+      }
+      if (frame->callDepth > 0 && frame->pc >= frame->codeLength && !g_ErrorRaised) {
+        // A script that ran off its end gives its caller a real 0.
+        sp = VM_PopFrame(frame) - 16;
+        VM_Store(sp, RValue_MakeReal(0));
+        continue;
+      }
+      if (frame->callDepth > 0 && frame->pc >= frame->codeLength) {
+        while (frame->callDepth > 0) sp = VM_PopFrame(frame);
+      }
+      return sp;
+    } catch (const QBTSLException& e) {
+      g_VMCurrentFrame = frame;
+      bool handler = false;
+      for (VMFrame* f = frame; f && !handler; f = f->parent)
+        for (VMCallRecord* r = f->callRecord; r; ) {
+          if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+          if (r->tryChain) {
+            handler = true;
+            break;
+          }
+          if (!r->callerVM || r->callerRecordOffset < 0) break;
+          r = reinterpret_cast<VMCallRecord*>(f->stackBlock + f->stackSize - r->callerRecordOffset);
+        }
+      if (!handler) throw;
+      RValue value;
+      RValue_Copy(&value, &e.m_value);
+      JS_ThrowValue(&value);  // finds the handler: unwinds and jumps
+      RValue_Free(&value);
+      if (g_JSUnwinding && g_JSHandlingFrame != frame) throw;
+      if (g_JSUnwinding) {
+        sp = g_JSUnwindStackPosition - 16;
+        RValue v;
+        RValue_Copy(&v, &g_JSPendingException);
+        VM_Store(sp, v);
+        g_JSUnwinding = false;
+      }
+    }
+  }
+}
+
+void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QBObjectBase* locals, int32_t argc,
+                 RValue* args, void*, QBObjectBase* argumentsObject) {
+  if (!code || !code->m_pVM || !code->m_pVM->m_pBuffer || code->m_pVM->m_size <= 0) return;
+  VMFrame frame;
+  frame.stackBlock = TakeBlock();
+  frame.stackSize = kBlockSize;
+  frame.tags = frame.stackBlock + kBlockSize;
+  frame.self = self;
+  frame.other = other;
+  TakeVM(&frame, code);
+  StartAt(&frame, code->m_offset);
+  uint8_t* end = frame.stackBlock + frame.stackSize;
+  const int32_t declared = code->m_pVM->m_args > code->m_argCount ? code->m_pVM->m_args : code->m_argCount;
+  int32_t n = declared > argc ? declared : argc;
+  if (n < 0) n = 0;
+  if (16 * int64_t(n) > kBlockSize / 2) n = kBlockSize / 32;  // never more than the block holds
+  const int32_t passed = argc < n ? (argc < 0 ? 0 : argc) : n;
+  auto* area = reinterpret_cast<RValue*>(end - 16 - 16 * size_t(n));
+  if (passed) std::memcpy(static_cast<void*>(area), args, 16 * size_t(passed));
+  for (int32_t i = passed; i < n; ++i) RValue_SetUndefined(&area[i]);
+  for (int32_t i = 0; i < n; ++i) frame.tags[(reinterpret_cast<uint8_t*>(&area[i]) - frame.stackBlock) >> 2] = 1;
+  const ScriptArgContext savedArgs = g_ScriptArgContext;
+  g_ScriptArgContext.args = area;
+  g_ScriptArgContext.count = n;
+  frame.args = area;
+  frame.argCount = n;
+  g_CurrentArrayOwner = Array_OwnerOf(self);
+  auto* rec = reinterpret_cast<VMCallRecord*>(
+      (reinterpret_cast<uintptr_t>(area) - sizeof(VMCallRecord)) & ~uintptr_t(15));
+  new (rec) VMCallRecord();
+  std::memset(static_cast<void*>(rec), 0, sizeof *rec);
+  rec->guard = VM_CALL_RECORD_GUARD;
+  rec->callerRecordOffset = -1;
+  frame.callRecord = rec;
+  VMFrame* parent = g_VMCurrentFrame;
+  if (parent) parent->child = &frame;
+  frame.parent = parent;
+  g_VMCurrentFrame = &frame;
+  if (locals) {
+    frame.locals = locals;
+    frame.localsBorrowed = 1;
+  } else {
+    const int32_t count = code->m_pVM->m_numLocals > code->m_locals ? code->m_pVM->m_numLocals : code->m_locals;
+    frame.locals = VM_NewLocals(count);
+    frame.localsBorrowed = 0;
+  }
+  if (g_ScriptObjectLibrary && frame.locals) {
+    GCRootScope root(frame.locals);
+    RValue* slot0 = frame.locals->GetSlot(0);
+    if (slot0) {
+      RValue_Free(slot0);
+      slot0->pObj = argumentsObject;
+      slot0->flags = 5;
+      slot0->kind = VALUE_OBJECT;
+      if (argumentsObject) GC_WriteBarrier(frame.locals, argumentsObject);
+    }
+  }
+  auto cleanUp = [&]() {
+    VM_WithEndFrame(&frame);
+    while (frame.callDepth > 0) VM_PopFrame(&frame);
+    g_VMCurrentFrame = parent;
+    if (parent) parent->child = nullptr;
+    // What the code stored into its arguments goes back to the caller.
+    if (passed) std::memcpy(static_cast<void*>(args), frame.args, 16 * size_t(passed));
+    for (int32_t i = passed; i < frame.argCount; ++i) RValue_Free(&frame.args[i]);
+    while (VMTryRecord* t = frame.callRecord->tryChain) {
+      frame.callRecord->tryChain = t->previous;
+      MEM_FREE(t);
+    }
+    GiveBlock(frame.stackBlock, frame.stackSize);
+    g_ScriptArgContext = savedArgs;
+    TempString_Reset();
+    if (!frame.localsBorrowed) FreeLocals(frame.locals);
+  };
+  try {
+    frame.result = result;
+    RunLoop(&frame, reinterpret_cast<uint8_t*>(rec));
+  } catch (...) {
+    cleanUp();
+    throw;
+  }
+  cleanUp();
+}
+
+bool VM_IsRunning() { return g_VMCurrentFrame != nullptr; }
+
+bool VM_GetCurrentFrame(ErrorFrameInfo* out) {
+  const VMFrame* f = g_VMCurrentFrame;
+  if (!f) return false;
+  *out = ErrorFrameInfo{};
+  out->codeName = f->codeName;
+  if (const auto* row = static_cast<const VMLineEntry*>(f->lineTable)) {
+    const VMLineEntry* at = nullptr;
+    for (; row->offset >= 0; ++row)
+      if (row->offset <= f->currentOffset) at = row;
+    if (at) {
+      out->hasDebugInfo = true;
+      out->debugName = at->name;
+      out->line = at->line;
+      out->lineText = at->text;
+    }
+  }
+  out->self = f->self;
+  out->other = f->other;
+  return true;
+}

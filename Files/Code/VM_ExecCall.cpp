@@ -1,0 +1,282 @@
+// Interpreter handlers of control flow: branches, calls of built-ins and
+// scripts (scripts stay in the loop on the value stack), calls of values,
+// "ret" and "exit", and the debug_get_callstack built-in.
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCode.h"
+#include "Files/Code/CompiledGame.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RefString.h"
+#include "Files/Code/VM.h"
+#include "Files/Code/VM_ExecInternal.h"
+#include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Runner/MainWindow.h"
+#include "Files/Script/Script.h"
+
+uint32_t g_BranchCounter = 0;
+
+namespace {
+
+// The stack-trace head the interpreter's records hang on: the compiled
+// game's when there is one, else the interpreter's own.
+StackTraceRecord* s_ownHead = nullptr;
+StackTraceRecord** TraceHead() {
+  return g_pCompiledGame && g_pCompiledGame->stackTraceHead ? g_pCompiledGame->stackTraceHead : &s_ownHead;
+}
+
+uint8_t* Branch(uint32_t word, VMFrame* f) {
+  const int32_t delta = int32_t(word << 9) >> 9;
+  if (((++g_BranchCounter) & 4095) == 0) Win32_ProcessMessages();
+  VM_JumpTo(f, int64_t(f->currentOffset) + 4 * int64_t(delta));
+  return nullptr;
+}
+
+// Puts the call's result in place of its arguments (args at sp, argc of them).
+uint8_t* ReplaceArgs(uint8_t* sp, int32_t argc, RValue* result) {
+  for (int32_t i = 0; i < argc; ++i) {
+    RValue a = VM_Load<RValue>(sp + 16 * i);
+    RValue_Free(&a);
+  }
+  uint8_t* top = sp + 16 * argc - 16;
+  VM_Store(top, *result);
+  return top;
+}
+
+// Calls a built-in row with argc arguments at sp.
+uint8_t* CallRow(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
+  BuiltinFunction* row = Function_GetRow(id);
+  if (!row || !row->routine) {
+    VM_Error(f, "DoCall :: built-in function %d does not exist", id);
+    return sp;
+  }
+  if (!VM_CheckPop(sp, 16 * argc, f)) return sp;
+  VM_CheckArguments(sp, argc);
+  // Values are read in place: arguments must be 8-aligned.
+  uint8_t* args = sp;
+  if (reinterpret_cast<uintptr_t>(args) & 7) {
+    args -= 4;
+    VM_Move(args, sp, 16 * argc);
+  }
+  RValue result = RValue_MakeReal(0);
+  const int64_t owner = g_CurrentArrayOwner;
+  StackTraceRecord** head = TraceHead();
+  StackTraceRecord record{*head, row->name, -1};
+  *head = &record;
+  try {
+    RunningBuiltinScope running(row);
+    row->routine(&result, f->self, f->other, argc, reinterpret_cast<RValue*>(args));
+  } catch (...) {
+    *head = record.previous;
+    g_CurrentArrayOwner = owner;
+    g_VMCurrentFrame = f;
+    RValue_Free(&result);
+    throw;
+  }
+  *head = record.previous;
+  g_VMCurrentFrame = f;
+  TempString_Reset();
+  g_CurrentArrayOwner = owner;
+  if (args != sp) VM_Move(sp, args, 16 * argc);
+  if (g_JSUnwinding) {
+    RValue_Free(&result);
+    return sp;
+  }
+  return ReplaceArgs(sp, argc, &result);
+}
+
+uint8_t* CallScriptId(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
+  CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT);
+  if (!script) {
+    VM_Error(f, "call to non-existent script\n");
+    return sp;
+  }
+  if (!VM_CheckPop(sp, 16 * argc, f)) return sp;
+  CCode* code = script->GetCode();
+  if ((!code || !code->m_pVM || code->m_pVM->m_size <= 0) && script->m_compiled && script->m_compiled->function) {
+    RValue* argv[64];
+    if (argc > 64) {
+      VM_Error(f, "DoCall :: too many arguments (%d)", argc);
+      return sp;
+    }
+    VM_CheckArguments(sp, argc);
+    uint8_t* args = sp;
+    if (reinterpret_cast<uintptr_t>(args) & 7) {
+      args -= 4;
+      VM_Move(args, sp, 16 * argc);
+    }
+    for (int32_t i = 0; i < argc; ++i) argv[i] = reinterpret_cast<RValue*>(args) + i;
+    RValue result = RValue_MakeReal(0);
+    script->m_compiled->function(f->self, f->other, &result, argc, argv);
+    g_VMCurrentFrame = f;
+    if (args != sp) VM_Move(sp, args, 16 * argc);
+    return ReplaceArgs(sp, argc, &result);
+  }
+  return VM_CallScriptCode(code, argc, sp, f, nullptr);
+}
+
+}  // namespace
+
+uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
+  Branch(word, f);
+  return sp;
+}
+
+uint8_t* VM_DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
+  if (!VM_CheckPop(sp, 4, f)) return sp;
+  const int32_t b = VM_Load<int32_t>(sp);
+  if (b) Branch(word, f);
+  else if (((++g_BranchCounter) & 4095) == 0) Win32_ProcessMessages();
+  return sp + 4;
+}
+
+uint8_t* VM_DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
+  if (!VM_CheckPop(sp, 4, f)) return sp;
+  const int32_t b = VM_Load<int32_t>(sp);
+  if (!b) Branch(word, f);
+  else if (((++g_BranchCounter) & 4095) == 0) Win32_ProcessMessages();
+  return sp + 4;
+}
+
+uint8_t* VM_CallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
+  return CallRow(VM_Load<int32_t>(operand), int32_t(word & 0xFFFF), sp, f);
+}
+
+uint8_t* VM_CallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
+  return CallScriptId(VM_Load<int32_t>(operand), int32_t(word & 0xFFFF), sp, f);
+}
+
+uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
+  const int t = (word >> 16) & 0xF;
+  int32_t argc = int32_t(word & 0xFFFF);
+  if (t == VT_I && (word & 0x40000000u)) {
+    const int32_t id = VM_Load<int32_t>(operand);
+    if (id >= 0 && id < FUNCTION_ID_SCRIPT) return CallRow(id, argc, sp, f);
+    if (id >= FUNCTION_ID_SCRIPT && id < 499999) return CallScriptId(id, argc, sp, f);
+    if (id == 499999) {
+      if (argc < 1 || !VM_CheckPop(sp, 16 * argc, f)) {
+        if (argc < 1) VM_Error(f, "call to non-existent script\n");
+        return sp;
+      }
+      RValue top = VM_Load<RValue>(sp);
+      int32_t script = RValue_ToInt32(&top);
+      RValue_Free(&top);
+      if (script < FUNCTION_ID_SCRIPT) script += FUNCTION_ID_SCRIPT;
+      return CallScriptId(script, argc - 1, sp + 16, f);
+    }
+    VM_Error(f, "DoCall :: extension function %d is not available", id);
+    return sp;
+  }
+  if (t == VT_V) {
+    // From the top: the function value, the self value, then the arguments.
+    if (!VM_CheckPop(sp, 32 + 16 * argc, f)) return sp;
+    RValue method = VM_Load<RValue>(sp), selfValue = VM_Load<RValue>(sp + 16);
+    uint8_t* args = sp + 32;
+    RValue* argv[64];
+    if (argc > 64) {
+      VM_Error(f, "DoCall :: too many arguments (%d)", argc);
+      return sp;
+    }
+    VM_CheckArguments(args, argc);
+    uint8_t* aligned = args;
+    if (reinterpret_cast<uintptr_t>(aligned) & 7) {
+      aligned -= 4;
+      VM_Move(aligned, args, 16 * argc);
+    }
+    for (int32_t i = 0; i < argc; ++i) argv[i] = reinterpret_cast<RValue*>(aligned) + i;
+    CInstance* self = f->self;
+    if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
+      self = reinterpret_cast<CInstance*>(selfValue.pObj);
+    RValue result;
+    RValue_SetUndefined(&result);
+    try {
+      VM_CallMethod(self, f->other, &result, argc, &method, argv);
+    } catch (...) {
+      g_VMCurrentFrame = f;
+      if (aligned != args) VM_Move(args, aligned, 16 * argc);
+      throw;
+    }
+    g_VMCurrentFrame = f;
+    if (aligned != args) VM_Move(args, aligned, 16 * argc);
+    RValue_Free(&method);
+    RValue_Free(&selfValue);
+    RValue_SetUndefined(&method);
+    VM_Store(sp, method);
+    VM_Store(sp + 16, method);
+    if (g_JSUnwinding) {
+      RValue_Free(&result);
+      return sp;
+    }
+    return ReplaceArgs(args, argc, &result);
+  }
+  VM_Error(f, "DoCall :: Execution Engine type error");
+  return sp;
+}
+
+// The value of a returned entry of type t at sp (undefined for width 0).
+static int32_t ReturnValue(uint8_t* sp, int t, RValue* out, VMFrame* f) {
+  RValue_SetUndefined(out);
+  const int32_t w = t == VT_E ? 0 : VM_OperandStackSize(t);
+  if (w && !VM_CheckPop(sp, w, f)) return -1;
+  switch (t) {
+    case VT_D: RValue_SetReal(out, VM_Load<double>(sp)); break;
+    case VT_F: RValue_SetReal(out, VM_Load<float>(sp)); break;
+    case VT_I: RValue_SetReal(out, VM_Load<int32_t>(sp)); break;
+    case VT_L: RValue_SetInt64(out, VM_Load<int64_t>(sp)); break;
+    case VT_B: RValue_SetBool(out, VM_Load<int32_t>(sp) != 0); break;
+    case VT_V: *out = VM_Load<RValue>(sp); break;
+    case VT_S:
+      if (RefString* s = VM_StringHandleTake(VM_Load<uint32_t>(sp))) RValue_SetRefString(out, s);
+      break;
+    default: break;
+  }
+  return w;
+}
+
+uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
+  const int t = (word >> 16) & 0xF;
+  RValue value;
+  const int32_t w = ReturnValue(sp, t, &value, f);
+  if (w < 0) return sp;
+  if (f->callDepth == 0) {
+    f->pc = f->codeLength;
+    if (f->result) {
+      RValue_Free(f->result);
+      *f->result = value;
+    } else {
+      RValue_Free(&value);
+    }
+    return sp + w;
+  }
+  uint8_t* top = VM_PopFrame(f) - 16;
+  VM_Store(top, value);
+  return top;
+}
+
+uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMFrame* f) {
+  if (f->callDepth == 0) {
+    f->pc = f->codeLength;
+    return sp;
+  }
+  uint8_t* top = VM_PopFrame(f) - 16;
+  RValue u;
+  RValue_SetUndefined(&u);
+  VM_Store(top, u);
+  return top;
+}
+
+void F_debug_get_callstack(RValue* result, CInstance*, CInstance*, int, RValue*) {
+  StackTraceRecord* first = *TraceHead();
+  int32_t count = 0;
+  for (StackTraceRecord* r = first; r && count < 100000; r = r->previous) ++count;
+  RefDynamicArrayOfRValue* a = Array_MakeIn(result, nullptr);
+  Array_Resize(a, count + 1);
+  int32_t i = 0;
+  for (StackTraceRecord* r = first; r && i < count; r = r->previous, ++i) {
+    char text[512];
+    if (r->line < 0) std::snprintf(text, sizeof text, "%s", r->name ? r->name : "");
+    else std::snprintf(text, sizeof text, "%s:%d", r->name ? r->name : "", r->line + 1);
+    RValue_SetString(&a->m_items[i], text);
+  }
+  RValue_Free(&a->m_items[count]);
+  a->m_items[count] = RValue_MakeReal(0);
+}

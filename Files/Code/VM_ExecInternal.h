@@ -1,0 +1,162 @@
+// What the interpreter's handler files share: the handler signature, typed
+// stack access (entries keep their byte widths: 4 for int32, float, bool and
+// string handles, 8 for double and int64, 16 for a value), the string handle
+// table behind the 4-byte string entries, and the error report.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/RValue.h"
+#include "Files/Code/VMFrame.h"
+
+// (instruction word, stack pointer, pointer just past the word, frame) -> new stack pointer.
+using VMOp = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+
+enum : int { VT_D = 0, VT_F = 1, VT_I = 2, VT_L = 3, VT_B = 4, VT_V = 5, VT_S = 6, VT_DS = 7, VT_DEL = 8, VT_U = 9, VT_E = 15 };
+
+// Stack width of a type: 8 for d and l, 16 for v, 4 for f, i, b and s, 0 above 6.
+inline int32_t VM_OperandStackSize(int type) {
+  static constexpr int8_t kWidth[16] = {8, 4, 4, 8, 4, 16, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  return kWidth[type & 15];
+}
+// Operand bytes that follow a word with bit 30 set.
+inline int32_t VM_OperandSize(uint32_t word) {
+  static constexpr int8_t kSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+  return (word & 0x40000000u) ? kSize[(word >> 16) & 15] : 0;
+}
+
+extern VMFrame* g_VMCurrentFrame;
+
+// The tag of a stack position of the running frame (null outside its block).
+inline uint8_t* VM_TagOf(const uint8_t* p) {
+  VMFrame* f = g_VMCurrentFrame;
+  if (!f || !f->tags || p < f->stackBlock || p >= f->stackBlock + f->stackSize) return nullptr;
+  return f->tags + ((p - f->stackBlock) >> 2);
+}
+// Forgets the values whose first bytes lie in [p - 12, p + n).
+inline void VM_UntagRange(const uint8_t* p, int32_t n) {
+  VMFrame* f = g_VMCurrentFrame;
+  if (!f || !f->tags) return;
+  const ptrdiff_t lo = ((p - f->stackBlock) >> 2) - 3, hi = ((p + n - f->stackBlock) + 3) >> 2;
+  const ptrdiff_t size = f->stackSize >> 2;
+  const ptrdiff_t from = lo < 0 ? 0 : lo, to = hi < size ? hi : size;
+  if (to > from) std::memset(f->tags + from, 0, size_t(to - from));
+}
+// Forgets the values of [lo, hi) that reach past hi.
+inline void VM_UntagCrossing(const uint8_t* lo, const uint8_t* hi) {
+  for (const uint8_t* q = hi - 12; q < hi; q += 4)
+    if (q >= lo)
+      if (uint8_t* t = VM_TagOf(q)) *t = 0;
+}
+// Moves n stack bytes with their tags (values must not cross the edges: see VM_UntagCrossing).
+inline void VM_Move(uint8_t* dst, const uint8_t* src, int32_t n) {
+  if (n <= 0) return;
+  uint8_t* td = VM_TagOf(dst);
+  uint8_t* ts = VM_TagOf(src);
+  std::memmove(dst, src, size_t(n));
+  if (td && ts) std::memmove(td, ts, size_t(n) / 4);
+}
+
+template <typename T>
+inline T VM_Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+// A value is read only where the interpreter wrote one; elsewhere it reads undefined.
+template <>
+inline RValue VM_Load<RValue>(const uint8_t* p) {
+  RValue v;
+  const uint8_t* t = VM_TagOf(p);
+  if (t && *t == 1) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    v.v64 = 0;
+    v.flags = 0;
+    v.kind = VALUE_UNDEFINED;
+  }
+  return v;
+}
+// Writes n bytes' worth of tags at p: the values that covered them are gone,
+// and `start` says whether a value now starts at p.
+inline void VM_Retag(const uint8_t* p, int32_t n, uint8_t start) {
+  VMFrame* f = g_VMCurrentFrame;
+  if (!f || !f->tags) return;
+  const ptrdiff_t i = (p - f->stackBlock) >> 2;
+  if (i >= 3 && i + (n >> 2) <= (f->stackSize >> 2)) {
+    uint8_t* t = f->tags + i;
+    std::memset(t - 3, 0, size_t(3 + (n >> 2)));
+    *t = start;
+    return;
+  }
+  VM_UntagRange(p, n);
+  if (start)
+    if (uint8_t* t = VM_TagOf(p)) *t = start;
+}
+template <typename T>
+inline void VM_Store(uint8_t* p, const T& v) {
+  std::memcpy(p, &v, sizeof(T));
+  VM_Retag(p, int32_t(sizeof(T)), 0);
+}
+inline void VM_Store(uint8_t* p, const RValue& v) {
+  std::memcpy(p, &v, sizeof v);
+  VM_Retag(p, 16, 1);
+}
+
+// The lowest position the running code may pop to: its call record.
+inline uint8_t* VM_StackFloor(const VMFrame* f) { return reinterpret_cast<uint8_t*>(f->callRecord); }
+// Makes every argument entry of a call a value (undefined where none was written).
+void VM_CheckArguments(uint8_t* sp, int32_t argc);
+// True when n bytes can be popped; otherwise reports the underflow (the run ends).
+bool VM_CheckPop(uint8_t* sp, int32_t n, VMFrame* frame);
+// True when n more bytes fit below sp (the block grows when needed); may move the stack.
+bool VM_CheckPush(uint8_t** sp, int32_t n, VMFrame* frame);
+
+// 4-byte string entries are handles into this table (0: no string).
+uint32_t VM_StringHandleNew(RefString* s);  // takes over one reference
+RefString* VM_StringHandleGet(uint32_t handle);
+RefString* VM_StringHandleTake(uint32_t handle);  // the reference leaves the table
+void VM_StringHandleRelease(uint32_t handle);
+
+// The interpreter's run-time error report: raises g_ErrorRaised; with errors
+// suppressed ends the activation, otherwise throws the script exception.
+void VM_Error(VMFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The string-table text of an index (null outside the table).
+const char* VM_StringConstant(int32_t index);
+
+// Handler groups.
+uint8_t* VM_Push(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoPushLocal(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoPushImmediate(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_Pop(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoPopLocal(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoDup(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoConv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoConvInt32ToVar(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoBinary(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoNeg(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoNot(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoSet(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoBranch(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoBranchTrue(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoBranchFalse(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoCall(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_CallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_CallScript(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoRet(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoExit(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* VM_DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+
+// Moves the frame to a byte offset of its code; false (error reported) when
+// the offset is not the start of an instruction of the block.
+bool VM_JumpTo(VMFrame* frame, int64_t offset);
+// Enters a bytecode script inside the running activation; gives the callee's stack start.
+uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals);
+// Ends the with-blocks a frame left open.
+void VM_WithEndFrame(VMFrame* frame);

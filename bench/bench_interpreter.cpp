@@ -1,0 +1,135 @@
+// The interpreter's hot path: a loop of local-variable arithmetic (reported
+// as ns per executed instruction) and the recursive fib(n) as bytecode
+// scripts (calls stay inside the loop on the value stack).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/VMFrame.h"
+#include "Files/Script/Script.h"
+#include "tools/datafile/Assembler.h"
+
+namespace {
+
+struct Program {
+  explicit Program(const char* source, int32_t args = 0, bool noLocals = false)
+      : words(datafile::Assemble(source)), code(int32_t(0x80000000u), false) {
+    code.m_compiled = nullptr;
+    code.m_name = "bench";
+    code.m_argCount = uint16_t(args);
+    code.m_locals = 4;
+    if (noLocals) code.m_argFlags = 4;
+    auto* vm = new VMBuffer();
+    vm->m_pBuffer = reinterpret_cast<uint8_t*>(words.data());
+    vm->m_size = int32_t(words.size() * 4);
+    vm->m_numLocals = 4;
+    code.m_pVM = vm;
+  }
+  double Run(double arg) {
+    RValue a = RValue_MakeReal(arg), result;
+    RValue_SetUndefined(&result);
+    VM_ExecCode(&code, nullptr, nullptr, &result, nullptr, 1, &a, nullptr, nullptr);
+    return result.val;
+  }
+  std::vector<uint32_t> words;
+  CCode code;
+};
+
+// i = 0; s = 0; while (i < n) { s = s + i * 2; i = i + 1; } return s;
+// 16 instructions per iteration.
+const char* kLoop = R"(
+    push.i 0
+    conv.i.v
+    pop.v.v local:1
+    push.i 0
+    conv.i.v
+    pop.v.v local:2
+  loop:
+    push.v local:1
+    push.v arg:0
+    set.v.v 1
+    bf done
+    push.v local:2
+    push.v local:1
+    push.i 2
+    conv.i.v
+    mul.v.v
+    add.v.v
+    pop.v.v local:2
+    push.v local:1
+    push.i 1
+    conv.i.v
+    add.v.v
+    pop.v.v local:1
+    b loop
+  done:
+    push.v local:2
+    ret.v
+)";
+
+void BM_InterpreterLoop(benchmark::State& state) {
+  Program p(kLoop, 1);
+  const double n = 100000;
+  for (auto _ : state) benchmark::DoNotOptimize(p.Run(n));
+  // Instructions per second; 1e9 over it is the time of one instruction in ns.
+  state.counters["instructions"] = benchmark::Counter(n * 16, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond);
+
+// fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), as script 0 (id 100000).
+const char* kFib = R"(
+    push.v arg:0
+    push.i 2
+    conv.i.v
+    set.v.v 1
+    bf recurse
+    push.v arg:0
+    ret.v
+  recurse:
+    push.v arg:0
+    push.i 1
+    conv.i.v
+    sub.v.v
+    call 100000 1
+    push.v arg:0
+    push.i 2
+    conv.i.v
+    sub.v.v
+    call 100000 1
+    add.v.v
+    ret.v
+)";
+
+void BM_InterpreterFib(benchmark::State& state) {
+  static std::vector<uint8_t> data;
+  // One script named fib whose code is the bytecode above.
+  Script_Init();
+  data.assign(64, 0);
+  const char name[] = "fib";
+  std::memcpy(data.data() + 32, name, sizeof name);
+  // SCPT: count 1, entry offset 16; entry {name offset 32, code 0x80000000}.
+  auto put = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
+  put(data.data() + 8, 1);
+  put(data.data() + 12, 16);
+  put(data.data() + 16, 32);
+  put(data.data() + 20, 0x80000000u);
+  if (!Script_LoadChunk(data.data(), data.size(), 8, 16)) {
+    state.SkipWithError("script table");
+    return;
+  }
+  Program fib(kFib, 1, true);
+  CScript* script = Script_Get(0);
+  script->m_compiled = nullptr;
+  script->m_code = &fib.code;
+  if (fib.Run(10) != 55) state.SkipWithError("fib(10) is not 55");
+  const double n = double(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(fib.Run(n));
+  script->m_code = nullptr;
+}
+BENCHMARK(BM_InterpreterFib)->Arg(25)->Arg(32)->Unit(benchmark::kMillisecond);
+
+}  // namespace

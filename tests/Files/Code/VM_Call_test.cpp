@@ -1,0 +1,257 @@
+#include <cmath>
+
+#include "Files/Code/RefString.h"
+#include "Files/Code/VMFixture.h"
+#include "Files/Javascript/Javascript_Internals.h"
+#include "Files/Runner/GameData.h"
+
+namespace {
+
+int32_t g_seenArgc = 0;
+double g_seenFirst = 0;
+void TestSum(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  g_seenArgc = argc;
+  g_seenFirst = argc > 0 ? args[0].val : 0;
+  double sum = 0;
+  for (int32_t i = 0; i < argc; ++i) sum += args[i].val;
+  RValue_SetReal(result, sum);
+}
+
+class VMCallTest : public VMTest {
+ protected:
+  void SetUp() override {
+    VMTest::SetUp();
+    Function_Add("vm_test_sum", &TestSum, -1);
+    ASSERT_TRUE(Code_Function_Find("vm_test_sum", &m_sum));
+    Function_Add("debug_get_callstack", &F_debug_get_callstack, 0);
+    ASSERT_TRUE(Code_Function_Find("debug_get_callstack", &m_stack));
+  }
+  std::string Call(int32_t id, int argc) { return "call " + std::to_string(id) + " " + std::to_string(argc) + "\n"; }
+  int32_t m_sum = -1, m_stack = -1;
+};
+
+TEST_F(VMCallTest, BuiltinsTakeArgumentZeroFromTheTop) {
+  // The caller pushes the last argument first; the result replaces the arguments.
+  RValue r = Run("push.i 100\n push.d 3\n conv.d.v\n push.d 1\n conv.d.v\n" + Call(m_sum, 2) +
+                 "pop.v.v local:0\n conv.i.v\n push.v local:0\n add.v.v\n ret.v");
+  EXPECT_EQ(g_seenArgc, 2);
+  EXPECT_EQ(g_seenFirst, 1);
+  EXPECT_EQ(r.val, 104);
+}
+
+TEST_F(VMCallTest, ScriptsReturnFallOffAndTakeDeclaredArguments) {
+  Scripts({
+      {"push.v arg:0\n push.v arg:1\n add.v.v\n ret.v", 2},  // 100000: a + b
+      {"push.i 1\n popz.i", 0},                                // 100001: falls off its end
+      {"push.v arg:2\n ret.v", 3},                             // 100002: the third declared argument
+      {"push.v arg:0\n push.d 10\n conv.d.v\n mul.v.v\n ret.v", 1},  // 100003: a * 10
+  });
+  EXPECT_EQ(Run("push.d 2\n conv.d.v\n push.d 5\n conv.d.v\n" + Call(100000, 2) + "ret.v").val, 7);
+  RValue zero = Run(Call(100001, 0) + "ret.v");
+  EXPECT_EQ(zero.Kind(), uint32_t(VALUE_REAL));
+  EXPECT_EQ(zero.val, 0);
+  EXPECT_EQ(Run("push.d 1\n conv.d.v\n" + Call(100002, 1) + "ret.v").Kind(), uint32_t(VALUE_UNDEFINED));
+  // Call 499999 with 100003 on top and the argument beneath calls script 3.
+  EXPECT_EQ(Run("push.d 4\n conv.d.v\n push.i 100003\n conv.i.v\n" + Call(499999, 2) + "ret.v").val, 40);
+}
+
+TEST_F(VMCallTest, RecursionGrowsTheStackSafely) {
+  // depth(n): n <= 0 ? 0 : depth(n - 1) + 1, nested 5000 deep.
+  Scripts({{R"(
+      push.v arg:0
+      push.i 0
+      conv.i.v
+      set.v.v 2
+      bf more
+      push.i 0
+      conv.i.v
+      ret.v
+    more:
+      push.v arg:0
+      push.i 1
+      conv.i.v
+      sub.v.v
+      call 100000 1
+      push.i 1
+      conv.i.v
+      add.v.v
+      ret.v
+  )", 1}});
+  EXPECT_EQ(Run("push.d 5000\n conv.d.v\n" + Call(100000, 1) + "ret.v").val, 5000);
+  // A run-away recursion is an error, not a crash.
+  Scripts({{"push.i 1\n conv.i.v\n call 100000 1\n ret.v", 1}});
+  EXPECT_EQ(RunError(Call(100000, 0) + "ret.v").rfind("Stack overflow", 0), 0u);
+}
+
+TEST_F(VMCallTest, SuppressedErrorsEndTheWholeActivation) {
+  Scripts({{"push.i 1\n push.i 0\n div.i.i\n popz.i\n push.d 5\n conv.d.v\n pop.v.v arg:0\n ret.v", 1}});
+  g_ErrorSuppress = true;
+  g_ErrorRaised = false;
+  // The caller's store after the call must not run either.
+  RValue r = Run("push.d 1\n conv.d.v\n" + Call(100000, 1) + "popz.v\n push.d 9\n conv.d.v\n ret.v");
+  g_ErrorSuppress = false;
+  EXPECT_TRUE(g_ErrorRaised);
+  EXPECT_EQ(r.Kind(), uint32_t(VALUE_UNDEFINED));
+  g_ErrorRaised = false;
+  EXPECT_EQ(g_VMCurrentFrame, nullptr);
+}
+
+TEST_F(VMCallTest, CallStackNamesTheBuiltinFirstAndEndsInZero) {
+  RValue r = Run(Call(m_stack, 0) + "ret.v");
+  ASSERT_EQ(r.Kind(), uint32_t(VALUE_ARRAY));
+  ASSERT_GE(r.pArray->m_length, 2);
+  EXPECT_STREQ(r.pArray->m_items[0].pRefString->m_pString, "debug_get_callstack");
+  EXPECT_EQ(r.pArray->m_items[r.pArray->m_length - 1].val, 0);
+  RValue_Free(&r);
+}
+
+TEST_F(VMCallTest, ErrorsInsideScriptsLeaveNoFrameBehind) {
+  Scripts({{"push.i 1\n push.i 0\n div.i.i\n ret.i", 0}});
+  EXPECT_EQ(RunError(Call(100000, 0) + "ret.v"), "DoDiv :: Divide by zero");
+  EXPECT_EQ(g_VMCurrentFrame, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class VMExceptionTest : public VMCallTest {
+ protected:
+  void SetUp() override {
+    VMCallTest::SetUp();
+    g_ScriptObjectLibrary = true;
+    JS_RegisterInternals();
+    ASSERT_TRUE(Code_Function_Find("@@try_hook@@", &m_try));
+    ASSERT_TRUE(Code_Function_Find("@@throw@@", &m_throw));
+  }
+  void TearDown() override {
+    g_ScriptObjectLibrary = false;
+    VMCallTest::TearDown();
+  }
+  // A try statement around a call of script 100000; the catch returns the caught value.
+  std::string Caller() {
+    return "push.i -1\n conv.i.v\n push.i @catch\n conv.i.v\n" + Call(m_try, 2) + "popz.v\n" + Call(100000, 0) +
+           "popz.v\n push.d 1\n conv.d.v\n ret.v\n catch:\n ret.v\n";
+  }
+  int32_t m_try = -1, m_throw = -1;
+};
+
+TEST_F(VMExceptionTest, AThrowInACalledScriptReachesTheCallersCatch) {
+  Scripts({{"push.d 5\n conv.d.v\n" + Call(m_throw, 1) + "popz.v\n push.d 2\n conv.d.v\n ret.v", 0}});
+  RValue r = Run(Caller());
+  EXPECT_EQ(r.Kind(), uint32_t(VALUE_REAL));
+  EXPECT_EQ(r.val, 5);
+  EXPECT_EQ(g_VMCurrentFrame, nullptr);
+}
+
+TEST_F(VMExceptionTest, AnEngineErrorInACalledScriptIsCaughtToo) {
+  Scripts({{"push.i 1\n push.i 0\n div.i.i\n conv.i.v\n ret.v", 0}});
+  RValue r = Run(Caller());
+  EXPECT_EQ(r.Kind(), uint32_t(VALUE_OBJECT));  // the error object
+  RValue_Free(&r);
+  // Without a try statement the error leaves the interpreter.
+  EXPECT_EQ(RunError(Call(100000, 0) + "ret.v"), "DoDiv :: Divide by zero");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMCallTest, RecursiveFibonacci) {
+  Scripts({{R"(
+      push.v arg:0
+      push.i 2
+      conv.i.v
+      set.v.v 1
+      bf recurse
+      push.v arg:0
+      ret.v
+    recurse:
+      push.v arg:0
+      push.i 1
+      conv.i.v
+      sub.v.v
+      call 100000 1
+      push.v arg:0
+      push.i 2
+      conv.i.v
+      sub.v.v
+      call 100000 1
+      add.v.v
+      ret.v
+  )", 1}});
+  m_codes.back()->code.m_argFlags = 4;  // no locals
+  EXPECT_EQ(Run("push.d 15\n conv.d.v\n call 100000 1\n ret.v").val, 610);
+  EXPECT_EQ(Run("push.v arg:0\n push.i 2\n conv.i.v\n set.v.v 1\n bf r\n push.v arg:0\n ret.v\n r:\n push.d 9\n conv.d.v\n ret.v", {Real(1)}, 1).val, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMExceptionTest, ACatchAfterTheStackGrewLandsAtTheTryLevel) {
+  // Script 0 recurses 3000 deep (the stack grows), then throws 5 from the bottom.
+  Scripts({{R"(
+      push.v arg:0
+      push.i 0
+      conv.i.v
+      set.v.v 2
+      bf deeper
+      push.d 5
+      conv.d.v
+      call -1 1
+      popz.v
+    deeper:
+      push.v arg:0
+      push.i 1
+      conv.i.v
+      sub.v.v
+      call 100000 1
+      ret.v
+  )", 1}});
+  // The throw's built-in id is only known now: patch it into the call's operand.
+  for (size_t i = 0; i + 1 < m_codes.back()->words.size(); ++i)
+    if (m_codes.back()->words[i] == 0xD9020001u && m_codes.back()->words[i + 1] == 0xFFFFFFFFu)
+      m_codes.back()->words[i + 1] = uint32_t(m_throw);
+  // 7 on the caller's stack under the try: the catch adds the thrown 5 to it.
+  RValue r = Run("push.d 7\n conv.d.v\n push.i -1\n conv.i.v\n push.i @catch\n conv.i.v\n" + Call(m_try, 2) +
+                 "popz.v\n push.d 3000\n conv.d.v\n" + Call(100000, 1) +
+                 "popz.v\n push.d 1\n conv.d.v\n ret.v\n catch:\n add.v.v\n ret.v\n");
+  EXPECT_EQ(r.val, 12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMExceptionTest, ScriptObjectComparisonKinds) {
+  struct Case {
+    int kind;
+    double expected;
+  } cases[] = {{12, 1}, {13, 0}, {14, 0}, {15, 1}, {7, 0}, {8, 0}, {9, 1}, {10, 1}};
+  // The left is the real 1, the right the text "1".
+  for (const Case& c : cases) {
+    RValue r = Run("push.d 1\n conv.d.v\n push.v arg:0\n set.v.v " + std::to_string(c.kind) + "\n conv.b.v\n ret.v",
+                   {Str("1")}, 1);
+    EXPECT_EQ(r.val, c.expected) << c.kind;
+  }
+  // A NaN makes the relational kinds false.
+  RValue nan = Run("push.d 0\n push.d 0\n div.d.d\n conv.d.v\n push.d 1\n conv.d.v\n set.v.v 10\n conv.b.v\n ret.v");
+  EXPECT_EQ(nan.val, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMExceptionTest, ScriptObjectArithmeticMode) {
+  RValue cat = Run("push.v arg:0\n push.d 1\n conv.d.v\n add.v.v 1\n ret.v", {Str("a")}, 1);
+  ASSERT_EQ(cat.Kind(), uint32_t(VALUE_STRING));
+  EXPECT_STREQ(cat.pRefString->m_pString, "a1");
+  RValue_Free(&cat);
+  EXPECT_EQ(Run("push.v arg:0\n push.d 2\n conv.d.v\n sub.v.v 1\n ret.v", {Str("5")}, 1).val, 3);
+  EXPECT_TRUE(std::isnan(Run("push.d 5\n conv.d.v\n push.d 0\n conv.d.v\n mod.v.v 1\n ret.v").val));
+  EXPECT_EQ(Run("push.i -8\n push.i 1\n shr.u.i.i 1\n ret.v").val, 2147483644.0);
+}
+
+}  // namespace
