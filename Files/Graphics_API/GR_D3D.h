@@ -86,6 +86,10 @@ void GR_D3D_Shutdown();
 void GR_D3D_ReleaseDevice();
 // The frame render target at the back-buffer size (re-created on size changes).
 void GR_D3D_CreateFrameTarget();
+// Whether a frame target of this size can be the back buffer itself (no
+// scaling between the frame and the swap chain), and whether it is.
+bool GR_D3D_FrameCanBeBackBuffer(uint32_t width, uint32_t height);
+bool GR_D3D_FrameIsBackBuffer();
 void GR_D3D_ReleaseFrameTarget();
 // The shader, layout and states of the frame copy (made on first use).
 void GR_D3D_ReleaseBlitObjects();

@@ -198,7 +198,14 @@ void GR_D3D_CreateFrameTarget() {
   d.width = static_cast<uint32_t>(g_GR.backBufferWidth > 0 ? g_GR.backBufferWidth : 1);
   d.height = static_cast<uint32_t>(g_GR.backBufferHeight > 0 ? g_GR.backBufferHeight : 1);
   d.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
-  GR_CHECK(g_GR.device->CreateTexture2D(d, nullptr, 0, &g_GR.frameTarget), "GR_D3D_Device->CreateTexture2D");
+  if (GR_D3D_FrameCanBeBackBuffer(d.width, d.height)) {
+    // The frame needs no scaling: the scene is drawn straight into the back
+    // buffer, and the frame copy has nothing left to do.
+    g_GR.frameTarget = g_GR.backBuffer;
+    g_GR.frameTarget->AddRef();
+  } else {
+    GR_CHECK(g_GR.device->CreateTexture2D(d, nullptr, 0, &g_GR.frameTarget), "GR_D3D_Device->CreateTexture2D");
+  }
   if (!g_GR.frameTarget) return;
   GR_CHECK(g_GR.device->CreateRenderTargetView(g_GR.frameTarget, &g_GR.frameTargetView),
            "GR_D3D_Device->CreateRenderTargetView");
@@ -211,6 +218,17 @@ void GR_D3D_CreateFrameTarget() {
     GR_CHECK(g_GR.device->CreateDepthStencilView(g_GR.frameDepth, &g_GR.frameDepthView),
              "GR_D3D_Device->CreateDepthStencilView");
 }
+
+bool GR_D3D_FrameCanBeBackBuffer(uint32_t width, uint32_t height) {
+  const GPUTexture2D* b = g_GR.backBuffer;
+  if (!b) return false;
+  const GPUTexture2DDesc& desc = b->Desc();
+  return desc.width == width && desc.height == height && (desc.bindFlags & GPU_BIND_SHADER_RESOURCE) &&
+         desc.format == GPUFormat::R8G8B8A8_UNorm && g_GR.swapWidth == static_cast<int>(width) &&
+         g_GR.swapHeight == static_cast<int>(height);
+}
+
+bool GR_D3D_FrameIsBackBuffer() { return g_GR.frameTarget && g_GR.frameTarget == g_GR.backBuffer; }
 
 void GR_D3D_ReleaseFrameTarget() {
   ReleaseObject(g_GR.frameTargetView);

@@ -105,8 +105,14 @@ void GR_D3D_ReleaseBlitObjects() {
   ReleaseObject(s_blit.sampler);
 }
 
+// The frame target copied onto the back buffer as one full-screen quad; a
+// frame drawn straight into the back buffer is already there.
 void GR_D3D_BlitFrame() {
   GPUContext* ctx = g_GR.context;
+  if (ctx && GR_D3D_FrameIsBackBuffer()) {
+    if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
+    return;
+  }
   if (!ctx || !g_GR.backBufferView || !g_GR.frameTargetResource || !EnsureBlitObjects()) return;
   if (g_GRHooks.flushBatch) g_GRHooks.flushBatch();
   ctx->OMSetRenderTargets(1, &g_GR.backBufferView, nullptr);
