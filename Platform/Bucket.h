@@ -43,6 +43,8 @@ class CBucketBase {
   FreeBlock* freeList = nullptr;
   int32_t usedCount = 0;
   int32_t freeCount = 0;
+  // The manager's per-thread cache that holds this pool's blocks (-1: none).
+  int32_t cacheClass = -1;
 
   static inline int64_t s_verifiedBlocks = 0;  // diagnostic: free blocks walked by Verify
 };

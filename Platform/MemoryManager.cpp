@@ -5,13 +5,23 @@
 // block of size + 32 bytes whose 32-byte header holds the size and two guard
 // words in front of the caller's pointer. Pool blocks carry no header: their
 // pool is found through the sorted page table.
+//
+// Every thread keeps a small cache of free blocks of each pool size: most
+// pool allocations and frees take and give back a block there without the
+// allocator lock, which is taken only to move a batch of blocks between a
+// cache and its pool. The page table is read without the lock too: it
+// changes only under the lock, inside a sequence count that tells a reader
+// to look again, and a table that grows is never freed under a reader.
 #include "Platform/MemoryManager.h"
+
+#include <pthread.h>
 
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <new>
 
 #include <sys/mman.h>
@@ -58,12 +68,22 @@ struct PageRange {
   uintptr_t first;
   uintptr_t last;
 };
-PageRange* s_pageTable = nullptr;
+// One allocation: the capacity, then the pairs. Readers clamp the count to
+// the capacity of the table they read, which may be an older one.
+struct PageTable {
+  int capacity;
+  PageRange ranges[1];
+};
+PageTable* s_pageTable = nullptr;
 int s_pageCount = 0;
-int s_pageCapacity = 0;
+// Odd while the table changes; a reader that sees it change looks again.
+uint32_t s_pageSeq = 0;
+// Tables replaced by a larger one: kept, since a reader may still be in them.
+PageTable* s_retiredTables[64];
+int s_retiredCount = 0;
 
-bool s_poolsEnabled = false;
-bool s_poolsSetUp = false;
+std::atomic<bool> s_poolsEnabled{false};
+std::atomic<bool> s_poolsSetUp{false};
 int64_t s_totalUsed = 0;
 int64_t s_frameCount = 0;
 MemoryFailureHandler s_failureHandler = nullptr;
@@ -137,31 +157,98 @@ void* AlignedBaseOf(const void* p) {
   return HeapHeaderOf(base) ? base : nullptr;
 }
 
-// The registered pool whose page holds p. The table is sorted by first
-// address and pages do not overlap, so p belongs to the last page whose first
-// address is below it, when p is not past that page's last address.
-CBucketBase* PoolOf(const void* p) {
-  uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  int n = s_pageCount;
-  if (n == 0) return nullptr;
-  const PageRange* base = s_pageTable;
-  while (n > 1) {
-    int half = n / 2;
-    base = (base[half].first < a) ? base + half : base;
-    n -= half;
-  }
-  if (base->first < a && a <= base->last) return reinterpret_cast<CBucketBase::Page*>(base->first)->owner;
-  return nullptr;
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
 }
 
+template <typename T>
+T LoadRelaxed(const T* p) {
+  return __atomic_load_n(p, __ATOMIC_RELAXED);
+}
+template <typename T>
+void StoreRelaxed(T* p, T v) {
+  __atomic_store_n(p, v, __ATOMIC_RELAXED);
+}
+
+// Pages a thread found last: a page never moves nor changes pool, so a
+// remembered range answers for good.
+struct PageHint {
+  uintptr_t first;
+  uintptr_t last;
+  CBucketBase* owner;
+};
+thread_local PageHint t_pageHints[4];
+
+// The registered pool whose page holds p. The table is sorted by first
+// address and pages do not overlap, so p belongs to the last page whose first
+// address is below it, when p is not past that page's last address. Runs
+// without the allocator lock (see the sequence count above).
+CBucketBase* PoolOf(const void* p) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  PageHint& hint = t_pageHints[(a >> 17) & 3];
+  if (hint.first < a && a <= hint.last) return hint.owner;
+  for (;;) {
+    const uint32_t before = __atomic_load_n(&s_pageSeq, __ATOMIC_ACQUIRE);
+    if (before & 1) {
+      CpuRelax();
+      continue;
+    }
+    const PageTable* table = __atomic_load_n(&s_pageTable, __ATOMIC_ACQUIRE);
+    uintptr_t page = 0, pageLast = 0;
+    if (table) {
+      int n = LoadRelaxed(&s_pageCount);
+      const int capacity = LoadRelaxed(&table->capacity);
+      if (n > capacity) n = capacity;
+      if (n > 0) {
+        const PageRange* base = table->ranges;
+        while (n > 1) {
+          int half = n / 2;
+          base = (LoadRelaxed(&base[half].first) < a) ? base + half : base;
+          n -= half;
+        }
+        const uintptr_t first = LoadRelaxed(&base->first);
+        const uintptr_t last = LoadRelaxed(&base->last);
+        if (first < a && a <= last) {
+          page = first;
+          pageLast = last;
+        }
+      }
+    }
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    if (__atomic_load_n(&s_pageSeq, __ATOMIC_RELAXED) != before) continue;
+    // Only a page read from a settled table is followed: its owner word was
+    // written before the page was entered, and pages are never freed.
+    if (!page) return nullptr;
+    CBucketBase* owner = reinterpret_cast<CBucketBase::Page*>(page)->owner;
+    hint = PageHint{page, pageLast, owner};
+    return owner;
+  }
+}
+
+PageTable* NewPageTable(int capacity) {
+  auto* table =
+      static_cast<PageTable*>(std::malloc(sizeof(PageTable) + sizeof(PageRange) * static_cast<size_t>(capacity - 1)));
+  if (!table) MemoryManager_Fatal("Out of memory creating the pool page table\n");
+  table->capacity = capacity;
+  return table;
+}
+
+// The pools in cache-class order.
+constexpr int kCacheClasses = 8;
+CBucketBase* const kPools[kCacheClasses] = {&s_pool8,   &s_pool16,  &s_pool32,  &s_pool64,
+                                            &s_pool128, &s_pool256, &s_pool512, &s_pool16384};
+
 void SetUpPools() {
-  s_pageCapacity = 16;
-  s_pageCount = 0;
-  s_pageTable = static_cast<PageRange*>(std::malloc(sizeof(PageRange) * s_pageCapacity));
-  if (!s_pageTable) MemoryManager_Fatal("Out of memory creating the pool page table\n");
-  CBucketBase* pools[] = {&s_pool8, &s_pool16, &s_pool32, &s_pool64, &s_pool128, &s_pool256, &s_pool512, &s_pool16384};
-  for (CBucketBase* pool : pools) pool->Reset();
-  s_poolsSetUp = true;
+  // Runs once, on the first pool request: pages are never returned, so a
+  // page once entered belongs to its pool for the life of the process.
+  __atomic_store_n(&s_pageTable, NewPageTable(16), __ATOMIC_RELEASE);
+  for (int c = 0; c < kCacheClasses; c++) {
+    kPools[c]->Reset();
+    kPools[c]->cacheClass = c;
+  }
+  s_poolsSetUp.store(true, std::memory_order_release);
 }
 
 void* AllocHeap(size_t n) {
@@ -199,6 +286,113 @@ void* AllocBlock(size_t n) {
   MemoryManager_Fatal("shouldn't get here - size %d - %08x\n", static_cast<int>(n), static_cast<unsigned>(n));
 }
 
+// ---------------------------------------------------------------------------
+// Per-thread caches of free pool blocks
+
+// Blocks a cache holds at most per pool (8, 16, ... 512, 16384 bytes): up to
+// 64 KB of each small size, so that a thread that makes and drops a thousand
+// blocks at a time stays within its cache; half of it moves to or from the
+// pool at a time.
+constexpr int32_t kCacheLimit[kCacheClasses] = {2048, 2048, 2048, 1024, 512, 256, 128, 4};
+
+enum CacheState : uint8_t { CACHE_UNUSED = 0, CACHE_LIVE = 1, CACHE_GONE = 2 };
+
+struct ThreadCache {
+  CBucketBase::FreeBlock* head[kCacheClasses];
+  int32_t count[kCacheClasses];
+  uint8_t state;
+};
+// Zero-initialised and trivially destructible: the blocks go back to their
+// pools through the thread-exit hook below, not a destructor.
+thread_local ThreadCache t_cache;
+
+pthread_key_t s_cacheKey;
+pthread_once_t s_cacheKeyOnce = PTHREAD_ONCE_INIT;
+
+// Thread exit: the cached blocks go back to their pools; later requests of
+// the ending thread take the locked path.
+void ReturnThreadCache(void* arg) {
+  auto* cache = static_cast<ThreadCache*>(arg);
+  AllocGuard guard;
+  for (int c = 0; c < kCacheClasses; c++) {
+    while (CBucketBase::FreeBlock* b = cache->head[c]) {
+      cache->head[c] = b->next;
+      kPools[c]->Free(b);
+    }
+    cache->count[c] = 0;
+  }
+  cache->state = CACHE_GONE;
+}
+
+void CreateCacheKey() {
+  if (pthread_key_create(&s_cacheKey, ReturnThreadCache) != 0) MemoryManager_Fatal("No thread key for the block caches\n");
+}
+
+// The calling thread's cache, or null once the thread is ending.
+ThreadCache* Cache() {
+  ThreadCache* cache = &t_cache;
+  if (cache->state == CACHE_LIVE) return cache;
+  if (cache->state == CACHE_GONE) return nullptr;
+  pthread_once(&s_cacheKeyOnce, CreateCacheKey);
+  pthread_setspecific(s_cacheKey, cache);
+  cache->state = CACHE_LIVE;
+  return cache;
+}
+
+// The cache class of a request of n bytes served by a pool, or -1.
+inline int CacheClassOf(size_t n) {
+  if (n <= 8) return 0;
+  if (n <= 16) return 1;
+  if (n <= 32) return 2;
+  if (n <= 64) return 3;
+  if (n <= 128) return 4;
+  if (n <= 256) return 5;
+  if (n <= 512) return 6;
+  if (n == 16384) return 7;
+  return -1;
+}
+
+// A block from the pool of a cache class (under the lock).
+void* PoolAlloc(int c) {
+  switch (c) {
+    case 0: return s_pool8.Alloc();
+    case 1: return s_pool16.Alloc();
+    case 2: return s_pool32.Alloc();
+    case 3: return s_pool64.Alloc();
+    case 4: return s_pool128.Alloc();
+    case 5: return s_pool256.Alloc();
+    case 6: return s_pool512.Alloc();
+    default: return s_pool16384.Alloc();
+  }
+}
+
+// An empty cache takes half its limit from the pool (under the lock).
+void* RefillAndTake(ThreadCache* cache, int c) {
+  AllocGuard guard;
+  if (!s_poolsSetUp.load(std::memory_order_relaxed)) SetUpPools();
+  for (int32_t i = 0; i < kCacheLimit[c] / 2; i++) {
+    auto* b = static_cast<CBucketBase::FreeBlock*>(PoolAlloc(c));
+    b->next = cache->head[c];
+    cache->head[c] = b;
+    cache->count[c]++;
+  }
+  CBucketBase::FreeBlock* b = cache->head[c];
+  cache->head[c] = b->next;
+  cache->count[c]--;
+  return b;
+}
+
+// A full cache gives half its blocks back to the pool (under the lock).
+void Spill(ThreadCache* cache, int c) {
+  AllocGuard guard;
+  for (int32_t i = 0; i < kCacheLimit[c] / 2; i++) {
+    CBucketBase::FreeBlock* b = cache->head[c];
+    cache->head[c] = b->next;
+    cache->count[c]--;
+    kPools[c]->Free(b);
+  }
+}
+
 void ReportFailure(size_t n) {
   if (!s_failureHandler) return;
   MemoryManager_DumpMemory();
@@ -221,28 +415,56 @@ void MemoryManager_Fatal(const char* format, ...) {
   std::abort();
 }
 
+// Under the allocator lock. Readers see the sequence count odd until the
+// table is whole again.
 void MemoryManager_RegisterPage(void* page, size_t bytes) {
-  if (s_pageCount == s_pageCapacity) {
-    int capacity = s_pageCapacity * 3 / 2;
-    if (capacity <= s_pageCapacity) capacity = s_pageCapacity + 16;
-    auto* table = static_cast<PageRange*>(std::realloc(s_pageTable, sizeof(PageRange) * capacity));
-    if (!table) MemoryManager_Fatal("Out of memory growing the pool page table\n");
-    s_pageTable = table;
-    s_pageCapacity = capacity;
+  const uint32_t seq = s_pageSeq;
+  __atomic_store_n(&s_pageSeq, seq + 1, __ATOMIC_RELAXED);
+  __atomic_thread_fence(__ATOMIC_RELEASE);
+  PageTable* table = s_pageTable;
+  const int count = s_pageCount;
+  if (count == table->capacity) {
+    // Grows by half into a new table; the old one stays readable.
+    int capacity = table->capacity * 3 / 2;
+    if (capacity <= table->capacity) capacity = table->capacity + 16;
+    PageTable* grown = NewPageTable(capacity);
+    for (int i = 0; i < count; i++) grown->ranges[i] = table->ranges[i];
+    if (s_retiredCount == static_cast<int>(sizeof s_retiredTables / sizeof s_retiredTables[0]))
+      MemoryManager_Fatal("Pool page table grew too often\n");
+    s_retiredTables[s_retiredCount++] = table;
+    __atomic_store_n(&s_pageTable, grown, __ATOMIC_RELEASE);
+    table = grown;
   }
   uintptr_t first = reinterpret_cast<uintptr_t>(page);
-  int at = s_pageCount;
-  while (at > 0 && s_pageTable[at - 1].first > first) {
-    s_pageTable[at] = s_pageTable[at - 1];
+  int at = count;
+  while (at > 0 && table->ranges[at - 1].first > first) {
+    StoreRelaxed(&table->ranges[at].first, table->ranges[at - 1].first);
+    StoreRelaxed(&table->ranges[at].last, table->ranges[at - 1].last);
     at--;
   }
-  s_pageTable[at] = PageRange{first, first + bytes - 1};
-  s_pageCount++;
+  StoreRelaxed(&table->ranges[at].first, first);
+  StoreRelaxed(&table->ranges[at].last, first + bytes - 1);
+  StoreRelaxed(&s_pageCount, count + 1);
+  __atomic_store_n(&s_pageSeq, seq + 2, __ATOMIC_RELEASE);
 }
 
 void* MemoryManager_Alloc(size_t size, const char* file, int line, bool clear) {
   if (size == 0) return nullptr;
   void* p;
+  const int c = CacheClassOf(size);
+  if (c >= 0 && s_poolsEnabled.load(std::memory_order_relaxed)) {
+    if (ThreadCache* cache = Cache()) {
+      if (CBucketBase::FreeBlock* b = cache->head[c]) {
+        cache->head[c] = b->next;
+        cache->count[c]--;
+        p = b;
+      } else {
+        p = RefillAndTake(cache, c);
+      }
+      if (clear) std::memset(p, 0, size);
+      return p;
+    }
+  }
   {
     AllocGuard guard;
     p = AllocBlock(size);
@@ -254,11 +476,21 @@ void* MemoryManager_Alloc(size_t size, const char* file, int line, bool clear) {
 
 void MemoryManager_Free(void* p) {
   if (!p) return;
-  AllocGuard guard;
   if (CBucketBase* pool = PoolOf(p)) {
-    pool->Free(p);
+    const int c = pool->cacheClass;
+    ThreadCache* cache = c >= 0 ? Cache() : nullptr;
+    if (!cache) {
+      AllocGuard guard;
+      pool->Free(p);
+      return;
+    }
+    auto* b = static_cast<CBucketBase::FreeBlock*>(p);
+    b->next = cache->head[c];
+    cache->head[c] = b;
+    if (++cache->count[c] > kCacheLimit[c]) Spill(cache, c);
     return;
   }
+  AllocGuard guard;
   if (HeapHeader* h = HeapHeaderOf(p)) {
     FreeHeap(h);
     return;
@@ -272,14 +504,15 @@ void MemoryManager_Free(void* p) {
 
 void* MemoryManager_Realloc(void* p, size_t size, const char* file, int line) {
   if (!p) return MemoryManager_Alloc(size, file, line, true);
-  AllocGuard guard;
   size_t capacity;
   if (CBucketBase* pool = PoolOf(p)) {
     capacity = static_cast<size_t>(pool->GetSize());
-  } else if (HeapHeader* h = HeapHeaderOf(p)) {
-    capacity = h->size;
   } else {
-    MemoryManager_Fatal("Why are we reallocing a block that we didn't alloc?!\n");
+    AllocGuard guard;
+    if (HeapHeader* h = HeapHeaderOf(p))
+      capacity = h->size;
+    else
+      MemoryManager_Fatal("Why are we reallocing a block that we didn't alloc?!\n");
   }
   // Blocks never shrink; size 0 keeps the block as well.
   if (capacity >= size) return p;

@@ -4,6 +4,8 @@
 // a brute-force box scan.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -26,7 +28,10 @@
 namespace {
 
 constexpr int kInstances = 2000;
-constexpr float kRoom = 3000.0f;  // square room; 32x32 masks
+// Square room of 3000 x 3000 for 2,000 instances with 32x32 masks; other
+// counts get a room of the same density, so that the work per instance
+// stays the same and the times show how the phase grows with the count.
+float RoomSide(int count) { return 3000.0f * std::sqrt(static_cast<float>(count) / 2000.0f); }
 
 int64_t g_events = 0;
 void Counting(CInstance*, CInstance*, RValue*, int32_t, RValue**) { g_events++; }
@@ -38,7 +43,7 @@ CompiledEventEntry g_eventTable[] = {
 CompiledGameDescriptor g_game;
 
 struct World {
-  World() {
+  explicit World(int count = kInstances) : side(RoomSide(count)) {
     g_game = CompiledGameDescriptor{};
     g_game.eventCount = 1;
     g_game.events = g_eventTable;
@@ -65,8 +70,8 @@ struct World {
     g_NewRoom = -1;
     g_LastInstanceId = INSTANCE_ID_FIRST - 1;
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> pos(0, kRoom), speed(-4, 4);
-    for (int i = 0; i < kInstances; i++) {
+    std::uniform_real_distribution<float> pos(0, side), speed(-4, 4);
+    for (int i = 0; i < count; i++) {
       CInstance* inst = room->CreateInstance(pos(rng), pos(rng), 0);
       inst->m_hspeed = speed(rng);
       inst->m_vspeed = speed(rng);
@@ -89,31 +94,39 @@ struct World {
   void Move() {
     for (CInstance* inst : all) {
       float x = inst->m_x + inst->m_hspeed, y = inst->m_y + inst->m_vspeed;
-      if (x < 0 || x > kRoom) inst->m_hspeed = -inst->m_hspeed;
-      if (y < 0 || y > kRoom) inst->m_vspeed = -inst->m_vspeed;
+      if (x < 0 || x > side) inst->m_hspeed = -inst->m_hspeed;
+      if (y < 0 || y > side) inst->m_vspeed = -inst->m_vspeed;
       inst->m_xprevious = inst->m_x;
       inst->m_yprevious = inst->m_y;
       inst->SetPosition(x, y);
     }
   }
+  float side;
   CRoom* room;
   std::vector<CInstance*> all;
 };
 
+// Frames of the collision phase; the counter per_nlogn is the time per
+// frame divided by n log2 n (nanoseconds): it stays flat when the phase
+// grows as n log n.
 void BM_CollisionPhase(benchmark::State& state) {
-  World w;
+  const int n = static_cast<int>(state.range(0));
+  World w(n);
   Collision_ProcessEvents();
   int64_t frames = 0;
   g_events = 0;
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     w.Move();
     Collision_ProcessEvents();
     frames++;
   }
+  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
   state.counters["events/frame"] = static_cast<double>(g_events) / static_cast<double>(frames);
   state.counters["tree depth"] = g_CollisionTree->RootLevel();
+  state.counters["ns_per_nlogn"] = ns / static_cast<double>(frames) / (n * std::log2(static_cast<double>(n)));
 }
-BENCHMARK(BM_CollisionPhase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollisionPhase)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Reference: every pair tested each frame with the same exact test and events.
 void BM_BruteForcePhase(benchmark::State& state) {

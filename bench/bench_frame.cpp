@@ -1,6 +1,8 @@
-// Frames per second of the frame step over an empty-logic room: 1,000
-// instances with begin-step, step and end-step events that do nothing, no
-// drawing; and the same room with every instance moving.
+// Frames per second of the frame step over an empty-logic room: 1,000 or
+// 10,000 instances with begin-step, step and end-step events that do nothing
+// (the per-event lists are built as at game start, so every event runs), no
+// drawing; and the same room with every instance moving. The collector's
+// share of a frame is reported as gc_us (its traversal time per frame).
 #include <benchmark/benchmark.h>
 
 #include "Files/Code/CompiledGame.h"
@@ -12,6 +14,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
+#include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_Main.h"
 
 namespace {
@@ -41,6 +44,7 @@ struct Room1000 {
     object->AddEvent(EVENT_STEP, 1, new CEvent(0, 0));
     object->AddEvent(EVENT_STEP, 2, new CEvent(0, 0));
     Object_LinkParents();
+    Object_RebuildEventLists();
     room = new CRoom();
     room->m_speed = 60;
     g_RunRoom = room;
@@ -62,6 +66,7 @@ struct Room1000 {
     Run_FreeDeferred();
     InstanceList_FreeSnapshots();
     InstanceTable_Free();
+    Object_FreeEventLists();
     ObjectRegistry_Free();
     GC_EndGamePass();
     GC_Shutdown();
@@ -72,18 +77,30 @@ struct Room1000 {
 };
 
 void Frames(benchmark::State& state, bool moving) {
-  Room1000 world(static_cast<int>(state.range(0)), moving);
+  const int count = static_cast<int>(state.range(0));
+  Room1000 world(count, moving);
   g_ran = 0;
-  for (auto _ : state) Run_FrameStep();
+  double gcMicros = 0;
+  for (auto _ : state) {
+    Run_FrameStep();
+    state.PauseTiming();
+    GCStats stats;
+    GC_GetStats(&stats);
+    if (stats.collectedThisFrame) gcMicros += static_cast<double>(stats.traversalTime);
+    state.ResumeTiming();
+  }
   state.SetItemsProcessed(state.iterations());  // items/s = frames per second
-  state.counters["events/frame"] = static_cast<double>(g_ran) / static_cast<double>(state.iterations());
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["events/frame"] = static_cast<double>(g_ran) / frames;
+  state.counters["gc_us"] = gcMicros / frames;
+  if (g_ran != static_cast<int64_t>(state.iterations()) * 3 * count) state.SkipWithError("not every step event ran");
 }
 
 void BM_FrameStep_EmptyLogic(benchmark::State& state) { Frames(state, false); }
 void BM_FrameStep_Moving(benchmark::State& state) { Frames(state, true); }
 
-BENCHMARK(BM_FrameStep_EmptyLogic)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FrameStep_Moving)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameStep_EmptyLogic)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameStep_Moving)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

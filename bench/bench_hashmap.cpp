@@ -1,4 +1,5 @@
-// CHashMap insert and find against std::unordered_map.
+// CHashMap insert and find against std::unordered_map (items_per_second is
+// keys inserted or looked up per second).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -20,24 +21,39 @@ std::vector<int> Keys(int n, uint32_t seed) {
   return keys;
 }
 
-void BM_CHashMap_Insert(benchmark::State& state) {
+// Inserts into fresh maps, construction included; the maps are destroyed
+// with the timer stopped, so that the figure is the inserts' alone. Each
+// iteration fills enough maps for 64K keys, which keeps the cost of stopping
+// the timer small against the work.
+template <typename Map, typename InsertFn>
+void Inserts(benchmark::State& state, InsertFn insert) {
   auto keys = Keys(static_cast<int>(state.range(0)), 1);
+  const int n = static_cast<int>(state.range(0));
+  const int perIteration = n >= 65536 ? 1 : 65536 / n;
+  std::vector<Map*> maps(static_cast<size_t>(perIteration));
   for (auto _ : state) {
-    CHashMap<int, int> m(8);
-    for (int k : keys) m.Insert(k, k);
-    benchmark::DoNotOptimize(m.Count());
+    for (Map*& m : maps) {
+      m = new Map();
+      for (int k : keys) insert(*m, k);
+      benchmark::DoNotOptimize(m);
+    }
+    state.PauseTiming();
+    for (Map* m : maps) delete m;
+    state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetItemsProcessed(state.iterations() * perIteration * n);
+}
+
+struct CHashMapIntInt : CHashMap<int, int> {
+  CHashMapIntInt() : CHashMap<int, int>(8) {}
+};
+
+void BM_CHashMap_Insert(benchmark::State& state) {
+  Inserts<CHashMapIntInt>(state, [](CHashMapIntInt& m, int k) { m.Insert(k, k); });
 }
 
 void BM_StdUnorderedMap_Insert(benchmark::State& state) {
-  auto keys = Keys(static_cast<int>(state.range(0)), 1);
-  for (auto _ : state) {
-    std::unordered_map<int, int> m;
-    for (int k : keys) m[k] = k;
-    benchmark::DoNotOptimize(m.size());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  Inserts<std::unordered_map<int, int>>(state, [](std::unordered_map<int, int>& m, int k) { m[k] = k; });
 }
 
 // Half the lookups hit, half miss.

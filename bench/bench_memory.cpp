@@ -1,5 +1,6 @@
 // Pool allocator against the runtime library's malloc, for pooled sizes, the
-// 16384-byte pool and heap-block sizes.
+// 16384-byte pool and heap-block sizes; and the small pooled sizes on four
+// threads at once (items_per_second is then the sum over the threads).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -57,9 +58,19 @@ void Sizes(benchmark::internal::Benchmark* b) {
   for (int s : {8, 16, 64, 256, 512, 1024, 16384, 65536}) b->Arg(s);
 }
 
+// The small pooled sizes on four threads.
+void ThreadSizes(benchmark::internal::Benchmark* b) {
+  for (int s : {16, 32, 64, 128}) b->Arg(s);
+  b->Threads(4)->UseRealTime();
+}
+
 }  // namespace
 
 BENCHMARK(BM_Manager_AllocFree)->Apply(Sizes);
 BENCHMARK(BM_Malloc_AllocFree)->Apply(Sizes);
 BENCHMARK(BM_Manager_Batch)->Apply(Sizes);
 BENCHMARK(BM_Malloc_Batch)->Apply(Sizes);
+BENCHMARK(BM_Manager_AllocFree)->Apply(ThreadSizes);
+BENCHMARK(BM_Malloc_AllocFree)->Apply(ThreadSizes);
+BENCHMARK(BM_Manager_Batch)->Apply(ThreadSizes);
+BENCHMARK(BM_Malloc_Batch)->Apply(ThreadSizes);

@@ -1,12 +1,16 @@
-// The vertex batch: CPU time to batch and submit textured sprites (six
-// vertices of the 24-byte layout each), one frame per iteration, on the
-// device (llvmpipe under SDL_VIDEODRIVER=offscreen) and on the batch alone.
-// Counters: ns per sprite and draw calls per frame. Beside them, the whole
-// textured-quad path of a scaled, turned, tinted sprite frame (a page entry
-// drawn as draw_sprite_ext draws it): ns per quad.
+// The vertex batch: whole frames of textured sprites (six vertices of the
+// 24-byte layout each), one frame per iteration, on the device (llvmpipe
+// under SDL_VIDEODRIVER=offscreen): begin scene, clear, the sprites, end of
+// frame and present, as a room's frame does, so that every frame binds its
+// textures again; and the batch alone, without a device. Counters: ns per
+// sprite, draw calls and texture binds per frame, and (on the device) the
+// CPU time of the whole process per frame, the renderer's threads included.
+// Beside them, the whole textured-quad path of a scaled, turned, tinted sprite
+// frame (a page entry drawn as draw_sprite_ext draws it): ns per quad.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_TexturedQuads.h"
 #include "Files/Graphics_API/GR_Textures.h"
@@ -37,7 +42,14 @@ bool StartDevice() {
   if (!s_window.sdl || !GR_D3D_Init(&s_window, 1024, 768, 0) || g_GR.device->IsNull()) return false;
   GR_SetViewPort(0, 0, 1024, 768);
   GR_SetViewArea(0, 0, 1024, 768, 0);
+  g_Pacing.timingMethodSleep = true;  // present with interval 0, no own wait
   return true;
+}
+
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 // Two small device textures; a change of texture splits the batch and binds.
@@ -62,26 +74,39 @@ inline void Sprite(GR_D3DTexture* tex, float x, float y) {
 }
 
 // range(0): sprites per frame; range(1): sprites per texture run (0: one texture).
-void RunFrames(benchmark::State& state) {
+// With present set, each frame is a whole frame on the device.
+void RunFrames(benchmark::State& state, bool present) {
   const int sprites = static_cast<int>(state.range(0));
   const int run = static_cast<int>(state.range(1));
-  int64_t draws = 0;
+  int64_t draws = 0, binds = 0;
+  const double cpuStart = ProcessCpuMs();
   for (auto _ : state) {
-    const int before = g_GRDrawCalls;
+    const int before = g_GRDrawCalls, bindsBefore = g_GRTextureBinds;
+    if (present) {
+      GR_BeginScene();
+      GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
+    }
     for (int i = 0; i < sprites; ++i) {
       GR_D3DTexture* tex = Texture(run ? (i / run) & 1 : 0);
       Sprite(tex, static_cast<float>(i % 1000), static_cast<float>((i / 1000) % 760));
     }
-    GR_FlushBatch();
-    GR_EndFrameStats();
+    if (present) {
+      GR_EndFrame(true);
+    } else {
+      GR_FlushBatch();
+      GR_EndFrameStats();
+    }
     draws += g_GRDrawCalls - before;
+    binds += g_GRTextureBinds - bindsBefore;
   }
+  const double frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
   state.SetItemsProcessed(state.iterations() * sprites);
   state.counters["ns_per_sprite"] = benchmark::Counter(
       static_cast<double>(sprites) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["draws_per_frame"] =
-      static_cast<double>(draws) / static_cast<double>(state.iterations() ? state.iterations() : 1);
+  state.counters["draws_per_frame"] = static_cast<double>(draws) / frames;
+  state.counters["binds_per_frame"] = static_cast<double>(binds) / frames;
+  if (present) state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpuStart) / frames;
 }
 
 void BM_BatchSprites_Device(benchmark::State& state) {
@@ -90,9 +115,10 @@ void BM_BatchSprites_Device(benchmark::State& state) {
     return;
   }
   state.SetLabel(g_GR.device->RendererName());
-  RunFrames(state);
+  RunFrames(state, true);
   uint32_t pixel = 0;  // the last frame finished before the clock stops
   g_GR.context->ReadPixels(g_GR.frameTarget, 0, 0, 1, 1, &pixel);
+  if (pixel != 0xFFFFFFFFu && state.range(1) == 0) state.SkipWithError("the sprites did not reach the frame");
   benchmark::DoNotOptimize(pixel);
 }
 
@@ -101,7 +127,7 @@ void BM_BatchSprites_Device(benchmark::State& state) {
 void BM_BatchSprites_NoDevice(benchmark::State& state) {
   GPUContext* context = g_GR.context;
   g_GR.context = nullptr;
-  RunFrames(state);
+  RunFrames(state, false);
   g_GR.context = context;
 }
 
@@ -158,7 +184,7 @@ void BM_SpriteExtQuads_NoDevice(benchmark::State& state) {
 // Sprites per frame x sprites per texture run (0: all one texture, 1: a new
 // texture every sprite, 100: every hundred sprites).
 BENCHMARK(BM_BatchSprites_Device)
-    ->ArgsProduct({{10000, 100000}, {0, 100, 1}})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 100, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchSprites_NoDevice)
     ->ArgsProduct({{10000, 100000}, {0, 100, 1}})

@@ -2,6 +2,8 @@
 // indexed read and write of the interpreter and variable access.
 #include "Files/Code/Array.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Code/Error.h"
@@ -23,6 +25,7 @@ RefDynamicArrayOfRValue::~RefDynamicArrayOfRValue() {
   MEM_FREE(m_items);
   m_items = nullptr;
   m_length = 0;
+  m_capacity = 0;
 }
 
 void RefDynamicArrayOfRValue::Mark(uint32_t* markBits, int bitCount) {
@@ -64,10 +67,21 @@ RefDynamicArrayOfRValue* Array_Create() {
 
 void Array_Resize(RefDynamicArrayOfRValue* a, int32_t n) {
   if (n <= a->m_length) return;
-  auto* items = static_cast<RValue*>(MEM_REALLOC(a->m_items, static_cast<size_t>(n) * sizeof(RValue)));
+  if (n > a->m_capacity) {
+    // A first block is exactly as long as asked; a block that must move
+    // doubles at least, so a run of appends copies each element O(1) times.
+    int64_t capacity = a->m_capacity > 0 ? static_cast<int64_t>(a->m_capacity) * 2 : n;
+    if (capacity < n) capacity = n;
+    if (capacity > INT32_MAX) capacity = INT32_MAX;
+    auto* items =
+        static_cast<RValue*>(MEM_REALLOC(a->m_items, static_cast<size_t>(capacity) * sizeof(RValue)));
+    // Without memory the array cannot hold what the caller writes next.
+    if (items == nullptr) std::abort();
+    a->m_items = items;
+    a->m_capacity = static_cast<int32_t>(capacity);
+  }
   // New elements are all-zero bytes: the real number 0.
-  std::memset(static_cast<void*>(items + a->m_length), 0, static_cast<size_t>(n - a->m_length) * sizeof(RValue));
-  a->m_items = items;
+  std::memset(static_cast<void*>(a->m_items + a->m_length), 0, static_cast<size_t>(n - a->m_length) * sizeof(RValue));
   a->m_length = n;
 }
 
@@ -78,6 +92,7 @@ RefDynamicArrayOfRValue* Array_Copy(RefDynamicArrayOfRValue* a, int64_t owner) {
   if (a->m_length > 0) {
     b->m_items = static_cast<RValue*>(MEM_ALLOC_CLEAR(static_cast<size_t>(a->m_length) * sizeof(RValue)));
     b->m_length = a->m_length;
+    b->m_capacity = a->m_length;
   }
   {
     GCRootScope root(b);

@@ -21,10 +21,13 @@ struct RefDynamicArrayOfRValue : public QBObjectBase {
 
   int32_t m_refCount = 1;
   uint32_t m_arrayFlags = 0;
-  RValue* m_items = nullptr;  // m_length values, null while never grown
+  RValue* m_items = nullptr;  // m_capacity values, null while never grown
   int64_t m_owner = 0;        // 0: no owner yet
   uint32_t m_printMark = 0;
-  int32_t m_length = 0;
+  int32_t m_length = 0;       // the size scripts see
+  // Room in m_items; elements from m_length up are never read and hold no
+  // references. Growth past it is geometric, so appending is amortised O(1).
+  int32_t m_capacity = 0;
 };
 
 // The current array owner: the context on whose behalf code runs.
@@ -76,6 +79,7 @@ inline void Array_SetOwnerIfNone(RefDynamicArrayOfRValue* a) {
   if (a->m_owner == 0) a->m_owner = g_CurrentArrayOwner;
 }
 // Grows the array to n elements (new ones the real number 0); never shrinks.
+// The items block grows to at least twice its capacity when it must move.
 void Array_Resize(RefDynamicArrayOfRValue* a, int32_t n);
 // The private copy for copy-on-write: refcount 1, the given owner; A's count drops by one.
 RefDynamicArrayOfRValue* Array_Copy(RefDynamicArrayOfRValue* a, int64_t owner);

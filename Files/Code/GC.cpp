@@ -45,11 +45,8 @@ struct Generation {
   int lowest;
   int highest;
   int lastFrame;
-  int64_t touchedAtReference;
-  int64_t collectedAtReference;
   int64_t touched;
   int64_t collected;
-  float survivalRatio;
   int64_t traversalTime;
 };
 
@@ -81,6 +78,10 @@ QBObjectBase** s_rootStack = nullptr;
 int s_rootStackCount = 0;
 int s_rootStackCapacity = 0;
 
+// Whether the walks of this collection prefetch: only a heap larger than the
+// caches gains from it; a small one pays for the extra loads.
+bool s_prefetch = false;
+
 bool s_eager = false;
 int s_eagerCount = 0;
 
@@ -97,11 +98,8 @@ void ResetGeneration(Generation& g) {
   g.lowest = INT_MAX;
   g.highest = -1;
   g.lastFrame = -1;
-  g.touchedAtReference = 0;
-  g.collectedAtReference = 0;
   g.touched = 0;
   g.collected = 0;
-  g.survivalRatio = 4096.0f;
   g.traversalTime = 0;
 }
 
@@ -142,8 +140,35 @@ void SetBit(int index) {
   if (index >= 0 && index < s_bitmapBits) s_bitmap[index >> 5] |= 1u << (index & 31);
 }
 
+// The sweep reads the generation of every unmarked object in its range.
+void PrefetchUnmarked(int word) {
+  uint32_t clear = ~s_bitmap[word];
+  while (clear) {
+    const int i = (word << 5) | __builtin_ctz(clear);
+    clear &= clear - 1;
+    if (i < s_table.capacity && s_table.items[i]) GC_Prefetch(s_table.items[i]);
+  }
+}
+
 void ProcessWorkList() {
+  if (!s_prefetch) {
+    for (int i = 0; i < s_workCount; i++) {
+      MarkEntry e = s_work[i];
+      s_rootMode = e.root;
+      e.object->Mark(s_bitmap, s_bitmapBits);
+      s_rootMode = false;
+    }
+    s_workCount = 0;
+    return;
+  }
+  // The work list says which objects come next: their loads start ahead.
+  using namespace gc_prefetch;
   for (int i = 0; i < s_workCount; i++) {
+    const int n = s_workCount;
+    if (i + kRecordAhead < n) GC_PrefetchRecord(s_work[i + kRecordAhead].object);
+    if (i + kSlotsAhead < n) GC_PrefetchSlotStorage(s_work[i + kSlotsAhead].object);
+    if (i + kEntriesAhead < n) GC_PrefetchMapEntries(s_work[i + kEntriesAhead].object);
+    if (i + kCellsAhead < n) GC_PrefetchCells(s_work[i + kCellsAhead].object);
     MarkEntry e = s_work[i];
     s_rootMode = e.root;
     e.object->Mark(s_bitmap, s_bitmapBits);
@@ -298,38 +323,86 @@ void GC_PopRoot() {
 // ---------------------------------------------------------------------------
 // Marking
 
-void GC_PushMark(QBObjectBase* object, bool root) {
-  if (!object) return;
-  if (s_workCount == s_workCapacity) {
-    s_workCapacity = s_workCapacity ? s_workCapacity * 2 : 1;
-    s_work = static_cast<MarkEntry*>(MEM_REALLOC(s_work, sizeof(MarkEntry) * s_workCapacity));
-  }
+namespace {
+
+void GrowWorkList() {
+  s_workCapacity = s_workCapacity ? s_workCapacity * 2 : 1;
+  s_work = static_cast<MarkEntry*>(MEM_REALLOC(s_work, sizeof(MarkEntry) * s_workCapacity));
+}
+
+inline void PushMark(QBObjectBase* object, bool root) {
+  if (s_workCount == s_workCapacity) GrowWorkList();
   s_work[s_workCount++] = {object, root};
 }
 
-void GC_MarkValue(const RValue* value) {
+inline void MarkValue(const RValue* value) {
   switch (value->Kind()) {
     case VALUE_ARRAY:
       // The array record derives from QBObjectBase alone, so the addresses agree.
-      GC_PushMark(reinterpret_cast<QBObjectBase*>(value->pArray), false);
+      if (value->pArray) PushMark(reinterpret_cast<QBObjectBase*>(value->pArray), false);
       break;
     case VALUE_OBJECT:
     case VALUE_ACCESSOR:
-      GC_PushMark(value->pObj, false);
+      if (value->pObj) PushMark(value->pObj, false);
       break;
     default:
       break;
   }
 }
 
+}  // namespace
+
+void GC_PushMark(QBObjectBase* object, bool root) {
+  if (object) PushMark(object, root);
+}
+
+void GC_MarkValue(const RValue* value) { MarkValue(value); }
+
+// The first part of every Mark: root mode, the generation limit, then the
+// mark itself (the body of QBObjectBase::MarkSelf, which nothing overrides).
 bool GC_MarkBegin(QBObjectBase* object, uint32_t* markBits, int bitCount) {
   bool root = s_rootMode;
   s_rootMode = false;
   if (!root && s_collecting >= 0 && object->m_generation > s_collecting) return false;
-  return object->MarkSelf(markBits, bitCount);
+  if (object->m_visitedPass == s_markPass) return false;
+  object->m_visitedPass = s_markPass;
+  object->m_flags &= ~QBOBJECT_FLAG_DISPOSED;
+  s_marked++;
+  const int slot = object->m_slot;
+  if (markBits && slot >= 0 && slot < bitCount) markBits[slot >> 5] |= 1u << (slot & 31);
+  return true;
 }
 
 void GC_NoteMarked() { s_marked++; }
+
+void QBObjectBase::Mark(uint32_t* markBits, int bitCount) { MarkBase(markBits, bitCount); }
+
+bool QBObjectBase::MarkBase(uint32_t* markBits, int bitCount) {
+  if (!GC_MarkBegin(this, markBits, bitCount)) return false;
+  MarkContents(this);
+  return true;
+}
+
+// The children of the base record: prototype, slot map values, fixed slots,
+// and for a function value its function value, bound self and static object.
+void MarkContents(QBObjectBase* o) {
+  if (o->m_kind == OBJECT_KIND_SCRIPTREF) {
+    CScriptRef* ref = static_cast<CScriptRef*>(o);
+    MarkValue(&ref->m_functionValue);
+    MarkValue(&ref->m_boundSelf);
+    if (ref->m_staticObject) PushMark(ref->m_staticObject, false);
+  }
+  if (o->m_prototype) PushMark(o->m_prototype, false);
+  if (QBSlotMap* map = o->m_yyvarsMap) {
+    const int capacity = map->Capacity();
+    for (int i = 0; i < capacity; i++) {
+      const QBSlotMap::Element& e = map->At(i);
+      if (e.InUse()) MarkValue(e.value);
+    }
+  }
+  if (RValue* slots = o->m_yyvars)
+    for (int i = 0, n = o->m_numVars; i < n; i++) MarkValue(&slots[i]);
+}
 
 uint32_t GC_MarkPass() { return s_markPass; }
 
@@ -413,6 +486,7 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
   s_bitmapBits = s_table.capacity;
   std::memset(s_bitmap, 0, sizeof(uint32_t) * words);
   s_collecting = g;
+  s_prefetch = s_table.count >= gc_prefetch::kFromObjects;
   // A script error thrown by a "dispose" call leaves the collector usable:
   // the calls run before anything is swept, so the collection simply ends.
   struct CollectingScope {
@@ -472,7 +546,10 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
         collected++;
       }
     }
-    for (int w = lo >> 5; w <= (hi >> 5); w++) {
+    const int lastWord = hi >> 5;
+    for (int w = lo >> 5; w <= lastWord; w++) {
+      // The unmarked objects of the next word are read next: start their loads.
+      if (s_prefetch && w + 1 <= lastWord) PrefetchUnmarked(w + 1);
       if (s_bitmap[w] == 0xFFFFFFFFu) continue;
       for (int b = 0; b < 32; b++) {
         int i = (w << 5) | b;
@@ -526,6 +603,7 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
     if (top >= s_table.capacity) top = s_table.capacity - 1;
     int dst = 0;
     for (int i = 0; i <= top; i++) {
+      if (s_prefetch && i + 16 <= top && s_table.items[i + 16]) GC_Prefetch(s_table.items[i + 16]);
       QBObjectBase* o = s_table.items[i];
       if (!o) continue;
       if (o->m_generation < g - 1) o->m_generation++;
@@ -544,17 +622,6 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
   s_collecting = -1;
 
   // Statistics of generation g.
-  if (gen.lastFrame == -1) {
-    gen.touchedAtReference = s_marked;
-    gen.collectedAtReference = collected;
-  } else if (gen.lastFrame != frame - 1 && g < 3) {
-    for (int k = g + 1; k < GC_GENERATIONS; k++) {
-      if (s_gens[k].lastFrame > gen.lastFrame) {
-        gen.touchedAtReference = s_marked;
-        gen.survivalRatio = s_marked ? static_cast<float>(collected) / static_cast<float>(s_marked) : 4096.0f;
-      }
-    }
-  }
   gen.lastFrame = frame;
   gen.touched = s_marked;
   gen.collected = collected;
@@ -566,53 +633,29 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
 
 namespace {
 
-int ChooseNextTarget(int g) {
-  GCTargetInput in[GC_GENERATIONS];
-  for (int k = 0; k < GC_GENERATIONS; k++) {
-    const Generation& G = s_gens[k];
-    in[k] = {G.touchedAtReference, G.collectedAtReference, G.touched, G.collected, G.traversalTime, G.survivalRatio};
-  }
-  int next = GC_ChooseTarget(g, in);
-  for (int k = 0; k < GC_GENERATIONS; k++) {
-    s_gens[k].touchedAtReference = in[k].touchedAtReference;
-    s_gens[k].survivalRatio = in[k].survivalRatio;
-  }
-  return next;
-}
+GCPacing s_pacing;
 
 }  // namespace
 
-int GC_ChooseTarget(int g, GCTargetInput* gens) {
-  GCTargetInput& G = gens[g];
-  if (G.touchedAtReference == 0) return 0;
-  if (G.touched <= 200 && G.traversalTime <= 500) return 0;
-  bool promote = false;
-  float divisor = static_cast<float>(G.touchedAtReference - G.collectedAtReference);
-  float growth = divisor > 0.0f ? static_cast<float>(G.touched - G.collected) / divisor : 0.0f;
-  if (growth > 2.0f) promote = true;
-  if (!promote && g < 3 && G.touched > 0) {
-    float r = G.survivalRatio;
-    float x = static_cast<float>(G.collected) / static_cast<float>(G.touched);
-    if (r == 0.0f) {
-      promote = true;
-    } else if (r > 0.0f) {
-      if (x < 4.0f && x / r < 0.5f) promote = true;
-      G.survivalRatio = r * 1.1f;
-    }
+int GC_ChooseTarget(const GCCollectionFigures& done, GCPacing* pacing) {
+  if (done.generation >= 2) {
+    pacing->youngTime = 0;
+    pacing->olderTime = done.traversalTime;
+    pacing->lastOlder = done.generation;
+    pacing->objectsAfterOlder = done.objects;
+    return 0;
   }
-  if (!promote && (g == 1 || g == 2)) {
-    int64_t younger = gens[g - 1].traversalTime;
-    if (younger > 0) {
-      double q = static_cast<double>(G.traversalTime) / static_cast<double>(younger);
-      if (static_cast<float>(q) > 2.0f) promote = true;
-    }
-  }
-  int next = promote ? g + 1 : 0;
-  if (next == 4) {
-    next = 3;
-    gens[3].touchedAtReference = gens[3].touched;
-  }
-  return next;
+  pacing->youngTime += done.traversalTime;
+  // The older generations take turns, so that objects keep ageing into 2.
+  const int older = pacing->lastOlder == 2 ? 3 : 2;
+  // Survivors more than doubled since the last older collection.
+  const int64_t floor = pacing->objectsAfterOlder > 1024 ? pacing->objectsAfterOlder : 1024;
+  if (done.objects > 2 * floor) return older;
+  // A few objects, a quick traversal: stay young.
+  if (done.touched <= 200 && done.traversalTime <= 500) return 0;
+  // The young collections have cost what the last older one did.
+  if (pacing->youngTime > pacing->olderTime) return older;
+  return 0;
 }
 
 int GC_Frame(int request) {
@@ -639,7 +682,8 @@ int GC_Frame(int request) {
     if (set->Capacity() > 16 && set->Count() * 16 < set->Capacity()) GCGeneration_CompactRememberedSet(k);
   }
   GC_Collect(g, s_frame, true);
-  s_target = ChooseNextTarget(g);
+  const Generation& done = s_gens[g];
+  s_target = GC_ChooseTarget({g, done.touched, done.traversalTime, s_table.count}, &s_pacing);
   s_frame++;
   return 1;
 }
@@ -692,6 +736,7 @@ void GC_Reset() {
   s_target = 0;
   s_frame = 0;
   s_request = false;
+  s_pacing = GCPacing{};
   for (int i = 0; i < GC_GENERATIONS; i++) {
     int number = s_gens[i].number;
     ResetGeneration(s_gens[i]);

@@ -80,8 +80,17 @@ void Grow(T*& items, int& capacity, int needed) {
   capacity = cap;
 }
 
+// Pooled objects keep their emptied slot map for their next use (the map is
+// not touched again until the main thread has spliced the object back onto
+// its free list), which spares a map allocation and free per object.
+constexpr bool kKeepMaps = true;
+
 void FreeBatch(int count, bool keepMap) {
-  for (int i = 0; i < count; i++) GC_FreeObjectDeferred(s_batch[i], keepMap, &s_lists);
+  const bool prefetch = count >= 256;
+  for (int i = 0; i < count; i++) {
+    if (prefetch) GC_PrefetchAhead(s_batch, i, count);
+    GC_FreeObjectDeferred(s_batch[i], keepMap, &s_lists);
+  }
 }
 
 int ThreadProc(Thread*) {
@@ -104,7 +113,7 @@ int ThreadProc(Thread*) {
       deadline = now + budget;
     }
     if (waiting) {
-      FreeBatch(s_threadBatchSize, false);
+      FreeBatch(s_threadBatchSize, kKeepMaps);
       s_doneCount.fetch_add(1, std::memory_order_release);
     }
     previous = now;
@@ -195,7 +204,7 @@ void GCThread_HandOver() {
     // No thread (tests, tools, after shutdown): the batch is freed here, on
     // the same deferred lists, and processed before the next collection.
     int64_t start = NowMicros();
-    FreeBatch(s_threadBatchSize, false);
+    FreeBatch(s_threadBatchSize, kKeepMaps);
     s_requestCount.fetch_add(1, std::memory_order_relaxed);
     s_doneCount.fetch_add(1, std::memory_order_release);
     s_freeingTime.store(NowMicros() - start, std::memory_order_relaxed);

@@ -306,14 +306,6 @@ void QBObjectBase::CloneSlots(QBObjectBase* source) {
 // ---------------------------------------------------------------------------
 // Marking
 
-void QBObjectBase::Mark(uint32_t* markBits, int bitCount) { MarkBase(markBits, bitCount); }
-
-bool QBObjectBase::MarkBase(uint32_t* markBits, int bitCount) {
-  if (!GC_MarkBegin(this, markBits, bitCount)) return false;
-  MarkContents(this);
-  return true;
-}
-
 bool QBObjectBase::MarkSelf(uint32_t* markBits, int bitCount) {
   if (m_visitedPass == GC_MarkPass()) return false;
   m_visitedPass = GC_MarkPass();
@@ -335,24 +327,6 @@ void QBObjectBase::MarkChildren(uint32_t* markBits, int bitCount) {
   }
   if (m_yyvars)
     for (int i = 0; i < m_numVars; i++) markOne(&m_yyvars[i]);
-}
-
-// The children of the base record: prototype, slot map values, fixed slots,
-// and for a function value its function value, bound self and static object.
-void MarkContents(QBObjectBase* o) {
-  if (o->m_kind == OBJECT_KIND_SCRIPTREF) {
-    CScriptRef* ref = static_cast<CScriptRef*>(o);
-    GC_MarkValue(&ref->m_functionValue);
-    GC_MarkValue(&ref->m_boundSelf);
-    if (ref->m_staticObject) GC_PushMark(ref->m_staticObject, false);
-  }
-  if (o->m_prototype) GC_PushMark(o->m_prototype, false);
-  if (o->m_yyvarsMap) {
-    int index = 0;
-    while (RValue** cell = o->m_yyvarsMap->GetNext(index)) GC_MarkValue(*cell);
-  }
-  if (o->m_yyvars)
-    for (int i = 0; i < o->m_numVars; i++) GC_MarkValue(&o->m_yyvars[i]);
 }
 
 // ---------------------------------------------------------------------------

@@ -87,25 +87,28 @@ class QBObjectBase : public CInstanceBase {
   // array releases when lists are given), the regular-expression data and the prototype.
   static void FreeContents(QBObjectBase* object, bool keepMap, GCDeferredLists* lists);
 
+  // What marking reads and writes comes first, so that a collection touches
+  // one cache line of each record (with m_yyvars and the table pointer).
+  QBSlotMap* m_yyvarsMap = nullptr;
+  QBObjectBase* m_prototype = nullptr;
+  int32_t m_numVars = 0;
+  uint32_t m_flags = QBOBJECT_FLAG_EXTENSIBLE;
+  uint32_t m_visitedPass = 0;
+  int32_t m_generation = 0;
+  int32_t m_slot = -1;  // index in the collector's object table
+  int32_t m_kind = OBJECT_KIND_PLAIN;
+
   QBObjectBase* m_pNextFree = nullptr;
   QBObjectBase* m_pEnclosingScope = nullptr;
-  QBObjectBase* m_prototype = nullptr;
   void* m_pcre = nullptr;
   void* m_pcreExtra = nullptr;
   const char* m_class = nullptr;
   void* m_getOwnProperty = nullptr;
   void* m_deleteProperty = nullptr;
   void* m_defineOwnProperty = nullptr;
-  QBSlotMap* m_yyvarsMap = nullptr;
-  int32_t m_numVars = 0;
-  uint32_t m_flags = QBOBJECT_FLAG_EXTENSIBLE;
   int32_t m_capacity = 0;
   int32_t m_reserved = 0;
-  uint32_t m_visitedPass = 0;
-  int32_t m_generation = 0;
   uint32_t m_creationPass = 0;
-  int32_t m_slot = -1;  // index in the collector's object table
-  int32_t m_kind = OBJECT_KIND_PLAIN;
   uint32_t m_defaultKind = VALUE_UNSET;
   int32_t m_mapReserved = 0;
 };

@@ -104,11 +104,12 @@ void InsertRect(CInstance* inst, const CCollisionTree::Rect& r) {
   inst->m_instFlags |= INSTANCE_FLAG_IN_COLLISION_TREE;
 }
 
-// Takes the instance's entry out; a rectangle that no longer steers to it
-// falls back to the cover of the root, which reaches every leaf.
+// Takes the instance's entry out. A removal with the stored rectangle, and
+// with the cover of the root when that no longer steers to the entry, ends
+// with the tree that RemoveData leaves, which goes straight to the leaf.
 void RemoveEntry(CInstance* inst) {
   if (!g_CollisionTree) return;
-  if (g_CollisionTree->Remove(TreeRect(inst), inst)) g_CollisionTree->Remove(g_CollisionTree->RootCover(), inst);
+  g_CollisionTree->RemoveData(inst);
 }
 
 bool IsLive(const CInstance* inst) { return (inst->m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
@@ -167,6 +168,14 @@ void CollisionTree_UpdateInstance(CInstance* instance) {
   const CCollisionTree::Rect now = CurrentRect(instance);
   if (inTree) {
     if (now == TreeRect(instance)) return;
+    // A small move stays inside the leaf's rectangle: no removal and insertion.
+    if (g_CollisionTree->UpdateInPlace(instance, now)) {
+      instance->m_treeLeft = now.minX;
+      instance->m_treeTop = now.minY;
+      instance->m_treeRight = now.maxX;
+      instance->m_treeBottom = now.maxY;
+      return;
+    }
     RemoveEntry(instance);
   }
   InsertRect(instance, now);

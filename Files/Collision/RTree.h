@@ -3,11 +3,19 @@
 // list; single nodes never go back to the memory manager before the tree is
 // deleted. Searches visit leaf entries depth first, branches in slot order,
 // which is the order scripts see hits in.
+//
+// Each node knows its parent and the tree knows the leaf that holds each
+// data value, so that RemoveData finds an entry's path without searching
+// (the result is the removal a search from the root would make), and an
+// entry that moves within its leaf's rectangle is updated where it stands.
+// A branch rectangle then covers its child, and may be larger than the
+// child's cover until a removal or split below recomputes it.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
+#include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
 template <class DATATYPE, class ELEMTYPE, class ELEMTYPEREAL, int TMAXNODES, int TMINNODES>
@@ -29,30 +37,40 @@ class RTree {
   };
 
   struct Node;
+  // A branch holds a child (internal nodes) or a data value (leaves), never
+  // both, so the two share their storage and a node stays small.
   struct Branch {
     Rect rect;
-    Node* child;    // internal nodes
-    DATATYPE data;  // leaves
+    union {
+      Node* child;    // internal nodes
+      DATATYPE data;  // leaves
+    };
   };
+  static_assert(sizeof(DATATYPE) <= sizeof(Node*), "a data value fits where a child pointer does");
   struct Node {
     int32_t count;
     int32_t level;  // 0 = leaf; -1 until set
     Branch branch[TMAXNODES];
+    Node* parent;   // null for the root
     bool IsLeaf() const { return level == 0; }
   };
 
   // The visitor answers false to end the search.
   using Visitor = bool (*)(DATATYPE data, void* context);
 
-  RTree() { m_root = NewLeafRoot(); }
+  RTree() : m_leafOf(64) { m_root = NewLeafRoot(); }
   virtual ~RTree() { ReleaseBlocks(); }
   RTree(const RTree&) = delete;
   RTree& operator=(const RTree&) = delete;
 
   void Insert(const Rect& rect, DATATYPE data) {
+    // The same data twice: which entry a removal takes is left to the search.
+    if (m_tracked && m_leafOf.FindIndex(data) >= 0) {
+      m_tracked = false;
+      m_leafOf.Init(64);
+    }
     Branch b;
     b.rect = rect;
-    b.child = nullptr;
     b.data = data;
     InsertAtLevel(b, 0);
   }
@@ -63,19 +81,58 @@ class RTree {
     Node* eliminated[kStackLimit];
     int eliminatedCount = 0;
     if (RemoveRec(rect, data, m_root, eliminated, eliminatedCount)) return true;
-    // Branches of eliminated nodes go back in at their node's level, the node
-    // eliminated last first.
-    while (eliminatedCount > 0) {
-      Node* node = eliminated[--eliminatedCount];
-      for (int i = 0; i < node->count; i++) InsertAtLevel(node->branch[i], node->level);
-      FreeNode(node);
-    }
-    if (m_root->count == 1 && m_root->level > 0) {
-      Node* child = m_root->branch[0].child;
-      FreeNode(m_root);
-      m_root = child;
-    }
+    if (m_tracked) m_leafOf.Remove(data);
+    Condense(eliminated, eliminatedCount);
     return false;
+  }
+
+  // The same as Remove with the cover of the root (which reaches every leaf),
+  // without the search: the leaf that holds data is known, and the way back
+  // up to the root is the one a search would have come down. True when no
+  // leaf holds data.
+  bool RemoveData(DATATYPE data) {
+    if (!m_tracked) return Remove(RootCover(), data);
+    Node** found = m_leafOf.Find(data);
+    if (!found) return true;
+    Node* node = *found;
+    int index = 0;
+    while (node->branch[index].data != data) index++;
+    m_leafOf.Remove(data);
+    Disconnect(node, index);
+    Node* eliminated[kStackLimit];
+    int eliminatedCount = 0;
+    for (Node* parent = node->parent; parent; node = parent, parent = node->parent) {
+      int i = 0;
+      while (parent->branch[i].child != node) i++;
+      if (node->count >= TMINNODES) {
+        parent->branch[i].rect = NodeCover(node);
+      } else {
+        eliminated[eliminatedCount++] = node;
+        Disconnect(parent, i);
+      }
+    }
+    Condense(eliminated, eliminatedCount);
+    return false;
+  }
+
+  // Moves data's entry to rect without taking it out, when rect lies inside
+  // the rectangle its leaf has in the parent (or the leaf is the root): the
+  // entry keeps its slot, and every rectangle above still covers it. False,
+  // changing nothing, otherwise; the caller then removes and inserts.
+  bool UpdateInPlace(DATATYPE data, const Rect& rect) {
+    if (!m_tracked) return false;
+    Node** found = m_leafOf.Find(data);
+    if (!found) return false;
+    Node* leaf = *found;
+    if (Node* parent = leaf->parent) {
+      int i = 0;
+      while (parent->branch[i].child != leaf) i++;
+      if (!Contains(parent->branch[i].rect, rect)) return false;
+    }
+    int index = 0;
+    while (leaf->branch[index].data != data) index++;
+    leaf->branch[index].rect = rect;
+    return true;
   }
 
   int Search(const Rect& rect, Visitor visitor, void* context) const {
@@ -100,6 +157,8 @@ class RTree {
   void RemoveAll() {
     FreeSubtree(m_root);
     m_root = NewLeafRoot();
+    m_leafOf.Init(64);
+    m_tracked = true;
   }
 
   const Node* Root() const { return m_root; }
@@ -118,6 +177,9 @@ class RTree {
     r.maxX = a.maxX > b.maxX ? a.maxX : b.maxX;
     r.maxY = a.maxY > b.maxY ? a.maxY : b.maxY;
     return r;
+  }
+  static bool Contains(const Rect& outer, const Rect& inner) {
+    return outer.minX <= inner.minX && outer.minY <= inner.minY && inner.maxX <= outer.maxX && inner.maxY <= outer.maxY;
   }
   static bool Overlap(const Rect& a, const Rect& b) {
     return a.maxX >= b.minX && b.maxX >= a.minX && a.maxY >= b.minY && b.maxY >= a.minY;
@@ -181,6 +243,7 @@ class RTree {
     }
     n->count = 0;
     n->level = -1;
+    n->parent = nullptr;
     return n;
   }
   void FreeNode(Node* n) {
@@ -206,6 +269,37 @@ class RTree {
     return n;
   }
 
+  // Branches of eliminated nodes go back in at their node's level, the node
+  // eliminated last first; a root left with one child gives way to it.
+  void Condense(Node** eliminated, int eliminatedCount) {
+    while (eliminatedCount > 0) {
+      Node* node = eliminated[--eliminatedCount];
+      for (int i = 0; i < node->count; i++) InsertAtLevel(node->branch[i], node->level);
+      FreeNode(node);
+    }
+    if (m_root->count == 1 && m_root->level > 0) {
+      Node* child = m_root->branch[0].child;
+      FreeNode(m_root);
+      m_root = child;
+      m_root->parent = nullptr;
+    }
+  }
+
+  // Records where a branch now lives: the leaf of its data, or its child's parent.
+  void Placed(const Branch& b, Node* node) {
+    if (node->level > 0) {
+      b.child->parent = node;
+      return;
+    }
+    if (!m_tracked) return;
+    int at = m_leafOf.FindIndex(b.data);
+    if (at >= 0) {
+      m_leafOf.At(at).value = node;
+      return;
+    }
+    m_leafOf.Insert(b.data, node);
+  }
+
   // Insertion.
   void InsertAtLevel(const Branch& b, int level) {
     Node* newNode = nullptr;
@@ -215,12 +309,10 @@ class RTree {
       Branch left;
       left.rect = NodeCover(m_root);
       left.child = m_root;
-      left.data = DATATYPE();
       AddBranch(left, newRoot, nullptr);
       Branch right;
       right.rect = NodeCover(newNode);
       right.child = newNode;
-      right.data = DATATYPE();
       AddBranch(right, newRoot, nullptr);
       m_root = newRoot;
     }
@@ -239,7 +331,6 @@ class RTree {
       Branch nb;
       nb.rect = NodeCover(other);
       nb.child = other;
-      nb.data = DATATYPE();
       return AddBranch(nb, node, newNode);
     }
     return AddBranch(b, node, newNode);
@@ -268,6 +359,7 @@ class RTree {
   bool AddBranch(const Branch& b, Node* node, Node** newNode) {
     if (node->count < TMAXNODES) {
       node->branch[node->count++] = b;
+      Placed(b, node);
       return false;
     }
     SplitNode(node, b, newNode);
@@ -293,6 +385,7 @@ class RTree {
     for (int i = 0; i <= TMAXNODES; i++) {
       Node* target = pv.partition[i] == 0 ? node : *newNode;
       target->branch[target->count++] = pv.buffer[i];
+      Placed(pv.buffer[i], target);
     }
   }
 
@@ -448,6 +541,9 @@ class RTree {
   }
 
   Node* m_root = nullptr;
+  // The leaf of each data value while every value is in the tree once.
+  CHashMap<DATATYPE, Node*> m_leafOf;
+  bool m_tracked = true;
   Node** m_blocks = nullptr;
   int m_blockCount = 0;
   int m_blockCapacity = 0;

@@ -107,6 +107,7 @@ void GR_D3D_ReleaseBlitObjects() {
   ReleaseObject(s_blit.sampler);
 }
 
+// The frame target copied onto the back buffer as one full-screen quad.
 void GR_D3D_BlitFrame() {
   GPUContext* ctx = g_GR.context;
   if (!ctx || !g_GR.backBufferView || !g_GR.frameTargetResource || !EnsureBlitObjects()) return;

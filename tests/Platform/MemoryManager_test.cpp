@@ -296,6 +296,55 @@ TEST_F(MemoryManagerTest, ManyThreadsAllocateAndFree) {
   MemoryManager_VerifyPools();
 }
 
+// Pool blocks travel between threads: blocks that one thread made are freed
+// by another, threads that end give their cached blocks back, and no block is
+// ever handed to two holders at once.
+TEST_F(MemoryManagerTest, PoolBlocksCrossThreadsAndNeverGoToTwoHolders) {
+  constexpr int kThreads = 4, kBlocks = 6000;
+  std::vector<std::vector<void*>> made(kThreads);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+      threads.emplace_back([t, &made] {
+        for (int i = 0; i < kBlocks; i++) {
+          const size_t size = static_cast<size_t>(8 << (i % 6));  // 8 .. 256
+          void* p = MEM_ALLOC(size);
+          std::memset(p, t + 1, size);
+          made[t].push_back(p);
+        }
+      });
+    for (auto& th : threads) th.join();
+  }
+  // Every block still holds its maker's bytes: none was handed out twice.
+  for (int t = 0; t < kThreads; t++)
+    for (int i = 0; i < kBlocks; i++)
+      ASSERT_TRUE(AllBytesAre(made[t][i], static_cast<size_t>(8 << (i % 6)), static_cast<unsigned char>(t + 1)));
+  // Each thread frees the blocks of the next one, while making new ones.
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+      threads.emplace_back([t, &made] {
+        std::vector<void*> mine;
+        for (int i = 0; i < kBlocks; i++) {
+          MEM_FREE(made[(t + 1) % kThreads][i]);
+          void* p = MEM_ALLOC(48);
+          std::memset(p, 0xC0 + t, 48);
+          mine.push_back(p);
+        }
+        for (void* p : mine) ASSERT_TRUE(AllBytesAre(p, 48, static_cast<unsigned char>(0xC0 + t)));
+        for (void* p : mine) MEM_FREE(p);
+      });
+    for (auto& th : threads) th.join();
+  }
+  // What the ended threads cached is back in the pools; the main thread's
+  // requests are served as before.
+  MemoryManager_VerifyPools();
+  void* a = MEM_ALLOC(24);
+  MEM_FREE(a);
+  EXPECT_EQ(MEM_ALLOC(30), a);
+  MEM_FREE(a);
+}
+
 TEST_F(MemoryManagerTest, ValueLockIsRecursiveAndSeparate) {
   MemoryManager_InitLock();
   MemoryManager_Lock();

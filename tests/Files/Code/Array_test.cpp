@@ -97,6 +97,46 @@ TEST_F(ArrayTest, WritingPastTheEndGrowsWithZeros) {
   FreeValues({&a});
 }
 
+// Appends one at a time: the length scripts see is always the element count,
+// the block moves only when its room runs out (a logarithmic number of times),
+// and elements that the moves carried keep their values and references.
+TEST_F(ArrayTest, AppendingMovesTheItemsBlockOnlyLogarithmicallyOften) {
+  RValue a;
+  RValue_Init(&a);
+  RValue text = Str("kept");
+  int moves = 0;
+  const RValue* block = nullptr;
+  for (int i = 0; i < 5000; ++i) {
+    if (i % 100 == 0)
+      RValue_SetIndexed(&a, &text, i);
+    else
+      RValue_SetReal(Array_GetForWrite(&a, a.Kind() == VALUE_ARRAY ? a.pArray->m_length : 0), i);
+    ASSERT_EQ(a.pArray->m_length, i + 1);
+    ASSERT_GE(a.pArray->m_capacity, a.pArray->m_length);
+    if (a.pArray->m_items != block) {
+      ++moves;
+      block = a.pArray->m_items;
+    }
+  }
+  EXPECT_LE(moves, 16);
+  EXPECT_LE(a.pArray->m_capacity, 2 * 5000);
+  EXPECT_EQ(text.pRefString->m_refCount, 51);
+  for (int i = 0; i < 5000; ++i) {
+    if (i % 100 == 0)
+      ASSERT_STREQ(RValue_GetString(&a.pArray->m_items[i]), "kept") << i;
+    else
+      ASSERT_EQ(a.pArray->m_items[i].val, i) << i;
+  }
+  // Reads past the length fail although the block has room there.
+  Array_ClearIndexError();
+  EXPECT_EQ(Array_GetForRead(&a, 5000), nullptr);
+  RValue out = Real(1);
+  EXPECT_FALSE(RValue_GetIndexed(&out, &a, 5000, false, false));
+  EXPECT_TRUE(g_ArrayIndexError.raised);
+  EXPECT_EQ(g_ArrayIndexError.length, 5000);
+  FreeValues({&a, &text, &out});
+}
+
 TEST_F(ArrayTest, IndexErrorsAreRecordedNotReported) {
   RValue a = ArrayOf({Real(1), Real(2), Real(3)});
   RValue_SetIndexed(&a, &(const RValue&)Real(7), -1);

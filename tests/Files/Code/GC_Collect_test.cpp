@@ -371,34 +371,79 @@ TEST_F(GCCollectTest, NextGamePassDoesNotReachTheFreedGlobalObject) {
   EXPECT_TRUE(GC_IsLive(next));
 }
 
-TEST(GCTargetTest, NextTargetFromTheStatistics) {
+// Survivors piling up in the young generation bring an older collection, the
+// older generations take turns, and young collections follow each older one.
+TEST_F(GCCollectTest, PilingUpSurvivorsBringOlderCollectionsInTurn) {
+  g_GCMultithreadRequested = false;
+  RefDynamicArrayOfRValue* array = Array_Create();
+  RValue holder;
+  holder.pArray = array;
+  holder.flags = 0;
+  holder.kind = VALUE_ARRAY;
+  global->AddRValue("keep", &holder, 0);
+  Array_DecRef(array);
+  RValue* keep = global->FindValue("keep");
+  int stored = 0;
+  auto survivors = [&](int n) {
+    for (int i = 0; i < n; i++) {
+      RValue v;
+      v.pObj = NewStruct();
+      v.flags = 0;
+      v.kind = VALUE_OBJECT;
+      Array_SetValue(keep, &v, stored++);
+    }
+  };
+  auto collectedNow = [] {
+    GCStats stats;
+    GC_GetStats(&stats);
+    return stats.generationCollected;
+  };
+  survivors(3000);
+  GC_Frame(-1);
+  EXPECT_EQ(collectedNow(), 0);
+  EXPECT_EQ(GC_NextTarget(), 2);
+  GC_Frame(-1);
+  EXPECT_EQ(collectedNow(), 2);
+  EXPECT_EQ(GC_NextTarget(), 0);
+  survivors(7000);
+  GC_Frame(-1);
+  EXPECT_EQ(collectedNow(), 0);
+  EXPECT_EQ(GC_NextTarget(), 3);
+  GC_Frame(-1);
+  EXPECT_EQ(collectedNow(), 3);
+  EXPECT_EQ(GC_NextTarget(), 0);
+  EXPECT_EQ(array->m_length, 10000);
+  for (int i = 0; i < 10000; i += 997) EXPECT_TRUE(GC_IsLive(array->m_items[i].pObj));
+}
+
+TEST(GCTargetTest, NextTargetFromThePacing) {
   struct Row {
     const char* what;
-    int g;
-    GCTargetInput gen;           // the collected generation's figures
-    int64_t youngerTraversal;    // traversal time of generation g - 1
+    GCCollectionFigures done;  // generation, touched, traversal time, objects after it
+    GCPacing before;           // young time, older time, last older generation, objects after it
     int expected;
-    float ratioAfter;
+    int64_t youngTimeAfter;
   } rows[] = {
-      {"no reference yet", 0, {0, 0, 5000, 0, 9000, 0.5f}, 0, 0, 0.5f},
-      {"small and quick", 0, {1000, 0, 200, 0, 500, 0.0f}, 0, 0, 0.0f},
-      {"survivors grew more than twice", 0, {1000, 0, 3000, 0, 1000, 0.5f}, 0, 1, 0.5f},
-      {"ratio 0 promotes", 0, {1000, 500, 1000, 500, 1000, 0.0f}, 0, 1, 0.0f},
-      {"freed share under half the ratio", 0, {1000, 100, 1000, 100, 1000, 0.5f}, 0, 1, 0.55f},
-      {"freed share at the ratio", 0, {1000, 500, 1000, 500, 1000, 0.5f}, 0, 0, 0.55f},
-      {"slow against the younger generation", 1, {1000, 500, 1000, 500, 3000, 0.5f}, 1000, 2, 0.55f},
-      {"not slow enough", 1, {1000, 500, 1000, 500, 2000, 0.5f}, 1000, 0, 0.55f},
-      {"generation 3 stays at 3", 3, {1000, 0, 3000, 0, 1000, 0.5f}, 1000, 3, 0.5f},
+      {"an older collection restarts the count", {2, 90000, 8000, 90000}, {7000, 6000, 3, 80000}, 0, 0},
+      {"young time below the older time", {0, 5000, 900, 90000}, {6000, 8000, 2, 90000}, 0, 6900},
+      {"young time passes the older time", {0, 5000, 900, 90000}, {7500, 8000, 2, 90000}, 3, 8400},
+      {"the older generations take turns", {0, 5000, 900, 90000}, {7500, 8000, 3, 90000}, 2, 8400},
+      {"no older collection yet", {0, 5000, 900, 9000}, {0, 0, 0, 0}, 2, 900},
+      {"young time equal to the older time", {0, 5000, 1000, 90000}, {7000, 8000, 2, 90000}, 0, 8000},
+      {"small and quick stays young", {0, 200, 500, 9000}, {9000, 100, 2, 9000}, 0, 9500},
+      {"survivors more than doubled", {0, 300, 100, 20001}, {0, 8000, 2, 10000}, 3, 100},
+      {"doubling counted from 1024 objects", {0, 100, 10, 2048}, {0, 8000, 2, 10}, 0, 10},
+      {"a young collection of generation 1", {1, 5000, 2000, 90000}, {7000, 8000, 2, 90000}, 3, 9000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    GCTargetInput gens[4] = {};
-    gens[row.g] = row.gen;
-    if (row.g > 0) gens[row.g - 1].traversalTime = row.youngerTraversal;
-    EXPECT_EQ(GC_ChooseTarget(row.g, gens), row.expected);
-    EXPECT_FLOAT_EQ(gens[row.g].survivalRatio, row.ratioAfter);
-    if (row.g == 3) {
-      EXPECT_EQ(gens[3].touchedAtReference, row.gen.touched);
+    GCPacing pacing = row.before;
+    EXPECT_EQ(GC_ChooseTarget(row.done, &pacing), row.expected);
+    EXPECT_EQ(pacing.youngTime, row.youngTimeAfter);
+    if (row.done.generation >= 2) {
+      EXPECT_EQ(pacing.olderTime, row.done.traversalTime);
+      EXPECT_EQ(pacing.lastOlder, row.done.generation);
+      EXPECT_EQ(pacing.objectsAfterOlder, row.done.objects);
     }
   }
 }

@@ -215,6 +215,137 @@ TEST(RTree, NodePoolReusesFreedNodes) {
   EXPECT_EQ(t.RootLevel(), 0);
 }
 
+// Every node's level, count, rectangles and data, depth first in slot order.
+void Dump(const Node* node, std::vector<int64_t>& out) {
+  out.push_back(node->level);
+  out.push_back(node->count);
+  for (int i = 0; i < node->count; i++) {
+    const Rect& r = node->branch[i].rect;
+    out.insert(out.end(), {r.minX, r.minY, r.maxX, r.maxY});
+    if (node->level > 0)
+      Dump(node->branch[i].child, out);
+    else
+      out.push_back(static_cast<int64_t>(Num(node->branch[i].data)));
+  }
+}
+std::vector<int64_t> Dump(const Tree& t) {
+  std::vector<int64_t> v;
+  Dump(t.Root(), v);
+  return v;
+}
+
+// Removal straight from the entry's leaf leaves exactly the tree that a
+// removal searching from the root with the root's cover leaves (underflows,
+// reinsertions and root collapses included), whatever came before.
+TEST(RTree, RemoveDataLeavesTheTreeASearchingRemovalLeaves) {
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> pos(0, 1500), size(0, 50);
+  Tree searching, direct;
+  std::vector<uintptr_t> live;
+  uintptr_t next = 0;
+  for (int round = 0; round < 6; round++) {
+    for (int i = 0; i < 300; i++) {
+      int x = pos(rng), y = pos(rng);
+      Rect r{x, y, x + size(rng), y + size(rng)};
+      searching.Insert(r, Id(next));
+      direct.Insert(r, Id(next));
+      live.push_back(next++);
+    }
+    std::shuffle(live.begin(), live.end(), rng);
+    const size_t keep = live.size() / 3;
+    while (live.size() > keep) {
+      const uintptr_t id = live.back();
+      live.pop_back();
+      ASSERT_FALSE(searching.Remove(searching.RootCover(), Id(id)));
+      ASSERT_FALSE(direct.RemoveData(Id(id)));
+      ASSERT_EQ(Dump(direct), Dump(searching)) << "after removing " << id;
+    }
+  }
+  EXPECT_TRUE(direct.RemoveData(Id(next + 5)));  // never inserted: nothing changes
+  EXPECT_EQ(Dump(direct), Dump(searching));
+}
+
+// A move inside the rectangle that the entry's leaf has in its parent is made
+// where the entry stands; a move out of it is refused and changes nothing.
+TEST(RTree, UpdateInPlaceOnlyWithinTheLeafRectangle) {
+  Tree t;
+  for (int i = 0; i < 7; i++) t.Insert(RowBox(i), Id(i));
+  // Leaves {0,1,2,3} under [0,0,310,10] and {4,5,6} under [400,0,610,10].
+  const std::vector<int64_t> before = Dump(t);
+  EXPECT_TRUE(t.UpdateInPlace(Id(1), Rect{150, 0, 160, 10}));
+  EXPECT_EQ(Leaves(t.Root()), (std::vector<uintptr_t>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(SearchAll(t, Rect{150, 5, 150, 5}), (std::vector<uintptr_t>{1}));
+  EXPECT_EQ(SearchAll(t, Rect{100, 5, 100, 5}), (std::vector<uintptr_t>{}));
+  EXPECT_FALSE(t.UpdateInPlace(Id(1), Rect{300, 0, 320, 10}));  // past the leaf's right edge
+  EXPECT_FALSE(t.UpdateInPlace(Id(9), Rect{0, 0, 1, 1}));        // not in the tree
+  EXPECT_TRUE(t.UpdateInPlace(Id(1), RowBox(1)));
+  EXPECT_EQ(Dump(t), before);
+  // A root that is a leaf takes any rectangle.
+  Tree small;
+  small.Insert(RowBox(0), Id(0));
+  EXPECT_TRUE(small.UpdateInPlace(Id(0), Rect{-500, -500, 900, 900}));
+  EXPECT_EQ(SearchAll(small, Rect{800, 800, 800, 800}), (std::vector<uintptr_t>{0}));
+}
+
+// Entries that move a little every frame, as the engine moves them: in place
+// when the leaf's rectangle allows, else removed and inserted again. Searches
+// agree with a brute-force list and every rectangle covers its child.
+TEST(RTree, SmallMovesInPlaceAgainstBruteForce) {
+  std::mt19937 rng(4242);
+  std::uniform_int_distribution<int> pos(0, 3000), step(-4, 4);
+  Tree t;
+  std::vector<Rect> boxes;
+  for (uintptr_t i = 0; i < 2000; i++) {
+    int x = pos(rng), y = pos(rng);
+    boxes.push_back(Rect{x, y, x + 31, y + 31});
+    t.Insert(boxes.back(), Id(i));
+  }
+  int inPlace = 0, moved = 0;
+  for (int frame = 0; frame < 40; frame++) {
+    for (uintptr_t i = 0; i < boxes.size(); i++) {
+      Rect& r = boxes[i];
+      const int dx = step(rng), dy = step(rng);
+      r = Rect{r.minX + dx, r.minY + dy, r.maxX + dx, r.maxY + dy};
+      if (t.UpdateInPlace(Id(i), r)) {
+        inPlace++;
+        continue;
+      }
+      moved++;
+      ASSERT_FALSE(t.RemoveData(Id(i)));
+      t.Insert(r, Id(i));
+    }
+    CheckNode(t.Root(), true);
+    for (int q = 0; q < 20; q++) {
+      int x = pos(rng), y = pos(rng);
+      Rect query{x, y, x + 100, y + 100};
+      std::vector<uintptr_t> got = SearchAll(t, query);
+      std::vector<uintptr_t> want;
+      for (uintptr_t i = 0; i < boxes.size(); i++)
+        if (Tree::Overlap(query, boxes[i])) want.push_back(i);
+      std::sort(got.begin(), got.end());
+      ASSERT_EQ(got, want) << "frame " << frame;
+    }
+  }
+  EXPECT_GT(inPlace, 0);
+  EXPECT_GT(moved, 0);
+}
+
+// The same data inserted twice: removal falls back to the search, which takes
+// the first entry in slot order, as the searching removal does.
+TEST(RTree, DuplicateDataFallsBackToTheSearch) {
+  Tree a, b;
+  for (Tree* t : {&a, &b}) {
+    for (int i = 0; i < 7; i++) t->Insert(RowBox(i), Id(i));
+    t->Insert(RowBox(8), Id(3));
+  }
+  EXPECT_FALSE(a.RemoveData(Id(3)));
+  EXPECT_FALSE(b.Remove(b.RootCover(), Id(3)));
+  EXPECT_EQ(Dump(a), Dump(b));
+  EXPECT_FALSE(a.UpdateInPlace(Id(2), RowBox(2)));  // no leaf is known any more
+  EXPECT_FALSE(a.RemoveData(Id(3)));
+  EXPECT_TRUE(a.RemoveData(Id(3)));
+}
+
 // Random inserts, moves (remove with the old rectangle, insert the new) and
 // removals; every search agrees with a brute-force list and the tree stays
 // well formed.

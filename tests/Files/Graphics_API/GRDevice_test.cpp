@@ -122,6 +122,27 @@ TEST_F(GRDevice, ClearedFrameReadsBackExactlyAfterPresentAndKeepsTopLeft) {
   EXPECT_EQ(BackBufferPixel(5, 5), 0x80FFFFFFu);
 }
 
+// A frame of another size than the back buffer is copied onto it, scaled to
+// the window.
+TEST_F(GRDevice, AFrameOfAnotherSizeIsScaledOntoTheBackBuffer) {
+  START_OR_SKIP(32, 24);
+  GR_D3D_CreateSwapChain(g_GR.window, 64, 48, g_GR.initFlags);
+  g_GR.currentWidth = 32;
+  g_GR.currentHeight = 24;
+  GR_D3D_CreateFrameTarget();
+  ASSERT_EQ(g_GR.frameTarget->Desc().width, 32u);
+  ASSERT_TRUE(GR_BeginScene());
+  GR_D3D_ClearTargets(0xFF336699u, 1.0f, 0);
+  const uint32_t red = 0xFF0000FFu;
+  GPURect one{0, 0, 1, 1};
+  g_GR.context->UpdateTexture(g_GR.frameTarget, 0, &one, &red, 0);
+  ASSERT_TRUE(GR_EndFrame(true));
+  // The frame's top-left texel fills the top-left corner of the larger back buffer.
+  EXPECT_EQ(BackBufferPixel(0, 0), red);
+  EXPECT_EQ(BackBufferPixel(63, 47), 0xFF336699u);
+  EXPECT_EQ(BackBufferPixel(63, 0), 0xFF336699u);
+}
+
 TEST_F(GRDevice, RenderStatesReachGLAsStateObjects) {
   START_OR_SKIP(16, 16);
   GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 1);

@@ -69,17 +69,27 @@ TEST_F(NullDeviceBatch, FansAndTooShortPrimitives) {
 
 TEST_F(NullDeviceBatch, FramesClearDrawCopyAndPresent) {
   BATCH_DEVICE_OR_SKIP();
-  const NullGPUCounters before = Counters();
-  for (int frame = 0; frame < 3; ++frame) {
-    ASSERT_TRUE(GR_BeginScene());
-    GR_Clear(0xFF000000u, 1.0f, 0, 3);
-    std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
-    ASSERT_TRUE(GR_EndFrame(true));
-  }
-  EXPECT_EQ(Counters().presents - before.presents, 3u);
-  // Each frame: its triangle and the copy of the frame target onto the back buffer.
-  EXPECT_EQ(Counters().draws - before.draws, 6u);
-  EXPECT_GE(Counters().clears - before.clears, 3u);
+  auto frames = [this] {
+    const NullGPUCounters before = Counters();
+    for (int frame = 0; frame < 3; ++frame) {
+      EXPECT_TRUE(GR_BeginScene());
+      GR_Clear(0xFF000000u, 1.0f, 0, 3);
+      std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
+      EXPECT_TRUE(GR_EndFrame(true));
+    }
+    EXPECT_EQ(Counters().presents - before.presents, 3u);
+    EXPECT_GE(Counters().clears - before.clears, 3u);
+    return Counters().draws - before.draws;
+  };
+  // Each frame draws its triangle and the copy of the frame onto the back
+  // buffer, at the back buffer's size and (scaled) smaller.
+  EXPECT_EQ(frames(), 6u);
+  GR_D3D_CreateSwapChain(g_GR.window, kSize * 2, kSize * 2, g_GR.initFlags);
+  g_GR.currentWidth = g_GR.currentHeight = kSize;
+  GR_D3D_CreateFrameTarget();
+  EXPECT_EQ(g_GR.frameTarget->Desc().width, static_cast<uint32_t>(kSize));
+  EXPECT_EQ(g_GR.swapChain->Width(), static_cast<uint32_t>(kSize * 2));
+  EXPECT_EQ(frames(), 6u);
 }
 
 }  // namespace
