@@ -155,43 +155,47 @@ int32_t Buffer_AsyncGroupDone(HTTP_REQ_CONTEXT* base, void*, int32_t* mapIndex) 
 }
 
 // ---------------------------------------------------------------------------
-int32_t BufferAsync_AddSave(int32_t index, const char* fileName, int32_t offset, int32_t size) {
-  if (s_loadItems) {
+namespace {
+
+// The buffer an item of a save (or load) names, or null after the report:
+// a group holds saves or loads, never both.
+IBuffer* ItemBuffer(int32_t index, bool save) {
+  if (save ? s_loadItems : s_saveItems) {
     Error_Report("mixing async save and loads in the same group");
-    return -1;
+    return nullptr;
   }
   IBuffer* buffer = Buffer_Get(index);
-  if (!buffer) {
-    Error_Report("Illegal Buffer Index %d", index);
-    return -1;
-  }
+  if (!buffer) Error_Report("Illegal Buffer Index %d", index);
+  return buffer;
+}
+
+// Takes the gathered save (or load) items and starts them as a group.
+int32_t StartItems(bool save, const char* groupName) {
+  BufferAsyncItem*& list = save ? s_saveItems : s_loadItems;
+  BufferAsyncItem* items = list;
+  list = nullptr;
+  return Buffer_StartAsyncGroup(save, items, groupName);
+}
+
+}  // namespace
+
+int32_t BufferAsync_AddSave(int32_t index, const char* fileName, int32_t offset, int32_t size) {
+  IBuffer* buffer = ItemBuffer(index, true);
+  if (!buffer) return -1;
   auto* item = new BufferAsyncItem{s_saveItems, index, CopyText(fileName ? fileName : ""), nullptr, 0, offset};
   // The bytes are copied now: later changes to the buffer do not reach the file.
   buffer->GetRange(&item->data, &item->size, offset, size);
   s_saveItems = item;
-  if (s_groupName) return -1;
-  BufferAsyncItem* items = s_saveItems;
-  s_saveItems = nullptr;
-  return Buffer_StartAsyncGroup(true, items, "default");
+  return s_groupName ? -1 : StartItems(true, "default");
 }
 
 int32_t BufferAsync_AddLoad(int32_t index, const char* fileName, int32_t offset, int32_t size) {
-  if (s_saveItems) {
-    Error_Report("mixing async save and loads in the same group");
-    return -1;
-  }
-  IBuffer* buffer = Buffer_Get(index);
-  if (!buffer) {
-    Error_Report("Illegal Buffer Index %d", index);
-    return -1;
-  }
+  IBuffer* buffer = ItemBuffer(index, false);
+  if (!buffer) return -1;
   // The buffer cannot be deleted until the group completes.
   ++buffer->m_RefCount;
   s_loadItems = new BufferAsyncItem{s_loadItems, index, CopyText(fileName ? fileName : ""), nullptr, size, offset};
-  if (s_groupName) return -1;
-  BufferAsyncItem* items = s_loadItems;
-  s_loadItems = nullptr;
-  return Buffer_StartAsyncGroup(false, items, "default");
+  return s_groupName ? -1 : StartItems(false, "default");
 }
 
 void BufferAsync_GroupBegin(const char* groupName) {
@@ -216,16 +220,8 @@ int32_t BufferAsync_GroupEnd() {
   // does not leave it open for every later group.
   const std::string name = s_groupName;
   CloseGroup();
-  if (s_loadItems) {
-    BufferAsyncItem* items = s_loadItems;
-    s_loadItems = nullptr;
-    return Buffer_StartAsyncGroup(false, items, name.c_str());
-  }
-  if (s_saveItems) {
-    BufferAsyncItem* items = s_saveItems;
-    s_saveItems = nullptr;
-    return Buffer_StartAsyncGroup(true, items, name.c_str());
-  }
+  if (s_loadItems) return StartItems(false, name.c_str());
+  if (s_saveItems) return StartItems(true, name.c_str());
   Error_Report("no content in group to save");
   return -1;
 }

@@ -31,6 +31,14 @@ IBuffer* BufferArg(RValue* args, int i) {
   return buffer;
 }
 
+// The surface named by argument i; false after "surface does not exist %d".
+bool SurfaceArg(RValue* args, int i, int32_t* surface) {
+  *surface = Arg_GetInt32(args, i);
+  if (Surface_Exists(*surface)) return true;
+  Error_Report("surface does not exist %d", *surface);
+  return false;
+}
+
 // The buffer an argument of a plain kind names, without any report.
 IBuffer* QuietBufferArg(const RValue* v) {
   switch (v->Kind()) {
@@ -267,23 +275,15 @@ BUFFER_BUILTIN(F_BufferGetAddress) {
 
 BUFFER_BUILTIN(F_BufferGetSurface) {
   IBuffer* buffer = BufferArg(args, 0);
-  if (!buffer) return;
-  const int32_t surface = Arg_GetInt32(args, 1);
-  if (!Surface_Exists(surface)) {
-    Error_Report("surface does not exist %d", surface);
-    return;
-  }
+  int32_t surface;
+  if (!buffer || !SurfaceArg(args, 1, &surface)) return;
   buffer->GetSurface(surface, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
 }
 
 BUFFER_BUILTIN(F_BufferSetSurface) {
   IBuffer* buffer = BufferArg(args, 0);
-  if (!buffer) return;
-  const int32_t surface = Arg_GetInt32(args, 1);
-  if (!Surface_Exists(surface)) {
-    Error_Report("surface does not exist %d", surface);
-    return;
-  }
+  int32_t surface;
+  if (!buffer || !SurfaceArg(args, 1, &surface)) return;
   buffer->SetSurface(surface, Arg_GetInt32(args, 3), Arg_GetInt32(args, 2));
 }
 

@@ -409,6 +409,20 @@ uint8_t* VM_DoPushImmediate(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame*
   return sp;
 }
 
+// Moves the top `top` bytes (at most Max) beneath the `below` bytes under
+// them, tags with them; values are not split at either edge.
+template <int32_t Max>
+static inline void SwapTopBeneath(uint8_t* sp, int32_t top, int32_t below) {
+  VM_UntagCrossing(sp, sp + top);
+  VM_UntagCrossing(sp + top, sp + top + below);
+  uint8_t saved[Max], savedTags[Max / 4];
+  std::memcpy(saved, sp, size_t(top));
+  std::memcpy(savedTags, VM_TagOf(sp), size_t(top / 4));
+  VM_Move(sp, sp + top, below);
+  std::memcpy(sp + below, saved, size_t(top));
+  std::memcpy(VM_TagOf(sp + below), savedTags, size_t(top / 4));
+}
+
 uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
   const int t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
   if (t1 == VT_E) {
@@ -423,14 +437,7 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) 
       VM_Error(f, "Pop :: Execution Error - Instruction malformed");
       return sp;
     }
-    VM_UntagCrossing(sp, sp + w);
-    VM_UntagCrossing(sp + w, sp + w + n);
-    uint8_t saved[16], savedTags[4];
-    std::memcpy(saved, sp, size_t(w));
-    std::memcpy(savedTags, VM_TagOf(sp), size_t(w / 4));
-    VM_Move(sp, sp + w, n);
-    std::memcpy(sp + n, saved, size_t(w));
-    std::memcpy(VM_TagOf(sp + n), savedTags, size_t(w / 4));
+    SwapTopBeneath<16>(sp, w, n);
     if (m < 0) {
       if (!VM_CheckPush(&sp, -m, f)) return sp;
       VM_UntagRange(sp + m, -m);  // what the move uncovers holds no values
@@ -562,14 +569,7 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     VM_Error(f, "DoDup :: swap of %d bytes is too large", below);
     return sp;
   }
-  VM_UntagCrossing(sp, sp + top);
-  VM_UntagCrossing(sp + top, sp + top + below);
-  uint8_t saved[4096], savedTags[1024];
-  std::memcpy(saved, sp, size_t(top));
-  std::memcpy(savedTags, VM_TagOf(sp), size_t(top / 4));
-  VM_Move(sp, sp + top, below);
-  std::memcpy(sp + below, saved, size_t(top));
-  std::memcpy(VM_TagOf(sp + below), savedTags, size_t(top / 4));
+  SwapTopBeneath<4096>(sp, top, below);
   return sp;
 }
 

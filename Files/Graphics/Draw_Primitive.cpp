@@ -72,18 +72,7 @@ void Draw_VertexTextureColour(float x, float y, float u, float v, int32_t colour
 
 void Draw_PrimitiveEnd() {
   const int n = s_prim.count;
-  // Only whole primitives go to the batch: a list's leftover vertices would
-  // shift every line or triangle merged after them.
-  int send;
-  switch (s_prim.kind) {
-    case PR_POINTLIST: send = n; break;
-    case PR_LINELIST: send = n / 2 * 2; break;
-    case PR_LINESTRIP: send = n >= 2 ? n : 0; break;
-    case PR_TRIANGLELIST: send = n / 3 * 3; break;
-    case PR_TRIANGLESTRIP:
-    case PR_TRIANGLEFAN: send = n >= 3 ? n : 0; break;
-    default: return;
-  }
+  const int send = GR_WholePrimitiveVertices(s_prim.kind, n);
   if (send < 1) return;
   void* out = GR_AllocVerts(s_prim.kind, GR_Texture_Get(s_prim.textureId), 24, send);
   if (out) std::memcpy(out, s_prim.vertices, sizeof(GR_Vertex24) * static_cast<size_t>(send));

@@ -107,18 +107,7 @@ void GR_Prim_PutVertex(float x, float y, float z, float nx, float ny, float nz, 
 
 void GR_Prim_End() {
   const int n = s_b.count;
-  // Only whole primitives leave: a list's leftover vertices would shift
-  // every line or triangle merged after them in the batch.
-  int send;
-  switch (s_b.kind) {
-    case PR_POINTLIST: send = n; break;
-    case PR_LINELIST: send = n / 2 * 2; break;
-    case PR_LINESTRIP: send = n >= 2 ? n : 0; break;
-    case PR_TRIANGLELIST: send = n / 3 * 3; break;
-    case PR_TRIANGLESTRIP:
-    case PR_TRIANGLEFAN: send = n >= 3 ? n : 0; break;
-    default: return;
-  }
+  const int send = GR_WholePrimitiveVertices(s_b.kind, n);
   if (send < 1) return;
   if (g_ActiveRecorder) {
     g_ActiveRecorder->AddVertices(s_b.kind, send, s_b.vertices);

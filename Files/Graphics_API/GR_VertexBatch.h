@@ -18,6 +18,21 @@ enum GR_PrimitiveKind : int {
   PR_TRIANGLEFAN = 6,
 };
 
+// How many of n gathered vertices of a primitive kind form whole primitives
+// (0 for an unknown kind). Only those go to the batch: a list's leftover
+// vertices would shift every line or triangle merged after them.
+inline int GR_WholePrimitiveVertices(int kind, int n) {
+  switch (kind) {
+    case PR_POINTLIST: return n;
+    case PR_LINELIST: return n / 2 * 2;
+    case PR_LINESTRIP: return n >= 2 ? n : 0;
+    case PR_TRIANGLELIST: return n / 3 * 3;
+    case PR_TRIANGLESTRIP:
+    case PR_TRIANGLEFAN: return n >= 3 ? n : 0;
+    default: return 0;
+  }
+}
+
 // The three built-in vertex layouts.
 struct GR_Vertex16 {  // untextured
   float x, y, z;

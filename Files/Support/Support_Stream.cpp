@@ -133,29 +133,20 @@ int64_t CStream::Read(void* destination, int64_t count) {
   return static_cast<int64_t>(n);
 }
 
-int32_t CStream::ReadInteger() {
-  int32_t v = 0;
-  if (Remaining() < sizeof v) return 0;
+template <typename T>
+T CStream::ReadValue() {
+  T v{};
+  if (Remaining() < sizeof v) return T{};
   std::memcpy(&v, m_data + m_position, sizeof v);
   m_position += sizeof v;
   return v;
 }
 
-int64_t CStream::ReadInt64() {
-  int64_t v = 0;
-  if (Remaining() < sizeof v) return 0;
-  std::memcpy(&v, m_data + m_position, sizeof v);
-  m_position += sizeof v;
-  return v;
-}
+int32_t CStream::ReadInteger() { return ReadValue<int32_t>(); }
 
-double CStream::ReadDouble() {
-  double v = 0.0;
-  if (Remaining() < sizeof v) return 0.0;
-  std::memcpy(&v, m_data + m_position, sizeof v);
-  m_position += sizeof v;
-  return v;
-}
+int64_t CStream::ReadInt64() { return ReadValue<int64_t>(); }
+
+double CStream::ReadDouble() { return ReadValue<double>(); }
 
 char* CStream::ReadString() {
   if (Remaining() < 4) return nullptr;
@@ -196,23 +187,18 @@ bool CStream::Ensure(uint64_t needed) {
   return true;
 }
 
-void CStream::WriteInt32(int32_t value) {
+template <typename T>
+void CStream::WriteValue(T value) {
   if (!Ensure(sizeof value)) return;
   std::memcpy(m_data + m_position, &value, sizeof value);
   m_position += sizeof value;
 }
 
-void CStream::WriteInt64(int64_t value) {
-  if (!Ensure(sizeof value)) return;
-  std::memcpy(m_data + m_position, &value, sizeof value);
-  m_position += sizeof value;
-}
+void CStream::WriteInt32(int32_t value) { WriteValue(value); }
 
-void CStream::WriteDouble(double value) {
-  if (!Ensure(sizeof value)) return;
-  std::memcpy(m_data + m_position, &value, sizeof value);
-  m_position += sizeof value;
-}
+void CStream::WriteInt64(int64_t value) { WriteValue(value); }
+
+void CStream::WriteDouble(double value) { WriteValue(value); }
 
 void CStream::WriteString(const char* text) {
   const size_t n = text ? std::strlen(text) : 0;

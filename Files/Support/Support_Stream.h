@@ -78,6 +78,11 @@ class CStream {
  private:
   friend CStream* ZDecompressStream(CStream* source);
   bool Ensure(uint64_t needed);
+  // One fixed-size value at the position (a short read gives zero).
+  template <typename T>
+  T ReadValue();
+  template <typename T>
+  void WriteValue(T value);
 
   uint64_t m_size = 0;
   int64_t m_position = 0;

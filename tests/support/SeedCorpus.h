@@ -14,8 +14,9 @@
 #include <utility>
 #include <vector>
 
-inline void CheckSeedCorpus(const char* target,
-                            const std::vector<std::pair<std::string, std::vector<uint8_t>>>& inputs) {
+// Each input must stay under maxBytes, so that the corpus stays small.
+inline void CheckSeedCorpus(const char* target, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& inputs,
+                            size_t maxBytes = 8192) {
   const char* env = std::getenv("TESSARO_SOURCE_DIR");
   const std::filesystem::path src = env ? std::filesystem::path(env) : std::filesystem::path(TESSARO_SOURCE_DIR);
   const std::filesystem::path dir = src / "fuzz/corpus" / target;
@@ -23,8 +24,8 @@ inline void CheckSeedCorpus(const char* target,
   if (update) std::filesystem::create_directories(dir);
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus folder at " << dir;
   for (const auto& [name, bytes] : inputs) {
-    SCOPED_TRACE(name);
-    EXPECT_LT(bytes.size(), 8192u);
+    SCOPED_TRACE(std::string(target) + "/" + name);
+    EXPECT_LT(bytes.size(), maxBytes);
     const auto path = dir / name;
     if (update) {
       std::ofstream out(path, std::ios::binary);

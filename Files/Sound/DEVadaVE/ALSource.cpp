@@ -20,6 +20,18 @@ bool HasOffsets(const ALsource* source) {
   return (source->state == AL_PLAYING || source->state == AL_PAUSED) && source->currentBuffer;
 }
 
+// The source a getter reads into `out`, or null after the error: no place to
+// write is an invalid value, an unknown name an invalid name.
+const ALsource* QueriedSource(ALCcontext_struct* context, int32_t name, const void* out) {
+  if (!out) {
+    AL_SetError(context, AL_INVALID_VALUE);
+    return nullptr;
+  }
+  const ALsource* s = AL_FindSource(context, name);
+  if (!s) AL_SetError(context, AL_INVALID_NAME);
+  return s;
+}
+
 // The float properties shared by the two getters; false for another parameter.
 bool ReadFloatProperty(const ALsource* s, int32_t parameter, float* value) {
   switch (parameter) {
@@ -199,15 +211,8 @@ void alSourcei(int32_t name, int32_t parameter, int32_t value) {
 void alGetSourcef(int32_t name, int32_t parameter, float* out) {
   ALContextLock context;
   if (!context) return;
-  if (!out) {
-    AL_SetError(context.get(), AL_INVALID_VALUE);
-    return;
-  }
-  const ALsource* s = AL_FindSource(context.get(), name);
-  if (!s) {
-    AL_SetError(context.get(), AL_INVALID_NAME);
-    return;
-  }
+  const ALsource* s = QueriedSource(context.get(), name, out);
+  if (!s) return;
   if (ReadFloatProperty(s, parameter, out)) return;
   switch (parameter) {
     case AL_PITCH: *out = s->pitch; break;
@@ -227,15 +232,8 @@ void alGetSourcef(int32_t name, int32_t parameter, float* out) {
 void alGetSourcei(int32_t name, int32_t parameter, int32_t* out) {
   ALContextLock context;
   if (!context) return;
-  if (!out) {
-    AL_SetError(context.get(), AL_INVALID_VALUE);
-    return;
-  }
-  const ALsource* s = AL_FindSource(context.get(), name);
-  if (!s) {
-    AL_SetError(context.get(), AL_INVALID_NAME);
-    return;
-  }
+  const ALsource* s = QueriedSource(context.get(), name, out);
+  if (!s) return;
   float value = 0.0f;
   if (ReadFloatProperty(s, parameter, &value)) {
     *out = SaturateToInt32(value);

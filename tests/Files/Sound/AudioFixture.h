@@ -23,6 +23,7 @@
 #include "Platform/Timing.h"
 #include "support/CaptureConsole.h"
 #include "support/ChunkFileHolder.h"
+#include "tests/Files/Sound/DEVadaVE/MixerFixture.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/SoundChunks.h"
 
@@ -40,15 +41,10 @@ inline std::vector<uint8_t> ToneWav(uint32_t frames = 22050, uint16_t channels =
 
 }  // namespace audio_test
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public MixerContextTest {
  protected:
   void SetUp() override {
-    device.format = AL_FORMAT_STEREO_FLOAT32;
-    device.frequency = 48000;
-    ALC_ConfigureDevice(&device);
-    context = alcCreateContext(&device, nullptr);
-    alcMakeContextCurrent(context);
-    alGetError();
+    OpenContext(48000);
     g_AudioOn = true;
     Audio_StaticSetup();
     g_GameOptions.UseNewAudio = true;
@@ -63,9 +59,7 @@ class AudioTest : public ::testing::Test {
     g_AudioGroups.Destroy();
     g_GameOptions.UseNewAudio = false;
     g_AudioOn = true;
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alGetError();
+    CloseContext();
     g_GameData = GameDataState{};
     Timing_SetBackend(nullptr, nullptr);
   }
@@ -120,8 +114,6 @@ class AudioTest : public ::testing::Test {
     Timing_SetBackend(&audio_test::FakeClock, nullptr);
   }
 
-  ALCdevice_struct device;
-  ALCcontext_struct* context = nullptr;
   ChunkFileHolder holder;
   CaptureConsole loader{&g_LoaderConsole};
   CaptureConsole release{&g_ReleaseConsole};

@@ -15,20 +15,8 @@
 
 namespace {
 
-class OggTest : public ::testing::Test {
+class OggTest : public MixerContextTest {
  protected:
-  void SetUp() override {
-    device.format = AL_FORMAT_STEREO_FLOAT32;
-    ALC_ConfigureDevice(&device);
-    context = alcCreateContext(&device, nullptr);
-    alcMakeContextCurrent(context);
-    alGetError();
-  }
-  void TearDown() override {
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alGetError();
-  }
   // An Ogg of `frames` frames of a tone; skips the test without oggenc.
   std::vector<uint8_t> Ogg(uint32_t frames, uint16_t channels) {
     auto ogg = audio_test::EncodeOgg(audio_test::ToneWav(frames, channels));
@@ -42,8 +30,6 @@ class OggTest : public ::testing::Test {
     return DecompressOgg(&sound, "snd_ogg");
   }
 
-  ALCdevice_struct device;
-  ALCcontext_struct* context = nullptr;
   CaptureConsole release{&g_ReleaseConsole};
 };
 

@@ -9,6 +9,7 @@
 #include "Files/Sound/Audio_Wav.h"
 #include "Files/Sound/DEVadaVE/ALContext.h"
 #include "Files/Sound/DEVadaVE/ALu.h"
+#include "tests/Files/Sound/DEVadaVE/MixerFixture.h"
 #include "tools/datafile/SoundChunks.h"
 
 namespace {
@@ -42,24 +43,9 @@ struct Image {
   Image& Data(uint32_t size) { return Tag("data").U32(size).Bytes(size); }
 };
 
-class WavTest : public ::testing::Test {
+class WavTest : public MixerContextTest {
  protected:
-  void SetUp() override {
-    device.format = AL_FORMAT_STEREO_FLOAT32;
-    ALC_ConfigureDevice(&device);
-    context = alcCreateContext(&device, nullptr);
-    alcMakeContextCurrent(context);
-    alGetError();
-  }
-  void TearDown() override {
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alGetError();
-  }
   ALbuffer* Buffer(int32_t name) const { return AL_FindBuffer(context, name); }
-
-  ALCdevice_struct device;
-  ALCcontext_struct* context = nullptr;
 };
 
 TEST_F(WavTest, AFortyFourByteHeaderGivesTwoStereoFramesOverTheImage) {

@@ -2,12 +2,9 @@
 // code positions and occurrence chains, checked on the bytes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "support/SeedCorpus.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/Samples.h"
 
@@ -142,28 +139,6 @@ TEST(DataFileWriter, NewCodeEntriesPointAtTheirBytecode) {
 // The fuzz targets' seed corpora written from the samples; set
 // TESSARO_UPDATE_CORPUS=1 to rewrite them.
 TEST(DataFileWriter, SeedCorpusMatchesTheSamples) {
-  // The source tree: from the environment, else from this file's own path.
-  const char* env = std::getenv("TESSARO_SOURCE_DIR");
-  const std::filesystem::path src =
-      env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-  const bool update = std::getenv("TESSARO_UPDATE_CORPUS") != nullptr;
-  const std::pair<const char*, std::vector<std::pair<std::string, std::vector<uint8_t>>>> corpora[] = {
-      {"fuzz_datafile", SampleFiles()},
-      {"fuzz_scpt", ScriptChunkSamples()},
-  };
-  for (const auto& [target, samples] : corpora) {
-    const std::filesystem::path dir = src / "fuzz/corpus" / target;
-    for (const auto& [name, bytes] : samples) {
-      SCOPED_TRACE(std::string(target) + "/" + name);
-      EXPECT_LT(bytes.size(), 4096u);
-      const auto path = dir / name;
-      if (update) {
-        std::filesystem::create_directories(dir);
-        ASSERT_TRUE(WriteFile(path.string(), bytes));
-      }
-      std::ifstream in(path, std::ios::binary);
-      const std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      EXPECT_EQ(saved, bytes);
-    }
-  }
+  CheckSeedCorpus("fuzz_datafile", SampleFiles(), 4096);
+  CheckSeedCorpus("fuzz_scpt", ScriptChunkSamples(), 4096);
 }

@@ -10,22 +10,37 @@
 #include "Files/Sound/DEVadaVE/AL.h"
 #include "Files/Sound/DEVadaVE/ALu.h"
 
-class MixerTest : public ::testing::Test {
+// The context alone: a stereo float device at the given rate (0: the
+// device's default), current from set-up to tear-down.
+class MixerContextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { OpenContext(); }
+  void TearDown() override { CloseContext(); }
+
+  void OpenContext(int32_t frequency = 0) {
     device.format = AL_FORMAT_STEREO_FLOAT32;
-    device.frequency = 48000;
+    if (frequency) device.frequency = frequency;
     ALC_ConfigureDevice(&device);
     context = alcCreateContext(&device, nullptr);
     alcMakeContextCurrent(context);
     alGetError();
-    g_LastMixTime = 0;
-    g_AudioTickTime = 0;
   }
-  void TearDown() override {
+  void CloseContext() {
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
     alGetError();
+  }
+
+  ALCdevice_struct device;
+  ALCcontext_struct* context = nullptr;
+};
+
+class MixerTest : public MixerContextTest {
+ protected:
+  void SetUp() override {
+    OpenContext(48000);
+    g_LastMixTime = 0;
+    g_AudioTickTime = 0;
   }
 
   int32_t NewSource() {
@@ -67,7 +82,4 @@ class MixerTest : public ::testing::Test {
     alGetSourcef(source, parameter, &value);
     return value;
   }
-
-  ALCdevice_struct device;
-  ALCcontext_struct* context = nullptr;
 };
