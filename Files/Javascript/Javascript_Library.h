@@ -19,6 +19,11 @@ struct TextBuffer;
 // (null until the library is built).
 extern QBObjectBase* g_JSStringPrototype;
 extern QBObjectBase* g_JSBooleanPrototype;
+extern QBObjectBase* g_JSNumberPrototype;
+extern QBObjectBase* g_JSDatePrototype;
+extern QBObjectBase* g_JSRegExpPrototype;
+// The "resource" object (null until the loader builds it).
+extern QBObjectBase* g_JSResourceObject;
 extern QBObjectBase* g_JSTqObject;
 extern RValue g_JSObjectConstructor;
 extern RValue g_JSUndefinedValue;
@@ -94,6 +99,7 @@ void JS_Global_IsNaN(RValue* result, CInstance* self, CInstance* other, int argc
 void JS_Global_IsFinite(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_ParseInt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_ParseFloat(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Number_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_Boolean_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_String_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 

@@ -1,0 +1,248 @@
+// The Number, Boolean, Math, Error and JSON parts of the standard library and
+// the resource object.
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "Files/Code/RefString.h"
+#include "Files/Javascript/Javascript.h"
+#include "Files/Javascript/Javascript_Library.h"
+#include "JSFixture.h"
+#include "Platform/Random.h"
+
+namespace {
+
+class JSStandardTest : public JSTest {
+ protected:
+  void SetUp() override {
+    JSTest::SetUp();
+    JS_InitPrototypes();
+  }
+  void TearDown() override {
+    JS_ResetLibrary();
+    JSTest::TearDown();
+  }
+  QBObjectBase* Global(const char* name) {
+    RValue v = Get(g_GlobalObject, name);
+    return v.Kind() == VALUE_OBJECT ? v.pObj : nullptr;
+  }
+  // Calls the method the holder has under the name with "this".
+  RValue Invoke(QBObjectBase* holder, const char* name, std::vector<RValue> args, QBObjectBase* self = nullptr) {
+    RValue method = Get(holder, name);
+    EXPECT_TRUE(method.Kind() == VALUE_OBJECT && JS_IsFunctionObject(method.pObj)) << name;
+    RValue result;
+    RValue_SetUndefined(&result);
+    if (method.Kind() == VALUE_OBJECT && JS_IsFunctionObject(method.pObj))
+      static_cast<CScriptRef*>(method.pObj)
+          ->m_callBuiltin(&result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self),
+                          int(args.size()), args.data());
+    return Keep(result);
+  }
+  // The same under a catching frame: "Kind: message" of what it threw, or "".
+  std::string Thrown(QBObjectBase* holder, const char* name, std::vector<RValue> args, QBObjectBase* self = nullptr) {
+    TestFrame f;
+    f.Try(8, -1);
+    g_VMCurrentFrame = &f.frame;
+    JS_ResetExceptionState();
+    Invoke(holder, name, std::move(args), self);
+    g_VMCurrentFrame = nullptr;
+    if (g_JSPendingException.Kind() != VALUE_OBJECT) return "";
+    std::string text =
+        Text(Get(g_JSPendingException.pObj, "name")) + ": " + Text(Get(g_JSPendingException.pObj, "message"));
+    JS_ResetExceptionState();
+    return text;
+  }
+  QBObjectBase* NumberObject(double x) {
+    RValue result;
+    RValue_SetUndefined(&result);
+    RValue arg = Real(x);
+    JS_Number_Construct(&result, nullptr, nullptr, 1, &arg);
+    return Keep(result).pObj;
+  }
+  std::string NumberText(double x, const char* method, std::vector<RValue> args = {}) {
+    return Text(Invoke(g_JSNumberPrototype, method, std::move(args), NumberObject(x)));
+  }
+  static double Num(RValue v) { return RValue_ToReal(&v); }
+  double MathOf(const char* name, std::vector<RValue> args) {
+    return Num(Invoke(Global("Math"), name, std::move(args)));
+  }
+};
+
+TEST_F(JSStandardTest, NumberTexts) {
+  static const struct {
+    double x;
+    int radix;
+    const char* text;
+  } kRadix[] = {
+      {255, 16, "ff"}, {-255, 2, "-11111111"}, {0.5, 2, "0.1"}, {-2.5, 2, "-10.1"}, {0, 7, "0"}, {35, 36, "z"},
+  };
+  for (const auto& c : kRadix) EXPECT_EQ(NumberText(c.x, "toString", {Real(c.radix)}), c.text) << c.x;
+  EXPECT_EQ(NumberText(255, "toString", {Real(16), Real(2)}), "255");  // two arguments ignore the radix
+  EXPECT_EQ(NumberText(255, "toString", {Real(10)}), "255");
+  EXPECT_EQ(NumberText(std::nan(""), "toString", {Real(2)}), "NaN");
+  // A fraction that never ends in the radix stops at the number's precision.
+  const std::string third = NumberText(0.5, "toString", {Real(3)});
+  EXPECT_EQ(third.substr(0, 10), "0.11111111");
+  EXPECT_LT(third.size(), 60u);
+  EXPECT_LT(NumberText(0.1, "toString", {Real(2)}).size(), 70u);
+  EXPECT_EQ(NumberText(5e-324, "toString", {Real(2)}).size(), 1076u);  // 0. and 1074 digits
+
+  EXPECT_EQ(NumberText(123.45, "toExponential"), "1.23450e+02");
+  EXPECT_EQ(NumberText(123.45, "toExponential", {Real(0)}), "1e+02");
+  EXPECT_EQ(NumberText(2.345, "toFixed", {Real(1)}), "2.3");  // as the runtime's %.*f gives it
+  EXPECT_EQ(NumberText(2.5, "toFixed", {Real(0)}), "2");
+  EXPECT_EQ(NumberText(1e21, "toFixed", {Real(2)}), "1e21");
+  EXPECT_EQ(NumberText(5, "toPrecision", {Real(3)}), "5.00");
+  EXPECT_EQ(NumberText(123456, "toPrecision", {Real(3)}), "1.23e+05");
+  EXPECT_EQ(NumberText(1.5, "toPrecision"), "1.5");
+  EXPECT_EQ(NumberText(std::nan(""), "toFixed", {Real(2)}), "NaN");
+}
+
+TEST_F(JSStandardTest, NumberRefusals) {
+  QBObjectBase* n = NumberObject(1);
+  EXPECT_EQ(Thrown(g_JSNumberPrototype, "toString", {Real(1)}, n), "RangeError: Number.prototype.toString radix must be between 2 and 36 inclusive.");
+  EXPECT_EQ(Thrown(g_JSNumberPrototype, "toString", {Real(37)}, n), "RangeError: Number.prototype.toString radix must be between 2 and 36 inclusive.");
+  EXPECT_EQ(Thrown(g_JSNumberPrototype, "toFixed", {Real(21)}, n), "RangeError: Number.prototype.toFixed fraction digits should be >= 1 and <= 20");
+  EXPECT_EQ(Thrown(g_JSNumberPrototype, "toFixed", {Real(20)}, n), "");
+  EXPECT_EQ(Thrown(g_JSNumberPrototype, "toExponential", {Real(-1)}, n), "RangeError: Number.prototype.toExponential fraction digits should be >= 1 and <= 20");
+  EXPECT_EQ(Thrown(g_JSNumberPrototype, "toPrecision", {Real(0)}, n), "RangeError: Number.prototype.toPrecision fraction digits should be > 1 and <= 20");
+  EXPECT_EQ(Thrown(g_JSNumberPrototype, "toString", {}, NewObject()), "TypeError: Cannot use Number.prototype.toString on an object which is not of type Number.");
+  EXPECT_EQ(Thrown(g_JSNumberPrototype, "valueOf", {}, NewObject()), "TypeError: NoMessage");
+  EXPECT_EQ(Num(Invoke(g_JSNumberPrototype, "valueOf", {}, n)), 1.0);
+}
+
+TEST_F(JSStandardTest, NumberConstructorAndConstants) {
+  QBObjectBase* number = Global("Number");
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(Get(number, "MIN_VALUE").val, std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(Get(number, "MAX_VALUE").val, std::numeric_limits<double>::max());
+  EXPECT_EQ(std::bit_cast<uint64_t>(Get(number, "NaN").val), JS_TONUMBER_FAIL_BITS);
+  EXPECT_EQ(Get(number, "NEGATIVE_INFINITY").val, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(Get(g_JSNumberPrototype, "constructor").pObj, number);
+  RValue result;
+  RValue_SetUndefined(&result);
+  RValue text = S(" 12 ");
+  JS_Number_Call(&result, nullptr, nullptr, 1, &text);
+  EXPECT_EQ(result.val, 12.0);
+  // A number converted to an object is a Number object.
+  RValue object;
+  RValue_Init(&object);
+  RValue seven = Real(7);
+  ASSERT_EQ(F_JS_ToObject(&object, &seven), 0);
+  Keep(object);
+  EXPECT_STREQ(object.pObj->m_class, "Number");
+  EXPECT_EQ(Text(Invoke(g_JSNumberPrototype, "toString", {Real(2)}, object.pObj)), "111");
+}
+
+TEST_F(JSStandardTest, BooleanPrototype) {
+  QBObjectBase* boolean = Global("Boolean");
+  ASSERT_NE(boolean, nullptr);
+  RValue made;
+  RValue_SetUndefined(&made);
+  RValue one = Real(1);
+  JS_Boolean_Construct(&made, nullptr, nullptr, 1, &one);
+  Keep(made);
+  EXPECT_EQ(Text(Invoke(g_JSBooleanPrototype, "toString", {}, made.pObj)), "true");
+  EXPECT_EQ(Text(Invoke(g_JSBooleanPrototype, "toString", {}, g_JSBooleanPrototype)), "false");
+  EXPECT_EQ(Invoke(g_JSBooleanPrototype, "valueOf", {}, made.pObj).Kind(), uint32_t(VALUE_BOOL));
+  EXPECT_EQ(Thrown(g_JSBooleanPrototype, "toString", {}, NewObject()), "TypeError: Boolean.toString : object is not a Boolean");
+  EXPECT_EQ(Thrown(g_JSBooleanPrototype, "valueOf", {}, NewObject()), "TypeError: Boolean.valueOf : object is not a Boolean");
+  RValue own;
+  JS_GetOwnProperty(g_JSBooleanPrototype, &own, "toString");
+  EXPECT_EQ(own.flags & PROPERTY_HIDDEN, 0u);  // neither writable nor configurable
+}
+
+TEST_F(JSStandardTest, MathFunctions) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_TRUE(std::isnan(MathOf("max", {Real(1), Real(std::nan("")), Real(3)})));
+  EXPECT_EQ(MathOf("max", {}), -inf);
+  EXPECT_EQ(MathOf("min", {}), inf);
+  EXPECT_EQ(MathOf("max", {Real(1), Real(5), Real(3)}), 5.0);
+  EXPECT_EQ(MathOf("min", {Real(4), Real(-2), Real(3)}), -2.0);
+  EXPECT_TRUE(std::isnan(MathOf("pow", {Real(1), Real(inf)})));
+  EXPECT_TRUE(std::isnan(MathOf("pow", {Real(-8), Real(1.0 / 3)})));
+  EXPECT_EQ(MathOf("pow", {Real(-0.0), Real(-3)}), -inf);
+  EXPECT_EQ(MathOf("pow", {Real(-0.0), Real(-2)}), inf);
+  EXPECT_TRUE(std::signbit(MathOf("pow", {Real(-0.0), Real(3)})));
+  EXPECT_EQ(MathOf("pow", {Real(std::nan("")), Real(0)}), 1.0);
+  EXPECT_EQ(MathOf("pow", {Real(-inf), Real(3)}), -inf);
+  EXPECT_EQ(MathOf("pow", {Real(2), Real(10)}), 1024.0);
+  static const struct {
+    double x, rounded;
+  } kRound[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {3e9, 0}, {2.6, 3}};
+  for (const auto& c : kRound) EXPECT_EQ(MathOf("round", {Real(c.x)}), c.rounded) << c.x;
+  EXPECT_EQ(MathOf("round", {Real(inf)}), 0.0);
+  EXPECT_EQ(MathOf("abs", {S("-3")}), 3.0);
+  EXPECT_TRUE(std::isnan(MathOf("sqrt", {})));
+  EXPECT_TRUE(std::isnan(MathOf("atan2", {Real(1)})));
+  Random_SetSeed(1234);
+  double most = 0;
+  for (int i = 0; i < 50; ++i) {
+    const double r = MathOf("random", {});
+    EXPECT_GE(r, 0.0);
+    EXPECT_LT(r, 32767.0);
+    most = std::max(most, r);
+  }
+  EXPECT_GT(most, 1.0);
+  EXPECT_EQ(Get(Global("Math"), "PI").val, 3.141592653589793);
+  // The functions cannot be replaced.
+  RValue other = Real(1);
+  JS_PutProperty(Global("Math"), &other, "abs", false);
+  EXPECT_EQ(Get(Global("Math"), "abs").Kind(), uint32_t(VALUE_OBJECT));
+}
+
+TEST_F(JSStandardTest, ErrorKindsAndTheirText) {
+  ASSERT_NE(g_JSTypeErrorPrototype, nullptr);
+  EXPECT_EQ(g_JSTypeErrorPrototype->m_prototype, g_JSErrorPrototype);
+  EXPECT_EQ(g_JSErrorPrototype->m_prototype, g_JSObjectPrototype);
+  EXPECT_STREQ(g_JSTypeErrorPrototype->m_class, "[[Error]]");
+  static const char* const kKinds[] = {"Error", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError", "URIError"};
+  for (const char* kind : kKinds) {
+    QBObjectBase* constructor = Global(kind);
+    ASSERT_NE(constructor, nullptr) << kind;
+    EXPECT_EQ(Text(Get(JS_InternalObject(constructor, 0), "name")), kind);
+  }
+  RValue error;
+  RValue_SetUndefined(&error);
+  RValue m = S("m");
+  JS_TypeError_Construct(&error, nullptr, nullptr, 1, &m);
+  Keep(error);
+  EXPECT_EQ(Text(Invoke(g_JSTypeErrorPrototype, "toString", {}, error.pObj)), "TypeError: m");
+  RValue empty;
+  RValue_SetUndefined(&empty);
+  JS_TypeError_Construct(&empty, nullptr, nullptr, 0, nullptr);
+  Keep(empty);
+  EXPECT_EQ(Text(Invoke(g_JSTypeErrorPrototype, "toString", {}, empty.pObj)), "TypeError");
+  EXPECT_EQ(Thrown(g_JSTypeErrorPrototype, "toString", {}, g_JSTypeErrorPrototype), "TypeError: NoMessage");
+  // The library's throwers build on these prototypes.
+  EXPECT_EQ(Thrown(g_JSNumberPrototype, "valueOf", {}, NewObject()), "TypeError: NoMessage");
+}
+
+TEST_F(JSStandardTest, JSONParseAndStringify) {
+  QBObjectBase* json = Global("JSON");
+  ASSERT_NE(json, nullptr);
+  RValue array = Invoke(json, "parse", {S("[1, 2, 3]")});
+  ASSERT_EQ(array.Kind(), uint32_t(VALUE_OBJECT));
+  EXPECT_STREQ(array.pObj->m_class, "Array");
+  EXPECT_EQ(Get(array.pObj, "length").val, 3.0);
+  RValue object = Invoke(json, "parse", {S("{\"a\": {\"b\": \"x\"}}")});
+  ASSERT_EQ(object.Kind(), uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(Text(Get(Get(object.pObj, "a").pObj, "b")), "x");
+  EXPECT_EQ(Num(Invoke(json, "parse", {Real(12)})), 12.0);
+  EXPECT_EQ(Thrown(json, "parse", {S("1 2")}), "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 2 of input");
+  EXPECT_EQ(Thrown(json, "parse", {S("[1,")}), "SyntaxError: JSON.parse - error parsing input data");
+  EXPECT_NE(Thrown(json, "parse", {S("")}), "");
+  // Nesting deeper than the tokener allows is refused, not followed.
+  EXPECT_NE(Thrown(json, "parse", {S(std::string(100000, '[').c_str())}), "");
+
+  QBObjectBase* o = NewObject();
+  Keep(ObjectValue(o));
+  Define(o, "a", Real(1), PROPERTY_ASSIGNED);
+  Define(o, "b", S("t"), PROPERTY_ASSIGNED);
+  const std::string text = Text(Invoke(json, "stringify", {ObjectValue(o)}));
+  EXPECT_NE(text.find("\"a\": 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"b\": \"t\""), std::string::npos) << text;
+  EXPECT_EQ(Text(Invoke(json, "stringify", {})), "null");
+}
+
+}  // namespace
