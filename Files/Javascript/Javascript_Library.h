@@ -109,6 +109,16 @@ double Date_DaysInYear(double year);
 double Date_YearFromTime(double time);
 // The day of the month, 1-31.
 double Date_DateFromTime(double time);
+// The time arithmetic of Date: NaN for NaN or infinite parts.
+double JS_Date_MakeTime(double hours, double minutes, double seconds, double milliseconds);
+double JS_Date_MakeDay(double year, double month, double date);
+double JS_Date_MakeDate(double day, double time);
+// Floor of the time value; NaN beyond 8.64e15 milliseconds.
+double JS_Date_TimeClip(double time);
+// The month 0-11 of a time value, -1 when none.
+double JS_Date_MonthFromTime(double time);
+void JS_Date_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Date_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // One captured substring of a match: byte offsets into the subject and its
 // text (null when the substring did not take part).

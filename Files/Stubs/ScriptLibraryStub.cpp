@@ -1,5 +1,5 @@
 // Stand-in for the parts of the script object library that are not built yet:
-// the String methods over regular expressions and the Date and RegExp builders.
+// the String methods over regular expressions and the RegExp builder.
 #include "Files/Javascript/Javascript.h"
 #include "Files/Javascript/Javascript_Convert.h"
 #include "Files/Javascript/Javascript_Library.h"
@@ -9,7 +9,6 @@ namespace {
 constinit StandIn s_standIn("The script object library's standard objects");
 }  // namespace
 
-QBObjectBase* g_JSDatePrototype = nullptr;
 QBObjectBase* g_JSRegExpPrototype = nullptr;
 
 void JS_String_Match(RValue*, CInstance*, CInstance*, int, RValue*) { s_standIn.MissingBuiltin("match"); }
@@ -17,5 +16,4 @@ void JS_String_Replace(RValue*, CInstance*, CInstance*, int, RValue*) { s_standI
 void JS_String_Search(RValue*, CInstance*, CInstance*, int, RValue*) { s_standIn.MissingBuiltin("search"); }
 void JS_String_Split(RValue*, CInstance*, CInstance*, int, RValue*) { s_standIn.MissingBuiltin("split"); }
 
-void JS_InitDate() { s_standIn.Missing(); }
 void JS_InitRegExp() { s_standIn.Missing(); }

@@ -246,3 +246,57 @@ TEST_F(JSStandardTest, JSONParseAndStringify) {
 }
 
 }  // namespace
+
+namespace {
+
+class JSDateTest : public JSStandardTest {
+ protected:
+  QBObjectBase* DateOf(std::vector<RValue> args) {
+    RValue result;
+    RValue_SetUndefined(&result);
+    JS_Date_Construct(&result, nullptr, nullptr, int(args.size()), args.data());
+    return Keep(result).pObj;
+  }
+  double TimeOf(QBObjectBase* date) { return Get(date, "[[PrimitiveValue]]").val; }
+  std::string ISO(double time) { return Text(Invoke(g_JSDatePrototype, "toISOString", {}, DateOf({Real(time)}))); }
+};
+
+TEST_F(JSDateTest, UTCAndParse) {
+  QBObjectBase* date = Global("Date");
+  ASSERT_NE(date, nullptr);
+  EXPECT_EQ(Num(Invoke(date, "UTC", {Real(2020), Real(2), Real(1)})), 1583020800000.0);
+  EXPECT_EQ(Num(Invoke(date, "UTC", {Real(2020), Real(10), Real(1)})), 1604188800000.0);
+  EXPECT_EQ(Num(Invoke(date, "UTC", {Real(99), Real(0)})), Num(Invoke(date, "UTC", {Real(1999), Real(0)})));
+  EXPECT_EQ(ISO(Num(Invoke(date, "UTC", {Real(100), Real(0)}))).substr(0, 10), "0100-01-01");
+  EXPECT_TRUE(std::isnan(Num(Invoke(date, "UTC", {Real(2020), Real(std::nan(""))}))));
+  EXPECT_EQ(Num(Invoke(date, "UTC", {Real(2021), Real(13), Real(1)})), Num(Invoke(date, "UTC", {Real(2022), Real(1), Real(1)})));
+
+  EXPECT_EQ(ISO(Num(Invoke(date, "parse", {S("2020-05-07T10:20:30.400+02:00")}))), "2020-05-07T08:20:30.400Z");
+  EXPECT_EQ(ISO(Num(Invoke(date, "parse", {S("2020-05-07T10:20:30.400-01:30")}))), "2020-05-07T11:50:30.400Z");
+  EXPECT_EQ(ISO(Num(Invoke(date, "parse", {S("2020-05-07")}))), "2020-05-07T00:00:00.000Z");
+  EXPECT_EQ(ISO(Num(Invoke(date, "parse", {S("2020")}))), "2020-01-01T00:00:00.000Z");
+  EXPECT_EQ(ISO(Num(Invoke(date, "parse", {S("2020-05-07T10:20")}))), "2020-05-07T10:20:00.000Z");
+  EXPECT_EQ(Num(Invoke(date, "parse", {S("May 7")})), 0.0);
+  EXPECT_EQ(ISO(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(ISO(1583020800000.0), "2020-03-01T00:00:00.000Z");
+  EXPECT_EQ(ISO(951782400000.0), "2000-02-29T00:00:00.000Z");  // a leap day
+  // A text written by toISOString reads back to the same time.
+  for (double t : {0.0, 1234567890123.0, 1583020799999.0, 4102444800000.0})
+    EXPECT_EQ(TimeOf(DateOf({S(ISO(t).c_str())})), t) << t;
+}
+
+TEST_F(JSDateTest, ConstructionAndTheUnimplementedMethods) {
+  EXPECT_EQ(TimeOf(DateOf({Real(1.5)})), 1.5);  // one number is kept as it is
+  EXPECT_EQ(TimeOf(DateOf({Real(9e15)})), 9e15);
+  EXPECT_EQ(TimeOf(DateOf({Real(2020), Real(2)})), 1583020800000.0);
+  EXPECT_TRUE(std::isnan(TimeOf(DateOf({Real(3e8), Real(0)}))));  // beyond the clip
+  const double now = TimeOf(DateOf({}));
+  EXPECT_EQ(std::fmod(now, 1000.0), 0.0);
+  EXPECT_GT(now, 1.5e12);
+  EXPECT_EQ(std::fmod(Num(Invoke(Global("Date"), "now", {})), 1000.0), 0.0);
+  EXPECT_EQ(Thrown(g_JSDatePrototype, "getTime", {}, DateOf({Real(0)})), "ReferenceError: unimplemented function");
+  EXPECT_EQ(Thrown(g_GlobalObject, "Date", {}), "ReferenceError: unimplemented function");
+  EXPECT_EQ(Thrown(g_JSDatePrototype, "toISOString", {}, NewObject()), "RangeError: NoMessage");
+}
+
+}  // namespace
