@@ -156,6 +156,13 @@ void JS_String_GetOwnProperty(QBObjectBase* object, RValue* result, const char* 
 // The simple case mappings of a code point (the code point itself when it has none).
 uint32_t JS_ToUpperCodePoint(uint32_t codePoint);
 uint32_t JS_ToLowerCodePoint(uint32_t codePoint);
+// RegExp: construction (also its call) and the match loop of the String
+// methods: the end offset of the first match from start (lastIndex := it,
+// count := the pair count), or -1 (lastIndex := 0).
+void JS_RegExp_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_RegExp_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+int32_t JS_RegExp_Match(QBObjectBase* regexp, const char* text, int32_t length, int* vector, int size, int* count,
+                        int32_t start);
 // The String methods over regular expressions.
 void JS_String_Match(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_String_Replace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -300,3 +300,149 @@ TEST_F(JSDateTest, ConstructionAndTheUnimplementedMethods) {
 }
 
 }  // namespace
+
+namespace {
+
+class JSRegExpTest : public JSStandardTest {
+ protected:
+  QBObjectBase* RE(const char* pattern, const char* flags = nullptr) {
+    RValue result;
+    RValue_SetUndefined(&result);
+    std::vector<RValue> args = {S(pattern)};
+    if (flags) args.push_back(S(flags));
+    JS_RegExp_Construct(&result, nullptr, nullptr, int(args.size()), args.data());
+    return result.Kind() == VALUE_OBJECT ? Keep(result).pObj : nullptr;
+  }
+  std::string Construct(std::vector<RValue> args) {
+    TestFrame f;
+    f.Try(8, -1);
+    g_VMCurrentFrame = &f.frame;
+    JS_ResetExceptionState();
+    RValue result;
+    RValue_SetUndefined(&result);
+    JS_RegExp_Construct(&result, nullptr, nullptr, int(args.size()), args.data());
+    Keep(result);
+    g_VMCurrentFrame = nullptr;
+    if (g_JSPendingException.Kind() != VALUE_OBJECT) return "";
+    std::string text =
+        Text(Get(g_JSPendingException.pObj, "name")) + ": " + Text(Get(g_JSPendingException.pObj, "message"));
+    JS_ResetExceptionState();
+    return text;
+  }
+  QBObjectBase* StringObject(const char* text) {
+    RValue result;
+    RValue_SetUndefined(&result);
+    RValue arg = S(text);
+    JS_String_Construct(&result, nullptr, nullptr, 1, &arg);
+    return Keep(result).pObj;
+  }
+  RValue On(const char* text, const char* method, std::vector<RValue> args) {
+    return Invoke(g_JSStringPrototype, method, std::move(args), StringObject(text));
+  }
+  std::vector<std::string> Elements(const RValue& array) {
+    std::vector<std::string> out;
+    if (array.Kind() != VALUE_OBJECT) return {"<not an array>"};
+    QBObjectBase* store = JS_ElementStore(array.pObj);
+    for (int i = 0; i < store->m_numVars; ++i) {
+      const RValue& v = store->m_yyvars[i];
+      out.push_back(v.Kind() == VALUE_STRING ? Text(v) : v.Kind() == VALUE_UNDEFINED ? "<undefined>" : "<other>");
+    }
+    return out;
+  }
+  using Strings = std::vector<std::string>;
+};
+
+TEST_F(JSRegExpTest, ConstructionAndFlags) {
+  QBObjectBase* r = RE("a+", "mi");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Text(Invoke(g_JSRegExpPrototype, "toString", {}, r)), "/a+/im");
+  EXPECT_EQ(Text(Invoke(g_JSRegExpPrototype, "toString", {}, RE("x", "gim"))), "/x/gim");
+  EXPECT_EQ(Construct({S("a"), S("gg")}), "SyntaxError: malformed flags in RegExp");
+  EXPECT_EQ(Construct({S("a"), S("x")}), "SyntaxError: malformed flags in RegExp");
+  EXPECT_EQ(Construct({S("(a")}).substr(0, 13), "SyntaxError: ");
+  EXPECT_EQ(Construct({ObjectValue(r), S("g")}), "TypeError: flags is not undefined at RegExp construction");
+  RValue copy;
+  RValue_SetUndefined(&copy);
+  RValue from = ObjectValue(r);
+  JS_RegExp_Construct(&copy, nullptr, nullptr, 1, &from);
+  Keep(copy);
+  EXPECT_EQ(Text(Invoke(g_JSRegExpPrototype, "toString", {}, copy.pObj)), "/a+/im");
+  EXPECT_EQ(Text(Invoke(g_JSRegExpPrototype, "toString", {}, RE(""))), "//");
+  EXPECT_EQ(Thrown(g_JSRegExpPrototype, "exec", {S("a")}, NewObject()), "TypeError: NoMessage");
+  EXPECT_EQ(Get(Global("RegExp"), "length").val, 2.0);
+  // Deep nesting and runaway backtracking are refused, not followed.
+  EXPECT_NE(Construct({S(std::string(5000, '(').c_str())}), "");
+  QBObjectBase* slow = RE("(a+)+b");
+  ASSERT_NE(slow, nullptr);
+  EXPECT_EQ(Invoke(g_JSRegExpPrototype, "exec", {S(std::string(40, 'a').c_str())}, slow).Kind(), uint32_t(VALUE_NULL));
+}
+
+TEST_F(JSRegExpTest, ExecAndTest) {
+  QBObjectBase* r = RE("b(x)?(c)");
+  RValue m = Invoke(g_JSRegExpPrototype, "exec", {S("\xC3\xA9" "abc")}, r);
+  EXPECT_EQ(Elements(m), (Strings{"bc", "<undefined>", "c"}));
+  EXPECT_EQ(Get(m.pObj, "index").val, 3.0);  // the two-byte character counts two
+  EXPECT_EQ(Text(Get(m.pObj, "input")), "\xC3\xA9" "abc");
+  EXPECT_EQ(Get(r, "lastIndex").val, 5.0);  // written also without g
+  EXPECT_EQ(Get(Invoke(g_JSRegExpPrototype, "exec", {S("bc")}, r).pObj, "index").val, 0.0);  // starts at 0
+  EXPECT_EQ(Invoke(g_JSRegExpPrototype, "exec", {S("zz")}, r).Kind(), uint32_t(VALUE_NULL));
+  EXPECT_EQ(Get(r, "lastIndex").val, 0.0);
+
+  QBObjectBase* g = RE("o", "g");
+  EXPECT_EQ(Get(Invoke(g_JSRegExpPrototype, "exec", {S("foo")}, g).pObj, "index").val, 1.0);
+  EXPECT_EQ(Get(Invoke(g_JSRegExpPrototype, "exec", {S("foo")}, g).pObj, "index").val, 2.0);
+  EXPECT_EQ(Get(g, "lastIndex").val, 3.0);
+  EXPECT_TRUE(Invoke(g_JSRegExpPrototype, "test", {S("foo o")}, g).val != 0);
+  EXPECT_EQ(Get(g, "lastIndex").val, 3.0);  // test leaves it
+  EXPECT_FALSE(Invoke(g_JSRegExpPrototype, "test", {S("foo")}, g).val != 0);  // from 3: nothing
+  EXPECT_EQ(Get(g, "lastIndex").val, 3.0);
+  EXPECT_TRUE(Invoke(g_JSRegExpPrototype, "test", {S("ABC")}, RE("b", "i")).val != 0);
+  EXPECT_TRUE(Invoke(g_JSRegExpPrototype, "test", {S("x\nab")}, RE("^a", "m")).val != 0);
+  EXPECT_FALSE(Invoke(g_JSRegExpPrototype, "test", {S("x\nab")}, RE("^a")).val != 0);
+}
+
+TEST_F(JSRegExpTest, MatchAndSearch) {
+  EXPECT_EQ(Elements(On("a1b22c333", "match", {ObjectValue(RE("\\d+", "g"))})), (Strings{"1", "22", "333"}));
+  EXPECT_EQ(Elements(On("abc", "match", {ObjectValue(RE("x*", "g"))})), (Strings{"", "", "", ""}));
+  EXPECT_EQ(On("abc", "match", {ObjectValue(RE("z", "g"))}).Kind(), uint32_t(VALUE_NULL));
+  EXPECT_EQ(Elements(On("abc", "match", {S("(b)")})), (Strings{"b", "b"}));
+  EXPECT_EQ(On("h\xC3\xA9llo", "search", {S("l+")}).val, 3.0);
+  EXPECT_EQ(On("hello", "search", {S("z")}).val, -1.0);
+  QBObjectBase* g = RE("l", "g");
+  EXPECT_EQ(On("hello", "search", {ObjectValue(g)}).val, 2.0);
+  EXPECT_EQ(Get(g, "lastIndex").val, 0.0);
+}
+
+TEST_F(JSRegExpTest, Replace) {
+  EXPECT_EQ(Text(On("a-b-c", "replace", {S("-"), S("+")})), "a+b-c");
+  EXPECT_EQ(Text(On("a-b-c", "replace", {S("b"), S("[$&|$`|$'|$$|$1|$")})), "a-[b|a-|-c|$|$1|$-c");
+  EXPECT_EQ(Text(On("abc", "replace", {S("z"), S("y")})), "abc");
+  EXPECT_EQ(Text(On("a1b22", "replace", {ObjectValue(RE("(\\d)+", "g")), S("<$1>")})), "a<1>b<2>");
+  EXPECT_EQ(Text(On("a1b22", "replace", {ObjectValue(RE("\\d")), S("#")})), "a#b22");
+  EXPECT_EQ(Text(On("abc", "replace", {ObjectValue(RE("z", "g")), S("#")})), "abc");
+  EXPECT_EQ(Text(On("abc", "replace", {ObjectValue(RE("x*", "g")), S("-")})), "-a-b-c-");
+  // At most 100 matches are replaced; the text after them stays.
+  const std::string many(150, 'a');
+  const std::string replaced = Text(On(many.c_str(), "replace", {ObjectValue(RE("a", "g")), S("b")}));
+  EXPECT_EQ(replaced, std::string(100, 'b') + std::string(50, 'a'));
+  // A long text template result is not limited to a fixed buffer.
+  const std::string big(40000, 'x');
+  EXPECT_EQ(Text(On("a", "replace", {S("a"), S(big.c_str())})).size(), 40000u);
+}
+
+TEST_F(JSRegExpTest, Split) {
+  EXPECT_EQ(Elements(On("a,b,,c", "split", {S(",")})), (Strings{"a", "b", "", "c"}));
+  EXPECT_EQ(Elements(On("abc", "split", {S("")})), (Strings{"a", "b", "c"}));
+  EXPECT_EQ(Elements(On("abc", "split", {})), (Strings{"abc"}));
+  EXPECT_EQ(Elements(On("a,b,c", "split", {S(","), Real(2)})), (Strings{"a", "b"}));
+  EXPECT_EQ(Elements(On("a,b", "split", {S(","), Real(0)})), Strings{});
+  EXPECT_EQ(Elements(On("", "split", {S("")})), Strings{});
+  EXPECT_EQ(Elements(On("", "split", {S(",")})), (Strings{""}));
+  EXPECT_EQ(Elements(On("a1b2c", "split", {ObjectValue(RE("\\d"))})), (Strings{"a", "b", "c"}));
+  EXPECT_EQ(Elements(On("a1b2c", "split", {ObjectValue(RE("(\\d)"))})), (Strings{"a", "1", "b", "2", "c"}));
+  EXPECT_EQ(Elements(On("", "split", {ObjectValue(RE("x*"))})), Strings{});
+  EXPECT_EQ(Elements(On("", "split", {ObjectValue(RE("x"))})), (Strings{""}));
+  EXPECT_EQ(Elements(On("a1b2c", "split", {ObjectValue(RE("\\d")), Real(2)})), (Strings{"a", "b"}));
+}
+
+}  // namespace
