@@ -446,3 +446,17 @@ TEST_F(JSRegExpTest, Split) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JSStandardTest, TheResourceObjectNamesScriptsByTheirFullNames) {
+  JS_InitResourceObject();
+  QBObjectBase* resource = Global("resource");
+  ASSERT_NE(resource, nullptr);
+  EXPECT_EQ(resource, g_JSResourceObject);
+  EXPECT_EQ(Get(resource, "tsl_Script_Point").val, 0.0);
+  EXPECT_EQ(Get(resource, "tsl_Script_bar").val, 1.0);
+  EXPECT_EQ(Get(resource, "Point").Kind(), uint32_t(VALUE_UNSET));
+}
+
+}  // namespace
