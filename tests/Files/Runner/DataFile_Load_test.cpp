@@ -4,6 +4,7 @@
 
 #include "Files/Code/GC.h"
 #include "Files/Javascript/Javascript_Object.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Runner/GameHeader.h"
 #include "tools/datafile/ObjectChunk.h"
 #include "tools/datafile/RoomChunk.h"
@@ -290,6 +291,7 @@ TEST_F(GameDataTest, TheResourceObjectNamesEveryAssetAndTheLaterKindWins) {
     if (!library) {
       EXPECT_EQ(resource.Kind(), uint32_t(VALUE_UNSET));
       EXPECT_EQ(tq.Kind(), uint32_t(VALUE_UNSET));
+      Room_Clear();
       TearDown();
       continue;
     }
@@ -309,6 +311,7 @@ TEST_F(GameDataTest, TheResourceObjectNamesEveryAssetAndTheLaterKindWins) {
     RValue_Init(&stored);
     JS_GetOwnProperty(g_GlobalObject, &stored, "resource");
     EXPECT_EQ(stored.flags, 1u);
+    Room_Clear();
     TearDown();
   }
 }
