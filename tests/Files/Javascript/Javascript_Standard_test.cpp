@@ -460,3 +460,23 @@ TEST_F(JSStandardTest, TheResourceObjectNamesScriptsByTheirFullNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JSStandardTest, TqHoldsEveryBuiltInWithItsArgumentCount) {
+  QBObjectBase* tq = Global("tq");
+  ASSERT_NE(tq, nullptr);
+  ASSERT_GT(Function_GetCount(), 0);
+  for (int32_t i = 0; i < Function_GetCount(); ++i) {
+    const char* name = nullptr;
+    BuiltinRoutine routine = nullptr;
+    int32_t count = 0;
+    Function_GetInfo(i, &name, &routine, &count);
+    if (!name) continue;
+    RValue f = Get(tq, name);
+    ASSERT_EQ(f.Kind(), uint32_t(VALUE_OBJECT)) << name;
+    EXPECT_EQ(Get(f.pObj, "length").val, double(count)) << name;
+  }
+}
+
+}  // namespace
