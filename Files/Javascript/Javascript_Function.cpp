@@ -167,6 +167,9 @@ void JS_InitObject() {
 void JS_ResetLibrary() {
   g_JSObjectPrototype = g_JSFunctionPrototype = g_JSArrayPrototype = nullptr;
   g_JSStringPrototype = g_JSBooleanPrototype = g_JSTqObject = nullptr;
+  g_JSNumberPrototype = g_JSDatePrototype = g_JSRegExpPrototype = g_JSResourceObject = nullptr;
+  g_JSErrorPrototype = g_JSEvalErrorPrototype = g_JSRangeErrorPrototype = g_JSReferenceErrorPrototype = nullptr;
+  g_JSSyntaxErrorPrototype = g_JSTypeErrorPrototype = g_JSURIErrorPrototype = nullptr;
   RValue_Free(&g_JSObjectConstructor);
   RValue_Init(&g_JSObjectConstructor);
   RValue_Free(&g_JSGlobalNaN);

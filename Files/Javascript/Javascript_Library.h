@@ -19,6 +19,11 @@ struct TextBuffer;
 // (null until the library is built).
 extern QBObjectBase* g_JSStringPrototype;
 extern QBObjectBase* g_JSBooleanPrototype;
+extern QBObjectBase* g_JSNumberPrototype;
+extern QBObjectBase* g_JSDatePrototype;
+extern QBObjectBase* g_JSRegExpPrototype;
+// The "resource" object (null until the loader builds it).
+extern QBObjectBase* g_JSResourceObject;
 extern QBObjectBase* g_JSTqObject;
 extern RValue g_JSObjectConstructor;
 extern RValue g_JSUndefinedValue;
@@ -94,6 +99,7 @@ void JS_Global_IsNaN(RValue* result, CInstance* self, CInstance* other, int argc
 void JS_Global_IsFinite(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_ParseInt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_ParseFloat(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Number_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_Boolean_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_String_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
@@ -103,6 +109,16 @@ double Date_DaysInYear(double year);
 double Date_YearFromTime(double time);
 // The day of the month, 1-31.
 double Date_DateFromTime(double time);
+// The time arithmetic of Date: NaN for NaN or infinite parts.
+double JS_Date_MakeTime(double hours, double minutes, double seconds, double milliseconds);
+double JS_Date_MakeDay(double year, double month, double date);
+double JS_Date_MakeDate(double day, double time);
+// Floor of the time value; NaN beyond 8.64e15 milliseconds.
+double JS_Date_TimeClip(double time);
+// The month 0-11 of a time value, -1 when none.
+double JS_Date_MonthFromTime(double time);
+void JS_Date_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Date_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // One captured substring of a match: byte offsets into the subject and its
 // text (null when the substring did not take part).
@@ -140,6 +156,13 @@ void JS_String_GetOwnProperty(QBObjectBase* object, RValue* result, const char* 
 // The simple case mappings of a code point (the code point itself when it has none).
 uint32_t JS_ToUpperCodePoint(uint32_t codePoint);
 uint32_t JS_ToLowerCodePoint(uint32_t codePoint);
+// RegExp: construction (also its call) and the match loop of the String
+// methods: the end offset of the first match from start (lastIndex := it,
+// count := the pair count), or -1 (lastIndex := 0).
+void JS_RegExp_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_RegExp_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+int32_t JS_RegExp_Match(QBObjectBase* regexp, const char* text, int32_t length, int* vector, int size, int* count,
+                        int32_t start);
 // The String methods over regular expressions.
 void JS_String_Match(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_String_Replace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

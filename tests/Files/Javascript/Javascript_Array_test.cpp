@@ -159,9 +159,8 @@ TEST_F(JSArrayTest, ForInWalksPrototypesAndSkipsHiddenNames) {
   g_ScriptObjectLibrary = false;
   EXPECT_EQ(REPORTED_ERROR(CallRow("@@ForInIteratorGetNext@@", {Real(1)})),
             "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
-  // Numbers have no objects in this build, so the conversion fails.
-  EXPECT_EQ(REPORTED_ERROR(CallRow("@@ForInIterator@@", {Real(1)})),
-            "Cannot convert argument of for-in loop to an object");
+  // A number becomes a Number object without enumerable names.
+  EXPECT_TRUE(ForIn(Real(1)).empty());
 }
 
 // A comparator that throws on its n-th call.

@@ -2,7 +2,12 @@
 // writer builds.
 #include <cstring>
 
+#include "Files/Code/GC.h"
+#include "Files/Javascript/Javascript_Object.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Runner/GameHeader.h"
+#include "tools/datafile/ObjectChunk.h"
+#include "tools/datafile/RoomChunk.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 
 using namespace datafile;
@@ -248,6 +253,65 @@ TEST_F(GameDataTest, HeaderShorterThanItsVersionNeedsFails) {
     w.AddRawChunk("GEN8", header);
     EXPECT_FALSE(Load(w.Build()));
     EXPECT_NE(release.text.find("Error loading game data: the game header"), std::string::npos) << release.text;
+    TearDown();
+  }
+}
+
+TEST_F(GameDataTest, TheResourceObjectNamesEveryAssetAndTheLaterKindWins) {
+  for (const bool library : {true, false}) {
+    SCOPED_TRACE(library);
+    SetUp();
+    DataFileWriter w;
+    Basic(w);
+    if (!library) {
+      HeaderInfo h;
+      h.optionFlags = OPTION_FULLSCREEN;
+      w.Header(h);
+    }
+    auto& objects = w.AddChunk(std::make_unique<ObjectChunkWriter>());
+    ObjectDef player;
+    player.name = "player";
+    ObjectDef shared;
+    shared.name = "x";
+    objects.objects = {player, shared};
+    auto& rooms = w.AddChunk(std::make_unique<RoomChunkWriter>());
+    RoomDef first;
+    first.name = "intro";
+    RoomDef second;
+    second.name = "x";
+    rooms.rooms = {first, std::nullopt, second};
+    ASSERT_TRUE(Load(w.Build()));
+    ASSERT_NE(g_GlobalObject, nullptr);
+    RValue resource;
+    RValue_Init(&resource);
+    JS_GetPropertyValue(g_GlobalObject, &resource, "resource");
+    RValue tq;
+    RValue_Init(&tq);
+    JS_GetPropertyValue(g_GlobalObject, &tq, "tq");
+    if (!library) {
+      EXPECT_EQ(resource.Kind(), uint32_t(VALUE_UNSET));
+      EXPECT_EQ(tq.Kind(), uint32_t(VALUE_UNSET));
+      Room_Clear();
+      TearDown();
+      continue;
+    }
+    ASSERT_EQ(resource.Kind(), uint32_t(VALUE_OBJECT));
+    EXPECT_EQ(tq.Kind(), uint32_t(VALUE_OBJECT));
+    auto index = [&](const char* name) {
+      RValue v;
+      RValue_Init(&v);
+      JS_GetPropertyValue(resource.pObj, &v, name);
+      return v.Kind() == VALUE_REAL ? v.val : -100.0;
+    };
+    EXPECT_EQ(index("player"), 0.0);
+    EXPECT_EQ(index("intro"), 0.0);
+    EXPECT_EQ(index("x"), 2.0);  // the room's index, defined after the object's
+    EXPECT_EQ(index("missing"), -100.0);
+    RValue stored;
+    RValue_Init(&stored);
+    JS_GetOwnProperty(g_GlobalObject, &stored, "resource");
+    EXPECT_EQ(stored.flags, 1u);
+    Room_Clear();
     TearDown();
   }
 }
