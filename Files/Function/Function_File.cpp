@@ -11,6 +11,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_DsRoutines.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Function/Function_FileHandles.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Run/Run_Requests.h"
 #include "Platform/MemoryManager.h"
@@ -155,4 +156,5 @@ void File_RegisterFunctions() {
   Function_AddRows(kIniRows);
   Json_RegisterFunctions();
   Zip_RegisterFunctions();
+  FileHandles_RegisterFunctions();
 }
