@@ -11,6 +11,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_DsRoutines.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Function/Function_Directory.h"
 #include "Files/Function/Function_FileHandles.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Run/Run_Requests.h"
@@ -153,8 +154,10 @@ constexpr BuiltinRow kIniRows[] = {
 }  // namespace
 
 void File_RegisterFunctions() {
+  FileHandles_RegisterFunctions();
+  Directory_RegisterFunctions();
   Function_AddRows(kIniRows);
   Json_RegisterFunctions();
   Zip_RegisterFunctions();
-  FileHandles_RegisterFunctions();
+  LoadCsv_RegisterFunctions();
 }
