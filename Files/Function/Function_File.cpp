@@ -13,6 +13,7 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Directory.h"
 #include "Files/Function/Function_FileHandles.h"
+#include "Files/Function/Function_Http.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Run/Run_Requests.h"
 #include "Platform/MemoryManager.h"
@@ -157,6 +158,7 @@ void File_RegisterFunctions() {
   FileHandles_RegisterFunctions();
   Directory_RegisterFunctions();
   Function_AddRows(kIniRows);
+  Http_RegisterFunctions();
   Json_RegisterFunctions();
   Zip_RegisterFunctions();
   LoadCsv_RegisterFunctions();

@@ -3,6 +3,8 @@
 // their order; the game's end and the engine's shutdown.
 #include <cstring>
 
+#include "Files/Function/Function_FileHandles.h"
+#include "Files/IO/Http.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code.h"
@@ -406,6 +408,9 @@ void Engine_Shutdown() {
     Code_Free();
     GameData_Free();
     Sound_FreeAll();
+    File_CloseAll();
+    // Running HTTP workers end before the request list goes.
+    Http_Shutdown();
     Async_FreeAll();
     DS_FreeAll();
     Buffer_FreeAll();
