@@ -14,7 +14,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Linux/Process/Process.h"
 #include "Platform/Console.h"
-#include "support/BuiltinCall.h"
+#include "support/BuiltinCallReleasing.h"
 #include "support/CaptureConsole.h"
 #include "support/TempFolder.h"
 
@@ -41,10 +41,7 @@ class DirectoryBuiltins : public ::testing::Test {
     File_SetFolders("", "", "");
   }
   RValue Call(const char* name, std::vector<RValue> args) {
-    RValue result;
-    RValue_Init(&result);
-    result.kind = VALUE_UNDEFINED;
-    return CallBuiltinWithValues(name, std::move(args), result);
+    return CallBuiltinReleasing(name, std::move(args));
   }
   std::string Text(RValue r) {
     std::string s = RValue_GetString(&r) ? RValue_GetString(&r) : "<none>";

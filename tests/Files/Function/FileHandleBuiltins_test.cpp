@@ -10,7 +10,7 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_FileHandles.h"
 #include "Files/IO/FileAccess.h"
-#include "support/BuiltinCall.h"
+#include "support/BuiltinCallReleasing.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -37,10 +37,7 @@ class FileHandleBuiltins : public ::testing::Test {
     g_ErrorSuppress = false;
   }
   RValue Call(const char* name, std::vector<RValue> args) {
-    RValue result;
-    RValue_Init(&result);
-    result.kind = VALUE_UNDEFINED;
-    return CallBuiltinWithValues(name, std::move(args), result);
+    return CallBuiltinReleasing(name, std::move(args));
   }
   std::string Text(RValue r) {
     std::string s = RValue_GetString(&r) ? std::string(r.pRefString->m_pString, size_t(r.pRefString->m_size)) : "<none>";

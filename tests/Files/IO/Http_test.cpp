@@ -32,7 +32,7 @@
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Platform/Console.h"
-#include "support/BuiltinCall.h"
+#include "support/BuiltinCallReleasing.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
 #include "support/TempFolder.h"
@@ -196,10 +196,7 @@ class HttpTest : public InstanceFixture {
     events.push_back(e);
   }
   RValue Call(const char* name, std::vector<RValue> args) {
-    RValue result;
-    RValue_Init(&result);
-    result.kind = VALUE_UNDEFINED;
-    return CallBuiltinWithValues(name, std::move(args), result);
+    return CallBuiltinReleasing(name, std::move(args));
   }
   double Real(RValue r) { return r.val; }
   // Runs frame walks until a result event (no "status" 1) for the id arrives.
