@@ -14,6 +14,7 @@
 #include "Files/Function/Function_Directory.h"
 #include "Files/Function/Function_FileHandles.h"
 #include "Files/Function/Function_Http.h"
+#include "Files/IO/GameSave.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Run/Run_Requests.h"
 #include "Platform/MemoryManager.h"
@@ -162,4 +163,5 @@ void File_RegisterFunctions() {
   Json_RegisterFunctions();
   Zip_RegisterFunctions();
   LoadCsv_RegisterFunctions();
+  GameSave_RegisterFunctions();
 }

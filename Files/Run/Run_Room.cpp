@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Function/Function_FileHandles.h"
+#include "Files/IO/GameSave.h"
 #include "Files/IO/Http.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Vertex.h"
@@ -409,6 +410,7 @@ void Engine_Shutdown() {
     GameData_Free();
     Sound_FreeAll();
     File_CloseAll();
+    Game_ForgetQueuedLoad();
     // Running HTTP workers end before the request list goes.
     Http_Shutdown();
     Async_FreeAll();
