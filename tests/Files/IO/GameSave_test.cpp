@@ -73,6 +73,7 @@ TEST_F(GameSaveTest, ARoomWithInstancesLayersTilesAndCamerasRoundTrips) {
   const int32_t index = SaveToNewBuffer();
   const int32_t idA = a->m_id, idB = b->m_id, tileId = m_room->m_tiles[0].id;
   const int32_t lastTile = g_LastTileId;
+  const int32_t cameraId = camera->GetId();
   g_Score = 7;
   a->m_x = 999;
   m_room->m_width = 1;
@@ -99,7 +100,8 @@ TEST_F(GameSaveTest, ARoomWithInstancesLayersTilesAndCamerasRoundTrips) {
   EXPECT_EQ(g_RunRoom->m_tiles[0].id, tileId);
   EXPECT_EQ(g_RunRoom->m_tiles[0].background, 2);
   EXPECT_EQ(g_LastTileId, lastTile);
-  CCamera* c = g_CameraManager.GetCamera(camera->GetId());
+  // Cameras are made anew by the load.
+  CCamera* c = g_CameraManager.GetCamera(cameraId);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->m_viewX, 123);
 }
@@ -119,6 +121,7 @@ TEST_F(GameSaveTest, ACutSnapshotChangesNothing) {
   const int32_t full = SaveToNewBuffer();
   const int32_t size = Buffer_Get(full)->m_Position;
   g_Score = 7;
+  const int32_t cameraId = camera->GetId();
   const CRoom* before = g_RunRoom;
   // Cut at every few bytes: the sections that report their faults as errors
   // are heard, and nothing is applied.
@@ -134,7 +137,8 @@ TEST_F(GameSaveTest, ACutSnapshotChangesNothing) {
     Buffer_Free(part);
   }
   g_ErrorSuppress = false;
-  EXPECT_EQ(camera->m_viewX, 123);
+  ASSERT_NE(g_CameraManager.GetCamera(cameraId), nullptr);
+  EXPECT_EQ(g_CameraManager.GetCamera(cameraId)->m_viewX, 123);
 }
 
 TEST_F(GameSaveTest, QueueWarningsAndFreedBuffers) {
