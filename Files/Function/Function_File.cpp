@@ -11,6 +11,10 @@
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_DsRoutines.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Function/Function_Directory.h"
+#include "Files/Function/Function_FileHandles.h"
+#include "Files/Function/Function_Http.h"
+#include "Files/IO/GameSave.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Run/Run_Requests.h"
 #include "Platform/MemoryManager.h"
@@ -152,7 +156,12 @@ constexpr BuiltinRow kIniRows[] = {
 }  // namespace
 
 void File_RegisterFunctions() {
+  FileHandles_RegisterFunctions();
+  Directory_RegisterFunctions();
   Function_AddRows(kIniRows);
+  Http_RegisterFunctions();
   Json_RegisterFunctions();
   Zip_RegisterFunctions();
+  LoadCsv_RegisterFunctions();
+  GameSave_RegisterFunctions();
 }

@@ -173,6 +173,13 @@ class CRoom {
   // A layer with a given id (from room data or a test), inserted by depth.
   CLayer* AddLayer(int32_t id, int32_t depth, const char* name);
 
+  // The room's block of a saved game (Files/Room/Room_SaveState.cpp). The
+  // save refuses rooms with a physics world. The load reads into a freshly
+  // constructed room; false when the block is cut short or a count does not
+  // fit what is left. With `enter` the instances join the id table and layers.
+  bool SaveState(IBuffer* buffer);
+  bool LoadState(IBuffer* buffer, bool enter);
+
   // Settings.
   int32_t m_tileLookup = -1;
   char* m_caption = nullptr;

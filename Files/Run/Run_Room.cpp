@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Function/Function_FileHandles.h"
+#include "Files/IO/GameSave.h"
+#include "Files/IO/Http.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code.h"
@@ -410,6 +413,10 @@ void Engine_Shutdown() {
     Code_Free();
     GameData_Free();
     Sound_FreeAll();
+    File_CloseAll();
+    Game_ForgetQueuedLoad();
+    // Running HTTP workers end before the request list goes.
+    Http_Shutdown();
     Async_FreeAll();
     DS_FreeAll();
     Buffer_FreeAll();

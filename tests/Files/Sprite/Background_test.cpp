@@ -8,6 +8,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/IO/Http.h"
+#include "support/HttpWait.h"
 #include "tests/Files/Sprite/SpriteTestSupport.h"
 
 using spritetest::SpriteTest;
@@ -82,8 +83,7 @@ TEST_F(Backgrounds, AddFromFilesAndAddresses) {
   EXPECT_EQ(url, 3);
   EXPECT_FALSE(Background_Replace(a, "http://example.invalid/other.png", false, false, true));
   EXPECT_EQ(Async_RequestCount(), 2);
-  Run_HttpRequests();  // no HTTP layer: both fail as 404s
-  EXPECT_EQ(Async_RequestCount(), 0);
+  ASSERT_TRUE(RunHttpRequestsUntilDone());  // an address that cannot resolve: both fail
   EXPECT_EQ(Background_GetWidth(url), 0);
   EXPECT_EQ(Background_GetWidth(a), 6);  // the failed request leaves it as it was
 

@@ -1,9 +1,10 @@
 // Sprites and backgrounds added from addresses, as a script sees them: the
 // index at once, then one image-loaded event (other, subtype 60) per request
-// in the asynchronous phase with its map in async_load. Without an HTTP layer
-// every request ends as a failure: status 404, no bytes, nothing decoded.
+// in the asynchronous phase with its map in async_load. Addresses that cannot
+// resolve end as failures: status -1, no bytes, nothing decoded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
+#include "support/HttpWait.h"
 #include "support/InstanceFixture.h"
 
 namespace {
@@ -61,7 +63,7 @@ class SpriteImageEvent : public InstanceFixture {
 
 }  // namespace
 
-TEST_F(SpriteImageEvent, EveryAddressRequestFailsAsA404ThroughTheEventQueue) {
+TEST_F(SpriteImageEvent, EveryUnreachableAddressFailsThroughTheEventQueue) {
   const int32_t sprite = Sprite_Add("http://example.invalid/a.png", 3, false, false, false, true, 0, 0);
   const int32_t background = Background_Add("https://example.invalid/bg.png", false, false, true);
   EXPECT_FALSE(Sprite_Replace(sprite, "https://example.invalid/b.png", 1, false, false, false, true, 0, 0));
@@ -73,15 +75,17 @@ TEST_F(SpriteImageEvent, EveryAddressRequestFailsAsA404ThroughTheEventQueue) {
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(Async_RequestCount(), 3);
 
-  Run_HttpRequests();
+  ASSERT_TRUE(RunHttpRequestsUntilDone());
   ASSERT_EQ(seen.size(), 3u);
-  const std::vector<std::string> names = {"http://example.invalid/a.png", "https://example.invalid/bg.png",
-                                          "https://example.invalid/b.png"};
+  // The requests run on worker threads: their events come in the order they end.
+  std::vector<std::string> names = {"http://example.invalid/a.png", "https://example.invalid/bg.png",
+                                    "https://example.invalid/b.png"};
+  std::sort(names.begin(), names.end());
+  std::sort(seen.begin(), seen.end(), [](const Seen& x, const Seen& y) { return x.filename < y.filename; });
   for (size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(seen[i].filename, names[i]);
     EXPECT_EQ(seen[i].id, 0);
-    EXPECT_EQ(seen[i].httpStatus, 404);
     EXPECT_EQ(seen[i].status, -1);  // no bytes arrived
   }
   // Nothing was decoded, the requests are gone and their maps with them.

@@ -9,6 +9,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/IO/Http.h"
+#include "support/HttpWait.h"
 #include "tests/Files/Sprite/SpriteTestSupport.h"
 
 using spritetest::SpriteTest;
@@ -117,11 +118,10 @@ TEST_F(SpriteTable, AnAddressGivesAnIndexAtOnceAndAnEventLater) {
   EXPECT_FALSE(Sprite_Replace(index, "https://example.invalid/b.png", 1, false, false, false, true, 0, 0));
   EXPECT_EQ(Async_RequestCount(), 2);
 
-  // No HTTP layer: each request fails as a 404 with no bytes, and its event
-  // goes out in the asynchronous phase (tests/Files/Sprite/
+  // An address that cannot resolve: each request fails with no bytes, and its
+  // event goes out in the asynchronous phase (tests/Files/Sprite/
   // SpriteImageEvent_test.cpp reads the events a script sees).
-  Run_HttpRequests();
-  EXPECT_EQ(Async_RequestCount(), 0);
+  ASSERT_TRUE(RunHttpRequestsUntilDone());
   EXPECT_EQ(Sprite_GetFrameCount(index), 0);
 }
 

@@ -1,0 +1,16 @@
+// Folders, file listing, file-name parts, programs and the environment.
+#pragma once
+
+#include <string>
+
+std::string File_GetName(const char* name);
+std::string File_GetExtension(const char* name);
+std::string File_GetDrive(const char* name);
+// Deletes the folder tree; symbolic links inside it are removed, never followed.
+bool Directory_Destroy(const char* path);
+// Starts a program with the words of `arguments` (no shell); true when it started.
+bool File_RunProgram(const char* program, const char* arguments, const char* folder, bool wait);
+bool File_ShellOpen(const char* file, const char* parameters, const char* folder);
+void FileFind_Reset();
+void Directory_RegisterFunctions();
+void LoadCsv_RegisterFunctions();

@@ -1,0 +1,33 @@
+// game_save, game_load, game_save_buffer and game_load_buffer.
+#include "Files/Code/ArgReaders.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+#include "Files/Function/Function_Rows.h"
+#include "Files/IO/GameSave.h"
+
+namespace {
+
+void F_GameSave(RValue*, CInstance*, CInstance*, int32_t, RValue* args) { Game_Save(Arg_GetString(args, 0)); }
+
+void F_GameLoad(RValue*, CInstance*, CInstance*, int32_t, RValue* args) { Game_Load(Arg_GetString(args, 0)); }
+
+void F_GameSaveBuffer(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_Free(result);
+  RValue_SetReal(result, Game_SaveToBuffer(Arg_GetInt32(args, 0)) ? 1 : 0);
+}
+
+void F_GameLoadBuffer(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_Free(result);
+  RValue_SetReal(result, Game_QueueLoad(Arg_GetInt32(args, 0)) ? 1 : 0);
+}
+
+constexpr BuiltinRow kRows[] = {
+    {"game_save", &F_GameSave, 1},
+    {"game_load", &F_GameLoad, 1},
+    {"game_save_buffer", &F_GameSaveBuffer, 1},
+    {"game_load_buffer", &F_GameLoadBuffer, 1},
+};
+
+}  // namespace
+
+void GameSave_RegisterFunctions() { Function_AddRows(kRows); }

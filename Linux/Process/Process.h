@@ -1,0 +1,21 @@
+// Starting other programs: posix_spawn with an argv array, never a shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Splits an argument text into words: blanks separate them, double quotes
+// group blanks into one word (the quotes are dropped). Nothing else is
+// interpreted: no variables, globbing or redirection.
+std::vector<std::string> Process_SplitArguments(const char* text);
+
+// Starts `program` (looked up on PATH when it holds no '/') with the words of
+// `arguments`, in `folder` (null: the current folder). With `wait` it polls
+// every 50 ms, calling `pump` between polls, until the program ends. True when
+// the program started.
+bool Process_Run(const char* program, const char* arguments, const char* folder, bool wait, void (*pump)());
+
+// Opens a file or address with the desktop's handler ("xdg-open"), the
+// parameters as further argv words. True when the opener started and, after
+// it ended, reported success.
+bool Process_ShellOpen(const char* file, const char* parameters, const char* folder);

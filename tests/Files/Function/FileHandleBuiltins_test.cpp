@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RefString.h"
+#include "Files/Function/Function_Families.h"
+#include "Files/Function/Function_FileHandles.h"
+#include "Files/IO/FileAccess.h"
+#include "support/BuiltinCallReleasing.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+RValue Str(const std::string& s) {
+  RValue v;
+  RValue_Init(&v);
+  RValue_SetStringN(&v, s.data(), static_cast<int32_t>(s.size()));
+  return v;
+}
+RValue N(double d) { return RValue_MakeReal(d); }
+
+class FileHandleBuiltins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Function_Free();
+    File_RegisterFunctions();
+    File_SetFolders(program.Text(), save.Text(), program.Text());
+  }
+  void TearDown() override {
+    FileHandles_Reset();
+    Function_Free();
+    File_SetFolders("", "", "");
+    g_ErrorSuppress = false;
+  }
+  RValue Call(const char* name, std::vector<RValue> args) {
+    return CallBuiltinReleasing(name, std::move(args));
+  }
+  std::string Text(RValue r) {
+    std::string s = RValue_GetString(&r) ? std::string(r.pRefString->m_pString, size_t(r.pRefString->m_size)) : "<none>";
+    RValue_Free(&r);
+    return s;
+  }
+  double Real(RValue r) {
+    EXPECT_EQ(r.Kind(), VALUE_REAL);
+    return r.val;
+  }
+
+  TempFolder program, save;
+  ScopedCurrentFolder cwd{program.Path()};
+};
+
+TEST_F(FileHandleBuiltins, TextHandlesRunOutAtThirtyTwo) {
+  for (int i = 1; i <= 31; ++i) EXPECT_EQ(Real(Call("file_text_open_from_string", {Str("x")})), i);
+  EXPECT_THROW(Call("file_text_open_from_string", {Str("x")}), QBTSLException);
+  EXPECT_STREQ(Error_LastReportText(), "Cannot open another file (maximum exceeded).");
+  // Binary handles are counted apart.
+  for (int i = 1; i <= 31; ++i) EXPECT_EQ(Real(Call("file_bin_open", {Str("b" + std::to_string(i)), N(1)})), i);
+  EXPECT_THROW(Call("file_bin_open", {Str("b"), N(1)}), QBTSLException);
+}
+
+TEST_F(FileHandleBuiltins, WritesCrLfAndReadsLinesBack) {
+  const double w = Real(Call("file_text_open_write", {Str("dir/t.txt")}));
+  Call("file_text_write_string", {N(w), Str("a\nb")});
+  Call("file_text_writeln", {N(w)});
+  Call("file_text_write_real", {N(w), N(2.5)});
+  Call("file_text_close", {N(w)});
+  EXPECT_EQ(save.ReadFile("dir/t.txt"), "a\r\nb\r\n2.5 ");
+  EXPECT_FALSE(program.Exists("dir/t.txt"));
+
+  save.WriteFile("r.txt", "\xEF\xBB\xBF" "a\r\nb\r\n");
+  const double r = Real(Call("file_text_open_read", {Str("r.txt")}));
+  EXPECT_EQ(Text(Call("file_text_read_string", {N(r)})), "a");
+  EXPECT_EQ(Real(Call("file_text_eoln", {N(r)})), 1);
+  EXPECT_EQ(Text(Call("file_text_readln", {N(r)})), "\r\n");
+  EXPECT_EQ(Text(Call("file_text_read_string", {N(r)})), "b");
+  EXPECT_EQ(Text(Call("file_text_readln", {N(r)})), "\r\n");
+  EXPECT_EQ(Real(Call("file_text_eof", {N(r)})), 1);
+  EXPECT_EQ(Text(Call("file_text_readln", {N(r)})), "");
+  Call("file_text_close", {N(r)});
+}
+
+TEST_F(FileHandleBuiltins, ReadRealsAndMissingFiles) {
+  const double h = Real(Call("file_text_open_from_string", {Str("  3.5 x\n")}));
+  EXPECT_EQ(Real(Call("file_text_read_real", {N(h)})), 3.5);
+  EXPECT_EQ(Real(Call("file_text_read_real", {N(h)})), 0);
+  EXPECT_EQ(Real(Call("file_text_open_read", {Str("missing.txt")})), -1);
+  EXPECT_THROW(Call("file_text_write_string", {N(h), Str("no")}), QBTSLException);
+  EXPECT_STREQ(Error_LastReportText(), "File not opened for writing.");
+  EXPECT_THROW(Call("file_text_eof", {N(30)}), QBTSLException);
+  EXPECT_STREQ(Error_LastReportText(), "File is not opened for reading.");
+  EXPECT_THROW(Call("file_text_close", {N(32)}), QBTSLException);
+}
+
+TEST_F(FileHandleBuiltins, BinaryModes) {
+  save.WriteFile("b.dat", "ABC");
+  // Mode 2 read and closed keeps the content.
+  double h = Real(Call("file_bin_open", {Str("b.dat"), N(2)}));
+  EXPECT_EQ(Real(Call("file_bin_size", {N(h)})), 3);
+  EXPECT_EQ(Real(Call("file_bin_read_byte", {N(h)})), 'A');
+  Call("file_bin_close", {N(h)});
+  EXPECT_EQ(save.ReadFile("b.dat"), "ABC");
+  // Mode 1 empties it even without a write.
+  h = Real(Call("file_bin_open", {Str("b.dat"), N(1)}));
+  EXPECT_THROW(Call("file_bin_read_byte", {N(h)}), QBTSLException);
+  EXPECT_STREQ(Error_LastReportText(), "Error reading byte.");
+  Call("file_bin_close", {N(h)});
+  EXPECT_EQ(save.ReadFile("b.dat"), "");
+  // Writes, seeks and a read handle that ignores writes.
+  h = Real(Call("file_bin_open", {Str("c.dat"), N(2)}));
+  Call("file_bin_write_byte", {N(h), N(0x141)});
+  Call("file_bin_write_byte", {N(h), N(0x42)});
+  Call("file_bin_seek", {N(h), N(-5)});
+  EXPECT_EQ(Real(Call("file_bin_position", {N(h)})), 0);
+  Call("file_bin_close", {N(h)});
+  EXPECT_EQ(save.ReadFile("c.dat"), "AB");
+  h = Real(Call("file_bin_open", {Str("c.dat"), N(0)}));
+  Call("file_bin_write_byte", {N(h), N(0x43)});
+  Call("file_bin_rewrite", {N(h)});
+  Call("file_bin_write_byte", {N(h), N(0x5A)});
+  Call("file_bin_close", {N(h)});
+  EXPECT_EQ(save.ReadFile("c.dat"), "Z");
+  EXPECT_EQ(Real(Call("file_bin_open", {Str("none.dat"), N(0)})), -1);
+  EXPECT_THROW(Call("file_bin_close", {N(5)}), QBTSLException);
+  EXPECT_STREQ(Error_LastReportText(), "Trying to close unopened file.");
+}
+
+TEST_F(FileHandleBuiltins, WholeFilesStayInTheSaveArea) {
+  program.WriteFile("p.txt", "prog");
+  EXPECT_EQ(Real(Call("file_exists", {Str("p.txt")})), 1);
+  EXPECT_EQ(Real(Call("file_delete", {Str("p.txt")})), 0);
+  EXPECT_TRUE(program.Exists("p.txt"));
+  EXPECT_EQ(Real(Call("file_copy", {Str("p.txt"), Str("q.txt")})), 0);
+  EXPECT_EQ(save.ReadFile("q.txt"), "prog");
+  EXPECT_EQ(Real(Call("file_rename", {Str("q.txt"), Str("r.txt")})), 1);
+  EXPECT_EQ(save.ReadFile("r.txt"), "prog");
+  EXPECT_EQ(Real(Call("file_delete", {Str("r.txt")})), 1);
+  EXPECT_EQ(Real(Call("file_exists", {Str("r.txt")})), 0);
+  EXPECT_EQ(Real(Call("file_copy", {Str("nothing"), Str("x")})), -1);
+  // Appending to a program-folder file appends to a save-area copy.
+  const double h = Real(Call("file_text_open_append", {Str("p.txt")}));
+  Call("file_text_write_string", {N(h), Str("+")});
+  Call("file_text_close", {N(h)});
+  EXPECT_EQ(save.ReadFile("p.txt"), "prog+");
+  EXPECT_EQ(program.ReadFile("p.txt"), "prog");
+}
+
+TEST_F(FileHandleBuiltins, SingleFileFunctionsGoThroughTheResolver) {
+  Call("file_open_write", {Str("../escape.txt")});
+  EXPECT_THROW(Call("file_write_string", {Str("x")}), QBTSLException);
+  EXPECT_FALSE(std::filesystem::exists(program.Path().parent_path() / "escape.txt"));
+  Call("file_open_write", {Str("s.txt")});
+  Call("file_write_string", {Str("hi")});
+  Call("file_writeln", {});
+  Call("file_write_real", {N(1.5)});
+  Call("file_close", {});
+  EXPECT_EQ(save.ReadFile("s.txt"), "hi\n    1.5000");
+  Call("file_open_read", {Str("s.txt")});
+  EXPECT_EQ(Text(Call("file_read_string", {})), "hi");
+  EXPECT_EQ(Real(Call("file_read_real", {})), 1.5);
+  EXPECT_EQ(Real(Call("file_eof", {})), 1);
+  Call("file_close", {});
+  EXPECT_THROW(Call("file_readln", {}), QBTSLException);
+  EXPECT_STREQ(Error_LastReportText(), "File not opened for reading.");
+  EXPECT_THROW(Call("file_open_write", {Str("")}), QBTSLException);
+  EXPECT_STREQ(Error_LastReportText(), "Error opening file for writing.");
+}
+
+}  // namespace
