@@ -23,7 +23,6 @@
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Stubs/SpriteMaskStub.h"
 
 namespace {
 
@@ -86,7 +85,6 @@ struct World {
     InstanceList_FreeSnapshots();
     InstanceTable_Free();
     ObjectRegistry_Free();
-    SpriteMaskStub_Clear();
     Sprite_Clear();
     CompiledGame_Detach();
   }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class CSprite;
+
 // What the collision code reads of a sprite.
 struct CollisionSprite {
   int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;  // sprite pixels, inclusive
@@ -17,6 +19,7 @@ struct CollisionSprite {
   int32_t kind = 0;           // 2 = skeleton sprite
   int32_t collisionKind = 0;  // COLLISION_KIND_*
   int32_t maskCount = 0;      // collision masks (one per frame, or one shared)
+  CSprite* owner = nullptr;   // the sprite whose masks the precise tests read; none: solid
 };
 constexpr int32_t COLLISION_KIND_RECTANGLE = 0;
 constexpr int32_t COLLISION_KIND_PRECISE = 1;

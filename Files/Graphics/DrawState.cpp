@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 
 DrawState g_DrawState;
@@ -57,6 +58,7 @@ void Draw_SetAlpha(float alpha) {
 
 void Draw_SetHalign(int32_t align) { g_DrawState.halign = align == 1 || align == 2 ? align : 0; }
 void Draw_SetValign(int32_t align) { g_DrawState.valign = align == 1 || align == 2 ? align : 0; }
+void Draw_SetFont(int32_t font) { g_DrawState.font = Font_Exists(font) ? font : -1; }
 
 void Draw_SetCirclePrecision(int32_t count) {
   int n = count < 4 ? 4 : count > DRAW_MAX_CIRCLE_PRECISION ? DRAW_MAX_CIRCLE_PRECISION : count;

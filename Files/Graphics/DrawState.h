@@ -82,6 +82,8 @@ void Draw_SetColour(int32_t colour);
 void Draw_SetAlpha(float alpha);
 void Draw_SetHalign(int32_t align);
 void Draw_SetValign(int32_t align);
+// The current font: the index when that font exists, else -1 (the default font).
+void Draw_SetFont(int32_t font);
 inline uint32_t Draw_GetColour() { return g_DrawState.colour; }
 inline float Draw_GetAlpha() { return static_cast<float>(g_DrawState.alpha) / 255.0f; }
 inline int32_t Draw_GetHalign() { return g_DrawState.halign; }

@@ -410,5 +410,6 @@ const CollisionSprite* CSprite::CollisionData() {
                     : m_rotatedRectangle ? COLLISION_KIND_ROTATED_RECTANGLE
                                          : COLLISION_KIND_RECTANGLE;
   c.maskCount = m_masksBuilt ? m_maskCount : m_rawMaskCount;
+  c.owner = this;
   return &c;
 }

@@ -92,6 +92,30 @@ class CSprite {
   void ComputeBoundingBox();
   void BuildMasksFromBitmaps();
   void FreeMasks();
+  // Unpacks the data file's packed masks on first use.
+  void PrepareMasks();
+  // Masks from run bytes (vector sprites): each byte b writes (b & 0x7F) + 1
+  // pixels of value b >> 7; runs past the mask's end are cut off.
+  void BuildMasksFromRuns(const uint8_t* const* runs, const int32_t* byteCounts, int32_t count);
+  // One frame's mask by shape kind (0 alpha above tolerance, 1 rectangle,
+  // 2 ellipse, 3 diamond) inside the bounding box, plus `previous`'s pixels.
+  void BuildFrameMask(const SpriteMask* previous, SpriteMask* mask, const CBitmap32* frame, int32_t kind,
+                      uint32_t tolerance) const;
+  // sprite_collision_mask's worker (tolerance = alpha threshold << 24).
+  void SetCollisionMask(bool separate, int32_t bboxMode, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        int32_t kind, uint32_t tolerance);
+  // The precise tests: instance at integer (x, y), scales, angle in degrees.
+  bool CollisionPoint(int32_t frame, const CollisionBox& box, int32_t x, int32_t y, float xscale, float yscale,
+                      float angle, int32_t px, int32_t py);
+  bool CollisionRectangle(int32_t frame, const CollisionBox& box, int32_t x, int32_t y, float xscale, float yscale,
+                          float angle, const CollisionBox& rect);
+  bool CollisionEllipse(int32_t frame, const CollisionBox& box, int32_t x, int32_t y, float xscale, float yscale,
+                        float angle, const CollisionBox& rect);
+  bool CollisionLine(int32_t frame, const CollisionBox& box, int32_t x, int32_t y, float xscale, float yscale,
+                     float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  bool PreciseCollision(int32_t frame1, const CollisionBox& box1, int32_t x1, int32_t y1, float xscale1,
+                        float yscale1, float angle1, CSprite* other, int32_t frame2, const CollisionBox& box2,
+                        int32_t x2, int32_t y2, float xscale2, float yscale2, float angle2);
   // Vector shapes (kind 1).
   bool LoadVectorData(const uint8_t* data, uint64_t size, int32_t xOrigin, int32_t yOrigin);
   void FreeVectorData();

@@ -7,7 +7,6 @@
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Object.h"
-#include "Files/Stubs/SpriteMaskStub.h"
 #include "support/AssetFixture.h"
 #include "Files/Support/Support_DsList.h"
 #include "Files/Support/Support_DsPools.h"
@@ -42,7 +41,6 @@ class CollisionFixture : public InstanceFixture {
     CollisionTree_Free();
     g_AllInCollisionTree = false;
     g_CollisionPass = 0;
-    SpriteMaskStub_Clear();
     SpriteFixture_Clear();
     DS_FreeAll();
   }

@@ -7,9 +7,29 @@
 #include <cmath>
 #include <limits>
 
-#include "Files/Stubs/SpriteMaskStub.h"
+#include "Files/Sprite/Sprite_Class.h"
 
 namespace {
+
+// 32x32 sprites with the origin in the middle: one without masks (solid
+// wherever its image is) and one whose single mask is empty.
+CSprite* MaskSprite(bool empty) {
+  static CSprite* sprites[2] = {nullptr, nullptr};
+  CSprite*& s = sprites[empty ? 1 : 0];
+  if (!s) {
+    s = new CSprite();
+    s->m_width = s->m_height = 32;
+    s->m_xOrigin = s->m_yOrigin = 16;
+    s->m_frameCount = 1;
+    if (empty) {
+      static const uint8_t zeros[8] = {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F};  // 8 runs of 128 clear pixels
+      const uint8_t* runs[1] = {zeros};
+      const int32_t counts[1] = {8};
+      s->BuildMasksFromRuns(runs, counts, 1);
+    }
+  }
+  return s;
+}
 
 // A 32x32 mask (0..31) with its origin in the middle.
 CollisionSprite Square(int32_t kind = COLLISION_KIND_RECTANGLE) {
@@ -23,6 +43,7 @@ CollisionSprite Square(int32_t kind = COLLISION_KIND_RECTANGLE) {
   s.frameCount = 1;
   s.maskCount = 1;
   s.collisionKind = kind;
+  s.owner = MaskSprite(kind == COLLISION_KIND_PRECISE);
   return s;
 }
 
@@ -40,8 +61,6 @@ CollisionShape ShapeAt(const CollisionSprite* sprite, float x, float y, float an
 
 class CollisionGeometry : public ::testing::Test {
  protected:
-  void SetUp() override { SpriteMaskStub_Clear(); }
-  void TearDown() override { SpriteMaskStub_Clear(); }
 };
 
 TEST_F(CollisionGeometry, RoundsHalvesToEvenAndRefusesOutOfRange) {
@@ -127,9 +146,7 @@ TEST_F(CollisionGeometry, PointTest) {
   EXPECT_FALSE(Collision_Point(s, 83.99f, 100, false));
   EXPECT_FALSE(Collision_Point(s, 100, 116, false));
   // Not a precise sprite: the box answers even when precise is asked.
-  SpriteMaskStub_SetPreciseAnswer(false);
   EXPECT_TRUE(Collision_Point(s, 100, 100, true));
-  EXPECT_EQ(SpriteMaskStub_PreciseCalls(), 0);
 
   CollisionShape deleted = s;
   deleted.deleted = true;
@@ -146,7 +163,6 @@ TEST_F(CollisionGeometry, PointTest) {
   CollisionShape p = ShapeAt(&pr, 100, 100);
   EXPECT_FALSE(Collision_Point(p, 100, 100, true));
   EXPECT_TRUE(Collision_Point(p, 100, 100, false));
-  EXPECT_EQ(SpriteMaskStub_PreciseCalls(), 1);
 }
 
 // The rectangle, line and ellipse tests go to the mask only when the
@@ -155,7 +171,6 @@ TEST_F(CollisionGeometry, RectangleLineEllipseFollowInstancePreciseFlag) {
   const CollisionSprite pr = Square(COLLISION_KIND_PRECISE);
   CollisionShape s = ShapeAt(&pr, 100, 100);
   ASSERT_TRUE(s.precise);
-  SpriteMaskStub_SetPreciseAnswer(false);
   EXPECT_FALSE(Collision_Rectangle(s, 90, 90, 95, 95, true));
   EXPECT_FALSE(Collision_Line(s, 0, 100, 200, 100, true));
   EXPECT_FALSE(Collision_Ellipse(s, 90, 90, 110, 110, true));
@@ -163,7 +178,6 @@ TEST_F(CollisionGeometry, RectangleLineEllipseFollowInstancePreciseFlag) {
   EXPECT_TRUE(Collision_Rectangle(s, 90, 90, 95, 95, true));
   EXPECT_TRUE(Collision_Line(s, 0, 100, 200, 100, true));
   EXPECT_TRUE(Collision_Ellipse(s, 90, 90, 110, 110, true));
-  EXPECT_EQ(SpriteMaskStub_PreciseCalls(), 3);
 }
 
 TEST_F(CollisionGeometry, RectangleTest) {
@@ -269,10 +283,8 @@ TEST_F(CollisionGeometry, InstancePairs) {
               Collision_Shapes(d, ShapeAt(&rot, 123, 123, 45), false));  // either side rotated decides
 
   // Precise asked with a precise sprite: the mask decides.
-  SpriteMaskStub_SetPreciseAnswer(false);
   EXPECT_FALSE(Collision_Shapes(a, ShapeAt(&pr, 110, 100), true));
   EXPECT_TRUE(Collision_Shapes(a, ShapeAt(&pr, 110, 100), false));
-  EXPECT_EQ(SpriteMaskStub_PreciseCalls(), 1);
 }
 
 TEST_F(CollisionGeometry, Distances) {

@@ -10,6 +10,8 @@
 #include "Files/Collision/CollisionBuiltins.h"
 #include "Files/Collision/CollisionQueries.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "support/BuiltinCall.h"
 
 namespace {
@@ -65,6 +67,28 @@ TEST_F(CollisionQueriesTest, PlaceMeeting) {
   // The caller is back where it was.
   EXPECT_EQ(me->m_x, 100.0f);
   EXPECT_EQ(me->m_bboxLeft, 84);
+}
+
+// A precise sprite whose left half is solid meets a wall only where that
+// half reaches it, pixel for pixel; turned by 180 degrees the other way.
+TEST_F(CollisionQueriesTest, PlaceMeetingIsPixelExactForPreciseSprites) {
+  SpriteFixture_SetSize(kSquare, 32, 32);
+  SpriteFixture_SetSize(kPrecise1, 32, 32);
+  std::vector<uint8_t> runs;
+  for (int row = 0; row < 32; ++row) runs.insert(runs.end(), {0x8F, 0x0F});  // 16 solid, 16 clear
+  const uint8_t* data[1] = {runs.data()};
+  const int32_t counts[1] = {static_cast<int32_t>(runs.size())};
+  Sprite_Data(kPrecise1)->BuildMasksFromRuns(data, counts, 1);
+  Obj(0, "player", 0, kPrecise1);
+  Obj(1, "wall");
+  CInstance* me = Make(0, 100, 100);
+  Make(1, 200, 100);  // box 184..215
+  // Box 153..184 touches the wall, but the touching column is clear.
+  EXPECT_EQ(Real("place_meeting", me, {169, 100, 1}), 0.0);
+  EXPECT_EQ(Real("place_meeting", me, {184, 100, 1}), 0.0);  // solid columns 168..183
+  EXPECT_EQ(Real("place_meeting", me, {185, 100, 1}), 1.0);
+  me->SetImageAngle(180);
+  EXPECT_EQ(Real("place_meeting", me, {169, 100, 1}), 1.0);
 }
 
 // The first query of an object puts its instances into the tree and finds

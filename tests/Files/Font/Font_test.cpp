@@ -1,0 +1,155 @@
+// Fonts made at run time: TrueType files through FreeType (DejaVu Sans), the
+// glyph cache and its recycling, and fonts made from sprites.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Textures.h"
+#include "Files/Graphics_API/GR_Textures.h"
+#include "Files/Run/Run_Main.h"
+#include "tests/Files/Sprite/SpriteTestSupport.h"
+
+namespace {
+
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class Fonts : public spritetest::SpriteTest {
+ protected:
+  void SetUp() override {
+    SpriteTest::SetUp();
+    Font_Init();
+    saved = g_ReleaseConsole;
+    g_ReleaseConsole = &release;
+  }
+  void TearDown() override {
+    Font_FreeAll();
+    g_ReleaseConsole = saved;
+    SpriteTest::TearDown();
+  }
+  // DejaVu Sans copied into the program folder as "sans.ttf".
+  bool CopyFont() {
+    std::ifstream in(kDejaVu, std::ios::binary);
+    if (!in) return false;
+    program.WriteFile("sans.ttf", std::string(std::istreambuf_iterator<char>(in), {}));
+    return true;
+  }
+  struct Capture final : tagIConsole {
+    std::string text;
+    void Output(const char* format, ...) override {
+      char buf[512];
+      va_list a;
+      va_start(a, format);
+      std::vsnprintf(buf, sizeof buf, format, a);
+      va_end(a);
+      text += buf;
+    }
+  } release;
+  tagIConsole* saved = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Fonts, AMissingFileLeavesNoSlot) {
+  EXPECT_EQ(Font_AddTrueType("nowhere.ttf", 12, false, false, 32, 127), -1);
+  EXPECT_EQ(release.text, "FreeType :: unable to find font file nowhere.ttf\n");
+  EXPECT_EQ(Font_Count(), 0);
+  // Bytes that are no font at all.
+  program.WriteFile("bad.ttf", "not a font");
+  EXPECT_EQ(Font_AddTrueType("bad.ttf", 12, false, false, 32, 127), -1);
+  EXPECT_NE(release.text.find("Unable to open font file bad.ttf"), std::string::npos) << release.text;
+  EXPECT_EQ(Font_Count(), 0);
+}
+
+TEST_F(Fonts, TrueTypeGlyphsRenderIntoTheCacheOnFirstUse) {
+  if (!CopyFont()) GTEST_SKIP() << "no " << kDejaVu;
+  const int32_t index = Font_AddTrueType("sans.ttf", 16, false, false, -5, 1000);
+  ASSERT_EQ(index, 0) << release.text;
+  EXPECT_STREQ(Font_GetName(0), "__newfont0");
+  CFontTQ* f = Font_Data(0);
+  EXPECT_EQ(f->m_first, 0);
+  EXPECT_EQ(f->m_last, 255);
+  EXPECT_EQ(f->m_antialias, 3);
+  EXPECT_GT(f->GetLineHeight(), 16);  // 16 points at 96 dpi are over 21 pixels with the gap
+  EXPECT_GT(f->m_glyphCount, 1000);
+  // Glyphs start without a cell.
+  EXPECT_EQ(f->GetAdvance(' '), f->GetGlyph(' ')->advance);
+  FontGlyph* h = f->GetGlyph('H');
+  ASSERT_NE(h, nullptr);
+  EXPECT_GE(h->x, 2);
+  EXPECT_GE(h->y, 2);
+  EXPECT_GT(h->width, 5);
+  EXPECT_GT(h->advance, h->width);
+  // The cell holds white texels, some of them opaque.
+  GR_D3DTexture* t = GR_Texture_Get(f->m_texture);
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->pixels, nullptr);
+  int opaque = 0;
+  const auto* px = reinterpret_cast<const uint32_t*>(t->pixels);
+  for (int y = h->y; y < h->y + h->height; ++y)
+    for (int x = h->x; x < h->x + h->width; ++x) {
+      EXPECT_EQ(px[y * t->width + x] & 0xFFFFFFu, 0xFFFFFFu);
+      opaque += (px[y * t->width + x] >> 24) == 255;
+    }
+  EXPECT_GT(opaque, 20);
+  // A character the face lacks falls back to U+25AF.
+  const FontGlyph* missing = f->GetGlyph(0x4E00);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->character, 9647);
+}
+
+TEST_F(Fonts, ACellUsedThisFrameIsRecycledOnlyAfterAFlush) {
+  if (!CopyFont()) GTEST_SKIP() << "no " << kDejaVu;
+  ASSERT_EQ(Font_AddTrueType("sans.ttf", 10, false, false, 32, 127), 0);
+  CFontTQ* f = Font_Data(0);
+  // The same face with a cache of 10 cells.
+  GlyphCache& c = f->m_cache;
+  FT_FaceRec_* face = c.face;
+  c.face = nullptr;
+  c.Free();
+  c.face = face;
+  c.Init(256, 256, 10, c.cellWidth ? c.cellWidth : 20, 20);
+  f->m_texture = c.slot;
+  ASSERT_EQ(c.cellCount, 10);
+  g_FrameCounter = 100;
+  const char* text = "ABCDEFGHIJK";
+  for (const char* p = text; *p; ++p) ASSERT_NE(f->GetGlyph(static_cast<uint8_t>(*p)), nullptr);
+  EXPECT_EQ(c.flushes, 1);
+  // 'A' lost its cell to 'K', the cell filled first.
+  EXPECT_EQ(f->GetGlyph('K')->x, 2);
+  for (int32_t i = 0; i < f->m_glyphCount; ++i)
+    if (f->m_glyphs[i]->character == 'A') EXPECT_EQ(f->m_glyphs[i]->x, -1);
+  // In a later frame old cells are reused without a flush.
+  g_FrameCounter = 101;
+  f->GetGlyph('Z');
+  EXPECT_EQ(c.flushes, 1);
+  g_FrameCounter = 0;
+}
+
+TEST_F(Fonts, SpriteFontsMapFramesAndAddASpace) {
+  int32_t sprite = -1;
+  MakeSprite(4, 6, 5, &sprite);
+  const int32_t index = Font_AddSpriteExt(sprite, "ABCDE", false, 2);
+  ASSERT_GE(index, 0);
+  CFontTQ* f = Font_Data(index);
+  ASSERT_EQ(f->m_glyphCount, 5);
+  EXPECT_EQ(f->m_first, 32);
+  EXPECT_EQ(f->m_last, 37);
+  EXPECT_EQ(f->GetGlyph('D')->width, 3);  // the frame
+  EXPECT_EQ(f->GetGlyph('A')->advance, 8);
+  EXPECT_EQ(f->GetGlyph(' ')->advance, 8);  // the widest of A to D
+  EXPECT_EQ(f->GetGlyph('E'), nullptr);     // past the frames, and no fallback glyph
+  EXPECT_EQ(f->m_lineHeight, 5);
+  // font_add_sprite: characters from the first one up, one per frame.
+  const int32_t numbers = Font_AddSprite(sprite, '0', true, 0);
+  ASSERT_GE(numbers, 0);
+  EXPECT_NE(Font_Data(numbers)->GetGlyph('3'), nullptr);
+  EXPECT_EQ(Font_Data(numbers)->GetGlyph('4'), nullptr);
+  EXPECT_EQ(Font_AddSpriteExt(9999, "A", false, 0), -1);
+  EXPECT_TRUE(Font_Delete(index));
+  EXPECT_FALSE(Font_Delete(index));
+  EXPECT_FALSE(Font_Exists(index));
+}
