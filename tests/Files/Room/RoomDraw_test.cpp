@@ -1,0 +1,123 @@
+// The arithmetic of the room drawing: port scales, the GUI transform, the
+// cells of a tilemap a view can show, a cell's texture corners and the tile a
+// tile set shows.
+#include <gtest/gtest.h>
+
+#include "Files/Background/Background_Class.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Draw.h"
+
+namespace {
+
+TEST(RoomDrawPorts, TwoPortsSideBySideScaleOntoTheSurface) {
+  CRoom room;
+  *room.m_views[0] = RoomView();
+  room.m_views[0]->visible = true;
+  room.m_views[0]->portX = 0, room.m_views[0]->portY = 0, room.m_views[0]->portW = 320, room.m_views[0]->portH = 240;
+  room.m_views[1]->visible = true;
+  room.m_views[1]->portX = 320, room.m_views[1]->portY = 0, room.m_views[1]->portW = 320, room.m_views[1]->portH = 240;
+  float sx = 0, sy = 0;
+  Room_ComputePortScale(&room, 1280, 480, &sx, &sy);
+  EXPECT_FLOAT_EQ(sx, 2.0f);
+  EXPECT_FLOAT_EQ(sy, 2.0f);
+  // The first view's viewport on the surface.
+  EXPECT_EQ(static_cast<int>(static_cast<float>(room.m_views[0]->portW) * sx), 640);
+  EXPECT_EQ(static_cast<int>(static_cast<float>(room.m_views[0]->portH) * sy), 480);
+
+  // No visible view: the scales stay 1 rather than dividing by an empty extent.
+  room.m_views[0]->visible = room.m_views[1]->visible = false;
+  Room_ComputePortScale(&room, 1280, 480, &sx, &sy);
+  EXPECT_FLOAT_EQ(sx, 1.0f);
+  EXPECT_FLOAT_EQ(sy, 1.0f);
+}
+
+TEST(RoomDrawGUI, TheGUIFollowsTheSurfaceScaledIntoTheWindow) {
+  g_RoomDisplay = RoomDisplayDefaults();
+  GUITransform t = GUI_ComputeTransform(1280, 720, 1280, 720, -1, -1, 640, 360);
+  EXPECT_FLOAT_EQ(t.scaleX, 2.0f);
+  EXPECT_FLOAT_EQ(t.scaleY, 2.0f);
+  EXPECT_FLOAT_EQ(t.offsetX, -640.0f);
+  EXPECT_FLOAT_EQ(t.offsetY, -360.0f);
+  // A set GUI size wins over the surface's.
+  t = GUI_ComputeTransform(1280, 720, 1280, 720, 320, 180, 640, 360);
+  EXPECT_FLOAT_EQ(t.scaleX, 4.0f);
+  // Maximised: the given scales, the offsets from the window's centre.
+  g_RoomDisplay.guiMaximised = true;
+  g_RoomDisplay.guiMaximiseScaleX = 3.0f;
+  g_RoomDisplay.guiMaximiseScaleY = 1.5f;
+  g_RoomDisplay.guiMaximiseOffsetX = 10.0f;
+  t = GUI_ComputeTransform(1281, 720, 1280, 720, -1, -1, 640, 360);
+  EXPECT_FLOAT_EQ(t.scaleX, 3.0f);
+  EXPECT_FLOAT_EQ(t.scaleY, 1.5f);
+  EXPECT_FLOAT_EQ(t.offsetX, -640.0f + 10.0f);
+  EXPECT_FLOAT_EQ(t.offsetY, -360.0f);
+  g_RoomDisplay = RoomDisplayDefaults();
+}
+
+TEST(RoomDrawTilemap, OnlyTheCellsTheViewCanShowAreVisited) {
+  struct Case {
+    VisibleArea area;
+    float ox, oy;
+    int32_t c0, c1, r0, r1;
+  } cases[] = {
+      {{0, 0, 320, 240}, 0, 0, 0, 21, 0, 16},
+      {{-100, -50, 100, 100}, 0, 0, 0, 7, 0, 7},
+      {{1500, 1500, 2000, 2000}, 0, 0, 93, 100, 93, 100},
+      {{0, 0, 320, 240}, 32.5f, 16, 0, 19, 0, 15},
+      {{0, 0, 320, 240}, 5000, 0, 0, 0, 0, 16},
+  };
+  for (const Case& c : cases) {
+    int32_t c0, c1, r0, r1;
+    Tilemap_VisibleCells(c.area, c.ox, c.oy, 16, 16, 100, 100, &c0, &c1, &r0, &r1);
+    EXPECT_EQ(c0, c.c0) << c.area.left;
+    EXPECT_EQ(c1 <= c0 ? c0 : c1, c.c1 <= c.c0 ? c0 : c.c1) << c.area.left;
+    EXPECT_EQ(r0, c.r0) << c.area.top;
+    EXPECT_EQ(r1, c.r1) << c.area.top;
+  }
+  // Cells of no size visit nothing.
+  int32_t c0, c1, r0, r1;
+  Tilemap_VisibleCells({0, 0, 320, 240}, 0, 0, 0, 16, 100, 100, &c0, &c1, &r0, &r1);
+  EXPECT_EQ(c1 - c0, 0);
+}
+
+TEST(RoomDrawTilemap, MirrorFlipAndRotateTurnTheTextureCorners) {
+  struct Case {
+    uint32_t word;
+    float uv[8];  // top-left, top-right, bottom-right, bottom-left
+  } cases[] = {
+      {0, {0, 0, 1, 0, 1, 1, 0, 1}},
+      {1u << 28, {1, 0, 0, 0, 0, 1, 1, 1}},
+      {1u << 29, {0, 1, 1, 1, 1, 0, 0, 0}},
+      // A quarter turn clockwise: the top-left takes the bottom-left's corner.
+      {1u << 30, {0, 1, 0, 0, 1, 0, 1, 1}},
+      // Mirrored first, then turned.
+      {(1u << 28) | (1u << 30), {1, 1, 1, 0, 0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    float uv[8];
+    Tilemap_CellTexCoords(c.word, 0, 0, 1, 1, uv);
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(uv[i], c.uv[i]) << std::hex << c.word << " corner value " << i;
+  }
+}
+
+TEST(RoomDrawTilemap, IndicesAtOrBeyondTheTileCountShowNothing) {
+  // Three tiles of two frames: tile t at frame f shows word f + 2 t.
+  const uint32_t table[6] = {0, 0, 5, 6, 7, 0};
+  CBackground ts;
+  ts.m_tileCount = 3;
+  ts.m_framesPerTile = 2;
+  ts.m_tileTable = reinterpret_cast<const uint8_t*>(table);
+  EXPECT_EQ(Tileset_ShownTile(&ts, 1, 0), 5);
+  EXPECT_EQ(Tileset_ShownTile(&ts, 1, 1), 6);
+  EXPECT_EQ(Tileset_ShownTile(&ts, 2, 0), 7);
+  EXPECT_EQ(Tileset_ShownTile(&ts, 2, 1), 0);   // an entry of 0 is empty
+  EXPECT_EQ(Tileset_ShownTile(&ts, 0, 0), 0);   // index 0 is empty
+  EXPECT_EQ(Tileset_ShownTile(&ts, 3, 0), 0);   // at the tile count
+  EXPECT_EQ(Tileset_ShownTile(&ts, 0x7FFFF, 0), 0);
+  EXPECT_EQ(Tileset_ShownTile(&ts, 1, 2), 0);   // a frame past the table
+  ts.m_framesPerTile = 0;
+  EXPECT_EQ(Tileset_ShownTile(&ts, 1, 0), 0);
+  ts.m_tileTable = nullptr;
+}
+
+}  // namespace
