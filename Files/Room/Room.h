@@ -16,6 +16,7 @@
 
 class CCode;
 class CPhysicsWorld;
+struct IBuffer;
 
 constexpr int32_t ROOM_BACKGROUND_COUNT = 8;
 
@@ -169,6 +170,15 @@ class CRoom {
   void ScrollBackgrounds();
   void AddSequenceElement(int32_t elementId);
   void RemoveSequenceElement(int32_t elementId);
+
+  // The room's block in a saved game. A room with a physics world is refused
+  // ("ERROR: game_save unavailable for rooms using physics", nothing written).
+  // Loading reads into a freshly constructed room; with `registerInstances`
+  // (the room being entered) its instances also join the id map and their
+  // layers. Counts are checked against the bytes left: false when the block
+  // is cut short or a count cannot fit (what was read whole stays).
+  bool SaveState(IBuffer* buffer);
+  bool LoadState(IBuffer* buffer, bool registerInstances);
 
   // A layer with a given id (from room data or a test), inserted by depth.
   CLayer* AddLayer(int32_t id, int32_t depth, const char* name);
