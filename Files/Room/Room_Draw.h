@@ -57,10 +57,6 @@ void Room_DrawLegacy(const VisibleArea& area);
 // [*r0, *r1) for a map at (originX, originY) of cells tileW x tileH.
 void Tilemap_VisibleCells(const VisibleArea& area, float originX, float originY, int32_t tileW, int32_t tileH,
                           int32_t mapW, int32_t mapH, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1);
-// The texture corners of a cell (u, v for top-left, top-right, bottom-right,
-// bottom-left) from its rectangle and the mirror (bit 28), flip (bit 29) and
-// rotate (bit 30) bits of the cell word.
-void Tilemap_CellTexCoords(uint32_t word, float u0, float v0, float u1, float v1, float uv[8]);
 // The tile shown for a tile index at an animation frame from a tile set's
 // frame table; 0 (nothing) for an index at or beyond the tile count.
 int32_t Tileset_ShownTile(const CBackground* tileset, int32_t tileIndex, int32_t frame);

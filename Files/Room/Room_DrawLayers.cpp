@@ -116,18 +116,6 @@ void Tilemap_VisibleCells(const VisibleArea& a, float originX, float originY, in
   *r1 = std::min(mapH, (a.bottom - oy + tileH) / tileH);
 }
 
-void Tilemap_CellTexCoords(uint32_t word, float u0, float v0, float u1, float v1, float uv[8]) {
-  if (word & TILE_MIRROR) std::swap(u0, u1);
-  if (word & TILE_FLIP) std::swap(v0, v1);
-  // top-left, top-right, bottom-right, bottom-left
-  float c[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
-  if (word & TILE_ROTATE) {
-    const float r[8] = {c[6], c[7], c[0], c[1], c[2], c[3], c[4], c[5]};
-    std::copy(r, r + 8, c);
-  }
-  std::copy(c, c + 8, uv);
-}
-
 void Tilemap_Draw(const VisibleArea& a, CLayer* layer, CLayerTilemapElement* e, float x, float y, float depth) {
   CBackground* ts = Background_Data(e->m_tileSet);
   if (!ts || !e->m_cells || ts->m_tileWidth <= 0 || ts->m_tileHeight <= 0) return;

@@ -1,6 +1,5 @@
 // The arithmetic of the room drawing: port scales, the GUI transform, the
-// cells of a tilemap a view can show, a cell's texture corners and the tile a
-// tile set shows.
+// cells of a tilemap a view can show and the tile a tile set shows.
 #include <gtest/gtest.h>
 
 #include "Files/Background/Background_Class.h"
@@ -78,26 +77,6 @@ TEST(RoomDrawTilemap, OnlyTheCellsTheViewCanShowAreVisited) {
   int32_t c0, c1, r0, r1;
   Tilemap_VisibleCells({0, 0, 320, 240}, 0, 0, 0, 16, 100, 100, &c0, &c1, &r0, &r1);
   EXPECT_EQ(c1 - c0, 0);
-}
-
-TEST(RoomDrawTilemap, MirrorFlipAndRotateTurnTheTextureCorners) {
-  struct Case {
-    uint32_t word;
-    float uv[8];  // top-left, top-right, bottom-right, bottom-left
-  } cases[] = {
-      {0, {0, 0, 1, 0, 1, 1, 0, 1}},
-      {1u << 28, {1, 0, 0, 0, 0, 1, 1, 1}},
-      {1u << 29, {0, 1, 1, 1, 1, 0, 0, 0}},
-      // A quarter turn clockwise: the top-left takes the bottom-left's corner.
-      {1u << 30, {0, 1, 0, 0, 1, 0, 1, 1}},
-      // Mirrored first, then turned.
-      {(1u << 28) | (1u << 30), {1, 1, 1, 0, 0, 0, 0, 1}},
-  };
-  for (const Case& c : cases) {
-    float uv[8];
-    Tilemap_CellTexCoords(c.word, 0, 0, 1, 1, uv);
-    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(uv[i], c.uv[i]) << std::hex << c.word << " corner value " << i;
-  }
 }
 
 TEST(RoomDrawTilemap, IndicesAtOrBeyondTheTileCountShowNothing) {
