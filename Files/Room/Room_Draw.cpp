@@ -154,6 +154,21 @@ void PrepareAppSurface() {
   s_appSurfaceWasInUse = g_ApplicationSurfaceEnabled;
 }
 
+// The instance a legacy view follows: an instance id above 99999, else the
+// first live instance of that object.
+CInstance* Followed(int32_t follow) {
+  if (follow < 0) return nullptr;
+  if (follow > 99999) {
+    CInstance* i = Instance_Find(follow);
+    return i && i->IsLive() ? i : nullptr;
+  }
+  CObject* object = Object_Get(follow);
+  if (!object) return nullptr;
+  for (ObjectInstanceNode* n = object->m_instances.head; n; n = n->next)
+    if (n->instance && n->instance->IsLive()) return n->instance;
+  return nullptr;
+}
+
 // View following (legacy), camera updates (layer mode), port registration
 // and the port scales.
 void UpdateViews(CRoom* room) {
@@ -161,13 +176,16 @@ void UpdateViews(CRoom* room) {
     for (int s = 0; s < VIEW_PORT_SLOTS; ++s) View_Deactivate(s);
     return;
   }
-  if (g_LayerMode) {
-    for (int i = 0; i < ROOM_VIEW_COUNT; ++i) {
-      const RoomView* v = room->m_views[i];
-      if (!v || !v->visible) continue;
+  for (int i = 0; i < ROOM_VIEW_COUNT; ++i) {
+    RoomView* v = room->m_views[i];
+    if (!v || !v->visible) continue;
+    if (g_LayerMode) {
       s_viewCurrent = i;
       if (CCamera* c = g_CameraManager.GetCamera(v->cameraId)) c->Update();
       s_viewCurrent = 0;
+    } else if (CInstance* target = Followed(v->followObject)) {
+      if (target->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY) target->ComputeBoundingBox(true);
+      Room_FollowView(v, target->m_x, target->m_y, room->m_width, room->m_height);
     }
   }
   for (int i = 0; i < ROOM_VIEW_COUNT; ++i) {
@@ -246,6 +264,23 @@ void AppSurfaceToWindow(int32_t surface, int w, int h, bool keepAspect) {
 }
 
 }  // namespace
+
+void Room_FollowView(RoomView* v, float px, float py, int32_t roomW, int32_t roomH) {
+  auto axis = [](float view, float size, float p, int32_t border, int32_t roomSize, int32_t speed) {
+    const float ip = std::floor(p), b = static_cast<float>(border);
+    float x = view;
+    if (size <= 2 * b) x = ip - size / 2;
+    else if (view > ip - b) x = ip - b;
+    else if (ip + b > view + size) x = ip + b - size;
+    x = std::max(0.0f, x);
+    if (x + size > static_cast<float>(roomSize)) x = static_cast<float>(roomSize) - size;
+    if (speed >= 0 && std::fabs(x - view) > static_cast<float>(speed))
+      x = view + (x > view ? static_cast<float>(speed) : -static_cast<float>(speed));
+    return x;
+  };
+  v->viewX = axis(v->viewX, v->viewW, px, v->hborder, roomW, v->hspeed);
+  v->viewY = axis(v->viewY, v->viewH, py, v->vborder, roomH, v->vspeed);
+}
 
 const VisibleArea& Room_GetVisibleArea() { return s_area; }
 int32_t Room_ViewCurrent() { return s_viewCurrent; }

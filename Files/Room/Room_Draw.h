@@ -11,6 +11,7 @@ class CInstance;
 class CLayer;
 struct CLayerTilemapElement;
 class CBackground;
+struct RoomView;
 
 // The room-space rectangle being drawn.
 struct VisibleArea {
@@ -45,6 +46,10 @@ struct GUITransform {
 };
 GUITransform GUI_ComputeTransform(int windowW, int windowH, int shownW, int shownH, int guiW, int guiH, int surfaceW,
                                   int surfaceH);
+
+// Moves a legacy view to keep the followed point (px, py) inside its
+// borders, within the room and at most its speed per frame.
+void Room_FollowView(RoomView* view, float px, float py, int32_t roomW, int32_t roomH);
 
 // The draw of one instance: its draw event, or its sprite when the object
 // has none.

@@ -53,6 +53,36 @@ TEST(RoomDrawGUI, TheGUIFollowsTheSurfaceScaledIntoTheWindow) {
   g_RoomDisplay = RoomDisplayDefaults();
 }
 
+TEST(RoomDrawViews, ALegacyViewFollowsWithinItsBordersTheRoomAndItsSpeed) {
+  struct Case {
+    float viewX, viewW;
+    int32_t border, speed;
+    float px;
+    float expectX;
+  } cases[] = {
+      {0, 640, 320, -1, 1000, 680},    // width at most twice the border: centred
+      {0, 300, 32, -1, 400, 132},      // past the right border
+      {500, 300, 32, -1, 510, 478},    // past the left border
+      {100, 300, 32, -1, 200, 100},    // inside the borders: stays
+      {0, 300, 32, -1, 1990, 1700},    // clamped to the room's right edge
+      {500, 300, 32, -1, 5, 0},        // clamped to the left edge
+      {0, 300, 32, 0, 1000, 0},        // speed 0: no horizontal move
+      {0, 300, 32, 10, 1000, 10},      // at most the speed
+  };
+  for (const Case& c : cases) {
+    RoomView v;
+    v.viewX = c.viewX;
+    v.viewW = c.viewW;
+    v.hborder = c.border;
+    v.hspeed = c.speed;
+    v.viewY = 0;
+    v.viewH = 100;
+    Room_FollowView(&v, c.px, 50, 2000, 100);
+    EXPECT_FLOAT_EQ(v.viewX, c.expectX) << c.viewX << " " << c.px;
+    EXPECT_FLOAT_EQ(v.viewY, 0);
+  }
+}
+
 TEST(RoomDrawTilemap, OnlyTheCellsTheViewCanShowAreVisited) {
   struct Case {
     VisibleArea area;
