@@ -482,7 +482,8 @@ bool CCameraManager::LoadState(IBuffer* buffer) {
   for (int32_t i = 0; i < Capacity(); i++)
     if (m_cameras[static_cast<size_t>(i)]) DestroyCamera(m_cameras[static_cast<size_t>(i)]->m_id);
   int32_t count = 0;
-  if (!GetS32(buffer, &count) || count < 0) return false;
+  // Each slot takes at least its presence word: a count past the bytes left is refused.
+  if (!GetS32(buffer, &count) || count < 0 || static_cast<int64_t>(count) * 4 > buffer->BytesLeft()) return false;
   for (int32_t i = 0; i < count; i++) {
     int32_t present = 0;
     if (!GetS32(buffer, &present)) return false;

@@ -16,6 +16,7 @@
 
 class CCode;
 class CPhysicsWorld;
+struct IBuffer;
 
 constexpr int32_t ROOM_BACKGROUND_COUNT = 8;
 
@@ -174,7 +175,8 @@ class CRoom {
   CLayer* AddLayer(int32_t id, int32_t depth, const char* name);
 
   // The room's block of a saved game (Files/Room/Room_SaveState.cpp). The
-  // save refuses rooms with a physics world. The load reads into a freshly
+  // save refuses rooms with a physics world ("ERROR: game_save unavailable for
+  // rooms using physics", nothing written). The load reads into a freshly
   // constructed room; false when the block is cut short or a count does not
   // fit what is left. With `enter` the instances join the id table and layers.
   bool SaveState(IBuffer* buffer);

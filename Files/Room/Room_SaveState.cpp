@@ -1,121 +1,101 @@
-// A room's block of a saved game: caption, size, backgrounds, views, tiles,
-// layers and both instance lists.
-#include <cstdint>
-#include <cstring>
+// A run-time room's block in a saved game: settings, legacy backgrounds,
+// views and tiles, the layers with their saved elements, then the active and
+// inactive instances.
+#include <cmath>
 
-#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/QBObject.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/Room_Layers.h"
+#include "Files/Room/Room_StateIO.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-struct Writer {
-  IBuffer* b;
-  void Put(int32_t type, double d) {
-    RValue v = RValue_MakeReal(d);
-    b->Write(type, &v);
-  }
-  void S32(int32_t i) { Put(BUFFER_S32, i); }
-  void U32(uint32_t u) { Put(BUFFER_U32, u); }
-  void F32(float f) { Put(BUFFER_F32, f); }
-  void Bool(bool x) { S32(x ? 1 : 0); }
-  void Str(const char* s) { b->WriteString(s ? s : ""); }
-};
+using roomstate::Reader;
+using roomstate::Writer;
 
-// A read past the end gives 0 and clears `ok`.
-struct Reader {
-  IBuffer* b;
-  bool ok = true;
-  double Get(int32_t type) {
-    RValue v;
-    RValue_Init(&v);
-    if (b->Read(type, &v) != 0) ok = false;
-    const double d = ok ? RValue_ToReal(&v) : 0.0;
-    RValue_Free(&v);
-    return d;
-  }
-  int32_t S32() { return static_cast<int32_t>(Get(BUFFER_S32)); }
-  uint32_t U32() { return static_cast<uint32_t>(Get(BUFFER_U32)); }
-  float F32() { return static_cast<float>(Get(BUFFER_F32)); }
-  bool Bool() { return Get(BUFFER_S32) > 0.5; }
-  // A new text, or null (ok cleared) when no string could be read.
-  char* Str() {
-    char* s = ok ? b->ReadString() : nullptr;
-    if (!s) ok = false;
-    return s;
-  }
-  // A count read from the data that the remaining bytes can hold, each item
-  // taking at least `minBytes`.
-  int32_t Count(int64_t minBytes) {
-    const int32_t n = S32();
-    if (!ok || n < 0 || static_cast<int64_t>(n) * minBytes > b->BytesLeft()) ok = false;
-    return ok ? n : 0;
-  }
-};
+// The smallest number of bytes a tile, a layer and an instance block take.
+constexpr int64_t kTileBytes = 14 * 4;
+constexpr int64_t kLayerBytes = 12 * 4;
+constexpr int64_t kInstanceBytes = 8;
 
-void SaveBackground(Writer& w, const RoomBackground& g) {
-  w.Bool(g.visible);
-  w.Bool(g.foreground);
-  w.S32(g.index);
-  w.F32(g.x);
-  w.F32(g.y);
-  w.Bool(g.tileX);
-  w.Bool(g.tileY);
-  w.F32(g.hspeed);
-  w.F32(g.vspeed);
-  w.F32(g.xscale);
-  w.F32(g.yscale);
-  w.S32(g.blend);
-  w.F32(g.alpha);
+int32_t TruncView(float v) {
+  if (!(std::fabs(v) < 2147483648.0f)) return 0;
+  return static_cast<int32_t>(v);
 }
 
-void LoadBackground(Reader& r, RoomBackground& g) {
-  g.visible = r.Bool();
-  g.foreground = r.Bool();
-  g.index = r.S32();
-  g.x = r.F32();
-  g.y = r.F32();
-  g.tileX = r.Bool();
-  g.tileY = r.Bool();
-  g.hspeed = r.F32();
-  g.vspeed = r.F32();
-  g.xscale = r.F32();
-  g.yscale = r.F32();
-  g.blend = r.S32();
-  g.alpha = r.F32();
+void SaveBackground(Writer& w, const RoomBackground& b) {
+  w.S32(b.visible);
+  w.S32(b.foreground);
+  w.S32(b.index);
+  w.F32(b.x);
+  w.F32(b.y);
+  w.S32(b.tileX);
+  w.S32(b.tileY);
+  w.F32(b.hspeed);
+  w.F32(b.vspeed);
+  w.F32(b.xscale);
+  w.F32(b.yscale);
+  w.S32(b.blend);
+  w.F32(b.alpha);
+}
+
+void LoadBackground(Reader& r, RoomBackground* b) {
+  b->visible = r.Flag();
+  b->foreground = r.Flag();
+  b->index = r.S32();
+  b->x = r.F32();
+  b->y = r.F32();
+  b->tileX = r.Flag();
+  b->tileY = r.Flag();
+  b->hspeed = r.F32();
+  b->vspeed = r.F32();
+  b->xscale = r.F32();
+  b->yscale = r.F32();
+  b->blend = r.S32();
+  b->alpha = r.F32();
 }
 
 void SaveView(Writer& w, const RoomView& v) {
-  w.Bool(v.visible);
-  w.S32(static_cast<int32_t>(v.viewX));
-  w.S32(static_cast<int32_t>(v.viewY));
-  w.S32(static_cast<int32_t>(v.viewW));
-  w.S32(static_cast<int32_t>(v.viewH));
+  w.S32(v.visible);
+  w.S32(TruncView(v.viewX));
+  w.S32(TruncView(v.viewY));
+  w.S32(TruncView(v.viewW));
+  w.S32(TruncView(v.viewH));
   w.S32(v.portX);
   w.S32(v.portY);
   w.S32(v.portW);
   w.S32(v.portH);
   w.F32(v.angle);
-  for (int32_t i : {v.hborder, v.vborder, v.hspeed, v.vspeed, v.followObject, v.surfaceId, v.cameraId}) w.S32(i);
+  w.S32(v.hborder);
+  w.S32(v.vborder);
+  w.S32(v.hspeed);
+  w.S32(v.vspeed);
+  w.S32(v.followObject);
+  w.S32(v.surfaceId);
+  w.S32(v.cameraId);
 }
 
-void LoadView(Reader& r, RoomView& v) {
-  v.visible = r.Bool();
-  v.viewX = static_cast<float>(r.S32());
-  v.viewY = static_cast<float>(r.S32());
-  v.viewW = static_cast<float>(r.S32());
-  v.viewH = static_cast<float>(r.S32());
-  v.portX = r.S32();
-  v.portY = r.S32();
-  v.portW = r.S32();
-  v.portH = r.S32();
-  v.angle = r.F32();
-  for (int32_t* i : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.followObject, &v.surfaceId, &v.cameraId})
-    *i = r.S32();
+void LoadView(Reader& r, RoomView* v) {
+  v->visible = r.Flag();
+  v->viewX = static_cast<float>(r.S32());
+  v->viewY = static_cast<float>(r.S32());
+  v->viewW = static_cast<float>(r.S32());
+  v->viewH = static_cast<float>(r.S32());
+  v->portX = r.S32();
+  v->portY = r.S32();
+  v->portW = r.S32();
+  v->portH = r.S32();
+  v->angle = r.F32();
+  v->hborder = r.S32();
+  v->vborder = r.S32();
+  v->hspeed = r.S32();
+  v->vspeed = r.S32();
+  v->followObject = r.S32();
+  v->surfaceId = r.S32();
+  v->cameraId = r.S32();
 }
 
 void SaveTile(Writer& w, const RoomTile& t) {
@@ -132,10 +112,11 @@ void SaveTile(Writer& w, const RoomTile& t) {
   w.F32(t.yscale);
   w.S32(t.blend);
   w.F32(t.alpha);
-  w.Bool(t.visible);
+  w.S32(t.visible);
 }
 
-void LoadTile(Reader& r, RoomTile& t) {
+RoomTile LoadTile(Reader& r) {
+  RoomTile t;
   t.x = r.F32();
   t.y = r.F32();
   t.background = r.S32();
@@ -149,102 +130,102 @@ void LoadTile(Reader& r, RoomTile& t) {
   t.yscale = r.F32();
   t.blend = r.S32();
   t.alpha = r.F32();
-  t.visible = r.Bool();
+  t.visible = r.Flag();
+  return t;
 }
 
-void SaveInstances(Writer& w, const RoomInstanceList& list) {
+void SaveInstances(Writer& w, const RoomInstanceList& list, IBuffer* buffer) {
   w.S32(list.count);
-  for (CInstance* inst = list.first; inst; inst = inst->m_pNext) inst->Serialise(w.b);
+  for (CInstance* i = list.first; i; i = i->m_pNext) i->Serialise(buffer);
+}
+
+void ReplaceText(char** slot, const std::string& text) {
+  if (*slot) MEM_FREE(*slot);
+  *slot = String_Duplicate(text.c_str());
 }
 
 }  // namespace
 
 bool CRoom::SaveState(IBuffer* buffer) {
-  if (m_pPhysicsWorld || m_physicsWorld) {
+  if (m_physicsWorld || m_pPhysicsWorld) {
     Error_Report("ERROR: game_save unavailable for rooms using physics");
     return false;
   }
   Writer w{buffer};
-  w.Str(m_caption);
+  w.Text(m_caption);
   w.S32(m_width);
   w.S32(m_height);
   w.S32(m_speed);
-  w.Bool(m_persistent);
+  w.S32(m_persistent);
   w.U32(static_cast<uint32_t>(m_colour));
-  w.Bool(m_showColour);
-  w.Str(m_creationCodeText);
-  const RoomBackground none;
-  for (RoomBackground* g : m_backgrounds) SaveBackground(w, g ? *g : none);
-  w.Bool(m_viewsEnabled);
-  RoomView defaultView;
-  for (RoomView* v : m_views) SaveView(w, v ? *v : defaultView);
-  w.S32(TileCount());
+  w.S32(m_showColour);
+  w.Text(m_creationCodeText);
+  for (const RoomBackground* b : m_backgrounds) SaveBackground(w, b ? *b : RoomBackground());
+  w.S32(m_viewsEnabled);
+  for (const RoomView* v : m_views) SaveView(w, v ? *v : RoomView());
+  w.S32(static_cast<int32_t>(m_tiles.size()));
   for (const RoomTile& t : m_tiles) SaveTile(w, t);
   w.S32(m_layers.count);
-  for (CLayer* layer = m_layers.head; layer; layer = layer->m_next) Layer_SaveState(layer, buffer);
-  SaveInstances(w, m_Active);
-  SaveInstances(w, m_Deactive);
+  for (CLayer* l = m_layers.head; l; l = l->m_next) Layer_SaveState(l, buffer);
+  SaveInstances(w, m_Active, buffer);
+  SaveInstances(w, m_Deactive, buffer);
   return true;
 }
 
-bool CRoom::LoadState(IBuffer* buffer, bool enter) {
+bool CRoom::LoadState(IBuffer* buffer, bool registerInstances) {
   Reader r{buffer};
-  char* caption = r.Str();
-  if (m_caption) MEM_FREE(m_caption);
-  m_caption = caption;
+  const std::string caption = r.Text();
   m_width = r.S32();
   m_height = r.S32();
   m_speed = r.S32();
-  m_persistent = r.Bool();
+  m_persistent = r.Flag();
   m_colour = static_cast<int32_t>(r.U32());
-  m_showColour = r.Bool();
-  char* code = r.Str();
-  if (m_creationCodeText) MEM_FREE(m_creationCodeText);
-  m_creationCodeText = code;
-  for (RoomBackground*& g : m_backgrounds) {
-    if (!g) g = new RoomBackground();
-    LoadBackground(r, *g);
-  }
-  m_viewsEnabled = r.Bool();
-  for (RoomView*& v : m_views) {
-    if (!v) v = new RoomView();
-    LoadView(r, *v);
-  }
-  // 14 values of at least 4 bytes per tile.
-  const int32_t tiles = r.Count(14 * 4);
+  m_showColour = r.Flag();
+  const std::string code = r.Text();
   if (!r.ok) return false;
-  m_tiles.clear();
+  ReplaceText(&m_caption, caption);
+  ReplaceText(&m_creationCodeText, code);
+  for (RoomBackground* b : m_backgrounds)
+    if (b) LoadBackground(r, b);
+  m_viewsEnabled = r.Flag();
+  for (RoomView* v : m_views)
+    if (v) LoadView(r, v);
+
+  const int32_t tiles = r.Count(kTileBytes);
   m_tiles.reserve(static_cast<size_t>(tiles));
   for (int32_t i = 0; i < tiles && r.ok; ++i) {
-    RoomTile t;
-    LoadTile(r, t);
-    const int32_t index = AddTile(t);
-    m_tiles[static_cast<size_t>(index)].id = t.id;
+    const RoomTile t = LoadTile(r);
+    if (!r.ok) break;
+    // The tile keeps its saved id; the id counter ends where it was.
+    const int32_t at = AddTile(t);
+    m_tiles[static_cast<size_t>(at)].id = t.id;
     --g_LastTileId;
   }
-  const int32_t layers = r.Count(4);
+
+  const int32_t layers = r.Count(kLayerBytes);
   for (int32_t i = 0; i < layers && r.ok; ++i)
     if (!Layers_LoadLayerState(this, buffer)) r.ok = false;
-  for (int list = 0; list < 2 && r.ok; ++list) {
-    const int32_t count = r.Count(4);
+
+  for (int pass = 0; pass < 2 && r.ok; ++pass) {
+    const int32_t count = r.Count(kInstanceBytes);
     for (int32_t i = 0; i < count && r.ok; ++i) {
       auto* inst = new CInstance(0, 0, 0, -1, false);
-      if (!inst->Deserialise(buffer, enter && list == 0)) {
-        inst->m_pNext = inst->m_pPrev = nullptr;
-        Room_FreeInstance(inst);
+      if (!inst->Deserialise(buffer, registerInstances)) {
+        delete inst;
         r.ok = false;
         break;
       }
-      if (list == 0) {
+      GCObjectContainer_Add(inst);
+      if (pass == 0) {
         InstanceList_InsertSorted(&m_Active, inst);
-        if (enter) {
-          Instance_Register(inst);
-          Layer_AddInstance(this, inst);
-        }
       } else {
         inst->m_instFlags |= INSTANCE_FLAG_IN_INACTIVE_LIST;
         InstanceList_Append(&m_Deactive, inst);
         inst->m_pNext = nullptr;
+      }
+      if (registerInstances) {
+        Instance_Register(inst);
+        Layer_AddInstance(this, inst);
       }
     }
   }

@@ -257,6 +257,11 @@ TEST_F(CameraTest, SavedGamesRestoreEveryCameraAtItsId) {
   cut.words.resize(cut.words.size() / 2);
   cut.pos = 0;
   EXPECT_FALSE(g_CameraManager.LoadState(&cut));
+  // A slot count that the bytes left cannot hold is refused at once.
+  WordBuffer huge = buffer;
+  huge.pos = 0;
+  huge.words[0] = 0x7FFFFFFF;
+  EXPECT_FALSE(g_CameraManager.LoadState(&huge));
 }
 
 TEST_F(CameraTest, AMethodScriptGetsACollectorProxyThatLeavesWithTheCamera) {

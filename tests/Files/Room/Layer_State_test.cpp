@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Instance/Instance.h"
 #include "Files/Code/RefString.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
@@ -181,6 +183,87 @@ TEST_F(LayerStateTest, CutAndOversizedBlocksFailCleanly) {
   const int32_t count = m_room->m_layers.count;
   EXPECT_FALSE(Layers_LoadLayerState(m_room, &head));
   EXPECT_EQ(m_room->m_layers.count, count);
+}
+
+// A whole room's block: settings, views (their rectangles whole), tiles
+// with their ids, layers and instances; a room with physics is refused and a
+// cut block or an impossible count reads no further.
+TEST_F(LayerStateTest, ARoomComesBackFromItsBlock) {
+  AddObject(0, "thing");
+  CRoom saved;
+  saved.m_width = 800;
+  saved.m_colour = 0x102030;
+  saved.m_viewsEnabled = true;
+  saved.m_views[2]->visible = true;
+  saved.m_views[2]->viewX = 10.75f;
+  saved.m_views[2]->viewY = -3.5f;
+  saved.m_views[2]->cameraId = 4;
+  saved.m_backgrounds[1]->index = 7;
+  saved.m_backgrounds[1]->alpha = 0.25f;
+  for (int i = 0; i < 3; ++i) {
+    RoomTile t;
+    t.depth = static_cast<float>(100 * i);
+    saved.AddTile(t);
+  }
+  const int32_t lastTileId = g_LastTileId;
+  const int32_t tileIds[3] = {saved.m_tiles[0].id, saved.m_tiles[1].id, saved.m_tiles[2].id};
+  saved.AddLayer(3, 50, "Ground");
+  CInstance* a = m_room->CreateInstance(5, 6, 0);
+  TypedBuffer buffer;
+  ASSERT_TRUE(m_room->SaveState(&buffer));  // the fixture room holds the instance
+  const size_t roomEntries = buffer.entries.size();
+  ASSERT_TRUE(saved.SaveState(&buffer));
+
+  CRoom first;
+  ASSERT_TRUE(first.LoadState(&buffer, false));
+  EXPECT_EQ(first.m_Active.count, m_room->m_Active.count);
+  ASSERT_NE(first.m_Active.first, nullptr);
+  EXPECT_EQ(first.m_Active.first->m_id, a->m_id);
+  EXPECT_EQ(first.m_Active.first->m_x, 5.0f);
+  EXPECT_NE(Instance_Find(a->m_id), first.m_Active.first);  // not registered
+  EXPECT_EQ(buffer.pos, roomEntries);
+
+  CRoom back;
+  ASSERT_TRUE(back.LoadState(&buffer, false));
+  EXPECT_EQ(buffer.pos, buffer.entries.size());
+  EXPECT_EQ(back.m_width, 800);
+  EXPECT_EQ(back.m_colour, 0x102030);
+  EXPECT_TRUE(back.m_viewsEnabled);
+  EXPECT_EQ(back.m_views[2]->viewX, 10.0f);
+  EXPECT_EQ(back.m_views[2]->viewY, -3.0f);
+  EXPECT_EQ(back.m_views[2]->cameraId, 4);
+  EXPECT_EQ(back.m_backgrounds[1]->index, 7);
+  EXPECT_EQ(back.m_backgrounds[1]->alpha, 0.25f);
+  ASSERT_EQ(back.TileCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(back.m_tiles[static_cast<size_t>(i)].id, tileIds[i]);
+  EXPECT_EQ(g_LastTileId, lastTileId);
+  ASSERT_NE(Layer_FindById(&back, 3), nullptr);
+  EXPECT_EQ(Layer_FindById(&back, 3)->m_depth, 50);
+
+  saved.m_physicsWorld = true;
+  TypedBuffer refused;
+  EXPECT_THROW(saved.SaveState(&refused), QBTSLException);
+  EXPECT_TRUE(refused.entries.empty());
+  saved.m_physicsWorld = false;
+
+  // Cut after the tile count, and a tile count no buffer could hold.
+  TypedBuffer whole;
+  ASSERT_TRUE(saved.SaveState(&whole));
+  const size_t tileCountAt = 8 + 8 * 13 + 1 + 8 * 17;
+  ASSERT_EQ(whole.entries[tileCountAt].first, BUFFER_S32);
+  for (const double count : {3.0, 1e9, -1.0}) {
+    TypedBuffer cut;
+    for (size_t i = 0; i <= tileCountAt + (count == 3.0 ? 20 : 0); ++i) {
+      RValue copy = whole.entries[i].second;
+      if (i == tileCountAt) copy = RValue_MakeReal(count);
+      cut.Write(whole.entries[i].first, &copy);
+    }
+    CRoom partial;
+    const int32_t before = g_LastTileId;
+    EXPECT_FALSE(partial.LoadState(&cut, false)) << count;
+    EXPECT_LE(partial.TileCount(), 1) << count;
+    EXPECT_EQ(g_LastTileId, before);
+  }
 }
 
 }  // namespace

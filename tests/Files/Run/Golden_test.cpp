@@ -60,8 +60,6 @@ void ControllerCreate(CInstance*, CInstance*) {
   }
 }
 
-// Each frame: the frame is cleared at the start.
-void ControllerBeginStep(CInstance*, CInstance*) { GR_Clear(0xFF202020u, 1.0f, 0, 3); }
 
 // A ball bounces off the room's edges and now and then turns at random.
 void BallStep(CInstance* self, CInstance*) {
@@ -72,9 +70,9 @@ void BallStep(CInstance* self, CInstance*) {
   if (Random_Int(40) == 0) self->SetDirection(static_cast<float>(Random_Real(360.0)));
 }
 
-// The controller draws every ball as a square of its own colour, at whole
-// pixels so that the picture is exact on any rasteriser.
-void ControllerEndStep(CInstance*, CInstance*) {
+// The controller's draw event draws every ball as a square of its own colour,
+// at whole pixels so that the picture is exact on any rasteriser.
+void ControllerDraw(CInstance*, CInstance*) {
   for (CInstance* i = g_RunRoom->m_Active.first; i; i = i->m_pNext) {
     if (!IsBall(i)) continue;
     const float x0 = static_cast<float>(static_cast<int>(i->m_x)), y0 = static_cast<float>(static_cast<int>(i->m_y));
@@ -108,9 +106,8 @@ class GoldenRun : public RunLoopGame {
   void Run(int32_t seed) {
     s_seed = seed;
     rungame::Game game;
-    game.objects.push_back(FixtureObject("controller", {"create", "beginstep", "endstep"}, ControllerCreate));
-    game.objects[0].events[1].codeId = rungame::Code("controller.beginstep", ControllerBeginStep);
-    game.objects[0].events[2].codeId = rungame::Code("controller.endstep", ControllerEndStep);
+    game.objects.push_back(FixtureObject("controller", {"create", "draw"}, ControllerCreate));
+    game.objects[0].events[1].codeId = rungame::Code("controller.draw", ControllerDraw);
     game.objects.push_back(FixtureObject("ball", {"step"}));
     game.objects[1].events[0].codeId = rungame::Code("ball.step", BallStep);
     datafile::RoomDef room;
@@ -118,6 +115,7 @@ class GoldenRun : public RunLoopGame {
     room.width = kRoomW;
     room.height = kRoomH;
     room.speed = 1000;  // no waiting between frames
+    room.colour = 0x202020;  // the room clears its view with this
     datafile::RoomInstanceDef controller;
     controller.objectIndex = 0;
     controller.id = 100001;

@@ -71,6 +71,8 @@ datafile::ObjectDef FixtureObject(const std::string& name, const std::vector<std
       {"precreate", {14, 0}}, {"create", {0, 0}},     {"destroy", {1, 0}},    {"gamestart", {7, 2}},
       {"gameend", {7, 3}},    {"roomstart", {7, 4}},  {"roomend", {7, 5}},    {"beginstep", {3, 1}},
       {"step", {3, 0}},       {"endstep", {3, 2}},    {"alarm0", {2, 0}},     {"animend", {7, 7}},
+      {"draw", {8, 0}},       {"drawbegin", {8, 72}}, {"drawend", {8, 73}},   {"predraw", {8, 76}},
+      {"postdraw", {8, 77}},  {"drawgui", {8, 64}},
   };
   datafile::ObjectDef o;
   o.name = name;

@@ -38,6 +38,7 @@ class RunLoopGame : public ::testing::Test {
 
 // An object of the fixture game whose listed events record "<name>.<event>".
 // Events: "precreate", "create", "destroy", "gamestart", "gameend", "roomstart",
-// "roomend", "beginstep", "step", "endstep", "alarm0", "animend".
+// "roomend", "beginstep", "step", "endstep", "alarm0", "animend",
+// "draw", "drawbegin", "drawend", "predraw", "postdraw", "drawgui".
 datafile::ObjectDef FixtureObject(const std::string& name, const std::vector<std::string>& events,
                                   rungame::Body createBody = nullptr);
