@@ -10,6 +10,12 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/RValue.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Linux/Window/NullWindow.h"
+#include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 
 namespace fuzz {
@@ -24,6 +30,41 @@ inline void SilenceConsoles() {
   static QuietConsole s_quiet;
   g_LoaderConsole = g_ReleaseConsole = g_DebugConsole = &s_quiet;
 }
+
+// The null window (and so the null graphics device): a fuzz run opens no
+// display and no OpenGL context.
+inline void UseNullDevices() {
+  if (PlatformWindow_Backend() != NullWindow_Backend()) PlatformWindow_SetBackend(NullWindow_Backend());
+}
+
+inline void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Builds a run-time room from every loaded room, as entering it does, runs
+// its layer steps and clears it again.
+inline void BuildEveryRoom() {
+  for (int32_t i = 0; i < Room_Count(); i++) {
+    CRoom* tmpl = Room_Data(i);
+    if (!tmpl) continue;
+    Room_Name(i);
+    CRoom run;
+    CRoom* previous = g_RunRoom;
+    g_RunRoom = &run;
+    run.Assign(tmpl, false, true);
+    run.SortTiles();
+    run.ScrollBackgrounds();
+    Layers_RoomStart(&run);
+    Layers_UpdateAnimatedElements(&run, 30);
+    Layer_CleanUpElements(&run);
+    g_RunRoom = previous;
+  }
+  if (Room_Count() > 0) Room_Duplicate(0);
+}
+
+// Frees what a load made, as the engine's shutdown does, so that the next
+// input starts from nothing (and leaves no memory for a leak scan).
+inline void FreeGame() { Engine_Shutdown(); }
 
 // Where a chunk handler is run: an offset into the file and a length.
 struct ChunkSpan {
@@ -47,6 +88,19 @@ inline ChunkSpan FindChunkOrWhole(const std::vector<uint8_t>& file, size_t fileS
     at += 8 + len;
   }
   return span;
+}
+
+// True when the walk of FindChunkOrWhole meets a chunk with this tag that
+// lies inside the file.
+inline bool HasChunk(const std::vector<uint8_t>& file, size_t fileSize, const char* tag) {
+  for (size_t at = 8; at + 8 <= fileSize;) {
+    uint32_t len;
+    std::memcpy(&len, &file[at + 4], 4);
+    if (len > fileSize - at - 8) return false;
+    if (std::memcmp(&file[at], tag, 4) == 0) return true;
+    at += 8 + len;
+  }
+  return false;
 }
 
 // Stands in for the collector after a read: frees every array reachable from

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "tools/datafile/DataFileWriter.h"
+#include "tools/datafile/FuzzSeeds.h"
 #include "tools/datafile/Samples.h"
 
 using namespace datafile;
@@ -148,7 +149,7 @@ TEST(DataFileWriter, SeedCorpusMatchesTheSamples) {
       env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
   const bool update = std::getenv("TESSARO_UPDATE_CORPUS") != nullptr;
   const std::pair<const char*, std::vector<std::pair<std::string, std::vector<uint8_t>>>> corpora[] = {
-      {"fuzz_datafile", SampleFiles()},
+      {"fuzz_datafile", DataFileSeeds()},
       {"fuzz_scpt", ScriptChunkSamples()},
   };
   for (const auto& [target, samples] : corpora) {
