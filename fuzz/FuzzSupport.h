@@ -2,10 +2,17 @@
 // lookup of one chunk in a file made from the fuzzer's bytes.
 #pragma once
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Files/Code/Array.h"
@@ -29,6 +36,38 @@ struct QuietConsole final : tagIConsole {
 inline void SilenceConsoles() {
   static QuietConsole s_quiet;
   g_LoaderConsole = g_ReleaseConsole = g_DebugConsole = &s_quiet;
+}
+
+// A folder of this process's own under the temporary folder, removed at exit:
+// the scratch files of the targets and, through XDG_DATA_HOME, the save areas
+// of the games they start, never the user's.
+inline const std::string& PrivateFolder() {
+  static std::string folder;
+  if (folder.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessaro_fuzz_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    folder = pattern + "/";
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    });
+  }
+  return folder;
+}
+
+inline void UsePrivateDataFolder() {
+  const std::string data = PrivateFolder() + "data";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+}
+
+// Writes bytes to a file of the private folder; gives its path.
+inline std::string WriteScratchFile(const char* name, const std::vector<uint8_t>& bytes) {
+  const std::string path = PrivateFolder() + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
 }
 
 // The null window (and so the null graphics device): a fuzz run opens no

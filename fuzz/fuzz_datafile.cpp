@@ -26,10 +26,10 @@
 namespace {
 
 bool FindFunction(const char* name, int* id) {
-  static const char* kNames[] = {"draw_text", "show_message", "gml_Script_scr_a"};
-  for (int i = 0; i < 3; ++i)
+  static const char* kNames[] = {"draw_text", "show_message", "abs", "gml_Script_scr_a"};
+  for (int i = 0; i < 4; ++i)
     if (std::strcmp(name, kNames[i]) == 0) {
-      *id = i == 2 ? 100000 : i;
+      *id = i == 3 ? 100000 : i;
       return true;
     }
   return false;

@@ -356,5 +356,10 @@ void GameData_Free() {
   GameData_FreeDebugInfo();
   GameData_ReleaseFileBlock();
   g_GameData = GameDataState{};
+  // The header's names point into the block just released: the next pass
+  // (a restart, or the game a launcher runs) may read a file without them.
+  g_GameProjectName = nullptr;
+  g_GameDisplayName = nullptr;
+  g_ConfigName = "Default";
   g_CodeTableSource = {};
 }

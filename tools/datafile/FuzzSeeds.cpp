@@ -44,7 +44,7 @@ void AddCode(DataFileWriter& w, uint8_t version) {
     if (i == kCodeScript) w.Code().Add(kNames[i], {call, 0, 0x41020000u, 7});
     else w.Code().Add(kNames[i], {push, 0xA0000000u});
   }
-  w.Functions().Add("draw_text", {{kCodeScript, 0}});
+  w.Functions().Add("abs", {{kCodeScript, 0}});
   if (version >= 15) w.Functions().AddLocals("gml_Script_scr_a", {"i", "j"});
   auto& vars = w.Variables();
   vars.SetCounts(2, 1, 2);
@@ -213,6 +213,7 @@ std::vector<uint8_t> EveryChunkGame(uint8_t version, uint32_t major) {
   h.displayName = "Every chunk";
   h.roomOrder = {0, 2};
   h.gameSpeed = 30.0f;
+  h.lastInstanceId = 100100;  // new instances continue after the rooms' ids
   w.Header(h);
   AddCode(w, version);
   auto& scripts = w.AddChunk(std::make_unique<ScriptChunkWriter>());
@@ -237,6 +238,7 @@ std::vector<uint8_t> TwinInstanceIdsGame() {
   DataFileWriter w;
   HeaderInfo h;
   h.roomOrder = {0, 1};
+  h.lastInstanceId = 100100;
   w.Header(h);
   auto& objects = w.AddChunk(std::make_unique<ObjectChunkWriter>());
   // The second record's object is deeper, so its instance comes first in the

@@ -277,3 +277,23 @@ TEST_F(GameDataTest, ChunksTooShortForTheirCountAtTheEndOfTheFile) {
     }
   }
 }
+
+// The header's names point into the file block: once the shutdown frees the
+// block they are forgotten, so a next pass whose file has no header (the
+// restart loop runs several games in one process) reads no freed text.
+TEST_F(GameDataTest, TheHeadersNamesAreForgottenWithTheBlock) {
+  DataFileWriter w;
+  Basic(w);
+  ASSERT_TRUE(Load(w.Build()));
+  ASSERT_STREQ(g_GameDisplayName, "The Line");
+  ASSERT_STREQ(g_ConfigName, "Release");
+  GameData_Free();
+  file.assign(file.size(), 0xEE);  // the old block's bytes are gone
+  EXPECT_EQ(g_GameDisplayName, nullptr);
+  EXPECT_EQ(g_GameProjectName, nullptr);
+  EXPECT_STREQ(g_ConfigName, "Default");
+
+  std::vector<uint8_t> headerless = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+  EXPECT_TRUE(Load(headerless));
+  EXPECT_EQ(g_GameDisplayName, nullptr);
+}
