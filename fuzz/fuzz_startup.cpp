@@ -53,8 +53,8 @@ void Act(int slot, CInstance* self, CInstance* other) {
       if (s_budget > 40) Command_InstanceCreate(2, self->m_x + 8, self->m_y);  // a child runs this again
       break;
     case 1:  // past the last room the game would end with an error
-      if (Room_Next(g_RoomIndex) >= 0) Command_RoomGotoNext();
-      else if (Room_Previous(g_RoomIndex) >= 0) Command_RoomGotoPrevious();
+      if (Room_Exists(Room_Next(g_RoomIndex))) Command_RoomGotoNext();
+      else if (Room_Exists(Room_Previous(g_RoomIndex))) Command_RoomGotoPrevious();
       break;
     case 2: Command_InstanceDestroy(other ? other : self); break;
     case 3: Command_InstanceChange(self, s_budget % 3, true); break;
@@ -141,10 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Startup_Sequence();
       for (int frame = 0; frame < 6 && g_Running == 1; ++frame) {
         Run_MainLoopIteration();
-        if (frame == 2 && Room_Next(g_RoomIndex) >= 0) Command_RoomGotoNext();
+        if (frame == 2 && Room_Exists(Room_Next(g_RoomIndex))) Command_RoomGotoNext();
       }
     }
   } catch (const ProcessExit&) {
+  } catch (const QBTSLException&) {
   }
   try {
     g_Running = 0;
