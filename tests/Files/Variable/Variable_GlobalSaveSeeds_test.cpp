@@ -28,6 +28,7 @@ std::vector<uint8_t> SavedGlobals(int count, bool flags, void (*fill)()) {
   Variable_Global_Save(&out);
   GC_FreeObject(g_GlobalObject, false);
   g_GlobalObject = nullptr;
+  GC_CollectAll();
   Variable_Global_FreeFlags();
   Code_Variable_Free();
   std::vector<uint8_t> bytes = out.Bytes();
@@ -87,9 +88,9 @@ TEST(GlobalSaveSeeds, SeedCorpus) {
     } catch (const QBTSLException&) {
     }
     EXPECT_EQ(loaded, name != "count_differs");
-    for (int i = 0; i < count; ++i) RValue_Free(g_GlobalObject->GetSlot(i));
     GC_FreeObject(g_GlobalObject, false);
     g_GlobalObject = nullptr;
+    GC_CollectAll();  // the arrays the load made
     Variable_Global_FreeFlags();
     Code_Variable_Free();
   }
