@@ -110,6 +110,18 @@ TEST_F(RoomRecordTest, PhysicsUpdateSpeedIsTheGameSpeedInLayerMode) {
   EXPECT_EQ(room->m_pPhysicsWorld->m_updateSpeed, 59);
 }
 
+// The header's game speed is any float of the file: truncated with the check,
+// a speed outside int gives the most negative int, never undefined behaviour.
+TEST_F(RoomRecordTest, AGameSpeedOutsideIntGivesTheMostNegativeUpdateSpeed) {
+  g_LayerMode = true;
+  FrameTimerStub_Set(60, -2.4e33);
+  RoomDef r = NamedRoom("rm");
+  r.physics = true;
+  CRoom* room = LoadOne(r, 17);
+  ASSERT_NE(room->m_pPhysicsWorld, nullptr);
+  EXPECT_EQ(room->m_pPhysicsWorld->m_updateSpeed, INT32_MIN);
+}
+
 TEST_F(RoomRecordTest, StretchedBackgroundsScaleToTheRoom) {
   BackgroundStub_Set(1, 200, 100);
   BackgroundStub_Set(2, 0, 50);
