@@ -351,20 +351,24 @@ class CHash {
     return nullptr;
   }
 
+  // Removes the oldest node of the key (the one Find answers).
   bool Delete(int32_t key) {
     Bucket& b = m_buckets[key & m_mask];
     for (Node* n = b.head; n; n = n->next) {
       if (n->key != key) continue;
-      if (n->prev)
-        n->prev->next = n->next;
-      else
-        b.head = n->next;
-      if (n->next)
-        n->next->prev = n->prev;
-      else
-        b.tail = n->prev;
-      MemoryManager_Free(n);
-      m_count--;
+      RemoveNode(b, n);
+      return true;
+    }
+    return false;
+  }
+
+  // Removes the node that holds this very value under the key, wherever it
+  // stands among nodes of the same key.
+  bool DeleteEntry(int32_t key, const T* value) {
+    Bucket& b = m_buckets[key & m_mask];
+    for (Node* n = b.head; n; n = n->next) {
+      if (n->key != key || n->value != value) continue;
+      RemoveNode(b, n);
       return true;
     }
     return false;
@@ -407,6 +411,19 @@ class CHash {
   };
 
  private:
+  void RemoveNode(Bucket& b, Node* n) {
+    if (n->prev)
+      n->prev->next = n->next;
+    else
+      b.head = n->next;
+    if (n->next)
+      n->next->prev = n->prev;
+    else
+      b.tail = n->prev;
+    MemoryManager_Free(n);
+    m_count--;
+  }
+
   static void ReleaseValue(T* v, int mode) {
     if (!v) return;
     if constexpr (std::is_void_v<T>) {

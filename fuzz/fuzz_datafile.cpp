@@ -1,4 +1,10 @@
-// Loads arbitrary bytes as a game data file, both passes, and frees it again.
+// Loads arbitrary bytes as a game data file, both passes, then walks what was
+// read (rooms built into a run-time room, objects, scripts, paths, timelines)
+// and frees everything as the shutdown does, so no input leaves memory behind
+// for the next. The container's length word is set to the input's length
+// first (unless bit 1 of the last byte is set), so that inputs which grow or
+// shrink still reach the chunks; the same bytes are also read as a debug
+// companion.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -6,18 +12,25 @@
 
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Object/Object.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Script/Script.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
 
 bool FindFunction(const char* name, int* id) {
-  static const char* kNames[] = {"draw_text", "show_message", "tsl_Script_scr_a"};
-  for (int i = 0; i < 3; ++i)
+  static const char* kNames[] = {"draw_text", "show_message", "abs", "tsl_Script_scr_a"};
+  for (int i = 0; i < 4; ++i)
     if (std::strcmp(name, kNames[i]) == 0) {
-      *id = i == 2 ? 100000 : i;
+      *id = i == 3 ? 100000 : i;
       return true;
     }
   return false;
@@ -35,6 +48,7 @@ void UseBuiltinVariables() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SilenceConsoles();
+  fuzz::UseNullDevices();
   g_pfnGameDataExit = [](int) {};
   g_pfnCodeFunctionFind = FindFunction;
   UseBuiltinVariables();
@@ -43,9 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_LayerMode = g_ScriptObjectLibrary = false;
 
   std::vector<uint8_t> block(data, data + size);
+  if (block.size() >= 8 && !(data[size - 1] & 2)) fuzz::PutU32(block, 4, static_cast<uint32_t>(block.size() - 8));
   uint8_t* p = block.empty() ? nullptr : block.data();
-  GameData_Prepass(p, block.size());
-  GameData_ProcessChunks(p, block.size());
+  const bool first = GameData_Prepass(p, block.size());
+  const bool loaded = GameData_ProcessChunks(p, block.size()) && first;
   for (uint32_t i = 0; i < 4; ++i) {
     int32_t id;
     GameData_GlobalInitId(i, &id);
@@ -54,10 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Code_Variable_Name("tsl_Script_scr_a", -7, 100001);
   Code_Variable_Name(nullptr, -1, 100000);
+  if (loaded) {
+    for (int32_t i = -1; i <= Script_GetCount(); ++i) Script_Find(Script_GetFullName(i));
+    for (int32_t i = 0; i < Path_Count(); ++i) Path_Find(Path_Name(i));
+    for (int32_t i = 0; i < TimeLine_Count(); ++i) TimeLine_Find(TimeLine_Name(i));
+    for (int32_t i = 0; i < ObjectRegistry_Count(); ++i) Object_FindByName(Object_Name(i));
+    fuzz::BuildEveryRoom();
+  }
   // The same bytes as a debug companion.
   GameData_ReadDebugInfo(data, size);
   for (int i = -1; i < 4; ++i) GameData_GetDebugInfo(i);
-  GameData_Free();
+
+  fuzz::FreeGame();
   Code_Variable_ResetForTests();
   return 0;
 }

@@ -1,7 +1,9 @@
 // Reads arbitrary bytes as a "ROOM" chunk: byte 0 picks the bytecode version
 // (and bit 7 layer mode), the rest is the file; the chunk is the file's first
 // "ROOM" chunk, or the whole file when it has none (offsets are file offsets).
-// Loaded rooms are then built into a run-time room.
+// The file's first "OBJT" chunk, when it has one, is loaded first, so that the
+// rooms' instances are made with their object types. Loaded rooms are then
+// built into a run-time room.
 #include <cstdint>
 #include <vector>
 
@@ -20,28 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data + 1, data + size);
   file.push_back(0);  // never an empty block
   const size_t fileSize = file.size() - 1;
-  const fuzz::ChunkSpan chunk = fuzz::FindChunkOrWhole(file, fileSize, "ROOM");
   ObjectRegistry_Init();
   InstanceTable_Init();
   Room_Init();
-  if (Room_Load(file.data() + chunk.at, chunk.length, file.data(), fileSize, version)) {
-    for (int32_t i = 0; i < Room_Count(); i++) {
-      CRoom* tmpl = Room_Data(i);
-      if (!tmpl) continue;
-      Room_Name(i);
-      CRoom run;
-      CRoom* previous = g_RunRoom;
-      g_RunRoom = &run;
-      run.Assign(tmpl, false, true);
-      run.SortTiles();
-      run.ScrollBackgrounds();
-      Layers_RoomStart(&run);
-      Layers_UpdateAnimatedElements(&run, 30);
-      Layer_CleanUpElements(&run);
-      g_RunRoom = previous;
-    }
-    Room_Duplicate(0);
+  if (fuzz::HasChunk(file, fileSize, "OBJT")) {
+    const fuzz::ChunkSpan objects = fuzz::FindChunkOrWhole(file, fileSize, "OBJT");
+    Object_Load(file.data() + objects.at, objects.length, file.data(), fileSize, version);
   }
+  const fuzz::ChunkSpan chunk = fuzz::FindChunkOrWhole(file, fileSize, "ROOM");
+  if (Room_Load(file.data() + chunk.at, chunk.length, file.data(), fileSize, version)) fuzz::BuildEveryRoom();
   Room_Clear();
   g_CameraManager.Clear();
   Code_Free();

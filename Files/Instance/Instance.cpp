@@ -384,8 +384,10 @@ void Instance_Register(CInstance* instance) { InstanceTable()->Insert(instance->
 
 void Instance_Unregister(CInstance* instance) {
   if (!s_idTable) return;
-  // Only the table's entry for this very instance goes.
-  if (s_idTable->Find(instance->m_id) == instance) s_idTable->Delete(instance->m_id);
+  // Only the table's entry for this very instance goes, also when another
+  // instance with the same id was registered before it (two room records may
+  // carry one id): a freed instance must never stay behind in the table.
+  s_idTable->DeleteEntry(instance->m_id, instance);
 }
 
 void Instance_DeleteAll() {

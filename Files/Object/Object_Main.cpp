@@ -167,6 +167,12 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* file, uin
   if (uint64_t(count) * 4 > length - 4) return LoadFail("OBJT count %u runs past the chunk", count);
   if (count >= static_cast<uint32_t>(OBJECT_INDEX_LIMIT)) return LoadFail("OBJT count %u too large", count);
 
+  // A later "OBJT" chunk replaces what an earlier one loaded: two objects of
+  // one index in the registry would shadow each other and share events.
+  if (s_registry && s_registry->Count() > 0) ObjectRegistry_Init();
+
+  // Every record is read before any object is registered, so a failure
+  // leaves nothing of this chunk in the registry.
   std::vector<CObject*> loaded;
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t offset = ReadU32(chunk + 4 + 4ull * i);
@@ -179,16 +185,13 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* file, uin
     if (!ok) {
       if (!s_loadError[0]) LoadFail("object %u: record outside the file", i);
       delete object;
-      for (CObject* o : loaded) {
-        Registry().Delete(o->m_index);
-        delete o;
-      }
+      for (CObject* o : loaded) delete o;
       return false;
     }
     object->SetName(name);
-    Registry().Insert(object->m_index, object);
     loaded.push_back(object);
   }
+  for (CObject* o : loaded) Registry().Insert(o->m_index, o);
   s_objectCount = static_cast<int32_t>(count);
   Object_LinkParents();
   ObjectRegistry_AddInternalObject();

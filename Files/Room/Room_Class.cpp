@@ -252,7 +252,8 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
     m_gravityY = Real_TruncInt32(Bytes_F32(e + 80));
     m_pixelsToMetres = Bytes_F32(e + 84);
     if (m_physicsWorld) {
-      const int32_t updateSpeed = g_LayerMode ? static_cast<int32_t>(FrameTimer_GetGameSpeed()) : m_speed;
+      // The header's game speed may be any float: truncated with the same check.
+      const int32_t updateSpeed = g_LayerMode ? Real_TruncInt32(FrameTimer_GetGameSpeed()) : m_speed;
       m_pPhysicsWorld = new CPhysicsWorld(m_pixelsToMetres, updateSpeed);
       m_pPhysicsWorld->SetGravity(static_cast<float>(m_gravityX), static_cast<float>(m_gravityY));
     }

@@ -9,10 +9,25 @@ FrameTimer g_FrameTimer;
 
 namespace {
 double s_gameSpeed = 30.0;  // the header's game speed
+
+// A target rate the timer can step by: one frame's time in whole microseconds
+// must fit the clock, and the rate must fit the loop's integer rate. The game
+// speed comes from the data file or a script, so it may be anything: not a
+// number means no target (the frame time is measured), and a positive rate is
+// kept between one frame per microsecond (the clock's step) and one frame in
+// a million seconds.
+constexpr double kHighestFps = 1000000.0;
+constexpr double kLowestFps = 0.000001;
+double Bounded(double fps) {
+  if (std::isnan(fps)) return 0.0;
+  if (fps > kHighestFps) return kHighestFps;
+  if (fps > 0.0 && fps < kLowestFps) return kLowestFps;
+  return fps;
 }
+}  // namespace
 
 void FrameTimer_SetFPS(double fps) {
-  g_FrameTimer.targetFps = fps;
+  g_FrameTimer.targetFps = Bounded(fps);
   FrameTimer_Reset();
 }
 
@@ -39,7 +54,7 @@ double FrameTimer_GetFPS() {
 }
 
 void FrameTimer_SetGameSpeed(double fps) {
-  s_gameSpeed = fps;
+  s_gameSpeed = Bounded(fps);
   FrameTimer_SetFPS(fps);
 }
 

@@ -271,6 +271,12 @@ void Room_Start(int32_t index, bool firstRoom) {
   if (firstRoom) IO_Clear();
 
   if (index < 0) return;
+  // The first room comes from the header's room order, which may name any
+  // number: a room that does not exist is not started (as with no room at all).
+  if (!Room_Exists(index)) {
+    g_ReleaseConsole->Output("Room %d does not exist: no room is started\n", index);
+    return;
+  }
   if (g_RunTimeRooms.size() < static_cast<size_t>(index) + 1) g_RunTimeRooms.resize(static_cast<size_t>(index) + 1, nullptr);
   g_RoomIndex = index;
   CRoom* kept = g_RunTimeRooms[static_cast<size_t>(index)];

@@ -178,8 +178,9 @@ bool IdAt(uint32_t listOffset, uint32_t count, uint32_t i, int32_t* id) {
 }
 
 bool KeepIdList(const char* what, uint8_t* chunk, uint32_t length, uint32_t* count, uint32_t* listOffset) {
+  if (length < 4) return GameData_Fail("the %s list is too short for its count", what);
   const uint32_t n = Bytes_U32(chunk);
-  if (length < 4 || n > (length - 4) / 4) return GameData_Fail("the %s list holds fewer ids than it counts", what);
+  if (n > (length - 4) / 4) return GameData_Fail("the %s list holds fewer ids than it counts", what);
   *count = n;
   *listOffset = static_cast<uint32_t>(chunk + 4 - g_GameData.data);
   return true;
@@ -385,5 +386,10 @@ void GameData_Free() {
   GameData_FreeDebugInfo();
   GameData_ReleaseFileBlock();
   g_GameData = GameDataState{};
+  // The header's names point into the block just released: the next pass
+  // (a restart, or the game a launcher runs) may read a file without them.
+  g_GameProjectName = nullptr;
+  g_GameDisplayName = nullptr;
+  g_ConfigName = "Default";
   g_CodeTableSource = {};
 }

@@ -267,6 +267,22 @@ TEST(CHash, BucketsAscendingAndInsertionOrderWithinBucket) {
   EXPECT_EQ(h.Find(-3), nullptr);
 }
 
+TEST(CHash, DeleteEntryTakesOnlyThatValuesNode) {
+  CHash<Counted> h(4);
+  Counted a(5), b(5), c(1);
+  h.Insert(5, &a);
+  h.Insert(1, &c);
+  h.Insert(5, &b);
+  EXPECT_FALSE(h.DeleteEntry(5, &c));  // the value is there, but under another key
+  EXPECT_TRUE(h.DeleteEntry(5, &b));   // the newer node of the key
+  EXPECT_EQ(h.Find(5), &a);
+  EXPECT_FALSE(h.DeleteEntry(5, &b));
+  EXPECT_TRUE(h.DeleteEntry(5, &a));
+  EXPECT_EQ(h.Find(5), nullptr);
+  EXPECT_EQ(h.Find(1), &c);
+  EXPECT_EQ(h.Count(), 1);
+}
+
 TEST(CHash, ClearModes) {
   {
     CHash<Counted> h(8);

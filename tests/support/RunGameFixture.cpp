@@ -80,6 +80,7 @@ std::vector<uint8_t> Build(const Game& game) {
   h.lastInstanceId = game.lastInstanceId;
   h.displayName = std::string("Fixture");
   for (size_t i = 0; i < game.rooms.size(); i++) h.roomOrder.push_back(static_cast<uint32_t>(i));
+  if (!game.roomOrder.empty()) h.roomOrder = game.roomOrder;
   w.Header(h);
   auto& objects = w.AddChunk(std::make_unique<datafile::ObjectChunkWriter>());
   for (const auto& o : game.objects) objects.Add(o);

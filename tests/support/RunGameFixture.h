@@ -35,6 +35,7 @@ struct Game {
   uint32_t major = 1;          // 2 or more: layer mode
   float gameSpeed = 60.0f;
   uint32_t lastInstanceId = 100100;
+  std::vector<uint32_t> roomOrder;  // empty: the room indices in order
 };
 std::vector<uint8_t> Build(const Game& game);
 

@@ -207,4 +207,34 @@ TEST_F(ObjectChunkTest, BadCountsAndOffsetsAreRefused) {
   }
 }
 
+// A second "OBJT" chunk replaces the objects of the first; when its load fails
+// part-way, none of its objects stays registered (the registry is freed once
+// at shutdown, so a deleted object left in it would be freed twice).
+TEST_F(ObjectChunkTest, ASecondChunkReplacesTheFirstAndAFailureLeavesNothing) {
+  ObjtFile first;
+  first.Build(Sample(), 17);
+  ObjectDef other;
+  other.name = "obj_other";
+  ObjtFile second;
+  second.Build({other}, 17);
+  ObjectRegistry_Init();
+  ASSERT_TRUE(first.Load(17));
+  ASSERT_TRUE(second.Load(17));
+  EXPECT_STREQ(Object_Name(0), "obj_other");
+  EXPECT_FALSE(Object_Exists(2));
+  EXPECT_EQ(ObjectRegistry_Count(), 2);
+  EXPECT_EQ(Object_FindByName("__QBInternalObject__1"), 1);
+
+  // The second chunk's object 0 loads, its object 2 has a name outside the file.
+  ObjtFile broken;
+  broken.Build(Sample(), 17);
+  broken.Patch(broken.U32(broken.chunkAt + 4 + 8), 0x7FFFFFF0u);
+  ObjectRegistry_Init();
+  ASSERT_TRUE(first.Load(17));
+  EXPECT_FALSE(broken.Load(17));
+  EXPECT_EQ(Object_Get(0), nullptr);
+  EXPECT_EQ(Object_Get(2), nullptr);
+  ObjectRegistry_Free();
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/RValue.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
@@ -112,6 +113,21 @@ TEST_F(RoomRecordTest, PhysicsUpdateSpeedIsTheGameSpeedInLayerMode) {
   CRoom* room = LoadOne(r, 17);
   ASSERT_NE(room->m_pPhysicsWorld, nullptr);
   EXPECT_EQ(room->m_pPhysicsWorld->m_updateSpeed, 59);
+}
+
+// The header's game speed is any float of the file: the frame timer bounds it,
+// and the room truncates what the timer holds with the check, so a huge
+// negative speed never reaches an undefined conversion.
+TEST_F(RoomRecordTest, AHugeGameSpeedGivesABoundedUpdateSpeed) {
+  g_LayerMode = true;
+  const double saved = FrameTimer_GetGameSpeed();
+  FrameTimer_SetGameSpeed(-2.4e33);
+  RoomDef r = NamedRoom("rm");
+  r.physics = true;
+  CRoom* room = LoadOne(r, 17);
+  ASSERT_NE(room->m_pPhysicsWorld, nullptr);
+  EXPECT_EQ(room->m_pPhysicsWorld->m_updateSpeed, Real_TruncInt32(FrameTimer_GetGameSpeed()));
+  FrameTimer_SetGameSpeed(saved);
 }
 
 TEST_F(RoomRecordTest, StretchedBackgroundsScaleToTheRoom) {

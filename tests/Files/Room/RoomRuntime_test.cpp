@@ -470,3 +470,29 @@ TEST(RoomAnimation, TileFramesNeverDivideByZero) {
 }
 
 }  // namespace
+
+// Two instance records of one room with the same id: both instances are made,
+// and whichever leaves first takes only its own entry out of the id table, so
+// no freed instance is ever found by id.
+TEST_F(RoomRuntimeTest, RecordsSharingAnIdLeaveNoFreedInstanceInTheIdTable) {
+  AddObject(0, "obj");
+  RoomDef r = NamedRoom("rm_twins");
+  datafile::RoomInstanceDef a;
+  a.id = 100007;
+  a.x = 1;
+  datafile::RoomInstanceDef b = a;
+  b.x = 2;
+  r.instances = {a, b};
+  CRoom* tmpl = LoadTemplate(r);
+  ASSERT_NE(tmpl, nullptr);
+  m_room->Assign(tmpl, false, true);
+  ASSERT_EQ(Ids(m_room->m_Active), (std::vector<int32_t>{100007, 100007}));
+  CInstance* first = m_room->m_Active.first;
+  CInstance* second = first->m_pNext;
+  EXPECT_EQ(Instance_Find(100007), first);
+
+  m_room->DeleteInstance(second, true);  // the later one leaves first
+  EXPECT_EQ(Instance_Find(100007), first);
+  m_room->DeleteInstance(first, true);
+  EXPECT_EQ(Instance_Find(100007), nullptr);
+}

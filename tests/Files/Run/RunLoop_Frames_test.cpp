@@ -405,3 +405,25 @@ TEST_F(RunLoopFrames, ACarriedInstanceFindsItsLayerByNameInTheNextRoom) {
 }
 
 }  // namespace
+
+// The header's room order may name any number: a first room that does not
+// exist starts no room (as an empty order does), rather than growing the
+// table of run-time rooms to that index; the frames then run without a room.
+TEST_F(RunLoopFrames, ARoomOrderNamingNoRoomStartsNoRoom) {
+  for (uint32_t first : {1u, 0x7FFFFFF0u}) {
+    SCOPED_TRACE(first);
+    rungame::Game game;
+    game.objects.push_back(FixtureObject("A", {"create"}));
+    game.rooms.push_back(Room("room0", {At(0, 100001)}));
+    game.roomOrder = {first, 0};
+    Start(game);
+    EXPECT_EQ(g_Running, 1);
+    EXPECT_EQ(g_RunRoom, nullptr);
+    EXPECT_LE(g_RunTimeRooms.size(), 1u);
+    EXPECT_NE(m_release.text.find("Room " + std::to_string(first) + " does not exist"), std::string::npos);
+    EXPECT_EQ(Frames(2), 2);
+    EXPECT_EQ(Joined(), "");
+    Finish();
+    rungame::g_Log.clear();
+  }
+}

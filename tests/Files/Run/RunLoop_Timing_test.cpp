@@ -2,6 +2,8 @@
 // presenting on vertical syncs instead of sleeping.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Files/Run/Run_Main.h"
 #include "Platform/Timing.h"
 
@@ -36,6 +38,30 @@ TEST_F(FrameTimerTest, WithATargetTheTimerAdvancesByExactlyOneFrame) {
   g_FrameTimer.paused = 1;
   FrameTimer_Update();
   EXPECT_EQ(g_FrameTimer.accumulated, 40000);  // paused deltas are not summed
+}
+
+// The game speed comes from the data file's header or a script: a rate whose
+// frame time does not fit the microsecond clock is bounded, and not a number
+// means no target, so that stepping the timer and taking the loop's integer
+// rate stay defined.
+TEST_F(FrameTimerTest, TargetRatesAreBoundedToWhatTheClockCanStep) {
+  const struct {
+    double set, target;
+  } cases[] = {
+      {std::nan(""), 0.0}, {1e300, 1000000.0}, {HUGE_VAL, 1000000.0}, {1e-300, 0.000001},
+      {0.5, 0.5},          {-4.0, -4.0},       {1000000.0, 1000000.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    FrameTimer_SetFPS(c.set);
+    EXPECT_EQ(g_FrameTimer.targetFps, c.target);
+    FrameTimer_Update();
+    FrameTimer_Update();
+    EXPECT_GE(g_FrameTimer.lastDelta, 0);
+    FrameTimer_SetGameSpeed(c.set);
+    EXPECT_EQ(FrameTimer_GetGameSpeed(), c.target);
+    EXPECT_EQ(g_FrameTimer.targetFps, c.target);
+  }
 }
 
 TEST_F(FrameTimerTest, WithoutATargetTheTimerMeasuresTheRealFrameTime) {

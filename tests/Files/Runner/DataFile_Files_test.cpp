@@ -15,6 +15,13 @@
 #include "Files/Runner/DebugInfo.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "tests/Files/Runner/DataFile_Support.h"
+#include "Files/Code/Code.h"
+#include "Files/Object/Object.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Script/Script.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "tools/datafile/FuzzSeeds.h"
 #include "tools/datafile/Samples.h"
 
 using namespace datafile;
@@ -62,6 +69,38 @@ TEST_F(GameDataTest, SamplesLoad) {
     SetUp();
     EXPECT_EQ(Load(bytes), name != "unknown_chunk") << release.text;
     EXPECT_TRUE(prepassOk);
+    TearDown();
+  }
+}
+
+// The fuzz seeds that hold every chunk load whole, and each reader gets its
+// chunk: a seed that missed a reader would leave it unfuzzed.
+TEST_F(GameDataTest, EveryChunkGamesReachEveryReader) {
+  const struct {
+    uint8_t version;
+    uint32_t major;
+  } kGames[] = {{17, 2}, {14, 2}, {14, 1}, {8, 1}, {5, 1}};
+  for (const auto& g : kGames) {
+    SCOPED_TRACE(int(g.version) * 10 + int(g.major));
+    SetUp();
+    ASSERT_TRUE(Load(EveryChunkGame(g.version, g.major))) << release.text;
+    for (const char* tag : {"GEN8", "CODE", "FUNC", "VARI", "SCPT", "GLOB", "GMEN", "PATH", "TMLN", "OBJT", "ROOM",
+                            "TPAG", "TGIN", "EMBI", "TXTR", "STRG", "STAT"})
+      EXPECT_NE(loader.text.find(std::string("Process Chunk: ") + tag + "   "), std::string::npos) << tag;
+    EXPECT_EQ(g_LayerMode, g.major > 1);
+    EXPECT_EQ(g_GameData.globalInitCount, 1u);
+    EXPECT_EQ(g_GameData.gameEndCount, 1u);
+    EXPECT_EQ(Script_GetCount(), 2);
+    EXPECT_EQ(Path_Count(), 2);
+    EXPECT_EQ(TimeLine_Count(), 1);
+    EXPECT_EQ(ObjectRegistry_Count(), 5);  // four slots and the internal object
+    EXPECT_STREQ(Object_Name(2), "obj_child");
+    ASSERT_EQ(Room_Count(), 3);
+    EXPECT_EQ(Room_Find("rm_second"), 2);
+    Room_Clear();
+    Script_Free();
+    ObjectRegistry_Free();
+    Code_Free();
     TearDown();
   }
 }

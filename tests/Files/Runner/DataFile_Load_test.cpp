@@ -315,3 +315,49 @@ TEST_F(GameDataTest, TheResourceObjectNamesEveryAssetAndTheLaterKindWins) {
     TearDown();
   }
 }
+
+// A chunk of one to three bytes at the very end of the file: its handler must
+// check the length before it reads the count (the file is held in a block of
+// exactly its size, so a read past it is seen by the sanitizers).
+TEST_F(GameDataTest, ChunksTooShortForTheirCountAtTheEndOfTheFile) {
+  const char* const tags[] = {"GLOB", "GMEN", "TPAG", "TXTR", "TGIN", "EMBI", "SCPT", "PATH",
+                              "TMLN", "OBJT", "ROOM", "CODE", "FUNC", "STRG", "VARI"};
+  for (const char* tag : tags) {
+    for (uint8_t length = 1; length <= 3; ++length) {
+      SCOPED_TRACE(std::string(tag) + " of " + std::to_string(length) + " bytes");
+      SetUp();
+      DataFileWriter w;
+      Basic(w);
+      w.PlaceStrings();
+      w.AddRawChunk(tag, std::vector<uint8_t>(length, 0xFF));
+      const std::vector<uint8_t> built = w.Build();
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(&built[built.size() - 8 - length]), 4), tag);
+      Load(std::vector<uint8_t>(built.begin(), built.end()));
+      if (std::string(tag) == "GLOB" || std::string(tag) == "GMEN") {
+        EXPECT_NE(release.text.find("Error loading game data: the "), std::string::npos) << release.text;
+        EXPECT_EQ(g_GameData.globalInitCount + g_GameData.gameEndCount, 0u);
+      }
+      TearDown();
+    }
+  }
+}
+
+// The header's names point into the file block: once the shutdown frees the
+// block they are forgotten, so a next pass whose file has no header (the
+// restart loop runs several games in one process) reads no freed text.
+TEST_F(GameDataTest, TheHeadersNamesAreForgottenWithTheBlock) {
+  DataFileWriter w;
+  Basic(w);
+  ASSERT_TRUE(Load(w.Build()));
+  ASSERT_STREQ(g_GameDisplayName, "The Line");
+  ASSERT_STREQ(g_ConfigName, "Release");
+  GameData_Free();
+  file.assign(file.size(), 0xEE);  // the old block's bytes are gone
+  EXPECT_EQ(g_GameDisplayName, nullptr);
+  EXPECT_EQ(g_GameProjectName, nullptr);
+  EXPECT_STREQ(g_ConfigName, "Default");
+
+  std::vector<uint8_t> headerless = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+  EXPECT_TRUE(Load(headerless));
+  EXPECT_EQ(g_GameDisplayName, nullptr);
+}

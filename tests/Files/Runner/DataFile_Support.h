@@ -35,7 +35,7 @@ struct CapturingConsole final : tagIConsole {
 inline std::map<std::string, int>& FixtureFunctions() {
   static std::map<std::string, int> f = {
       {"show_message", 5}, {"draw_text", 17}, {"mouse_check_button", 42}, {"tsl_Script_scr_a", 100000},
-      {"tsl_Script_scr_b", 100001}};
+      {"tsl_Script_scr_b", 100001}, {"abs", 3}};
   return f;
 }
 

@@ -6,6 +6,7 @@
 
 #include "support/SeedCorpus.h"
 #include "tools/datafile/DataFileWriter.h"
+#include "tools/datafile/FuzzSeeds.h"
 #include "tools/datafile/Samples.h"
 
 using namespace datafile;
@@ -139,6 +140,6 @@ TEST(DataFileWriter, NewCodeEntriesPointAtTheirBytecode) {
 // The fuzz targets' seed corpora written from the samples; set
 // TESSARO_UPDATE_CORPUS=1 to rewrite them.
 TEST(DataFileWriter, SeedCorpusMatchesTheSamples) {
-  CheckSeedCorpus("fuzz_datafile", SampleFiles(), 4096);
+  CheckSeedCorpus("fuzz_datafile", DataFileSeeds(), 4096);
   CheckSeedCorpus("fuzz_scpt", ScriptChunkSamples(), 4096);
 }

@@ -1,0 +1,358 @@
+#include "tools/datafile/FuzzSeeds.h"
+
+#include <cstring>
+#include <memory>
+
+#include "tools/datafile/DataFileWriter.h"
+#include "tools/datafile/ObjectChunk.h"
+#include "tools/datafile/PathChunk.h"
+#include "tools/datafile/RoomChunk.h"
+#include "tools/datafile/Samples.h"
+#include "tools/datafile/ScriptChunk.h"
+#include "tools/datafile/TextureChunks.h"
+#include "tools/datafile/TimelineChunk.h"
+
+namespace datafile {
+
+namespace {
+
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Code ids of the sample game's code entries.
+enum : int32_t {
+  kCodeCreate = 0,
+  kCodeStep,
+  kCodeCollision,
+  kCodeScript,
+  kCodeRoom,
+  kCodeInstance,
+  kCodeMoment,
+  kCodeGlobal,
+  kCodeCount
+};
+
+void AddCode(DataFileWriter& w, uint8_t version) {
+  static const char* const kNames[kCodeCount] = {
+      "tsl_Object_obj_parent_Create_0", "tsl_Object_obj_child_Step_0", "tsl_Object_obj_parent_Collision_1",
+      "tsl_Script_scr_a",               "tsl_Room_rm_first_Create",    "tsl_RoomCC_rm_first_0_Create",
+      "tsl_Timeline_tl_a_moment_0",     "tsl_GlobalScript_init"};
+  const uint32_t call = (version >= 15 ? 0xD9u : 0xDFu) << 24 | 2u << 16;
+  const uint32_t push = 0xC0u << 24 | 5u << 16;
+  for (int i = 0; i < kCodeCount; ++i) {
+    if (i == kCodeScript) w.Code().Add(kNames[i], {call, 0, 0x41020000u, 7});
+    else w.Code().Add(kNames[i], {push, 0xA0000000u});
+  }
+  w.Functions().Add("abs", {{kCodeScript, 0}});
+  if (version >= 15) w.Functions().AddLocals("tsl_Script_scr_a", {"i", "j"});
+  auto& vars = w.Variables();
+  vars.SetCounts(2, 1, 2);
+  vars.Add("money", -1, 0);
+  vars.Add("stage", -5, 1);
+  vars.Add("score", -1, -6);
+}
+
+void AddObjects(DataFileWriter& w) {
+  auto& objects = w.AddChunk(std::make_unique<ObjectChunkWriter>());
+  ObjectDef parent;
+  parent.name = "obj_parent";
+  parent.sprite = 0;
+  parent.solid = true;
+  parent.depth = -10;
+  parent.usesPhysics = true;
+  parent.points = {{0, 0}, {8, 0}, {8, 8}};
+  parent.events = {{0, 0, kCodeCreate}, {4, 2, kCodeCollision}, {7, 4, -1}};
+  objects.Add(parent);
+  ObjectDef other;
+  other.name = "obj_other";
+  other.persistent = true;
+  other.mask = 1;
+  objects.Add(other);
+  ObjectDef child;
+  child.name = "obj_child";
+  child.parent = 0;
+  child.visible = false;
+  child.events = {{3, 0, kCodeStep}, {2, 0, kCodeStep}};
+  objects.Add(child);
+  objects.AddEmpty();
+}
+
+RoomLayerDef Layer(const char* name, int32_t id, int32_t kind, int32_t depth) {
+  RoomLayerDef l;
+  l.name = name;
+  l.id = id;
+  l.kind = kind;
+  l.depth = depth;
+  return l;
+}
+
+void AddRooms(DataFileWriter& w, bool layerMode, bool sequences) {
+  auto& rooms = w.AddChunk(std::make_unique<RoomChunkWriter>());
+  RoomDef first;
+  first.name = "rm_first";
+  first.caption = "First";
+  first.creationCode = kCodeRoom;
+  first.physics = true;
+  first.gravityX = 0.5f;
+  first.gravityY = 9.8f;
+  RoomInstanceDef a;
+  a.x = 32;
+  a.y = 48;
+  a.objectIndex = 0;
+  a.id = 100001;
+  a.creationCode = kCodeInstance;
+  a.xscale = 2.0f;
+  a.colour = 0x80FF8040u;
+  RoomInstanceDef b;
+  b.objectIndex = 2;
+  b.id = 100002;
+  b.angle = 45.0f;
+  RoomInstanceDef persistent;
+  persistent.objectIndex = 1;
+  persistent.id = 100003;
+  first.instances = {a, b, persistent};
+  RoomViewDef view;
+  view.visible = true;
+  view.followObject = 0;
+  first.viewsEnabled = true;
+  first.views = {view};
+  if (layerMode) {
+    first.format = sequences ? 3 : 2;
+    RoomLayerDef instances = Layer("Instances", 1, 2, 0);
+    instances.instances = {100001, 100002, 100003};
+    RoomLayerDef background = Layer("Background", 2, 1, 100);
+    background.background.sprite = 0;
+    background.background.tiledX = true;
+    background.background.imageSpeed = 1.0f;
+    RoomLayerDef assets = Layer("Assets", 3, 3, 50);
+    RoomLayerTileDef tile;
+    tile.sprite = 0;
+    tile.id = 10000001;
+    assets.tiles = {tile};
+    RoomLayerSpriteDef sprite;
+    sprite.name = "graphic_1";
+    sprite.index = 0;
+    sprite.x = 4;
+    assets.sprites = {sprite};
+    RoomLayerSpriteDef sequence;
+    sequence.name = "graphic_2";
+    sequence.index = 0;
+    if (sequences) assets.sequences = {sequence};
+    RoomLayerDef tilemap = Layer("Tiles", 4, 4, 200);
+    tilemap.tileSet = 0;
+    tilemap.width = 2;
+    tilemap.height = 2;
+    tilemap.cells = {1, 0, 0x10000002u, 3};
+    first.layers = {instances, background, assets, tilemap};
+    if (sequences) first.sequences = {0};
+  } else {
+    RoomBackgroundDef bg;
+    bg.visible = true;
+    bg.index = 0;
+    bg.stretch = true;
+    first.backgrounds = {bg};
+    RoomTileDef tile;
+    tile.id = 10000001;
+    tile.depth = 1000;
+    first.tiles = {tile};
+  }
+  rooms.Add(first);
+  rooms.AddEmpty();
+  RoomDef second;
+  second.name = "rm_second";
+  second.persistent = true;
+  RoomInstanceDef c;
+  c.objectIndex = 2;
+  c.id = 100004;
+  c.preCreateCode = kCodeInstance;
+  second.instances = {c};
+  if (layerMode) {
+    second.format = 2;
+    RoomLayerDef instances = Layer("Instances", 7, 2, 0);
+    instances.instances = {100004};
+    second.layers = {instances};
+  }
+  rooms.Add(second);
+}
+
+void AddTextures(DataFileWriter& w, bool layerMode) {
+  auto& entries = w.AddChunk(std::make_unique<TexturePageEntriesWriter>());
+  entries.Add({0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0});
+  entries.Add({0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0});
+  auto& groups = w.AddChunk(std::make_unique<TextureGroupsWriter>());
+  groups.groups.push_back({"Default", {0}, {0}, {}, {}, {0}});
+  auto& embedded = w.AddChunk(std::make_unique<EmbeddedImagesWriter>());
+  embedded.images.push_back({"pt_shape_pixel", 1});
+  auto& pages = w.AddChunk(std::make_unique<TexturePagesWriter>());
+  std::vector<uint8_t> pixels(2 * 2 * 4, 0xFF);
+  pages.Add({1, layerMode ? 1u : 0u, RawImageBlock(2, 2, 0, pixels)});
+}
+
+}  // namespace
+
+void FrameChunk(std::vector<uint8_t>& file, const char* tag) {
+  for (size_t at = 8; at + 8 <= file.size();) {
+    uint32_t length = 0;
+    std::memcpy(&length, &file[at + 4], 4);
+    if (std::memcmp(&file[at], tag, 4) == 0) {
+      PutU32(file, 0, static_cast<uint32_t>(at + 8));
+      PutU32(file, 4, length);
+      return;
+    }
+    at += 8 + length;
+  }
+}
+
+std::vector<uint8_t> EveryChunkGame(uint8_t version, uint32_t major) {
+  const bool layerMode = major > 1 && version >= 8;
+  DataFileWriter w;
+  HeaderInfo h;
+  h.bytecodeVersion = version;
+  h.major = major;
+  h.displayName = "Every chunk";
+  h.roomOrder = {0, 2};
+  h.gameSpeed = 30.0f;
+  h.lastInstanceId = 100100;  // new instances continue after the rooms' ids
+  w.Header(h);
+  AddCode(w, version);
+  auto& scripts = w.AddChunk(std::make_unique<ScriptChunkWriter>());
+  scripts.Add("scr_a", kCodeScript);
+  scripts.AddEmpty();
+  w.Globals({kCodeGlobal});
+  w.GameEnd({kCodeCreate});
+  auto& paths = w.AddChunk(std::make_unique<PathChunkWriter>());
+  paths.Add({std::string("pth_loop"), 1, 1, 4, {{0, 0, 100}, {64, 0, 50}, {64, 64, 100}}});
+  paths.AddEmpty();
+  auto& timelines = w.AddChunk(std::make_unique<TimelineChunkWriter>());
+  timelines.Add({std::string("tl_a"), {{0, kCodeMoment}, {30, -1}}});
+  AddObjects(w);
+  AddRooms(w, layerMode, layerMode && version >= 14);
+  AddTextures(w, layerMode);
+  w.AddRawChunk("DAFL", {});
+  w.AddRawChunk("STAT", {0, 0, 0, 0});
+  return w.Build();
+}
+
+std::vector<uint8_t> TwinInstanceIdsGame() {
+  DataFileWriter w;
+  HeaderInfo h;
+  h.roomOrder = {0, 1};
+  h.lastInstanceId = 100100;
+  w.Header(h);
+  auto& objects = w.AddChunk(std::make_unique<ObjectChunkWriter>());
+  // The second record's object is deeper, so its instance comes first in the
+  // room's list and leaves the room before the first.
+  ObjectDef o;
+  o.name = "obj_twin";
+  objects.Add(o);
+  o.name = "obj_twin_front";
+  o.depth = -10;
+  objects.Add(o);
+  auto& rooms = w.AddChunk(std::make_unique<RoomChunkWriter>());
+  RoomDef r;
+  r.name = "rm_twins";
+  r.format = 2;
+  RoomInstanceDef a;
+  a.id = 100007;
+  RoomInstanceDef b = a;
+  b.x = 10;
+  b.objectIndex = 1;
+  r.instances = {a, b};
+  RoomLayerDef layer = Layer("Instances", 1, 2, 0);
+  layer.instances = {100007, 100007};
+  r.layers = {layer};
+  rooms.Add(r);
+  RoomDef next;
+  next.name = "rm_next";
+  rooms.Add(next);
+  return w.Build();
+}
+
+SeedList DataFileSeeds() {
+  SeedList out = SampleFiles();
+  out.emplace_back("every_chunk_v17_layers", EveryChunkGame(17, 2));
+  out.emplace_back("every_chunk_v14_legacy", EveryChunkGame(14, 1));
+  out.emplace_back("every_chunk_v8_legacy", EveryChunkGame(8, 1));
+  // A chunk of one byte at the end of the file, too short for its count.
+  for (const char* tag : {"GLOB", "GMEN", "TPAG"}) {
+    DataFileWriter w;
+    w.Header(HeaderInfo{});
+    w.PlaceStrings();
+    w.AddRawChunk(tag, {1});
+    out.emplace_back(std::string("short_") + tag + "_at_the_end", w.Build());
+  }
+  {
+    // A second "OBJT" chunk whose first record loads (the first chunk's) and
+    // whose second lies outside the file.
+    DataFileWriter w;
+    w.Header(HeaderInfo{});
+    AddObjects(w);
+    w.AddRawChunk("OBJT", std::vector<uint8_t>(12, 0));
+    std::vector<uint8_t> b = w.Build();
+    size_t first = 0, second = 0;
+    for (size_t at = 8; at + 8 <= b.size();) {
+      uint32_t length = 0;
+      std::memcpy(&length, &b[at + 4], 4);
+      if (std::memcmp(&b[at], "OBJT", 4) == 0) (first ? second : first) = at + 8;
+      at += 8 + length;
+    }
+    uint32_t record = 0;
+    std::memcpy(&record, &b[first + 4], 4);
+    PutU32(b, second, 2);
+    PutU32(b, second + 4, record);
+    PutU32(b, second + 8, 0xFFFFFFF0u);
+    out.emplace_back("second_objt_fails", std::move(b));
+  }
+  out.emplace_back("twin_instance_ids", TwinInstanceIdsGame());
+  return out;
+}
+
+SeedList RoomSeeds() {
+  SeedList out;
+  const struct {
+    const char* name;
+    uint8_t version;
+    uint32_t major;
+  } kGames[] = {{"game_v17_layers", 17, 2}, {"game_v14_layers", 14, 2}, {"game_v13_legacy", 13, 1}, {"game_v5", 5, 1}};
+  for (const auto& g : kGames) {
+    std::vector<uint8_t> bytes = EveryChunkGame(g.version, g.major);
+    bytes.insert(bytes.begin(), static_cast<uint8_t>(g.version | (g.major > 1 ? 0x80 : 0)));
+    out.emplace_back(g.name, std::move(bytes));
+  }
+  std::vector<uint8_t> twins = TwinInstanceIdsGame();
+  twins.insert(twins.begin(), static_cast<uint8_t>(17 | 0x80));
+  out.emplace_back("twin_instance_ids", std::move(twins));
+  return out;
+}
+
+SeedList ObjectSeeds() {
+  SeedList out;
+  for (uint8_t version : {uint8_t(17), uint8_t(8), uint8_t(5)}) {
+    std::vector<uint8_t> bytes = EveryChunkGame(version, 1);
+    bytes.insert(bytes.begin(), version);
+    out.emplace_back("game_v" + std::to_string(version), std::move(bytes));
+  }
+  return out;
+}
+
+SeedList PathTimelineSeeds() {
+  SeedList out;
+  for (const char* tag : {"PATH", "TMLN"}) {
+    std::vector<uint8_t> bytes = EveryChunkGame(17, 2);
+    FrameChunk(bytes, tag);
+    out.emplace_back(std::string("game_") + tag, std::move(bytes));
+  }
+  return out;
+}
+
+SeedList StartupSeeds() {
+  SeedList out;
+  out.emplace_back("twin_instance_ids", TwinInstanceIdsGame());
+  out.emplace_back("game_v17_layers", EveryChunkGame(17, 2));
+  out.emplace_back("game_v14_layers", EveryChunkGame(14, 2));
+  out.emplace_back("game_v13_legacy", EveryChunkGame(13, 1));
+  return out;
+}
+
+}  // namespace datafile

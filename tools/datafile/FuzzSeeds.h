@@ -1,0 +1,40 @@
+// The seed inputs of the loader fuzz targets, built with the writer: a whole
+// game holding every chunk the engine reads, and the per-target framings of
+// it (a leading version byte, a leading chunk offset and length).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace datafile {
+
+using SeedList = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+// A game file with every chunk that has a reader: header, strings, code,
+// functions, variables, scripts, the global-initialisation and game-end
+// lists, paths, timelines, objects (a parent, inherited and collision
+// events), rooms (legacy records, or layers of every kind and a sequence
+// list from version 14 in layer mode), the texture chunks, and chunks that
+// are read as nothing. `major` above 1 is layer mode.
+std::vector<uint8_t> EveryChunkGame(uint8_t version, uint32_t major);
+
+// fuzz_datafile: whole files (also the samples of Samples.h).
+SeedList DataFileSeeds();
+// fuzz_room and fuzz_objt: byte 0 the bytecode version (bit 7 layer mode for
+// the rooms), then a file.
+SeedList RoomSeeds();
+SeedList ObjectSeeds();
+// fuzz_path_timeline: the file with its first eight bytes replaced by the
+// offset and length of its "PATH" (or "TMLN") chunk.
+SeedList PathTimelineSeeds();
+// fuzz_startup and fuzz_game_file: whole files of games that run (rooms in
+// the room order, objects with events).
+SeedList StartupSeeds();
+
+// Replaces the first eight bytes of a file with the offset and length of its
+// first chunk with this tag (unchanged when there is none).
+void FrameChunk(std::vector<uint8_t>& file, const char* tag);
+
+}  // namespace datafile
