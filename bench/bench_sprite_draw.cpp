@@ -7,6 +7,8 @@
 // counter: ns per draw.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchDevice.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
@@ -19,23 +21,12 @@
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Linux/Window/WindowHandle.h"
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
-PlatformWindowHandle s_window;
-
 bool StartDevice() {
-  if (g_GR.device) return true;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  s_window.sdl = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  GR_Matrices_Init();
-  if (!s_window.sdl || !GR_D3D_Init(&s_window, kWidth, kHeight, 0) || g_GR.device->IsNull()) return false;
+  if (!BenchDevice_Start(kWidth, kHeight)) return false;
   GR_SetViewPort(0, 0, kWidth, kHeight);
   return true;
 }

@@ -4,6 +4,8 @@
 // also timed apart. Reported in milliseconds per page.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchDevice.h"
+
 #include <SDL2/SDL.h>
 
 #include <cmath>
@@ -16,24 +18,11 @@
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/ImageCodecs.h"
-#include "Linux/Window/WindowHandle.h"
 
 namespace {
 
 constexpr int kSide = 2048;
-PlatformWindowHandle s_window;
-
-bool StartDevice() {
-  if (g_GR.device) return true;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  s_window.sdl = SDL_CreateWindow("bench", 0, 0, 256, 256, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  GR_Matrices_Init();
-  return s_window.sdl && GR_D3D_Init(&s_window, 256, 256, 0) && !g_GR.device->IsNull();
-}
+bool StartDevice() { return BenchDevice_Start(256, 256); }
 
 // A page like a packed sprite sheet: soft shapes over transparency, with some
 // texture so that it does not compress to nothing.

@@ -9,6 +9,8 @@
 // frame (a page entry drawn as draw_sprite_ext draws it): ns per quad.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchDevice.h"
+
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
 
@@ -24,22 +26,11 @@
 #include "Files/Graphics_API/GR_TexturedQuads.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
-#include "Linux/Window/WindowHandle.h"
 
 namespace {
 
-PlatformWindowHandle s_window;
-
 bool StartDevice() {
-  if (g_GR.device) return true;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  s_window.sdl = SDL_CreateWindow("bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  GR_Matrices_Init();
-  if (!s_window.sdl || !GR_D3D_Init(&s_window, 1024, 768, 0) || g_GR.device->IsNull()) return false;
+  if (!BenchDevice_Start(1024, 768)) return false;
   GR_SetViewPort(0, 0, 1024, 768);
   GR_SetViewArea(0, 0, 1024, 768, 0);
   g_Pacing.timingMethodSleep = true;  // present with interval 0, no own wait
