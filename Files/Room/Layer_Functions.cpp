@@ -298,7 +298,10 @@ LAYER_BUILTIN(F_LayerDestroyInstances) {
   CLayer* layer = TargetLayer(args, &room);
   if (!room) return;
   if (!layer) return Warn("layer_destroy_instances() - can't find specified layer\n");
-  const int32_t layerId = layer->m_id;
+  // While the walk runs the layer counts as being deleted, so a destroy event
+  // cannot free it under the element being taken off.
+  const bool wasDeleting = layer->m_deleting;
+  layer->m_deleting = true;
   CLayerElementBase* e = layer->m_elementsHead;
   while (e) {
     if (e->m_kind != LAYER_ELEMENT_INSTANCE) {
@@ -310,9 +313,9 @@ LAYER_BUILTIN(F_LayerDestroyInstances) {
     Layer_RemoveElement(room, layer, e, true);
     // The destroy event may have changed the layer: go on from the element
     // before only while it is still there.
-    if (Layer_FindById(room, layerId) != layer) return;
     e = prev && StillOn(room, layer, prev, prevId) ? prev->m_next : layer->m_elementsHead;
   }
+  layer->m_deleting = wasDeleting;
 }
 
 // Activation by layer: activation from the tail, deactivation from the head,

@@ -431,6 +431,20 @@ TEST_F(LayerBuiltins, DestroyInstancesDestroysOnlyTheInstancesOfTheLayer) {
   EXPECT_EQ(ElementIds(a), std::vector<int32_t>{sprite});
 }
 
+TEST_F(LayerBuiltins, ADestroyEventCannotFreeTheLayerWhoseInstancesAreBeingDestroyed) {
+  AddObject(0, "obj");
+  On(0, EVENT_DESTROY, 0, "destroy", [&](CInstance*, CInstance*) { Call("layer_destroy", {N(1)}); });
+  Link();
+  CLayer* a = m_room->AddLayer(1, 0, "a");
+  m_room->CreateInstanceLayer(0, 0, a, 0);
+  m_room->CreateInstanceLayer(0, 0, a, 0);
+  Call("layer_destroy_instances", {N(1)});
+  EXPECT_EQ(Log(), "destroy destroy");
+  EXPECT_EQ(Layer_FindById(m_room, 1), a);
+  EXPECT_EQ(a->m_elementCount, 0);
+  EXPECT_FALSE(a->m_deleting);
+}
+
 TEST_F(LayerBuiltins, ScriptsAreStoredAndARunnableOneMakesTheSharedInstance) {
   m_room->AddLayer(1, 0, "a");
   Layer_DestroyScriptInstance();
