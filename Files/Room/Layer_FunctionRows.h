@@ -1,4 +1,4 @@
-// Shared pieces of the layer, tilemap and layer element built-ins: argument
+// Shared helpers of the layer, tilemap and layer element built-ins: argument
 // checks with their message forms, the target room, layer and element look-ups,
 // and routines made from a name and a field for the many plain getters and setters.
 #pragma once
