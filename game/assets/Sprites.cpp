@@ -42,8 +42,8 @@ void ButtonFace(Canvas& c, float x0, float y0, float x1, float y1, float radius,
 }
 
 Canvas LightButton() {
-  Canvas c(128, 68);
-  ButtonFace(c, 2, 2, 126, 63, 11, Hex(0xFFFDF6), CreamShade(), Ink());
+  Canvas c(128, 66);
+  ButtonFace(c, 2, 2, 126, 61, 11, Hex(0xFFFDF6), CreamShade(), Ink());
   return c;
 }
 
@@ -266,7 +266,7 @@ Canvas StarSticker() {
 
 std::vector<SpriteAsset> GameSprites(const AssetContext& ctx) {
   std::vector<SpriteAsset> s;
-  s.push_back(Make("spr_button", LightButton(), 64, 36));            // 0
+  s.push_back(Make("spr_button", LightButton(), 64, 35));            // 0
   s.push_back(Make("spr_upgrade", UpgradeCard(ctx), 64, 48));        // 1
   s.push_back(Make("spr_sticker_fall", TrendSticker(false), 32, 32));  // 2
   s.push_back(Make("spr_sticker_coffee", CoffeeSticker(false), 32, 32));  // 3

@@ -207,7 +207,7 @@ TEST_F(GameDataFile, SpritesFontsAndSoundsStandAtTheirIndices) {
   ASSERT_EQ(Sprite_Count(), 15);
   const struct {
     int index, width, height;
-  } kSized[] = {{0, 128, 68}, {1, 128, 96}, {14, 64, 34}, {10, 32, 32}};
+  } kSized[] = {{0, 128, 66}, {1, 128, 96}, {14, 64, 34}, {10, 32, 32}};
   for (const auto& s : kSized) {
     CSprite* sprite = Sprite_Data(s.index);
     ASSERT_NE(sprite, nullptr) << s.index;

@@ -132,6 +132,18 @@ void Canvas::Blend(int x, int y, int w, int h, const uint8_t* coverage, int pitc
     }
 }
 
+void Canvas::Draw(const Canvas& src, int originX, int originY, float x, float y, float scale, float alpha) {
+  const float left = x - originX * scale, top = y - originY * scale;
+  const int w = static_cast<int>(src.m_width * scale), h = static_cast<int>(src.m_height * scale);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      const int sx = std::min(src.m_width - 1, static_cast<int>((c + 0.5f) / scale));
+      const int sy = std::min(src.m_height - 1, static_cast<int>((r + 0.5f) / scale));
+      const Colour& p = src.m_pixels[size_t(sy) * src.m_width + sx];
+      Over(static_cast<int>(std::floor(left)) + c, static_cast<int>(std::floor(top)) + r, p, alpha);
+    }
+}
+
 std::vector<uint8_t> Canvas::Rgba() const {
   std::vector<uint8_t> out(m_pixels.size() * 4);
   for (size_t i = 0; i < m_pixels.size(); ++i) {

@@ -54,6 +54,10 @@ class Canvas {
   // Composites a coverage image (0..255, w x h) at (x, y) in one colour.
   void Blend(int x, int y, int w, int h, const uint8_t* coverage, int pitch, Colour c);
 
+  // Composites another canvas with its origin at (x, y), scaled by `scale`
+  // (nearest pixel, as the game draws without filtering) and faded by `alpha`.
+  void Draw(const Canvas& src, int originX, int originY, float x, float y, float scale = 1.0f, float alpha = 1.0f);
+
   // 8-bit RGBA, straight alpha, rows top to bottom.
   std::vector<uint8_t> Rgba() const;
   // Per pixel: whether it is drawn at least half opaque.

@@ -1,5 +1,7 @@
 // tessaro_gamedata: builds the game's data file from its asset sources.
 //   tessaro_gamedata OUT.win --fonts DIR [--oggenc PROGRAM] [--scratch DIR] [--page PAGE.png]
+//                    [--preview SHOT.png]
+// --page writes the texture page; --preview a picture of a moment of play.
 // An empty --oggenc stores every sound as WAV.
 #include <cstdio>
 #include <cstring>
@@ -9,9 +11,11 @@
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/gamedata/Assets.h"
 #include "tools/gamedata/Build.h"
+#include "tools/gamedata/Preview.h"
+#include "tools/gamedata/TexturePage.h"
 
 int main(int argc, char** argv) {
-  std::string out, fonts = "/usr/share/fonts/truetype/dejavu", page;
+  std::string out, fonts = "/usr/share/fonts/truetype/dejavu", page, preview;
   gamedata::BuildOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -20,6 +24,7 @@ int main(int argc, char** argv) {
     else if (a == "--oggenc" && more) options.oggenc = argv[++i];
     else if (a == "--scratch" && more) options.scratchFolder = argv[++i];
     else if (a == "--page" && more) page = argv[++i];
+    else if (a == "--preview" && more) preview = argv[++i];
     else if (out.empty() && a[0] != '-') out = a;
     else {
       std::fprintf(stderr, "tessaro_gamedata: unknown argument %s\n", a.c_str());
@@ -27,7 +32,7 @@ int main(int argc, char** argv) {
     }
   }
   if (out.empty()) {
-    std::fprintf(stderr, "usage: tessaro_gamedata OUT.win --fonts DIR [--oggenc PROGRAM] [--scratch DIR] [--page PAGE.png]\n");
+    std::fprintf(stderr, "usage: tessaro_gamedata OUT.win --fonts DIR [--oggenc PROGRAM] [--scratch DIR] [--page PAGE.png] [--preview SHOT.png]\n");
     return 2;
   }
   try {
@@ -44,6 +49,13 @@ int main(int argc, char** argv) {
     if (!page.empty() && !datafile::WriteFile(page, result.pagePng)) {
       std::fprintf(stderr, "tessaro_gamedata: cannot write %s\n", page.c_str());
       return 1;
+    }
+    if (!preview.empty()) {
+      const gamedata::Canvas shot = gamedata::ComposePreview(assets);
+      if (!datafile::WriteFile(preview, gamedata::EncodePng(shot.Width(), shot.Height(), shot.Rgba()))) {
+        std::fprintf(stderr, "tessaro_gamedata: cannot write %s\n", preview.c_str());
+        return 1;
+      }
     }
     // Written beside, then moved over: a failed build never leaves half a file.
     const std::string temp = out + ".part";
