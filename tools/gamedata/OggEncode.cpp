@@ -23,7 +23,8 @@ std::optional<std::vector<uint8_t>> EncodeOgg(const std::string& oggenc, const s
       return std::nullopt;
     }
   }
-  std::vector<std::string> args = {oggenc, "-Q", "-q", "5", "-o", out, in};
+  // A fixed stream serial number: the same sources give the same file.
+  std::vector<std::string> args = {oggenc, "-Q", "-q", "5", "-s", "1", "-o", out, in};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
