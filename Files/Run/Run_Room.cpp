@@ -17,6 +17,7 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -414,6 +415,7 @@ void Engine_Shutdown() {
     TimeLine_Free();
     Sprite_Shutdown();
     Background_Shutdown();
+    Font_FreeAll();
     // The code table's entries (room and instance creation code) go while
     // the data block they may point into is still known.
     Code_Free();
