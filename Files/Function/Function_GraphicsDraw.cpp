@@ -525,6 +525,20 @@ CSprite* TextureSprite(CInstance* self, RValue* args, int32_t* image) {
   return sprite;
 }
 
+// The page entry of a frame (null for frames that draw from a slot).
+const TPageEntry* SpriteFrameEntry(const CSprite* s, int32_t frame) {
+  if (!s->HasFrameList()) return nullptr;
+  return reinterpret_cast<const TPageEntry*>(s->GetFrameTexture(frame));
+}
+
+// A frame's handle: its entry when the data file holds it, else the slot of
+// the image the sprite owns (run-time sprites keep entries of their own).
+intptr_t SpriteFrameHandle(const CSprite* s, int32_t frame) {
+  const intptr_t handle = s->GetFrameTexture(frame);
+  if (!s->HasFrameList() || handle == -1 || TexturePage_EntryFromHandle(handle)) return handle;
+  return reinterpret_cast<const TPageEntry*>(handle)->tp;
+}
+
 GFX_BUILTIN(F_sprite_get_texture) {
   int32_t image = 0;
   CSprite* s = TextureSprite(self, args, &image);
@@ -535,7 +549,7 @@ GFX_BUILTIN(F_sprite_get_texture) {
                             ? "sprite_get_texture: not supported for vector sprites"
                             : "sprite_get_texture: not supported for skeleton based sprites");
   }
-  Graphics_SetTextureHandle(result, s->GetFrameTexture(image));
+  Graphics_SetTextureHandle(result, SpriteFrameHandle(s, image));
 }
 
 GFX_BUILTIN(F_sprite_get_uvs) {
@@ -548,7 +562,7 @@ GFX_BUILTIN(F_sprite_get_uvs) {
   if (s->m_frameCount > 0) {
     int32_t frame = image % s->m_frameCount;
     if (frame < 0) frame += s->m_frameCount;
-    entry = TexturePage_EntryFromHandle(s->GetFrameTexture(frame));
+    entry = SpriteFrameEntry(s, frame);
   }
   Graphics_EntryUVs(entry, uvs);
   Graphics_ReturnDoubles(result, uvs, 8);
