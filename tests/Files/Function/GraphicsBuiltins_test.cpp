@@ -451,6 +451,25 @@ TEST_F(GraphicsSurfaces, TheApplicationSurfaceIsResizedAtTheNextFrame) {
   g_ApplicationSurface = SURFACE_NONE;
 }
 
+TEST_F(GraphicsSurfaces, CoordinatesOfAPageEntryAndEntriesTheFileDoesNotHold) {
+  BATCH_DEVICE_OR_SKIP();
+  std::vector<uint8_t> pixels(256 * 128 * 4, 0xFF);
+  const int slot = GR_Texture_CreateFromPixels(256, 128, pixels.data(), static_cast<uint32_t>(pixels.size()));
+  ASSERT_GE(slot, 0);
+  const TPageEntry entry{16, 32, 64, 32, 2, 3, 64, 32, 128, 64, static_cast<int16_t>(slot)};
+  double uvs[8];
+  Graphics_EntryUVs(&entry, uvs);
+  EXPECT_EQ(std::vector<double>(uvs, uvs + 8), (std::vector<double>{16.0 / 256, 32.0 / 128, 80.0 / 256, 64.0 / 128,
+                                                                    2, 3, 0.5, 0.5}));
+  Graphics_EntryUVs(nullptr, uvs);
+  EXPECT_EQ(std::vector<double>(uvs, uvs + 8), kWholeUVs);
+  // An entry the loaded file does not hold is not a texture handle.
+  EXPECT_EQ(Report("texture_get_uvs", {P(reinterpret_cast<intptr_t>(&entry))}), "Illegal texture supplied.");
+  EXPECT_EQ(Num(Call("texture_exists", {R(slot)})), 1);
+  EXPECT_EQ(Num(Call("texture_get_width", {R(slot)})), GR_Texture_GetTexWidth(slot));
+  GR_Texture_Free(slot);
+}
+
 // ---------------------------------------------------------------------------
 // Sprites on the null device.
 namespace {
@@ -603,4 +622,40 @@ TEST_F(GraphicsPixels, SavesStayInTheSaveAreaAndScreenPartsAreClipped) {
   Call("screen_save_part", {S_("none.png"), R(-50), R(0), R(40), R(10)});
   EXPECT_EQ(SavedSize("none.png").first, -1);
   PlatformWindow_Destroy();
+}
+
+TEST_F(GraphicsPixels, ScreenPixelsWithAndWithoutAlpha) {
+  BATCH_DEVICE_OR_SKIP();
+  GR_Clear(0xFFFFFFFFu, 1.0f, 0, 1);
+  EXPECT_EQ(Num(Call("draw_getpixel_ext", {R(1), R(1)})), 4294967295.0);
+  EXPECT_EQ(Num(Call("draw_getpixel", {R(1), R(1)})), 0xFFFFFF);
+  Call("draw_clear_alpha", {R(0x0000FF), R(0)});
+  EXPECT_EQ(Num(Call("draw_getpixel_ext", {R(2), R(2)})), 0x000000FF);
+  Call("draw_clear", {R(0x00FF00)});
+  EXPECT_EQ(Num(Call("draw_getpixel_ext", {R(2), R(2)})), 0xFF00FF00u);
+}
+
+// The window built-ins over the null window.
+TEST(GraphicsWindow, SizeCaptionCursorAndFullScreenRequests) {
+  Function_Free();
+  Function_Graphics_Register();
+  NullWindowScope scope;
+  ASSERT_TRUE(PlatformWindow_Create("null", -1, -1, 320, 200, 0));
+  EXPECT_EQ(Num(Call("window_get_width")), 320);
+  EXPECT_EQ(Num(Call("window_get_height")), 200);
+  Call("window_set_caption", {S_("Tessaro")});
+  EXPECT_STREQ(Window_GetCaption(), "Tessaro");
+  Call("window_set_cursor", {R(-1)});  // cr_none
+  EXPECT_EQ(Num(Call("window_get_cursor")), -1);
+  const bool fullscreen = Window_GetFullscreen();
+  Call("window_set_fullscreen", {R(1)});
+  EXPECT_EQ(Num(Call("window_get_fullscreen")), 1);
+  Call("window_set_fullscreen", {R(0)});
+  EXPECT_EQ(Num(Call("window_get_fullscreen")), 0);
+  Window_SetFullscreen(fullscreen);
+  Call("window_set_colour", {R(static_cast<double>(0x80123456u))});
+  EXPECT_EQ(Num(Call("window_get_color")), 0x123456);
+  PlatformWindow_Destroy();
+  FreeStrings();
+  Function_Free();
 }
