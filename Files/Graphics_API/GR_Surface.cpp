@@ -23,6 +23,23 @@ int32_t g_ApplicationSurface = SURFACE_NONE;
 bool g_ApplicationSurfaceEnabled = true;
 
 namespace {
+int32_t s_appSizeRequestW = 0, s_appSizeRequestH = 0;  // 0: no request
+}  // namespace
+
+void Surface_RequestApplicationSize(int32_t width, int32_t height) {
+  s_appSizeRequestW = width;
+  s_appSizeRequestH = height;
+}
+
+bool Surface_TakeApplicationSizeRequest(int32_t* width, int32_t* height) {
+  if (s_appSizeRequestW <= 0 || s_appSizeRequestH <= 0) return false;
+  *width = s_appSizeRequestW;
+  *height = s_appSizeRequestH;
+  s_appSizeRequestW = s_appSizeRequestH = 0;
+  return true;
+}
+
+namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 

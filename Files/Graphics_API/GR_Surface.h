@@ -75,6 +75,10 @@ int32_t Surface_Count();
 // Makes the surface the application surface; its size becomes the stored
 // size (1 x 1 while it has no texture).
 void Surface_SetApplicationSurface(int32_t id);
+// A new size for the application surface (surface_resize), taken by the room
+// drawing at its next frame; false when none is waiting.
+void Surface_RequestApplicationSize(int32_t width, int32_t height);
+bool Surface_TakeApplicationSizeRequest(int32_t* width, int32_t* height);
 
 // ---------------------------------------------------------------------------
 // Drawing (nothing for a surface without a record; angles in degrees).

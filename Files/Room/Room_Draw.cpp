@@ -134,6 +134,12 @@ void PrepareAppSurface() {
       s_appW = WindowW();
       s_appH = WindowH();
     }
+    int32_t requestW = 0, requestH = 0;
+    if (Surface_TakeApplicationSizeRequest(&requestW, &requestH)) {
+      s_appW = requestW;
+      s_appH = requestH;
+      if (Surface_Exists(g_ApplicationSurface)) Surface_Resize(g_ApplicationSurface, requestW, requestH);
+    }
     if (g_ApplicationSurface < 0 || !Surface_Exists(g_ApplicationSurface)) {
       const int32_t id = Surface_Create(s_appW, s_appH, -1);
       if (id >= 0) Surface_SetApplicationSurface(id);
