@@ -122,7 +122,10 @@ int32_t TileSet() {
   return index;
 }
 
-void BM_Tilemap_Draw(benchmark::State& state) {
+// With `submit` the batch is drawn each time (the device's rasterising
+// included); without, the written vertices are discarded, so only the cost
+// of visiting the cells and writing their quads is timed.
+void TilemapCase(benchmark::State& state, bool submit) {
   if (!StartDevice()) {
     state.SkipWithError("no OpenGL device");
     return;
@@ -140,13 +143,23 @@ void BM_Tilemap_Draw(benchmark::State& state) {
   const VisibleArea area{0, 0, kWidth, kHeight};
   for (auto _ : state) {
     Tilemap_Draw(area, &layer, &map, 0, 0, 0);
-    GR_FlushBatch();
-    GR_EndFrameStats();
+    if (submit) {
+      GR_FlushBatch();
+      GR_EndFrameStats();
+    } else {
+      GR_ReturnVerts(g_GRBatch.count);
+    }
   }
   map.m_cells = nullptr;
+  TilesetTexCoords tc;
+  Tileset_GetTexCoords(Background_Data(map.m_tileSet), &tc);
+  state.counters["direct"] = tc.simple ? 1 : 0;
   state.SetItemsProcessed(state.iterations() * 41 * 31);
 }
+void BM_Tilemap_Draw(benchmark::State& state) { TilemapCase(state, true); }
+void BM_Tilemap_WriteOnly(benchmark::State& state) { TilemapCase(state, false); }
 BENCHMARK(BM_Tilemap_Draw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tilemap_WriteOnly)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_RoomFrame_Drawn)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomFrame_NoDraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
