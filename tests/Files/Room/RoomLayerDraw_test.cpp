@@ -22,6 +22,8 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_EventLists.h"
+#include "Files/Code/RValue.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Linux/Window/NullWindow.h"
@@ -269,6 +271,65 @@ TEST_F(RoomLayerDraw, ABackgroundWithoutASpriteFillsTheTargetWithItsColour) {
   Matrix after;
   GR_GetMatrix(GR_MATRIX_VIEW, &after);
   EXPECT_EQ(0, std::memcmp(&view, &after, sizeof view));
+}
+
+}  // namespace
+
+namespace {
+
+// The draw events of layer mode: one instance with the event is drawn alone
+// on its layer (the shortcut) and only when it can be; otherwise every layer
+// is walked from the deepest.
+TEST_F(RoomLayerDraw, DrawEventsVisitOnlyInstancesThatCanBeDrawn) {
+  AddObject(1, "other");
+  Link();
+  On(0, EVENT_DRAW, 64, "gui0");
+  On(1, EVENT_DRAW, 64, "gui1");
+  Object_RebuildEventLists();
+  CLayer* near = m_room->AddLayer(5, -10, "near");
+  CLayer* far = m_room->AddLayer(6, 10, "far");
+  CInstance* a = m_room->CreateInstance(0, 0, 0);
+  a->m_instFlags |= INSTANCE_FLAG_VISIBLE;
+  Layer_RemoveInstance(m_room, a);
+  Layer_AddInstanceToLayer(m_room, near, a);
+
+  Room_DrawFrame();
+  EXPECT_EQ(Log(), "gui0");
+  ClearLog();
+  near->m_visible = false;
+  Room_DrawFrame();
+  EXPECT_EQ(Log(), "");
+  near->m_visible = true;
+  a->m_instFlags &= ~INSTANCE_FLAG_VISIBLE;
+  Room_DrawFrame();
+  EXPECT_EQ(Log(), "");
+  a->m_instFlags |= INSTANCE_FLAG_VISIBLE;
+
+  // Two objects with the event: the whole walk, the far layer first.
+  CInstance* b = m_room->CreateInstance(0, 0, 1);
+  b->m_instFlags |= INSTANCE_FLAG_VISIBLE;
+  Layer_RemoveInstance(m_room, b);
+  Layer_AddInstanceToLayer(m_room, far, b);
+  ClearLog();
+  Room_DrawFrame();
+  EXPECT_EQ(Log(), "gui1 gui0");
+}
+
+// A layer script value makes the drawing run it on the layer script
+// instance, which is made on first use; -1 and no value run nothing.
+TEST_F(RoomLayerDraw, LayerScriptsRunOnTheLayerScriptInstance) {
+  Layer_DestroyScriptInstance();
+  CLayer* layer = m_room->AddLayer(5, 0, "scripted");
+  RValue none = RValue_MakeReal(-1);
+  Layer_SetBeginScript(layer, &none);
+  Layers_Draw({0, 0, kSize, kSize});
+  EXPECT_EQ(g_LayerScriptInstance, nullptr);
+  RValue script = RValue_MakeReal(3);
+  Layer_SetEndScript(layer, &script);
+  Layers_Draw({0, 0, kSize, kSize});
+  ASSERT_NE(g_LayerScriptInstance, nullptr);
+  EXPECT_TRUE(g_LayerScriptInstance->m_instFlags & INSTANCE_FLAG_ON_LAYER);
+  Layer_DestroyScriptInstance();
 }
 
 }  // namespace
