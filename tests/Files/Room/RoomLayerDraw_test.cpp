@@ -26,6 +26,8 @@
 #include "Files/Code/RValue.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Graphics_API/GR_Display.h"
+#include "Files/Variable/Variable_Globals.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "support/InstanceFixture.h"
@@ -330,6 +332,35 @@ TEST_F(RoomLayerDraw, LayerScriptsRunOnTheLayerScriptInstance) {
   ASSERT_NE(g_LayerScriptInstance, nullptr);
   EXPECT_TRUE(g_LayerScriptInstance->m_instFlags & INSTANCE_FLAG_ON_LAYER);
   Layer_DestroyScriptInstance();
+}
+
+}  // namespace
+
+namespace {
+
+// The cursor sprite is drawn last, at the mouse in window pixels, even where
+// the room's view would cull it; a cursor sprite that does not exist draws
+// nothing.
+TEST_F(RoomLayerDraw, TheCursorSpriteIsDrawnLastAtTheMouse) {
+  m_room->m_width = m_room->m_height = kSize;
+  const int32_t sprite = Sprite4();
+  const int32_t kept = g_CursorSprite;
+  g_CursorSprite = sprite + 1;
+  Room_DrawFrame();
+  const size_t without = s_drawn.size();  // the application surface's copy
+  g_CursorSprite = sprite;
+  s_drawn.clear();
+  Room_DrawFrame();
+  ASSERT_EQ(s_drawn.size(), without + 1);
+  ASSERT_EQ(s_drawn.back().format, 24);
+  ASSERT_EQ(s_drawn.back().Count(), 6);
+  std::vector<GR_Vertex24> v;
+  for (int i = 0; i < 6; ++i) v.push_back(s_drawn.back().V24(i));
+  float left = v[0].x, right = v[0].x;
+  for (const GR_Vertex24& p : v) left = std::min(left, p.x), right = std::max(right, p.x);
+  EXPECT_EQ(left, static_cast<float>(Window_GetMouseX()));
+  EXPECT_EQ(right - left, 4.0f);
+  g_CursorSprite = kept;
 }
 
 }  // namespace
