@@ -521,9 +521,13 @@ void Room_DrawLegacyInstancesAndParticles(const VisibleArea& a) {
 void Room_DrawLegacyInstances() {
   CRoom* room = g_RunRoom;
   if (!room) return;
+  const bool depths = GR_Get3DMode();
   for (CInstance* i = room->m_Active.last; i;) {
     CInstance* prev = i->m_pPrev;
-    if (Drawable(i)) Room_DrawInstance(i);
+    if (Drawable(i)) {
+      if (depths) GR_SetDepth(std::min(i->m_depth, LEGACY_DEPTH_CAP));
+      Room_DrawInstance(i);
+    }
     i = prev;
   }
 }
