@@ -22,6 +22,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
@@ -239,6 +240,7 @@ void ApplyRooms(StagedRooms* staged, int32_t currentIndex) {
     Layer_AddInstance(g_RunRoom, inst);
   }
   CollisionTree_Rebuild(true);
+  Room_SetWindowSizeFromViews();
 }
 
 IBuffer* CopyOf(const uint8_t* data, int32_t size) {

@@ -19,3 +19,11 @@ void ParticleSystem_FreeAll();
 int32_t ParticleSystem_Count();
 int32_t ParticleType_Count();
 int32_t ParticleEmitter_Count();
+// Drawing from the rooms: a particle system that is a layer element; every
+// depth-drawn (automatic) system within 0.01 of a depth; the largest depth of
+// those systems and the largest strictly below a depth (-1000000000 when
+// there is none).
+void ParticleSystem_DrawElement(int32_t system);
+void ParticleSystem_DrawAtDepth(float depth);
+float ParticleSystem_MaxDepth();
+float ParticleSystem_NextDepthBelow(float depth);

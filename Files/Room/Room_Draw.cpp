@@ -4,22 +4,36 @@
 #include "Files/Room/Room_Draw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/QBObject.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_Surface.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/ViewPorts.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_EventLists.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Script/Script.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Variable/Variable_Globals.h"
 #include "Platform/EngineSettings.h"
 
 namespace {
@@ -29,20 +43,57 @@ int32_t s_viewCurrent = 0;
 bool s_appSurfaceInUse = false;
 bool s_appSurfaceWasInUse = false;
 int s_appW = 0, s_appH = 0;
+bool s_resizePending = false;
+int32_t s_resizeW = 0, s_resizeH = 0;
+bool s_depthForced = false;
+float s_forcedDepth = 0;
+
+// A 2D camera's view as the cache keeps it.
+struct CachedCamera {
+  int64_t stamp = -1;
+  float x = 0, y = 0, w = 0, h = 0, angle = 0;
+  Matrix proj, view, viewProj, invProj, invView, invViewProj;
+};
+CachedCamera s_cameraCache[CAMERA_CACHE_SIZE];
 
 int WindowW() { return GR_GetBackBufferWidth(); }
 int WindowH() { return GR_GetBackBufferHeight(); }
-
-void SetArea(int32_t x, int32_t y, int32_t w, int32_t h) {
-  s_area = {x, y, x + w, y + h};
-  GR_InvalidateCullRect();
-}
 
 bool Drawable(const CInstance* i) { return (i->m_instFlags & INSTANCE_FLAG_VISIBLE) != 0 && i->IsLive(); }
 bool HasEvent(const CInstance* i, int32_t type, int32_t subtype) {
   return i->m_pObject && i->m_pObject->HasEvent(type, subtype);
 }
-float LayerDepth(const CLayer* layer) { return static_cast<float>(layer->m_depth); }
+// The shortcut of the layer-mode event walk: when no object with the event
+// has a live first instance there is nothing to do, and when exactly one
+// object has the event and exactly one instance, only that instance's layer
+// is visited. False when the whole walk is needed.
+template <class Perform>
+bool SingleInstanceWalk(CRoom* room, int32_t type, int32_t subtype, Perform& perform) {
+  const int32_t n = EventList_Count(type, subtype);
+  const int32_t* objects = EventList_Objects(type, subtype);
+  bool anyLive = false;
+  for (int32_t k = 0; k < n && !anyLive; ++k) {
+    const CObject* o = Object_Get(objects[k]);
+    const ObjectInstanceNode* head = o ? o->m_instances.head : nullptr;
+    anyLive = head && head->instance && !(head->instance->m_instFlags & INSTANCE_FLAG_DELETED);
+  }
+  if (!anyLive) return true;
+  if (n != 1) return false;
+  const CObject* o = Object_Get(objects[0]);
+  if (!o || o->m_instances.count != 1) return false;
+  CInstance* i = o->m_instances.head->instance;
+  CLayer* layer = Layer_FindById(room, i->m_layerId);
+  if (!layer || !layer->m_visible) return true;
+  Layer_SetShader(layer->m_shader);
+  Layer_RunScript(layer->m_id, &layer->m_beginScript, type, subtype);
+  if (!(i->m_instFlags & INSTANCE_FLAG_DEACTIVATED) && Drawable(i) && HasEvent(i, type, subtype)) {
+    GR_SetDepth(Layer_VertexDepth(layer));
+    perform(i);
+  }
+  Layer_RunScript(layer->m_id, &layer->m_endScript, type, subtype);
+  Layer_ResetShader(layer->m_shader);
+  return true;
+}
 
 // Performs a draw-type event on the room's instances in drawing order; with
 // `clear` the target is cleared with the window colour just before the first
@@ -68,9 +119,12 @@ bool PerformDrawEvent(const VisibleArea& area, int32_t type, int32_t subtype, bo
     }
     return cleared;
   }
+  if (!g_LayerScriptInstance && SingleInstanceWalk(room, type, subtype, perform)) return cleared;
   for (CLayer* layer = room->m_layers.tail; layer; layer = layer->m_prev) {
     if (!layer->m_visible) continue;
-    GR_SetDepth(LayerDepth(layer));
+    Layer_SetShader(layer->m_shader);
+    Layer_RunScript(layer->m_id, &layer->m_beginScript, type, subtype);
+    GR_SetDepth(Layer_VertexDepth(layer));
     for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next) {
       if (e->m_kind != LAYER_ELEMENT_INSTANCE) break;
       CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance;
@@ -78,6 +132,8 @@ bool PerformDrawEvent(const VisibleArea& area, int32_t type, int32_t subtype, bo
       if (i->m_instFlags & INSTANCE_FLAG_DEACTIVATED) break;
       if (Drawable(i) && HasEvent(i, type, subtype)) perform(i);
     }
+    Layer_RunScript(layer->m_id, &layer->m_endScript, type, subtype);
+    Layer_ResetShader(layer->m_shader);
   }
   return cleared;
 }
@@ -108,13 +164,7 @@ void SetupView(float x, float y, float w, float h, float angle, CCamera* camera)
     GR_SetViewArea(x, y, w, h, angle);
     return;
   }
-  camera->SetViewX(x);
-  camera->SetViewY(y);
-  camera->SetViewWidth(w);
-  camera->SetViewHeight(h);
-  camera->SetViewAngle(angle);
-  camera->BuildOrthoView(x + w / 2, y + h / 2);
-  camera->Apply();
+  Room_SetupView(x, y, w, h, angle, camera);
 }
 
 void ViewForRect(float x, float y, float w, float h) {
@@ -142,7 +192,15 @@ void PrepareAppSurface() {
     }
     if (g_ApplicationSurface < 0 || !Surface_Exists(g_ApplicationSurface)) {
       const int32_t id = Surface_Create(s_appW, s_appH, -1);
-      if (id >= 0) Surface_SetApplicationSurface(id);
+      if (id >= 0) {
+        Surface_SetApplicationSurface(id);
+        g_GR.cachedWidth = s_appW;
+        g_GR.cachedHeight = s_appH;
+      }
+    }
+    if (s_resizePending) {
+      s_resizePending = false;
+      if (Surface_Exists(g_ApplicationSurface)) Surface_Resize(g_ApplicationSurface, s_resizeW, s_resizeH);
     }
     if (Surface_Exists(g_ApplicationSurface)) {
       s_appW = Surface_GetWidth(g_ApplicationSurface);
@@ -253,6 +311,11 @@ void DrawViews(CRoom* room) {
 void AppSurfaceToWindow(int32_t surface, int w, int h, bool keepAspect) {
   GR_FlushBatch();
   if (Surface_GetTexture(surface) < 0) return;
+  // Whatever the game left set must not change the copy: culling, depth
+  // test, lighting, fog, blending, alpha test and stencil off in the backend.
+  static constexpr int kReset[] = {GPURS_CULLMODE, GPURS_ZENABLE, GPURS_LIGHTING, GPURS_FOGENABLE,
+                                   GPURS_ALPHABLENDENABLE, GPURS_ALPHATESTENABLE, GPURS_STENCILENABLE};
+  for (int state : kReset) GR_D3D_SetRenderState(state, 0);
   float x = 0, y = 0, dw = static_cast<float>(w), dh = static_cast<float>(h);
   const float sw = static_cast<float>(Surface_GetWidth(surface)), sh = static_cast<float>(Surface_GetHeight(surface));
   if (keepAspect && sw > 0 && sh > 0) {
@@ -267,6 +330,27 @@ void AppSurfaceToWindow(int32_t surface, int w, int h, bool keepAspect) {
   }
   Surface_DrawStretched(surface, x, y, dw, dh, 0xFFFFFF, 1.0f);
   GR_FlushBatch();
+  // The game's own states come back with its next draw.
+  GPUState_Flush();
+}
+
+// The cursor sprite at the mouse, in window pixels, never culled.
+void DrawCursor(int ww, int wh) {
+  CSprite* sprite = Sprite_Data(g_CursorSprite);
+  if (!sprite) return;
+  Matrix view;
+  Matrix_BuildTranslation(&view, -static_cast<float>(ww) / 2, -static_cast<float>(wh) / 2, 16000.0f);
+  GR_SetMatrix(GR_MATRIX_VIEW, view);
+  int cull[4];
+  std::copy(std::begin(g_GRView.cullRect), std::end(g_GRView.cullRect), cull);
+  g_GRView.cullRect[0] = g_GRView.cullRect[1] = INT_MIN / 2;
+  g_GRView.cullRect[2] = g_GRView.cullRect[3] = INT_MAX / 2;
+  GR_InvalidateCullRect();
+  sprite->DrawExt(static_cast<float>(g_FrameCounter), static_cast<float>(Window_GetMouseX()),
+                  static_cast<float>(Window_GetMouseY()), 1, 1, 0, 0xFFFFFF, 1);
+  GR_FlushBatch();
+  std::copy(cull, cull + 4, g_GRView.cullRect);
+  GR_InvalidateCullRect();
 }
 
 }  // namespace
@@ -290,6 +374,174 @@ void Room_FollowView(RoomView* v, float px, float py, int32_t roomW, int32_t roo
 
 const VisibleArea& Room_GetVisibleArea() { return s_area; }
 int32_t Room_ViewCurrent() { return s_viewCurrent; }
+
+void Room_RequestAppSurfaceResize(int32_t width, int32_t height) {
+  s_resizePending = true;
+  s_resizeW = width;
+  s_resizeH = height;
+}
+
+void Layer_ForceDrawDepth(bool force, float depth) {
+  s_depthForced = force;
+  s_forcedDepth = depth;
+}
+bool Layer_IsDepthForced() { return s_depthForced; }
+float Layer_GetForcedDepth() { return s_forcedDepth; }
+float Layer_VertexDepth(const CLayer* layer) {
+  return s_depthForced ? s_forcedDepth : static_cast<float>(layer->m_depth);
+}
+
+void Layer_SetShader(int32_t shader) {
+  if (shader != -1) Shader_SetByIndex(shader);
+}
+
+void Layer_ResetShader(int32_t shader) {
+  if (shader == -1) return;
+  GR_FlushBatch();
+  Shader_SetRequested(nullptr);
+  if (Shader_Changed()) Shader_Apply();
+}
+
+void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype) {
+  if (!script) return;
+  RValue result;
+  RValue_Init(&result);
+  if (script->Kind() == VALUE_OBJECT) {
+    if (!script->pObj) return;
+    if (!g_ScriptObjectLibrary && !g_LayerScriptInstance) Layer_CreateScriptInstance();
+    JS_Call(g_ScriptObjectLibrary ? g_GlobalObject : g_LayerScriptInstance, &result, script, 0, nullptr);
+    RValue_Free(&result);
+    return;
+  }
+  const int32_t index = RValue_ToInt32(script);
+  if (index < 0) return;
+  EventContextScope context(type, subtype, layerId);
+  ScriptArgs args{0, nullptr};
+  if (g_ScriptObjectLibrary) {
+    auto* self = reinterpret_cast<CInstance*>(g_GlobalObject);
+    if (self) Script_Perform(index, self, self, 0, &result, &args);
+  } else {
+    if (!g_LayerScriptInstance) Layer_CreateScriptInstance();
+    CInstance* self = g_LayerScriptInstance;
+    const int32_t keptLayer = self->m_layerId;
+    self->m_instFlags |= INSTANCE_FLAG_ON_LAYER;
+    self->m_layerId = layerId;
+    Script_Perform(index, self, self, 0, &result, &args);
+    // The script may have ended the game and with it the instance.
+    if (g_LayerScriptInstance == self) self->m_layerId = keptLayer;
+  }
+  RValue_Free(&result);
+}
+
+bool Camera_CacheFind(float x, float y, float w, float h, float angle, CCamera* into) {
+  const double eps = g_MathEpsilon;
+  auto near = [eps](float a, float b) { return std::fabs(static_cast<double>(a) - static_cast<double>(b)) <= eps; };
+  for (CachedCamera& c : s_cameraCache) {
+    if (c.stamp == -1 || !near(c.x, x) || !near(c.y, y) || !near(c.w, w) || !near(c.h, h) || !near(c.angle, angle))
+      continue;
+    c.stamp = static_cast<int64_t>(g_FrameCounter);
+    into->m_proj = c.proj;
+    into->m_view = c.view;
+    into->m_viewProj = c.viewProj;
+    into->m_invProj = c.invProj;
+    into->m_invView = c.invView;
+    into->m_invViewProj = c.invViewProj;
+    into->m_viewX = c.x;
+    into->m_viewY = c.y;
+    into->m_viewWidth = c.w;
+    into->m_viewHeight = c.h;
+    into->m_angle = c.angle;
+    return true;
+  }
+  return false;
+}
+
+void Camera_CacheStore(const CCamera* camera) {
+  CachedCamera* slot = nullptr;
+  for (CachedCamera& c : s_cameraCache)
+    if (c.stamp == -1) {
+      slot = &c;
+      break;
+    }
+  if (!slot) {
+    slot = &s_cameraCache[0];
+    for (CachedCamera& c : s_cameraCache)
+      if (c.stamp < slot->stamp) slot = &c;
+  }
+  slot->stamp = static_cast<int64_t>(g_FrameCounter);
+  slot->x = camera->m_viewX;
+  slot->y = camera->m_viewY;
+  slot->w = camera->m_viewWidth;
+  slot->h = camera->m_viewHeight;
+  slot->angle = camera->m_angle;
+  slot->proj = camera->m_proj;
+  slot->view = camera->m_view;
+  slot->viewProj = camera->m_viewProj;
+  slot->invProj = camera->m_invProj;
+  slot->invView = camera->m_invView;
+  slot->invViewProj = camera->m_invViewProj;
+}
+
+void Camera_CacheClear() {
+  for (CachedCamera& c : s_cameraCache) c.stamp = -1;
+}
+
+int64_t Camera_CacheStamp(int i) { return i >= 0 && i < CAMERA_CACHE_SIZE ? s_cameraCache[i].stamp : -1; }
+
+void Room_SetupView(float x, float y, float w, float h, float angle, CCamera* camera) {
+  if (!camera) return;
+  if (camera->Is2D()) {
+    if (!Camera_CacheFind(x, y, w, h, angle, camera)) {
+      camera->SetViewX(x);
+      camera->SetViewY(y);
+      camera->SetViewWidth(w);
+      camera->SetViewHeight(h);
+      camera->SetViewAngle(angle);
+      camera->BuildOrthoView(x + w / 2, y + h / 2);
+      Camera_CacheStore(camera);
+    }
+    camera->Apply();
+    return;
+  }
+  camera->SetViewX(x);
+  camera->SetViewY(y);
+  camera->SetViewWidth(w);
+  camera->SetViewHeight(h);
+  camera->SetViewAngle(angle);
+  camera->BuildPerspectiveView(x + w / 2, y + h / 2);
+  camera->Apply();
+  GR_SetViewRect(x, y, w, h, angle);
+  GR_InvalidateCullRect();
+}
+
+void Room_WindowSizeFromViews(const CRoom* room, int* width, int* height) {
+  if (!room->m_viewsEnabled) {
+    *width = room->m_width;
+    *height = room->m_height;
+    return;
+  }
+  int w = 0, h = 0;
+  for (int i = 0; i < ROOM_VIEW_COUNT; ++i) {
+    const RoomView* v = room->m_views[i];
+    if (!v || !v->visible) continue;
+    w = std::max(w, v->portX + v->portW);
+    h = std::max(h, v->portY + v->portH);
+  }
+  *width = std::max(w, 8);
+  *height = std::max(h, 8);
+}
+
+void Room_SetWindowSizeFromViews() {
+  const CRoom* room = g_RunRoom;
+  if (!room) return;
+  int w = 0, h = 0;
+  Room_WindowSizeFromViews(room, &w, &h);
+  if (const int most = GR_GetMaxTextureSize(); most > 0) {
+    w = std::min(w, most);
+    h = std::min(h, most);
+  }
+  if (w != Window_GetCachedWidth() || h != Window_GetCachedHeight()) GR_SetDefaultView(w, h);
+}
 
 void Room_ComputePortScale(const CRoom* room, int surfaceWidth, int surfaceHeight, float* scaleX, float* scaleY) {
   int minX = 999999, minY = 999999, maxR = -999999, maxB = -999999;
@@ -408,6 +660,9 @@ void Room_DrawFrame() {
   PerformDrawEvent(gui, EVENT_DRAW, 75, false);
   g_RoomDisplay.guiFlag = false;
   GR_FlushBatch();
+  const bool perspective = g_GRView.perspective;
+  DrawCursor(ww, wh);
   GR_Set3DMode(keep3D);
   s_viewCurrent = 0;
+  g_GRView.perspective = perspective;
 }

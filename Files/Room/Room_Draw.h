@@ -5,13 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CRoom;
 class CInstance;
 class CLayer;
 struct CLayerTilemapElement;
 class CBackground;
+class CCamera;
 struct RoomView;
+struct RValue;
+struct GR_D3DTexture;
 
 // The room-space rectangle being drawn.
 struct VisibleArea {
@@ -27,6 +31,44 @@ int32_t Room_ViewCurrent();
 // camera (surfaces call it in layer mode when one becomes or stops being the
 // target).
 void Room_SetupViewForCamera(float x, float y, float width, float height, float angle);
+// Makes the camera show the room rectangle (x, y, w, h) turned by the angle:
+// a 2D camera from the camera cache or built and stored there, any other a
+// perspective view. Nothing without a camera.
+void Room_SetupView(float x, float y, float width, float height, float angle, CCamera* camera);
+// At room start and after a saved game is loaded: the default view becomes
+// the extent of the visible ports (the room size with views off).
+void Room_SetWindowSizeFromViews();
+// That extent: the largest port right and bottom edge over the visible views
+// (at least 8 each), or the room size with views off.
+void Room_WindowSizeFromViews(const CRoom* room, int* width, int* height);
+// A resize of the application surface (surface_resize on it), applied at the
+// next frame start.
+void Room_RequestAppSurfaceResize(int32_t width, int32_t height);
+
+// The 2D camera cache: copies of cameras by the rectangle and angle they
+// show, stamped with the frame of their last use. Find copies a cached view
+// into the camera (true on a hit); Store keeps a copy of the camera.
+constexpr int CAMERA_CACHE_SIZE = 16;
+bool Camera_CacheFind(float x, float y, float width, float height, float angle, CCamera* into);
+void Camera_CacheStore(const CCamera* camera);
+void Camera_CacheClear();
+// The frame stamp of cache entry i (-1: free).
+int64_t Camera_CacheStamp(int i);
+
+// A layer's begin or end script, run for the event (type, subtype) on the
+// layer script instance (the global object with the script object library);
+// a method value is called with no arguments. Nothing for -1 or no value.
+void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype);
+// The forced draw depth (layer_force_draw_depth): while forced, every layer
+// is drawn at that depth. Layer_VertexDepth is the depth a layer draws at.
+void Layer_ForceDrawDepth(bool force, float depth);
+bool Layer_IsDepthForced();
+float Layer_GetForcedDepth();
+float Layer_VertexDepth(const CLayer* layer);
+// shader_set / shader_reset around a layer's drawing; nothing for -1.
+void Layer_SetShader(int32_t shader);
+void Layer_ResetShader(int32_t shader);
+
 // Sets the GUI viewport, projection and view and the visible area (the last
 // surface popped during the GUI pass puts the GUI transform back).
 void Draw_SetGUITransform();
@@ -57,6 +99,54 @@ void Room_DrawInstance(CInstance* instance);
 // The content of the room through the view that is set up.
 void Layers_Draw(const VisibleArea& area);
 void Room_DrawLegacy(const VisibleArea& area);
+
+// Legacy drawing by depth (tiles, active instances and depth-drawn particle
+// systems merged, deepest first; at one depth: instances, particles, tiles),
+// without tiles, and instances alone.
+void Room_DrawLegacyDepthOrder(const VisibleArea& area);
+void Room_DrawLegacyInstancesAndParticles(const VisibleArea& area);
+void Room_DrawLegacyInstances();
+// The order the legacy merge draws given depths in (each list deepest first):
+// 'i', 'p' or 't' per item with the vertex depth it is drawn at.
+struct LegacyDrawn {
+  char kind;
+  float depth;
+};
+std::vector<LegacyDrawn> Room_LegacyMergeOrder(const std::vector<float>& instances, const std::vector<float>& particles,
+                                               const std::vector<float>& tiles);
+
+// The global tile mask every tilemap's own mask is ANDed with when drawn
+// (0x7FFFFFFF at start; kept across rooms).
+uint32_t Tilemap_GetGlobalMask();
+void Tilemap_SetGlobalMask(uint32_t mask);
+
+// Where a tile set's tiles lie in its texture: the first tile's top-left,
+// the tile size and the step between tiles in texture units, the packing
+// scales of a page entry, and whether the tiles can be written straight into
+// the batch (false for a trimmed entry: only the scales are given). False
+// when the tile set has no texture.
+struct TilesetTexCoords {
+  GR_D3DTexture* texture = nullptr;
+  float u0 = 0, v0 = 0;
+  float tileU = 0, tileV = 0;
+  float stepU = 0, stepV = 0;
+  float scaleX = 1, scaleY = 1;
+  bool simple = false;
+};
+bool Tileset_GetTexCoords(const CBackground* tileset, TilesetTexCoords* out);
+// The texture corners (top-left, top-right, bottom-right, bottom-left) of a
+// cell showing `tile` of a tile set of `columns` columns: bit 28 of the word
+// mirrors, bit 29 flips, then bit 30 turns a quarter turn clockwise.
+struct TileCornerUV {
+  float u[4], v[4];
+};
+void Tilemap_CellTexCoords(const TilesetTexCoords& tc, int32_t columns, int32_t tile, uint32_t word,
+                           TileCornerUV* out);
+// One tile of a tile set (draw_tile): the word ANDed with the global mask,
+// the tile shown at the frame (modulo the frames per tile), its top-left at
+// (x, y), at the depth.
+void Tileset_DrawTile(const VisibleArea& area, CBackground* tileset, uint32_t word, int32_t frame, float x, float y,
+                      float depth);
 
 // The cells of a tilemap that the area can show: columns [*c0, *c1), rows
 // [*r0, *r1) for a map at (originX, originY) of cells tileW x tileH.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Background/Background_Class.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
@@ -577,6 +579,10 @@ void Layers_UpdateAnimatedElements(CRoom* room, double fps) {
         auto* s = static_cast<CLayerSpriteElement*>(e);
         s->m_imageIndex = Room_AdvanceImage(s->m_imageIndex, s->m_imageSpeed, s->m_speedType, fps,
                                             Sprite_GetFrameCount(s->m_spriteIndex));
+      } else if (e->m_kind == LAYER_ELEMENT_TILEMAP) {
+        auto* t = static_cast<CLayerTilemapElement*>(e);
+        if (const CBackground* ts = Background_Data(t->m_tileSet))
+          t->m_frame = Room_AdvanceTileFrame(t->m_frame, ts->m_frameTime, fps, ts->m_framesPerTile);
       } else if (e->m_kind == LAYER_ELEMENT_INSTANCE) {
         CInstance* inst = static_cast<CLayerInstanceElement*>(e)->m_instance;
         if (inst && (inst->m_instFlags & INSTANCE_FLAG_DEACTIVATED)) break;

@@ -33,6 +33,7 @@
 #include "Files/Option/HighScore.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
@@ -309,6 +310,7 @@ void Room_Start(int32_t index, bool firstRoom) {
   ParticleSystem_RoomStart();
 
   PlaceCarried(room);
+  Room_SetWindowSizeFromViews();
 
   if (isNew) {
     const std::vector<int32_t> ids = room->m_createdIds;

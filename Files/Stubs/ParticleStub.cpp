@@ -18,3 +18,8 @@ void Particle_RegisterFunctions() { s_standIn.Missing(); }
 int32_t ParticleSystem_Count() { return 0; }
 int32_t ParticleType_Count() { return 0; }
 int32_t ParticleEmitter_Count() { return 0; }
+// No particle system exists, so there is nothing to draw at any depth.
+void ParticleSystem_DrawElement(int32_t) { s_standIn.Missing(); }
+void ParticleSystem_DrawAtDepth(float) { s_standIn.Missing(); }
+float ParticleSystem_MaxDepth() { return -1000000000.0f; }
+float ParticleSystem_NextDepthBelow(float) { return -1000000000.0f; }

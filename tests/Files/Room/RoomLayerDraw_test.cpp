@@ -1,0 +1,366 @@
+// The drawing of layer elements on the null device, with every draw recorded
+// as it leaves the vertex batch: the walk of a layer's elements, tilemaps
+// written straight into the batch (the cells a view shows, the corners of a
+// mirrored and turned tile, batches larger than one reservation), and the
+// colour fill of a background element without a sprite.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Files/Background/Background_Class.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Graphics/DrawState.h"
+#include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Shader.h"
+#include "Files/Graphics_API/GR_ShaderProgram.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_EventLists.h"
+#include "Files/Code/RValue.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Graphics_API/GR_Display.h"
+#include "Files/Variable/Variable_Globals.h"
+#include "Linux/Window/NullWindow.h"
+#include "Linux/Window/PlatformWindow.h"
+#include "support/InstanceFixture.h"
+
+namespace {
+
+struct Drawn {
+  int kind = 0, format = 0;
+  std::vector<uint8_t> bytes;
+  int Count() const { return static_cast<int>(bytes.size()) / format; }
+  const GR_Vertex24& V24(int i) const { return reinterpret_cast<const GR_Vertex24*>(bytes.data())[i]; }
+  const GR_Vertex16& V16(int i) const { return reinterpret_cast<const GR_Vertex16*>(bytes.data())[i]; }
+};
+std::vector<Drawn> s_drawn;
+
+class RoomLayerDraw : public InstanceFixture {
+ protected:
+  static constexpr int kSize = 64;
+
+  void SetUp() override {
+    InstanceFixture::SetUp();
+    Layers_ResetIds();
+    g_LayerMode = true;
+    AddObject(0, "obj");
+    Link();
+    m_window = std::make_unique<NullWindowScope>();
+    ASSERT_TRUE(PlatformWindow_Create("null", -1, -1, kSize, kSize, PLATFORM_WINDOW_OPENGL));
+    m_started = GR_D3D_Init(PlatformWindow_Handle(), kSize, kSize, 0);
+    ASSERT_TRUE(m_started);
+    Draw_InitState();
+    GR_SetViewArea(0, 0, kSize, kSize, 0);
+    GR_InvalidateCullRect();
+    Sprite_Clear();
+    Background_Clear();
+    s_drawn.clear();
+    g_GRBatchDrawObserver = [] {
+      const GR_BatchState& b = g_GRBatch;
+      Drawn d;
+      d.kind = b.kind;
+      d.format = b.stride;
+      d.bytes.assign(b.staging, b.staging + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride));
+      s_drawn.push_back(std::move(d));
+    };
+  }
+
+  void TearDown() override {
+    g_GRBatchDrawObserver = nullptr;
+    Sprite_Clear();
+    Background_Clear();
+    GR_VertexBatch_Shutdown();
+    if (m_started) GR_Shutdown();
+    g_GR = GR_DeviceState{};
+    Shader_FreeAll();
+    ShaderProgram_FreeAll();
+    g_GRBatch = GR_BatchState{};
+    GR_Matrices_Init();
+    m_window.reset();
+    InstanceFixture::TearDown();
+    g_LayerMode = false;
+  }
+
+  // A white 4 x 4 sprite.
+  static int32_t Sprite4() {
+    const int32_t index = Sprite_AddEmpty();
+    std::vector<uint32_t> pixels(16, 0xFFFFFFFFu);
+    SpriteLoadOptions o;
+    o.frameCount = 1;
+    EXPECT_TRUE(Sprite_Data(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 4, 4, o));
+    return index;
+  }
+
+  // A tile set of 4 x 4 tiles of 16 pixels (64 x 64, no borders), one frame
+  // per tile, tile t showing image t.
+  int32_t TileSet() {
+    const int32_t index = Background_AddEmpty();
+    CBackground* ts = Background_Data(index);
+    ts->CreateColour(64, 64, 0xFFFFFF, true);
+    ts->m_tileWidth = ts->m_tileHeight = 16;
+    ts->m_tileColumns = 4;
+    ts->m_framesPerTile = 1;
+    ts->m_tileCount = 16;
+    for (uint32_t i = 0; i < 16; ++i) m_table[i] = i;
+    ts->m_tileTable = reinterpret_cast<const uint8_t*>(m_table);
+    return index;
+  }
+
+  // Every 24-byte vertex drawn, in order.
+  static std::vector<GR_Vertex24> Vertices24() {
+    std::vector<GR_Vertex24> all;
+    for (const Drawn& d : s_drawn)
+      if (d.format == 24)
+        for (int i = 0; i < d.Count(); ++i) all.push_back(d.V24(i));
+    return all;
+  }
+
+  std::unique_ptr<NullWindowScope> m_window;
+  bool m_started = false;
+  uint32_t m_table[16] = {};
+};
+
+TEST_F(RoomLayerDraw, TheWalkDrawsInstancesAndSpritesAndEndsAtADeactivatedInstance) {
+  const int32_t sprite = Sprite4();
+  CLayer* layer = m_room->AddLayer(7, 100, "layer");
+  ASSERT_NE(layer, nullptr);
+  std::vector<CLayerElementBase*> order;
+  auto instance = [&](float x, bool deactivated) {
+    CInstance* i = m_room->CreateInstance(x, 0, 0);
+    i->SetSpriteIndex(sprite);
+    i->m_instFlags |= INSTANCE_FLAG_VISIBLE;
+    Layer_RemoveInstance(m_room, i);
+    Layer_AddInstanceToLayer(m_room, layer, i);
+    if (deactivated) i->m_instFlags |= INSTANCE_FLAG_DEACTIVATED;
+    for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
+      if (e->m_kind == LAYER_ELEMENT_INSTANCE && static_cast<CLayerInstanceElement*>(e)->m_instance == i)
+        order.push_back(e);
+  };
+  auto spriteElement = [&](float x) {
+    auto* s = static_cast<CLayerSpriteElement*>(Layer_NewElement(LAYER_ELEMENT_SPRITE));
+    s->m_spriteIndex = sprite;
+    s->m_x = x;
+    Layer_AddElement(m_room, layer, s, false);
+    order.push_back(s);
+  };
+  instance(0, false);
+  instance(8, false);
+  instance(16, false);
+  spriteElement(24);
+  instance(32, true);
+  spriteElement(40);
+  ASSERT_EQ(order.size(), 6u);
+  // The list in that order (deactivated instances sit at the end of a layer's
+  // elements; what follows one is never drawn).
+  for (CLayerElementBase* e : order) Layer_UnlinkElement(layer, e);
+  for (CLayerElementBase* e : order) Layer_InsertElement(m_room, layer, e, true);
+  ASSERT_EQ(layer->m_elementsHead, order[0]);
+
+  Layers_Draw({0, 0, kSize, kSize});
+  const std::vector<GR_Vertex24> v = Vertices24();
+  ASSERT_EQ(v.size() % 6, 0u);
+  std::vector<float> lefts;
+  for (size_t q = 0; q < v.size(); q += 6) {
+    float left = v[q].x;
+    for (size_t k = 1; k < 6; ++k) left = std::min(left, v[q + k].x);
+    lefts.push_back(left);
+  }
+  EXPECT_EQ(lefts, (std::vector<float>{0, 8, 16, 24}));
+}
+
+TEST_F(RoomLayerDraw, ATilemapWritesOnlyTheCellsTheViewShows) {
+  const int32_t set = TileSet();
+  TilesetTexCoords tc;
+  ASSERT_TRUE(Tileset_GetTexCoords(Background_Data(set), &tc));
+  ASSERT_TRUE(tc.simple);
+  CLayer layer;
+  CLayerTilemapElement map;
+  map.m_tileSet = set;
+  map.m_width = map.m_height = 100;
+  std::vector<uint32_t> cells(100 * 100, 1);
+  cells[0] = 16;                   // at the tile count: nothing
+  cells[1] = 0x7FFFF;              // far beyond it: nothing
+  cells[2] = 0;                    // empty
+  cells[3] = 1u | (1u << 28) | (1u << 30);  // mirrored, then turned
+  map.m_cells = cells.data();
+
+  Tilemap_Draw({0, 0, 320, 240}, &layer, &map, 0, 0, 0);
+  GR_FlushBatch();
+  const std::vector<GR_Vertex24> v = Vertices24();
+  // Columns 0..20 and rows 0..15, less the three empty cells.
+  ASSERT_EQ(v.size(), static_cast<size_t>(21 * 16 - 3) * 6);
+  float right = 0, bottom = 0;
+  for (const GR_Vertex24& p : v) right = std::max(right, p.x), bottom = std::max(bottom, p.y);
+  EXPECT_EQ(right, 21.0f * 16);
+  EXPECT_EQ(bottom, 16.0f * 16);
+  // The first quad is cell 3: tile 1 (u 0.25..0.5, v 0..0.25) mirrored and
+  // turned a quarter turn clockwise.
+  EXPECT_EQ(v[0].x, 48.0f);
+  EXPECT_EQ(v[0].y, 0.0f);
+  EXPECT_FLOAT_EQ(v[0].u, 0.5f);   // top-left: the bottom-left of the mirrored tile
+  EXPECT_FLOAT_EQ(v[0].v, 0.25f);
+  EXPECT_EQ(v[1].x, 64.0f);
+  EXPECT_FLOAT_EQ(v[1].u, 0.5f);   // top-right: its top-left
+  EXPECT_FLOAT_EQ(v[1].v, 0.0f);
+  EXPECT_EQ(v[2].y, 16.0f);
+  EXPECT_FLOAT_EQ(v[2].u, 0.25f);  // bottom-right: its top-right
+  EXPECT_FLOAT_EQ(v[2].v, 0.0f);
+  EXPECT_EQ(v[4].x, 48.0f);
+  EXPECT_FLOAT_EQ(v[4].u, 0.25f);  // bottom-left: its bottom-right
+  EXPECT_FLOAT_EQ(v[4].v, 0.25f);
+  // The second quad is cell 4, unturned.
+  EXPECT_FLOAT_EQ(v[6].u, 0.25f);
+  EXPECT_FLOAT_EQ(v[6].v, 0.0f);
+  map.m_cells = nullptr;
+}
+
+TEST_F(RoomLayerDraw, ATilemapLargerThanOneReservationLosesNoCell) {
+  const int32_t set = TileSet();
+  CLayer layer;
+  layer.m_xOffset = -8;
+  CLayerTilemapElement map;
+  map.m_tileSet = set;
+  map.m_width = map.m_height = 100;
+  std::vector<uint32_t> cells(100 * 100, 0);
+  size_t shown = 0;
+  for (size_t i = 0; i < cells.size(); ++i)
+    if ((i / 100 + i % 100) % 3 != 0) cells[i] = 1 + static_cast<uint32_t>(i % 15), ++shown;
+  map.m_cells = cells.data();
+  Tilemap_Draw({0, 0, 1600, 1600}, &layer, &map, 0, 0, 0);
+  GR_FlushBatch();
+  const std::vector<GR_Vertex24> v = Vertices24();
+  EXPECT_GT(shown * 6, static_cast<size_t>(GR_GetMaxBatchVerts()));
+  ASSERT_EQ(v.size(), shown * 6);
+  // Every quad lies on its own cell, moved by the layer's offset.
+  for (size_t q = 0; q < v.size(); q += 6) {
+    EXPECT_EQ(static_cast<int>(v[q + 1].x - v[q].x), 16);
+    EXPECT_EQ(static_cast<int>(v[q].x + 8) % 16, 0);
+  }
+  map.m_cells = nullptr;
+}
+
+TEST_F(RoomLayerDraw, ABackgroundWithoutASpriteFillsTheTargetWithItsColour) {
+  CLayer* layer = m_room->AddLayer(3, 0, "back");
+  auto* e = static_cast<CLayerBackgroundElement*>(Layer_NewElement(LAYER_ELEMENT_BACKGROUND));
+  e->m_background = new LayerBackground();
+  e->m_background->spriteIndex = 12345;
+  e->m_background->blend = 0x336699;
+  e->m_background->alpha = 0.5f;
+  Layer_AddElement(m_room, layer, e, false);
+  Matrix view;
+  GR_GetMatrix(GR_MATRIX_VIEW, &view);
+  Layers_Draw({0, 0, kSize, kSize});
+  ASSERT_EQ(s_drawn.size(), 1u);
+  const Drawn& d = s_drawn[0];
+  EXPECT_EQ(d.kind, PR_TRIANGLESTRIP);
+  ASSERT_EQ(d.format, 16);
+  ASSERT_EQ(d.Count(), 4);
+  const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(d.V16(i).x, corners[i][0]);
+    EXPECT_EQ(d.V16(i).y, corners[i][1]);
+    EXPECT_EQ(d.V16(i).colour, Colour_WithAlpha(0x336699, 0.5f));
+  }
+  // The view is put back for what follows.
+  Matrix after;
+  GR_GetMatrix(GR_MATRIX_VIEW, &after);
+  EXPECT_EQ(0, std::memcmp(&view, &after, sizeof view));
+}
+
+}  // namespace
+
+namespace {
+
+// The draw events of layer mode: one instance with the event is drawn alone
+// on its layer (the shortcut) and only when it can be; otherwise every layer
+// is walked from the deepest.
+TEST_F(RoomLayerDraw, DrawEventsVisitOnlyInstancesThatCanBeDrawn) {
+  AddObject(1, "other");
+  Link();
+  On(0, EVENT_DRAW, 64, "gui0");
+  On(1, EVENT_DRAW, 64, "gui1");
+  Object_RebuildEventLists();
+  CLayer* near = m_room->AddLayer(5, -10, "near");
+  CLayer* far = m_room->AddLayer(6, 10, "far");
+  CInstance* a = m_room->CreateInstance(0, 0, 0);
+  a->m_instFlags |= INSTANCE_FLAG_VISIBLE;
+  Layer_RemoveInstance(m_room, a);
+  Layer_AddInstanceToLayer(m_room, near, a);
+
+  Room_DrawFrame();
+  EXPECT_EQ(Log(), "gui0");
+  ClearLog();
+  near->m_visible = false;
+  Room_DrawFrame();
+  EXPECT_EQ(Log(), "");
+  near->m_visible = true;
+  a->m_instFlags &= ~INSTANCE_FLAG_VISIBLE;
+  Room_DrawFrame();
+  EXPECT_EQ(Log(), "");
+  a->m_instFlags |= INSTANCE_FLAG_VISIBLE;
+
+  // Two objects with the event: the whole walk, the far layer first.
+  CInstance* b = m_room->CreateInstance(0, 0, 1);
+  b->m_instFlags |= INSTANCE_FLAG_VISIBLE;
+  Layer_RemoveInstance(m_room, b);
+  Layer_AddInstanceToLayer(m_room, far, b);
+  ClearLog();
+  Room_DrawFrame();
+  EXPECT_EQ(Log(), "gui1 gui0");
+}
+
+// A layer script value makes the drawing run it on the layer script
+// instance, which is made on first use; -1 and no value run nothing.
+TEST_F(RoomLayerDraw, LayerScriptsRunOnTheLayerScriptInstance) {
+  Layer_DestroyScriptInstance();
+  CLayer* layer = m_room->AddLayer(5, 0, "scripted");
+  RValue none = RValue_MakeReal(-1);
+  Layer_SetBeginScript(layer, &none);
+  Layers_Draw({0, 0, kSize, kSize});
+  EXPECT_EQ(g_LayerScriptInstance, nullptr);
+  RValue script = RValue_MakeReal(3);
+  Layer_SetEndScript(layer, &script);
+  Layers_Draw({0, 0, kSize, kSize});
+  ASSERT_NE(g_LayerScriptInstance, nullptr);
+  EXPECT_TRUE(g_LayerScriptInstance->m_instFlags & INSTANCE_FLAG_ON_LAYER);
+  Layer_DestroyScriptInstance();
+}
+
+}  // namespace
+
+namespace {
+
+// The cursor sprite is drawn last, at the mouse in window pixels, even where
+// the room's view would cull it; a cursor sprite that does not exist draws
+// nothing.
+TEST_F(RoomLayerDraw, TheCursorSpriteIsDrawnLastAtTheMouse) {
+  m_room->m_width = m_room->m_height = kSize;
+  const int32_t sprite = Sprite4();
+  const int32_t kept = g_CursorSprite;
+  g_CursorSprite = sprite + 1;
+  Room_DrawFrame();
+  const size_t without = s_drawn.size();  // the application surface's copy
+  g_CursorSprite = sprite;
+  s_drawn.clear();
+  Room_DrawFrame();
+  ASSERT_EQ(s_drawn.size(), without + 1);
+  ASSERT_EQ(s_drawn.back().format, 24);
+  ASSERT_EQ(s_drawn.back().Count(), 6);
+  std::vector<GR_Vertex24> v;
+  for (int i = 0; i < 6; ++i) v.push_back(s_drawn.back().V24(i));
+  float left = v[0].x, right = v[0].x;
+  for (const GR_Vertex24& p : v) left = std::min(left, p.x), right = std::max(right, p.x);
+  EXPECT_EQ(left, static_cast<float>(Window_GetMouseX()));
+  EXPECT_EQ(right - left, 4.0f);
+  g_CursorSprite = kept;
+}
+
+}  // namespace
