@@ -14,16 +14,13 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Layer_FunctionRows.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_Deferred.h"
 
-bool g_LayerForceDrawDepth = false;
-float g_LayerForcedDepth = 0;
-uint32_t g_TilemapGlobalMask = 0x7FFFFFFFu;
 
 void LayerFunctions_Reset() {
-  g_LayerForceDrawDepth = false;
-  g_LayerForcedDepth = 0;
-  g_TilemapGlobalMask = 0x7FFFFFFFu;
+  Layer_ForceDrawDepth(false, 0);
+  Tilemap_SetGlobalMask(0x7FFFFFFFu);
   g_LayerTargetRoom = -1;
 }
 
@@ -349,14 +346,14 @@ LAYER_BUILTIN(F_LayerResetTargetRoom) { g_LayerTargetRoom = -1; }
 
 LAYER_BUILTIN(F_LayerForceDrawDepth) {
   if (!ArgsOkText(argc, 2, "layer_force_draw_depth() - takes two parameters")) return;
-  g_LayerForceDrawDepth = Arg_GetBool(args, 0);
   const int32_t depth = Arg_GetInt32(args, 1);
-  g_LayerForcedDepth = static_cast<float>(depth < -16000 ? -16000 : depth > 16000 ? 16000 : depth);
+  Layer_ForceDrawDepth(Arg_GetBool(args, 0),
+                       static_cast<float>(depth < -16000 ? -16000 : depth > 16000 ? 16000 : depth));
 }
 
-LAYER_BUILTIN(F_LayerIsDrawDepthForced) { SetReal(result, g_LayerForceDrawDepth ? 1 : 0); }
+LAYER_BUILTIN(F_LayerIsDrawDepthForced) { SetReal(result, Layer_IsDepthForced() ? 1 : 0); }
 
-LAYER_BUILTIN(F_LayerGetForcedDepth) { SetReal(result, g_LayerForcedDepth); }
+LAYER_BUILTIN(F_LayerGetForcedDepth) { SetReal(result, Layer_GetForcedDepth()); }
 
 constexpr BuiltinRow kLayerRows[] = {
     {"layer_get_id", &F_LayerGetId, 1},

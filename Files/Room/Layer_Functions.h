@@ -1,14 +1,9 @@
-// Program-wide state kept by the layer built-ins that the room drawing reads:
-// the forced draw depth and the global tile mask.
+// The layer built-ins' program-wide limits and state reset. The forced draw
+// depth and the global tile mask they set live with the room drawing
+// (Room_Draw.h), which reads them.
 #pragma once
 
 #include <cstdint>
-
-// While set, every layer is drawn at g_LayerForcedDepth instead of its own depth.
-extern bool g_LayerForceDrawDepth;
-extern float g_LayerForcedDepth;
-// ANDed with each tilemap's own mask before a cell word is drawn or range-checked.
-extern uint32_t g_TilemapGlobalMask;
 
 // The largest number of cells a tilemap made or resized by script may have.
 constexpr int64_t TILEMAP_MAX_CELLS = int64_t{1} << 24;

@@ -86,7 +86,7 @@ Tilemap* TilemapArg(const RValue* args, bool needLayer, CLayer** layerOut = null
 // True when the word may be stored: its index under the effective mask is 0
 // or names a tile of the set.
 bool IndexFits(const Tilemap* t, const CBackground* tileset, uint32_t word) {
-  const uint32_t index = word & t->m_mask & g_TilemapGlobalMask & TILE_INDEX_MASK;
+  const uint32_t index = word & t->m_mask & Tilemap_GetGlobalMask() & TILE_INDEX_MASK;
   return index == 0 || static_cast<int64_t>(index) < tileset->m_tileCount;
 }
 
@@ -284,10 +284,10 @@ LAYER_BUILTIN(F_TilemapSetMask) {
 LAYER_BUILTIN(F_TilemapSetGlobalMask) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "tilemap_set_global_mask")) return;
-  g_TilemapGlobalMask = Arg_GetUint32(args, 0);
+  Tilemap_SetGlobalMask(Arg_GetUint32(args, 0));
 }
 
-LAYER_BUILTIN(F_TilemapGetGlobalMask) { SetReal(result, g_TilemapGlobalMask); }
+LAYER_BUILTIN(F_TilemapGetGlobalMask) { SetReal(result, Tilemap_GetGlobalMask()); }
 
 float DepthOf(const CInstance* self) { return self ? self->m_depth : 0.0f; }
 
@@ -311,7 +311,7 @@ LAYER_BUILTIN(F_DrawTile) {
   one.m_width = one.m_height = 1;
   one.m_cells = &word;
   one.m_frame = static_cast<float>(frame);
-  one.m_mask = g_TilemapGlobalMask;
+  one.m_mask = Tilemap_GetGlobalMask();
   Tilemap_Draw(Room_GetVisibleArea(), nullptr, &one, x, y, DepthOf(self));
 }
 
@@ -327,7 +327,7 @@ LAYER_BUILTIN(F_DrawTilemap) {
   const float x = Arg_GetFloat(args, 1), y = Arg_GetFloat(args, 2);
   // Drawn under the effective mask: its own and the global one.
   const uint32_t own = t->m_mask;
-  t->m_mask = own & g_TilemapGlobalMask;
+  t->m_mask = own & Tilemap_GetGlobalMask();
   Tilemap_Draw(Room_GetVisibleArea(), nullptr, t, x, y, DepthOf(self));
   t->m_mask = own;
 }

@@ -43,8 +43,6 @@ int32_t s_viewCurrent = 0;
 bool s_appSurfaceInUse = false;
 bool s_appSurfaceWasInUse = false;
 int s_appW = 0, s_appH = 0;
-bool s_resizePending = false;
-int32_t s_resizeW = 0, s_resizeH = 0;
 bool s_depthForced = false;
 float s_forcedDepth = 0;
 
@@ -197,10 +195,6 @@ void PrepareAppSurface() {
         g_GR.cachedWidth = s_appW;
         g_GR.cachedHeight = s_appH;
       }
-    }
-    if (s_resizePending) {
-      s_resizePending = false;
-      if (Surface_Exists(g_ApplicationSurface)) Surface_Resize(g_ApplicationSurface, s_resizeW, s_resizeH);
     }
     if (Surface_Exists(g_ApplicationSurface)) {
       s_appW = Surface_GetWidth(g_ApplicationSurface);
@@ -374,12 +368,6 @@ void Room_FollowView(RoomView* v, float px, float py, int32_t roomW, int32_t roo
 
 const VisibleArea& Room_GetVisibleArea() { return s_area; }
 int32_t Room_ViewCurrent() { return s_viewCurrent; }
-
-void Room_RequestAppSurfaceResize(int32_t width, int32_t height) {
-  s_resizePending = true;
-  s_resizeW = width;
-  s_resizeH = height;
-}
 
 void Layer_ForceDrawDepth(bool force, float depth) {
   s_depthForced = force;

@@ -41,9 +41,6 @@ void Room_SetWindowSizeFromViews();
 // That extent: the largest port right and bottom edge over the visible views
 // (at least 8 each), or the room size with views off.
 void Room_WindowSizeFromViews(const CRoom* room, int* width, int* height);
-// A resize of the application surface (surface_resize on it), applied at the
-// next frame start.
-void Room_RequestAppSurfaceResize(int32_t width, int32_t height);
 
 // The 2D camera cache: copies of cameras by the rectangle and angle they
 // show, stamped with the frame of their last use. Find copies a cached view

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "Files/Room/Room_Draw.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Deferred.h"
@@ -353,7 +354,7 @@ TEST_F(LayerBuiltins, ForcedDrawDepthIsClamped) {
   EXPECT_EQ(CallNum("layer_is_draw_depth_forced"), 0);
   EXPECT_EQ(CallNum("layer_get_forced_depth"), -16000);
   Call("layer_force_draw_depth", {N(1), N(-300.7)});
-  EXPECT_EQ(g_LayerForcedDepth, -300.0f);
+  EXPECT_EQ(Layer_GetForcedDepth(), -300.0f);
 }
 
 class LayerActivation : public LayerBuiltinTest {
