@@ -2,6 +2,7 @@
 // creation from files, colours, gradients, the screen and surfaces, copies,
 // PNG saves and texture residency; font queries, fonts from TrueType files
 // and sprites, and the settings of fonts added at run time.
+#include <algorithm>
 #include <string>
 
 #include "Files/Background/Background_Class.h"
@@ -60,9 +61,21 @@ RESOURCE_BUILTIN(F_BackgroundSetAlphaFromBackground) {
 // the call has it, else on.
 bool PreloadArg(int32_t argc, RValue* args, int32_t at) { return argc > at ? Arg_GetBool(args, at) : true; }
 
+// Sizes a script asks a picture to be made in: at most the largest image
+// the engine decodes, so a wild size gets a message rather than a failed
+// allocation.
+bool PictureSizeFits(const char* name, int32_t width, int32_t height) {
+  if (width <= int32_t(IMAGE_MAX_SIDE) && height <= int32_t(IMAGE_MAX_SIDE) &&
+      uint64_t(std::max(width, 1)) * uint64_t(std::max(height, 1)) <= IMAGE_MAX_PIXELS)
+    return true;
+  g_ReleaseConsole->Output("%s: size %d x %d is too large\n", name, width, height);
+  return false;
+}
+
 RESOURCE_BUILTIN(F_BackgroundCreateColour) {
   const int32_t index = Background_AddEmpty();
   RValue_SetReal(result, index);
+  if (!PictureSizeFits(Function_RunningName(), Arg_GetInt32(args, 0), Arg_GetInt32(args, 1))) return;
   if (CBackground* b = Background_Data(index))
     b->CreateColour(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetUint32(args, 2), PreloadArg(argc, args, 3));
 }
@@ -70,6 +83,7 @@ RESOURCE_BUILTIN(F_BackgroundCreateColour) {
 RESOURCE_BUILTIN(F_BackgroundCreateGradient) {
   const int32_t index = Background_AddEmpty();
   RValue_SetReal(result, index);
+  if (!PictureSizeFits("background_create_gradient", Arg_GetInt32(args, 0), Arg_GetInt32(args, 1))) return;
   if (CBackground* b = Background_Data(index))
     b->CreateGradient(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetUint32(args, 2), Arg_GetUint32(args, 3),
                       Arg_GetInt32(args, 4), PreloadArg(argc, args, 5));

@@ -79,13 +79,28 @@ RESOURCE_BUILTIN(F_ObjectIsAncestor) {
   }
 }
 
-// Records the new parent: its index, its record (indices 0..999999 only) and
-// the children map of the old and the new parent.
+// The instances of the object and its descendants leave (or join) the
+// all-instances lists of the object's ancestors.
+void MoveInstancesAlongAncestors(CObject* o, bool join) {
+  int guard = 0;
+  for (CObject* a = o->m_pParent; a && a != o && guard <= ObjectRegistry_Count(); a = a->m_pParent, ++guard)
+    for (ObjectInstanceNode* n = o->m_instancesAll.head; n; n = n->next) {
+      if (join) a->m_instancesAll.Append(n->instance);
+      else a->m_instancesAll.Remove(n->instance);
+    }
+}
+
+// Records the new parent: its index, its record (indices 0..999999 only), the
+// children map of the old and the new parent, and the instance lists of the
+// old and the new ancestors (instances leave their lists through the
+// parent chain, so those lists must follow it).
 void SetParent(CObject* o, int32_t parent) {
+  MoveInstancesAlongAncestors(o, false);
   if (o->m_pParent) o->m_pParent->m_children->Remove(o->m_index);
   o->m_parentIndex = parent;
   o->m_pParent = (parent >= 0 && parent < 1000000) ? Object_Get(parent) : nullptr;
   if (o->m_pParent) o->m_pParent->m_children->Insert(o->m_index, o);
+  MoveInstancesAlongAncestors(o, true);
   Object_RebuildEventLists();
 }
 

@@ -409,6 +409,24 @@ TEST_F(ResourceSaves, FramesAreSavedAtTheirOwnSize) {
   EXPECT_FALSE(root.Exists("out.png"));
 }
 
+TEST_F(ResourceSaves, SpritesAddedFromSavedStrips) {
+  const int32_t s = SpriteWithFrames({{4, 3}, {4, 3}}, 4, 3);
+  Call("sprite_save_strip", {R(s), S("strip.png")});
+  ASSERT_EQ(PngSize("strip.png"), (std::pair<int, int>{8, 3}));
+  struct Case {
+    double frames;
+    double width;  // -1: no sprite
+  } cases[] = {{2, 4}, {1, 8}, {0, 8}, {-3, 8}, {100000, 1}};
+  for (const Case& c : cases) {
+    const double added = Num(Call("sprite_add", {S("strip.png"), R(c.frames), R(0), R(0), R(0), R(0)}));
+    ASSERT_GE(added, 0) << c.frames;
+    EXPECT_GE(Num(Call("sprite_get_number", {R(added)})), 1) << c.frames;
+    if (c.frames == 2 || c.frames == 1) EXPECT_EQ(Num(Call("sprite_get_width", {R(added)})), c.width) << c.frames;
+  }
+  for (const char* name : {"../strip.png", "/etc/passwd", "missing.png", ""})
+    EXPECT_EQ(Num(Call("sprite_add", {S(name), R(1), R(0), R(0), R(0), R(0)})), -1) << name;
+}
+
 TEST_F(ResourceSaves, SpritesWithoutFrameImagesWriteNothing) {
   const int32_t s = Sprite_AddEmpty();
   Sprite_Data(s)->m_frameCount = 2;  // frames on texture pages only, as the data file's
@@ -440,6 +458,12 @@ TEST_F(ResourceBuiltins, BackgroundRows) {
   EXPECT_EQ(ErrorOf("background_duplicate", {R(7)}), "Trying to duplicate non-existing background.");
   EXPECT_EQ(ErrorOf("background_replace", {R(7), S("a.png"), R(0), R(0)}),
             "Trying to replace non-existing background.");
+  // A size no picture can have leaves the new background empty.
+  release.text.clear();
+  const double huge = Num(Call("background_create_colour", {R(100000), R(100000), R(0xFF)}));
+  EXPECT_EQ(huge, 1);
+  EXPECT_EQ(release.text, "background_create_colour: size 100000 x 100000 is too large\n");
+  EXPECT_EQ(Num(Call("background_get_width", {R(huge)})), 0);
 }
 
 TEST_F(ResourceBuiltins, FontRowsOfMissingFonts) {
@@ -485,6 +509,23 @@ TEST_F(ResourceObjects, AncestorsAndParents) {
   Call("object_set_parent", {R(2), R(-4)});
   EXPECT_EQ(Num(Call("object_get_parent", {R(2)})), -1);
   EXPECT_EQ(Object_Get(2)->m_pParent, nullptr);
+}
+
+TEST_F(ResourceObjects, InstancesFollowTheNewParentChain) {
+  alignas(16) static char storage[16];
+  CInstance* instance = reinterpret_cast<CInstance*>(storage);  // only its address is used
+  Object_Get(2)->AddInstance(instance);
+  ASSERT_EQ(Object_Get(1)->m_instancesAll.count, 1);
+  Call("object_set_parent", {R(2), R(0)});
+  EXPECT_EQ(Object_Get(1)->m_instancesAll.count, 0);
+  EXPECT_EQ(Object_Get(0)->m_instancesAll.count, 1);
+  Call("object_set_parent", {R(2), R(-1)});
+  EXPECT_EQ(Object_Get(0)->m_instancesAll.count, 0);
+  Call("object_set_parent", {R(2), R(1)});
+  EXPECT_EQ(Object_Get(0)->m_instancesAll.count, 1);
+  // Leaving through the chain empties every list: nothing is left pointing at it.
+  Object_Get(2)->RemoveInstance(instance);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Object_Get(i)->m_instancesAll.count, 0) << i;
 }
 
 TEST_F(ResourceObjects, FlagsAndMissingObjects) {
