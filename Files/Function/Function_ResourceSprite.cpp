@@ -75,7 +75,7 @@ RESOURCE_BUILTIN(F_SpriteSetOffset) {
   if (!s) return;
   s->m_xOrigin = Arg_GetInt32(args, 1);
   s->m_yOrigin = Arg_GetInt32(args, 2);
-  s->ComputeBoundingBox();  // the bounding radius follows the origin
+  s->ComputeBoundingRadius();  // what drawing culls by follows the origin
   Resource_SpriteChanged(Arg_GetInt32(args, 0));
 }
 
