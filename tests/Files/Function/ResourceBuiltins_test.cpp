@@ -13,6 +13,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Constants.h"
 #include "Files/Code/Error.h"
+#include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics/Bitmap.h"
@@ -474,6 +475,26 @@ TEST_F(ResourceBuiltins, FontRowsOfMissingFonts) {
   EXPECT_EQ(ErrorOf("font_delete", {R(40)}), "Trying to delete non-existing font.");
   EXPECT_EQ(ErrorOf("font_add_sprite", {R(3), R(32), R(1), R(0)}), "Trying to create font from non-existing sprite.");
   EXPECT_EQ(ErrorOf("font_replace_sprite", {R(40), R(3), R(32), R(1), R(0)}), "Trying to replace non-existing font.");
+}
+
+TEST_F(ResourceBuiltins, SpriteFontsAreMadeAndReplaced) {
+  Font_Init();
+  const int32_t letters = SpriteWithFrames({{4, 6}, {4, 6}, {4, 6}}, 4, 6);
+  const int32_t digits = SpriteWithFrames({{5, 7}, {5, 7}}, 5, 7);
+  const double f = Num(Call("font_add_sprite", {R(letters), R('A'), R(1), R(0)}));
+  ASSERT_GE(f, 0);
+  CFontTQ* font = Font_Data(int32_t(f));
+  EXPECT_NE(font->GetGlyph('C'), nullptr);
+  EXPECT_EQ(ErrorOf("font_replace_sprite", {R(f), R(40), R('0'), R(1), R(0)}),
+            "Trying to replace font from non-existing sprite.");
+  EXPECT_EQ(Num(Call("font_replace_sprite", {R(f), R(digits), R('0'), R(1), R(0)})), 1);
+  EXPECT_NE(font->GetGlyph('1'), nullptr);
+  EXPECT_EQ(font->GetGlyph('C'), nullptr);
+  EXPECT_EQ(Num(Call("font_replace_sprite_ext", {R(f), R(letters), S("xyz"), R(1), R(0)})), 1);
+  EXPECT_NE(font->GetGlyph('z'), nullptr);
+  EXPECT_EQ(font->GetGlyph('1'), nullptr);
+  EXPECT_EQ(Num(Call("font_delete", {R(f)})), 1);
+  Font_FreeAll();
 }
 
 // ---------------------------------------------------------------------------
