@@ -19,6 +19,7 @@
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Textures.h"
+#include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -533,8 +534,7 @@ TEST_F(ResourceObjects, AncestorsAndParents) {
 }
 
 TEST_F(ResourceObjects, InstancesFollowTheNewParentChain) {
-  alignas(16) static char storage[16];
-  CInstance* instance = reinterpret_cast<CInstance*>(storage);  // only its address is used
+  auto* instance = new CInstance(0, 0, 100001, 2, false);
   Object_Get(2)->AddInstance(instance);
   ASSERT_EQ(Object_Get(1)->m_instancesAll.count, 1);
   Call("object_set_parent", {R(2), R(0)});
@@ -547,6 +547,7 @@ TEST_F(ResourceObjects, InstancesFollowTheNewParentChain) {
   // Leaving through the chain empties every list: nothing is left pointing at it.
   Object_Get(2)->RemoveInstance(instance);
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Object_Get(i)->m_instancesAll.count, 0) << i;
+  delete instance;
 }
 
 TEST_F(ResourceObjects, FlagsAndMissingObjects) {
