@@ -18,7 +18,7 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
-bool g_TextureDebugMessages = false;
+int32_t g_TextureDebugMessages = 0;
 
 namespace {
 
@@ -78,7 +78,7 @@ void DebugLine(const char* what, const GR_D3DTexture* t) {
   if (group && group->name)
     g_DebugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what, group->name,
                            t->id, t->width, t->height);
-  else
+  else if (g_TextureDebugMessages >= 2)
     g_DebugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, t->id, t->width,
                            t->height);
 }

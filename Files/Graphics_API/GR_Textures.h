@@ -122,5 +122,7 @@ GR_D3DTexture* GR_D3DTexture_Screen();
 // The list of all texture objects (newest first).
 GR_D3DTexture* GR_D3DTexture_First();
 
-// Texture debug messages (`texture_debug_messages`).
-extern bool g_TextureDebugMessages;
+// The texture debug level (`texture_debug_messages`): 0 quiet; from 1 the
+// flushed and unpacked lines of textures in a texture group; from 2 also of
+// textures in none.
+extern int32_t g_TextureDebugMessages;

@@ -90,6 +90,8 @@ class CSprite {
   // -------------------------------------------------------------------------
   // Bounding box and masks (bounding radius included).
   void ComputeBoundingBox();
+  // The bounding radius from the size and origin.
+  void ComputeBoundingRadius();
   void BuildMasksFromBitmaps();
   void FreeMasks();
   // Unpacks the data file's packed masks on first use.
@@ -201,8 +203,6 @@ class CSprite {
  private:
   void FreeOwnEntries();
   void FreeFrameImages();
-  // The bounding radius from the size and origin.
-  void ComputeBoundingRadius();
   // Reads the parts of a record after its fixed words.
   bool ReadBitmapPart(const uint8_t* file, uint64_t size, uint64_t at, uint32_t index);
   bool ReadVectorPart(const uint8_t* file, uint64_t size, uint64_t at, uint32_t index);

@@ -8,7 +8,7 @@
 #include "Files/Code/Constants.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Stubs/ResourceStub.h"
+#include "Files/Object/Object.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "support/ChunkFileHolder.h"
 #include "tools/datafile/DataFileWriter.h"
@@ -27,7 +27,7 @@ struct ConstantTableTest : ::testing::Test {
     Code_Constant_Free();
     g_LayerMode = false;
     g_ExternalCallsRestricted = false;
-    ResourceStub_Clear();
+    ObjectRegistry_Free();
     Option_SetDefaults();
     g_GameData = GameDataState{};
   }
@@ -112,7 +112,10 @@ TEST_F(ConstantTableTest, FindIgnoresCaseAndNewestWins) {
 
 TEST_F(ConstantTableTest, AssetsComeBeforeConstants) {
   Build(false, false);
-  ResourceStub_AddAsset("c_red", 7);
+  ObjectRegistry_Init();
+  auto* object = new CObject(7);
+  object->SetName("c_red");
+  ObjectRegistry_Insert(object);
   EXPECT_EQ(Get("c_red"), 7);
   EXPECT_EQ(Get("c_blue"), 0xFF0000);
 }

@@ -31,7 +31,7 @@ class DeviceTexture : public BatchDevice {
     for (GR_D3DTexture* t : owned) GR_D3DTexture_Free(t);
     owned.clear();
     g_TextureGlobalScale = 1;
-    g_TextureDebugMessages = false;
+    g_TextureDebugMessages = 0;
     GPUState_SetSamplerState(0, GPUSS_MIPENABLE, 0);
     BatchDevice::TearDown();
     s_messages = nullptr;
@@ -230,7 +230,7 @@ TEST_F(DeviceTexture, RenderTargetsAreDrawnIntoAndReadBack) {
 TEST_F(DeviceTexture, FlushDropsOnlyTheDeviceCopy) {
   BATCH_DEVICE_OR_SKIP();
   CaptureConsole debug(&g_DebugConsole);
-  g_TextureDebugMessages = true;
+  g_TextureDebugMessages = 2;  // textures outside any group too
   const uint32_t px = 0xFF102030u;
   GR_D3DTexture* t = Keep(GR_D3DTexture_CreateFromPixels(reinterpret_cast<const uint8_t*>(&px), 1, 1, nullptr));
   t->id = 77;
