@@ -5,6 +5,8 @@
 
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_ResourceRows.h"
 #include "Files/Room/Layer_FunctionRows.h"
 #include "Files/Room/Layer_Functions.h"
 #include "Files/Room/Room_Draw.h"
@@ -375,6 +377,12 @@ constexpr BuiltinRow kTilemapRows[] = {
 
 }  // namespace
 
-void TilemapRows_Add() { Function_AddRows(kTilemapRows); }
+void TilemapRows_Add() {
+  Function_AddRows(kTilemapRows);
+  // Tile sets are backgrounds: these share the background routines.
+  Function_Add("tileset_get_texture", Graphics_BackgroundGetTextureRoutine(), 1);
+  Function_Add("tileset_get_uvs", Graphics_BackgroundGetUVsRoutine(), 1);
+  Function_Add("tileset_get_name", F_BackgroundGetName, 1);
+}
 
 }  // namespace layerfn

@@ -113,7 +113,8 @@ double StartValue(const std::string& name) {
 using LayerBuiltins = LayerBuiltinTest;
 
 TEST_F(LayerBuiltins, EveryNameIsRegisteredOnceWithItsArgumentCount) {
-  EXPECT_EQ(Function_GetCount(), static_cast<int32_t>(std::size(kFamily)));
+  // The family's own names plus the three tile-set names served by the background routines.
+  EXPECT_EQ(Function_GetCount(), static_cast<int32_t>(std::size(kFamily)) + 3);
   std::set<std::string> seen;
   for (int32_t i = 0; i < Function_GetCount(); ++i) {
     const char* name = nullptr;
@@ -132,6 +133,11 @@ TEST_F(LayerBuiltins, EveryNameIsRegisteredOnceWithItsArgumentCount) {
   Code_Function_Find("layer_background_change", &a);
   Code_Function_Find("layer_background_sprite", &b);
   EXPECT_EQ(Function_GetRow(a)->routine, Function_GetRow(b)->routine);
+  for (const char* tileset : {"tileset_get_texture", "tileset_get_uvs", "tileset_get_name"}) {
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Find(tileset, &id)) << tileset;
+    EXPECT_EQ(Function_GetRow(id)->argCount, 1) << tileset;
+  }
 }
 
 TEST_F(LayerBuiltins, WrongArgumentCountsReportTheFamilysTextsAndLeaveTheStartValue) {
