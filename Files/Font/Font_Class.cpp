@@ -56,6 +56,8 @@ void CFontTQ::Clear() {
   FreeTexture();
   MEM_FREE(m_fontName);
   m_fontName = nullptr;
+  if (m_ownsSheet) delete m_sheet;
+  m_ownsSheet = false;
   m_sheet = nullptr;
   m_size = 12.0f;
   m_ascenderOffset = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Files/Code/CompiledCode.h"
+#include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Font/Font_Utf8.h"
@@ -75,11 +76,15 @@ CSprite* SpriteOf(CFontTQ* font) { return font->m_sprite >= 0 ? Sprite_Data(font
 
 CFontTQ* Text_ChooseFont() {
   CFontTQ* f = Font_Data(g_DrawState.font);
-  s_textFont = f;  // the default font is not built into this program: null
+  if (!f) f = Font_EnsureDefault();
+  s_textFont = f;
   return f;
 }
 
-void Text_SetFont(int32_t font) { Draw_SetFont(font); }
+void Text_SetFont(int32_t font) {
+  Draw_SetFont(font);
+  if (g_DrawState.font < 0) Font_EnsureDefault();
+}
 int32_t Text_GetFont() { return g_DrawState.font; }
 void Text_SetHAlign(int32_t align) { Draw_SetHalign(align); }
 void Text_SetVAlign(int32_t align) { Draw_SetValign(align); }
