@@ -128,3 +128,35 @@ TEST_F(TextLayout, MiddleAlignmentMovesUpByHalfTheBlockTruncated) {
     for (int v = 0; v < d.count; ++v) top = std::min(top, d.V24(v).y);
   EXPECT_FLOAT_EQ(top, 18.0f);
 }
+
+TEST_F(TextLayout, CharactersOutsideTheFontUseTheFallbackGlyphOrAreSkipped) {
+  // "a", a snowman (U+2603) and "b": the snowman is drawn and measured as the
+  // U+25AF glyph when the font has one, else skipped without moving the pen.
+  BATCH_DEVICE_OR_SKIP();
+  int32_t sprite = -1;
+  MakeSprite(3, 6, 20, &sprite);
+  const int32_t withBox = Font_AddSpriteExt(sprite, "ab\xE2\x96\xAF", false, 0);
+  ASSERT_GE(withBox, 0);
+  const char* text = "a\xE2\x98\x83" "b";
+  struct Case {
+    int32_t font;
+    int32_t width;
+    size_t frames;
+  };
+  for (const Case& c : {Case{font, 12, 2}, Case{withBox, 18, 3}}) {
+    SCOPED_TRACE(c.font);
+    Draw_SetFont(c.font);
+    EXPECT_EQ(Text_Width(text, -1), c.width);
+    Drawn();
+    Text_Draw(0, 0, text, -1, -1);
+    const auto draws = Drawn();
+    size_t quads = 0;
+    float right = 0;
+    for (const auto& d : draws) {
+      quads += static_cast<size_t>(d.count) / 6;
+      for (int v = 0; v < d.count; ++v) right = std::max(right, d.V24(v).x);
+    }
+    EXPECT_EQ(quads, c.frames);
+    EXPECT_FLOAT_EQ(right, static_cast<float>(c.width));  // "b" ends where the width says
+  }
+}
