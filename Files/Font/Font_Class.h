@@ -80,7 +80,9 @@ class CFontTQ {
   // when it lacks both. A cached glyph is rendered first.
   FontGlyph* GetGlyph(uint32_t character);
   int32_t GetAdvance(uint32_t character);
-  int32_t GetLineHeight() const { return static_cast<int32_t>(static_cast<float>(m_lineHeight) * m_yScale); }
+  // The line height times the y scale, truncated (a product outside the
+  // 32-bit range, or NaN, gives the most negative integer).
+  int32_t GetLineHeight() const;
   void FreeTexture();
   void Clear();
 

@@ -3,6 +3,8 @@
 // every glyph is 6 pixels wide and 20 high.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -159,4 +161,22 @@ TEST_F(TextLayout, CharactersOutsideTheFontUseTheFallbackGlyphOrAreSkipped) {
     EXPECT_EQ(quads, c.frames);
     EXPECT_FLOAT_EQ(right, static_cast<float>(c.width));  // "b" ends where the width says
   }
+}
+
+TEST_F(TextLayout, MeasuresOutsideThe32BitRangeStayDefined) {
+  // A script's separation times the lines passes 32 bits: the height is held
+  // at the largest integer, not wrapped.
+  EXPECT_EQ(Text_Height("a\nb\nc", INT32_MAX, -1), INT32_MAX);
+  EXPECT_EQ(Text_Height("a\nb\nc", INT32_MAX / 4, -1), 20 + 2 * (INT32_MAX / 4));
+  // Scales from a data file that put a width or line height past 32 bits (or
+  // NaN) give the most negative integer, as the processor's conversion does.
+  CFontTQ* f = Font_Data(font);
+  f->m_xScale = 1e30f;
+  f->m_yScale = std::numeric_limits<float>::quiet_NaN();
+  const uint32_t line[] = {'a', 'b', 0};
+  EXPECT_EQ(Font_TextWidth(f, line), INT32_MIN);
+  EXPECT_EQ(Text_Width("ab", -1), 0);  // the widest line, from 0
+  EXPECT_EQ(f->GetLineHeight(), INT32_MIN);
+  EXPECT_EQ(Text_Height("ab", 5, -1), INT32_MIN);
+  f->m_xScale = f->m_yScale = 1.0f;
 }
