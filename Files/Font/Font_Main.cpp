@@ -18,7 +18,9 @@ std::vector<CFontTQ*> s_fonts;
 std::vector<char*> s_names;
 int64_t s_dynamicTextureSize = 1024;
 
+// Null stays null (a record without a name).
 char* CopyText(const char* text) {
+  if (!text) return nullptr;
   const size_t n = std::strlen(text) + 1;
   char* copy = static_cast<char*>(MEM_ALLOC(n));
   std::memcpy(copy, text, n);

@@ -122,6 +122,17 @@ TEST_F(FontChunkLoad, RoundTripKeepsEveryField) {
   EXPECT_EQ(plain->m_sheet, nullptr);
 }
 
+TEST_F(FontChunkLoad, RecordsWithoutNamesLoad) {
+  FontRecord nameless = Sample();
+  nameless.name = std::nullopt;
+  nameless.fontName = std::nullopt;
+  ASSERT_TRUE(LoadFonts(17, {nameless})) << loader.text;
+  ASSERT_TRUE(Font_Exists(0));
+  EXPECT_STREQ(Font_GetName(0), "<undefined>");
+  EXPECT_EQ(Font_Data(0)->m_fontName, nullptr);
+  EXPECT_EQ(Font_FindByName("<undefined>"), -1);
+}
+
 TEST_F(FontChunkLoad, OlderRecordsHaveNoAscenderAndWholeSizes) {
   FontRecord f = Sample();
   f.sizeWord = 0xFFFFFFF4u;  // -12 as a whole number
