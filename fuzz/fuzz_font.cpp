@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (uint32_t k = 0; k < glyph->kerningCount; ++k) sink = sink + pairs[4 * k] + pairs[4 * k + 3];
       if (FontGlyph* found = f->GetGlyph(glyph->character)) sink = sink + static_cast<uint32_t>(found->width);
     }
-    sink = sink + static_cast<uint32_t>(f->GetAdvance('A') + f->GetAdvance(9647) + f->GetLineHeight());
+    sink = sink + static_cast<uint32_t>(f->GetAdvance('A')) + static_cast<uint32_t>(f->GetAdvance(9647)) +
+           static_cast<uint32_t>(f->GetLineHeight());
     Draw_SetFont(i);
     for (const char* text : kTexts)
       for (int32_t limit : {-1, 0, 7, 40}) {
