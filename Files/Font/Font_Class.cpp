@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Code/RValue.h"
 #include "Files/Font/Font_Utf8.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Textures.h"
@@ -56,6 +57,8 @@ void CFontTQ::Clear() {
   FreeTexture();
   MEM_FREE(m_fontName);
   m_fontName = nullptr;
+  if (m_ownsSheet) delete m_sheet;
+  m_ownsSheet = false;
   m_sheet = nullptr;
   m_size = 12.0f;
   m_ascenderOffset = 0;
@@ -155,6 +158,10 @@ FontGlyph* CFontTQ::GetGlyph(uint32_t character) {
     character = kFallbackCharacter;
   }
   return nullptr;
+}
+
+int32_t CFontTQ::GetLineHeight() const {
+  return Real_TruncInt32(static_cast<double>(static_cast<float>(m_lineHeight) * m_yScale));
 }
 
 int32_t CFontTQ::GetAdvance(uint32_t character) {

@@ -9,6 +9,7 @@
 
 struct TPageEntry;
 struct FT_FaceRec_;
+struct BuiltinFontDescriptor;
 
 // One glyph: 16 bytes, then its kerning pairs. Data-file fonts point at the
 // records inside the loaded file.
@@ -69,12 +70,19 @@ class CFontTQ {
   // A font whose glyphs are the frames of sprite `sprite`, in the order of
   // the UTF-8 `map` text.
   void CreateFromSprite(int32_t sprite, const char* map, bool proportional, int32_t separation);
+  // The built-in font of games with layers: the descriptor's PNG becomes a
+  // texture slot of the font's own with a sheet entry over all of it.
+  void CreateBuiltinFont(const BuiltinFontDescriptor& descriptor);
+  // The legacy debug font on the built-in glyph sheet (built-in image 15).
+  void CreateDebugFont();
 
   // The glyph of a character; the glyph of 9647 when the font lacks it; null
   // when it lacks both. A cached glyph is rendered first.
   FontGlyph* GetGlyph(uint32_t character);
   int32_t GetAdvance(uint32_t character);
-  int32_t GetLineHeight() const { return static_cast<int32_t>(static_cast<float>(m_lineHeight) * m_yScale); }
+  // The line height times the y scale, truncated (a product outside the
+  // 32-bit range, or NaN, gives the most negative integer).
+  int32_t GetLineHeight() const;
   void FreeTexture();
   void Clear();
 
@@ -102,6 +110,8 @@ class CFontTQ {
   // Owned glyph records (TrueType and sprite fonts); data-file fonts point
   // into the file.
   bool m_ownsGlyphs = false;
+  // The sheet entry was made for this font (the built-in fonts).
+  bool m_ownsSheet = false;
   int32_t m_ascender = 0;  // TrueType: the size's ascender, 26.6 units
 };
 

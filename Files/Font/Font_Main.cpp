@@ -18,7 +18,9 @@ std::vector<CFontTQ*> s_fonts;
 std::vector<char*> s_names;
 int64_t s_dynamicTextureSize = 1024;
 
+// Null stays null (a record without a name).
 char* CopyText(const char* text) {
+  if (!text) return nullptr;
   const size_t n = std::strlen(text) + 1;
   char* copy = static_cast<char*>(MEM_ALLOC(n));
   std::memcpy(copy, text, n);
@@ -118,12 +120,15 @@ int32_t Font_AddTrueType(const char* fileName, float size, bool bold, bool itali
   return Keep(font);
 }
 
-int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
-  // The map: first, first + 1, ... as UTF-8, one character per frame.
+namespace {
+
+// The map of font_add_sprite: first, first + 1, ... as UTF-8, one character
+// per frame of the sprite.
+std::string FrameMap(int32_t sprite, int32_t first) {
   std::string map;
   const int32_t frames = Sprite_GetFrameCount(sprite);
   for (int32_t i = 0; i < frames; ++i) {
-    const uint32_t c = static_cast<uint32_t>(first + i);
+    const uint32_t c = static_cast<uint32_t>(first) + static_cast<uint32_t>(i);
     if (c < 0x80) {
       map += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -140,13 +145,36 @@ int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t
       map += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  return Font_AddSpriteExt(sprite, map.c_str(), proportional, separation);
+  return map;
+}
+
+}  // namespace
+
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+  return Font_AddSpriteExt(sprite, FrameMap(sprite, first).c_str(), proportional, separation);
 }
 
 int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, int32_t separation) {
   auto* font = new CFontTQ();
   font->CreateFromSprite(sprite, map ? map : "", proportional, separation);
   return Keep(font);
+}
+
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+  return Font_ReplaceSpriteExt(index, sprite, FrameMap(sprite, first).c_str(), proportional, separation);
+}
+
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool proportional, int32_t separation) {
+  if (!Font_Exists(index)) return false;
+  auto* font = new CFontTQ();
+  font->CreateFromSprite(sprite, map ? map : "", proportional, separation);
+  if (!font->m_valid) {
+    delete font;
+    return false;
+  }
+  delete s_fonts[static_cast<size_t>(index)];
+  s_fonts[static_cast<size_t>(index)] = font;
+  return true;
 }
 
 bool Font_Delete(int32_t index) {

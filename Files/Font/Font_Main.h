@@ -23,6 +23,12 @@ int32_t Font_AddTrueType(const char* fileName, float size, bool bold, bool itali
 // font_add_sprite / font_add_sprite_ext: the new index, or -1.
 int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
 int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, int32_t separation);
+// font_replace_sprite / font_replace_sprite_ext: builds a sprite font as the
+// two above and, when it is valid, puts it in slot `index` in place of the
+// font there (deleted); the slot keeps its name. False when the slot holds
+// no font or the new font is invalid (the slot is left as it was).
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation);
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool proportional, int32_t separation);
 bool Font_Delete(int32_t index);
 // Shutdown: every font freed.
 void Font_FreeAll();

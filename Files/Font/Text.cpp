@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Files/Code/CompiledCode.h"
+#include "Files/Code/RValue.h"
+#include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Font/Font_Utf8.h"
@@ -75,11 +77,15 @@ CSprite* SpriteOf(CFontTQ* font) { return font->m_sprite >= 0 ? Sprite_Data(font
 
 CFontTQ* Text_ChooseFont() {
   CFontTQ* f = Font_Data(g_DrawState.font);
-  s_textFont = f;  // the default font is not built into this program: null
+  if (!f) f = Font_EnsureDefault();
+  s_textFont = f;
   return f;
 }
 
-void Text_SetFont(int32_t font) { Draw_SetFont(font); }
+void Text_SetFont(int32_t font) {
+  Draw_SetFont(font);
+  if (g_DrawState.font < 0) Font_EnsureDefault();
+}
 int32_t Text_GetFont() { return g_DrawState.font; }
 void Text_SetHAlign(int32_t align) { Draw_SetHalign(align); }
 void Text_SetVAlign(int32_t align) { Draw_SetValign(align); }
@@ -171,7 +177,7 @@ int32_t Font_TextWidth(CFontTQ* font, const uint32_t* line) {
   int32_t w = 0;
   for (; *line; ++line)
     if (const FontGlyph* g = font->GetGlyph(*line))
-      w = static_cast<int32_t>(static_cast<float>(w) + static_cast<float>(g->advance) * font->m_xScale);
+      w = Real_TruncInt32(static_cast<double>(static_cast<float>(w) + static_cast<float>(g->advance) * font->m_xScale));
   return w;
 }
 
@@ -190,7 +196,9 @@ int32_t Text_Height(const char* text, int32_t separation, int32_t widthLimit) {
   TextLines lines;
   Text_SplitLines(text, widthLimit, &lines);
   if (lines.Count() == 0 || !f) return 0;
-  return f->GetLineHeight() + Separation(f, separation) * (lines.Count() - 1);
+  // In 64 bits: a script's separation times the lines may pass 32 bits.
+  const int64_t h = int64_t{f->GetLineHeight()} + int64_t{Separation(f, separation)} * (lines.Count() - 1);
+  return static_cast<int32_t>(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));
 }
 
 // ---------------------------------------------------------------------------
@@ -211,8 +219,9 @@ void DrawBlock(float x, float y, const char* text, int32_t separation, int32_t w
   TextLines lines;
   Text_SplitLines(text, widthLimit, &lines);
   const int32_t sep = Separation(f, separation), count = lines.Count();
-  if (g_DrawState.valign == 1) y -= static_cast<float>((count * sep) / 2);
-  else if (g_DrawState.valign == 2) y -= static_cast<float>(count * sep);
+  const int64_t block = int64_t{count} * sep;
+  if (g_DrawState.valign == 1) y -= static_cast<float>(block / 2);
+  else if (g_DrawState.valign == 2) y -= static_cast<float>(block);
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t* line = lines.Line(i);
     if (*line) draw(f, x + static_cast<float>(AlignOffset(f, line)), y, line);
@@ -422,7 +431,7 @@ void Font_DrawLineTransformedColour(CFontTQ* font, float x, float y, const uint3
       DrawGlyphGeneral(font, g, x + (g->xOffset - 1) * c * sx, y - (g->xOffset - 1) * s * sx, sx, sy, a, tl, tr, br,
                        bl, alpha);
     }
-    if (!space) done = static_cast<int32_t>(static_cast<float>(done) + step);
+    if (!space) done = Real_TruncInt32(static_cast<double>(static_cast<float>(done) + step));
     x += g->advance * sx * c;
     y -= g->advance * sx * s;
   }

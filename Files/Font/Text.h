@@ -18,8 +18,8 @@ struct TextLines {
   const uint32_t* Line(int32_t i) const { return chars.data() + starts[static_cast<size_t>(i)]; }
 };
 
-// The font a draw or measure uses: the current one, or the default one (null
-// while the program has no default font).
+// The font a draw or measure uses: the current one, or the default font
+// (Font_EnsureDefault) when there is none.
 CFontTQ* Text_ChooseFont();
 // A width limit below 0: none.
 void Text_SplitLines(const char* text, int32_t widthLimit, TextLines* lines);

@@ -17,6 +17,7 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics/DrawState.h"
@@ -418,6 +419,7 @@ void Engine_Shutdown() {
     Sprite_Shutdown();
     Background_Shutdown();
     Font_FreeAll();
+    Font_Shutdown();
     // The code table's entries (room and instance creation code) go while
     // the data block they may point into is still known.
     Code_Free();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tools/datafile/DataFileWriter.h"
+#include "tools/datafile/FontChunk.h"
 #include "tools/datafile/ObjectChunk.h"
 #include "tools/datafile/PathChunk.h"
 #include "tools/datafile/RoomChunk.h"
@@ -352,6 +353,44 @@ SeedList StartupSeeds() {
   out.emplace_back("game_v17_layers", EveryChunkGame(17, 2));
   out.emplace_back("game_v14_layers", EveryChunkGame(14, 2));
   out.emplace_back("game_v13_legacy", EveryChunkGame(13, 1));
+  return out;
+}
+
+SeedList FontSeeds() {
+  SeedList out;
+  for (uint8_t version : {uint8_t(17), uint8_t(16)}) {
+    DataFileWriter w;
+    HeaderInfo h;
+    h.bytecodeVersion = version;
+    w.Header(h);
+    auto& fonts = w.AddChunk(std::make_unique<FontChunkWriter>());
+    FontRecord title;
+    title.name = "fnt_title";
+    title.fontName = "Body Face";
+    title.sizeWord = version >= 17 ? FontRecord::FractionalSize(12.5f) : 12;
+    title.bold = 1;
+    title.firstWord = 32u | 1u << 16 | 3u << 24;
+    title.entry = 0;
+    title.xScale = 2.0f;
+    title.ascenderOffset = 3;
+    title.glyphs = {{32, 0, 0, 0, 14, 5, 0, {}},
+                    {65, 1, 2, 9, 18, 10, -1, {{86, -2}, {89, -1}}},
+                    {86, 11, 2, 8, 18, 9, 0, {{65, -2}}},
+                    {9647, 20, 2, 8, 16, 9, 1, {}}};
+    fonts.Add(title);
+    fonts.AddEmpty();
+    FontRecord plain;
+    plain.name = "fnt_plain";
+    plain.fontName = "Plain";
+    plain.firstWord = 48;
+    plain.last = 57;
+    plain.glyphs = {{48, 0, 0, 6, 8, 7, 0, {}}, {49, 6, 0, 4, 8, 7, 1, {}}};
+    fonts.Add(plain);
+    w.AddChunk(std::make_unique<TexturePageEntriesWriter>()).Add({0, 0, 30, 20, 0, 0, 30, 20, 30, 20, 0});
+    std::vector<uint8_t> bytes = w.Build();
+    bytes.insert(bytes.begin(), static_cast<uint8_t>(version | 0x80));
+    out.emplace_back("fonts_v" + std::to_string(version), std::move(bytes));
+  }
   return out;
 }
 

@@ -33,6 +33,11 @@ SeedList PathTimelineSeeds();
 // the room order, objects with events).
 SeedList StartupSeeds();
 
+// fuzz_font: byte 0 the bytecode version (bit 7 layer mode), then a file
+// with a "FONT" chunk (records of both layouts, kerning pairs, an empty slot,
+// a sheet entry).
+SeedList FontSeeds();
+
 // Replaces the first eight bytes of a file with the offset and length of its
 // first chunk with this tag (unchanged when there is none).
 void FrameChunk(std::vector<uint8_t>& file, const char* tag);

@@ -153,3 +153,41 @@ TEST_F(Fonts, SpriteFontsMapFramesAndAddASpace) {
   EXPECT_FALSE(Font_Delete(index));
   EXPECT_FALSE(Font_Exists(index));
 }
+
+TEST_F(Fonts, ReplacingASpriteFontKeepsTheSlotAndItsName) {
+  int32_t four = -1, two = -1;
+  MakeSprite(4, 6, 5, &four);
+  MakeSprite(2, 9, 7, &two);
+  const int32_t index = Font_AddSpriteExt(four, "ABCD", false, 0);
+  ASSERT_GE(index, 0);
+  const std::string name = Font_GetName(index);
+
+  // font_replace_sprite_ext: a new font in the same slot, the name unchanged.
+  ASSERT_TRUE(Font_ReplaceSpriteExt(index, two, "xy", false, 1));
+  CFontTQ* f = Font_Data(index);
+  EXPECT_EQ(f->m_sprite, two);
+  EXPECT_EQ(f->m_glyphCount, 3);  // x, y and an added space
+  EXPECT_EQ(f->GetGlyph('y')->advance, 10);
+  EXPECT_EQ(f->GetGlyph('A'), nullptr);
+  EXPECT_EQ(f->m_lineHeight, 7);
+  EXPECT_EQ(Font_GetName(index), name);
+  EXPECT_EQ(Font_Count(), 1);
+
+  // font_replace_sprite: characters from the first one up, one per frame.
+  ASSERT_TRUE(Font_ReplaceSprite(index, four, 'a', false, 0));
+  EXPECT_NE(Font_Data(index)->GetGlyph('d'), nullptr);
+  EXPECT_EQ(Font_Data(index)->GetGlyph('e'), nullptr);
+
+  // A sprite that does not exist leaves the font as it was; so does a slot
+  // without a font.
+  CFontTQ* before = Font_Data(index);
+  EXPECT_FALSE(Font_ReplaceSpriteExt(index, 9999, "A", false, 0));
+  EXPECT_EQ(Font_Data(index), before);
+  EXPECT_FALSE(Font_ReplaceSprite(7, four, 'a', false, 0));
+  EXPECT_FALSE(Font_ReplaceSprite(-1, four, 'a', false, 0));
+  ASSERT_TRUE(Font_Delete(index));
+  EXPECT_FALSE(Font_ReplaceSprite(index, four, 'a', false, 0));
+  EXPECT_FALSE(Font_Exists(index));
+  // A first character near the top of the range makes no overflow.
+  EXPECT_GE(Font_AddSprite(four, 0x7FFFFFFE, false, 0), 0);
+}

@@ -3,6 +3,8 @@
 // every glyph is 6 pixels wide and 20 high.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -127,4 +129,54 @@ TEST_F(TextLayout, MiddleAlignmentMovesUpByHalfTheBlockTruncated) {
   for (const auto& d : draws)
     for (int v = 0; v < d.count; ++v) top = std::min(top, d.V24(v).y);
   EXPECT_FLOAT_EQ(top, 18.0f);
+}
+
+TEST_F(TextLayout, CharactersOutsideTheFontUseTheFallbackGlyphOrAreSkipped) {
+  // "a", a snowman (U+2603) and "b": the snowman is drawn and measured as the
+  // U+25AF glyph when the font has one, else skipped without moving the pen.
+  BATCH_DEVICE_OR_SKIP();
+  int32_t sprite = -1;
+  MakeSprite(3, 6, 20, &sprite);
+  const int32_t withBox = Font_AddSpriteExt(sprite, "ab\xE2\x96\xAF", false, 0);
+  ASSERT_GE(withBox, 0);
+  const char* text = "a\xE2\x98\x83" "b";
+  struct Case {
+    int32_t font;
+    int32_t width;
+    size_t frames;
+  };
+  for (const Case& c : {Case{font, 12, 2}, Case{withBox, 18, 3}}) {
+    SCOPED_TRACE(c.font);
+    Draw_SetFont(c.font);
+    EXPECT_EQ(Text_Width(text, -1), c.width);
+    Drawn();
+    Text_Draw(0, 0, text, -1, -1);
+    const auto draws = Drawn();
+    size_t quads = 0;
+    float right = 0;
+    for (const auto& d : draws) {
+      quads += static_cast<size_t>(d.count) / 6;
+      for (int v = 0; v < d.count; ++v) right = std::max(right, d.V24(v).x);
+    }
+    EXPECT_EQ(quads, c.frames);
+    EXPECT_FLOAT_EQ(right, static_cast<float>(c.width));  // "b" ends where the width says
+  }
+}
+
+TEST_F(TextLayout, MeasuresOutsideThe32BitRangeStayDefined) {
+  // A script's separation times the lines passes 32 bits: the height is held
+  // at the largest integer, not wrapped.
+  EXPECT_EQ(Text_Height("a\nb\nc", INT32_MAX, -1), INT32_MAX);
+  EXPECT_EQ(Text_Height("a\nb\nc", INT32_MAX / 4, -1), 20 + 2 * (INT32_MAX / 4));
+  // Scales from a data file that put a width or line height past 32 bits (or
+  // NaN) give the most negative integer, as the processor's conversion does.
+  CFontTQ* f = Font_Data(font);
+  f->m_xScale = 1e30f;
+  f->m_yScale = std::numeric_limits<float>::quiet_NaN();
+  const uint32_t line[] = {'a', 'b', 0};
+  EXPECT_EQ(Font_TextWidth(f, line), INT32_MIN);
+  EXPECT_EQ(Text_Width("ab", -1), 0);  // the widest line, from 0
+  EXPECT_EQ(f->GetLineHeight(), INT32_MIN);
+  EXPECT_EQ(Text_Height("ab", 5, -1), INT32_MIN);
+  f->m_xScale = f->m_yScale = 1.0f;
 }

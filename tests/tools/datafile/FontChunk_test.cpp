@@ -9,7 +9,9 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Textures.h"
+#include "support/SeedCorpus.h"
 #include "tests/Files/Runner/DataFile_Support.h"
+#include "tools/datafile/FuzzSeeds.h"
 #include "tools/datafile/FontChunk.h"
 #include "tools/datafile/TextureChunks.h"
 
@@ -120,6 +122,17 @@ TEST_F(FontChunkLoad, RoundTripKeepsEveryField) {
   EXPECT_EQ(plain->m_sheet, nullptr);
 }
 
+TEST_F(FontChunkLoad, RecordsWithoutNamesLoad) {
+  FontRecord nameless = Sample();
+  nameless.name = std::nullopt;
+  nameless.fontName = std::nullopt;
+  ASSERT_TRUE(LoadFonts(17, {nameless})) << loader.text;
+  ASSERT_TRUE(Font_Exists(0));
+  EXPECT_STREQ(Font_GetName(0), "<undefined>");
+  EXPECT_EQ(Font_Data(0)->m_fontName, nullptr);
+  EXPECT_EQ(Font_FindByName("<undefined>"), -1);
+}
+
 TEST_F(FontChunkLoad, OlderRecordsHaveNoAscenderAndWholeSizes) {
   FontRecord f = Sample();
   f.sizeWord = 0xFFFFFFF4u;  // -12 as a whole number
@@ -163,4 +176,19 @@ TEST_F(FontChunkLoad, MalformedRecordsFailTheLoad) {
   kern[lastGlyph + 14] = 0xFF;
   kern[lastGlyph + 15] = 0x7F;
   EXPECT_FALSE(Load(kern));
+}
+
+// The seeds of the FONT fuzz target load as they are.
+TEST_F(FontChunkLoad, SeedCorpus) {
+  const SeedList seeds = FontSeeds();
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    GameDataTest::SetUp();
+    g_LayerMode = (bytes[0] & 0x80) != 0;
+    ASSERT_TRUE(Load(std::vector<uint8_t>(bytes.begin() + 1, bytes.end()))) << loader.text;
+    EXPECT_EQ(Font_Count(), 3);
+    EXPECT_EQ(Font_CountUsed(), 2);
+    EXPECT_EQ(Font_Data(0)->GetGlyph('V')->kerningCount, 1);
+  }
+  CheckSeedCorpus("fuzz_font", seeds);
 }
