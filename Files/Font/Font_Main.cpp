@@ -120,38 +120,8 @@ int32_t Font_AddTrueType(const char* fileName, float size, bool bold, bool itali
   return Keep(font);
 }
 
-namespace {
-
-// The map of font_add_sprite: first, first + 1, ... as UTF-8, one character
-// per frame of the sprite.
-std::string FrameMap(int32_t sprite, int32_t first) {
-  std::string map;
-  const int32_t frames = Sprite_GetFrameCount(sprite);
-  for (int32_t i = 0; i < frames; ++i) {
-    const uint32_t c = static_cast<uint32_t>(first) + static_cast<uint32_t>(i);
-    if (c < 0x80) {
-      map += static_cast<char>(c);
-    } else if (c < 0x800) {
-      map += static_cast<char>(0xC0 | (c >> 6));
-      map += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      map += static_cast<char>(0xE0 | (c >> 12));
-      map += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      map += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      map += static_cast<char>(0xF0 | (c >> 18));
-      map += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      map += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      map += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return map;
-}
-
-}  // namespace
-
 int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
-  return Font_AddSpriteExt(sprite, FrameMap(sprite, first).c_str(), proportional, separation);
+  return Font_AddSpriteExt(sprite, Font_SpriteFrameMap(sprite, first).c_str(), proportional, separation);
 }
 
 int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, int32_t separation) {
@@ -161,7 +131,7 @@ int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, in
 }
 
 bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation) {
-  return Font_ReplaceSpriteExt(index, sprite, FrameMap(sprite, first).c_str(), proportional, separation);
+  return Font_ReplaceSpriteExt(index, sprite, Font_SpriteFrameMap(sprite, first).c_str(), proportional, separation);
 }
 
 bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool proportional, int32_t separation) {
@@ -194,3 +164,28 @@ void Font_FreeAll() {
 
 int64_t Font_GetDynamicTextureSize() { return s_dynamicTextureSize; }
 void Font_SetDynamicTextureSize(int32_t size) { s_dynamicTextureSize = size; }
+
+std::string Font_SpriteFrameMap(int32_t sprite, int32_t first) {
+  std::string map;
+  const int32_t frames = Sprite_GetFrameCount(sprite);
+  for (int32_t i = 0; i < frames; ++i) {
+    const uint32_t c = static_cast<uint32_t>(first) + static_cast<uint32_t>(i);
+    if (c == 0 || c > 0x10FFFF) break;
+    if (c < 0x80) {
+      map += static_cast<char>(c);
+    } else if (c < 0x800) {
+      map += static_cast<char>(0xC0 | (c >> 6));
+      map += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      map += static_cast<char>(0xE0 | (c >> 12));
+      map += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      map += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      map += static_cast<char>(0xF0 | (c >> 18));
+      map += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      map += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      map += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return map;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CFontTQ;
 
@@ -27,6 +28,10 @@ int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, in
 // two above and, when it is valid, puts it in slot `index` in place of the
 // font there (deleted); the slot keeps its name. False when the slot holds
 // no font or the new font is invalid (the slot is left as it was).
+// The character map of a sprite font whose frames are `first`, `first` + 1, ...
+// as UTF-8, one character per frame; it ends before a code point of 0 or past
+// the Unicode range.
+std::string Font_SpriteFrameMap(int32_t sprite, int32_t first);
 bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation);
 bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool proportional, int32_t separation);
 bool Font_Delete(int32_t index);

@@ -16,6 +16,7 @@
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_Textures.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Object/Object.h"
 #include "Files/Path/Path_Functions.h"
 #include "Files/Path/Path_Main.h"
@@ -131,6 +132,30 @@ void Resource_TouchTextureSlot(int32_t slot, bool flush) {
   if (!entry || !entry->texture) return;
   if (flush) GR_D3DTexture_Flush(entry->texture);
   else GR_D3DTexture_Prefetch(entry->texture);
+}
+
+void Resource_TouchMulti(RValue* result, RValue* args, const char* name, bool flush,
+                         bool (*touch)(int32_t index, const char* name, bool flush)) {
+  RValue_SetReal(result, -1.0);
+  if (args[0].Kind() != VALUE_ARRAY) {
+    g_ReleaseConsole->Output("%s: parameter should be array of sprite indices\n", name);
+    return;
+  }
+  const RefDynamicArrayOfRValue* array = args[0].pArray;
+  if (!array || !array->m_items) {
+    g_ReleaseConsole->Output("%s: array parameter invalid\n", name);
+    return;
+  }
+  if (flush) GR_FlushBatch();
+  for (int32_t i = 0; i < array->m_length; ++i) {
+    const RValue& item = array->m_items[i];
+    if (item.Kind() != VALUE_REAL) {
+      g_ReleaseConsole->Output("%s: array entry %d has wrong type\n", name, i);
+      continue;
+    }
+    if (!touch(RValue_ToInt32(&item), name, flush)) return;
+  }
+  RValue_SetReal(result, 0.0);
 }
 
 namespace {

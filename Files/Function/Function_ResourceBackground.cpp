@@ -195,33 +195,18 @@ void BackgroundTouch(RValue* result, RValue* args, const char* name, bool flush)
   RValue_SetReal(result, 0.0);
 }
 
+bool BackgroundTouchIndex(int32_t index, const char* name, bool flush) {
+  const CBackground* b = Background_Data(index);
+  if (!b) {
+    g_ReleaseConsole->Output("%s: Background id %d not found\n", name, index);
+    return true;
+  }
+  Resource_TouchTextureSlot(BackgroundSlot(b), flush);
+  return true;
+}
+
 void BackgroundTouchMulti(RValue* result, RValue* args, const char* name, bool flush) {
-  RValue_SetReal(result, -1.0);
-  if (args[0].Kind() != VALUE_ARRAY) {
-    g_ReleaseConsole->Output("%s: parameter should be array of sprite indices\n", name);
-    return;
-  }
-  const RefDynamicArrayOfRValue* array = args[0].pArray;
-  if (!array || !array->m_items) {
-    g_ReleaseConsole->Output("%s: array parameter invalid\n", name);
-    return;
-  }
-  if (flush) GR_FlushBatch();
-  for (int32_t i = 0; i < array->m_length; ++i) {
-    const RValue& item = array->m_items[i];
-    if (item.Kind() != VALUE_REAL) {
-      g_ReleaseConsole->Output("%s: array entry %d has wrong type\n", name, i);
-      continue;
-    }
-    const int32_t index = RValue_ToInt32(&item);
-    const CBackground* b = Background_Data(index);
-    if (!b) {
-      g_ReleaseConsole->Output("%s: Background id %d not found\n", name, index);
-      continue;
-    }
-    Resource_TouchTextureSlot(BackgroundSlot(b), flush);
-  }
-  RValue_SetReal(result, 0.0);
+  Resource_TouchMulti(result, args, name, flush, BackgroundTouchIndex);
 }
 
 RESOURCE_BUILTIN(F_BackgroundPrefetch) { BackgroundTouch(result, args, "background_prefetch", false); }
@@ -313,32 +298,6 @@ RESOURCE_BUILTIN(F_FontAddSpriteExt) {
                  Font_AddSpriteExt(sprite, Arg_GetString(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
 }
 
-// The character map of a sprite font whose frames are `first`, `first` + 1, ...
-std::string ConsecutiveMap(int32_t sprite, int32_t first) {
-  std::string map;
-  const int32_t frames = Sprite_GetFrameCount(sprite);
-  for (int32_t i = 0; i < frames; ++i) {
-    const uint32_t c = static_cast<uint32_t>(first + i);
-    if (c == 0 || c > 0x10FFFF) break;
-    if (c < 0x80) {
-      map += static_cast<char>(c);
-    } else if (c < 0x800) {
-      map += static_cast<char>(0xC0 | (c >> 6));
-      map += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      map += static_cast<char>(0xE0 | (c >> 12));
-      map += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      map += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      map += static_cast<char>(0xF0 | (c >> 18));
-      map += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      map += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      map += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return map;
-}
-
 // font_replace_sprite and _ext: the font's glyphs made again from the sprite.
 void FontReplaceSprite(RValue* result, RValue* args, const char* map) {
   RValue_SetReal(result, 0.0);
@@ -358,7 +317,7 @@ void FontReplaceSprite(RValue* result, RValue* args, const char* map) {
 }
 
 RESOURCE_BUILTIN(F_FontReplaceSprite) {
-  const std::string map = ConsecutiveMap(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+  const std::string map = Font_SpriteFrameMap(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
   FontReplaceSprite(result, args, map.c_str());
 }
 

@@ -48,3 +48,8 @@ RESOURCE_BUILTIN(F_BackgroundGetName);
 
 // Flushes or prefetches the device copy of a slot that holds a texture.
 void Resource_TouchTextureSlot(int32_t slot, bool flush);
+// The _multi forms of prefetch and flush: -1 unless args[0] is an array; each
+// real entry's index goes to `touch` (false stops the walk, leaving -1), a
+// non-real entry is reported and skipped; 0 when every entry was visited.
+void Resource_TouchMulti(RValue* result, RValue* args, const char* name, bool flush,
+                         bool (*touch)(int32_t index, const char* name, bool flush));

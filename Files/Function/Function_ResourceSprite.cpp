@@ -409,33 +409,17 @@ void SpriteTouch(RValue* result, RValue* args, const char* name, bool flush) {
   if (TouchSprite(index, s, name, flush)) RValue_SetReal(result, 0.0);
 }
 
+bool SpriteTouchIndex(int32_t index, const char* name, bool flush) {
+  const CSprite* s = Sprite_Data(index);
+  if (!s) {
+    g_ReleaseConsole->Output("%s: Sprite id %d not found\n", name, index);
+    return true;
+  }
+  return TouchSprite(index, s, name, flush);
+}
+
 void SpriteTouchMulti(RValue* result, RValue* args, const char* name, bool flush) {
-  RValue_SetReal(result, -1.0);
-  if (args[0].Kind() != VALUE_ARRAY) {
-    g_ReleaseConsole->Output("%s: parameter should be array of sprite indices\n", name);
-    return;
-  }
-  const RefDynamicArrayOfRValue* array = args[0].pArray;
-  if (!array || !array->m_items) {
-    g_ReleaseConsole->Output("%s: array parameter invalid\n", name);
-    return;
-  }
-  if (flush) GR_FlushBatch();
-  for (int32_t i = 0; i < array->m_length; ++i) {
-    const RValue& item = array->m_items[i];
-    if (item.Kind() != VALUE_REAL) {
-      g_ReleaseConsole->Output("%s: array entry %d has wrong type\n", name, i);
-      continue;
-    }
-    const int32_t index = RValue_ToInt32(&item);
-    const CSprite* s = Sprite_Data(index);
-    if (!s) {
-      g_ReleaseConsole->Output("%s: Sprite id %d not found\n", name, index);
-      continue;
-    }
-    if (!TouchSprite(index, s, name, flush)) return;
-  }
-  RValue_SetReal(result, 0.0);
+  Resource_TouchMulti(result, args, name, flush, SpriteTouchIndex);
 }
 
 RESOURCE_BUILTIN(F_SpritePrefetch) { SpriteTouch(result, args, "sprite_prefetch", false); }
