@@ -64,6 +64,16 @@ class BuiltinTest : public ::testing::Test {
     EXPECT_TRUE(v.Kind() == VALUE_REAL || v.Kind() == VALUE_BOOL) << "kind " << v.Kind();
     return v.val;
   }
+  static RValue R(double d) { return RValue_MakeReal(d); }
+  // The reals of an array result (the result is released).
+  static std::vector<double> Reals(RValue v) {
+    std::vector<double> out;
+    EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
+    if (v.Kind() == VALUE_ARRAY && v.pArray)
+      for (int32_t i = 0; i < v.pArray->m_length; ++i) out.push_back(v.pArray->m_items[i].val);
+    RValue_Clear(&v);
+    return out;
+  }
   // The result's text; the result is released.
   static std::string Text(RValue v) {
     EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_STRING));

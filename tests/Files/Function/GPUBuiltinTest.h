@@ -38,20 +38,6 @@ class GPUBuiltinTest : public BuiltinTest {
     m_keep.push_back(v);
     return v;
   }
-  static RValue R(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-  }
-  // The reals of an array result (the result is released).
-  static std::vector<double> Reals(RValue v) {
-    std::vector<double> out;
-    EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
-    if (v.Kind() == VALUE_ARRAY && v.pArray)
-      for (int32_t i = 0; i < v.pArray->m_length; ++i) out.push_back(v.pArray->m_items[i].val);
-    RValue_Clear(&v);
-    return out;
-  }
   // What the call reports ("" when nothing).
   std::string Report(const char* name, std::vector<RValue> args = {}) {
     ErrorSuppressScope suppress;

@@ -72,7 +72,6 @@ class ResourceBuiltins : public BuiltinTest {
     g_ErrorSuppress = false;
     return g_ErrorRaised ? Error_LastReportText() : "(no error)";
   }
-  static RValue R(double d) { return RValue_MakeReal(d); }
   // An array value kept until the end of the test.
   RValue Array(const std::vector<RValue>& items) {
     RValue v;
@@ -82,14 +81,6 @@ class ResourceBuiltins : public BuiltinTest {
     for (size_t i = 0; i < items.size(); ++i) RValue_Copy(&a->m_items[i], &items[i]);
     m_keep.push_back(v);
     return v;
-  }
-  static std::vector<double> Reals(RValue v) {
-    std::vector<double> out;
-    EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
-    if (v.Kind() == VALUE_ARRAY && v.pArray)
-      for (int32_t i = 0; i < v.pArray->m_length; ++i) out.push_back(v.pArray->m_items[i].val);
-    RValue_Clear(&v);
-    return out;
   }
   // A sprite whose frames are owned images of the given sizes.
   static int32_t SpriteWithFrames(const std::vector<std::pair<int, int>>& sizes, int32_t width, int32_t height) {
