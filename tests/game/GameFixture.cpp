@@ -7,6 +7,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
+#include "Files/Graphics/DrawState.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
@@ -67,6 +68,10 @@ template <int K>
 void SpyRoutine(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
   const Spy& spy = kSpies[K];
   Call call{spy.name, {}, {}};
+  call.colour = g_DrawState.colour & 0xFFFFFFu;
+  call.font = g_DrawState.font;
+  call.halign = g_DrawState.halign;
+  call.alpha = g_DrawState.alpha;
   for (int32_t i = 0; i < argc; ++i) {
     if (args[i].Kind() == VALUE_STRING) {
       call.reals.push_back(NAN);
@@ -236,6 +241,7 @@ void GameTest::SetUp() {
 
 void GameTest::TearDown() {
   if (!m_finished) Finish();
+  g_TimingByWait = true;
   CompiledGame_Detach();
   g_GameFilePath.clear();
   Folder_SetSaveFolder(nullptr);
@@ -254,6 +260,7 @@ void GameTest::Start(const RoomSetup& setup) {
   ASSERT_TRUE(Startup_InitEngine());
   Random_SetSeed(12345);
   Startup_Sequence();
+  g_TimingByWait = false;  // frames as fast as they run
   ASSERT_EQ(g_Running, 1) << m_release.text;
 }
 

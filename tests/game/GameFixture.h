@@ -27,6 +27,9 @@ struct Call {
   std::string name;
   std::vector<double> reals;        // NaN for a text argument
   std::vector<std::string> texts;   // "" for a number
+  // The draw state when the call was made.
+  uint32_t colour = 0;              // low 24 bits
+  int32_t font = -1, halign = 0, alpha = 255;
 };
 
 extern std::vector<Call> g_Calls;
