@@ -3,6 +3,8 @@
 // and the interface.
 #include "game/GameFrame.h"
 
+#include <cmath>
+
 #include "Files/Code/CompiledCode.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Draw_Sprites.h"
@@ -471,7 +473,8 @@ TSL_EVENT(tsl_Object_obj_line_Draw_64) {
     {
       Val share = Val(*f.Own(V_decisioncd) / *f.Own(V_maxdecisioncd));
       const double right = 128.0 + 128.0 * share.Real();
-      Draw_Rectangle(128, 350, static_cast<float>(right), 325, false);
+      // A cooldown of length 0 makes no bar (the quotient is not a number).
+      if (std::isfinite(right) && std::fabs(right) <= 1e30) Draw_Rectangle(128, 350, static_cast<float>(right), 325, false);
     }
     f.Line(25);
     Draw_SetHalign(0);

@@ -147,6 +147,18 @@ TEST_F(Drawing, InterfaceTexts) {
   EXPECT_EQ(TextAt(90, 240)->texts[2], "Th");
 }
 
+// A cooldown length of 0 makes the bar's share not a number: the bar is left
+// out and the rest of the interface is drawn.
+TEST_F(Drawing, ZeroCooldownLengthDrawsOn) {
+  Begin();
+  for (double cooldown : {0.0, 30.0}) {
+    SetReal(V_maxdecisioncd, 0);
+    SetReal(V_decisioncd, cooldown);
+    DrawFrame();
+    EXPECT_NE(TextAt(90, 240), nullptr) << cooldown;
+  }
+}
+
 TEST_F(Drawing, AfterTheFirstSacrificeOnlyTheValueRemains) {
   gametest::RoomSetup setup;
   setup.instances.push_back(GameTest::At(OBJ_sacrifice, 10, 10, 100002));
