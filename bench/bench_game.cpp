@@ -19,9 +19,18 @@
 
 namespace {
 
+// The built data file, removed when the program ends.
+struct BuiltFile {
+  std::string path;
+  ~BuiltFile() {
+    if (!path.empty()) unlink(path.c_str());
+  }
+};
+
 std::string DataFile() {
   if (const char* given = std::getenv("TESSARO_GAME_DATA")) return given;
-  static std::string path;
+  static BuiltFile built;
+  std::string& path = built.path;
   if (path.empty()) {
     gametest::RoomSetup setup;
     int32_t id = 100002;
