@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Files/Code/CompiledGame.h"
+#include "Files/Instance/Instance.h"
 #include "game/GameLinkage.h"
 #include "tests/game/GameDriver.h"
 #include "tools/datafile/DataFileWriter.h"
@@ -82,6 +83,24 @@ void BM_GameFrame(benchmark::State& state) {
   CompiledGame_Detach();
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+
+// The controller's step event alone (the line, the camera, the cooldown, the
+// quotes and the music), called directly on the running controller.
+void BM_ControllerStep(benchmark::State& state) {
+  Environment();
+  gametest::AttachGame();
+  if (!gametest::StartGame(DataFile(), false) || !Instance_Find(100001)) {
+    state.SkipWithError("the game did not start");
+    gametest::FinishGame();
+    return;
+  }
+  gametest::RunFrames(1);
+  CInstance* line = Instance_Find(100001);
+  for (auto _ : state) tsl_Object_obj_line_Step_0(line, line, nullptr, 0, nullptr);
+  gametest::FinishGame();
+  CompiledGame_Detach();
+}
+BENCHMARK(BM_ControllerStep)->Unit(benchmark::kMicrosecond);
 
 void BM_GameStartToFirstFrame(benchmark::State& state) {
   Environment();

@@ -145,13 +145,33 @@ TEST_F(Controller, CooldownCountsDownToZeroAndTheBiasDecays) {
   EXPECT_DOUBLE_EQ(R(V_linemodif), 9.95);
 }
 
-TEST_F(Controller, LastStageRemovesTheEconomy) {
+std::vector<int32_t> s_destroyed;
+void RecordDestroy(CInstance* self, CInstance*, RValue*, int32_t, RValue**) { s_destroyed.push_back(self->m_objectIndex); }
+
+class LastStage : public Controller {
+ protected:
+  // The sticker's create event stands in as the buttons' destroy event (no sticker is made here).
+  void SetUp() override {
+    Controller::SetUp();
+    s_destroyed.clear();
+    g_EventTable[E_tsl_Object_obj_sticker_Create_0].function = &RecordDestroy;
+  }
+  void TearDown() override {
+    Controller::TearDown();
+    g_EventTable[E_tsl_Object_obj_sticker_Create_0].function = &tsl_Object_obj_sticker_Create_0;
+  }
+};
+
+TEST_F(LastStage, RemovesTheEconomyInOrder) {
   gametest::RoomSetup setup;
+  setup.destroyEventCode = E_tsl_Object_obj_sticker_Create_0;
   int32_t id = 100002;
-  for (int32_t object : {OBJ_buystock, OBJ_sellstock, OBJ_upgradebutton, OBJ_hireworkers, OBJ_marketexperiment,
-                         OBJ_overtime, OBJ_mute, OBJ_sacrifice, OBJ_sticker})
+  for (int32_t object : {OBJ_mute, OBJ_overtime, OBJ_marketexperiment, OBJ_hireworkers, OBJ_upgradebutton,
+                         OBJ_sellstock, OBJ_buystock, OBJ_sacrifice})
     setup.instances.push_back(GameTest::At(object, 10, 10, id++));
+  setup.instances.push_back(GameTest::At(OBJ_sticker, 10, 10, id++));
   Begin(setup);
+  s_destroyed.clear();  // the sticker's own create ran the recorder
   for (int32_t i = 100002; i < id; ++i) ASSERT_NE(Find(i), nullptr) << i;
   Frames(1);
   EXPECT_EQ(V(V_sacrifices)->Kind(), uint32_t(VALUE_INT64));  // not yet
@@ -159,6 +179,8 @@ TEST_F(Controller, LastStageRemovesTheEconomy) {
   RValue_SetReal(V(V_sacrifices), 0);
   Frames(1);
   for (int32_t i = 100002; i < 100009; ++i) EXPECT_EQ(Find(i), nullptr) << i;
+  EXPECT_EQ(s_destroyed, (std::vector<int32_t>{OBJ_buystock, OBJ_sellstock, OBJ_upgradebutton, OBJ_hireworkers,
+                                               OBJ_marketexperiment, OBJ_overtime, OBJ_mute}));
   CInstance* sacrifice = Find(100009);
   ASSERT_NE(sacrifice, nullptr);
   EXPECT_EQ(Real(sacrifice, V_xoffset), 320.0);

@@ -183,6 +183,8 @@ std::vector<uint8_t> BuildGameData(const RoomSetup& setup) {
       const auto kind = EventKind(suffix);
       o.events.push_back({kind.first, kind.second, code});
     }
+    if (setup.destroyEventCode >= 0 && index >= game::OBJ_sellstock && index <= game::OBJ_buystock)
+      o.events.push_back({1, 0, setup.destroyEventCode});
     objects.Add(o);
   }
 

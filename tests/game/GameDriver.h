@@ -40,6 +40,8 @@ struct RoomSetup {
   std::vector<datafile::RoomInstanceDef> instances;  // on layer "Instances"
   bool withController = true;                        // obj_line at (0, 0), id 100001
   bool viewCamera = true;                            // view 0 visible (with a camera), else no views
+  // When not -1: objects 2 to 10 get a destroy event running this code index.
+  int32_t destroyEventCode = -1;
 };
 
 datafile::RoomInstanceDef InstanceAt(int32_t object, int32_t x, int32_t y, int32_t id);
