@@ -16,6 +16,7 @@ Platform/      Platform/
 Linux/         Platform/ Linux/
 Linux/Entry/   Platform/ Linux/ Files/
 Files/         Platform/ Linux/ Files/
+game/          Platform/ Files/ game/
 tools/         tools/
 '
 
@@ -92,7 +93,7 @@ while read -r header owner; do
   [ -n "$header" ] && private_owner["$header"]="$owner"
 done <<<"$PRIVATE"
 
-mapfile -t sources < <(find Platform Files Linux tools -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | sort)
+mapfile -t sources < <(find Platform Files Linux tools game -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | sort)
 
 for file in "${sources[@]}"; do
   folder="$(rule_folder "$file" "$ALLOWED")"

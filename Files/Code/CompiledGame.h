@@ -57,6 +57,9 @@ struct CompiledGameDescriptor {
 
 // Provided by the compiled game (or by a test's fixture game).
 using CompiledGameDescribe = void (*)(CompiledGameDescriptor* out);
+// The game's own descriptor, defined in game/ (the program links it; the
+// engine library does not call it).
+void CompiledGame_Describe(CompiledGameDescriptor* out);
 
 // The compiled game's descriptor, or null (tests without a game). Read by the
 // loader, code entries, scripts and the error report; kept by its owner until

@@ -1,4 +1,5 @@
 // The program's entry point.
+#include "Files/Code/CompiledGame.h"
 #include "Files/Run/Run_StaticSetup.h"
 #include "Files/Runner/Entry.h"
 #include "Linux/Window/PlatformWindow.h"
@@ -6,6 +7,10 @@
 
 int main(int argc, char** argv) {
   Run_StaticSetup();
+  // The compiled game: its event functions and tables, linked when the data file loads.
+  static CompiledGameDescriptor game;
+  CompiledGame_Describe(&game);
+  CompiledGame_Attach(&game);
   int code = Entry_Run(argc, argv);
   Entry_FreeAll();
   PlatformWindow_ShutdownVideo();

@@ -1,0 +1,12 @@
+// The sell stock button.
+#include "game/GameFrame.h"
+
+TSL_EVENT(tsl_Object_obj_sellstock_Step_2) {
+  // filled by the upgrades/buttons work
+}
+
+TSL_EVENT(tsl_Object_obj_sellstock_Draw_0) {
+  // filled by the upgrades/buttons work
+}
+
+TSL_PRECREATE(tsl_Object_obj_sellstock_PreCreate_0)
