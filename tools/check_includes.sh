@@ -10,13 +10,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # A file in the first folder may include project headers from the folders that
-# follow it. The longest folder that holds the file decides.
+# follow it (game/assets/ is the data file's build-time source, made with the
+# tools). The longest folder that holds the file decides.
 ALLOWED='
 Platform/      Platform/
 Linux/         Platform/ Linux/
 Linux/Entry/   Platform/ Linux/ Files/
 Files/         Platform/ Linux/ Files/
 game/          Platform/ Files/ game/
+game/assets/   tools/ game/assets/
 tools/         tools/
 '
 
