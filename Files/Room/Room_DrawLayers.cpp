@@ -13,6 +13,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -179,6 +180,9 @@ void Layers_Draw(const VisibleArea& a) {
         }
         case LAYER_ELEMENT_TILEMAP:
           Tilemap_Draw(a, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0);
+          break;
+        case LAYER_ELEMENT_PARTICLE:
+          ParticleSystem_DrawElement(static_cast<CLayerParticleElement*>(e)->m_systemId);
           break;
         case LAYER_ELEMENT_TILE: {
           auto* t = static_cast<CLayerTileElement*>(e);
