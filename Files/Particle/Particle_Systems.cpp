@@ -71,6 +71,15 @@ void Adopt(int32_t index, ParticleSystem* s, CLayerParticleElement* e) {
 // ---------------------------------------------------------------------------
 // Particles
 
+// Room for `more` particles: the array grows by at least 100 slots and at
+// least by half, so that many small creations stay linear.
+void MakeRoom(ParticleSystem* s, size_t more) {
+  std::vector<Particle>& list = s->particles;
+  const size_t needed = list.size() + more;
+  if (needed <= list.capacity()) return;
+  list.reserve(std::max({needed, list.capacity() + 100, list.capacity() + list.capacity() / 2}));
+}
+
 bool CreateChecked(ParticleSystem* s, float x, float y, int32_t type, int32_t count, const int32_t* colour) {
   const ParticleType* t = ParticleType_Get(type);
   if (!t) {
@@ -78,7 +87,7 @@ bool CreateChecked(ParticleSystem* s, float x, float y, int32_t type, int32_t co
     return false;
   }
   if (count <= 0) return true;
-  s->particles.reserve(s->particles.size() + static_cast<size_t>(count));
+  MakeRoom(s, static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     Particle p{};
     p.alive = true;
@@ -113,7 +122,7 @@ void Burst(ParticleSystem* s, const ParticleEmitter& e, int32_t type, int32_t nu
     number = 1;
   }
   if (number <= 0) return;
-  s->particles.reserve(s->particles.size() + static_cast<size_t>(number));
+  MakeRoom(s, static_cast<size_t>(number));
   for (int32_t i = 0; i < number; ++i) {
     double fx, fy;
     for (;;) {
