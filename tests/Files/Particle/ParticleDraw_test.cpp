@@ -13,6 +13,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Platform/ByteRead.h"
 #include "Platform/Random.h"
 #include "tests/Files/Graphics_API/DrawCapture.h"
 
@@ -274,6 +275,52 @@ TEST_F(ParticlePixels, AdditiveParticlesAddToWhatIsBeneath) {
   EXPECT_EQ(Pixel(34, 32), 0xFFFF00FFu);  // blue + red
   EXPECT_EQ(Pixel(25, 32), 0xFFFF0000u);  // blue alone
   EXPECT_EQ(Pixel(42, 32), 0xFF0000FFu);  // red alone
+}
+
+}  // namespace
+
+namespace {
+
+// The fourteen shape images as the blob holds them: white, the picture in alpha.
+TEST(ParticleShapes, EachImageHasItsShape) {
+  const uint8_t* blob = BuiltinImages_Blob();
+  auto alpha = [&](int shape, int x, int y) {
+    const uint32_t offset = Bytes_U32(blob + 8 + 8 * (shape + 1));
+    return static_cast<int>(blob[offset + 16 + (y * 64 + x) * 4 + 3]);
+  };
+  struct Shape {
+    int shape;
+    int maxAlpha;       // the brightest pixel
+    int centre;         // alpha at (32, 32): -1 for "clear", 255 for "opaque", 0 not checked
+    bool cornersClear;  // (1, 1) and (62, 62)
+  } shapes[] = {
+      {PT_SHAPE_PIXEL, 255, 255, true},     {PT_SHAPE_DISK, 255, 255, true},   {PT_SHAPE_SQUARE, 255, 255, false},
+      {PT_SHAPE_LINE, 255, 255, true},      {PT_SHAPE_STAR, 222, 0, true},     {PT_SHAPE_CIRCLE, 206, -1, true},
+      {PT_SHAPE_RING, 239, -1, true},       {PT_SHAPE_SPHERE, 239, 0, true},   {PT_SHAPE_FLARE, 255, 255, true},
+      {PT_SHAPE_SPARK, 255, 255, true},     {PT_SHAPE_EXPLOSION, 255, 0, true}, {PT_SHAPE_CLOUD, 92, 0, true},
+      {PT_SHAPE_SMOKE, 206, 0, true},       {PT_SHAPE_SNOW, 255, 255, true},
+  };
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.shape);
+    int max = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) max = std::max(max, alpha(s.shape, x, y));
+    EXPECT_LE(max, s.maxAlpha);
+    EXPECT_GE(max, s.maxAlpha * 2 / 3);
+    if (s.centre == 255) EXPECT_EQ(alpha(s.shape, 32, 32), 255);
+    if (s.centre == -1) EXPECT_EQ(alpha(s.shape, 32, 32), 0);
+    if (s.cornersClear) {
+      EXPECT_EQ(alpha(s.shape, 1, 1), 0);
+      EXPECT_EQ(alpha(s.shape, 62, 62), 0);
+    }
+  }
+  // The pixel is a few pixels only; the line lies flat; the sphere fades outward.
+  EXPECT_EQ(alpha(PT_SHAPE_PIXEL, 35, 32), 0);
+  EXPECT_GT(alpha(PT_SHAPE_LINE, 20, 32), 200);
+  EXPECT_EQ(alpha(PT_SHAPE_LINE, 32, 20), 0);
+  EXPECT_GT(alpha(PT_SHAPE_SPHERE, 32, 32), alpha(PT_SHAPE_SPHERE, 32, 45));
+  EXPECT_GT(alpha(PT_SHAPE_SNOW, 32, 8), 200);  // a lobe toward the top
+  EXPECT_EQ(alpha(PT_SHAPE_SNOW, 12, 12), 0);   // none on the diagonals
 }
 
 }  // namespace
