@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/ByteRead.h"
+#include "Platform/EngineSettings.h"
 #include "Platform/Random.h"
 #include "tests/Files/Graphics_API/DrawCapture.h"
 
@@ -194,6 +199,34 @@ TEST_F(ParticleDraw, SpritesAreCentredWhereTheParticleIs) {
   EXPECT_NEAR(a.right - a.left, 4.0f, 1e-4);
   EXPECT_NEAR((b.left + b.right) / 2, 40.3f, 1e-4);
   Sprite_Delete(sprite);
+}
+
+TEST_F(ParticleDraw, ASystemOnALayerIsDrawnWithItsLayerWhileAutomaticDrawIsOn) {
+  Layers_ResetIds();
+  g_LayerMode = true;
+  auto room = std::make_unique<CRoom>();
+  room->AddLayer(1, 0, "Below");
+  g_RunRoom = room.get();
+  const int32_t onLayer = ParticleSystem_Create(1, true);
+  const int32_t t = Shape(PT_SHAPE_DISK, 0.25f);
+  ParticleSystem_CreateParticles(onLayer, 16, 16, t, 1);
+  VisibleArea area;
+  area.right = area.bottom = kSize;
+  Layers_Draw(area);
+  auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_FLOAT_EQ(BoxOf(draws[0], 0).left, 8.0f);
+  ParticleSystem_SetAutomaticDraw(onLayer, false);
+  Layers_Draw(area);
+  EXPECT_TRUE(Drawn().empty());
+  // part_system_drawit draws it all the same.
+  ParticleSystem_Draw(onLayer);
+  EXPECT_EQ(Drawn().size(), 1u);
+  Particle_Init();
+  g_RunRoom = nullptr;
+  room.reset();
+  g_LayerMode = false;
+  Layers_ResetIds();
 }
 
 // ---------------------------------------------------------------------------
