@@ -41,7 +41,7 @@ uint32_t VertexColour(int32_t colour, float alpha) {
 void DrawShape(GR_D3DTexture* texture, float x, float y, float xs, float ys, float angle, uint32_t colour) {
   auto* v = static_cast<GR_Vertex24*>(GR_AllocVerts(PR_TRIANGLELIST, texture, 24, 6));
   if (!v) return;
-  const float ix = static_cast<float>(static_cast<int32_t>(x)), iy = static_cast<float>(static_cast<int32_t>(y));
+  const float ix = static_cast<float>(Particle_ToInt(x)), iy = static_cast<float>(Particle_ToInt(y));
   const float left = -32.0f * xs, right = 32.0f * xs, top = -32.0f * ys, bottom = 32.0f * ys;
   float cx[4] = {left, right, right, left}, cy[4] = {top, top, bottom, bottom};  // tl, tr, br, bl
   float px[4], py[4];
@@ -91,8 +91,9 @@ bool DrawParticle(const ParticleSystem& s, const ParticleType& t, const Particle
   }
   const float x = p.x + s.x, y = p.y + s.y;
   if (sprite) {
-    int32_t frame = p.frameOffset;
-    if (t.animate) frame = t.stretch ? sprite->m_frameCount * p.age / p.life + p.frameOffset : p.frameOffset + p.age;
+    int64_t frame = p.frameOffset;
+    if (t.animate)
+      frame += t.stretch ? int64_t{sprite->m_frameCount} * p.age / p.life : int64_t{p.age};
     sprite->DrawExt(static_cast<float>(frame), x, y, xs, ys, angle, static_cast<uint32_t>(p.colour) & 0xFFFFFFu,
                     p.alpha);
   } else if (TPageEntry* entry = s_overrides[t.shape]) {

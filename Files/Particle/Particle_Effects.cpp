@@ -5,6 +5,7 @@
 // for 30 steps per second and scaled by a speed factor.
 #include <cmath>
 
+#include "Files/Particle/Particle_Internal.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
@@ -25,14 +26,14 @@ int32_t s_types[G_COUNT] = {};
 bool s_typesMade = false;
 
 // The nearest integer to steps / e (halves to even): a life at 30 steps per second made to last as long.
-int32_t Life(double steps, double e) { return static_cast<int32_t>(std::nearbyint(steps / e)); }
+int32_t Life(double steps, double e) { return Particle_ToInt(std::nearbyint(steps / e)); }
 
 float Scaled(double v, double e) { return static_cast<float>(v * e); }
 
 double CurrentSpeedFactor() {
   int32_t speed = 30;
   if (g_LayerMode)
-    speed = static_cast<int32_t>(FrameTimer_GetFPS());
+    speed = Particle_ToInt(FrameTimer_GetFPS());
   else if (g_RunRoom)
     speed = g_RunRoom->m_speed;
   return Effect_SpeedFactor(speed, VarRun_Fps());

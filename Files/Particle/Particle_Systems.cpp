@@ -54,7 +54,7 @@ void RemoveElement(ParticleSystem* s) {
 
 // Adds a new element of the system at its depth in the current room.
 void PlaceAtDepth(int32_t index, ParticleSystem* s, CLayerParticleElement* e) {
-  if (g_RunRoom && Layer_AddElementAt(g_RunRoom, static_cast<int32_t>(s->depth), e, true, true) >= 0) {
+  if (g_RunRoom && Layer_AddElementAt(g_RunRoom, Particle_ToInt(s->depth), e, true, true) >= 0) {
     e->m_systemId = index;
     s->elementId = e->m_id;
     return;
@@ -143,8 +143,8 @@ void Burst(ParticleSystem* s, const ParticleEmitter& e, int32_t type, int32_t nu
         break;
       }
     }
-    const float x = static_cast<float>(e.xMin + (e.xMax - e.xMin) * fx);
-    const float y = static_cast<float>(e.yMin + (e.yMax - e.yMin) * fy);
+    const float x = Particle_ToFloat(e.xMin + (static_cast<double>(e.xMax) - e.xMin) * fx);
+    const float y = Particle_ToFloat(e.yMin + (static_cast<double>(e.yMax) - e.yMin) * fy);
     CreateChecked(s, x, y, type, 1, nullptr);
   }
 }
@@ -179,13 +179,13 @@ void Move(const ParticleType& t, Particle* p) {
       const double d = std::atan2(vy, vx) / kDegToRad;
       p->direction = static_cast<float>(d <= 0 ? -d : 360.0 - d);
     }
-    p->direction -= 360.0f * static_cast<float>(static_cast<int32_t>(std::floor(p->direction / 360.0f)));
-    p->speed = static_cast<float>(std::sqrt(vx * vx + vy * vy));
+    p->direction -= 360.0f * static_cast<float>(Particle_ToInt(std::floor(p->direction / 360.0f)));
+    p->speed = Particle_ToFloat(std::sqrt(vx * vx + vy * vy));
   }
   const double d = (p->direction + t.directionWiggle * Particle_Wave(p->age, p->wiggleSeed, 3, 24)) * kDegToRad;
   const double sp = p->speed + t.speedWiggle * Particle_Wave(p->age, p->wiggleSeed, 4, 20);
-  p->x = static_cast<float>(p->x + std::cos(d) * sp);
-  p->y = static_cast<float>(p->y - std::sin(d) * sp);
+  p->x = Particle_ToFloat(p->x + std::cos(d) * sp);
+  p->y = Particle_ToFloat(p->y - std::sin(d) * sp);
 }
 
 // `detach`: the system's element leaves the current room (false when the
@@ -373,7 +373,7 @@ void ParticleSystem_RoomStart() {
     bool placed = false;
     if (s->hasLayerName && g_RunRoom) {
       CLayer* layer = Layer_FindByName(g_RunRoom, s->layerName.c_str());
-      if (!layer) layer = Layer_Create(g_RunRoom, static_cast<int32_t>(s->depth), s->layerName.c_str());
+      if (!layer) layer = Layer_Create(g_RunRoom, Particle_ToInt(s->depth), s->layerName.c_str());
       if (layer && Layer_AddElement(g_RunRoom, layer, e, true) >= 0) {
         Adopt(index, s, e);
         placed = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/Graphics_API/Colour.h"
+#include "Files/Particle/Particle_Internal.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Platform/Random.h"
 
@@ -39,28 +40,28 @@ float Ranged(float min, float max) {
   return static_cast<float>(static_cast<double>(min) + Random_Real(1.0) * static_cast<double>(diff));
 }
 
-int32_t RangedInt(int32_t min, int32_t max) {
-  return static_cast<int32_t>(Ranged(static_cast<float>(min), static_cast<float>(max)));
+// Colour words 4-6 (green max, blue min, blue max) are read as unsigned.
+float Word(const ParticleType& t, int i) {
+  return i < 3 ? static_cast<float>(t.colour[i]) : static_cast<float>(static_cast<uint32_t>(t.colour[i]));
 }
+
+int32_t RangedInt(float min, float max) { return Particle_ToInt(Ranged(min, max)); }
 
 int32_t BirthColour(const ParticleType& t) {
   switch (t.colourMode) {
     case 3: {
-      const int32_t r = RangedInt(t.colour[0], t.colour[1]);
-      const int32_t g = RangedInt(t.colour[2], static_cast<int32_t>(static_cast<uint32_t>(t.colour[3])));
-      const int32_t b = static_cast<int32_t>(Ranged(static_cast<float>(static_cast<uint32_t>(t.colour[4])),
-                                                     static_cast<float>(static_cast<uint32_t>(t.colour[5]))));
+      const int32_t r = RangedInt(Word(t, 0), Word(t, 1));
+      const int32_t g = RangedInt(Word(t, 2), Word(t, 3));
+      const int32_t b = RangedInt(Word(t, 4), Word(t, 5));
       ColourRGB rgb;
       ColourRGB_Set(&rgb, r, g, b);
       return ColourRGB_ToInt(rgb);
     }
     case 4: {
-      const int32_t h = RangedInt(t.colour[0], t.colour[1]);
-      const float s = static_cast<float>(
-          static_cast<int32_t>(Ranged(static_cast<float>(t.colour[2]), static_cast<float>(static_cast<uint32_t>(t.colour[3])))));
-      const float v = static_cast<float>(static_cast<int32_t>(Ranged(static_cast<float>(static_cast<uint32_t>(t.colour[4])),
-                                                                     static_cast<float>(static_cast<uint32_t>(t.colour[5])))));
-      return ColourHSV_ToRGB(Colour_MakeHSV(static_cast<float>(h), s, v));
+      const int32_t h = RangedInt(Word(t, 0), Word(t, 1));
+      const int32_t s = RangedInt(Word(t, 2), Word(t, 3));
+      const int32_t v = RangedInt(Word(t, 4), Word(t, 5));
+      return ColourHSV_ToRGB(Colour_MakeHSV(static_cast<float>(h), static_cast<float>(s), static_cast<float>(v)));
     }
     case 5: {
       const double r = Random_Real(1.0);
@@ -283,7 +284,7 @@ void ParticleType_InitParticle(const ParticleType& t, Particle* p) {
   p->speed = Ranged(t.speedMin, t.speedMax);
   p->direction = Ranged(t.directionMin, t.directionMax);
   p->angle = Ranged(t.angleMin, t.angleMax);
-  p->life = RangedInt(t.lifeMin, t.lifeMax);
+  p->life = RangedInt(static_cast<float>(t.lifeMin), static_cast<float>(t.lifeMax));
   p->age = 0;
   p->colour = BirthColour(t);
   p->alpha = t.alpha1;

@@ -99,6 +99,16 @@ TEST_F(ParticleDraw, ShapeQuadsAreScaledAndCentredOnWholePixels) {
   }
 }
 
+TEST_F(ParticleDraw, FarAwayParticlesAreHeldToTheRangeOfPixels) {
+  const int32_t t = Shape(PT_SHAPE_DISK);
+  ParticleSystem_CreateParticles(ps, 1e30f, -1e30f, t, 1);
+  ParticleSystem_Draw(ps);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_FLOAT_EQ(draws[0].V24(0).x, 2147483647.0f - 32);
+  EXPECT_FLOAT_EQ(draws[0].V24(0).y, -2147483648.0f - 32);
+}
+
 TEST_F(ParticleDraw, TheSystemOffsetAlphaAndTurningOfAShape) {
   const int32_t t = Shape(PT_SHAPE_LINE);
   ParticleType_SetOrientation(t, 90, 90, 0, 0, false);
@@ -340,8 +350,8 @@ TEST(ParticleShapes, EachImageHasItsShape) {
       for (int x = 0; x < 64; ++x) max = std::max(max, alpha(s.shape, x, y));
     EXPECT_LE(max, s.maxAlpha);
     EXPECT_GE(max, s.maxAlpha * 2 / 3);
-    if (s.centre == 255) EXPECT_EQ(alpha(s.shape, 32, 32), 255);
-    if (s.centre == -1) EXPECT_EQ(alpha(s.shape, 32, 32), 0);
+    if (s.centre == 255) { EXPECT_EQ(alpha(s.shape, 32, 32), 255); }
+    if (s.centre == -1) { EXPECT_EQ(alpha(s.shape, 32, 32), 0); }
     if (s.cornersClear) {
       EXPECT_EQ(alpha(s.shape, 1, 1), 0);
       EXPECT_EQ(alpha(s.shape, 62, 62), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -311,9 +312,9 @@ TEST_F(Particles, RegionShapesKeepEveryParticleInside) {
       const double u = (p.x - 100.0) / 100.0, v = (p.y - 50.0) / 50.0;  // 0..1 in the region
       ASSERT_GE(u, 0.0);
       ASSERT_LE(u, 1.0);
-      if (c.shape == PS_SHAPE_ELLIPSE) ASSERT_LE((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5), 0.25 + 1e-5);
-      if (c.shape == PS_SHAPE_DIAMOND) ASSERT_LE(std::fabs(u - 0.5) + std::fabs(v - 0.5), 0.5 + 1e-5);
-      if (c.shape == PS_SHAPE_LINE) ASSERT_NEAR(u, v, 1e-5);
+      if (c.shape == PS_SHAPE_ELLIPSE) { ASSERT_LE((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5), 0.25 + 1e-5); }
+      if (c.shape == PS_SHAPE_DIAMOND) { ASSERT_LE(std::fabs(u - 0.5) + std::fabs(v - 0.5), 0.5 + 1e-5); }
+      if (c.shape == PS_SHAPE_LINE) { ASSERT_NEAR(u, v, 1e-5); }
     }
     ParticleSystem_Destroy(ps);
   }
@@ -366,6 +367,24 @@ TEST_F(Particles, AutomaticUpdateAndLegacyDepths) {
   EXPECT_FLOAT_EQ(ParticleSystem_MaxDepth(), 10.0f);
   Particle_Init();
   EXPECT_FLOAT_EQ(ParticleSystem_MaxDepth(), PARTICLE_NO_DEPTH);
+}
+
+TEST_F(Particles, ValuesAtTheEdgesOfTheirRangesStayDefined) {
+  const int32_t ps = ParticleSystem_Create(-1, true);
+  const int32_t t = ParticleType_Create();
+  ParticleType_SetLife(t, INT32_MAX, INT32_MAX);
+  ParticleType_SetSpeed(t, 3e38f, 3e38f, 3e38f, 3e38f);
+  ParticleType_SetGravity(t, 3e38f, 45);
+  ParticleType_SetColourRGB(t, -5, 1000, 0, -1, -1, -1);  // words 4-6 read as unsigned
+  ParticleSystem_CreateParticles(ps, 3e38f, -3e38f, t, 2);
+  EXPECT_EQ(At(ps, 0).life, INT32_MAX);
+  ParticleType_SetColourHSV(t, -1, -1, -1, -1, -1, -1);
+  ParticleSystem_CreateParticles(ps, 0, 0, t, 1);
+  for (int i = 0; i < 3; ++i) ParticleSystem_Update(ps);
+  EXPECT_EQ(ParticleSystem_CountParticles(ps), 3);
+  EXPECT_EQ(At(ps, 0).age, 3);
+  ParticleSystem_SetDepth(ps, 1e30f);
+  ParticleSystem_ProcessDepthChanges();
 }
 
 TEST_F(Particles, WiggleIsATriangleWave) {
