@@ -94,14 +94,14 @@ double ShapeAlpha(int shape, int x, int y) {
     case 7: return Clamp01(1.0 - d / 30.0) * (239.0 / 255.0);  // sphere
     case 8: return d < 4 ? 1.0 : Clamp01(std::exp(-(d - 4) / 6.0) * (1.0 - d / 32.0));  // flare
     case 9: {  // spark
-      if (d < 3) return 1.0;
+      if (d < 3) return 1.0;  // the opaque core, softened below
       const int rays = 12;
       const double slot = (angle + kPi) / (2 * kPi) * rays;
       const int ray = static_cast<int>(slot) % rays;
       const double along = std::fabs(slot - std::floor(slot) - 0.5);
       const double length = 10 + 20 * Hash(ray, 0, 9);
       const double width = Clamp01(1.0 - along * 6.0);
-      return Clamp01(width * (1.0 - d / length)) + Clamp01(1.0 - (d - 3) / 4.0) * 0.8;
+      return std::max(Clamp01(width * (1.0 - d / length)), Clamp01(4.5 - d));
     }
     case 10: {  // explosion
       const double edge = 24 + 6 * Noise(std::cos(angle) * 8 + 8, std::sin(angle) * 8 + 8, 3, 10);
@@ -116,11 +116,15 @@ double ShapeAlpha(int shape, int x, int y) {
       const double t = Clamp01(1.0 - d / 28.0);
       return t * t * (3 - 2 * t) * (206.0 / 255.0);
     }
-    case 13: {  // snow: a round centre with broad lobes toward the four sides
+    case 13: {  // snow: a round centre with four broad, rounded lobes toward the sides
+      double a = Clamp01((12.5 - d) / 2.0);
       const double ax = std::fabs(dx), ay = std::fabs(dy);
-      const double lobe = std::max(Clamp01((7.5 - std::min(ax, ay)) / 2.0) * Clamp01((28.0 - std::max(ax, ay)) / 3.0),
-                                   0.0);
-      return std::max(Clamp01((12.0 - d) / 2.0), lobe);
+      for (int axis = 0; axis < 2; ++axis) {
+        const double along = axis ? ay : ax, across = axis ? ax : ay;
+        const double ex = (along - 17.0) / 12.0, ey = across / 8.0;
+        a = std::max(a, Clamp01((1.0 - std::sqrt(ex * ex + ey * ey)) * 5.0));
+      }
+      return a;
     }
   }
   return 0;

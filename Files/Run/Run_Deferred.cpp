@@ -2,6 +2,7 @@
 #include "Files/Run/Run_Deferred.h"
 
 #include "Files/Instance/Instance.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
 
 InstancePtrList g_ActivationChanges;
@@ -62,6 +63,7 @@ void Run_ProcessDeferred() {
     }
     g_DepthChanges.Clear();
   }
+  ParticleSystem_ProcessDepthChanges();
 }
 
 void Run_FreeDeferred() {

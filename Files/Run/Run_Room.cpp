@@ -272,6 +272,7 @@ void Room_End(bool quitting) {
 void Room_Start(int32_t index, bool firstRoom) {
   g_NewRoom = NEW_ROOM_NONE;
   if (firstRoom) IO_Clear();
+  Effect_Clear();
 
   if (index < 0) return;
   // The first room comes from the header's room order, which may name any

@@ -16,6 +16,7 @@
 #include "Files/Javascript/Javascript.h"
 #include "Files/Language/Language_Manager.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Runner/CompiledGame.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData_Owners.h"
@@ -363,6 +364,7 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
   } else {
     g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
   }
+  Particle_BindShapeTextures();
   if (g_ScriptObjectLibrary) JS_InitResourceObject();
   if (!GameData_LinkCompiledGame()) return false;
   return result;
