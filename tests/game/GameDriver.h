@@ -40,6 +40,7 @@ struct RoomSetup {
   std::vector<datafile::RoomInstanceDef> instances;  // on layer "Instances"
   bool withController = true;                        // obj_line at (0, 0), id 100001
   bool viewCamera = true;                            // view 0 visible (with a camera), else no views
+  bool stickersLayer = true;                         // the layer "Stickers"
 };
 
 datafile::RoomInstanceDef InstanceAt(int32_t object, int32_t x, int32_t y, int32_t id);
