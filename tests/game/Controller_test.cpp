@@ -150,7 +150,7 @@ TEST_F(Controller, LastStageRemovesTheEconomy) {
   int32_t id = 100002;
   for (int32_t object : {OBJ_buystock, OBJ_sellstock, OBJ_upgradebutton, OBJ_hireworkers, OBJ_marketexperiment,
                          OBJ_overtime, OBJ_mute, OBJ_sacrifice, OBJ_sticker})
-    setup.instances.push_back(GameTest::At(object, 10, 10, id++));
+    setup.instances.push_back(GameTest::At(object, 10, object == OBJ_sticker ? -280 : 10, id++));  // the sticker in view
   Begin(setup);
   for (int32_t i = 100002; i < id; ++i) ASSERT_NE(Find(i), nullptr) << i;
   Frames(1);

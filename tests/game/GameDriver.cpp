@@ -188,6 +188,7 @@ std::vector<uint8_t> BuildGameData(const RoomSetup& setup) {
                         index == game::OBJ_sacrifice || index == game::OBJ_hireworkers ||
                         index == game::OBJ_buystock;
     if (button) o.parent = game::OBJ_button;
+    if (index == game::OBJ_mute) o.sprite = 0;  // the toggle draws itself
     const std::string prefix = std::string("tsl_Object_") + kObjectNames[index] + "_";
     for (int32_t code = 0; code < game::kEventCount; ++code) {
       const std::string name = game::g_EventTable[code].name;

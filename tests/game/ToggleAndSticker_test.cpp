@@ -16,7 +16,7 @@ class Toggle : public ButtonTest {
  protected:
   void BeginToggle() {
     Begin(OBJ_mute, 100, 60);
-    button->SetSpriteIndex(0);  // a 32 x 32 picture from the toggle's position
+    // Its picture (the object's sprite 0): 32 x 32 from its position.
     Frames(1);
   }
   // The diagonals drawn this frame from the toggle's top-left corner (the controller draws lines too).
