@@ -12,6 +12,11 @@ void ButtonTest::Begin(int32_t object, int32_t bx, int32_t by, gametest::RoomSet
   button = object >= 0 ? Find(100002) : nullptr;
 }
 
+void ButtonTest::TearDown() {
+  Release();
+  GameTest::TearDown();
+}
+
 void ButtonTest::SetVar(CInstance* inst, int32_t id, double d) {
   RValue* v = inst->GetVarRef(id);
   RValue_Free(v);

@@ -17,6 +17,8 @@ class ButtonTest : public GameTest {
   CInstance* line = nullptr;
   CInstance* button = nullptr;
 
+  // The left button goes up again, so that no later test starts with it held.
+  void TearDown() override;
   // The room with the controller and the object placed at (bx, by) (standing at (bx - 1, by - 1)).
   void Begin(int32_t object, int32_t bx = 200, int32_t by = 200, gametest::RoomSetup setup = {});
   void Set(int32_t id, double d) { SetVar(line, id, d); }

@@ -513,6 +513,39 @@ TEST_F(Buttons, FinalSacrifice) {
   EXPECT_EQ(Find(100002), nullptr);
 }
 
+// The cooldown gate of every button, its end step run directly with the left
+// button held on it: within the epsilon of 0 it acts; 0.5 and -1 block.
+TEST_F(Buttons, CooldownGateOfEveryButton) {
+  struct Case {
+    int32_t object;
+    CompiledEvent event;
+  };
+  const Case buttons[] = {
+      {OBJ_buystock, &tsl_Object_obj_buystock_Step_2},     {OBJ_sellstock, &tsl_Object_obj_sellstock_Step_2},
+      {OBJ_hireworkers, &tsl_Object_obj_hireworkers_Step_2}, {OBJ_overtime, &tsl_Object_obj_overtime_Step_2},
+      {OBJ_marketexperiment, &tsl_Object_obj_marketexperiment_Step_2},
+      {OBJ_sacrifice, &tsl_Object_obj_sacrifice_Step_2},
+  };
+  for (const Case& b : buttons) {
+    SCOPED_TRACE(b.object);
+    Begin(b.object);
+    Set(V_decisioncd, 1e9);
+    Frames(1);  // the button in its place, its price set
+    Hold(int32_t(X()), int32_t(Y()));
+    Frames(1);  // held; the cooldown blocks
+    for (auto [cooldown, acts] : {std::pair{0.5, false}, {-1.0, false}, {0.000005, true}}) {
+      Set(V_decisioncd, cooldown);
+      Set(V_money, 1000);
+      Set(V_workers, 80);
+      gametest::g_Calls.clear();
+      b.event(button, button, nullptr, 0, nullptr);
+      EXPECT_EQ(Sounds(5), acts ? 1u : 0u) << cooldown;
+      EXPECT_EQ(R(V_decisioncd) != cooldown, acts) << cooldown;
+    }
+    Finish();
+  }
+}
+
 // Two overlapping buttons under a held mouse: the first to run its end step
 // acts; the other is held back by the cooldown in the same frame.
 TEST_F(Buttons, OverlappingButtonsShareTheCooldown) {
