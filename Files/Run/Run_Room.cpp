@@ -3,6 +3,7 @@
 // their order; the game's end and the engine's shutdown.
 #include <cstring>
 
+#include "Files/Font/Font_Main.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_FileHandles.h"
 #include "Files/IO/GameSave.h"
@@ -414,6 +415,7 @@ void Engine_Shutdown() {
     TimeLine_Free();
     Sprite_Shutdown();
     Background_Shutdown();
+    Font_FreeAll();
     // The code table's entries (room and instance creation code) go while
     // the data block they may point into is still known.
     Code_Free();
