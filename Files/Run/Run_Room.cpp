@@ -3,6 +3,7 @@
 // their order; the game's end and the engine's shutdown.
 #include <cstring>
 
+#include "Files/Font/Font_Main.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_FileHandles.h"
 #include "Files/IO/GameSave.h"

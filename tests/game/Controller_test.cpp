@@ -169,7 +169,7 @@ TEST_F(LastStage, RemovesTheEconomyInOrder) {
   for (int32_t object : {OBJ_mute, OBJ_overtime, OBJ_marketexperiment, OBJ_hireworkers, OBJ_upgradebutton,
                          OBJ_sellstock, OBJ_buystock, OBJ_sacrifice})
     setup.instances.push_back(GameTest::At(object, 10, 10, id++));
-  setup.instances.push_back(GameTest::At(OBJ_sticker, 10, 10, id++));
+  setup.instances.push_back(GameTest::At(OBJ_sticker, 10, -280, id++));  // the sticker in view
   Begin(setup);
   s_destroyed.clear();  // the sticker's own create ran the recorder
   for (int32_t i = 100002; i < id; ++i) ASSERT_NE(Find(i), nullptr) << i;

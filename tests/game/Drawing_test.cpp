@@ -45,6 +45,7 @@ class Drawing : public GameTest {
   std::vector<std::string> Texts() {
     std::vector<std::string> out;
     for (const Call& c : CallsOf("draw_text"))
+      if (c.texts.at(2) != "Sacrifice")  // the sacrifice button's own face
       out.push_back(c.texts.at(2) + "@" + std::to_string(int(c.reals[0])) + "," + std::to_string(int(c.reals[1])));
     return out;
   }

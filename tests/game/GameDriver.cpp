@@ -14,6 +14,7 @@
 #include "Platform/Random.h"
 #include "game/GameLinkage.h"
 #include "tools/datafile/DataFileWriter.h"
+#include "tools/datafile/FontChunk.h"
 #include "tools/datafile/ObjectChunk.h"
 #include "tools/datafile/SpriteChunk.h"
 
@@ -82,7 +83,12 @@ void SpyRoutine(RValue* result, CInstance* self, CInstance* other, int32_t argc,
   BuiltinRoutine engine = EngineRow(spy.name);
   switch (spy.kind) {
     case kForward:
-      if (engine) engine(result, self, other, argc, args);
+      if (engine)
+        engine(result, self, other, argc, args);
+      else if (std::strcmp(spy.name, "draw_get_alpha") == 0)  // the draw state's own answer until the engine has the row
+        RValue_SetReal(result, Draw_GetAlpha());
+      else if (std::strcmp(spy.name, "draw_get_valign") == 0)
+        RValue_SetReal(result, Draw_GetValign());
       break;
     case kAudioPlay:
       g_Playing.insert(int(call.reals.at(0)));
@@ -154,14 +160,22 @@ std::vector<uint8_t> BuildGameData(const RoomSetup& setup) {
   h.roomOrder = {0};
   w.Header(h);
 
-  // Sprites 0..9 with one frame and no texture page entry.
+  // Sprites 0..14 with one frame and no texture page entry.
   auto& sprites = w.AddChunk(std::make_unique<datafile::SpriteChunkWriter>());
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 15; ++i) {
     datafile::SpriteRecord s;
     s.name = "spr_" + std::to_string(i);
     s.width = 32, s.height = 32, s.bboxRight = 31, s.bboxBottom = 31;
     s.frames = {-1};
     sprites.Add(s);
+  }
+  // Fonts 0..2 without glyphs or texture page entry.
+  auto& fonts = w.AddChunk(std::make_unique<datafile::FontChunkWriter>());
+  for (int i = 0; i < 3; ++i) {
+    datafile::FontRecord font;
+    font.name = "fnt_" + std::to_string(i);
+    font.fontName = std::string("Sans");
+    fonts.Add(font);
   }
 
   // The objects, with the events the game's event table names for them.
@@ -174,6 +188,7 @@ std::vector<uint8_t> BuildGameData(const RoomSetup& setup) {
                         index == game::OBJ_sacrifice || index == game::OBJ_hireworkers ||
                         index == game::OBJ_buystock;
     if (button) o.parent = game::OBJ_button;
+    if (index == game::OBJ_mute) o.sprite = 0;  // the toggle draws itself
     const std::string prefix = std::string("tsl_Object_") + kObjectNames[index] + "_";
     for (int32_t code = 0; code < game::kEventCount; ++code) {
       const std::string name = game::g_EventTable[code].name;
@@ -217,7 +232,8 @@ std::vector<uint8_t> BuildGameData(const RoomSetup& setup) {
   stickers.name = "Stickers";
   stickers.id = 2;
   stickers.depth = 100;
-  room.layers = {instances, stickers};
+  room.layers = {instances};
+  if (setup.stickersLayer) room.layers.push_back(stickers);
   auto& rooms = w.AddChunk(std::make_unique<datafile::RoomChunkWriter>());
   rooms.Add(room);
   return w.Build();

@@ -42,6 +42,7 @@ struct RoomSetup {
   bool viewCamera = true;                            // view 0 visible (with a camera), else no views
   // When not -1: objects 2 to 10 get a destroy event running this code index.
   int32_t destroyEventCode = -1;
+  bool stickersLayer = true;                         // the layer "Stickers"
 };
 
 datafile::RoomInstanceDef InstanceAt(int32_t object, int32_t x, int32_t y, int32_t id);
