@@ -508,18 +508,25 @@ bool AnimCurve_Load(uint8_t* chunk, uint32_t length, uint8_t* data) {
   // in sequences come after those. Curves registered before the chunk (those
   // of sequences read with sprites) leave their slots for the chunk's curves
   // and are placed behind them, in the order they were registered.
+  // The curves of an earlier pass over a chunk are replaced.
   std::vector<CAnimCurve*> earlier;
   for (int32_t i = 0; i < g_AnimCurveManager.Length(); ++i)
     if (CAnimCurve* c = g_AnimCurveManager.GetCurve(i)) earlier.push_back(c);
+  std::vector<CAnimCurve*> kept;
   for (CAnimCurve* c : earlier) {
+    if (c->fromData) {
+      g_AnimCurveManager.Remove(c);
+      continue;
+    }
     g_AnimCurveManager.Unlink(c);
     if (g_GCEnabled) GCObjectContainer_Remove(c);
+    kept.push_back(c);
   }
 
   const bool ok = ReadCurves(view, chunk + 8, n);
 
   int32_t slot = int32_t(n);
-  for (CAnimCurve* c : earlier) {
+  for (CAnimCurve* c : kept) {
     while (g_AnimCurveManager.GetCurve(slot)) ++slot;
     g_AnimCurveManager.Place(c, slot);
   }

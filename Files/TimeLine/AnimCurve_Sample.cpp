@@ -122,7 +122,9 @@ void CAnimCurveChannel::BuildSamples() {
 float CAnimCurveChannel::Evaluate(float x) {
   if (NeedsRebuild()) {
     BuildSamples();
-    changeStamp = g_SequenceChangeCounter;
+    // The newest stamp given so far: a point changed from now on gets a
+    // later one and is seen by the next evaluation.
+    changeStamp = g_SequenceChangeCounter - 1;
   }
   x = std::clamp(x, 0.0f, 1.0f);
   // Without two samples there is no segment to interpolate along.
@@ -146,7 +148,7 @@ void CAnimCurve::AddChannelPointsToTrack(CSequenceParameterTrack* track, int32_t
   CAnimCurveChannel* ch = channels[curveChannel];
   if (ch->NeedsRebuild()) {
     ch->BuildSamples();
-    ch->changeStamp = g_SequenceChangeCounter;
+    ch->changeStamp = g_SequenceChangeCounter - 1;
   }
   for (int32_t i = 0; i < ch->sampleCount; ++i) {
     const CCurvePoint* s = ch->samples[i];

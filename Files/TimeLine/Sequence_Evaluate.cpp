@@ -114,8 +114,10 @@ void RebuildChannel(CSequenceParameterTrack* track, CKeyFrameStore<K>* store, in
     Keyframe<K>* kf = store->keyframes[i];
     K* key = kf->ChannelKey(ch);
     if (!key) {
+      // A key with a curve serves every channel through the curve's channels;
+      // a constant colour holds all four channels of a colour track.
       K* first = kf->GetFirstChannelKey();
-      if (!first || !first->HasCurve()) continue;
+      if (!first || !(first->HasCurve() || colour)) continue;
       key = first;
     }
     const bool lastKeyframe = i == n - 1;
