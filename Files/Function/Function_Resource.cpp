@@ -25,6 +25,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
+#include "Files/TimeLine/AnimCurve.h"
 #include "Files/TimeLine/TimeLine_Functions.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/Console.h"
@@ -43,6 +44,7 @@ void Function_Resource_Register() {
   Resource_RegisterAssetRows();
   Tag_RegisterFunctions();
   Resource_RegisterTextureGroupRows();
+  Resource_RegisterAnimCurveRows();
 }
 
 // ---------------------------------------------------------------------------
@@ -68,6 +70,7 @@ int32_t Resource_FindAssetByName(const char* name, int32_t* type) {
       {Script_FindPrefixed, ASSET_SCRIPT},
       {Room_Find, ASSET_ROOM},
       {[](const char* n) -> int32_t { return Shader_FindByName(n); }, ASSET_SHADER},
+      {AnimCurve_Find, ASSET_ANIMCURVE},
   };
   for (const Table& table : kTables) {
     const int32_t index = table.find(name);
@@ -91,6 +94,7 @@ const char* Resource_GetAssetName(int32_t index, int32_t type) {
     case ASSET_FONT: return Font_Exists(index) ? Font_GetName(index) : nullptr;
     case ASSET_TIMELINE: return TimeLine_Exists(index) ? TimeLine_Name(index) : nullptr;
     case ASSET_SHADER: return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
+    case ASSET_ANIMCURVE: return AnimCurve_Exists(index) ? AnimCurve_GetName(index) : nullptr;
     default: return nullptr;
   }
 }

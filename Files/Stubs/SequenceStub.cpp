@@ -1,29 +1,24 @@
-// Stand-in for sequences: the SEQN and ACRV chunks and the sequences that
-// sprite records embed are not read, so no sequence exists and no sequence
-// instance can be made; the player has nothing to play. Tests make sequences exist through SequenceStub.h.
+// Stand-in for sequence playback: the SEQN chunk and the sequences that
+// sprite records embed are not read, so no sequence exists, instances do
+// not play and their events run nothing; the sequence and instance tables
+// hold only what tests put there through SequenceStub.h.
 #include <map>
-#include <memory>
 
+#include "Files/Code/GC.h"
 #include "Files/Stubs/SequenceStub.h"
 #include "Files/Stubs/StandIn.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/Sequence_SpriteRecord.h"
-
-// A sequence a test made exist has nothing in it.
-class CSequence {};
-
-CSequenceManager g_SequenceManager;
 
 namespace {
 
 constinit StandIn s_standIn("Sequences");
 
 struct Played {
-  std::unique_ptr<CSequenceInstance> instance;
+  CSequenceInstance* instance = nullptr;
   std::map<int32_t, int32_t> eventsRun;  // by event type
 };
 
-int32_t s_sequenceCount = 0;
 int32_t s_nextId = 0;
 bool s_refuse = false;
 
@@ -32,33 +27,45 @@ std::map<int32_t, Played>& Instances() {
   return instances;
 }
 
-CSequence s_anySequence;
+std::map<int32_t, CSequence*>& Sequences() {
+  static std::map<int32_t, CSequence*> sequences;
+  return sequences;
+}
+
+// The tables keep their objects alive through the object container.
+void Release(QBObjectBase* o) {
+  GCObjectContainer_Remove(o);
+  delete o;
+}
 
 }  // namespace
 
 CSequenceInstance* CSequenceManager::AddInstance() {
   s_standIn.Missing();
-  if (s_sequenceCount <= 0 || s_refuse) return nullptr;
-  auto inst = std::make_unique<CSequenceInstance>();
+  if (Sequences().empty() || s_refuse) return nullptr;
+  CSequenceInstance* inst = new CSequenceInstance();
   inst->id = s_nextId++;
-  CSequenceInstance* raw = inst.get();
-  Instances()[raw->id].instance = std::move(inst);
-  return raw;
+  GCObjectContainer_Add(inst);
+  Instances()[inst->id].instance = inst;
+  return inst;
 }
 
 void CSequenceManager::FreeInstance(CSequenceInstance* instance) {
-  if (instance) Instances().erase(instance->id);
+  if (!instance) return;
+  auto it = Instances().find(instance->id);
+  if (it == Instances().end()) return;
+  Instances().erase(it);
+  Release(instance);
 }
 
 CSequenceInstance* CSequenceManager::GetInstance(int32_t id) {
   auto it = Instances().find(id);
-  return it == Instances().end() ? nullptr : it->second.instance.get();
+  return it == Instances().end() ? nullptr : it->second.instance;
 }
 
 CSequence* CSequenceManager::GetSequence(int32_t index) {
-  s_standIn.Missing();
-  if (index < 0 || index >= s_sequenceCount) return nullptr;
-  return &s_anySequence;
+  auto it = Sequences().find(index);
+  return it == Sequences().end() ? nullptr : it->second;
 }
 
 void CSequenceManager::PerformInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t) {
@@ -70,11 +77,17 @@ void CSequenceManager::PerformInstanceEvent(CSequenceInstance* instance, int32_t
 void CSequenceManager::PerformEvent(CRoom*, int32_t, int32_t) { s_standIn.Missing(); }
 void CSequenceManager::Update(CRoom*) { s_standIn.Missing(); }
 
+void CSequenceManager::Clear() {
+  for (auto& [id, played] : Instances()) Release(played.instance);
+  Instances().clear();
+  for (auto& [index, sequence] : Sequences()) Release(sequence);
+  Sequences().clear();
+  s_nextId = 0;
+}
+
 bool Sequence_Load(uint8_t*, uint32_t, uint8_t*) { return s_standIn.IgnoreChunk("SEQN"); }
-bool AnimCurve_Load(uint8_t*, uint32_t, uint8_t*) { return s_standIn.IgnoreChunk("ACRV"); }
 // No sequence was read, so none has event scripts to bind.
 bool Sequence_BindEventScripts() { return true; }
-void Sequence_Shutdown() { s_standIn.Missing(); }
 
 // No sequence record is read, so a sprite that embeds one keeps its record's
 // origin.
@@ -85,7 +98,23 @@ CSequence* Sequence_ReadRecord(uint32_t) {
 void Sequence_GetOrigin(const CSequence*, float* x, float* y) { *x = *y = 0.0f; }
 void Sequence_FreeEmbedded(CSequence*) {}
 
-void SequenceStub_SetCount(int32_t count) { s_sequenceCount = count; }
+void SequenceStub_SetCount(int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (!Sequences().count(i)) {
+      CSequence* s = new CSequence();
+      s->index = i;
+      GCObjectContainer_Add(s);
+      Sequences()[i] = s;
+    }
+  for (auto it = Sequences().begin(); it != Sequences().end();) {
+    if (it->first >= count) {
+      Release(it->second);
+      it = Sequences().erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
 void SequenceStub_RefuseInstances(bool refuse) { s_refuse = refuse; }
 int32_t SequenceStub_LiveInstances() { return static_cast<int32_t>(Instances().size()); }
 int32_t SequenceStub_EventsRun(int32_t instanceId, int32_t type) {
@@ -95,8 +124,6 @@ int32_t SequenceStub_EventsRun(int32_t instanceId, int32_t type) {
   return e == it->second.eventsRun.end() ? 0 : e->second;
 }
 void SequenceStub_Reset() {
-  Instances().clear();
-  s_nextId = 0;
+  g_SequenceManager.Clear();
   s_refuse = false;
-  s_sequenceCount = 0;
 }

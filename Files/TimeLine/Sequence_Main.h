@@ -4,16 +4,10 @@
 
 #include <cstdint>
 
-class CRoom;
-class CSequence;
+#include "Files/TimeLine/Sequence_Classes.h"
+#include "Platform/Hash.h"
 
-// A playing sequence: made for a sequence element of a room layer.
-struct CSequenceInstance {
-  int32_t id = -1;
-  int32_t sequenceIndex = -1;
-  float headPosition = 0;
-  float speedScale = 1.0f;
-};
+class CRoom;
 
 class CSequenceManager {
  public:
@@ -30,6 +24,19 @@ class CSequenceManager {
   void PerformEvent(CRoom* room, int32_t type, int32_t subtype);
   // The per-frame player of the room's sequence instances.
   void Update(CRoom* room);
+  // Frees every sequence and every instance and empties both tables.
+  void Clear();
+
+  // The track map: every live track by its id.
+  void AddTrack(CSequenceBaseTrack* track);
+  void RemoveTrack(int32_t trackId);
+  // Null when no live track has the id.
+  CSequenceBaseTrack* FindTrackById(int32_t trackId);
+  // Frees the track map's storage (the tracks stay).
+  void FreeTrackMap();
+
+ private:
+  CHashMap<int32_t, CSequenceBaseTrack*>* m_trackMap = nullptr;
 };
 extern CSequenceManager g_SequenceManager;
 
@@ -38,4 +45,5 @@ bool Sequence_Load(uint8_t* chunk, uint32_t length, uint8_t* data);
 bool AnimCurve_Load(uint8_t* chunk, uint32_t length, uint8_t* data);
 // Binds the sequences' event scripts; false fails the game's preparation.
 bool Sequence_BindEventScripts();
+// Frees the sequences, their instances and the animation curves (engine shutdown).
 void Sequence_Shutdown();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "tools/datafile/AnimCurveChunk.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/FontChunk.h"
 #include "tools/datafile/ObjectChunk.h"
@@ -344,6 +345,37 @@ SeedList PathTimelineSeeds() {
     FrameChunk(bytes, tag);
     out.emplace_back(std::string("game_") + tag, std::move(bytes));
   }
+  return out;
+}
+
+SeedList AnimCurveSeeds() {
+  DataFileWriter w;
+  w.Header(HeaderInfo{});
+  auto& curves = w.AddChunk(std::make_unique<AnimCurveChunkWriter>());
+  curves.Add({std::string("ac_linear"), {{std::string("x"), 0, 16, {{0, 0, 0}, {0.5f, 4, 0}, {1, 10, 0}}}}});
+  curves.Add({std::string("ac_smooth"),
+              {{std::string("a"), 1, 8, {{0, 0, 0}, {0.25f, 3, 0}, {0.75f, -2, 0}, {1, 1, 0}}},
+               {std::string("b"), 2, 4, {{0, 1, 0}, {1, 0, 0}}},
+               {std::string("c"), 2, 0, {{0.5f, 1, 7}}}}});
+  curves.Add({std::nullopt, {}});
+  std::vector<uint8_t> bytes = w.Build();
+  FrameChunk(bytes, "ACRV");
+  SeedList out;
+  out.emplace_back("game_ACRV", bytes);
+  uint32_t at = 0, record = 0;
+  std::memcpy(&at, &bytes[0], 4);
+  std::memcpy(&record, &bytes[at + 8], 4);
+  // A curve offset of 0, a first channel with more points than the chunk
+  // holds, and a curve record that starts past the chunk's end.
+  std::vector<uint8_t> zero = bytes;
+  PutU32(zero, at + 8, 0);
+  out.emplace_back("zero_offset", std::move(zero));
+  std::vector<uint8_t> points = bytes;
+  PutU32(points, record + 24, 0x10000000u);
+  out.emplace_back("points_past_chunk", std::move(points));
+  std::vector<uint8_t> outside = bytes;
+  PutU32(outside, at + 12, uint32_t(bytes.size() - 4));
+  out.emplace_back("record_outside_chunk", std::move(outside));
   return out;
 }
 

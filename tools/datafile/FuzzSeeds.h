@@ -29,6 +29,9 @@ SeedList ObjectSeeds();
 // fuzz_path_timeline: the file with its first eight bytes replaced by the
 // offset and length of its "PATH" (or "TMLN") chunk.
 SeedList PathTimelineSeeds();
+// fuzz_acrv: files with an "ACRV" chunk (curves of each type, a nameless
+// curve, a curve without channels), framed as for fuzz_path_timeline.
+SeedList AnimCurveSeeds();
 // fuzz_startup and fuzz_game_file: whole files of games that run (rooms in
 // the room order, objects with events).
 SeedList StartupSeeds();

@@ -19,6 +19,8 @@ TEST(FuzzSeeds, RoomAndObjectCorpora) {
 
 TEST(FuzzSeeds, PathAndTimelineCorpus) { CheckSeedCorpus("fuzz_path_timeline", PathTimelineSeeds()); }
 
+TEST(FuzzSeeds, AnimCurveCorpus) { CheckSeedCorpus("fuzz_acrv", AnimCurveSeeds()); }
+
 TEST(FuzzSeeds, StartupAndGameFileCorpora) {
   CheckSeedCorpus("fuzz_startup", StartupSeeds());
   CheckSeedCorpus("fuzz_game_file", StartupSeeds());
