@@ -32,7 +32,7 @@ void Stream(qbSocket& s, const uint8_t* data, size_t size, size_t cut) {
       const NetExtract r = s.ExtractPacket(&start, &end, &packet, &length);
       if (r == NET_EXTRACT_NONE) break;
       if (r == NET_EXTRACT_VIOLATION) return;  // the peer is disconnected
-      if (length < 0 || packet < start - length) __builtin_trap();
+      if (length < 0 || packet + length != start || start > end) __builtin_trap();
       s.PostData(length, packet);
     }
   }

@@ -1,6 +1,6 @@
 #include "Files/Networking/qbSocket.h"
 
-#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -307,7 +307,8 @@ void Network_HexDump(tagIConsole* console, const uint8_t* data, int32_t length) 
     for (int32_t i = 0; i < n; ++i) {
       const unsigned char c = data[row + i];
       line[at++] = ' ';
-      line[at++] = std::isalnum(c) ? static_cast<char>(c) : '.';
+      const bool shown = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      line[at++] = shown ? static_cast<char>(c) : '.';
     }
     line[at++] = '\n';
     line[at] = '\0';
