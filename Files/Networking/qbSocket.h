@@ -1,0 +1,153 @@
+// One network endpoint: a script's TCP or UDP socket, a server's listening
+// socket or an accepted client. It owns its OS sockets and buffers, frames
+// outgoing packets of the engine's TCP protocol, splits incoming streams back
+// into packets, reads datagrams and posts every received packet to scripts as
+// a network data event.
+#pragma once
+
+#include <cstdint>
+
+#include "Linux/Net/NetSocket.h"
+#include "Platform/Console.h"
+
+struct IBuffer;
+class qbServer;
+
+// Engine packet header: u32 tag, u32 header size 12, u32 payload length.
+constexpr uint32_t NET_PACKET_TAG = 0xDEADC0DEu;
+constexpr uint32_t NET_PACKET_HEADER = 12;
+// Debugger packet header: u32 tag, u32 header size 44, u32 whole length.
+constexpr uint32_t NET_DEBUG_TAG = 0xBE11C0DEu;
+constexpr uint32_t NET_DEBUG_HEADER = 44;
+// The largest packet a peer may announce (header included); a stream that
+// announces more is disconnected, a datagram that does is dropped.
+constexpr int64_t NET_MAX_PACKET = 16 * 1024 * 1024;
+
+// Socket kinds.
+enum NetSocketKind : int32_t {
+  NET_KIND_TCP = 0,
+  NET_KIND_UDP = 1,
+  NET_KIND_BLUETOOTH = 2,
+  NET_KIND_TCP_OTHER = 3,
+  NET_KIND_DATAGRAM_A = 4,
+  NET_KIND_DATAGRAM_B = 5,
+  NET_KIND_WEBSOCKET = 6,
+};
+
+bool Network_IsStreamKind(int32_t kind);    // 0, 3, 6
+bool Network_IsDatagramKind(int32_t kind);  // 1, 4, 5
+
+// Bytes left over from a read that did not form a whole unit.
+struct PendingBytes {
+  uint8_t* data = nullptr;
+  int32_t used = 0;
+  int32_t capacity = 0;
+
+  ~PendingBytes();
+  // Joins kept bytes in front of the new ones: the new bytes unchanged when
+  // nothing is kept, else the store's data with length used + count (used
+  // becomes 0). Null when the joined bytes cannot be held.
+  uint8_t* Prepend(const uint8_t* bytes, int32_t* count);
+  // Keeps count bytes (which may lie inside the store's own data).
+  void Store(const uint8_t* bytes, int32_t count);
+  void Free();
+};
+
+// What qbSocket::ExtractPacket found.
+enum NetExtract : int32_t {
+  NET_EXTRACT_NONE = 0,       // nothing whole (the rest is kept)
+  NET_EXTRACT_PACKET = 1,     // one packet
+  NET_EXTRACT_VIOLATION = -1, // the peer announced an impossible length
+};
+
+class qbSocket {
+ public:
+  explicit qbSocket(int32_t kind);
+  // Over an accepted OS socket, with a 4096-byte receive buffer when asked.
+  qbSocket(int32_t kind, int32_t acceptedSocket, bool withReceiveBuffer);
+  ~qbSocket();
+  qbSocket(const qbSocket&) = delete;
+  qbSocket& operator=(const qbSocket&) = delete;
+
+  // --- the OS layer ---
+  void CreateSocket();
+  int32_t OpenServerSocket();
+  int32_t Bind(const NetAddress& at);
+  int32_t Listen(int32_t backlog);
+  int32_t Accept();
+  int32_t ConnectWrap(const char* host, int32_t port);
+  int32_t GetPeerAddress();
+  int32_t BytesAvailable();
+  int32_t Recv(void* memory, int32_t size, int32_t flags);
+  int32_t RecvFrom(void* memory, int32_t size, int32_t flags, char* hostOut, int32_t hostCapacity, int32_t* portOut);
+  int32_t Send(const void* data, int32_t length);
+  int32_t SendToHost(const char* host, int32_t port, const void* data, int32_t length);
+  int32_t Broadcast(int32_t port, const void* data, int32_t length);
+  int32_t SetTimeouts(uint32_t receiveMs, uint32_t sendMs);
+  int32_t SetHardClose();
+  void CloseSocket();
+
+  // --- buffers, framing and receiving ---
+  void AllocReceiveBuffer(int32_t size);
+  void FreeBuffers();
+  int32_t WritePacket(const void* data, int32_t length);
+  int32_t SendTo(const char* host, int32_t port, const void* data, int32_t length, bool framed);
+  int32_t ReadAvailable(int32_t wanted);
+  // The next whole packet of the range [*start, *end), with the kept bytes of
+  // the last read joined in front (the range then lies in the store): on
+  // NET_EXTRACT_PACKET
+  // *packet and *length name it and *start moves past it.
+  NetExtract ExtractPacket(const uint8_t** start, const uint8_t** end, const uint8_t** packet, int32_t* length);
+  // Reads and posts the waiting bytes of a stream; false when nothing could
+  // be read. A peer that announces an impossible length is disconnected.
+  bool ReadStream();
+  void ReadDatagrams();
+  // Posts one received packet (data null: the receive buffer). A datagram
+  // whose engine header announces more than it carries is dropped.
+  void PostData(int32_t length, const uint8_t* data);
+
+  int32_t m_socket = -1;
+  int32_t m_broadcastSocket = -1;
+  int32_t m_kind = 0;
+  uint32_t m_flags = 0;
+  int32_t m_acceptLength = 0;
+  uint32_t m_peerAddress = 0;  // network order
+  uint16_t m_peerPort = 0;     // network order
+  int32_t m_state = 0;         // a server's client: 0 new .. 4 awaiting the upgrade
+  bool m_debugLink = false;
+  bool m_connecting = false;
+  bool m_handshakePending = false;
+  bool m_handshakeWanted = false;
+  bool m_inHandshake = false;
+  bool m_reliable = false;
+  bool m_hardClose = false;
+  int32_t m_handshakeState = 0;
+  int64_t m_handshakeStart = 0;
+  int64_t m_connectStart = 0;
+  IBuffer* m_replyBuffer = nullptr;
+  uint8_t* m_receive = nullptr;
+  int32_t m_receiveSize = 0;
+  uint8_t* m_send = nullptr;
+  int32_t m_sendSize = 0;
+  uint8_t* m_scratch = nullptr;
+  int32_t m_scratchSize = 0;
+  PendingBytes m_packetPending;
+  PendingBytes m_webSocketPending;
+  int32_t m_id = -1;
+  char m_address[64] = {};
+  int32_t m_port = 0;
+  uint32_t m_otherPort = 0;
+  uint32_t m_receiveTimeout = 120;
+  uint32_t m_sendTimeout = 120;
+  qbServer* m_server = nullptr;
+  uint8_t* m_fragment = nullptr;
+  int32_t m_fragmentCapacity = 0;
+  int32_t m_fragmentLength = 0;
+
+ private:
+  bool GrowSend(int64_t size);
+  bool GrowReceive(int64_t size);
+};
+
+// "-networkdebug": prints every packet written and received.
+void Network_HexDump(tagIConsole* console, const uint8_t* data, int32_t length);
