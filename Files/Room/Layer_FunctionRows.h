@@ -107,7 +107,7 @@ inline bool CheckCount(Quote q, int32_t argc, int32_t want, const char* name) {
 
 // A getter of one field of an element kind: -1 before the argument check,
 // then the default, then the field when the element is of the kind.
-template <Name N, auto M, double Default, Quote Q = Quote::kPlain>
+template <Name N, auto M, int Default, Quote Q = Quote::kPlain>
 LAYER_BUILTIN(ElementGet) {
   using E = typename MemberOf<decltype(M)>::Class;
   SetReal(result, -1);

@@ -337,15 +337,15 @@ LAYER_BUILTIN(F_DrawTilemap) {
 using T = CLayerTilemapElement;
 
 constexpr BuiltinRow kTilemapRows[] = {
-    {"tilemap_get_x", &ElementGet<"tilemap_get_x", &T::m_x, -1.0>, 1},
-    {"tilemap_get_y", &ElementGet<"tilemap_get_y", &T::m_y, -1.0>, 1},
+    {"tilemap_get_x", &ElementGet<"tilemap_get_x", &T::m_x, -1>, 1},
+    {"tilemap_get_y", &ElementGet<"tilemap_get_y", &T::m_y, -1>, 1},
     {"tilemap_x", &ElementSet<"tilemap_x", &T::m_x>, 2},
     {"tilemap_y", &ElementSet<"tilemap_y", &T::m_y>, 2},
-    {"tilemap_get_width", &ElementGet<"tilemap_get_width", &T::m_width, -1.0>, 1},
-    {"tilemap_get_height", &ElementGet<"tilemap_get_height", &T::m_height, -1.0>, 1},
+    {"tilemap_get_width", &ElementGet<"tilemap_get_width", &T::m_width, -1>, 1},
+    {"tilemap_get_height", &ElementGet<"tilemap_get_height", &T::m_height, -1>, 1},
     {"tilemap_set_width", &TilemapSetSize<"tilemap_set_width", true>, 2},
     {"tilemap_set_height", &TilemapSetSize<"tilemap_set_height", false>, 2},
-    {"tilemap_get_tileset", &ElementGet<"tilemap_get_tileset", &T::m_tileSet, -1.0>, 1},
+    {"tilemap_get_tileset", &ElementGet<"tilemap_get_tileset", &T::m_tileSet, -1>, 1},
     {"tilemap_tileset", &F_TilemapTileset, 2},
     {"tilemap_get_tile_width", &TilemapTileSize<"tilemap_get_tile_width", true>, 1},
     {"tilemap_get_tile_height", &TilemapTileSize<"tilemap_get_tile_height", false>, 1},
