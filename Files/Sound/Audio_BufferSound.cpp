@@ -490,7 +490,9 @@ void Audio_TickRecorders() {
     if (!recorder || !recorder->recording) continue;
     int32_t available = 0;
     alcGetIntegerv(recorder->device, ALC_CAPTURE_SAMPLES, 1, &available);
-    if (available <= 0 || !(double(available) / double(recorder->sampleRate) > 0.1)) continue;
+    // The quotient is single precision: a tenth of a second (1600 samples at
+    // 16000 Hz) is just above 0.1.
+    if (available <= 0 || !(static_cast<float>(available) / static_cast<float>(recorder->sampleRate) > 0.1)) continue;
     const int32_t index = Buffer_Create(available * 2, 3, 0);
     IBuffer* buffer = Buffer_Get(index);
     if (!buffer) continue;
