@@ -130,6 +130,15 @@ bool AudioGroup_LoadFile(int32_t index) {
     g_ReleaseConsole->Output("Failed to load %s\n", fileName);
     return false;
   }
+  return AudioGroup_LoadImage(index, image, size, fileName);
+}
+
+bool AudioGroup_LoadImage(int32_t index, uint8_t* image, size_t size, const char* fileName) {
+  CAudioGroup* group = index == 0 ? nullptr : g_AudioGroups.GetGroup(index);
+  if (!group || group->sounds.empty() || group->state != CAudioGroup::kUnloaded) {
+    MemoryManager_Free(image);
+    return false;
+  }
   // The AUDO chunk must lie wholly inside the file; its entries are checked
   // against the chunk when the sounds are pointed at them.
   const bool headerOk = size >= 16 && std::memcmp(image + 8, "AUDO", 4) == 0 && Bytes_U32(image + 12) != 0 &&

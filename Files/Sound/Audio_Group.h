@@ -7,6 +7,7 @@
 // until no voice plays a sound of the group.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ extern CAudioGroupManager g_AudioGroups;
 // one without sounds or one that is not unloaded, a missing file ("Failed to
 // load %s\n") or a malformed one ("Format error loading %s\n").
 bool AudioGroup_LoadFile(int32_t group);
+// The same over a file image already read (a memory-manager block, taken
+// over); fileName names it in the messages.
+bool AudioGroup_LoadImage(int32_t group, uint8_t* image, size_t size, const char* fileName);
 // Starts unloading a loaded group other than 0 (its voices stop softly).
 bool AudioGroup_Unload(int32_t group);
 // The tick's step: finishes loads (event 72) and unloads.

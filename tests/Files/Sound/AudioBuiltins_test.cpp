@@ -1,6 +1,6 @@
 // The audio built-ins: their registration in the fixed order, the result
 // conventions of the playback and query rows, "-noaudio", the deprecated music
-// rows and the rows whose subsystems are missing.
+// rows and the rows whose subsystems are missing (the legacy sound system).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -154,8 +154,6 @@ TEST_F(AudioBuiltins, RowsOfMissingSubsystemsRaiseAnError) {
     std::vector<double> args;
     const char* report;
   } kCases[] = {
-      {"audio_emitter_create", {}, "audio_emitter_create: not available in this build (Audio streams, groups and emitters)"},
-      {"audio_group_load", {1}, "audio_group_load: not available in this build (Audio streams, groups and emitters)"},
       {"sound_play", {0}, "sound_play: not available in this build (Legacy sound)"},
   };
   for (const auto& c : kCases) {

@@ -15,7 +15,9 @@
 #include "Files/Sound/Audio_BufferSound.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/Audio_Voice.h"
+#include "Files/IO/FileAccess.h"
 #include "Linux/Audio/ScriptedAudioCapture.h"
+#include "support/TempFolder.h"
 #include "tests/Files/Sound/AudioEventFixture.h"
 
 namespace {
@@ -159,7 +161,10 @@ TEST_F(ScriptSounds, AQueueReportsEachFinishedBufferInOrder) {
 }
 
 TEST_F(ScriptSounds, StreamsOfMissingFilesAndBadIds) {
+  TempFolder program, save;
+  File_SetFolders(program.Text(), save.Text(), program.Text());
   EXPECT_EQ(Audio_CreateStream("no_such_music.ogg"), -1);
+  File_SetFolders("", "", "");
   EXPECT_EQ(release.text, "audio_create_stream : could not file file 'no_such_music.ogg'\n");
   release.text.clear();
   EXPECT_EQ(Audio_DestroyStream(5), -1);
