@@ -694,13 +694,19 @@ void COggAudio::Tick(CAudioVoice** voices, int32_t count) {
     CAudioSound* stream = g_Audio.streams[i];
     if (!stream || !stream->destroyed) continue;
     bool playing = false;
-    for (OggStreamGroup* group : s_player.groups)
+    for (OggStreamGroup* group : s_player.groups) {
+      group->mutex.Lock();
       for (SOggChannel* c : group->channels)
         if (c->active.load() && (c->sound == stream || c->pendingSound == stream)) playing = true;
+      group->mutex.Unlock();
+    }
     for (OggSyncGroup* g : s_player.syncGroups)
-      if (g)
+      if (g) {
+        g->mutex.Lock();
         for (SOggChannel& c : g->members)
-          if (c.sound == stream || c.pendingSound == stream) playing = true;
+          if (c.pendingSound == stream) playing = true;
+        g->mutex.Unlock();
+      }
     if (playing) continue;
     stream->FreeData();
     delete stream;
@@ -824,7 +830,10 @@ bool COggAudio::GetChannel(int32_t sourceIndex, int32_t syncGroup, OggChannelInf
   }
   if (!c || !out) return false;
   out->buffersFinished = c->buffersFinished.load();
+  Mutex& lock = syncGroup == -1 ? GroupOf(sourceIndex)->mutex : SyncGroup(syncGroup)->mutex;
+  lock.Lock();
   out->seekSeconds = c->seekSeconds;
+  lock.Unlock();
   out->sourceName = c->source;
   out->mode = c->mode.load();
   out->active = c->active.load();

@@ -161,3 +161,29 @@ TEST_F(OggStream, OnlyOggSoundsJoinASyncGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+// A member whose stream holds no frames would make the group's position
+// modulo its length divide by zero: it is closed instead, and the others play on.
+TEST_F(OggStream, ASyncMemberWithoutFramesIsClosed) {
+  auto empty = audio_test::EncodeOgg(audio_test::ToneWav(0, 1));
+  if (!empty) GTEST_SKIP() << "oggenc gives no empty stream";
+  CAudioSound silent;
+  silent.compressed = true;
+  silent.compressedData = empty->data();
+  silent.compressedSize = uint32_t(empty->size());
+  const int32_t group = g_OggAudio.CreateSyncGroup(true);
+  ASSERT_EQ(g_OggAudio.PlaySound(-1, &silent, false, 0.0f, 1, group), 0);
+  ASSERT_EQ(g_OggAudio.PlaySound(-1, &sound, false, 0.0f, 1, group), 1);
+  g_OggAudio.StartSyncGroup(group);
+  OggChannelInfo first, second;
+  ASSERT_TRUE(Eventually([&] {
+    return g_OggAudio.GetSyncMember(group, 1, &second) && second.buffersFinished >= 2 &&
+           g_OggAudio.GetSyncMember(group, 0, &first) && !first.active;
+  }));
+  EXPECT_EQ(first.mode, 0);
+  EXPECT_TRUE(second.active);
+}
+
+}  // namespace
