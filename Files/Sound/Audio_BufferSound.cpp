@@ -259,9 +259,11 @@ int32_t Audio_QueueBufferSound(int32_t queueId, int32_t bufferIndex, int32_t off
 }
 
 void Audio_DrainQueue(CAudioVoice* voice, int32_t queueId, bool shutdown) {
-  if (!voice) return;
+  // Only a queue's own voice is drained: the buffer of a voice that played a
+  // buffer sound is that sound's, which lives on after the voice.
   const bool isQueue = queueId >= AUDIO_PLAY_QUEUE_BASE && queueId < AUDIO_STREAM_BASE;
-  DrainSource(Audio_VoiceSource(voice), queueId, shutdown, isQueue && voice->soundId == queueId);
+  if (!voice || !isQueue || voice->soundId != queueId) return;
+  DrainSource(Audio_VoiceSource(voice), queueId, shutdown, true);
 }
 
 int32_t Audio_FreePlayQueue(int32_t queueId) {

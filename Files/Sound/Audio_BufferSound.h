@@ -27,8 +27,8 @@ int32_t Audio_FreeBufferSound(int32_t id);
 int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels);
 int32_t Audio_QueueBufferSound(int32_t queueId, int32_t buffer, int32_t offset, int32_t length);
 int32_t Audio_FreePlayQueue(int32_t queueId);
-// Every processed buffer of the voice's source becomes an audio playback
-// event (subtype 74) when the voice plays a queue, and its buffer sound is freed.
+// Every processed buffer of a queue's voice becomes an audio playback event
+// (subtype 74), and its buffer sound is freed; other voices are left alone.
 void Audio_DrainQueue(CAudioVoice* voice, int32_t queueId, bool shutdown);
 
 // Streams.

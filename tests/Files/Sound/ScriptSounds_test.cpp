@@ -210,3 +210,22 @@ TEST_F(ScriptSounds, RecordingPostsOnceATenthOfASecondWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A voice that played a buffer sound to its end is released without taking
+// the buffer sound with it.
+TEST_F(ScriptSounds, ABufferSoundOutlivesTheVoicesThatPlayedIt) {
+  const int32_t sound = Audio_CreateBufferSound(Filled(100), BUFFER_U8, 48000, 0, 0, 0);
+  const int32_t voice = Audio_PlaySound(sound, 1.0, 0);
+  ASSERT_GT(voice, AUDIO_VOICE_BASE);
+  Mix(400);
+  Audio_StopVoice(g_Audio.voices[0], true);
+  EXPECT_NE(Audio_GetSound(sound), nullptr);
+  EXPECT_GT(Audio_PlaySound(sound, 1.0, 0), voice);
+  Audio_Tick();
+  Deliver();
+  EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
