@@ -226,6 +226,10 @@ BUFFER_BUILTIN(F_BufferResize) {
     Error_Report("buffer_resize: Illegal size %d", size);
     return;
   }
+  if (buffer->m_AudioRefCount > 0) {
+    Error_Report("Cannot resize buffer, it's in use by %d others", buffer->m_RefCount);
+    return;
+  }
   buffer->Resize(size);
 }
 

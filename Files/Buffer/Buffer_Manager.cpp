@@ -5,6 +5,7 @@
 #include "Files/Buffer/Buffer_Async.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 
@@ -107,6 +108,23 @@ void Buffer_Free(int32_t index) {
   if (!buffer) return;
   delete buffer;
   s_slots[index] = nullptr;
+}
+
+void Buffer_AddAudioRef(int32_t index) {
+  IBuffer* buffer = Buffer_Get(index);
+  if (!buffer) return;
+  ++buffer->m_RefCount;
+  ++buffer->m_AudioRefCount;
+}
+
+void Buffer_ReleaseAudioRef(int32_t index) {
+  IBuffer* buffer = Buffer_Get(index);
+  if (!buffer) return;
+  if (buffer->m_AudioRefCount > 0) --buffer->m_AudioRefCount;
+  if (--buffer->m_RefCount < 0) {
+    g_ReleaseConsole->Output("Decrementing buffer ref count to less than zero\n");
+    buffer->m_RefCount = 0;
+  }
 }
 
 void Buffer_FreeAll() {

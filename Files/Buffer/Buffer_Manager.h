@@ -31,6 +31,11 @@ void Buffer_Free(int32_t index);
 // Game end: destroys every buffer (the capacity is kept) and forgets the
 // pending asynchronous items.
 void Buffer_FreeAll();
+// A buffer sound's reference: the buffer can then be neither deleted nor
+// resized. Release logs "Decrementing buffer ref count to less than zero\n"
+// when the count would fall below 0.
+void Buffer_AddAudioRef(int32_t index);
+void Buffer_ReleaseAudioRef(int32_t index);
 // Non-empty slots (the number of live buffers, for the debug statistics),
 // and the table's capacity.
 int32_t Buffer_Count();

@@ -98,7 +98,7 @@ void IBuffer::RaiseUsed(int64_t end) {
 }
 
 bool IBuffer::ResizeTo(int64_t newSize) {
-  if (newSize < 0 || newSize > INT32_MAX) return false;
+  if (newSize < 0 || newSize > INT32_MAX || m_AudioRefCount > 0) return false;
   const size_t allocated = static_cast<size_t>(newSize) + static_cast<size_t>(m_Alignment);
   auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(allocated));
   if (!block) return false;

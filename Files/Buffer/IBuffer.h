@@ -128,7 +128,8 @@ struct IBuffer {
   int32_t m_WrapPhase = 0;      // wrap buffers: bytes wrapped, modulo the alignment
   RValue m_Scratch;             // the string helpers' value
   bool m_OwnsData = true;
-  int32_t m_RefCount = 0;       // asynchronous operations that need the buffer
+  int32_t m_RefCount = 0;       // asynchronous operations and buffer sounds that need the buffer
+  int32_t m_AudioRefCount = 0;  // buffer sounds whose mixer buffers point into the block: it never moves
 
  protected:
   // Snaps the position to the alignment (continuing the grid across wraps)

@@ -15,13 +15,19 @@ namespace {
 
 constexpr uint32_t kSoundRecordSize = 36;
 
+// Set while an audio group's own file is read: a bad entry then fails only
+// that group (the caller reports it), not the game's load.
+bool s_groupFile = false;
+
+#define AUDO_FAIL(...) (s_groupFile ? false : GameData_Fail(__VA_ARGS__))
+
 // A chunk: a count followed by that many u32 file offsets. Checks the list
 // against the chunk and answers the count.
 bool OffsetList(const uint8_t* chunk, uint32_t length, const char* tag, uint32_t* count) {
-  if (length < 4) return GameData_Fail("the %s chunk is too short for its count", tag);
+  if (length < 4) return AUDO_FAIL("the %s chunk is too short for its count", tag);
   *count = Bytes_U32(chunk);
   if (uint64_t(*count) * 4 > length - 4)
-    return GameData_Fail("the %s chunk's %u offsets do not fit the chunk", tag, *count);
+    return AUDO_FAIL("the %s chunk's %u offsets do not fit the chunk", tag, *count);
   return true;
 }
 
@@ -113,7 +119,7 @@ bool Audio_WAVs(const uint8_t* chunk, uint32_t length, const uint8_t* base, int3
     const uint32_t offset = Bytes_U32(chunk + 4 + 4 * uint64_t(i));
     if (offset == 0) continue;
     if (!InChunk(start, length, offset, 4) || !InChunk(start, length, offset + uint64_t(4), Bytes_U32(base + offset)))
-      return GameData_Fail("sound file %u does not lie inside the AUDO chunk", i);
+      return AUDO_FAIL("sound file %u does not lie inside the AUDO chunk", i);
   }
   const bool noGroups = g_AudioGroups.Count() == 0;
   for (size_t s = 0; s < g_Audio.sounds.size(); ++s) {
@@ -126,9 +132,16 @@ bool Audio_WAVs(const uint8_t* chunk, uint32_t length, const uint8_t* base, int3
       continue;
     }
     if (static_cast<uint32_t>(sound->waveIndex) >= count)
-      return GameData_Fail("sound %zu names sound file %d of an AUDO list of %u", s, sound->waveIndex, count);
+      return AUDO_FAIL("sound %zu names sound file %d of an AUDO list of %u", s, sound->waveIndex, count);
     const uint32_t offset = Bytes_U32(chunk + 4 + 4 * uint64_t(sound->waveIndex));
     sound->waveData = offset == 0 ? nullptr : base + offset;
   }
   return true;
+}
+
+bool AudioGroup_PointSounds(const uint8_t* chunk, uint32_t length, const uint8_t* base, int32_t group) {
+  s_groupFile = true;
+  const bool ok = Audio_WAVs(chunk, length, base, group);
+  s_groupFile = false;
+  return ok;
 }

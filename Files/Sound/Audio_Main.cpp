@@ -7,6 +7,8 @@
 #include "Files/Code/CompiledCode.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Sound/Audio_BufferSound.h"
+#include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_State.h"
@@ -81,6 +83,9 @@ void Audio_FreeVoices() {
 }
 
 void Audio_StaticSetup() {
+  Audio_ClearEmitterVoices();
+  Audio_FreeEmitters();
+  Audio_FreeScriptSounds();
   Audio_FreeVoices();
   Audio_FreeSounds();
   g_Audio.sourceIds.clear();
@@ -88,6 +93,9 @@ void Audio_StaticSetup() {
 }
 
 void Audio_StaticTearDown() {
+  Audio_ClearEmitterVoices();
+  Audio_FreeEmitters();
+  Audio_FreeScriptSounds();
   Audio_FreeVoices();
   Audio_FreeSounds();
   g_Audio.sourceIds.clear();
@@ -101,9 +109,23 @@ void Audio_StaticTearDown() {
 CAudioSound* Audio_GetSound(int32_t id) {
   const int32_t count = static_cast<int32_t>(g_Audio.sounds.size());
   if (id >= 0 && id < count) return g_Audio.sounds[static_cast<size_t>(id)];
-  // Buffer sounds, play queues and streams are kept by their own tables,
-  // which hold nothing until scripts make such sounds; voice ids name no sound.
-  return nullptr;
+  // Buffer sounds, play queues and streams are kept by their own tables; a
+  // destroyed stream names no sound any more; voice ids name no sound.
+  const std::vector<CAudioSound*>* table = nullptr;
+  int32_t base = 0;
+  if (id >= AUDIO_BUFFER_SOUND_BASE && id < AUDIO_PLAY_QUEUE_BASE) {
+    table = &g_Audio.bufferSounds;
+    base = AUDIO_BUFFER_SOUND_BASE;
+  } else if (id >= AUDIO_PLAY_QUEUE_BASE && id < AUDIO_STREAM_BASE) {
+    table = &g_Audio.playQueues;
+    base = AUDIO_PLAY_QUEUE_BASE;
+  } else if (id >= AUDIO_STREAM_BASE && id < AUDIO_VOICE_BASE) {
+    table = &g_Audio.streams;
+    base = AUDIO_STREAM_BASE;
+  }
+  if (!table || id - base >= static_cast<int32_t>(table->size())) return nullptr;
+  CAudioSound* sound = (*table)[static_cast<size_t>(id - base)];
+  return sound && !sound->destroyed ? sound : nullptr;
 }
 
 bool Audio_Exists(int32_t id) {
@@ -186,6 +208,9 @@ void Audio_Init(void*) {
   }
   if (!Audio_NewSystemOn()) return;
   Audio_CreateSources(kBuiltInVoiceLimit + 1);
+  Audio_InitListener();
+  g_Audio.falloffModel = 0;
+  g_Audio.listenerMask = 1;
   alDistanceModel(AL_INVERSE_DISTANCE);
   alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
   const float orientation[6] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
@@ -221,6 +246,7 @@ void Audio_PrepareSound(CAudioSound* sound, int32_t group) {
 
 void Audio_Prepare() {
   if (Audio_Off()) return;
+  g_AudioGroups.AssignSounds(g_Audio.sounds);
   for (CAudioSound* sound : g_Audio.sounds) Audio_PrepareSound(sound, 0);
 }
 
@@ -230,21 +256,29 @@ void Audio_Tick() {
   const int64_t now = Timing_Now();
   g_Audio.tickTime = static_cast<uint64_t>(now);
   g_AudioTickTime.store(now);
+  AudioGroup_PostLoadedEvent();
+  Audio_ApplyListener();
   Audio_CheckError("Audio_Tick Start");
   g_OggAudio.Tick(g_Audio.voices.data(), static_cast<int32_t>(g_Audio.voices.size()));
   Audio_TickSoundFades(g_Audio.tickTime);
   Audio_TickVoices(g_Audio.tickTime);
+  Audio_TickEmitters();
+  Audio_TickRecorders();
+  Audio_TickPlayQueues();
   Audio_CheckError("Audio_Tick End");
 }
 
 int32_t Audio_Shutdown() {
   if (!Audio_NewSystemOn()) return 0;
+  Audio_StopAllRecorders();
   Audio_StopAll(true);
   g_OggAudio.Shutdown();
   g_AudioGroups.Destroy();
+  Audio_ClearEmitterVoices();
   for (int32_t source : g_Audio.sourceIds) alSourcei(source, AL_BUFFER, 0);
   alDeleteSources(static_cast<int32_t>(g_Audio.sourceIds.size()), g_Audio.sourceIds.data());
   g_Audio.sourceIds.clear();
+  Audio_FreeScriptSounds();
   Audio_FreeSounds();
   Audio_FreeVoices();
   return 1;

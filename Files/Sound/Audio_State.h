@@ -8,11 +8,20 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Voice.h"
 
+struct CAudioEmitter;
+struct CAudioRecorder;
+
 struct AudioState {
   std::vector<CAudioSound*> sounds;     // one slot per SOND record; null for an empty one
   std::vector<char*> soundNames;        // owned copies, parallel to sounds
   std::vector<CAudioVoice*> voices;     // voice i plays on source i
   std::vector<int32_t> sourceIds;       // the mixer's source names
+  std::vector<CAudioSound*> bufferSounds;  // id 100000 + slot; null for a free slot
+  std::vector<CAudioSound*> playQueues;    // id 200000 + slot
+  std::vector<CAudioSound*> streams;       // id 300000 + slot
+  std::vector<CAudioEmitter*> emitters;    // slots filled as needed, kept until exit
+  std::vector<CAudioRecorder*> recorders;  // a recorder's id is its slot
+  std::vector<char*> recorderNames;        // capture devices as last enumerated (owned)
   int32_t voiceLimit = 0;
   uint32_t listenerMask = 1;
   float defaultMaxDistance = 100000.0f;

@@ -4,6 +4,8 @@
 
 #include "Files/IO/FileAccess.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Sound/Audio_BufferSound.h"
+#include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_State.h"
@@ -69,6 +71,10 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
         return voice;
       }
     } else if (voice->stopRequested && ogg && voice->stopCountdown == 0) {
+      if (voice->emitter) {
+        voice->emitter->RemoveVoice(voice);
+        voice->emitter = nullptr;
+      }
       return voice;
     }
   }
@@ -115,6 +121,9 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice) {
     voice->stopRequested = false;
     voice->streamed = sound->IsOgg();
     voice->active = true;
+  } else if (voice->emitter) {
+    voice->emitter->RemoveVoice(voice);
+    voice->emitter = nullptr;
   }
   return started;
 }
@@ -167,6 +176,11 @@ void Audio_ReleaseVoice(CAudioVoice* voice) {
   voice->active = false;
   voice->stopCountdown = 0;
   voice->stopRequested = false;
+  if (voice->emitter) {
+    voice->emitter->RemoveVoice(voice);
+    voice->emitter = nullptr;
+  }
+  Audio_DrainQueue(voice, voice->soundId, true);
   alSourcei(Audio_VoiceSource(voice), AL_BUFFER, 0);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct CAudioSound;
+struct CAudioEmitter;
 
 struct CAudioVoice {
   bool looping = false;
@@ -27,6 +28,7 @@ struct CAudioVoice {
   float fadeTargetGain = 0.0f;
   uint64_t fadeStartTime = 0;
   uint64_t fadeEndTime = 0;  // 0: no fade runs
+  CAudioEmitter* emitter = nullptr;  // set while the voice plays on an emitter
 };
 
 // Starting.

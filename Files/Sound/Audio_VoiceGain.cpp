@@ -2,6 +2,7 @@
 // track positions and sound lengths.
 #include <cmath>
 
+#include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/DEVadaVE/AL.h"
@@ -55,7 +56,8 @@ float Audio_SoundGainFactor(int32_t id) {
 
 void Audio_ApplyVoiceGain(CAudioVoice* voice) {
   if (!voice || !voice->active || voice->stopCountdown != 0 || voice->sourceIndex < 0) return;
-  alSourcef(Audio_VoiceSource(voice), AL_GAIN, Audio_SoundGainFactor(voice->soundId) * voice->gain);
+  alSourcef(Audio_VoiceSource(voice), AL_GAIN,
+            Audio_SoundGainFactor(voice->soundId) * voice->gain * (voice->emitter ? voice->emitter->gain : 1.0f));
 }
 
 void Audio_ApplySoundGain(int32_t soundId) {
@@ -107,10 +109,11 @@ float Audio_GetSoundGain(int32_t id) {
 }
 
 void Audio_TickSoundFades(uint64_t now) {
-  for (CAudioSound* sound : g_Audio.sounds)
-    if (sound)
-      StepFade(now, &sound->gain, sound->fadeStartGain, sound->fadeTargetGain, sound->fadeStartTime,
-               &sound->fadeEndTime);
+  for (const std::vector<CAudioSound*>* table : {&g_Audio.sounds, &g_Audio.bufferSounds, &g_Audio.playQueues})
+    for (CAudioSound* sound : *table)
+      if (sound)
+        StepFade(now, &sound->gain, sound->fadeStartGain, sound->fadeTargetGain, sound->fadeStartTime,
+                 &sound->fadeEndTime);
 }
 
 void Audio_TickVoices(uint64_t now) {
@@ -125,7 +128,8 @@ void Audio_TickVoices(uint64_t now) {
     StepFade(now, &voice->gain, voice->fadeStartGain, voice->fadeTargetGain, voice->fadeStartTime,
              &voice->fadeEndTime);
     if (voice->sourceIndex >= 0)
-      alSourcef(Audio_VoiceSource(voice), AL_GAIN, voice->gain * Audio_SoundGainFactor(voice->soundId));
+      alSourcef(Audio_VoiceSource(voice), AL_GAIN,
+                voice->gain * Audio_SoundGainFactor(voice->soundId) * (voice->emitter ? voice->emitter->gain : 1.0f));
   }
 }
 
@@ -148,7 +152,7 @@ void Audio_SetSoundPitch(int32_t id, float pitch) {
   sound->pitch = pitch;
   for (CAudioVoice* voice : g_Audio.voices)
     if (voice->soundId == id && voice->active && voice->stopCountdown == 0)
-      alSourcef(Audio_VoiceSource(voice), AL_PITCH, pitch);
+      alSourcef(Audio_VoiceSource(voice), AL_PITCH, pitch * (voice->emitter ? voice->emitter->pitch : 1.0f));
 }
 
 float Audio_GetSoundPitch(int32_t id) {

@@ -5,7 +5,9 @@
 // sprites, fonts and sounds by index), and drawn for a few frames.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,6 +29,9 @@
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_State.h"
+#include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/DEVadaVE/AL.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Linux/Folders.h"
@@ -283,12 +288,25 @@ TEST_F(GameDataFile, MusicLoopsJoinWithoutAStepAndIntrosDecode) {
   EXPECT_LT(click.size(), 32000u / 5);
   EXPECT_EQ(click.front(), 0);
   EXPECT_LE(std::abs(click.back()), 64);
-  // The intros are Ogg Vorbis decoded when the game starts (when oggenc built them).
+  // The intros are Ogg Vorbis played by the stream player (when oggenc built
+  // them): a voice of each gets its first decoded buffers on its source.
   for (int i : {3, 4, 7}) {
     const CAudioSound* sound = Audio_GetSound(i);
-    if (!sound->decompressOnLoad) continue;
+    if (!sound->IsOgg()) continue;
     if (!Audio_IsRunning()) GTEST_SKIP() << "no audio system here";
-    EXPECT_GT(sound->mixerBuffer, 0) << Audio_GetName(i);
+    EXPECT_FALSE(sound->streamed) << Audio_GetName(i);  // from the data file's own bytes
+    ASSERT_NE(sound->compressedData, nullptr) << Audio_GetName(i);
+    EXPECT_GT(Audio_SoundLength(i), 1.0) << Audio_GetName(i);
+    const int32_t voice = Audio_PlaySound(i, 1.0, 0);
+    ASSERT_GT(voice, 400000) << Audio_GetName(i);
+    int32_t queued = 0;
+    for (int n = 0; n < 3000 && queued == 0; ++n) {
+      alGetSourcei(Audio_VoiceSource(Audio_FindVoice(voice)), AL_BUFFERS_QUEUED, &queued);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(queued, 0) << Audio_GetName(i);
+    EXPECT_TRUE(Audio_IsPlaying(voice)) << Audio_GetName(i);
+    Audio_StopSound(voice);
   }
 }
 

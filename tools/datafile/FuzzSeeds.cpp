@@ -11,6 +11,7 @@
 #include "tools/datafile/RoomChunk.h"
 #include "tools/datafile/Samples.h"
 #include "tools/datafile/ScriptChunk.h"
+#include "tools/datafile/SoundChunks.h"
 #include "tools/datafile/TextureChunks.h"
 #include "tools/datafile/TimelineChunk.h"
 
@@ -423,6 +424,41 @@ SeedList FontSeeds() {
     bytes.insert(bytes.begin(), static_cast<uint8_t>(version | 0x80));
     out.emplace_back("fonts_v" + std::to_string(version), std::move(bytes));
   }
+  return out;
+}
+
+std::vector<uint8_t> AudioGroupGame() {
+  DataFileWriter w;
+  auto& groups = w.AddChunk(std::make_unique<AudioGroupChunkWriter>());
+  groups.Add("audiogroup_default");
+  groups.Add("music");
+  auto& sounds = w.AddChunk(std::make_unique<SoundChunkWriter>());
+  auto& audio = w.AddChunk(std::make_unique<AudioChunkWriter>());
+  sounds.Add({.name = "snd_click", .waveIndex = audio.Add(MakeWav({100, -100, 200, -200}, 1, 22050))});
+  sounds.Add({.name = "snd_wav", .fileName = "a.wav", .group = 1, .waveIndex = 0});
+  sounds.Add({.name = "snd_ogg", .kind = 102, .fileType = ".ogg", .fileName = "b.ogg", .group = 1, .waveIndex = 2});
+  sounds.Add({.name = "snd_dec", .kind = 103, .fileType = ".ogg", .fileName = "c.ogg", .group = 1, .waveIndex = 1});
+  sounds.Add({.name = "snd_wav2", .fileName = "d.wav", .group = 1, .waveIndex = 1});
+  return w.Build();
+}
+
+SeedList AudioGroupSeeds() {
+  auto file = [](const std::vector<std::vector<uint8_t>>& entries) {
+    DataFileWriter w;
+    auto& audio = w.AddChunk(std::make_unique<AudioChunkWriter>());
+    for (const auto& entry : entries) audio.Add(entry);
+    return w.Build();
+  };
+  std::vector<int16_t> ramp;
+  for (int i = 0; i < 64; ++i) ramp.push_back(static_cast<int16_t>(i * 500 - 16000));
+  const std::vector<uint8_t> mono = MakeWav(ramp, 1, 22050);
+  const std::vector<uint8_t> stereo8 = MakeWav8({128, 250, 5, 128, 60, 70}, 2, 11025);
+  const std::vector<uint8_t> junkOgg = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0};
+  SeedList out;
+  out.emplace_back("three_entries", file({mono, stereo8, junkOgg}));
+  out.emplace_back("wav_everywhere", file({mono, mono, mono}));
+  std::vector<uint8_t> shortList = file({mono});
+  out.emplace_back("one_entry", shortList);
   return out;
 }
 

@@ -41,6 +41,12 @@ SeedList StartupSeeds();
 // a sheet entry).
 SeedList FontSeeds();
 
+// fuzz_audio_group: the game whose audio group 1 the target loads (groups 0
+// and 1; sounds of group 1 in memory, compressed and decoded on load over
+// entries 0 to 2), and group files for it ("audiogroup1.dat" images).
+std::vector<uint8_t> AudioGroupGame();
+SeedList AudioGroupSeeds();
+
 // Replaces the first eight bytes of a file with the offset and length of its
 // first chunk with this tag (unchanged when there is none).
 void FrameChunk(std::vector<uint8_t>& file, const char* tag);

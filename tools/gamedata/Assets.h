@@ -35,7 +35,7 @@ struct SoundAsset {
   std::string name;
   std::vector<int16_t> pcm;  // mono
   int rate = 32000;
-  bool compressed = false;  // stored as Ogg Vorbis (decoded when loaded), else WAV
+  bool compressed = false;  // stored as Ogg Vorbis (decoded while it plays), else WAV
 };
 
 // One event of an object: the event's name as the compiled event table

@@ -172,7 +172,7 @@ BuildResult BuildGameData(const GameAssets& a, const BuildOptions& options) {
       std::string why;
       if (auto ogg = EncodeOgg(options.oggenc, options.scratchFolder, s.name, wav, &why)) {
         wav = std::move(*ogg);
-        rec.kind = 103;  // decoded once, when the sound is loaded
+        rec.kind = 102;  // decoded while it plays, by the stream player
         rec.fileType = std::string(".ogg");
       } else {
         result.notes.push_back(s.name + " stored as WAV: " + why);

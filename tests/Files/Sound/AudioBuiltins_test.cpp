@@ -1,6 +1,6 @@
 // The audio built-ins: their registration in the fixed order, the result
 // conventions of the playback and query rows, "-noaudio", the deprecated music
-// rows and the rows whose subsystems are missing.
+// rows and the rows whose subsystems are missing (the legacy sound system).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -119,6 +119,41 @@ TEST_F(AudioBuiltins, NoAudioWritesNoResultsButTheTwoThatAlwaysAnswer) {
   EXPECT_EQ(release.text, "");
 }
 
+TEST_F(AudioBuiltins, PositionalAndGroupRowsPassTheirArgumentsThrough) {
+  EXPECT_EQ(Num(Call("audio_emitter_create")), 0.0);
+  Call("audio_emitter_position", {0, 1, 2, 3});
+  EXPECT_EQ(Num(Call("audio_emitter_get_y", {0})), 2.0);
+  Call("audio_emitter_gain", {0, 0.5});
+  EXPECT_EQ(Num(Call("audio_emitter_get_gain", {0})), 0.5);
+  const double voice = Num(Call("audio_play_sound_on", {0, 0, 0, 1}));
+  EXPECT_GT(voice, 400000.0);
+  Call("audio_sound_set_listener_mask", {voice, 4294967295.0});
+  EXPECT_EQ(Num(Call("audio_sound_get_listener_mask", {voice})), 4294967295.0);
+  EXPECT_EQ(Num(Call("audio_get_listener_count")), 1.0);
+  EXPECT_EQ(Num(Call("audio_group_is_loaded", {0})), 1.0);
+  EXPECT_EQ(Num(Call("audio_group_load", {0})), 0.0);
+  EXPECT_EQ(Num(Call("audio_group_load_progress", {0})), 100.0);
+  RValue group = Call("audio_group_name", {5});
+  ASSERT_EQ(group.Kind(), uint32_t(VALUE_STRING));
+  EXPECT_STREQ(RValue_GetString(&group), "<undefined>");
+  RValue_Free(&group);
+  // The sync-group rows without an answer still make the result a real.
+  RValue result = Call("audio_start_sync_group", {3});
+  EXPECT_EQ(result.Kind(), uint32_t(VALUE_REAL));
+  EXPECT_EQ(release.text, "");
+}
+
+TEST_F(AudioBuiltins, WithoutAudioOnlyStoppingARecorderAnswers) {
+  g_AudioOn = false;
+  for (const char* name : {"audio_emitter_create", "audio_group_load", "audio_create_play_queue",
+                           "audio_get_recorder_count", "audio_create_sync_group", "audio_destroy_stream"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Call(name, {1, 8000, 0}).Kind(), uint32_t(VALUE_UNDEFINED));
+  }
+  EXPECT_EQ(Num(Call("audio_stop_recording", {0})), -1.0);
+  EXPECT_EQ(release.text, "audio_stop_recording : recorder 0 is not currently recording\n");
+}
+
 TEST_F(AudioBuiltins, DeprecatedMusicRowsOnlySaySo) {
   Call("audio_play_music", {0, 1});
   Call("audio_stop_music");
@@ -154,8 +189,6 @@ TEST_F(AudioBuiltins, RowsOfMissingSubsystemsRaiseAnError) {
     std::vector<double> args;
     const char* report;
   } kCases[] = {
-      {"audio_emitter_create", {}, "audio_emitter_create: not available in this build (Audio streams, groups and emitters)"},
-      {"audio_group_load", {1}, "audio_group_load: not available in this build (Audio streams, groups and emitters)"},
       {"sound_play", {0}, "sound_play: not available in this build (Legacy sound)"},
   };
   for (const auto& c : kCases) {

@@ -26,6 +26,8 @@ TEST(FuzzSeeds, StartupAndGameFileCorpora) {
   CheckSeedCorpus("fuzz_game_file", StartupSeeds());
 }
 
+TEST(FuzzSeeds, AudioGroupCorpus) { CheckSeedCorpus("fuzz_audio_group", AudioGroupSeeds()); }
+
 // The framing of the chunk targets: the first eight bytes give the chunk.
 TEST(FuzzSeeds, FrameChunkPointsAtTheChunk) {
   std::vector<uint8_t> file = EveryChunkGame(17, 2);
