@@ -56,6 +56,7 @@ void CRoom::LinkNewInstance(CInstance* instance, CLayer* layer) {
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
   const int32_t id = ++g_LastInstanceId;
   auto* inst = new CInstance(x, y, id, objectIndex, true);
+  inst->CreatePhysicsBody(this);
   LinkNewInstance(inst, nullptr);
   return inst;
 }
@@ -64,6 +65,7 @@ CInstance* CRoom::CreateInstanceDepth(float x, float y, float depth, int32_t obj
   const int32_t id = ++g_LastInstanceId;
   auto* inst = new CInstance(x, y, id, objectIndex, true);
   inst->m_depth = depth;
+  inst->CreatePhysicsBody(this);
   LinkNewInstance(inst, nullptr);
   return inst;
 }
@@ -73,6 +75,7 @@ CInstance* CRoom::CreateInstanceLayer(float x, float y, CLayer* layer, int32_t o
   const int32_t id = ++g_LastInstanceId;
   auto* inst = new CInstance(x, y, id, objectIndex, true);
   inst->m_depth = static_cast<float>(layer->m_depth);
+  inst->CreatePhysicsBody(this);
   LinkNewInstance(inst, layer);
   return inst;
 }
