@@ -10,8 +10,8 @@
 
 namespace {
 
-bool s_hookInstalled = false;
-char s_context[1024] = "";
+// The context text printed after the expression; nothing ever fills it.
+const char* s_context = "";
 
 // The polygon's signed area, summed as the library's centroid routine does.
 bool PolygonHasArea(const b2Vec2* v, int32 n) {
@@ -29,8 +29,7 @@ bool PolygonHasArea(const b2Vec2* v, int32 n) {
 }  // namespace
 
 void Physics_InstallErrorHook() {
-  s_hookInstalled = true;
-  s_context[0] = '\0';
+  s_context = "";
 }
 
 void Physics_ErrorHook(bool outcome, const char* expression) {
@@ -107,11 +106,6 @@ bool Physics_CheckChainPoints(const float* xy, int count, bool loop) {
     if (!std::isfinite(xy[2 * i]) || !std::isfinite(xy[2 * i + 1])) return Physics_Require(false, "v.IsValid()");
   for (int i = 1; i < count; ++i) {
     const b2Vec2 a(xy[2 * i - 2], xy[2 * i - 1]), b(xy[2 * i], xy[2 * i + 1]);
-    if (b2DistanceSquared(a, b) <= b2_linearSlop * b2_linearSlop)
-      return Physics_Require(false, "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop");
-  }
-  if (loop) {
-    const b2Vec2 a(xy[2 * count - 2], xy[2 * count - 1]), b(xy[0], xy[1]);
     if (b2DistanceSquared(a, b) <= b2_linearSlop * b2_linearSlop)
       return Physics_Require(false, "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop");
   }

@@ -13,9 +13,10 @@
 
 namespace {
 
+// Never destroyed: freed by PhysicsFixture_FreeAll at the static tear-down.
 std::map<int32_t, CPhysicsFixture*>& Table() {
-  static std::map<int32_t, CPhysicsFixture*> table;
-  return table;
+  static auto* table = new std::map<int32_t, CPhysicsFixture*>();
+  return *table;
 }
 int32_t s_lastId = 0;
 

@@ -56,8 +56,8 @@ void CRoom::LinkNewInstance(CInstance* instance, CLayer* layer) {
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
   const int32_t id = ++g_LastInstanceId;
   auto* inst = new CInstance(x, y, id, objectIndex, true);
-  inst->CreatePhysicsBody(this);
   LinkNewInstance(inst, nullptr);
+  inst->CreatePhysicsBody(this);  // once the room owns it: a reported error leaks nothing
   return inst;
 }
 
@@ -65,8 +65,8 @@ CInstance* CRoom::CreateInstanceDepth(float x, float y, float depth, int32_t obj
   const int32_t id = ++g_LastInstanceId;
   auto* inst = new CInstance(x, y, id, objectIndex, true);
   inst->m_depth = depth;
-  inst->CreatePhysicsBody(this);
   LinkNewInstance(inst, nullptr);
+  inst->CreatePhysicsBody(this);  // once the room owns it: a reported error leaks nothing
   return inst;
 }
 
@@ -75,8 +75,8 @@ CInstance* CRoom::CreateInstanceLayer(float x, float y, CLayer* layer, int32_t o
   const int32_t id = ++g_LastInstanceId;
   auto* inst = new CInstance(x, y, id, objectIndex, true);
   inst->m_depth = static_cast<float>(layer->m_depth);
-  inst->CreatePhysicsBody(this);
   LinkNewInstance(inst, layer);
+  inst->CreatePhysicsBody(this);
   return inst;
 }
 

@@ -2,6 +2,8 @@
 // and the copy-back to instances, gravity.
 #include "Files/Object/Event.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Platform/EngineSettings.h"
 #include "PhysicsTestFixture.h"
 
 namespace {
@@ -147,6 +149,27 @@ TEST_F(PhysicsWorldStep, InstancesMarkedForDeletionLoseTheirBodyBeforeTheStep) {
   EXPECT_EQ(a->m_physicsBody, nullptr);
   EXPECT_EQ(World()->m_world->GetBodyCount(), 0);
   a->m_instFlags &= ~INSTANCE_FLAG_DELETED;
+}
+
+// The motion phase of a room with a world steps the world at the room's
+// speed in place of instance motion.
+TEST_F(PhysicsWorldStep, TheMotionPhaseStepsTheWorldInsteadOfMoving) {
+  AddObject(0, "crate");
+  Pairs();
+  MakeWorld(0.1f, 60);
+  const bool layerMode = g_LayerMode;
+  g_LayerMode = false;
+  m_room->m_speed = 30;
+  CInstance* a = m_room->CreateInstance(0, 0, 0);
+  BindBox(a, 5, 5, 1);
+  CInstance* plain = m_room->CreateInstance(0, 0, 0);
+  plain->m_hspeed = 5;
+  EXPECT_TRUE(Run_UpdateMotion(false));
+  EXPECT_EQ(plain->m_x, 0.0f);
+  float v, p;
+  Fall({1.0f / 60, 1.0f / 60}, 10.0f, &v, &p);
+  EXPECT_NEAR(BodyOf(a)->GetLinearVelocity().y, v, 1e-5f);
+  g_LayerMode = layerMode;
 }
 
 }  // namespace
