@@ -6,6 +6,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr int32_t kShapeCircle = 0;
 
 struct FixtureDeleter {
-  void operator()(CPhysicsFixture* f) const { PhysicsFixture_Delete(f); }
+  void operator()(CPhysicsFixture* f) const { PhysicsFixture_Delete(f->id); }
 };
 
 const char* NameOf(const CObject* o) { return o->m_pName ? o->m_pName : ""; }
@@ -64,12 +65,10 @@ void CInstance::CreatePhysicsBody(CRoom* room) {
   fixture->sensor = object->m_sensor;
   fixture->awake = object->m_awake;
   fixture->kinematic = object->m_kinematic;
-  m_physicsBody = world->CreateBody(fixture.get(), this, offsetX, offsetY);
+  world->CreateBody(fixture.get(), this, offsetX, offsetY);
 }
 
 void CInstance::ResetPhysicsBody(CRoom* room) {
-  CPhysicsWorld* world = room ? room->m_pPhysicsWorld : nullptr;
-  if (m_physicsBody && world) world->DestroyBody(static_cast<CPhysicsObject*>(m_physicsBody));
-  m_physicsBody = nullptr;
+  PhysicsObject_Release(this);  // through the world that owns the body
   if (m_pObject && m_pObject->m_usesPhysics) CreatePhysicsBody(room);
 }

@@ -10,6 +10,8 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsObject.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/EngineSettings.h"
@@ -71,6 +73,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
 
 CInstance::~CInstance() {
   if (!m_preFreed) {
+    PhysicsObject_Release(this);
     Unlink();
     Instance_Unregister(this);
     if (m_slot >= 0) GC_ForgetObject(this);
@@ -86,6 +89,7 @@ void CInstance::Mark(uint32_t* markBits, int bitCount) {
 }
 
 void CInstance::PreFree() {
+  PhysicsObject_Release(this);
   Unlink();
   Instance_Unregister(this);
   m_pObject = nullptr;
@@ -164,6 +168,7 @@ void CInstance::ChangeObject(int32_t index) {
   }
   TakeObjectSettings(m_pObject);
   SetSpriteIndex(m_pObject->m_spriteIndex);
+  ResetPhysicsBody(g_RunRoom);
   MarkBoundingBoxDirty();
 }
 

@@ -11,6 +11,7 @@
 #include "Platform/Hash.h"
 
 class CObject;
+class CPhysicsObject;
 class CCode;
 class CInstance;
 class CRoom;
@@ -197,7 +198,7 @@ class CInstance : public QBObjectBase {
 
   uint64_t m_creationStamp = 0;
   CObject* m_pObject = nullptr;
-  void* m_physicsBody = nullptr;
+  CPhysicsObject* m_physicsBody = nullptr;  // owned
   void* m_skeleton = nullptr;
   QBObjectBase* m_sequenceInstance = nullptr;
   uint32_t m_instFlags = 0;

@@ -57,6 +57,7 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
   const int32_t id = ++g_LastInstanceId;
   auto* inst = new CInstance(x, y, id, objectIndex, true);
   LinkNewInstance(inst, nullptr);
+  inst->CreatePhysicsBody(this);  // once the room owns it: a reported error leaks nothing
   return inst;
 }
 
@@ -65,6 +66,7 @@ CInstance* CRoom::CreateInstanceDepth(float x, float y, float depth, int32_t obj
   auto* inst = new CInstance(x, y, id, objectIndex, true);
   inst->m_depth = depth;
   LinkNewInstance(inst, nullptr);
+  inst->CreatePhysicsBody(this);  // once the room owns it: a reported error leaks nothing
   return inst;
 }
 
@@ -74,6 +76,7 @@ CInstance* CRoom::CreateInstanceLayer(float x, float y, CLayer* layer, int32_t o
   auto* inst = new CInstance(x, y, id, objectIndex, true);
   inst->m_depth = static_cast<float>(layer->m_depth);
   LinkNewInstance(inst, layer);
+  inst->CreatePhysicsBody(this);
   return inst;
 }
 

@@ -3,6 +3,7 @@
 // without functions belong to subsystems that keep no such tables yet.
 #include "Files/Code/GC.h"
 #include "Files/Run/Run_StaticSetup.h"
+#include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/Console.h"
@@ -56,7 +57,7 @@ constexpr StepRow kSteps[] = {
     // Owner: layers — frees the layer-element pools.
     {16, "layer pools", nullptr, nullptr},
     // Owner: physics — the fixture map.
-    {17, "physics fixtures", nullptr, nullptr},
+    {17, "physics fixtures", nullptr, &PhysicsFixture_FreeAll},
     // Owner: sequences and curves — the sequence manager's maps.
     {18, "sequences", nullptr, nullptr},
     // Owner: surfaces — the surface map.

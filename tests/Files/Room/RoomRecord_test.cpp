@@ -89,7 +89,7 @@ TEST_F(RoomRecordTest, GravityIsTruncatedTowardZero) {
   EXPECT_EQ(room->m_gravityX, 9);
   EXPECT_EQ(room->m_gravityY, 0);
   ASSERT_NE(room->m_pPhysicsWorld, nullptr);
-  EXPECT_EQ(room->m_pPhysicsWorld->m_gravityX, 9.0f);
+  EXPECT_EQ(room->m_pPhysicsWorld->m_world->GetGravity().x, 9.0f);
   EXPECT_EQ(room->m_pPhysicsWorld->m_pixelsToMetres, 0.25f);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Deferred.h"
@@ -142,6 +144,36 @@ TEST_F(InstanceVars, PhysicsWithoutABody) {
   m_room->m_pPhysicsWorld = new CPhysicsWorld(0.1f, 30);
   EXPECT_EQ(ReportOf([&] { EXPECT_FALSE(SetReal(m_inst, "phy_speed_x", 1)); }),
             "Can not set the physics property for object \"ship\", as physics have not been enabled for this object.");
+}
+
+TEST_F(InstanceVars, PhysicsWithABody) {
+  auto* world = new CPhysicsWorld(0.1f, 30);
+  m_room->m_pPhysicsWorld = world;
+  m_room->m_speed = 30;
+  CPhysicsFixture* f = PhysicsFixture_Create();
+  f->SetBoxShape(1, 1);
+  f->density = 1;
+  ASSERT_EQ(world->CreateBody(f, m_inst, 0, 0), 0);
+  PhysicsFixture_Delete(f->id);
+  EXPECT_NEAR(GetReal(m_inst, "phy_position_x"), 5.0, 1e-5);
+  SetReal(m_inst, "phy_position_x", 40);
+  EXPECT_FLOAT_EQ(m_inst->m_physicsBody->m_body->GetPosition().x, 4.0f);
+  EXPECT_NEAR(GetReal(m_inst, "phy_position_y"), 6.0, 1e-5);
+  SetReal(m_inst, "phy_speed_x", 2);  // pixels per step at 30 steps per second
+  EXPECT_FLOAT_EQ(m_inst->m_physicsBody->m_body->GetLinearVelocity().x, 6.0f);
+  EXPECT_NEAR(GetReal(m_inst, "phy_linear_velocity_x"), 60.0, 1e-4);
+  EXPECT_NEAR(GetReal(m_inst, "phy_speed"), 2.0, 1e-5);
+  SetReal(m_inst, "phy_rotation", 90);
+  EXPECT_NEAR(GetReal(m_inst, "phy_rotation"), 90.0, 1e-4);
+  EXPECT_EQ(GetReal(m_inst, "phy_dynamic"), 1.0);
+  EXPECT_EQ(GetReal(m_inst, "phy_sleeping"), 0.0);
+  EXPECT_FLOAT_EQ(static_cast<float>(GetReal(m_inst, "phy_mass")), 4.0f);
+  SetReal(m_inst, "phy_fixed_rotation", 0.6);
+  EXPECT_EQ(GetReal(m_inst, "phy_fixed_rotation"), 1.0);
+  EXPECT_EQ(GetReal(m_inst, "phy_collision_points"), 0.0);  // no contact being dispatched
+  RValue x = Get(m_inst, "phy_collision_x", 0);
+  EXPECT_NE(x.Kind(), VALUE_REAL);
+  RValue_Free(&x);
 }
 
 TEST_F(InstanceVars, BoundingBoxIsBroughtUpToDateBeforeItIsRead) {

@@ -135,7 +135,7 @@ TEST_F(RoomChunkTest, EveryFieldOfTheEntryAndItsRecordsComesBack) {
   EXPECT_FLOAT_EQ(r->m_pixelsToMetres, 0.05f);
   ASSERT_NE(r->m_pPhysicsWorld, nullptr);
   EXPECT_EQ(r->m_pPhysicsWorld->m_updateSpeed, 60);  // the room speed in legacy mode
-  EXPECT_EQ(r->m_pPhysicsWorld->m_gravityY, -3.0f);
+  EXPECT_EQ(r->m_pPhysicsWorld->m_world->GetGravity().y, -3.0f);
 
   const RoomBackground& b = *r->m_backgrounds[1];
   EXPECT_TRUE(b.visible);

@@ -1,0 +1,66 @@
+// Contacts recorded while the library steps a world, one record per touching
+// pair of fixtures, turned into collision events after the step.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+
+class CPhysicsWorld;
+
+constexpr int32_t PHYSICS_CONTACT_MANIFOLDS = 8;
+
+struct PhysicsContact {
+  int32_t manifoldCount;
+  b2Fixture* fixtureA;  // null once the fixture was destroyed
+  b2Fixture* fixtureB;
+  b2Manifold manifolds[PHYSICS_CONTACT_MANIFOLDS];
+  b2WorldManifold worldManifolds[PHYSICS_CONTACT_MANIFOLDS];
+
+  // Appends one sub-step's manifold; past the eighth a warning and dropped.
+  void AddManifold(const b2Manifold& manifold, const b2WorldManifold& world);
+  // The total of contact points over the manifolds.
+  int32_t PointCount() const;
+  // The manifold holding contact point i and the point's index in it; -1 past the last.
+  int32_t FindPoint(int32_t i, int32_t* pointInManifold) const;
+};
+
+// Grows by 10 records and never shrinks; emptied by each dispatch.
+struct PhysicsContactStack {
+  PhysicsContact* records = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+
+void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact);
+// The last record, taken off the stack (readable until the next push); null when empty.
+PhysicsContact* PhysicsContactStack_Pop(CPhysicsWorld* world);
+
+// Records solid contacts after the library solved them and sensor contacts
+// when they begin.
+class CRunnerContactListener : public b2ContactListener {
+ public:
+  explicit CRunnerContactListener(CPhysicsWorld* world) : m_world(world) {}
+  void BeginContact(b2Contact* contact) override;
+  void EndContact(b2Contact*) override {}
+  void PreSolve(b2Contact*, const b2Manifold*) override {}
+  void PostSolve(b2Contact* contact, const b2ContactImpulse*) override;
+
+ private:
+  CPhysicsWorld* m_world;
+};
+
+// Decides which fixtures collide with the engine's 32-bit category and mask
+// bits (kept in each library fixture's user data) and the 16-bit group index
+// of the library's filter.
+class CRunnerContactFilter : public b2ContactFilter {
+ public:
+  bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+};
+
+// The category and mask bits of a library fixture.
+void PhysicsFilter_Set(b2Fixture* fixture, uint32_t categoryBits, uint32_t maskBits);
+uint32_t PhysicsFilter_Category(const b2Fixture* fixture);
+uint32_t PhysicsFilter_Mask(const b2Fixture* fixture);
+// Packed as the user data of a new fixture.
+uintptr_t PhysicsFilter_Pack(uint32_t categoryBits, uint32_t maskBits);
