@@ -153,6 +153,7 @@ GamepadMapping* Gamepad_ParseMappingString(const char* text) {
 
 int Gamepad_ParseMappings(const char* text, size_t length) {
   if (!text) return 0;
+  Gamepad_EnsureMappings();  // added lines go ahead of the start-up ones
   int added = 0;
   size_t i = 0;
   while (i < length) {

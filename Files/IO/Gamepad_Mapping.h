@@ -51,7 +51,8 @@ bool Gamepad_ParseMappingValue(const char* value, size_t length, GamepadBinding*
 // database; null when the line is not valid.
 GamepadMapping* Gamepad_ParseMappingLine(const char* text, size_t length);
 GamepadMapping* Gamepad_ParseMappingString(const char* text);
-// Adds every valid line of the text to the head of the database; the number added.
+// Adds every valid line of the text to the head of the database (loaded
+// first when it is not yet); the number added.
 int Gamepad_ParseMappings(const char* text, size_t length);
 
 // The database entry for a product GUID (16 bytes) on the running platform.

@@ -85,6 +85,8 @@ void Gesture_FindInstancesAt(int32_t index, int32_t windowX, int32_t windowY, st
 // topmost view at the point when view is -1).
 void Gesture_RoomPos(int view, float x, float y, float* roomX, float* roomY);
 void Gesture_GuiPos(float x, float y, float* gx, float* gy);
+// The change from one angle to another (radians), into (-pi, pi].
+float Gesture_RelativeAngle(float from, float to);
 // The two-finger detectors.
 void Gesture_DetectPinch(int64_t now);
 void Gesture_DetectRotate(int64_t now);

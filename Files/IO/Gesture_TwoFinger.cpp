@@ -16,12 +16,6 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDegrees = 57.295776f;
 
-float Normalise(float a) {
-  while (a > kPi) a -= 2 * kPi;
-  while (a <= -kPi) a += 2 * kPi;
-  return a;
-}
-
 // The angle of the vector from a to b (inches): acos(dy / length), mirrored
 // when dx < 0; false when the points coincide.
 bool Angle(float ax, float ay, float bx, float by, float* out) {
@@ -180,7 +174,7 @@ class CGestureRotate : public CTwoFingerGesture {
     }
     float angle = 0;
     if (!Angle(a->x, a->y, b->x, b->y, &angle) || angle == lastAngle) return;
-    const float change = Normalise(angle - lastAngle);
+    const float change = Gesture_RelativeAngle(lastAngle, angle);
     accumulated += change;
     lastAngle = angle;
     Queue(GESTURE_ROTATING, change * kDegrees, accumulated * kDegrees);
@@ -215,6 +209,14 @@ void StartPair(const TouchTrack* a, const TouchTrack* b, int64_t now) {
 }
 
 }  // namespace
+
+float Gesture_RelativeAngle(float from, float to) {
+  float a = to - from;
+  if (!std::isfinite(a)) return 0;
+  while (a > kPi) a -= 2 * kPi;
+  while (a <= -kPi) a += 2 * kPi;
+  return a;
+}
 
 void Gesture_DetectPinch(int64_t now) {
   const GestureSettings& s = g_GestureSettings;
@@ -270,7 +272,7 @@ void Gesture_DetectRotate(int64_t now) {
         float angle = 0;
         if (Angle(sa->x, sa->y, sb->x, sb->y, &angle)) {
           if (haveAngle) {
-            const float next = sum + Normalise(angle - previous);
+            const float next = sum + Gesture_RelativeAngle(previous, angle);
             if ((sum > 0 && next < 0) || (sum < 0 && next > 0)) break;
             sum = next;
           }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <deque>
 
 #include "Linux/Gamepad/GamepadDevices.h"
 
@@ -37,7 +37,7 @@ class ScriptedGamepadBackend final : public GamepadBackend {
   int xSubtype[4] = {1, 1, 1, 1};
   PadXState xState[4];
   uint16_t vibration[4][2] = {};
-  std::vector<RawDevice> raw;
+  std::deque<RawDevice> raw;  // stable addresses while devices are added
   int shutdowns = 0;
 
  private:
