@@ -162,3 +162,26 @@ TEST_F(GamepadMappingTest, TheFileAndTheEnvironmentJoinTheDatabaseAheadOfTheBuil
 }
 
 }  // namespace
+
+// ---- the seed inputs of fuzz/fuzz_gamepad_mapping.cpp ----
+
+#include "support/SeedCorpus.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+TEST(GamepadMappingCorpus, SeedsAreMappingTexts) {
+  CheckSeedCorpus("fuzz_gamepad_mapping",
+                  {
+                      {"builtin_start", Bytes(Gamepad_BuiltinMappingText().substr(0, 4000))},
+                      {"one_line", Bytes("8f0e1200000000000000504944564944,Acme,platform:Windows,a:b0,dpup:h0.1,"
+                                         "leftx:-a0~,righty:+a12~,")},
+                      // Short values once read past their text.
+                      {"short_values", Bytes("00000000000000000000000000000001,Short,a:h,b:a,x:b,y:h12,dpup:h3.")},
+                      {"value_only", Bytes("h12.8")},
+                      {"separators", Bytes("#\r\n,\n,,\r\r\n:::,:,\n")},
+                  });
+}
+
+}  // namespace
