@@ -37,13 +37,14 @@ class CTwoFingerGesture : public CGesture {
   }
   int TouchCount() const override { return 2; }
 
-  // The newest samples of both fingers; false when either is lifted.
-  bool Fingers(const TouchSample** a, const TouchSample** b) const {
+  // The newest samples of both fingers (false when a track is gone); lifted
+  // when either track is missing or ended.
+  bool Fingers(const TouchSample** a, const TouchSample** b, bool* lifted) const {
     const TouchTrack* ta = Gesture_FindTrack(track1);
     const TouchTrack* tb = Gesture_FindTrack(track2);
-    if (!ta || !tb || ta->ended || tb->ended) return false;
-    *a = ta->Newest();
-    *b = tb->Newest();
+    *lifted = !ta || !tb || ta->ended || tb->ended;
+    *a = ta ? ta->Newest() : nullptr;
+    *b = tb ? tb->Newest() : nullptr;
     return *a && *b;
   }
   bool Moved() const {
@@ -113,9 +114,10 @@ class CGesturePinch : public CTwoFingerGesture {
   CGesturePinch() { kind = 4; }
   void Update(int64_t) override {
     const TouchSample *a = nullptr, *b = nullptr;
-    const bool down = Fingers(&a, &b);
+    bool lifted = false;
+    const bool found = Fingers(&a, &b, &lifted);
     if (state == 0) {
-      if (!down) {
+      if (!found) {
         state = -1;
         return;
       }
@@ -125,7 +127,7 @@ class CGesturePinch : public CTwoFingerGesture {
       state = 1;
       return;
     }
-    if (!down) {
+    if (lifted || !found) {
       Queue(GESTURE_PINCH_END, 1, 1);
       state = -1;
       return;
@@ -153,9 +155,10 @@ class CGestureRotate : public CTwoFingerGesture {
   CGestureRotate() { kind = 5; }
   void Update(int64_t) override {
     const TouchSample *a = nullptr, *b = nullptr;
-    const bool down = Fingers(&a, &b);
+    bool lifted = false;
+    const bool found = Fingers(&a, &b, &lifted);
     if (state == 0) {
-      if (!down) {
+      if (!found) {
         state = -1;
         return;
       }
@@ -167,7 +170,7 @@ class CGestureRotate : public CTwoFingerGesture {
       state = 1;
       return;
     }
-    if (!down) {
+    if (lifted || !found) {
       Queue(GESTURE_ROTATE_END, 0, accumulated * kDegrees);
       state = -1;
       return;

@@ -4,6 +4,8 @@
 #include "Files/IO/IO_VirtualKey.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -33,6 +35,14 @@ int32_t ConstantLow8(const std::string& name) {
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   const RValue* v = Code_Constant_Find(lower.c_str());
   return v ? (RValue_ToInt32(v) & 0xFF) : 0;
+}
+
+// Truncation toward zero, kept inside int32 (a GUI size can scale a window
+// point far out).
+int32_t Truncate(float f) {
+  if (!(f > -2147483648.0f)) return f != f ? 0 : INT32_MIN;
+  if (!(f < 2147483648.0f)) return INT32_MAX;
+  return int32_t(f);
 }
 
 bool Prefix(const char* text, char a, char b) { return text[0] == a && text[1] == b && text[2] == '_'; }
@@ -112,7 +122,7 @@ void IO_UpdateVirtualKeys() {
     if ((uint32_t(snapshot[p][0]) & 0x80000000u) == 0) continue;
     float fx = 0, fy = 0;
     IO_TransformToGUI(float(snapshot[p][1]), float(snapshot[p][2]), &fx, &fy);
-    const int32_t gx = int32_t(fx), gy = int32_t(fy);
+    const int32_t gx = Truncate(fx), gy = Truncate(fy);
     for (int i = 0; i < 32; i++) {
       const IO_VirtualKey& k = s_table[i];
       if ((k.flags & IO_VIRTUAL_KEY_IN_USE) && k.x1 <= gx && gx < k.x2 && k.y1 <= gy && gy < k.y2) mask |= 1u << i;

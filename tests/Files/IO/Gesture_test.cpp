@@ -29,7 +29,9 @@ namespace {
 int64_t s_now = 0;
 int64_t Clock() { return s_now; }
 
-constexpr const char* kNames[] = {"tap", "double", "dragstart", "dragging", "dragend", "flick"};
+constexpr const char* kNames[] = {"tap",        "double",  "dragstart", "dragging",    "dragend",  "flick",
+                                  "pinchstart", "pinchin", "pinchout",  "pinchend",    "rotstart", "rotating",
+                                  "rotend"};
 
 class GestureTest : public InstanceFixture {
  protected:
@@ -45,11 +47,11 @@ class GestureTest : public InstanceFixture {
     g_LayerMode = true;
     g_GestureSettings = GestureSettings();
     AddObject(0, "watcher");
-    for (int32_t e = GESTURE_TAP; e <= GESTURE_FLICK; e++) {
+    for (int32_t e = GESTURE_TAP; e <= GESTURE_ROTATE_END; e++) {
       On(0, EVENT_GESTURE, e + GESTURE_GLOBAL_OFFSET, "", [this, e](CInstance*, CInstance*) {
         std::string entry = kNames[e];
         CDS_Map* map = DS_Map(g_EventDataMap);
-        for (const char* key : {"tapcount", "isflick"})
+        for (const char* key : {"tapcount", "isflick", "relativescale", "absolutescale", "touch2"})
           if (const DsMapEntry* v = map ? map->FindText(key) : nullptr)
             entry += ":" + std::to_string(int(RValue_ToReal(&v->value)));
         m_log.push_back(entry);
@@ -242,6 +244,12 @@ TEST_F(GestureTest, PinchesNeedAFingerToMoveMoreThanThePinchDistance) {
   // The pair is taken now: no second pinch.
   Gesture_DetectPinch(80000);
   EXPECT_EQ(Gesture_Active().size(), 1u);
+  // Devices 1 and 2 are not held: their tracks end, the pinch starts from
+  // the last samples and, the fingers lifted, ends with both scales 1.
+  EXPECT_EQ(Step(16000), "pinchstart:1:1:2");
+  EXPECT_EQ(Step(16000), "pinchend:1:1:-1");
+  EXPECT_TRUE(Gesture_Active().empty());
+  EXPECT_TRUE(Gesture_Tracks().empty());
 }
 
 TEST_F(GestureTest, RotationsMustTurnOneWayForTheRotateTime) {
