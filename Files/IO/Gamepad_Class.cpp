@@ -20,6 +20,13 @@ constexpr int32_t kAsyncSystemEvent = 75;
 constexpr int kXInputSlots = 4;
 
 std::vector<CGamepad*> s_table;
+// Devices still in the table when the process ends are freed with it.
+struct TableOwner {
+  ~TableOwner() {
+    for (CGamepad* pad : s_table) delete pad;
+    s_table.clear();
+  }
+} s_tableOwner;
 bool s_xinputLoaded = false;
 bool s_warned = false;
 

@@ -27,6 +27,14 @@ struct DInputDevice {
 };
 
 CGamepad* s_slots[kSlots] = {};
+bool s_placed[kSlots] = {};  // owned by the device table from then on
+// Slots the table never took are freed when the process ends.
+struct SlotOwner {
+  ~SlotOwner() {
+    for (int i = 0; i < kSlots; i++)
+      if (!s_placed[i]) delete s_slots[i];
+  }
+} s_slotOwner;
 std::vector<CGamepad*> s_free;       // the top is the back
 std::vector<DInputDevice> s_devices;  // the head of the list first
 bool s_made = false;
@@ -150,6 +158,7 @@ void Gamepad_CreateDevices(int32_t directInputSlots) {
     for (int32_t i = 0; i < n; i++) {
       // Entries 4.. are the slots in the order they were made.
       Gamepad_PlaceSlot(4 + i, s_slots[i]);
+      s_placed[i] = true;
     }
     int given = 0;
     for (DInputDevice& d : s_devices) {
@@ -228,9 +237,10 @@ void Gamepad_FreeDirectInput() {
   for (DInputDevice& d : s_devices) d.slot = nullptr;
   s_devices.clear();
   s_free.clear();
-  for (CGamepad*& slot : s_slots) {
-    if (slot && Gamepad_IndexOf(slot) < 0) delete slot;
-    slot = nullptr;
+  for (int i = 0; i < kSlots; i++) {
+    if (!s_placed[i]) delete s_slots[i];
+    s_slots[i] = nullptr;
+    s_placed[i] = false;
   }
   s_made = false;
   Gamepad_Backend()->Shutdown();

@@ -38,6 +38,16 @@ struct GestureEvent {
 std::vector<TouchTrack*> s_tracks;
 std::vector<CGesture*> s_active;
 std::vector<GestureEvent> s_events;
+// What is still tracked when the process ends is freed with this file's
+// lists (the queued events' maps belong to the ds pools).
+struct ListOwner {
+  ~ListOwner() {
+    for (CGesture* g : s_active) delete g;
+    for (TouchTrack* t : s_tracks) delete t;
+    s_active.clear();
+    s_tracks.clear();
+  }
+} s_listOwner;
 int32_t s_nextGestureId = 0;
 int32_t s_nextTrackId = 0;
 
