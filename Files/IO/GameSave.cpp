@@ -19,6 +19,7 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/IO/FileAccess.h"
+#include "Files/IO/IO_VirtualKey.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
@@ -265,6 +266,7 @@ bool Game_SaveToBuffer(int32_t index) {
   Variable_Global_Save(b);
   g_CameraManager.SaveState(b);
   SaveRooms(b);
+  IO_SaveState(b);
   return true;
 }
 
@@ -347,7 +349,7 @@ void Game_PerformQueuedLoad() {
     if (ReadHeader(b, &h)) {
       Variable_Global_Save(&backup);
       g_CameraManager.SaveState(&backup);
-      if (Variable_Global_Load(b) && g_CameraManager.LoadState(b) && StageRooms(b, &staged)) {
+      if (Variable_Global_Load(b) && g_CameraManager.LoadState(b) && StageRooms(b, &staged) && IO_LoadState(b)) {
         ApplyHeader(h);
         ApplyRooms(&staged, h.room);
         applied = true;

@@ -10,6 +10,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Function/Qubo_Routines.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
@@ -308,4 +309,5 @@ void IO_RegisterFunctions() {
   if (g_LayerMode) Function_AddRows(kVirtualKeyboardRows);
   else Function_AddRows(kJoystickRows);
   Function_AddRows(kIoRows);
+  Gesture_RegisterBuiltins();
 }

@@ -8,7 +8,10 @@
 
 #include "Files/Function/UTF8.h"
 #include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Base/Options.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Record.h"
+#include "Files/IO/IO_VirtualKey.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
 #include "Linux/Input/LegacyJoystick.h"
@@ -177,6 +180,8 @@ void IO_Init() {
   IO_Clear();
   IO_InitKeyMap();
   IO_RecordOpen();
+  IO_VirtualKey_CreateTable();
+  IO_LoadVirtualButtons(g_OptionsIni);
 }
 
 void IO_Update() {
@@ -190,6 +195,7 @@ void IO_Update() {
     IO_PlaybackRead();
   } else {
     ApplyWindowInput();
+    Gamepad_Update();
     IO_UpdateVirtualKeys();
   }
   IO_RecordWrite();
@@ -222,12 +228,31 @@ void IO_ClearMouseDevice(int device) {
 }
 
 void IO_Shutdown() {
+  Gamepad_Shutdown();
   IO_RecordClose();
+  IO_VirtualKey_FreeTable();
   LegacyJoystick_Shutdown();
 }
 
 void IO_SetPointerRecords(const int32_t* block) {
   if (block) std::memcpy(s_pointerSnapshot, block, sizeof s_pointerSnapshot);
+}
+
+int32_t (*IO_PointerSnapshot())[5] { return s_pointerSnapshot; }
+
+void IO_OrKeyFlags(int32_t key, bool pressed, bool held, bool released) {
+  if (!KeyOk(key)) return;
+  if (pressed) s_frame.keyPressed[key] = 1;
+  if (held) s_frame.keyHeld[key] = 1;
+  if (released) s_frame.keyReleased[key] = 1;
+}
+
+void IO_OrButtonFlags(int32_t button, bool pressed, bool held, bool released) {
+  if (!ButtonOk(button)) return;
+  const int i = Slot(button, 0);
+  if (pressed) s_frame.buttonPressed[i] = 1;
+  if (held) s_frame.buttonHeld[i] = 1;
+  if (released) s_frame.buttonReleased[i] = 1;
 }
 
 // ---- window messages ----

@@ -20,6 +20,12 @@ void IO_SetPointerRecords(const int32_t* block);
 // Virtual keys: their presses join each update, they are drawn each frame and
 // cleared when the room ends.
 void IO_UpdateVirtualKeys();
+// The pointer snapshot: 128 records of five words (state, x, y, ...); a
+// record is down while the top bit of its state is set.
+int32_t (*IO_PointerSnapshot())[5];
+// Sets (never clears) the frame flags of a key, or of a button of device 0.
+void IO_OrKeyFlags(int32_t key, bool pressed, bool held, bool released);
+void IO_OrButtonFlags(int32_t button, bool pressed, bool held, bool released);
 void IO_DrawVirtualKeys();
 void IO_VirtualKey_ClearAll();
 

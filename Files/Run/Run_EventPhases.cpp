@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
@@ -353,6 +354,7 @@ void Run_KeyboardEvents() {
 }
 
 void Run_MouseEvents() {
+  Gesture_ProcessFrame();
   if (!IO_WindowVisible()) return;
   g_MousePhasePreviousX = g_MousePhaseX;
   g_MousePhasePreviousY = g_MousePhaseY;

@@ -135,6 +135,7 @@ bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* display
 }
 
 void MainWindow_Destroy() {
+  Gamepad_Shutdown();  // the devices made with the window go with it
   PlatformWindow_Destroy();
   g_WindowHasFocus = false;
   s_captureCount = 0;

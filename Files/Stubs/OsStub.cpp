@@ -1,6 +1,6 @@
 // Stand-in for the operating-system and display services: URL opening,
 // system queries, the GUI layer, the application surface, device coordinates,
-// virtual keys, the main window and the clipboard. The facts read as unknown,
+// the main window and the clipboard. The facts read as unknown,
 // and their built-ins are errors when called.
 #include "Files/Code/Function.h"
 #include "Files/Function/Qubo_Routines.h"
@@ -55,10 +55,6 @@ STAND_IN(s_standIn, F_window_has_focus)
 STAND_IN(s_standIn, F_os_is_network_connected)
 STAND_IN(s_standIn, F_os_powersave_enable)
 STAND_IN(s_standIn, F_os_lock_orientation)
-STAND_IN(s_standIn, F_virtual_key_add)
-STAND_IN(s_standIn, F_virtual_key_delete)
-STAND_IN(s_standIn, F_virtual_key_show)
-STAND_IN(s_standIn, F_virtual_key_hide)
 STAND_IN(s_standIn, F_clickable_add)
 STAND_IN(s_standIn, F_clickable_add_ext)
 STAND_IN(s_standIn, F_clickable_change)
