@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   Run_StaticSetup();
   gametest::AttachGame();
+  gametest::g_RecordCalls = false;
   if (!gametest::StartGame(argv[1], true)) {
     std::fprintf(stderr, "the game in %s did not start\n", argv[1]);
     gametest::FinishGame();
