@@ -130,36 +130,50 @@ TEST_F(RealGame, PlayThroughToASacrifice) {
   CInstance* upgrade = Find(100004);
   ASSERT_NE(upgrade, nullptr);
   ASSERT_EQ(upgrade->m_objectIndex, OBJ_upgradebutton);
-  double workersBefore = 0;
-  std::vector<std::string> marks;
+  // The state after each step of the script.
+  struct Mark {
+    std::string what;
+    double tier, money, workers;
+    size_t stickers;
+  };
+  std::vector<Mark> marks;
+  bool leftShown = false;
   const int frames = playscript::Play([&](size_t step) {
-    const std::string what = playscript::Script()[step].what;
-    char mark[160];
-    std::snprintf(mark, sizeof mark, "%s: tier %g money %.17g workers %g", what.c_str(), Real(upgrade, V_tier),
-                  R(V_money), R(V_workers));
-    marks.push_back(mark);
-    if (what == "upgrades up to the sacrifices") {
-      workersBefore = R(V_workers);
-      bool left = false;
-      for (const gametest::Call& c : CallsOf("draw_text")) left = left || c.texts.at(2) == "8000000000 Left";
-      EXPECT_TRUE(left) << "the people left are not shown with the sacrifice button";
-    }
+    marks.push_back({playscript::Script()[step].what, Real(upgrade, V_tier), R(V_money), R(V_workers),
+                     All(OBJ_sticker).size()});
+    for (const gametest::Call& c : CallsOf("draw_text")) leftShown = leftShown || c.texts.at(2) == "8000000000 Left";
     gametest::g_Calls.clear();
   });
   ASSERT_EQ(frames, 1545);
+  ASSERT_EQ(marks.size(), playscript::Script().size());
   std::string log;
-  for (const std::string& m : marks) log += m + "\n";
+  for (const Mark& m : marks)
+    log += m.what + ": tier " + std::to_string(m.tier) + " money " + std::to_string(m.money) + " workers " +
+           std::to_string(m.workers) + " stickers " + std::to_string(m.stickers) + "\n";
   SCOPED_TRACE(log);
-  // The opening is bought from the starting money.
-  EXPECT_NE(marks.at(2).find("tier 1 "), std::string::npos);
-  EXPECT_NE(marks.at(3).find("tier 2 "), std::string::npos);
-  // The market experiment was unlocked and used, the sacrifices bought and one made.
-  EXPECT_GE(Real(upgrade, V_tier), 32.0);
+  auto after = [&](const char* what, int nth = 1) -> const Mark& {
+    for (const Mark& m : marks)
+      if (m.what == what && --nth == 0) return m;
+    ADD_FAILURE() << "no step " << what;
+    return marks.front();
+  };
+  // The opening is played from the starting money: a sale, two upgrades, a hire.
+  EXPECT_GT(after("sell").money, 100.0);
+  EXPECT_EQ(after("upgrade: Hiring Division").tier, 1.0);
+  EXPECT_EQ(after("upgrade: Expanded Office").tier, 2.0);
+  EXPECT_GT(after("hire").workers, 80.0);
+  // The market experiment is unlocked at its place in the view and used twice.
+  EXPECT_EQ(after("upgrades up to Market Experimentation").tier, 10.0);
+  EXPECT_EQ(after("two market experiments").stickers, after("upgrades up to Market Experimentation").stickers + 2);
   const auto market = All(OBJ_marketexperiment);
   ASSERT_EQ(market.size(), 1u);
   EXPECT_FLOAT_EQ(float(Builtin(market[0], BV_x)), float(ViewX() + playscript::kMarketX));
   EXPECT_FLOAT_EQ(float(Builtin(market[0], BV_y)), float(ViewY() + playscript::kMarketY));
+  // The sacrifices are bought (the people left shown) and one is made.
+  EXPECT_GE(after("upgrades up to the sacrifices").tier, 32.0);
+  EXPECT_TRUE(leftShown);
   ASSERT_EQ(All(OBJ_sacrifice).size(), 1u);
+  const double workersBefore = after("upgrades up to the sacrifices").workers;
   ASSERT_GT(workersBefore, 0.0);
   EXPECT_EQ(R(V_workers), 0.0);
   EXPECT_EQ(RValue_ToReal(Var(line, V_sacrifices)), 8e9 - workersBefore);
