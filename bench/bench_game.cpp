@@ -1,14 +1,12 @@
-// The compiled game running headless: CPU time per frame (step, end step and
-// drawing of the controller, the buttons and the interface through the vertex
-// batch), the time from start-up to the end of the first frame, and the peak
-// resident set size. The game plays the data file named by TESSARO_GAME_DATA,
-// else a data file built like the game's tests build theirs (the game's
-// objects, Room1 with one instance of each button).
+// The compiled game running headless on the game's own data file (the one the
+// build makes, or the file named by the environment variable
+// TESSARO_GAME_DATA): CPU time per frame (step, end step and drawing of the
+// controller, the buttons and the interface through the vertex batch), the
+// time from start-up to the end of the first frame, and the peak resident set
+// size.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -16,45 +14,18 @@
 #include "Files/Instance/Instance.h"
 #include "game/GameLinkage.h"
 #include "tests/game/GameDriver.h"
-#include "tools/datafile/DataFileWriter.h"
 
 namespace {
 
-// The built data file, removed when the program ends.
-struct BuiltFile {
-  std::string path;
-  ~BuiltFile() {
-    if (!path.empty()) unlink(path.c_str());
-  }
-};
-
 std::string DataFile() {
   if (const char* given = std::getenv("TESSARO_GAME_DATA")) return given;
-  static BuiltFile built;
-  std::string& path = built.path;
-  if (path.empty()) {
-    gametest::RoomSetup setup;
-    int32_t id = 100002;
-    const int32_t objects[] = {game::OBJ_buystock,   game::OBJ_sellstock, game::OBJ_hireworkers,
-                               game::OBJ_overtime,   game::OBJ_upgradebutton, game::OBJ_mute,
-                               game::OBJ_button,     game::OBJ_textdisplay};
-    int x = 40;
-    for (int32_t o : objects) {
-      setup.instances.push_back(gametest::InstanceAt(o, x, 300, id++));
-      x += 70;
-    }
-    char name[] = "/tmp/tessaro_bench_game_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path = name;
-    datafile::WriteFile(path, gametest::BuildGameData(setup));
-  }
-  return path;
+  return TESSARO_GAME_DATA;
 }
 
 void Environment() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  gametest::g_RecordCalls = false;  // the driver passes the watched calls on without keeping them
 }
 
 double PeakRssKb() {

@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 
 # A file in the first folder may include project headers from the folders that
 # follow it (game/assets/ is the data file's build-time source, made with the
-# tools). The longest folder that holds the file decides.
+# tools; tools/screenshot/ is a program over the engine and the game, started
+# through the game tests' driver). The longest folder that holds the file decides.
 ALLOWED='
 Platform/      Platform/
 Linux/         Platform/ Linux/
@@ -20,6 +21,7 @@ Files/         Platform/ Linux/ Files/
 game/          Platform/ Files/ game/
 game/assets/   tools/ game/assets/
 tools/         tools/
+tools/screenshot/  Platform/ Linux/ Files/ game/ tests/game/ tools/
 '
 
 # Folders a folder may not include although a rule above allows them: the

@@ -21,6 +21,7 @@
 namespace gametest {
 
 std::vector<Call> g_Calls;
+bool g_RecordCalls = true;
 std::set<int> g_Playing;
 bool g_Fullscreen = false;
 
@@ -65,6 +66,12 @@ int s_nextVoice = 400001;
 template <int K>
 void SpyRoutine(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
   const Spy& spy = kSpies[K];
+  // The engine's routine of the name is the same function every time the engine starts.
+  static const BuiltinRoutine engine = EngineRow(spy.name);
+  if (!g_RecordCalls && spy.kind == kForward) {
+    if (engine) engine(result, self, other, argc, args);
+    return;
+  }
   Call call{spy.name, {}, {}};
   call.colour = g_DrawState.colour & 0xFFFFFFu;
   call.font = g_DrawState.font;
@@ -79,16 +86,10 @@ void SpyRoutine(RValue* result, CInstance* self, CInstance* other, int32_t argc,
       call.texts.emplace_back();
     }
   }
-  g_Calls.push_back(call);
-  BuiltinRoutine engine = EngineRow(spy.name);
+  if (g_RecordCalls) g_Calls.push_back(call);
   switch (spy.kind) {
     case kForward:
-      if (engine)
-        engine(result, self, other, argc, args);
-      else if (std::strcmp(spy.name, "draw_get_alpha") == 0)  // the draw state's own answer until the engine has the row
-        RValue_SetReal(result, Draw_GetAlpha());
-      else if (std::strcmp(spy.name, "draw_get_valign") == 0)
-        RValue_SetReal(result, Draw_GetValign());
+      if (engine) engine(result, self, other, argc, args);
       break;
     case kAudioPlay:
       g_Playing.insert(int(call.reals.at(0)));
@@ -105,7 +106,6 @@ void SpyRoutine(RValue* result, CInstance* self, CInstance* other, int32_t argc,
       break;
     case kWindowGet:
       if (engine) engine(result, self, other, argc, args);
-      else RValue_SetReal(result, g_Fullscreen ? 1.0 : 0.0);
       break;
   }
 }

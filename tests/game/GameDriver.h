@@ -29,8 +29,9 @@ struct Call {
 };
 
 extern std::vector<Call> g_Calls;
+extern bool g_RecordCalls;       // off: the watched calls are passed on unrecorded (the benchmarks)
 extern std::set<int> g_Playing;  // sounds the fake audio_is_playing answers true for
-extern bool g_Fullscreen;        // the window state when the engine has no window built-ins
+extern bool g_Fullscreen;        // the state last asked of window_set_fullscreen
 
 // The calls of one built-in, in order.
 std::vector<Call> CallsOf(const std::string& name);
