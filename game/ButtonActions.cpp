@@ -118,4 +118,22 @@ void DropSticker(Frame& f, int32_t createLine, int32_t spriteLine, double sprite
   }
 }
 
+bool PricedClickPays(Frame& f) {
+  f.Line(5);
+  CallInherited(f);
+  f.Line(7);
+  if (!Clicked(f, 64, 32)) return false;
+  f.Line(10);
+  if (!Equal(LineGet(f, V_decisioncd), 0)) return false;
+  {
+    Val money = LineGet(f, V_money);
+    if (Compare(money, *f.Own(V_cost), true) < 0) return false;
+  }
+  f.Line(12);
+  PlaySound(f, 5, 0);
+  f.Line(13);
+  LineSub(f, V_money, f.Get(V_cost));
+  return true;
+}
+
 }  // namespace game

@@ -26,6 +26,10 @@ inline void LineAdd(Frame& f, int32_t id, double d) { LineAdd(f, id, Real(d)); }
 bool Clicked(Frame& f, double w, double h);
 // audio_play_sound(sound, 1, loop); the result is dropped.
 void PlaySound(Frame& f, double sound, double loop);
+// The opening the priced action buttons' steps share (script lines 5 to 13):
+// the inherited step, the click on the 64x32 box, the cooldown and price
+// gates, the click sound and the payment. False when the step ends there.
+bool PricedClickPays(Frame& f);
 // floor(value) through the built-in.
 Val Floor(Frame& f, const RValue& value);
 // string(value) + suffix, or prefix + string(value) + suffix.

@@ -22,20 +22,7 @@ TSL_EVENT(tsl_Object_obj_marketexperiment_Step_0) {
 }
 
 TSL_EVENT(tsl_Object_obj_marketexperiment_Step_2) {
-  f.Line(5);
-  CallInherited(f);
-  f.Line(7);
-  if (!Clicked(f, 64, 32)) return;
-  f.Line(10);
-  if (!Equal(LineGet(f, V_decisioncd), 0)) return;
-  {
-    Val money = LineGet(f, V_money);
-    if (Compare(money, *f.Own(V_cost), true) < 0) return;
-  }
-  f.Line(12);
-  PlaySound(f, 5, 0);
-  f.Line(13);
-  LineSub(f, V_money, f.Get(V_cost));
+  if (!PricedClickPays(f)) return;
   f.Line(14);
   LineSet(f, V_decisioncd, 60);
   f.Line(15);

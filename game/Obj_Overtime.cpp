@@ -42,20 +42,7 @@ Val Quitters(Frame& f, int32_t line, double lo, double hi) {
 }  // namespace
 
 TSL_EVENT(tsl_Object_obj_overtime_Step_2) {
-  f.Line(5);
-  CallInherited(f);
-  f.Line(7);
-  if (!Clicked(f, 64, 32)) return;
-  f.Line(10);
-  if (!Equal(LineGet(f, V_decisioncd), 0)) return;
-  {
-    Val money = LineGet(f, V_money);
-    if (Compare(money, *f.Own(V_cost), true) < 0) return;
-  }
-  f.Line(12);
-  PlaySound(f, 5, 0);
-  f.Line(13);
-  LineSub(f, V_money, f.Get(V_cost));
+  if (!PricedClickPays(f)) return;
   f.Line(14);
   Val cooldown = Floor(f, Val(120.0 * LineGet(f, V_overtimecdmodif).r()));
   LineStore(f, V_decisioncd, cooldown);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/Eventually.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Sound/Audio_BufferSound.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -15,15 +16,6 @@
 #include "tests/Files/Sound/OggEncode.h"
 
 namespace {
-
-template <typename Condition>
-bool Eventually(Condition condition) {
-  for (int i = 0; i < 3000; i++) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
-}
 
 class OggStream : public AudioTest {
  protected:
@@ -81,10 +73,15 @@ TEST_F(OggStream, ALoopingStreamRewindsInsideTheFill) {
   ASSERT_TRUE(Eventually([&] { return Queued(source) == 2; }));
   // The second buffer is whole: the end of the data and its start again.
   EXPECT_EQ(Source(source)->queueHead->queueNext->size, 16384);
+  // Mixed a little at a time while waiting: when a refill lands after the
+  // source ran dry, the stream thread starts it again and only more mixing
+  // finishes the next buffer.
   for (int i = 0; i < 6; ++i) {
-    Mix(8192 * 48000 / 22050 + 64);
     const int32_t finished = i + 1;
-    ASSERT_TRUE(Eventually([&] { return Channel(2).buffersFinished >= finished; }));
+    ASSERT_TRUE(Eventually([&] {
+      Mix(1024);
+      return Channel(2).buffersFinished >= finished;
+    }));
   }
   EXPECT_EQ(Channel(2).mode, 2);
   EXPECT_TRUE(Channel(2).active);

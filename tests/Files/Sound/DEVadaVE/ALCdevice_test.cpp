@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Eventually.h"
 #include "support/CaptureConsole.h"
 #include "Files/Sound/DEVadaVE/AL.h"
 #include "Files/Sound/DEVadaVE/ALu.h"
@@ -20,16 +21,6 @@
 namespace {
 
 constexpr const char* kFallbackLine = "Could not initialize audio output device.  Falling back to use dummy output.\n";
-
-// Waits (up to two seconds of real time) until the condition holds.
-template <typename Condition>
-bool Eventually(Condition condition) {
-  for (int i = 0; i < 2000; i++) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
-}
 
 int32_t SampleOffset(int32_t source) {
   int32_t value = -1;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Eventually.h"
 #include "Files/Sound/DEVadaVE/AL.h"
 #include "Files/Sound/DEVadaVE/RingBuffer.h"
 #include "Platform/Console.h"
@@ -41,15 +42,6 @@ class LockedConsole final : public tagIConsole {
   std::mutex m_mutex;
   std::string m_text;
 };
-
-template <typename Condition>
-bool Eventually(Condition condition) {
-  for (int i = 0; i < 2000; i++) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
-}
 
 int32_t Available(ALCdevice_struct* device) {
   int32_t samples = -1;
