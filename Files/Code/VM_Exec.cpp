@@ -378,6 +378,12 @@ inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
 // instruction index in step as Prepare numbered them.
 enum { kSync = 0, kUnwinding = 1 };
 
+// True when the instruction after the one at `index` starts at `at` and is a
+// conv.i.v that Prepare gave DoConvInt32ToVar.
+static inline bool FollowedByConvToValue(const uint8_t* code, int32_t at, int32_t index, int32_t count) {
+  return index + 1 < count && (VM_Load<uint32_t>(code + at) & 0xFFFF0F00u) == 0x07520000u;
+}
+
 // Runs the handler of the instruction at the frame's position.
 static inline void RunHandler(VMFrame* frame, uint8_t** sp) {
   const int32_t pc = frame->pc, index = frame->preparedIndex;
@@ -416,6 +422,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
   uint8_t* sp = *spInOut;
   int32_t pc, index;
   uint32_t word;
+  double d;  // the value of a fused int32 push
 reload:
   code = frame->bytecode;
   length = frame->codeLength;
@@ -449,6 +456,12 @@ push : {  // push with an operand
   const uint8_t* const operand = code + pc + 4;
   const int t = (word >> 16) & 0xF;
   if (t == VT_I || t == VT_F || t == VT_B) {
+    if (t == VT_I && FollowedByConvToValue(code, pc + 8, index, count) && sp - base >= kMinFree + 16) {
+      d = VM_Load<int32_t>(operand);
+      pc += 12;
+      index += 2;
+      goto pushReal;
+    }
     sp -= 4;
     std::memcpy(sp, operand, 4);
     TagNone4(VM_TAG(sp));
@@ -486,10 +499,25 @@ push : {  // push with an operand
 pushImmediate : {
   if (sp - base < kMinFree) goto sync;
   const int32_t v = int16_t(word & 0xFFFF);
+  if (FollowedByConvToValue(code, pc + 4, index, count) && sp - base >= kMinFree + 16) {
+    d = v;
+    pc += 8;
+    index += 2;
+    goto pushReal;
+  }
   sp -= 4;
   std::memcpy(sp, &v, 4);
   TagNone4(VM_TAG(sp));
   VM_NEXT(4);
+}
+
+pushReal : {  // an int32 constant and the conv.i.v after it, as one step
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  sp -= 16;
+  std::memcpy(sp, &d, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
+  TagValue(VM_TAG(sp));
+  VM_DISPATCH();
 }
 
 conv : {  // conv.i.v
@@ -534,7 +562,13 @@ compare : {  // set of two real values, kinds 1 to 6
   sp += 28;
   std::memcpy(sp, &result, 4);
   TagNone4(VM_TAG(sp));
-  VM_NEXT(4);
+  pc += 4;
+  ++index;
+  if (pc < length && index < count) {
+    word = VM_Load<uint32_t>(code + pc);
+    if ((word >> 24) == 0xB7 || (word >> 24) == 0xB8) goto branch;  // the usual next step, without a dispatch
+  }
+  VM_DISPATCH();
 }
 
 branch : {  // b, bt, bf
