@@ -14,10 +14,14 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Timing.h"
 
 uint8_t g_VMIgnoreBadRefs = 0;
 VMFrame* g_VMCurrentFrame = nullptr;
@@ -670,9 +674,66 @@ sync:
   return kSync;
 }
 
+// The line of a frame's code at a byte offset, from its line table; -1 without one.
+static int32_t LineAt(const VMFrame* f, int32_t offset) {
+  int32_t line = -1;
+  if (const auto* row = static_cast<const VMLineEntry*>(f->lineTable))
+    for (; row->offset >= 0 && row->offset <= offset; ++row) line = row->line;
+  return line;
+}
+
+// The debugger's checks before an instruction of the checked loop: the
+// polling update, and a met step request or a pause request, which make this
+// one execution of the word the break instruction. Gives the word to run.
+static uint32_t DebuggerChecks(VMFrame* frame, uint32_t word) {
+  DebugRunControl& control = g_DebugRunControl;
+  if (control.polling) {
+    static int32_t s_instructions = 0;
+    if (++s_instructions > 20000) {
+      s_instructions = 0;
+      if (Timing_Now() - control.lastUpdate > 500000) {
+        Debug_Update();
+        g_VMCurrentFrame = frame;
+      }
+    }
+  }
+  bool met = false;
+  if (control.stepMode >= 0 && control.stepMode <= 2 && frame->sourceText) {
+    const int32_t line = LineAt(frame, frame->pc);
+    if (frame->sourceText != control.stepSource || line != control.stepLine) {
+      int32_t depth = 0;
+      for (const VMFrame* f = frame; f; f = f->parent) depth += f->callDepth + 1;
+      met = control.stepMode == 0 ||
+            (depth <= control.stepDepth && (control.stepMode == 1 || frame->sourceText != control.stepSource));
+    }
+  }
+  if (met || control.pauseRequested) {
+    control.pauseRequested = false;
+    control.stepMode = -1;
+    return 0xFF0F0000u;  // break, kind 0
+  }
+  return word;
+}
+
+// One instruction of the checked loop, at a checked position: decoded through
+// the 32-entry handler table rather than the prepared array, the debugger's
+// checks first.
+static void RunChecked(VMFrame* frame, uint8_t** sp) {
+  const int32_t pc = frame->pc;
+  const uint32_t original = VM_Load<uint32_t>(frame->bytecode + pc);
+  const uint32_t word = DebuggerChecks(frame, original);
+  frame->currentOffset = pc;
+  frame->pc = pc + 4 + VM_OperandSize(original);
+  frame->preparedIndex += 1;
+  g_VMCurrentFrame = frame;
+  *sp = g_VMHandlers.byOpcode[(word >> 24) & 0x1F](word, *sp, frame->bytecode + pc + 4, frame);
+  g_VMCurrentFrame = frame;
+}
+
 // Runs the frame until its code ends at depth 0; exceptions that find a try
-// handler in this frame continue there.
-static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp) {
+// handler in this frame continue there. `checked` chooses the loop that runs
+// the debugger's checks (while a debugger is connected) over the prepared one.
+static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
   for (;;) {
     try {
       while (frame->pc < frame->codeLength) {
@@ -694,7 +755,8 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp) {
           VM_Error(frame, "Malformed instruction %08x at %d in %s", word, pc, frame->codeName);
           break;
         }
-        if (RunInline(frame, &sp) == kSync) continue;
+        if (checked) RunChecked(frame, &sp);
+        else if (RunInline(frame, &sp) == kSync) continue;
         if (g_JSUnwinding) {
           if (g_JSHandlingFrame != frame) return sp;
           sp = g_JSUnwindStackPosition - 16;
@@ -747,6 +809,7 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp) {
 void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QBObjectBase* locals, int32_t argc,
                  RValue* args, void*, QBObjectBase* argumentsObject) {
   if (!code || !code->m_pVM || !code->m_pVM->m_pBuffer || code->m_pVM->m_size <= 0) return;
+  if (g_Trace) g_ReleaseConsole->Output("script = %s\n", code->m_name ? code->m_name : "<code>");
   VMFrame frame;
   frame.stackBlock = TakeBlock();
   frame.stackSize = kBlockSize;
@@ -820,7 +883,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   };
   try {
     frame.result = result;
-    RunLoop(&frame, reinterpret_cast<uint8_t*>(rec));
+    RunLoop(&frame, reinterpret_cast<uint8_t*>(rec), Debug_LinkConnected());
   } catch (...) {
     cleanUp();
     throw;
