@@ -4,6 +4,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VMFixture.h"
 #include "Files/Javascript/Javascript_Internals.h"
+#include "Files/Javascript/Javascript_Object.h"
 #include "Files/Runner/GameData.h"
 
 namespace {
@@ -313,6 +314,32 @@ TEST_F(VMCallTest, ScopeTargetsFindTheFirstObjectUpTheChainThatHoldsTheId) {
                 .find("Variable set failed"),
             std::string::npos);
   inner->m_pEnclosingScope = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMExceptionTest, UnaryScriptObjectModesAndIn) {
+  // neg: mode 1 negates ToNumber, mode 2 is the number alone; not: mode 1 is
+  // !ToBoolean as a bool, mode 2 the complement of ToInt32.
+  EXPECT_EQ(Run("push.v arg:0\n neg.v 1\n ret.v", {Str("4")}, 1).val, -4);
+  EXPECT_EQ(Run("push.v arg:0\n neg.v 2\n ret.v", {Str("4")}, 1).val, 4);
+  EXPECT_EQ(Run("push.v arg:0\n not.v 1\n conv.b.v\n ret.v", {Str("")}, 1).val, 1);
+  EXPECT_EQ(Run("push.v arg:0\n not.v 2\n ret.v", {Str("5")}, 1).val, -6);
+  // "in": the left names a property of the right object.
+  RValue object;
+  RValue_SetUndefined(&object);
+  JS_NewPlainObject(&object);
+  GCRootScope root(object.pObj);
+  object.pObj->AddReal("x", 1, 0);
+  const std::string in = "push.v arg:1\n push.v arg:0\n set.v.v 11\n conv.b.v\n ret.v";
+  RValue copy;
+  RValue_Copy(&copy, &object);
+  EXPECT_EQ(Run(in, {copy, Str("x")}, 2).val, 1);
+  RValue_Copy(&copy, &object);
+  EXPECT_EQ(Run(in, {copy, Str("y")}, 2).val, 0);
+  RValue_Free(&object);
 }
 
 }  // namespace
