@@ -45,9 +45,14 @@ uint8_t* TakeBlock() {
   return static_cast<uint8_t*>(MEM_ALLOC_CLEAR(kBlockSize + kBlockSize / 4));
 }
 
-void GiveBlock(uint8_t* block, int32_t size) {
+// Gives a block back; `low` is the lowest stack position used in it (null:
+// anywhere). Below it, less the handlers' margin, no value was ever tagged.
+void GiveBlock(uint8_t* block, int32_t size, const uint8_t* low = nullptr) {
   if (size == kBlockSize && s_poolCount < kPoolMax) {
-    std::memset(block + kBlockSize, 0, kBlockSize / 4);  // no stale values for the next run
+    ptrdiff_t from = 0;
+    if (low && low >= block && low <= block + kBlockSize) from = ((low - block) - kMinFree) / 4;
+    if (from < 0) from = 0;
+    std::memset(block + kBlockSize + from, 0, size_t(kBlockSize / 4 - from));  // no stale values for the next run
     s_pool[s_poolCount++] = block;
   } else {
     MEM_FREE(block);
@@ -148,6 +153,7 @@ static uint8_t* GrowStack(uint8_t* sp, VMFrame* frame, int32_t need) {
     if (inBlock(g_ScriptArgContext.args))
       g_ScriptArgContext.args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_ScriptArgContext.args) + delta);
     GiveBlock(frame->stackBlock, frame->stackSize);
+    frame->lowWater = nullptr;  // a grown block is never pooled
     frame->stackBlock = block;
     frame->stackSize = size;
     sp += delta;
@@ -427,6 +433,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
   int32_t pc, index;
   uint32_t word;
   double d;  // the value of a fused int32 push
+  uint8_t* low = frame->lowWater;  // kept below every stack position reached
 reload:
   code = frame->bytecode;
   length = frame->codeLength;
@@ -440,6 +447,10 @@ reload:
   if (!tags) goto slow;
 
 #define VM_TAG(p) (tags + (((p) - base) >> 2))
+#define VM_LOW()           \
+  do {                     \
+    if (low && sp < low) low = sp; \
+  } while (0)
 #define VM_DISPATCH()                                   \
   do {                                                  \
     if (pc >= length || index >= count) goto sync;      \
@@ -467,12 +478,21 @@ push : {  // push with an operand
       goto pushReal;
     }
     sp -= 4;
+    VM_LOW();
     std::memcpy(sp, operand, 4);
     TagNone4(VM_TAG(sp));
     VM_NEXT(8);
   }
   if (t == VT_D || t == VT_L) {
+    if (t == VT_D && index + 1 < count && (VM_Load<uint32_t>(code + pc + 12) & 0xFFFF0F00u) == 0x07500000u &&
+        sp - base >= kMinFree + 16) {
+      d = VM_Load<double>(operand);  // and the conv.d.v after it
+      pc += 16;
+      index += 2;
+      goto pushReal;
+    }
     sp -= 8;
+    VM_LOW();
     std::memcpy(sp, operand, 8);
     TagNone8(VM_TAG(sp));
     VM_NEXT(12);
@@ -490,6 +510,7 @@ push : {  // push with an operand
   }
   if (!from || from->kind == VALUE_UNSET) goto slow;
   sp -= 16;
+  VM_LOW();
   std::memcpy(sp, from, 16);  // whole, so that the next read is not split
   if (rvalue_detail::NeedsCopyWork(from->kind)) {
     RValue v;
@@ -510,25 +531,35 @@ pushImmediate : {
     goto pushReal;
   }
   sp -= 4;
+  VM_LOW();
   std::memcpy(sp, &v, 4);
   TagNone4(VM_TAG(sp));
   VM_NEXT(4);
 }
 
-pushReal : {  // an int32 constant and the conv.i.v after it, as one step
+pushReal : {  // a number made a real value: a constant with its conversion, or conv.d.v
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   sp -= 16;
+  VM_LOW();
   std::memcpy(sp, &d, 8);
   std::memcpy(sp + 8, flagsKind, 8);
   TagValue(VM_TAG(sp));
   VM_DISPATCH();
 }
 
-conv : {  // conv.i.v
+conv : {  // conv.i.v and conv.d.v
+  if ((word & 0x00FF0F00u) == 0x00500000u && sp + 8 <= floor && sp - base >= kMinFree) {
+    d = VM_Load<double>(sp);
+    sp += 8;
+    pc += 4;
+    ++index;
+    goto pushReal;
+  }
   if ((word & 0x00FF0F00u) != 0x00520000u || sp + 4 > floor || sp - base < kMinFree) goto slow;
   const double d = VM_Load<int32_t>(sp);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   sp -= 12;
+  VM_LOW();
   std::memcpy(sp, &d, 8);
   std::memcpy(sp + 8, flagsKind, 8);
   TagValue(VM_TAG(sp));
@@ -635,6 +666,7 @@ ret : {  // ret.v of a script call inside this activation
   frame->pc = pc + 4;
   frame->preparedIndex = index + 1;
   *spInOut = sp;
+  frame->lowWater = low;
   sp = VM_PopFrame(frame) - 16;
   std::memcpy(sp, &value, 16);
   TagValue(VM_TAG(sp));  // a call leaves the block where it is
@@ -650,6 +682,7 @@ ret : {  // ret.v of a script call inside this activation
 #undef VM_NEXT
 #undef VM_DISPATCH
 #undef VM_TAG
+#undef VM_LOW
 
 slow:
   // The handler runs here, with the state written back; after it the
@@ -659,9 +692,15 @@ slow:
   frame->pc = pc;
   frame->preparedIndex = index;
   *spInOut = sp;
+  frame->lowWater = low;
   RunHandler(frame, spInOut);
   sp = *spInOut;
-  if (g_JSUnwinding) return kUnwinding;
+  low = frame->lowWater;  // null once the block grew
+  if (low && sp < low) low = sp;
+  if (g_JSUnwinding) {
+    frame->lowWater = low;
+    return kUnwinding;
+  }
   pc = frame->pc;
   index = frame->preparedIndex;
   if (pc >= frame->codeLength || pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index || (index == 0 && pc != 0))
@@ -671,6 +710,7 @@ sync:
   frame->pc = pc;
   frame->preparedIndex = index;
   *spInOut = sp;
+  frame->lowWater = low;
   return kSync;
 }
 
@@ -755,8 +795,10 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
           VM_Error(frame, "Malformed instruction %08x at %d in %s", word, pc, frame->codeName);
           break;
         }
-        if (checked) RunChecked(frame, &sp);
-        else if (RunInline(frame, &sp) == kSync) continue;
+        if (checked) {
+          RunChecked(frame, &sp);
+          if (frame->lowWater && sp < frame->lowWater) frame->lowWater = sp;
+        } else if (RunInline(frame, &sp) == kSync) continue;
         if (g_JSUnwinding) {
           if (g_JSHandlingFrame != frame) return sp;
           sp = g_JSUnwindStackPosition - 16;
@@ -841,6 +883,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   rec->guard = VM_CALL_RECORD_GUARD;
   rec->callerRecordOffset = -1;
   frame.callRecord = rec;
+  frame.lowWater = reinterpret_cast<uint8_t*>(rec);
   VMFrame* parent = g_VMCurrentFrame;
   if (parent) parent->child = &frame;
   frame.parent = parent;
@@ -876,7 +919,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
       frame.callRecord->tryChain = t->previous;
       MEM_FREE(t);
     }
-    GiveBlock(frame.stackBlock, frame.stackSize);
+    GiveBlock(frame.stackBlock, frame.stackSize, frame.lowWater);
     g_ScriptArgContext = savedArgs;
     TempString_Reset();
     if (!frame.localsBorrowed) FreeLocals(frame.locals);
