@@ -103,6 +103,48 @@ TEST_F(VMCheckedTest, BothLoopsGiveTheSameResults) {
   EXPECT_EQ(Outcome("push.i 12\n conv.i.v\n call 100000 1\n ret.v").rfind("kind 0 value 144 /", 0), 0u);
 }
 
+TEST_F(VMCheckedTest, RandomProgramsGiveTheSameOutcomeInBothLoops) {
+  // Straight programs (branches go forward only) of the shapes the prepared
+  // loop runs inline, mixed with shapes and operands it leaves to the handlers.
+  const std::vector<std::string> pieces = {
+      "push.i 3",     "push.i -2",      "push.d 2.5",     "push.l 7",       "push.b 1",       "push.f 1.5",
+      "conv.i.v",     "conv.d.v",       "conv.i.d",       "conv.v.i",       "conv.v.b",       "conv.b.v",
+      "add.v.v",      "sub.v.v",        "mul.v.v",        "div.v.v",        "add.i.i",        "set.v.v 1",
+      "set.v.v 3",    "set.v.v 6",      "set.i.i 2",      "bf end",         "bt end",         "b end",
+      "popz.v",       "popz.i",         "push.v arg:0",   "push.v arg:1",   "push.v local:1", "push.v local:2",
+      "pop.v.v local:1", "pop.v.v local:2", "pop.v.i local:2", "dup.v 0", "push.v arg:5", "ret.v", "push.v local:1\n push.v arg:1\n add.v.v",
+      "push.v arg:0\n push.i 1\n conv.i.v\n set.v.v 2\n bf end", "push.v arg:1\n pop.v.v local:2",
+      "push.i 5\n conv.i.s\n conv.s.v", "neg.v", "not.b",
+  };
+  uint32_t seed = 12345;
+  auto next = [&]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFF;
+  };
+  const std::vector<std::pair<RValue, RValue>> inputs = {{RValue_MakeReal(2), RValue_MakeReal(3)},
+                                                         {I32(4), RValue_MakeReal(0.5)}};
+  int completed = 0;
+  for (int n = 0; n < 400; ++n) {
+    std::string program =
+        "push.i 1\n conv.i.v\n pop.v.v local:1\n push.i 2\n conv.i.v\n pop.v.v local:2\n"
+        "push.v arg:0\n push.v arg:1\n push.v arg:0\n push.v arg:1\n";
+    const int length = 2 + int(next() % 8);
+    for (int i = 0; i < length; ++i) program += pieces[next() % pieces.size()] + "\n";
+    program += "push.v local:1\n ret.v\n end:\n push.v local:2\n ret.v\n";
+    for (const auto& in : inputs) {
+      SCOPED_TRACE(program);
+      DebugLinkStub_SetConnected(false);
+      const std::string prepared = Outcome(program, {in.first, in.second});
+      DebugLinkStub_SetConnected(true);
+      const std::string checked = Outcome(program, {in.first, in.second});
+      ASSERT_EQ(prepared, checked);
+      completed += prepared.find("<no error>") != std::string::npos;
+    }
+  }
+  // Enough of them run to their end for the comparison to mean something.
+  EXPECT_GT(completed, 100);
+}
+
 TEST_F(VMCheckedTest, APauseRequestRunsTheNextWordAsABreak) {
   const char* program = "b over\n push.i 1\n conv.i.v\n ret.v\n over:\n push.i 2\n conv.i.v\n ret.v";
   // Without a debugger the prepared loop runs and the request waits.
