@@ -926,7 +926,18 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   };
   try {
     frame.result = result;
-    RunLoop(&frame, reinterpret_cast<uint8_t*>(rec), Debug_LinkConnected());
+    uint8_t* end = RunLoop(&frame, reinterpret_cast<uint8_t*>(rec), Debug_LinkConnected());
+    // Values the code left on its stack when it ended normally are released.
+    auto* top = reinterpret_cast<uint8_t*>(frame.callRecord);
+    if (end && !g_JSUnwinding && end >= frame.stackBlock && end <= top)
+      for (uint8_t* p = end; p + 16 <= top; p += 4) {
+        uint8_t* t = frame.tags + ((p - frame.stackBlock) >> 2);
+        if (*t != 1) continue;
+        RValue v;
+        std::memcpy(&v, p, sizeof v);
+        *t = 0;
+        RValue_Free(&v);
+      }
   } catch (...) {
     cleanUp();
     throw;

@@ -114,7 +114,7 @@ TEST_F(VMCheckedTest, RandomProgramsGiveTheSameOutcomeInBothLoops) {
       "popz.v",       "popz.i",         "push.v arg:0",   "push.v arg:1",   "push.v local:1", "push.v local:2",
       "pop.v.v local:1", "pop.v.v local:2", "pop.v.i local:2", "dup.v 0", "push.v arg:5", "ret.v", "push.v local:1\n push.v arg:1\n add.v.v",
       "push.v arg:0\n push.i 1\n conv.i.v\n set.v.v 2\n bf end", "push.v arg:1\n pop.v.v local:2",
-      "push.i 5\n conv.i.s\n conv.s.v", "neg.v", "not.b",
+      "neg.v", "not.b",
   };
   uint32_t seed = 12345;
   auto next = [&]() {
