@@ -106,7 +106,7 @@ TEST_F(VMCheckedTest, BothLoopsGiveTheSameResults) {
 TEST_F(VMCheckedTest, RandomProgramsGiveTheSameOutcomeInBothLoops) {
   // Straight programs (branches go forward only) of the shapes the prepared
   // loop runs inline, mixed with shapes and operands it leaves to the handlers.
-  const std::vector<std::string> pieces = {
+  const std::vector<std::string> shapes = {
       "push.i 3",     "push.i -2",      "push.d 2.5",     "push.l 7",       "push.b 1",       "push.f 1.5",
       "conv.i.v",     "conv.d.v",       "conv.i.d",       "conv.v.i",       "conv.v.b",       "conv.b.v",
       "add.v.v",      "sub.v.v",        "mul.v.v",        "div.v.v",        "add.i.i",        "set.v.v 1",
@@ -129,7 +129,7 @@ TEST_F(VMCheckedTest, RandomProgramsGiveTheSameOutcomeInBothLoops) {
         "push.i 1\n conv.i.v\n pop.v.v local:1\n push.i 2\n conv.i.v\n pop.v.v local:2\n"
         "push.v arg:0\n push.v arg:1\n push.v arg:0\n push.v arg:1\n";
     const int length = 2 + int(next() % 8);
-    for (int i = 0; i < length; ++i) program += pieces[next() % pieces.size()] + "\n";
+    for (int i = 0; i < length; ++i) program += shapes[next() % shapes.size()] + "\n";
     program += "push.v local:1\n ret.v\n end:\n push.v local:2\n ret.v\n";
     for (const auto& in : inputs) {
       SCOPED_TRACE(program);
