@@ -8,9 +8,16 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/CompiledGame.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/VMFrame.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Deferred.h"
 #include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
 #include "tools/datafile/Assembler.h"
 
 namespace {
@@ -131,5 +138,81 @@ void BM_InterpreterFib(benchmark::State& state) {
   script->m_code = nullptr;
 }
 BENCHMARK(BM_InterpreterFib)->Arg(25)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// A step event of 1,000 instances: each adds 1.5 to an instance variable,
+// once as bytecode run by the interpreter and once as the same logic in
+// compiled form (the variable read, the sum and the store of the
+// instance-variable access that compiled code makes).
+constexpr int32_t kStepVariable = 100001;
+const char* kStep = R"(
+    push.v self:100001
+    push.d 1.5
+    conv.d.v
+    add.v.v
+    pop.v.v self:100001
+)";
+
+void StepCompiled(CInstance* self) {
+  auto* object = reinterpret_cast<QBObjectBase*>(self);
+  RValue v;
+  RValue_SetUndefined(&v);
+  Variable_GetValueOfObject(object, kStepVariable, ARRAY_NO_INDEX, &v, false, false);
+  v += 1.5;
+  Variable_SetValueOfObject(object, kStepVariable, ARRAY_NO_INDEX, &v);
+}
+
+struct StepWorld {
+  StepWorld() {
+    ObjectRegistry_Init();
+    InstanceTable_Init();
+    auto* object = new CObject(0);
+    object->SetName("mover");
+    ObjectRegistry_Insert(object);
+    Object_LinkParents();
+    room = new CRoom();
+    g_RunRoom = room;
+    g_NewRoom = -1;
+    g_LastInstanceId = INSTANCE_ID_FIRST - 1;
+    for (int i = 0; i < 1000; ++i) {
+      CInstance* inst = Command_InstanceCreateDepth(0, float(i), 0, 0, nullptr);
+      RValue zero = RValue_MakeReal(0);
+      Variable_SetValueOfObject(reinterpret_cast<QBObjectBase*>(inst), kStepVariable, ARRAY_NO_INDEX, &zero);
+      instances.push_back(inst);
+    }
+  }
+  ~StepWorld() {
+    g_RunRoom = nullptr;
+    delete room;
+    Run_FreeDeferred();
+    InstanceList_FreeSnapshots();
+    InstanceTable_Free();
+    ObjectRegistry_Free();
+  }
+  CRoom* room;
+  std::vector<CInstance*> instances;
+};
+
+void BM_Step1000Bytecode(benchmark::State& state) {
+  StepWorld world;
+  Program step(kStep);
+  for (auto _ : state)
+    for (CInstance* inst : world.instances)
+      VM_ExecCode(&step.code, inst, inst, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+  RValue v;
+  RValue_SetUndefined(&v);
+  Variable_GetValueOfObject(reinterpret_cast<QBObjectBase*>(world.instances[0]), kStepVariable, ARRAY_NO_INDEX, &v,
+                            false, false);
+  if (v.val <= 0) state.SkipWithError("the step did not run");
+  state.counters["events"] = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Step1000Bytecode)->Unit(benchmark::kMicrosecond);
+
+void BM_Step1000Compiled(benchmark::State& state) {
+  StepWorld world;
+  for (auto _ : state)
+    for (CInstance* inst : world.instances) StepCompiled(inst);
+  state.counters["events"] = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Step1000Compiled)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -87,6 +87,9 @@ struct VMFrame {
   // interpreter starts. Only such positions are ever read as values, so
   // bytecode that misdeclares its stack entries cannot forge a value.
   uint8_t* tags = nullptr;
+  // The lowest stack position the run has reached in its first block: the
+  // block goes back to the pool with its tags cleared from a margin below it.
+  uint8_t* lowWater = nullptr;
 };
 
 // The frame being run; null while no bytecode runs.

@@ -1,6 +1,7 @@
 // The interpreter loop: running a code entry's bytecode in a frame, the value
 // stack's blocks, leaving script calls, the error report, the string handles
 // of 4-byte string entries and the handler table that VMBuffer::Prepare uses.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -13,10 +14,14 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Timing.h"
 
 uint8_t g_VMIgnoreBadRefs = 0;
 VMFrame* g_VMCurrentFrame = nullptr;
@@ -40,9 +45,14 @@ uint8_t* TakeBlock() {
   return static_cast<uint8_t*>(MEM_ALLOC_CLEAR(kBlockSize + kBlockSize / 4));
 }
 
-void GiveBlock(uint8_t* block, int32_t size) {
+// Gives a block back; `low` is the lowest stack position used in it (null:
+// anywhere). Below it, less the handlers' margin, no value was ever tagged.
+void GiveBlock(uint8_t* block, int32_t size, const uint8_t* low = nullptr) {
   if (size == kBlockSize && s_poolCount < kPoolMax) {
-    std::memset(block + kBlockSize, 0, kBlockSize / 4);  // no stale values for the next run
+    ptrdiff_t from = 0;
+    if (low && low >= block && low <= block + kBlockSize) from = ((low - block) - kMinFree) / 4;
+    if (from < 0) from = 0;
+    std::memset(block + kBlockSize + from, 0, size_t(kBlockSize / 4 - from));  // no stale values for the next run
     s_pool[s_poolCount++] = block;
   } else {
     MEM_FREE(block);
@@ -143,6 +153,7 @@ static uint8_t* GrowStack(uint8_t* sp, VMFrame* frame, int32_t need) {
     if (inBlock(g_ScriptArgContext.args))
       g_ScriptArgContext.args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_ScriptArgContext.args) + delta);
     GiveBlock(frame->stackBlock, frame->stackSize);
+    frame->lowWater = nullptr;  // a grown block is never pooled
     frame->stackBlock = block;
     frame->stackSize = size;
     sp += delta;
@@ -203,7 +214,7 @@ static void FreeLocals(QBObjectBase* locals) {
 
 static void TakeVM(VMFrame* frame, CCode* code) {
   VMBuffer* vm = code->m_pVM;
-  vm->Prepare();
+  if (!vm->m_pHandlers) vm->Prepare();
   frame->vm = vm;
   frame->bytecode = vm->m_pBuffer;
   frame->codeLength = vm->m_pHandlers ? (vm->m_size & ~3) : 0;
@@ -264,9 +275,12 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
     VM_Store(sp, RValue_MakeReal(0));
     return sp;
   }
-  uint8_t* grown = GrowStack(sp, frame, 16 * (code->m_argCount + 8) + int32_t(sizeof(VMCallRecord)) + 32);
-  if (!grown) return sp;
-  sp = grown;
+  const int32_t room = 16 * (code->m_argCount + 8) + int32_t(sizeof(VMCallRecord)) + 32;
+  if (sp - frame->stackBlock < room + kMinFree) {
+    uint8_t* grown = GrowStack(sp, frame, room);
+    if (!grown) return sp;
+    sp = grown;
+  }
   uint8_t* end = frame->stackBlock + frame->stackSize;
   // Arguments must be 8-aligned to be read as values: shift them down by 4 when needed.
   VM_CheckArguments(sp, argc);
@@ -289,22 +303,26 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
   auto* args = reinterpret_cast<RValue*>(sp);
   auto* rec = reinterpret_cast<VMCallRecord*>(
       (reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallRecord)) & ~uintptr_t(15));
-  new (rec) VMCallRecord();
+  // Every field is given, so the record is written without clearing it first.
+  new (rec) VMCallRecord{
+      VM_CALL_RECORD_GUARD,
+      frame->pc,
+      shift,
+      frame->argCount,
+      frame->callRecord ? int32_t(end - reinterpret_cast<uint8_t*>(frame->callRecord)) : -1,
+      frame->localsBorrowed,
+      int32_t(end - reinterpret_cast<uint8_t*>(frame->args)),
+      frame->self,
+      frame->other,
+      frame->code,
+      frame->vm,
+      frame->lineTable,
+      frame->sourceText,
+      frame->codeName,
+      nullptr,
+      frame->locals,
+  };
   VM_UntagRange(reinterpret_cast<uint8_t*>(rec), int32_t(sp - reinterpret_cast<uint8_t*>(rec)));
-  rec->callerPC = frame->pc;
-  rec->callerSpare = shift;
-  rec->callerArgCount = frame->argCount;
-  rec->callerRecordOffset = frame->callRecord ? int32_t(end - reinterpret_cast<uint8_t*>(frame->callRecord)) : -1;
-  rec->callerLocalsBorrowed = frame->localsBorrowed;
-  rec->callerArgsOffset = int32_t(end - reinterpret_cast<uint8_t*>(frame->args));
-  rec->callerSelf = frame->self;
-  rec->callerOther = frame->other;
-  rec->callerCode = frame->code;
-  rec->callerVM = frame->vm;
-  rec->callerLineTable = frame->lineTable;
-  rec->callerSource = frame->sourceText;
-  rec->callerCodeName = frame->codeName;
-  rec->callerLocals = frame->locals;
   TakeVM(frame, code);
   StartAt(frame, code->m_offset);
   frame->callRecord = rec;
@@ -328,9 +346,434 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
   return reinterpret_cast<uint8_t*>(rec);
 }
 
+namespace {
+
+// Kinds whose values hold no reference: copied and dropped bitwise.
+inline bool PlainKind(uint32_t k) {
+  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_UNDEFINED ||
+         k == VALUE_UNSET;
+}
+
+// Tag writes of VM_Retag for positions known to lie inside the block, at
+// least 12 bytes above its base.
+inline void TagValue(uint8_t* t) {
+  std::memset(t - 3, 0, 7);
+  *t = 1;
+}
+inline void TagNone4(uint8_t* t) { std::memset(t - 3, 0, 4); }
+inline void TagNone8(uint8_t* t) { std::memset(t - 3, 0, 5); }
+
+// QBObjectBase::FindSlot, inline.
+inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
+  if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
+  if (!o->m_yyvarsMap) return nullptr;
+  RValue** cell = o->m_yyvarsMap->Find(id);
+  return cell ? *cell : nullptr;
+}
+
+}  // namespace
+
+// Runs the commonest instruction shapes of the frame's code inline, from a
+// position the caller checked, with the same effects as their handlers:
+// constants, arguments and locals, int to value, real arithmetic and
+// comparison, branches, local stores and popz; any other shape, and an inline
+// shape whose operands are not the plain ones, runs its prepared handler.
+// Gives kSync when the caller must check the position or the stack room
+// again, kUnwinding when a script exception is pending. The position, index
+// and stack pointer are written back either way.
+//
+// Inline steps only work between the stack pointer and the call record, and
+// pushes keep the stack pointer at least 1 KB above the block base, so their
+// tag writes need no range checks. Sequential steps keep the position and the
+// instruction index in step as Prepare numbered them.
+enum { kSync = 0, kUnwinding = 1 };
+
+// True when the instruction after the one at `index` starts at `at` and is a
+// conv.i.v that Prepare gave DoConvInt32ToVar.
+static inline bool FollowedByConvToValue(const uint8_t* code, int32_t at, int32_t index, int32_t count) {
+  return index + 1 < count && (VM_Load<uint32_t>(code + at) & 0xFFFF0F00u) == 0x07520000u;
+}
+
+// Runs the handler of the instruction at the frame's position.
+static inline void RunHandler(VMFrame* frame, uint8_t** sp) {
+  const int32_t pc = frame->pc, index = frame->preparedIndex;
+  const uint32_t word = VM_Load<uint32_t>(frame->bytecode + pc);
+  frame->currentOffset = pc;
+  frame->pc = pc + 4 + VM_OperandSize(word);
+  frame->preparedIndex = index + 1;
+  *sp = frame->handlers[index](word, *sp, frame->bytecode + pc + 4, frame);
+  g_VMCurrentFrame = frame;
+}
+
+__attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut) {
+  static const void* table[256];
+  static bool ready = false;
+  if (!ready) {
+    for (const void*& entry : table) entry = &&slow;
+    table[0xC0] = &&push;
+    table[0x84] = &&pushImmediate;
+    table[0x07] = &&conv;
+    table[0x08] = &&arithmetic;
+    table[0x0C] = &&arithmetic;
+    table[0x0D] = &&arithmetic;
+    table[0x15] = &&compare;
+    table[0xB6] = &&branch;
+    table[0xB7] = &&branch;
+    table[0xB8] = &&branch;
+    table[0x45] = &&popLocal;
+    table[0x9E] = &&popz;
+    table[0x9C] = &&ret;
+    ready = true;
+  }
+  const uint8_t* code;
+  int32_t length, count;
+  const int32_t* map;
+  uint8_t *base, *tags, *floor;
+  uint8_t* sp = *spInOut;
+  int32_t pc, index;
+  uint32_t word;
+  double d;  // the value of a fused int32 push
+  uint8_t* low = frame->lowWater;  // kept below every stack position reached
+reload:
+  code = frame->bytecode;
+  length = frame->codeLength;
+  count = frame->vm ? frame->vm->m_instructionCount : 0;
+  map = frame->offsetMap;
+  base = frame->stackBlock;
+  tags = frame->tags;
+  floor = VM_StackFloor(frame);
+  pc = frame->pc;
+  index = frame->preparedIndex;
+  if (!tags) goto slow;
+
+#define VM_TAG(p) (tags + (((p) - base) >> 2))
+#define VM_LOW()           \
+  do {                     \
+    if (low && sp < low) low = sp; \
+  } while (0)
+#define VM_DISPATCH()                                   \
+  do {                                                  \
+    if (pc >= length || index >= count) goto sync;      \
+    word = VM_Load<uint32_t>(code + pc);                \
+    goto* table[word >> 24];                            \
+  } while (0)
+#define VM_NEXT(bytes) \
+  do {                 \
+    pc += (bytes);     \
+    ++index;           \
+    VM_DISPATCH();     \
+  } while (0)
+
+  VM_DISPATCH();
+
+push : {  // push with an operand
+  if (sp - base < kMinFree) goto sync;
+  const uint8_t* const operand = code + pc + 4;
+  const int t = (word >> 16) & 0xF;
+  if (t == VT_I || t == VT_F || t == VT_B) {
+    if (t == VT_I && FollowedByConvToValue(code, pc + 8, index, count) && sp - base >= kMinFree + 16) {
+      d = VM_Load<int32_t>(operand);
+      pc += 12;
+      index += 2;
+      goto pushReal;
+    }
+    sp -= 4;
+    VM_LOW();
+    std::memcpy(sp, operand, 4);
+    TagNone4(VM_TAG(sp));
+    VM_NEXT(8);
+  }
+  if (t == VT_D || t == VT_L) {
+    if (t == VT_D && index + 1 < count && (VM_Load<uint32_t>(code + pc + 12) & 0xFFFF0F00u) == 0x07500000u &&
+        sp - base >= kMinFree + 16) {
+      d = VM_Load<double>(operand);  // and the conv.d.v after it
+      pc += 16;
+      index += 2;
+      goto pushReal;
+    }
+    sp -= 8;
+    VM_LOW();
+    std::memcpy(sp, operand, 8);
+    TagNone8(VM_TAG(sp));
+    VM_NEXT(12);
+  }
+  if (t != VT_V) goto slow;
+  const uint32_t ref = VM_Load<uint32_t>(operand);
+  if ((ref & 0xF0000000u) != 0xA0000000u) goto slow;  // an index, a stack target or an array made
+  const int16_t target = int16_t(word & 0xFFFF);
+  const int32_t id = int32_t(ref & 0x07FFFFFF);
+  const RValue* from = nullptr;
+  if (target == -13 && id < 256) {
+    if (id < frame->argCount && frame->args) from = &frame->args[id];
+  } else if (target == -7 && frame->locals) {
+    from = FindLocal(frame->locals, id);
+  }
+  if (!from || from->kind == VALUE_UNSET) goto slow;
+  sp -= 16;
+  VM_LOW();
+  std::memcpy(sp, from, 16);  // whole, so that the next read is not split
+  if (rvalue_detail::NeedsCopyWork(from->kind)) {
+    RValue v;
+    RValue_Copy(&v, from);
+    std::memcpy(sp, &v, 16);
+  }
+  TagValue(VM_TAG(sp));
+  VM_NEXT(8);
+}
+
+pushImmediate : {
+  if (sp - base < kMinFree) goto sync;
+  const int32_t v = int16_t(word & 0xFFFF);
+  if (FollowedByConvToValue(code, pc + 4, index, count) && sp - base >= kMinFree + 16) {
+    d = v;
+    pc += 8;
+    index += 2;
+    goto pushReal;
+  }
+  sp -= 4;
+  VM_LOW();
+  std::memcpy(sp, &v, 4);
+  TagNone4(VM_TAG(sp));
+  VM_NEXT(4);
+}
+
+pushReal : {  // a number made a real value: a constant with its conversion, or conv.d.v
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  sp -= 16;
+  VM_LOW();
+  std::memcpy(sp, &d, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
+  TagValue(VM_TAG(sp));
+  VM_DISPATCH();
+}
+
+conv : {  // conv.i.v and conv.d.v
+  if ((word & 0x00FF0F00u) == 0x00500000u && sp + 8 <= floor && sp - base >= kMinFree) {
+    d = VM_Load<double>(sp);
+    sp += 8;
+    pc += 4;
+    ++index;
+    goto pushReal;
+  }
+  if ((word & 0x00FF0F00u) != 0x00520000u || sp + 4 > floor || sp - base < kMinFree) goto slow;
+  const double d = VM_Load<int32_t>(sp);
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  sp -= 12;
+  VM_LOW();
+  std::memcpy(sp, &d, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
+  TagValue(VM_TAG(sp));
+  VM_NEXT(4);
+}
+
+arithmetic : {  // mul, add and sub of two real values
+  if ((word & 0x00FF0000u) != 0x00550000u || sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||
+      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+    goto slow;
+  const double a = VM_Load<double>(sp + 16), b = VM_Load<double>(sp);
+  const uint32_t op = word >> 24;
+  const double v = op == 0x0C ? a + b : op == 0x0D ? a - b : a * b;
+  const uint32_t noFlags = 0;
+  sp += 16;
+  std::memcpy(sp, &v, 8);
+  std::memcpy(sp + 8, &noFlags, 4);  // the kind stays real
+  TagValue(VM_TAG(sp));
+  VM_NEXT(4);
+}
+
+compare : {  // set of two real values, kinds 1 to 6
+  const int kind = (word >> 8) & 0xF;
+  if ((word & 0x00FF0000u) != 0x00550000u || kind < 1 || kind > 6 || sp + 32 > floor || *VM_TAG(sp) != 1 ||
+      *VM_TAG(sp + 16) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+    goto slow;
+  const double lv = VM_Load<double>(sp + 16), rv = VM_Load<double>(sp);
+  const double d = lv - rv, e = g_MathEpsilon;
+  int32_t result = 0;
+  if (!std::isnan(d) || (std::isinf(lv) && std::isinf(rv))) {
+    const double x = std::isnan(d) ? 0 : d;
+    result = kind == 1 ? x < -e : kind == 2 ? x <= e : kind == 3 ? (x >= -e && x <= e)
+           : kind == 4 ? (x < -e || x > e) : kind == 5 ? x >= -e : x > e;
+  }
+  sp += 28;
+  std::memcpy(sp, &result, 4);
+  TagNone4(VM_TAG(sp));
+  pc += 4;
+  ++index;
+  if (pc < length && index < count) {
+    word = VM_Load<uint32_t>(code + pc);
+    if ((word >> 24) == 0xB7 || (word >> 24) == 0xB8) goto branch;  // the usual next step, without a dispatch
+  }
+  VM_DISPATCH();
+}
+
+branch : {  // b, bt, bf
+  const uint32_t op = word >> 24;
+  bool taken = true;
+  if (op != 0xB6) {
+    if (sp + 4 > floor) goto slow;
+    const bool b = VM_Load<int32_t>(sp) != 0;
+    taken = op == 0xB7 ? b : !b;
+  }
+  if (((g_BranchCounter + 1) & 4095) == 0) goto slow;  // the handler pumps the messages
+  if (taken) {
+    const int64_t to = int64_t(pc) + 4 * int64_t(int32_t(word << 9) >> 9);
+    if (to < 0 || to >= length || (to & 3) || (to != 0 && map[to >> 2] == 0)) goto slow;
+    ++g_BranchCounter;
+    if (op != 0xB6) sp += 4;
+    pc = int32_t(to);
+    index = map[to >> 2];
+    VM_DISPATCH();
+  }
+  ++g_BranchCounter;
+  sp += 4;
+  VM_NEXT(4);
+}
+
+popLocal : {  // pop.v.v into a local that exists
+  if ((word & 0x00FFFFFFu) != 0x0055FFF9u) goto slow;
+  const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
+  QBObjectBase* locals = frame->locals;
+  if ((ref & 0xA0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) goto slow;
+  RValue* slot = FindLocal(locals, int32_t(ref & 0x07FFFFFF));
+  if (!slot || !PlainKind(VM_Load<uint32_t>(sp + 12)) || !PlainKind(slot->kind)) goto slow;
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  std::memcpy(static_cast<void*>(slot), sp, 16);
+  sp += 16;
+  VM_NEXT(8);
+}
+
+popz : {  // popz of a plain value or a 4-byte entry
+  const int t = (word >> 16) & 0xF;
+  if (t == VT_V) {
+    if (sp + 16 > floor || *VM_TAG(sp) != 1) goto slow;
+    const uint32_t kind = VM_Load<uint32_t>(sp + 12);
+    if (!PlainKind(kind) || kind == VALUE_UNSET) goto slow;
+    sp += 16;
+    VM_NEXT(4);
+  }
+  if (t != VT_I && t != VT_B && t != VT_F) goto slow;
+  if (sp + 4 > floor) goto slow;
+  sp += 4;
+  VM_NEXT(4);
+}
+
+ret : {  // ret.v of a script call inside this activation
+  if ((word & 0x00FF0000u) != 0x00050000u || frame->callDepth <= 0 || sp + 16 > floor || *VM_TAG(sp) != 1) goto slow;
+  RValue value;
+  std::memcpy(&value, sp, 16);
+  frame->currentOffset = pc;
+  frame->pc = pc + 4;
+  frame->preparedIndex = index + 1;
+  *spInOut = sp;
+  frame->lowWater = low;
+  sp = VM_PopFrame(frame) - 16;
+  std::memcpy(sp, &value, 16);
+  TagValue(VM_TAG(sp));  // a call leaves the block where it is
+  pc = frame->pc;
+  index = frame->preparedIndex;
+  if (pc >= frame->codeLength || pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index || (index == 0 && pc != 0)) {
+    *spInOut = sp;
+    return kSync;
+  }
+  goto reload;
+}
+
+#undef VM_NEXT
+#undef VM_DISPATCH
+#undef VM_TAG
+#undef VM_LOW
+
+slow:
+  // The handler runs here, with the state written back; after it the
+  // position it left must again be the start of the instruction its index
+  // names, or the caller reports it.
+  if (sp - base < kMinFree) goto sync;
+  frame->pc = pc;
+  frame->preparedIndex = index;
+  *spInOut = sp;
+  frame->lowWater = low;
+  RunHandler(frame, spInOut);
+  sp = *spInOut;
+  low = frame->lowWater;  // null once the block grew
+  if (low && sp < low) low = sp;
+  if (g_JSUnwinding) {
+    frame->lowWater = low;
+    return kUnwinding;
+  }
+  pc = frame->pc;
+  index = frame->preparedIndex;
+  if (pc >= frame->codeLength || pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index || (index == 0 && pc != 0))
+    return kSync;
+  goto reload;
+sync:
+  frame->pc = pc;
+  frame->preparedIndex = index;
+  *spInOut = sp;
+  frame->lowWater = low;
+  return kSync;
+}
+
+// The line of a frame's code at a byte offset, from its line table; -1 without one.
+static int32_t LineAt(const VMFrame* f, int32_t offset) {
+  int32_t line = -1;
+  if (const auto* row = static_cast<const VMLineEntry*>(f->lineTable))
+    for (; row->offset >= 0 && row->offset <= offset; ++row) line = row->line;
+  return line;
+}
+
+// The debugger's checks before an instruction of the checked loop: the
+// polling update, and a met step request or a pause request, which make this
+// one execution of the word the break instruction. Gives the word to run.
+static uint32_t DebuggerChecks(VMFrame* frame, uint32_t word) {
+  DebugRunControl& control = g_DebugRunControl;
+  if (control.polling) {
+    static int32_t s_instructions = 0;
+    if (++s_instructions > 20000) {
+      s_instructions = 0;
+      if (Timing_Now() - control.lastUpdate > 500000) {
+        Debug_Update();
+        g_VMCurrentFrame = frame;
+      }
+    }
+  }
+  bool met = false;
+  if (control.stepMode >= 0 && control.stepMode <= 2 && frame->sourceText) {
+    const int32_t line = LineAt(frame, frame->pc);
+    if (frame->sourceText != control.stepSource || line != control.stepLine) {
+      int32_t depth = 0;
+      for (const VMFrame* f = frame; f; f = f->parent) depth += f->callDepth + 1;
+      met = control.stepMode == 0 ||
+            (depth <= control.stepDepth && (control.stepMode == 1 || frame->sourceText != control.stepSource));
+    }
+  }
+  if (met || control.pauseRequested) {
+    control.pauseRequested = false;
+    control.stepMode = -1;
+    return 0xFF0F0000u;  // break, kind 0
+  }
+  return word;
+}
+
+// One instruction of the checked loop, at a checked position: decoded through
+// the 32-entry handler table rather than the prepared array, the debugger's
+// checks first.
+static void RunChecked(VMFrame* frame, uint8_t** sp) {
+  const int32_t pc = frame->pc;
+  const uint32_t original = VM_Load<uint32_t>(frame->bytecode + pc);
+  const uint32_t word = DebuggerChecks(frame, original);
+  frame->currentOffset = pc;
+  frame->pc = pc + 4 + VM_OperandSize(original);
+  frame->preparedIndex += 1;
+  g_VMCurrentFrame = frame;
+  *sp = g_VMHandlers.byOpcode[(word >> 24) & 0x1F](word, *sp, frame->bytecode + pc + 4, frame);
+  g_VMCurrentFrame = frame;
+}
+
 // Runs the frame until its code ends at depth 0; exceptions that find a try
-// handler in this frame continue there.
-static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp) {
+// handler in this frame continue there. `checked` chooses the loop that runs
+// the debugger's checks (while a debugger is connected) over the prepared one.
+static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
   for (;;) {
     try {
       while (frame->pc < frame->codeLength) {
@@ -352,11 +795,10 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp) {
           VM_Error(frame, "Malformed instruction %08x at %d in %s", word, pc, frame->codeName);
           break;
         }
-        frame->currentOffset = pc;
-        frame->pc = next;
-        frame->preparedIndex = index + 1;
-        sp = handler(word, sp, frame->bytecode + pc + 4, frame);
-        g_VMCurrentFrame = frame;
+        if (checked) {
+          RunChecked(frame, &sp);
+          if (frame->lowWater && sp < frame->lowWater) frame->lowWater = sp;
+        } else if (RunInline(frame, &sp) == kSync) continue;
         if (g_JSUnwinding) {
           if (g_JSHandlingFrame != frame) return sp;
           sp = g_JSUnwindStackPosition - 16;
@@ -409,6 +851,7 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp) {
 void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QBObjectBase* locals, int32_t argc,
                  RValue* args, void*, QBObjectBase* argumentsObject) {
   if (!code || !code->m_pVM || !code->m_pVM->m_pBuffer || code->m_pVM->m_size <= 0) return;
+  if (g_Trace) g_ReleaseConsole->Output("script = %s\n", code->m_name ? code->m_name : "<code>");
   VMFrame frame;
   frame.stackBlock = TakeBlock();
   frame.stackSize = kBlockSize;
@@ -440,6 +883,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   rec->guard = VM_CALL_RECORD_GUARD;
   rec->callerRecordOffset = -1;
   frame.callRecord = rec;
+  frame.lowWater = reinterpret_cast<uint8_t*>(rec);
   VMFrame* parent = g_VMCurrentFrame;
   if (parent) parent->child = &frame;
   frame.parent = parent;
@@ -475,14 +919,25 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
       frame.callRecord->tryChain = t->previous;
       MEM_FREE(t);
     }
-    GiveBlock(frame.stackBlock, frame.stackSize);
+    GiveBlock(frame.stackBlock, frame.stackSize, frame.lowWater);
     g_ScriptArgContext = savedArgs;
     TempString_Reset();
     if (!frame.localsBorrowed) FreeLocals(frame.locals);
   };
   try {
     frame.result = result;
-    RunLoop(&frame, reinterpret_cast<uint8_t*>(rec));
+    uint8_t* end = RunLoop(&frame, reinterpret_cast<uint8_t*>(rec), Debug_LinkConnected());
+    // Values the code left on its stack when it ended normally are released.
+    auto* top = reinterpret_cast<uint8_t*>(frame.callRecord);
+    if (end && !g_JSUnwinding && end >= frame.stackBlock && end <= top)
+      for (uint8_t* p = end; p + 16 <= top; p += 4) {
+        uint8_t* t = frame.tags + ((p - frame.stackBlock) >> 2);
+        if (*t != 1) continue;
+        RValue v;
+        std::memcpy(&v, p, sizeof v);
+        *t = 0;
+        RValue_Free(&v);
+      }
   } catch (...) {
     cleanUp();
     throw;

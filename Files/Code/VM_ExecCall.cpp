@@ -9,6 +9,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
@@ -114,6 +115,37 @@ uint8_t* CallScriptId(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   return VM_CallScriptCode(code, argc, sp, f, nullptr);
 }
 
+// Calls an extension function (ids 500000 and up) with argc arguments at sp.
+uint8_t* CallExtension(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
+  if (id < 500000 || !VM_CheckPop(sp, 16 * argc, f)) {
+    if (id < 500000) VM_Error(f, "DoCall :: function %d does not exist", id);
+    return sp;
+  }
+  VM_CheckArguments(sp, argc);
+  uint8_t* args = sp;
+  if (reinterpret_cast<uintptr_t>(args) & 7) {
+    args -= 4;
+    VM_Move(args, sp, 16 * argc);
+  }
+  RValue result = RValue_MakeReal(0);
+  bool called;
+  try {
+    called = Extension_Call(id, &result, f->self, f->other, argc, reinterpret_cast<RValue*>(args));
+  } catch (...) {
+    g_VMCurrentFrame = f;
+    RValue_Free(&result);
+    throw;
+  }
+  g_VMCurrentFrame = f;
+  if (args != sp) VM_Move(sp, args, 16 * argc);
+  if (!called) {
+    RValue_Free(&result);
+    VM_Error(f, "DoCall :: extension function %d is not available", id);
+    return sp;
+  }
+  return ReplaceArgs(sp, argc, &result);
+}
+
 }  // namespace
 
 uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
@@ -163,8 +195,7 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
       if (script < FUNCTION_ID_SCRIPT) script += FUNCTION_ID_SCRIPT;
       return CallScriptId(script, argc - 1, sp + 16, f);
     }
-    VM_Error(f, "DoCall :: extension function %d is not available", id);
-    return sp;
+    return CallExtension(id, argc, sp, f);
   }
   if (t == VT_V) {
     // From the top: the function value, the self value, then the arguments.

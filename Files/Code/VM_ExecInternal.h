@@ -27,6 +27,8 @@ inline int32_t VM_OperandSize(uint32_t word) {
 }
 
 extern VMFrame* g_VMCurrentFrame;
+// Branch instructions run so far; every 4096th pumps the window messages.
+extern uint32_t g_BranchCounter;
 
 // The tag of a stack position of the running frame (null outside its block).
 inline uint8_t* VM_TagOf(const uint8_t* p) {

@@ -430,6 +430,26 @@ int32_t ScriptCompare(int kind, RValue* l, RValue* r) {
       return (out.val != 0) == (kind == 12);
     case 14: return JS_StrictEquals(l, r);
     case 15: return !JS_StrictEquals(l, r);
+    case 11: {
+      // "in": the left names a property of the right object or its prototype chain.
+      if (r->Kind() != VALUE_OBJECT || !r->pObj) {
+        JS_ThrowTypeError("right-hand side of in operator must be an object");
+        return -1;
+      }
+      RValue name;
+      RValue_SetUndefined(&name);
+      if (F_JS_ToString(&name, l) != JS_RESULT_DONE || g_JSUnwinding || name.Kind() != VALUE_STRING) {
+        RValue_Free(&name);
+        if (!g_JSUnwinding) JS_ThrowTypeError("could not convert left-hand side of in operator to a string");
+        return -1;
+      }
+      RValue found;
+      RValue_SetUndefined(&found);
+      const char* text = RValue_GetString(&name);
+      const int kind = JS_GetProperty(r->pObj, &found, text ? text : "");
+      RValue_Free(&name);
+      return kind != int(VALUE_UNSET);
+    }
     default:
       JS_ThrowTypeError("right-hand side of in operator must be an object");
       return -1;
@@ -605,6 +625,23 @@ uint8_t* VM_DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
 uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   const int t = (word >> 16) & 0xF;
   if (!Fits(sp, t, f)) return sp;
+  const int mode = (word >> 8) & 0xF;
+  if (mode == 1 || mode == 2) {
+    // Script-object rules: ToNumber, then the negation (mode 1) or the number alone (mode 2).
+    RValue v;
+    uint8_t* p = sp + StackToValue(sp, t, &v);
+    if (v.kind == VALUE_UNSET) {
+      JS_ThrowReferenceError(mode == 1 ? "could not find lhs variable in unary-" : "could not find lhs variable in unary - #2");
+      return p;
+    }
+    double d = 0;
+    const bool ok = ToNumber(&v, &d, "Unary - could not convert expr to a number");
+    RValue_Free(&v);
+    if (!ok) return p;
+    p -= 16;
+    VM_Store(p, RValue_MakeReal(mode == 1 ? -d : d));
+    return p;
+  }
   switch (t) {
     case VT_D: VM_Store(sp, -VM_Load<double>(sp)); return sp;
     case VT_F: VM_Store(sp, -VM_Load<float>(sp)); return sp;
@@ -635,6 +672,30 @@ uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
 uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   const int t = (word >> 16) & 0xF;
   if (!Fits(sp, t, f)) return sp;
+  const int mode = (word >> 8) & 0xF;
+  if (mode == 1 || mode == 2) {
+    // Script-object rules: !ToBoolean as a 4-byte bool (mode 1), ~ToInt32 as a real (mode 2).
+    RValue v;
+    uint8_t* p = sp + StackToValue(sp, t, &v);
+    if (v.kind == VALUE_UNSET) {
+      JS_ThrowReferenceError(mode == 1 ? "could not find lhs variable in logical not" : "could not find lhs variable in binary not");
+      return p;
+    }
+    if (mode == 1) {
+      const int32_t b = !JS_ToBoolean(&v);
+      RValue_Free(&v);
+      p -= 4;
+      VM_Store(p, b);
+      return p;
+    }
+    double d = 0;
+    const bool ok = ToNumber(&v, &d, "Unary ~ could not convert expr to a number");
+    RValue_Free(&v);
+    if (!ok) return p;
+    p -= 16;
+    VM_Store(p, RValue_MakeReal(double(~ToInt32(d))));
+    return p;
+  }
   switch (t) {
     case VT_D: VM_Store(sp, double(~Real_TruncInt64(VM_Load<double>(sp)))); return sp;
     case VT_F: VM_Store(sp, float(~Real_TruncInt32(VM_Load<float>(sp)))); return sp;

@@ -28,6 +28,37 @@ RValue* ArgumentSlot(VMFrame* f, int32_t number) {
   return &f->args[number];
 }
 
+// The running code entry's static object, made on first use (null without a code entry).
+QBObjectBase* StaticObject(VMFrame* f) {
+  if (!f->code) return nullptr;
+  if (!f->code->m_static) f->code->m_static = VM_NewLocals(0);
+  return f->code->m_static;
+}
+
+// The slot of the first object up the scope chain, from the frame's locals
+// object, that holds the id set (null when none); `o` gets its object.
+RValue* ScopeSlot(VMFrame* f, int32_t id, bool bySlotCount, QBObjectBase** o) {
+  int32_t steps = 0;
+  for (QBObjectBase* s = f->locals; s && steps < 65536; s = s->m_pEnclosingScope, ++steps) {
+    if (bySlotCount && int64_t(s->m_numVars) <= int64_t(id) - 100000) continue;
+    RValue* slot = s->FindSlot(id);
+    if (!slot || slot->kind == VALUE_UNSET) continue;
+    *o = s;
+    return slot;
+  }
+  return nullptr;
+}
+
+// Reads a slot of a container object into out, with the array rules.
+bool ReadSlot(QBObjectBase* container, RValue* slot, int32_t index, bool makeArray, bool grow, RValue* out) {
+  g_ArrayIndexContainer = container;
+  if (index == ARRAY_NO_INDEX) {
+    RValue_Copy(out, slot);
+    return true;
+  }
+  return RValue_GetIndexed(out, slot, index, makeArray, grow);
+}
+
 // Reads a variable of a target into out; false when the read failed.
 bool ReadTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, bool makeArray, bool grow, RValue* targetValue,
                 RValue* out) {
@@ -93,6 +124,17 @@ bool ReadTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, bool make
     }
     case -14:
       return true;
+    case -12: {
+      QBObjectBase* holder = nullptr;
+      RValue* slot = ScopeSlot(f, id, true, &holder);
+      return !slot || ReadSlot(holder, slot, index, makeArray, grow, out);  // none: unset
+    }
+    case -16: {
+      QBObjectBase* statics = StaticObject(f);
+      if (!statics) return false;
+      if (RValue* slot = statics->FindSlot(id)) return ReadSlot(statics, slot, index, makeArray, grow, out);
+      return Variable_GetValueOfObject(statics, id, index, out, makeArray, grow);
+    }
     default:
       if (target >= 0 || target == -3) return VM_GetOnTarget(target, id, index, out, makeArray, grow);
       return false;
@@ -153,6 +195,26 @@ bool WriteTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, RValue* 
       if (!a) return target == -13;  // writes past the arguments are dropped
       RValue_SetIndexed(a, value, index);
       return true;
+    }
+    case -12: {
+      QBObjectBase* holder = nullptr;
+      RValue* slot = ScopeSlot(f, id, false, &holder);
+      if (!slot) return false;
+      GCRootScope root(holder);
+      g_ArrayIndexContainer = holder;
+      RValue_SetIndexed(slot, value, index);
+      return true;
+    }
+    case -16: {
+      QBObjectBase* statics = StaticObject(f);
+      if (!statics) return false;
+      if (RValue* slot = statics->FindSlot(id)) {
+        GCRootScope root(statics);
+        g_ArrayIndexContainer = statics;
+        RValue_SetIndexed(slot, value, index);
+        return true;
+      }
+      return Variable_SetValueOfObject(statics, id, index, value);
     }
     default:
       if (target >= 0) return VM_SetOnTarget(target, id, index, value);

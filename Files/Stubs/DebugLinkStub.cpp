@@ -9,12 +9,14 @@
 #include "Files/Stubs/StandIn.h"
 
 bool g_DebugRestartPending = false;
+DebugRunControl g_DebugRunControl;
 
 namespace {
 constinit StandIn s_standIn("The debugger link");
 int32_t s_count = 0;
 int32_t s_lastType = -1;
 bool s_breakOnError = false;
+bool s_connected = false;
 std::string& LastText() {
   static std::string text;
   return text;
@@ -44,6 +46,8 @@ void Debug_SetBreakOnError(bool on) {
 
 // No debugger can connect.
 bool Debug_TakeError(const char*) { return false; }
+bool Debug_LinkConnected() { return s_connected; }
+void DebugLinkStub_SetConnected(bool on) { s_connected = on; }
 
 int32_t DebugLinkStub_MessageCount() { return s_count; }
 const std::string& DebugLinkStub_LastText() { return LastText(); }
@@ -54,4 +58,6 @@ void DebugLinkStub_Clear() {
   s_lastType = -1;
   LastText().clear();
   s_breakOnError = false;
+  s_connected = false;
+  g_DebugRunControl = DebugRunControl{};
 }

@@ -12,3 +12,6 @@ int32_t DebugLinkStub_LastType();
 // Break-on-error as last set.
 bool DebugLinkStub_BreakOnError();
 void DebugLinkStub_Clear();
+// Makes the link report a connected debugger, so that the interpreter runs its
+// checked loop (the run control is g_DebugRunControl).
+void DebugLinkStub_SetConnected(bool on);

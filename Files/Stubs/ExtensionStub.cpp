@@ -11,3 +11,7 @@ bool Extension_Load(uint8_t*, uint32_t, uint8_t*) { return s_standIn.IgnoreChunk
 bool Extension_Prepare() { return true; }
 bool Extension_RunInitialisers() { return true; }
 bool Extension_RunFinalisers() { return true; }
+bool Extension_Call(int32_t, RValue*, CInstance*, CInstance*, int32_t, RValue*) {
+  s_standIn.Missing();
+  return false;
+}

@@ -1,8 +1,10 @@
 #include <cmath>
 
+#include "Files/Code/CompiledCode.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VMFixture.h"
 #include "Files/Javascript/Javascript_Internals.h"
+#include "Files/Javascript/Javascript_Object.h"
 #include "Files/Runner/GameData.h"
 
 namespace {
@@ -252,6 +254,92 @@ TEST_F(VMExceptionTest, ScriptObjectArithmeticMode) {
   EXPECT_EQ(Run("push.v arg:0\n push.d 2\n conv.d.v\n sub.v.v 1\n ret.v", {Str("5")}, 1).val, 3);
   EXPECT_TRUE(std::isnan(Run("push.d 5\n conv.d.v\n push.d 0\n conv.d.v\n mod.v.v 1\n ret.v").val));
   EXPECT_EQ(Run("push.i -8\n push.i 1\n shr.u.i.i 1\n ret.v").val, 2147483644.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMCallTest, ExtensionCallsReportThatNoneIsAvailable) {
+  EXPECT_EQ(RunError("push.i 1\n conv.i.v\n" + Call(500001, 1) + "ret.v"),
+            "DoCall :: extension function 500001 is not available");
+}
+
+TEST_F(VMCallTest, StaticVariablesLiveOnTheCodeEntry) {
+  // arg0 true: static 100003 := 9; then a later run of the same entry reads it back.
+  AsmCode c(R"(
+      push.v arg:0
+      conv.v.b
+      bf read
+      push.i 9
+      conv.i.v
+      pop.v.v static:100003
+      push.i 1
+      conv.i.v
+      ret.v
+    read:
+      push.v static:100003
+      ret.v
+  )", 1);
+  auto run = [&](double arg) {
+    RValue a = RValue_MakeReal(arg), result;
+    RValue_SetUndefined(&result);
+    VM_ExecCode(&c.code, nullptr, nullptr, &result, nullptr, 1, &a, nullptr, nullptr);
+    return result;
+  };
+  EXPECT_EQ(run(1).val, 1);
+  RValue r = run(0);
+  EXPECT_EQ(r.Kind(), uint32_t(VALUE_REAL));
+  EXPECT_EQ(r.val, 9);
+  ASSERT_NE(c.code.m_static, nullptr);
+}
+
+TEST_F(VMCallTest, ScopeTargetsFindTheFirstObjectUpTheChainThatHoldsTheId) {
+  QBObjectBase* outer = VM_NewLocals(8);
+  QBObjectBase* inner = VM_NewLocals(8);
+  GCRootScope keepOuter(outer), keepInner(inner);
+  inner->m_pEnclosingScope = outer;
+  *outer->GetSlot(100005) = RValue_MakeReal(7);
+  // Read through the chain, then write where the id is held.
+  AsmCode c("push.v scope:100005\n push.i 1\n conv.i.v\n add.v.v\n pop.v.v scope:100005\n push.v scope:100005\n ret.v");
+  RValue result;
+  RValue_SetUndefined(&result);
+  VM_ExecCode(&c.code, nullptr, nullptr, &result, inner, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(result.val, 8);
+  EXPECT_EQ(outer->FindSlot(100005)->val, 8);
+  EXPECT_EQ(inner->FindSlot(100005), nullptr);
+  // An id no object holds fails the store.
+  AsmCode store("push.i 1\n conv.i.v\n pop.v.v scope:100009");
+  EXPECT_NE(REPORTED_ERROR(VM_ExecCode(&store.code, nullptr, nullptr, &result, inner, 0, nullptr, nullptr, nullptr))
+                .find("Variable set failed"),
+            std::string::npos);
+  inner->m_pEnclosingScope = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMExceptionTest, UnaryScriptObjectModesAndIn) {
+  // neg: mode 1 negates ToNumber, mode 2 is the number alone; not: mode 1 is
+  // !ToBoolean as a bool, mode 2 the complement of ToInt32.
+  EXPECT_EQ(Run("push.v arg:0\n neg.v 1\n ret.v", {Str("4")}, 1).val, -4);
+  EXPECT_EQ(Run("push.v arg:0\n neg.v 2\n ret.v", {Str("4")}, 1).val, 4);
+  EXPECT_EQ(Run("push.v arg:0\n not.v 1\n conv.b.v\n ret.v", {Str("")}, 1).val, 1);
+  EXPECT_EQ(Run("push.v arg:0\n not.v 2\n ret.v", {Str("5")}, 1).val, -6);
+  // "in": the left names a property of the right object.
+  RValue object;
+  RValue_SetUndefined(&object);
+  JS_NewPlainObject(&object);
+  GCRootScope root(object.pObj);
+  object.pObj->AddReal("x", 1, 0);
+  const std::string in = "push.v arg:1\n push.v arg:0\n set.v.v 11\n conv.b.v\n ret.v";
+  RValue copy;
+  RValue_Copy(&copy, &object);
+  EXPECT_EQ(Run(in, {copy, Str("x")}, 2).val, 1);
+  RValue_Copy(&copy, &object);
+  EXPECT_EQ(Run(in, {copy, Str("y")}, 2).val, 0);
+  RValue_Free(&object);
 }
 
 }  // namespace
