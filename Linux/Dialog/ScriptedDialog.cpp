@@ -1,5 +1,7 @@
 #include "Linux/Dialog/ScriptedDialog.h"
 
+#include <cstdio>
+
 #include "Platform/Console.h"
 
 int ScriptedDialogBackend::ShowCodeError(const char* t, const char* text, bool ignoreAllowed) {
@@ -38,4 +40,9 @@ bool ScriptedDialogBackend::EnterText(const char* t, const char* prompt, DialogF
   return answer.ok;
 }
 
-void ScriptedDialogBackend::ShowFatal(const char*, const char* text) { fatal.emplace_back(text ? text : ""); }
+// A fatal notice ends the process: it is also written to standard error, where
+// a test of that process sees it.
+void ScriptedDialogBackend::ShowFatal(const char*, const char* text) {
+  fatal.emplace_back(text ? text : "");
+  std::fprintf(stderr, "[fatal] %s\n", text ? text : "");
+}
