@@ -141,6 +141,9 @@ bool InputBox_Run(const char* title, const char* prompt, DialogField* fields, in
     return false;
   }
   const Uint32 windowId = SDL_GetWindowID(window);
+  // Keys and text go to the focused window; without a window manager (or
+  // before focus arrives) they carry no window.
+  auto ours = [windowId](Uint32 id) { return id == windowId || id == 0; };
   std::vector<std::string> texts;
   for (int i = 0; i < count; ++i) texts.push_back(fields[i].text);
   const SDL_Rect ok{kWidth - kMargin - 2 * kButtonWidth - 10, buttonsTop, kButtonWidth, kFieldHeight};
@@ -153,9 +156,12 @@ bool InputBox_Run(const char* title, const char* prompt, DialogField* fields, in
   int result = -1;  // -1 open, 0 cancel, 1 ok
   bool quitSeen = false;
   SDL_StartTextInput();
-  while (result < 0) {
-    SDL_Surface* s = SDL_GetWindowSurface(window);
-    if (!s) break;
+  // Drawn in a 32-bit surface of our own (the glyph blending writes whole
+  // pixels), then copied to the window in whatever format it has.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kWidth, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  while (s && result < 0) {
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target) break;
     SDL_LockSurface(s);
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 236, 236, 236));
     for (size_t l = 0; l < promptLines.size(); ++l) painter.Draw(s, kMargin, kMargin + int(l) * kLine, promptLines[l]);
@@ -183,6 +189,7 @@ bool InputBox_Run(const char* title, const char* prompt, DialogField* fields, in
       painter.Draw(s, b->x + (b->w - painter.Width(label)) / 2, b->y + 4, label);
     }
     SDL_UnlockSurface(s);
+    SDL_BlitSurface(s, nullptr, target, nullptr);
     SDL_UpdateWindowSurface(window);
 
     SDL_Event e;
@@ -193,17 +200,17 @@ bool InputBox_Run(const char* title, const char* prompt, DialogField* fields, in
         if (e.window.windowID == windowId && e.window.event == SDL_WINDOWEVENT_CLOSE) result = 0;
         break;
       case SDL_TEXTINPUT:
-        if (e.text.windowID == windowId && count > 0) texts[focus] += e.text.text;
+        if (ours(e.text.windowID) && count > 0) texts[focus] += e.text.text;
         break;
       case SDL_KEYDOWN:
-        if (e.key.windowID != windowId) break;
+        if (!ours(e.key.windowID)) break;
         if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) result = 1;
         else if (e.key.keysym.sym == SDLK_ESCAPE) result = 0;
         else if (e.key.keysym.sym == SDLK_TAB && count > 0) focus = (focus + 1) % count;
         else if (e.key.keysym.sym == SDLK_BACKSPACE && count > 0) PopLastCodePoint(&texts[focus]);
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.windowID != windowId) break;
+        if (!ours(e.button.windowID)) break;
         if (Inside(ok, e.button.x, e.button.y)) result = 1;
         else if (Inside(cancel, e.button.x, e.button.y)) result = 0;
         for (int i = 0; i < count; ++i)
@@ -213,6 +220,7 @@ bool InputBox_Run(const char* title, const char* prompt, DialogField* fields, in
     }
   }
   SDL_StopTextInput();
+  if (s) SDL_FreeSurface(s);
   SDL_DestroyWindow(window);
   if (quitSeen) {
     // Closing the game while the box was open still closes the game.
