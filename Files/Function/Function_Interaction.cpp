@@ -70,7 +70,8 @@ SplashSettings& Splash_Settings() { return s_splash; }
 TESSARO_BUILTIN(F_show_message) {
   const std::string text = TextForm(&args[0]);
   TellDebugger("Show modal dialog");
-  if (g_HeadlessRun) g_ReleaseConsole->Output("%s\n", text.c_str());
+  // As every message box: a headless run or "-noerrors" writes it to the log.
+  if (g_HeadlessRun || !g_ErrorDialogsEnabled) g_ReleaseConsole->Output("%s\n", text.c_str());
   else Dialog_ShowMessage(Caption(), text.c_str());
   IO_Clear();
 }

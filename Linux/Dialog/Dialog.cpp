@@ -65,7 +65,7 @@ class SdlDialogBackend final : public DialogBackend {
   }
   bool EnterText(const char* title, const char* prompt, DialogField* fields, int count) override {
     if (!HaveDisplay()) {
-      g_ReleaseConsole->Output("%s\n", prompt);
+      if (*prompt) g_ReleaseConsole->Output("%s\n", prompt);
       return false;
     }
     return InputBox_Run(title, prompt, fields, count);
