@@ -28,6 +28,8 @@ class InteractionTest : public ::testing::Test {
     InitInteractionFunctions();
   }
   void TearDown() override {
+    for (RValue& r : Kept()) RValue_Free(&r);
+    Kept().clear();
     Async_FreeAll();
     Function_Free();
     HighScore_Free();
@@ -46,7 +48,12 @@ class InteractionTest : public ::testing::Test {
     RunningBuiltinScope running(row);
     row->routine(&result, nullptr, nullptr, int32_t(args.size()), args.data());
     for (RValue& a : args) RValue_Free(&a);
+    Kept().push_back(result);  // freed after the test
     return result;
+  }
+  static std::vector<RValue>& Kept() {
+    static std::vector<RValue> kept;
+    return kept;
   }
   static RValue R(double d) { return RValue_MakeReal(d); }
 

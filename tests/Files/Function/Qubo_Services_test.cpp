@@ -35,6 +35,8 @@ class ServicesTest : public ::testing::Test {
     g_ErrorRaised = false;
   }
   void TearDown() override {
+    for (RValue& r : Kept()) RValue_Free(&r);
+    Kept().clear();
     Function_Free();
     Achievement_FreeAll();
     File_SetFolders("", "", "");
@@ -53,7 +55,12 @@ class ServicesTest : public ::testing::Test {
     RunningBuiltinScope running(row);
     row->routine(&result, nullptr, nullptr, int32_t(args.size()), args.data());
     for (RValue& a : args) RValue_Free(&a);
+    Kept().push_back(result);  // freed after the test
     return result;
+  }
+  static std::vector<RValue>& Kept() {
+    static std::vector<RValue> kept;
+    return kept;
   }
   static RValue R(double d) { return RValue_MakeReal(d); }
   static std::string Text(const char* name, const char* arg) { return TextOf(Call(name, {Str(arg)})); }

@@ -9,18 +9,19 @@
 #include <cstring>
 #include <string>
 
+#include "Linux/Window/PlatformWindow.h"
+
 namespace {
 
 class InputBoxTest : public ::testing::Test {
  protected:
+  // The video system as the engine starts it (the OpenGL library stays
+  // loaded, not loaded and dropped with every window), up to the program's end.
   void SetUp() override {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_TRUE(PlatformWindow_InitVideo());
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
-  void TearDown() override {
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
+  void TearDown() override { SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
   static void Type(const char* text) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
