@@ -87,6 +87,7 @@ std::atomic<bool> s_poolsSetUp{false};
 int64_t s_totalUsed = 0;
 int64_t s_frameCount = 0;
 MemoryFailureHandler s_failureHandler = nullptr;
+std::atomic<OutOfMemoryHandler> s_outOfMemory{nullptr};
 
 alignas(Mutex) unsigned char s_allocLockStorage[sizeof(Mutex)];
 alignas(Mutex) unsigned char s_valueLockStorage[sizeof(Mutex)];
@@ -254,7 +255,10 @@ void SetUpPools() {
 void* AllocHeap(size_t n) {
   if (n > kLargestHeapRequest) return nullptr;
   auto* h = static_cast<HeapHeader*>(std::malloc(n + kHeaderBytes));
-  if (!h) MemoryManager_Fatal("Out of memory: %zu bytes\n", n);
+  if (!h) {
+    if (OutOfMemoryHandler handler = s_outOfMemory.load()) handler(n);
+    MemoryManager_Fatal("Out of memory: %zu bytes\n", n);
+  }
   std::memset(h, 0, kHeaderBytes);
   h->size = static_cast<uint32_t>(n);
   h->guard1 = kGuard1;
@@ -613,6 +617,8 @@ void MemoryManager_PopContext() {}
 
 void MemoryManager_Lock() { ValueLock().Lock(); }
 void MemoryManager_Unlock() { ValueLock().Unlock(); }
+
+void MemoryManager_SetOutOfMemoryHandler(OutOfMemoryHandler handler) { s_outOfMemory.store(handler); }
 
 void MemoryManager_SetFailureHandler(MemoryFailureHandler handler) {
   AllocGuard guard;

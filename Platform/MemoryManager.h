@@ -34,6 +34,12 @@ void MemoryManager_VerifyPools();
 using MemoryFailureHandler = void (*)(const char* text, int flag);
 void MemoryManager_SetFailureHandler(MemoryFailureHandler handler);
 
+// The allocator of last resort: called with the size when the C runtime cannot
+// satisfy a request for a heap block. It does not return. Without one, the
+// failure stops the program.
+using OutOfMemoryHandler = void (*)(size_t size);
+void MemoryManager_SetOutOfMemoryHandler(OutOfMemoryHandler handler);
+
 void Debug_EventLog(const char* format, ...);
 
 #define MEM_ALLOC(size) MemoryManager_Alloc((size), __FILE__, __LINE__, false)

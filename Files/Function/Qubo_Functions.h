@@ -16,6 +16,10 @@ void Qubo_Tick();
 void Qubo_RegisterPauseEvent();
 // Runs the queued script calls; called at the start of the asynchronous phase.
 void Qubo_RunQueuedCalls();
+// The per-frame hook of local push notifications (none on this platform).
+void Push_Tick();
+// Where the in-app purchase stubs send the reader.
+constexpr const char* kIapHelpAddress = "https://help.tessaro.example/iap-deprecated";
 // Writes the achievement cache (engine shutdown).
 void Qubo_Shutdown();
 // Whether the frame runs after a pause (what os_is_paused answers).

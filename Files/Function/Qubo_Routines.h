@@ -1,7 +1,6 @@
 // The routines behind the platform family's rows (the registration table is
 // Qubo_Functions.cpp). Each group is defined by the subsystem that owns it;
-// groups not built yet are stand-ins in Files/Stubs (OsStub.cpp,
-// PlatformBuiltinsStub.cpp).
+// groups not built yet are stand-ins in Files/Stubs (OsStub.cpp).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Variable/Variable.h"
+#include "Linux/OutOfMemory.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Random.h"
@@ -22,11 +23,14 @@ struct StepRow {
 
 void RandomSetup() { Random_SetSeed(0); }
 
-void MemorySetup() { MemoryManager_Init(); }
+// The out-of-memory handler is installed with the memory manager, before
+// anything else allocates.
+void MemorySetup() { OutOfMemory_Install(); }
+void MemoryTearDown() { MemoryManager_TermEntry(); }
 
 constexpr StepRow kSteps[] = {
     // The memory manager comes before every engine global is built.
-    {0, "memory manager", &MemorySetup, nullptr},
+    {0, "memory manager", &MemorySetup, &MemoryTearDown},
     // Owner: instances — the instance map by id (512 buckets); deletes every instance.
     {1, "instances", &Instance_StaticSetup, &Instance_StaticTearDown},
     // Owner: collector — the 4 generation records.

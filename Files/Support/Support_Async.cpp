@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Debug/InputQuery.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/IO/Http.h"
 #include "Files/Run/Run_EventPhases.h"
@@ -140,6 +141,7 @@ void HttpMutex_Lock() { HttpMutex().Lock(); }
 void HttpMutex_Unlock() { HttpMutex().Unlock(); }
 
 int32_t Http_TakeRequestId() { return s_nextId.fetch_add(1); }
+int32_t Http_PeekRequestId() { return s_nextId.load(); }
 
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t dataSize, HttpCompletionRoutine completion,
                                    HttpFreeRoutine free, void* user, bool append)
@@ -216,7 +218,9 @@ void Http_CompleteRequestData(int32_t id, int32_t length, char* block) {
 }
 
 void Run_HttpRequests() {
+  Push_Tick();
   Qubo_RunQueuedCalls();
+  InputQuery_ShowDialog();  // the oldest waiting dialog, shown outside the list's lock
   Http_ReapThreads();
   HttpLock http;
   DsMutexScope ds;

@@ -84,6 +84,8 @@ extern int32_t g_AsyncLoad;
 // The request-id counter (from 0): answers the next id. Steam's asynchronous
 // ids come from it too.
 int32_t Http_TakeRequestId();
+// The id the next request will get, without taking it.
+int32_t Http_PeekRequestId();
 
 void HttpMutex_Lock();
 void HttpMutex_Unlock();

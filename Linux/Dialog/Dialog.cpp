@@ -1,13 +1,22 @@
-// The code-error dialog over SDL message boxes and the SDL clipboard.
+// The engine's modal dialogs over SDL message boxes, our input box and the
+// SDL clipboard.
 #include "Linux/Dialog/Dialog.h"
 
 #include <SDL.h>
 
 #include <cstring>
 
+#include "Linux/Dialog/InputBox.h"
 #include "Platform/Console.h"
 
 namespace {
+
+// A display that can show a window: not the offscreen or dummy drivers of
+// headless runs and tests.
+bool HaveDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
 
 class SdlDialogBackend final : public DialogBackend {
  public:
@@ -34,10 +43,37 @@ class SdlDialogBackend final : public DialogBackend {
     return pressed;
   }
   void ShowMessage(const char* title, const char* text) override {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool display = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
-    if (!display || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr) < 0)
+    if (!HaveDisplay() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr) < 0)
       g_ReleaseConsole->Output("%s\n", text);
+  }
+  bool ShowQuestion(const char* title, const char* text) override {
+    if (!HaveDisplay()) {
+      g_ReleaseConsole->Output("%s\n", text);
+      return false;
+    }
+    SDL_MessageBoxButtonData buttons[2] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+                                           {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"}};
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.title = title;
+    data.message = text;
+    data.numbuttons = 2;
+    data.buttons = buttons;
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&data, &pressed) < 0) return false;
+    return pressed == 1;
+  }
+  bool EnterText(const char* title, const char* prompt, DialogField* fields, int count) override {
+    if (!HaveDisplay()) {
+      if (*prompt) g_ReleaseConsole->Output("%s\n", prompt);
+      return false;
+    }
+    return InputBox_Run(title, prompt, fields, count);
+  }
+  void ShowFatal(const char* title, const char* text) override {
+    // Also before the video system is up (no driver chosen yet).
+    if (!SDL_GetCurrentVideoDriver() || HaveDisplay())
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
   }
   void SetClipboard(const char* text) override { SDL_SetClipboardText(text); }
 };
@@ -53,6 +89,14 @@ void Dialog_SetBackend(DialogBackend* backend) { s_backend = backend; }
 
 void Dialog_ShowMessage(const char* title, const char* text) {
   Dialog_Backend()->ShowMessage(title ? title : "", text ? text : "");
+}
+
+bool Dialog_Question(const char* title, const char* text) {
+  return Dialog_Backend()->ShowQuestion(title ? title : "", text ? text : "");
+}
+
+bool Dialog_EnterText(const char* title, const char* prompt, DialogField* fields, int count) {
+  return Dialog_Backend()->EnterText(title ? title : "", prompt ? prompt : "", fields, count);
 }
 
 bool Dialog_ShowCodeError(const std::string& framedText, bool ignoreAllowed) {

@@ -1,5 +1,7 @@
 // The scripted twin of the dialog back end: presses the queued buttons in
-// order (Abort when the queue is empty) and records what was shown.
+// order (Abort when the queue is empty), gives the queued answers to questions
+// and text entries in order (No or Cancel when none is left) and records what
+// was shown.
 #pragma once
 
 #include <deque>
@@ -8,11 +10,26 @@
 
 #include "Linux/Dialog/Dialog.h"
 
+// One answer: OK/Yes or Cancel/No, and the texts typed into the fields (a
+// field without a text here keeps its default).
+struct ScriptedAnswer {
+  bool ok;
+  std::vector<std::string> texts;
+};
+
 class ScriptedDialogBackend final : public DialogBackend {
  public:
   int ShowCodeError(const char* title, const char* text, bool ignoreAllowed) override;
   void ShowMessage(const char* title, const char* text) override;
+  bool ShowQuestion(const char* title, const char* text) override;
+  bool EnterText(const char* title, const char* prompt, DialogField* fields, int count) override;
+  void ShowFatal(const char* title, const char* text) override;
   void SetClipboard(const char* text) override { clipboard = text ? text : ""; }
+
+  std::deque<ScriptedAnswer> answers;  // answers to questions and text entries, in order
+  std::vector<std::string> asked;      // every question's and text entry's prompt, in order
+  std::vector<std::string> defaults;   // the default texts of every field shown, in order
+  std::vector<std::string> fatal;      // every fatal notice
 
   std::deque<int> presses;          // button ids to press, in order
   std::vector<std::string> shown;   // every text shown

@@ -66,7 +66,7 @@ class QuboTest : public ::testing::Test {
 
 TEST_F(QuboTest, TheTableRegistersEveryNameOnce) {
   InitQuboFunctions();
-  ASSERT_EQ(Function_GetCount(), 516 + 32);  // the family's rows, then the script library's internals
+  ASSERT_EQ(Function_GetCount(), 15 + 516 + 32);  // the in-app purchase stubs, the family's rows, the internals
   std::set<std::string> names;
   int32_t otherPlatforms = 0;
   for (int32_t i = 0; i < Function_GetCount(); ++i) {
@@ -139,7 +139,6 @@ TEST_F(QuboTest, RowsOfServicesNotBuiltReportThemselvesMissing) {
   } cases[] = {
       {"os_get_config", "os_get_config: not available in this build (Operating-system services)"},
       {"Qubo_GetConfig", "Qubo_GetConfig: not available in this build (Operating-system services)"},
-      {"md5_string_utf8", "md5_string_utf8: not available in this build (Platform service built-ins)"},
   };
   for (const Case& c : cases) {
     g_ErrorRaised = false;
