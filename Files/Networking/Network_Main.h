@@ -3,3 +3,5 @@
 
 // The per-frame socket step.
 void Network_Process();
+// Frees every socket table entry and what reliable UDP keeps: at shutdown.
+void Network_FreeAll();

@@ -8,6 +8,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Networking/Network_Events.h"
 #include "Files/Networking/Network_Rely.h"
+#include "Files/Networking/qbServer.h"
 #include "Files/Runner/CommandLine.h"
 
 namespace {
@@ -21,9 +22,9 @@ void WriteU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Grows a block to exactly size bytes when it is smaller; false when the
-// size is out of range or memory runs out (the block is kept).
-bool GrowBlock(uint8_t** block, int32_t* capacity, int64_t size) {
+}  // namespace
+
+bool Network_GrowBlock(uint8_t** block, int32_t* capacity, int64_t size) {
   if (size <= *capacity) return true;
   if (size > INT32_MAX) return false;
   void* grown = std::realloc(*block, static_cast<size_t>(size));
@@ -32,6 +33,10 @@ bool GrowBlock(uint8_t** block, int32_t* capacity, int64_t size) {
   *capacity = static_cast<int32_t>(size);
   return true;
 }
+
+namespace {
+
+bool GrowBlock(uint8_t** block, int32_t* capacity, int64_t size) { return Network_GrowBlock(block, capacity, size); }
 
 // The receive buffer is not allowed past this (what one read may gather).
 constexpr int64_t kMaxReceive = 2 * NET_MAX_PACKET;
@@ -212,28 +217,39 @@ NetExtract qbSocket::ExtractPacket(const uint8_t** start, const uint8_t** end, c
   return NET_EXTRACT_PACKET;
 }
 
-bool qbSocket::ReadStream() {
+bool qbSocket::ReadStream(qbServer* server) {
   const int32_t waiting = BytesAvailable();
   if (waiting <= 0) return false;
   const int32_t n = ReadAvailable(waiting);
   if (n <= 0) return false;
-  // Every kind hands its whole read on as one message: the frames of a
-  // WebSocket are read by the WebSocket layer before they come here.
-  const uint8_t* start = m_receive;
-  const uint8_t* end = m_receive + n;
+  uint8_t* frames = m_receive;
+  uint8_t* framesEnd = m_receive + n;
   for (;;) {
-    const uint8_t* packet = nullptr;
-    int32_t length = 0;
-    const NetExtract r = ExtractPacket(&start, &end, &packet, &length);
-    if (r == NET_EXTRACT_NONE) break;
-    if (r == NET_EXTRACT_VIOLATION) {
-      g_ReleaseConsole->Output("Socket(%d): packet length out of range from %s, disconnecting\n", m_id, m_address);
+    uint8_t* message = nullptr;
+    int32_t messageLength = 0;
+    const NetFrameRead read = ReadWebSocketFrame(&frames, &framesEnd, &message, &messageLength);
+    if (read == NET_FRAME_NONE) return true;
+    if (read == NET_FRAME_VIOLATION) {
+      g_ReleaseConsole->Output("Socket(%d): WebSocket frame out of range from %s, disconnecting\n", m_id, m_address);
       CloseSocket();
       return false;
     }
-    PostData(length, packet);
+    const uint8_t* start = message;
+    const uint8_t* end = message + messageLength;
+    for (;;) {
+      const uint8_t* packet = nullptr;
+      int32_t length = 0;
+      const NetExtract r = ExtractPacket(&start, &end, &packet, &length);
+      if (r == NET_EXTRACT_NONE) break;
+      if (r == NET_EXTRACT_VIOLATION) {
+        g_ReleaseConsole->Output("Socket(%d): packet length out of range from %s, disconnecting\n", m_id, m_address);
+        CloseSocket();
+        return false;
+      }
+      if (server) server->ProcessPacket(this, packet, length);
+      else PostData(length, packet);
+    }
   }
-  return true;
 }
 
 void qbSocket::ReadDatagrams() {

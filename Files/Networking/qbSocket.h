@@ -23,6 +23,21 @@ constexpr uint32_t NET_DEBUG_HEADER = 44;
 // announces more is disconnected, a datagram that does is dropped.
 constexpr int64_t NET_MAX_PACKET = 16 * 1024 * 1024;
 
+// The largest WebSocket frame payload and joined message a peer may send;
+// more closes the connection with status 1009.
+constexpr int64_t NET_MAX_WEBSOCKET_MESSAGE = NET_MAX_PACKET;
+
+// The engine handshake: the server's greeting, the client's 16-byte answer
+// (two client words, 16, 0) and the server's 12-byte confirmation (two
+// server words, 12). A refused client gets "TQ:BYE".
+constexpr char NET_GREETING[18] = "TQ:Engine-Connect";
+constexpr int32_t NET_GREETING_SIZE = 18;
+constexpr uint32_t NET_CLIENT_WORD1 = 0x7E55A001u;
+constexpr uint32_t NET_CLIENT_WORD2 = 0x7E55A002u;
+constexpr uint32_t NET_SERVER_WORD1 = 0x7E55B001u;
+constexpr uint32_t NET_SERVER_WORD2 = 0x7E55B002u;
+constexpr int32_t NET_BLOCKING_STEP_MS = 5000;
+
 // Socket kinds.
 enum NetSocketKind : int32_t {
   NET_KIND_TCP = 0,
@@ -51,6 +66,21 @@ struct PendingBytes {
   // Keeps count bytes (which may lie inside the store's own data).
   void Store(const uint8_t* bytes, int32_t count);
   void Free();
+};
+
+// What qbSocket::ReadWebSocketFrame found.
+enum NetFrameRead : int32_t {
+  NET_FRAME_NONE = 0,        // no whole message (an unfinished frame is kept)
+  NET_FRAME_MESSAGE = 1,     // one message
+  NET_FRAME_VIOLATION = -1,  // the peer broke the limits: close sent, drop it
+};
+
+// Client handshake states.
+enum NetHandshakeState : int32_t {
+  NET_HANDSHAKE_START = 0,
+  NET_HANDSHAKE_GREETING = 1,
+  NET_HANDSHAKE_CONFIRMATION = 3,
+  NET_HANDSHAKE_UPGRADE = 4,
 };
 
 // What qbSocket::ExtractPacket found.
@@ -98,13 +128,37 @@ class qbSocket {
   // NET_EXTRACT_PACKET
   // *packet and *length name it and *start moves past it.
   NetExtract ExtractPacket(const uint8_t** start, const uint8_t** end, const uint8_t** packet, int32_t* length);
-  // Reads and posts the waiting bytes of a stream; false when nothing could
-  // be read. A peer that announces an impossible length is disconnected.
-  bool ReadStream();
+  // Reads the waiting bytes of a stream, unwraps WebSocket frames and hands
+  // each packet to the server (when given) or posts it; false when nothing
+  // could be read. A peer that announces an impossible length is
+  // disconnected (false).
+  bool ReadStream(qbServer* server = nullptr);
   void ReadDatagrams();
   // Posts one received packet (data null: the receive buffer). A datagram
   // whose engine header announces more than it carries is dropped.
   void PostData(int32_t length, const uint8_t* data);
+
+  // --- connecting and the engine handshake ---
+  int32_t Connect(const char* host, int32_t port, bool handshakeWanted);
+  // The per-frame step: finishes a non-blocking connect, runs the handshake.
+  void Poll();
+  // 0 failed (OS socket closed), 1 still running, 2 done.
+  int32_t ProcessHandshake();
+  bool ProcessTQSHandshakeData(int32_t limitMs, const uint8_t* data, int32_t length);
+  bool ProcessTQSHandshakeData2(int32_t limitMs);
+  // Reads with a time limit (0: one attempt), unwrapping WebSocket frames
+  // on a kind 6 socket outside handshake state 4: the bytes of the message
+  // (0 when none) and where they are.
+  int32_t ReadBlocking(int32_t limitMs, int32_t wanted, const uint8_t** data);
+
+  // --- WebSocket ---
+  int32_t SendWebSocketRequest(const char* host);
+  // 0 failed (OS socket closed), 1 upgraded, 2 upgraded and greeting answered.
+  int32_t ProcessWebSocketResponse(int32_t limitMs, bool handshakeWanted);
+  int32_t WriteWebSocketFrame(const void* data, int32_t length, bool enginePacket);
+  // The next whole message of the writable range [*start, *end) with the
+  // kept bytes joined in front; *start moves past the frames consumed.
+  NetFrameRead ReadWebSocketFrame(uint8_t** start, uint8_t** end, uint8_t** message, int32_t* length);
 
   int32_t m_socket = -1;
   int32_t m_broadcastSocket = -1;
@@ -121,6 +175,7 @@ class qbSocket {
   bool m_inHandshake = false;
   bool m_reliable = false;
   bool m_hardClose = false;
+  bool m_dropPending = false;  // a server drops this client after its read
   int32_t m_handshakeState = 0;
   int64_t m_handshakeStart = 0;
   int64_t m_connectStart = 0;
@@ -145,9 +200,16 @@ class qbSocket {
   int32_t m_fragmentLength = 0;
 
  private:
+  int32_t WriteFrame(uint8_t opcode, const void* data, int32_t length, bool enginePacket);
+  // Sends a close frame with the status.
+  void SendClose(uint16_t status);
   bool GrowSend(int64_t size);
   bool GrowReceive(int64_t size);
 };
+
+// Grows a block to exactly size bytes when it is smaller; false when the
+// size is out of range or memory runs out (the block is kept).
+bool Network_GrowBlock(uint8_t** block, int32_t* capacity, int64_t size);
 
 // "-networkdebug": prints every packet written and received.
 void Network_HexDump(tagIConsole* console, const uint8_t* data, int32_t length);

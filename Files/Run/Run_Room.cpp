@@ -3,6 +3,7 @@
 // their order; the game's end and the engine's shutdown.
 #include <cstring>
 
+#include "Files/Networking/Network_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_FileHandles.h"
@@ -404,6 +405,7 @@ void Engine_Shutdown() {
   try {
     Gesture_Reset();
     Qubo_Shutdown();
+    Network_FreeAll();
     Sequence_Shutdown();
     HighScore_Save();
     Code_Constant_Free();

@@ -8,10 +8,12 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -213,6 +215,32 @@ int32_t Net_WaitReady(int32_t handle, bool read, bool write, int64_t timeoutMs) 
     if (rc > 0) return 1;
     left -= slice;
     if (left <= 0) return 0;
+  }
+}
+
+int32_t Net_PollReadable(const int32_t* handles, int32_t count, uint8_t* ready) {
+  if (count <= 0) return 0;
+  std::vector<pollfd> fds(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    fds[i].fd = handles[i];
+    fds[i].events = POLLIN;
+  }
+  int rc;
+  do rc = poll(fds.data(), static_cast<nfds_t>(count), 0);
+  while (rc < 0 && errno == EINTR);
+  if (rc < 0) return Fail();
+  for (int32_t i = 0; i < count; ++i) ready[i] = (fds[i].revents & (POLLIN | POLLERR | POLLHUP)) ? 1 : 0;
+  return rc;
+}
+
+void Net_RandomBytes(void* memory, int32_t count) {
+  auto* out = static_cast<uint8_t*>(memory);
+  int32_t got = 0;
+  while (got < count) {
+    const ssize_t n = getrandom(out + got, static_cast<size_t>(count - got), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<int32_t>(n);
   }
 }
 

@@ -84,6 +84,15 @@ int32_t Net_LocalAddress(int32_t handle, NetAddress* local);
 // A socket whose poll reports an error or a hang-up counts as ready.
 int32_t Net_WaitReady(int32_t handle, bool read, bool write, int64_t timeoutMs);
 
+// One look without waiting at many sockets: ready[i] becomes 1 when
+// handles[i] is readable (or in error or hung up), else 0. The number of
+// ready sockets, -1 on error.
+int32_t Net_PollReadable(const int32_t* handles, int32_t count, uint8_t* ready);
+
+// Fills memory with bytes from the system's random source (keys and masks
+// of WebSocket frames).
+void Net_RandomBytes(void* memory, int32_t count);
+
 // Bytes waiting to be read (FIONREAD; for a datagram socket the size of the
 // next datagram); 0 when the query fails.
 int32_t Net_BytesAvailable(int32_t handle);

@@ -33,6 +33,29 @@ std::string RelyDatagram(uint8_t type, uint32_t id, const std::string& data) {
   return d;
 }
 
+// A WebSocket frame: the first byte, the payload, masked with key when given.
+std::string WsFrame(uint8_t first, const std::string& payload, const char* key = nullptr, uint64_t announced = 0) {
+  const uint64_t n = announced ? announced : payload.size();
+  std::string f(1, static_cast<char>(first));
+  const char maskBit = key ? static_cast<char>(0x80) : 0;
+  if (n <= 125) {
+    f += static_cast<char>(maskBit | static_cast<char>(n));
+  } else if (n <= 65535) {
+    f += static_cast<char>(maskBit | 126);
+    f += static_cast<char>(n >> 8);
+    f += static_cast<char>(n);
+  } else {
+    f += static_cast<char>(maskBit | 127);
+    for (int i = 7; i >= 0; --i) f += static_cast<char>(n >> (8 * i));
+  }
+  std::string body = payload;
+  if (key) {
+    f.append(key, 4);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(body[i] ^ key[i & 3]);
+  }
+  return f + body;
+}
+
 std::string Counted(const std::string& datagram) { return std::string(1, static_cast<char>(datagram.size())) + datagram; }
 
 TEST(NetFramingFuzzSeeds, MatchTheCorpus) {
@@ -53,7 +76,26 @@ TEST(NetFramingFuzzSeeds, MatchTheCorpus) {
                 Counted(RelyDatagram(2, 2, Words({1, 5}))) + Counted(RelyDatagram(0, 0, "free")) +
                 Counted(RelyDatagram(9, 3, "")) + Counted("short"))},
   };
-  CheckSeedCorpus("fuzz_net_framing", seeds);
+  const char key[4] = {0x5a, 0x01, 0x7f, 0x33};
+  const std::string packet = EnginePacket("inside a frame");
+  const std::string upgrade =
+      "GET / HTTP/1.1\r\nHost: h:1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> webSocketSeeds = {
+      {"ws_masked_packets", Seed(3, 0, WsFrame(0x82, packet, key) + WsFrame(0x82, EnginePacket(std::string(130, 'w')), key))},
+      {"ws_fragments_cut", Seed(3, 3, WsFrame(0x02, packet.substr(0, 6)) + WsFrame(0x00, packet.substr(6, 6), key) +
+                                          WsFrame(0x89, "ping") + WsFrame(0x80, packet.substr(12)))},
+      {"ws_close_then_data", Seed(3, 0, WsFrame(0x88, std::string("\x03\xf1", 2)) + WsFrame(0x82, packet))},
+      {"ws_unknown_opcode", Seed(3, 0, WsFrame(0x8b, "?") + WsFrame(0x8a, "pong"))},
+      {"ws_too_long", Seed(3, 0, WsFrame(0x82, "", nullptr, uint64_t{1} << 62))},
+      {"client_upgrade", Seed(4, 0, upgrade)},
+      {"client_upgrade_lowercase", Seed(4, 3, "GET / HTTP/1.1\nconnection: Upgrade\nUpgrade: websocket\n")},
+      {"client_answer", Seed(4, 1, Words({NET_CLIENT_WORD1, NET_CLIENT_WORD2, 16, 0}))},
+      {"client_connected", Seed(4, 2, packet)},
+  };
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> all = seeds;
+  all.insert(all.end(), webSocketSeeds.begin(), webSocketSeeds.end());
+  CheckSeedCorpus("fuzz_net_framing", all);
 }
 
 }  // namespace
