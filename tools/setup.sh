@@ -14,8 +14,6 @@ PACKAGES=(
   libvorbisidec-dev libogg-dev libsdl2-dev libcurl4-openssl-dev libmpg123-dev
   # fixtures and headless GL
   vorbis-tools fonts-dejavu-core libegl-mesa0 libgl1-mesa-dri libgl-dev libegl-dev
-  # a real WebSocket peer for the networking tests
-  python3-websockets
   # sanitizer runtimes for the clang fuzz builds
   libclang-rt-14-dev
 )
