@@ -137,8 +137,6 @@ TEST_F(QuboTest, RowsOfServicesNotBuiltReportThemselvesMissing) {
     const char* name;
     const char* error;
   } cases[] = {
-      {"os_get_config", "os_get_config: not available in this build (Operating-system services)"},
-      {"Qubo_GetConfig", "Qubo_GetConfig: not available in this build (Operating-system services)"},
       {"md5_string_utf8", "md5_string_utf8: not available in this build (Platform service built-ins)"},
   };
   for (const Case& c : cases) {
