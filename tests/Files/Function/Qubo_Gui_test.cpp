@@ -16,6 +16,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_VirtualKey.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Runner/Entry.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
@@ -163,4 +164,20 @@ TEST_F(QuboGuiTest, TheVirtualKeyTableHandsOut128HandlesAndReusesFreedOnes) {
 TEST_F(QuboGuiTest, OtherPlatformsRegionsDoNothing) {
   for (const char* name : {"clickable_add", "clickable_exists", "clickable_delete", "clickable_set_style"})
     EXPECT_EQ(Call(name, {1, 2, 3, 4, 5, 6}).Kind(), VALUE_UNDEFINED) << name;
+}
+
+// Inside the GUI pass the new size takes effect at once; outside it waits for
+// the next pass.
+TEST_F(QuboGuiTest, ASizeSetDuringTheGuiPassAppliesToTheRestOfIt) {
+  g_RoomDisplay.guiFlag = true;
+  Draw_SetGUITransform();
+  EXPECT_EQ(Room_GetVisibleArea().right, 640);
+  Call("display_set_gui_size", {320, 240});
+  EXPECT_EQ(Room_GetVisibleArea().right, 320);
+  EXPECT_EQ(Room_GetVisibleArea().bottom, 240);
+  Call("display_set_gui_maximise", {2, 2});
+  EXPECT_EQ(Room_GetVisibleArea().right, 320);  // 640 window pixels at 2 per unit
+  g_RoomDisplay.guiFlag = false;
+  Call("display_set_gui_size", {100, 100});
+  EXPECT_EQ(Room_GetVisibleArea().right, 320);
 }
