@@ -1,6 +1,6 @@
 // The routines behind the platform family's rows (the registration table is
 // Qubo_Functions.cpp). Each group is defined by the subsystem that owns it;
-// groups not built yet are stand-ins in Files/Stubs (OsStub.cpp).
+// every group is built.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,9 @@ class CInstance;
 TESSARO_BUILTIN(F_os_is_paused);
 TESSARO_BUILTIN(F_other_platform_service);
 
-// URL opening, system queries, the GUI layer, the application surface,
-// device coordinates and virtual keys: the OS and display services.
+// URL opening (Qubo_Url.cpp), system queries (Qubo_OS.cpp), the GUI layer,
+// the application surface and device coordinates (Qubo_Gui.cpp), and virtual
+// keys (Files/IO/IO_VirtualKey.cpp).
 TESSARO_BUILTIN(F_url_open);
 TESSARO_BUILTIN(F_url_open_ext);
 TESSARO_BUILTIN(F_url_open_full);
@@ -70,12 +71,13 @@ TESSARO_BUILTIN(F_application_get_position);
 TESSARO_BUILTIN(F_application_surface_enable);
 TESSARO_BUILTIN(F_application_surface_is_enabled);
 // The operating-system facts behind os_version, browser_width and
-// browser_height: major * 65536 + minor (-1 when unknown), and the game
-// window's last size.
+// browser_height: the kernel's major * 65536 + minor (-1 when unknown), and
+// the size of the window's drawing area.
 int32_t OS_GetVersion();
 int32_t OS_GetBrowserWidth();
 int32_t OS_GetBrowserHeight();
-// The main-window and clipboard built-ins, which the miscellaneous family registers.
+// The main-window and clipboard built-ins, which the miscellaneous family
+// registers (Function_Window.cpp).
 TESSARO_BUILTIN(F_window_handle);
 TESSARO_BUILTIN(F_window_device);
 TESSARO_BUILTIN(F_set_program_priority);

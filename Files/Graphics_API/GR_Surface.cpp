@@ -21,6 +21,7 @@
 
 int32_t g_ApplicationSurface = SURFACE_NONE;
 bool g_ApplicationSurfaceEnabled = true;
+bool g_ApplicationSurfaceDrawEnabled = true;
 
 namespace {
 int32_t s_appSizeRequestW = 0, s_appSizeRequestH = 0;  // 0: no request

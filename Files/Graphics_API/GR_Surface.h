@@ -28,6 +28,9 @@ extern int32_t g_ApplicationSurface;
 // The room draws into the application surface (application_surface_enable);
 // on at engine start.
 extern bool g_ApplicationSurfaceEnabled;
+// The runner copies the application surface to the window after the Draw
+// Post event (application_surface_draw_enable); on at engine start.
+extern bool g_ApplicationSurfaceDrawEnabled;
 
 // The most entries the script-level target stack holds.
 constexpr int SURFACE_STACK_SIZE = 17;

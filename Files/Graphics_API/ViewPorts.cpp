@@ -107,6 +107,7 @@ void Unviewed(int wx, int wy, int* roomX, int* roomY) {
 void View_InitPorts() {
   for (ViewPortSlot& s : s_slots) s = ViewPortSlot{};
   g_ApplicationSurfaceEnabled = true;
+  g_ApplicationSurfaceDrawEnabled = true;
 }
 
 void View_SetPort(int slot, float portX, float portY, float portW, float portH, float viewX, float viewY, float viewW,

@@ -639,7 +639,7 @@ void Room_DrawFrame() {
   g_RoomDisplay.portScaleX = keepSX;
   g_RoomDisplay.portScaleY = keepSY;
   GR_SetDepth(0);
-  if (s_appSurfaceInUse) AppSurfaceToWindow(g_ApplicationSurface, ww, wh, g_GR.keepAspectRatio);
+  if (s_appSurfaceInUse && g_ApplicationSurfaceDrawEnabled) AppSurfaceToWindow(g_ApplicationSurface, ww, wh, g_GR.keepAspectRatio);
   g_RoomDisplay.guiFlag = true;
   Draw_SetGUITransform();
   const VisibleArea gui = s_area;

@@ -1,6 +1,7 @@
 #include "Linux/Process/Process.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,4 +103,30 @@ bool Process_ShellOpen(const char* file, const char* parameters, const char* fol
   pid_t pid = 0;
   if (!Spawn(words, folder, &pid)) return false;
   return WaitFor(pid, nullptr) == 0;
+}
+
+bool Process_Open(const char* target, const char* folder) {
+  if (!target || !*target) return false;
+  pid_t pid = 0;
+  if (!Spawn({"xdg-open", target}, folder, &pid)) return false;
+  s_running.push_back(pid);
+  ReapFinished();
+  return true;
+}
+
+int Process_PriorityNice(int level) {
+  switch (level) {
+    case 3: return -20;
+    case 2: return -10;
+    case 1: return -5;
+    case -1: return 5;
+    case -2: return 10;
+    case -3: return 19;
+    default: return 0;
+  }
+}
+
+bool Process_SetPriority(int level) {
+  // On Linux the nice value of PRIO_PROCESS 0 belongs to the calling thread.
+  return setpriority(PRIO_PROCESS, 0, Process_PriorityNice(level)) == 0;
 }

@@ -19,3 +19,15 @@ bool Process_Run(const char* program, const char* arguments, const char* folder,
 // parameters as further argv words. True when the opener started and, after
 // it ended, reported success.
 bool Process_ShellOpen(const char* file, const char* parameters, const char* folder);
+
+// Hands one target (an address or an absolute file path) to the desktop's
+// opener ("xdg-open") as a single argv word, in `folder` (null: the current
+// folder), without waiting for it. True when the opener started.
+bool Process_Open(const char* target, const char* folder);
+
+// The nice value a program priority level (-3 idle .. 3 time-critical) gives
+// the calling thread; other levels are the normal priority (0).
+int Process_PriorityNice(int level);
+// Sets that nice value on the calling thread; a raise the process may not
+// make (no privilege) leaves the priority as it was. False when refused.
+bool Process_SetPriority(int level);

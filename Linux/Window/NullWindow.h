@@ -68,6 +68,10 @@ class NullWindowBackend final : public WindowBackend {
   // Nobody to show a box to: the caller logs the text.
   bool ShowMessageBox(const char*, const char*) override { return false; }
 
+  bool HasClipboardText() override { return !clipboard.empty(); }
+  std::string GetClipboardText() override { return clipboard; }
+  void SetClipboardText(const char* text) override { clipboard = text ? text : ""; }
+
   void WarpMouse(int px, int py) override {
     mouseX = x + px;
     mouseY = y + py;
@@ -93,6 +97,7 @@ class NullWindowBackend final : public WindowBackend {
   int x = 0, y = 0;  // the client area's screen position
   int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
   int mouseX = 0, mouseY = 0;  // the cursor on the screen
+  std::string clipboard;       // this window's own clipboard
   // The one display: its size and mode.
   int screenWidth = 1024, screenHeight = 768;
   int bitsPerPixel = 32, refreshRate = 60;

@@ -110,6 +110,10 @@ bool PlatformWindow_ShowMessageBox(const char* text, const char* title) {
   return Backend()->ShowMessageBox(text, title);
 }
 
+bool PlatformWindow_HasClipboardText() { return Backend()->HasClipboardText(); }
+std::string PlatformWindow_GetClipboardText() { return Backend()->GetClipboardText(); }
+void PlatformWindow_SetClipboardText(const char* text) { Backend()->SetClipboardText(text ? text : ""); }
+
 void PlatformWindow_WarpMouse(int x, int y) { Backend()->WarpMouse(x, y); }
 void PlatformWindow_WarpMouseGlobal(int x, int y) { Backend()->WarpMouseGlobal(x, y); }
 bool PlatformWindow_GetGlobalMouse(int* x, int* y) { return Backend()->GetGlobalMouse(x, y); }

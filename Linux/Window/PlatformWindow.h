@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Linux/Window/WindowMessages.h"
 
@@ -82,6 +83,12 @@ bool PlatformWindow_GetDisplayBounds(int display, int* x, int* y, int* width, in
 // for null), owned by no window; false when no box can be shown (no real
 // display, or the null window): the caller logs the text instead.
 bool PlatformWindow_ShowMessageBox(const char* text, const char* title = nullptr);
+
+// The clipboard's plain text (UTF-8): whether it holds any, the text ("" when
+// none), and replacing it (an empty text leaves it empty).
+bool PlatformWindow_HasClipboardText();
+std::string PlatformWindow_GetClipboardText();
+void PlatformWindow_SetClipboardText(const char* text);
 
 // The mouse: moves the cursor to a point of the client area, or of the whole
 // screen; reads the cursor's screen position (false when it is unknown).

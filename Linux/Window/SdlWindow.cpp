@@ -484,6 +484,21 @@ class SdlWindowBackend final : public WindowBackend {
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title ? title : "", text ? text : "", nullptr) == 0;
   }
 
+  // SDL keeps the text itself when the video driver has no clipboard.
+  bool HasClipboardText() override { return InitVideo() && SDL_HasClipboardText() == SDL_TRUE; }
+
+  std::string GetClipboardText() override {
+    if (!InitVideo()) return {};
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+  }
+
+  void SetClipboardText(const char* text) override {
+    if (InitVideo()) SDL_SetClipboardText(text);
+  }
+
   void WarpMouse(int x, int y) override {
     if (s_window) SDL_WarpMouseInWindow(s_window, x, y);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Linux/Window/PlatformWindow.h"
 
@@ -54,6 +55,11 @@ class WindowBackend {
   virtual bool GetDisplayMode(int display, bool desktop, PlatformDisplayMode* out) = 0;
   virtual bool GetDisplayBounds(int display, int* x, int* y, int* width, int* height) = 0;
   virtual bool ShowMessageBox(const char* text, const char* title) = 0;
+
+  // The system clipboard's plain text.
+  virtual bool HasClipboardText() = 0;
+  virtual std::string GetClipboardText() = 0;
+  virtual void SetClipboardText(const char* text) = 0;
 
   virtual void WarpMouse(int x, int y) = 0;
   virtual void WarpMouseGlobal(int x, int y) = 0;

@@ -341,8 +341,6 @@ TEST_F(MiscTest, FallbacksWithoutTheirLayers) {
   EXPECT_EQ(exists.val, 0.0);
   EXPECT_EQ(Num(Call("variable_struct_names_count", {Real(-1)})), -1.0);
   EXPECT_EQ(Num(Call("alarm_get", {Real(0)})), -1.0);
-  // A built-in whose subsystem is missing is an error, never a quiet answer.
-  EXPECT_EQ(REPORTED_ERROR(Call("window_handle")), "window_handle: not available in this build (Operating-system services)");
   EXPECT_EQ(Row("variable_struct_get")->routine, Row("variable_instance_get")->routine);
 }
 

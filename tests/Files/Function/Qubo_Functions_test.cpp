@@ -130,25 +130,6 @@ TEST_F(QuboTest, OtherPlatformCallsAnswerMinusOneWhateverTheArguments) {
   }
 }
 
-TEST_F(QuboTest, RowsOfServicesNotBuiltReportThemselvesMissing) {
-  InitQuboFunctions();
-  g_ErrorSuppress = true;
-  struct Case {
-    const char* name;
-    const char* error;
-  } cases[] = {
-      {"os_get_config", "os_get_config: not available in this build (Operating-system services)"},
-      {"Qubo_GetConfig", "Qubo_GetConfig: not available in this build (Operating-system services)"},
-  };
-  for (const Case& c : cases) {
-    g_ErrorRaised = false;
-    const RValue r = Call(Row(c.name), {Str("abc")});
-    EXPECT_TRUE(g_ErrorRaised) << c.name;
-    EXPECT_STREQ(Error_LastReportText(), c.error);
-    EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
-  }
-}
-
 // The games of this format branch on os_type as made for their target: it
 // reads 0 (os_windows), and the device and browser read -1.
 TEST_F(QuboTest, OperatingSystemVariablesKeepTheirValues) {

@@ -323,3 +323,12 @@ TEST(VirtualKeys, SdlKeysMapToWindowsCodes) {
 }
 
 }  // namespace
+
+TEST_F(PlatformWindowTest, TheClipboardKeepsTextAndAnEmptyTextEmptiesIt) {
+  PlatformWindow_SetClipboardText("zwölf \"quoted\"\nline");
+  EXPECT_TRUE(PlatformWindow_HasClipboardText());
+  EXPECT_EQ(PlatformWindow_GetClipboardText(), "zwölf \"quoted\"\nline");
+  PlatformWindow_SetClipboardText("");
+  EXPECT_FALSE(PlatformWindow_HasClipboardText());
+  EXPECT_EQ(PlatformWindow_GetClipboardText(), "");
+}
