@@ -23,6 +23,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
 #include "Files/TimeLine/AnimCurve.h"
@@ -56,12 +57,12 @@ int32_t Resource_FindAssetByName(const char* name, int32_t* type) {
     int32_t (*find)(const char*);
     int32_t type;
   };
-  // The order decides which kind wins when two kinds share a name. The legacy
-  // sound table is searched by the audio system's lookup (it holds the names
-  // of every sound the game loaded).
+  // The order decides which kind wins when two kinds share a name; the legacy
+  // sound table comes before the audio system's sounds.
   static const Table kTables[] = {
       {Object_FindByName, ASSET_OBJECT},
       {Sprite_FindByName, ASSET_SPRITE},
+      {Sound_FindByName, ASSET_SOUND},
       {Audio_FindSoundByName, ASSET_SOUND},
       {Background_FindByName, ASSET_BACKGROUND},
       {Path_Find, ASSET_PATH},
@@ -86,7 +87,9 @@ const char* Resource_GetAssetName(int32_t index, int32_t type) {
   switch (type) {
     case ASSET_OBJECT: return Object_Exists(index) ? Object_Name(index) : nullptr;
     case ASSET_SPRITE: return Sprite_Exists(index) ? Sprite_GetName(index) : nullptr;
-    case ASSET_SOUND: return Audio_Exists(index) ? Audio_GetName(index) : nullptr;
+    case ASSET_SOUND:
+      if (Sound_Exists(index)) return Sound_GetName(index);
+      return Audio_Exists(index) ? Audio_GetName(index) : nullptr;
     case ASSET_ROOM: return Room_Exists(index) ? Room_Name(index) : nullptr;
     case ASSET_BACKGROUND: return Background_Exists(index) ? Background_GetName(index) : nullptr;
     case ASSET_PATH: return Path_Exists(index) ? Path_Name(index) : nullptr;

@@ -12,7 +12,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Script/Script.h"
-#include "Files/Sound/Audio_Functions.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Platform/Console.h"
 
@@ -248,25 +248,66 @@ const ResourceRow kScriptRows[] = {
 };
 
 // ---------------------------------------------------------------------------
-// Sounds. The table of the older sound system is not kept by this engine
-// (its sounds are never read), so its queries answer as for a missing sound
-// and its changes are its stand-in's errors; with the audio system those
-// changes do nothing.
+// Sounds: the audio system's sounds when it is in use, else the legacy table.
+// Kind and preload always read the legacy table; the changes do nothing while
+// the audio system is in use.
 
 RESOURCE_BUILTIN(F_SoundGetName) {
   const int32_t id = Arg_GetInt32(args, 0);
-  RValue_SetString(result, Audio_NewSystemOn() ? Audio_GetName(id) : "<undefined>");
+  RValue_SetString(result, Audio_NewSystemOn() ? Audio_GetName(id) : Sound_GetName(id));
 }
 
 RESOURCE_BUILTIN(F_SoundExists) {
-  RValue_SetReal(result, Audio_NewSystemOn() && Audio_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
+  const int32_t id = Arg_GetInt32(args, 0);
+  RValue_SetReal(result, (Audio_NewSystemOn() ? Audio_Exists(id) : Sound_Exists(id)) ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_SoundGetKind) { RValue_SetReal(result, -1.0); }
-RESOURCE_BUILTIN(F_SoundGetPreload) { RValue_SetReal(result, 0.0); }
+RESOURCE_BUILTIN(F_SoundGetKind) {
+  const CSound* sound = Sound_Data(Arg_GetInt32(args, 0));
+  RValue_SetReal(result, sound ? sound->kind : -1.0);
+}
 
-RESOURCE_BUILTIN(F_SoundChange) {
-  if (!Audio_NewSystemOn()) F_SoundLegacy(result, self, other, argc, args);
+RESOURCE_BUILTIN(F_SoundGetPreload) {
+  const CSound* sound = Sound_Data(Arg_GetInt32(args, 0));
+  RValue_SetReal(result, sound && sound->preload ? 1.0 : 0.0);
+}
+
+RESOURCE_BUILTIN(F_SoundDiscard) {
+  if (Audio_NewSystemOn()) return;
+  if (CSound* sound = Sound_Data(Arg_GetInt32(args, 0))) sound->ReleaseHardware();
+}
+
+RESOURCE_BUILTIN(F_SoundRestore) {
+  if (Audio_NewSystemOn()) return;
+  if (CSound* sound = Sound_Data(Arg_GetInt32(args, 0))) sound->LoadHardware();
+}
+
+RESOURCE_BUILTIN(F_SoundAdd) {
+  if (Audio_NewSystemOn()) return;
+  const char* file = Arg_GetString(args, 0);
+  const int32_t kind = Arg_GetInt32(args, 1);
+  const bool preload = Arg_GetBool(args, 2);
+  RValue_SetReal(result, Sound_Add(file, kind, preload));
+}
+
+RESOURCE_BUILTIN(F_SoundReplace) {
+  if (Audio_NewSystemOn()) return;
+  const int32_t index = Arg_GetInt32(args, 0);
+  const char* file = Arg_GetString(args, 1);
+  const int32_t kind = Arg_GetInt32(args, 2);
+  const bool preload = Arg_GetBool(args, 3);
+  RValue_SetReal(result, Sound_Exists(index) && Sound_Replace(index, file, kind, preload) ? 1.0 : 0.0);
+}
+
+RESOURCE_BUILTIN(F_SoundDelete) {
+  if (Audio_NewSystemOn()) return;
+  const int32_t index = Arg_GetInt32(args, 0);
+  if (!Sound_Exists(index)) {
+    Error_Report("Trying to delete non-existing sound.");
+    RValue_SetReal(result, 0.0);
+    return;
+  }
+  RValue_SetReal(result, Sound_Delete(index) ? 1.0 : 0.0);
 }
 
 const ResourceRow kSoundRows[] = {
@@ -275,12 +316,12 @@ const ResourceRow kSoundRows[] = {
     {"sound_exists", F_SoundExists, 1},
     {"sound_get_kind", F_SoundGetKind, 1},
     {"sound_get_preload", F_SoundGetPreload, 1},
-    {"sound_discard", F_SoundChange, 1},
-    {"sound_restore", F_SoundChange, 1},
-    {"sound_add", F_SoundChange, 3},
-    {"sound_replace", F_SoundChange, 4},
-    {"sound_delete", F_SoundChange, 1},
-    {"audio_delete", F_SoundChange, 1},
+    {"sound_discard", F_SoundDiscard, 1},
+    {"sound_restore", F_SoundRestore, 1},
+    {"sound_add", F_SoundAdd, 3},
+    {"sound_replace", F_SoundReplace, 4},
+    {"sound_delete", F_SoundDelete, 1},
+    {"audio_delete", F_SoundDelete, 1},
 };
 
 }  // namespace

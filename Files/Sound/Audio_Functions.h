@@ -8,8 +8,39 @@
 
 class CInstance;
 
-// The legacy sound, CD and MCI built-ins.
-void F_SoundLegacy(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// The legacy sound, CD and MCI built-ins (Sound_Functions.cpp).
+void F_SoundPlay(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SoundLoop(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SoundStop(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SoundStopAll(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SoundIsPlaying(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SoundVolume(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SoundFade(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SoundPan(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SoundBackgroundTempo(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SoundGlobalVolume(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SoundSetSearchDirectory(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SoundEffect(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_Sound3DNoAudioOnly(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDInit(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDPresent(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDNumber(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDPlaying(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDPaused(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDTrack(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDLength(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDTrackLength(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDPosition(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDTrackPosition(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDPlay(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDStop(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDPause(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDResume(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDSetPosition(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDSetTrackPosition(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDOpenDoor(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CDCloseDoor(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MCICommand(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
 // Emitters, the listener, audio groups, buffer sounds, queues, streams, sync
 // groups and recording (Audio_FunctionsMore.cpp).

@@ -24,6 +24,26 @@ void SoundChunkWriter::Write(ChunkBuilder& out, const WriterContext&) const {
   }
 }
 
+void LegacySoundChunkWriter::Write(ChunkBuilder& out, const WriterContext&) const {
+  out.U32(static_cast<uint32_t>(slots.size()));
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < slots.size(); ++i) offsets.push_back(out.ChunkOffsetPlaceholder());
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i]) continue;
+    const LegacySoundRecord& s = *slots[i];
+    out.SetChunkOffsetRef(offsets[i], out.Size());
+    out.TextRef(s.name);
+    out.U32(s.kind);
+    out.NullOrTextRef(s.fileType ? s.fileType->c_str() : nullptr);
+    out.NullOrTextRef(s.fileName ? s.fileName->c_str() : nullptr);
+    out.U32(s.effects);
+    out.F32(s.volume);
+    out.F32(s.pan);
+    out.U32(s.preload);
+    out.I32(s.waveIndex);
+  }
+}
+
 void AudioChunkWriter::Write(ChunkBuilder& out, const WriterContext&) const {
   out.U32(static_cast<uint32_t>(entries.size()));
   std::vector<size_t> offsets;

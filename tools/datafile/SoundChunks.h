@@ -40,6 +40,37 @@ class SoundChunkWriter final : public ChunkWriter {
   void Write(ChunkBuilder& out, const WriterContext& ctx) const override;
 };
 
+// The legacy sound system's "SOND" (same list; a record is 36 bytes):
+//   {name, u32 kind (0 normal, 1 background, 2 3D, 3 multimedia), file type
+//    text or 0, file name text or 0, u32 effects, f32 volume, f32 pan,
+//    u32 preload, i32 index of its AUDO entry}.
+struct LegacySoundRecord {
+  std::string name;
+  uint32_t kind = 0;
+  std::optional<std::string> fileType = std::string(".wav");
+  std::optional<std::string> fileName;
+  uint32_t effects = 0;
+  float volume = 1.0f;
+  float pan = 0.0f;
+  uint32_t preload = 1;
+  int32_t waveIndex = -1;
+};
+
+class LegacySoundChunkWriter final : public ChunkWriter {
+ public:
+  int Add(const LegacySoundRecord& sound) {
+    slots.emplace_back(sound);
+    return static_cast<int>(slots.size()) - 1;
+  }
+  int AddEmpty() {
+    slots.emplace_back(std::nullopt);
+    return static_cast<int>(slots.size()) - 1;
+  }
+  std::vector<std::optional<LegacySoundRecord>> slots;
+  std::string Tag() const override { return "SOND"; }
+  void Write(ChunkBuilder& out, const WriterContext& ctx) const override;
+};
+
 class AudioChunkWriter final : public ChunkWriter {
  public:
   // Gives the entry's index (a sound's waveIndex).

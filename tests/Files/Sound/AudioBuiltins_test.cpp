@@ -1,6 +1,6 @@
 // The audio built-ins: their registration in the fixed order, the result
 // conventions of the playback and query rows, "-noaudio", the deprecated music
-// rows and the rows whose subsystems are missing (the legacy sound system).
+// rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -180,21 +180,6 @@ TEST_F(AudioBuiltins, DebugReplacesTheOverlayFlagWordAndLeavesARealWithoutValue)
   EXPECT_EQ(result.val, 12.5);
   Call("audio_debug", {0});
   EXPECT_EQ(g_DebugOverlayFlags, 0u);
-}
-
-TEST_F(AudioBuiltins, RowsOfMissingSubsystemsRaiseAnError) {
-  g_ErrorSuppress = true;
-  const struct {
-    const char* name;
-    std::vector<double> args;
-    const char* report;
-  } kCases[] = {
-      {"sound_play", {0}, "sound_play: not available in this build (Legacy sound)"},
-  };
-  for (const auto& c : kCases) {
-    Call(c.name, c.args);
-    EXPECT_NE(std::string(Error_LastReportText()).find(c.report), std::string::npos) << Error_LastReportText();
-  }
 }
 
 }  // namespace

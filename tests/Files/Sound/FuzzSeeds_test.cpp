@@ -96,9 +96,27 @@ Seeds ChunkSeeds() {
   return seeds;
 }
 
+Seeds LegacySeeds() {
+  Seeds seeds;
+  datafile::DataFileWriter w;
+  auto& sounds = w.AddChunk(std::make_unique<datafile::LegacySoundChunkWriter>());
+  auto& audio = w.AddChunk(std::make_unique<datafile::AudioChunkWriter>());
+  const int click = audio.Add(datafile::MakeWav({100, -100, 200, -200}, 1, 22050));
+  sounds.Add({.name = "snd_click", .fileName = "click.wav", .volume = 0.5f, .waveIndex = click});
+  sounds.AddEmpty();
+  sounds.Add({.name = "snd_theme", .kind = 1, .fileType = ".mp3", .fileName = "theme.mp3"});
+  sounds.Add({.name = "snd_lazy", .kind = 2, .preload = 0, .waveIndex = click});
+  seeds.emplace_back("legacy_sounds", w.Build());
+  const std::string commands = "status cdaudio media present wait";
+  seeds.emplace_back("command", std::vector<uint8_t>(commands.begin(), commands.end()));
+  return seeds;
+}
+
 TEST(FuzzSeeds, WavSeedsAreMadeHere) { CheckSeeds("fuzz_wav", WavSeeds()); }
 
 TEST(FuzzSeeds, SoundChunkSeedsAreWrittenByTheWriter) { CheckSeeds("fuzz_sound_chunks", ChunkSeeds()); }
+
+TEST(FuzzSeeds, LegacySoundSeedsAreWrittenByTheWriter) { CheckSeeds("fuzz_legacy_sound", LegacySeeds()); }
 
 class OggSeeds : public AudioTest {};
 
