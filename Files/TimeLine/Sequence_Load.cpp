@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Runner/GameData.h"
@@ -350,7 +351,7 @@ bool ReadRecord(Stream& s, CSequence* seq) {
     const char* function = s.Text("an event script");
     if (!function || !*function) continue;
     int32_t id = -1;
-    if (index != -1 && Code_Function_Find(function, &id)) seq->eventScripts->Insert(index, id);
+    if (index != -1 && Code_FunctionFind(function, &id)) seq->eventScripts->Insert(index, id);
     seq->eventScriptCount++;
   }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Instance/Instance.h"
@@ -470,7 +471,7 @@ bool Sequence_BindEventScripts() {
       CMomentEventKey* key = s->momentKeyframes->keyframes[k]->GetFirstChannelKey();
       if (!key || !key->eventFunctionName) continue;
       int32_t id = -1;
-      if (Code_Function_Find(key->eventFunctionName, &id)) {
+      if (Code_FunctionFind(key->eventFunctionName, &id)) {
         RValue method;
         if (MakeMethod(id, &method)) {
           key->AddRValue("event", &method, 0);
