@@ -20,7 +20,6 @@
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Sound/Audio_Voice.h"
-#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/Sequence_Main.h"
 
@@ -226,6 +225,11 @@ const char* Sequence_GetName(int32_t index) {
 // ---------------------------------------------------------------------------
 // Loop modes
 
+namespace {
+// a - floor(a / b) x b: whole heads land exactly on their place in the loop.
+float LoopFmod(float a, float b) { return b > 0.0f ? a - std::floor(a / b) * b : a; }
+}  // namespace
+
 void Sequence_ApplyLoopMode(const CSequence* sequence, float* head, float* direction, bool* finished, bool* wrapped) {
   if (finished) *finished = false;
   if (!sequence) return;
@@ -251,14 +255,14 @@ void Sequence_ApplyLoopMode(const CSequence* sequence, float* head, float* direc
       break;
     case 1:
       if (*head < 0.0f || *head >= length) wrap();
-      if (length > 0.0f) *head = PositiveFmod(*head, length);
+      if (length > 0.0f) *head = LoopFmod(*head, length);
       break;
     case 2:
       if (*head >= 0.0f && *head < length) break;
       if (*head < 0.0f) *head = -*head;
       if (length > 0.0f) {
         const int64_t n = static_cast<int64_t>(*head / length);
-        *head = PositiveFmod(*head, length);
+        *head = LoopFmod(*head, length);
         if (n & 1) {
           *head = length - *head;
           *direction = -1.0f;
