@@ -77,6 +77,9 @@ void Sequence_Shutdown();
 // the direction of travel, `wrapped` when the head left the range.
 void Sequence_ApplyLoopMode(const CSequence* sequence, float* head, float* direction, bool* finished = nullptr,
                             bool* wrapped = nullptr);
+// The sequence a script value names: a sequence object, or a number read as
+// a sequence index; null for anything else or an index without a sequence.
+CSequence* Sequence_GetFromValue(const RValue* value);
 // Asset lookups of the resource functions (asset type sequence).
 bool Sequence_Exists(int32_t index);
 int32_t Sequence_Find(const char* name);

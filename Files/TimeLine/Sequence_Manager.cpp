@@ -212,6 +212,13 @@ void CSequenceManager::Clear() {
   NestingPath().clear();
 }
 
+CSequence* Sequence_GetFromValue(const RValue* value) {
+  if (!value) return nullptr;
+  if (value->Kind() == VALUE_OBJECT)
+    return value->pObj && value->pObj->m_kind == OBJECT_KIND_SEQUENCE ? static_cast<CSequence*>(value->pObj) : nullptr;
+  return g_SequenceManager.GetSequence(Arg_GetInt32(value, 0));
+}
+
 bool Sequence_Exists(int32_t index) { return g_SequenceManager.GetSequence(index) != nullptr; }
 int32_t Sequence_Find(const char* name) {
   const CSequence* s = g_SequenceManager.FindByName(name);
