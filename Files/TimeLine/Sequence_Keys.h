@@ -42,6 +42,7 @@ class CCurveTrackKey : public CTrackKeyBase {
 
 class CColorTrackKey : public CCurveTrackKey {
  public:
+  CColorTrackKey();
   uint32_t value = 0xFFFFFFFFu;
 };
 

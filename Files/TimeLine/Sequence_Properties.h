@@ -1,0 +1,14 @@
+// The script properties of the sequence classes, defined by their constructors.
+#pragma once
+
+class CSequence;
+class CSequenceBaseTrack;
+class CColorTrackKey;
+class CSequenceInstance;
+class TrackEvalNode;
+
+void SequenceProps_Sequence(CSequence* sequence);
+void SequenceProps_Track(CSequenceBaseTrack* track);
+void SequenceProps_ColourKey(CColorTrackKey* key);
+void SequenceProps_Instance(CSequenceInstance* instance);
+void SequenceProps_Node(TrackEvalNode* node);
