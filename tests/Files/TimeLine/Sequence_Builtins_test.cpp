@@ -15,6 +15,7 @@
 #include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/EngineSettings.h"
+#include "support/CaptureConsole.h"
 #include "tests/Files/Function/BuiltinTestUtil.h"
 
 namespace {
@@ -46,6 +47,26 @@ class SequenceBuiltins : public BuiltinTest {
     return v;
   }
   static RValue R(double d) { return RValue_MakeReal(d); }
+  static RValue Get(QBObjectBase* o, const char* name, int32_t index = ARRAY_NO_INDEX) {
+    RValue r;
+    RValue_SetUndefined(&r);
+    RValue* p = o->FindValue(name);
+    EXPECT_NE(p, nullptr) << name;
+    if (p) Property_Get(&r, p, index);
+    return r;
+  }
+  static void Set(QBObjectBase* o, const char* name, const RValue& v, int32_t index = ARRAY_NO_INDEX) {
+    RValue* p = o->FindValue(name);
+    ASSERT_NE(p, nullptr) << name;
+    Property_Set(p, &v, index);
+  }
+  static std::vector<double> Reals(RValue v) {
+    std::vector<double> out;
+    if (v.Kind() == VALUE_ARRAY && v.pArray)
+      for (int32_t i = 0; i < v.pArray->m_length; ++i) out.push_back(v.pArray->m_items[i].val);
+    RValue_Clear(&v);
+    return out;
+  }
 };
 
 TEST_F(SequenceBuiltins, SettersClampAndGettersReadBack) {
@@ -168,6 +189,59 @@ TEST_F(SequenceBuiltins, ObjectsOfASequenceAreListedOnceEvenThroughItself) {
   for (int32_t i = 0; i < list.pArray->m_length; ++i) got.push_back(list.pArray->m_items[i].val);
   EXPECT_EQ(got, (std::vector<double>{4, 2}));  // newest track first: b reached before a's own 4
   RValue_Clear(&list);
+}
+
+TEST_F(SequenceBuiltins, ScriptPropertiesCheckAndConvert) {
+  CSequence* s = g_SequenceManager.AddSequence();
+  s->length = 60;
+  CSequenceBaseTrack* tracks[3] = {new CSequenceGroupTrack(), new CSequenceGroupTrack(), new CSequenceGroupTrack()};
+  RValue list;
+  RValue_Init(&list);
+  Sequence_MakeObjectArray(&list, reinterpret_cast<QBObjectBase* const*>(tracks), 3);
+  Set(s, "tracks", list);
+  RValue back = Get(s, "tracks");
+  ASSERT_EQ(back.Kind(), uint32_t(VALUE_ARRAY));
+  ASSERT_EQ(back.pArray->m_length, 3);
+  EXPECT_EQ(back.pArray->m_items[0].pObj, tracks[2]);  // a sequence's tracks read back reversed
+  EXPECT_EQ(back.pArray->m_items[2].pObj, tracks[0]);
+  RValue_Clear(&back);
+  Set(tracks[0], "tracks", list);  // a track's own sub-tracks keep the order (itself left out)
+  back = Get(tracks[0], "tracks");
+  ASSERT_EQ(back.pArray->m_length, 2);
+  EXPECT_EQ(back.pArray->m_items[0].pObj, tracks[1]);
+  RValue_Clear(&back);
+  RValue_Clear(&list);
+
+  {
+    CaptureConsole capture(&g_ReleaseConsole);
+    Set(s, "loopmode", R(3));
+    EXPECT_EQ(capture.text, "Trying to set loopmode property of sequence to out-of-bounds value 3.000000\n");
+  }
+  EXPECT_EQ(s->loopMode, 0);
+  Set(s, "loopmode", R(2));
+  EXPECT_EQ(s->loopMode, 2);
+
+  CSequenceInstance* inst = g_SequenceManager.AddInstance();
+  inst->sequenceIndex = s->index;
+  Set(inst, "headPosition", R(1000));
+  EXPECT_EQ(inst->headPosition, 60.0f);
+  Set(inst, "headPosition", R(-5));
+  EXPECT_EQ(inst->headPosition, 0.0f);
+  EXPECT_EQ(inst->previousHeadPosition, 0.0f);
+
+  auto* key = new CColorTrackKey();
+  key->value = 0xFF0000FFu;  // alpha 255, red 255
+  EXPECT_EQ(Reals(Get(key, "colour")), (std::vector<double>{1, 1, 0, 0}));
+  RValue red = Get(key, "colour", 1);
+  EXPECT_EQ(red.val, 1.0);
+
+  auto* node = new TrackEvalNode();
+  node->colorMultiply[0] = 0.25f;  // red
+  node->colorMultiply[3] = 0.5f;   // alpha
+  EXPECT_EQ(Reals(Get(node, "colormultiply")), (std::vector<double>{0.5, 0.25, 1, 1}));
+  EXPECT_EQ(Get(node, "colormultiply", 0).val, 0.25);
+  Set(node, "posx", R(10));
+  EXPECT_EQ(node->matrix[12], 10.0f);
 }
 
 }  // namespace
