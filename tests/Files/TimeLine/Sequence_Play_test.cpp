@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Code/RefString.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Command.h"
@@ -286,6 +288,41 @@ TEST_F(SequencePlay, ASequenceThatContainsItselfIsVisitedOnce) {
   // a's own instance track and b's (reached through a): two instances, no endless walk.
   EXPECT_EQ(inst->trackInstances->Count(), 2);
   EXPECT_EQ(SequenceEvalStack_Count(), 0);
+}
+
+std::vector<QBObjectBase*> g_calledWith;
+void RecordCall(RValue*, CInstance* self, CInstance*, int32_t, RValue*) {
+  g_calledWith.push_back(reinterpret_cast<QBObjectBase*>(self));
+}
+
+TEST_F(SequencePlay, BoundEventScriptsRunForUnpausedInstances) {
+  Function_Free();
+  Function_Math_Register();
+  Function_Add("seq_test_step", &RecordCall, 0);
+  int32_t step = -1;
+  ASSERT_TRUE(Code_Function_Find("seq_test_step", &step));
+  CSequence* s = NewSequence(100);
+  s->eventScripts->Insert(3, step);
+  s->eventScripts->Insert(9, step);  // names no event
+  auto* moment = new CMomentEventKey();
+  moment->eventFunctionName = Sequence_CopyText("seq_test_step");
+  s->momentKeyframes->AddKeyframe(0.25f, 0, false, false, Keys<CMomentEventKey>({moment}));
+  ASSERT_TRUE(Sequence_BindEventScripts());
+  EXPECT_EQ(moment->eventFunctionName, nullptr);
+  CSequenceInstance* playing = Play(s);
+  CSequenceInstance* paused = Play(s);
+  paused->paused = true;
+  g_calledWith.clear();
+  g_SequenceManager.PerformEvent(m_room, 3, 0);
+  EXPECT_EQ(g_calledWith, (std::vector<QBObjectBase*>{playing}));
+  g_calledWith.clear();
+  g_SequenceManager.PerformEvent(m_room, 3, 5);  // no such event
+  g_SequenceManager.PerformEvent(m_room, 3, 1);  // nothing bound
+  EXPECT_TRUE(g_calledWith.empty());
+  // The moment at 0.25 is crossed by the playing instance only (30 fps at 60: 0.5 per frame).
+  g_SequenceManager.Update(m_room);
+  EXPECT_EQ(g_calledWith, (std::vector<QBObjectBase*>{playing}));
+  Function_Free();
 }
 
 }  // namespace
