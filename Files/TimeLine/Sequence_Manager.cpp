@@ -93,9 +93,9 @@ const char* const kMethodByIndex[7] = {"event_create",     "event_destroy",    "
 
 // A method object for a function id (the built-in "method" with no self).
 bool MakeMethod(int32_t functionId, RValue* out) {
-  static int32_t s_methodRow = -2;
-  if (s_methodRow == -2 && !Code_Function_Find("method", &s_methodRow)) s_methodRow = -1;
-  BuiltinFunction* row = Function_GetRow(s_methodRow);
+  int32_t methodRow = -1;
+  if (!Code_Function_Find("method", &methodRow)) return false;
+  BuiltinFunction* row = Function_GetRow(methodRow);
   if (!row || !row->routine) return false;
   RValue args[2];
   RValue_Init(&args[0]);

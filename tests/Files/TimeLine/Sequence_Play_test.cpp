@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Function/Function_Families.h"
@@ -298,6 +299,8 @@ void RecordCall(RValue*, CInstance* self, CInstance*, int32_t, RValue*) {
 TEST_F(SequencePlay, BoundEventScriptsRunForUnpausedInstances) {
   Function_Free();
   Function_Math_Register();
+  auto* savedFind = g_pfnCodeFunctionFind;
+  g_pfnCodeFunctionFind = &Code_Function_Find;
   Function_Add("seq_test_step", &RecordCall, 0);
   int32_t step = -1;
   ASSERT_TRUE(Code_Function_Find("seq_test_step", &step));
@@ -322,6 +325,7 @@ TEST_F(SequencePlay, BoundEventScriptsRunForUnpausedInstances) {
   // The moment at 0.25 is crossed by the playing instance only (30 fps at 60: 0.5 per frame).
   g_SequenceManager.Update(m_room);
   EXPECT_EQ(g_calledWith, (std::vector<QBObjectBase*>{playing}));
+  g_pfnCodeFunctionFind = savedFind;
   Function_Free();
 }
 
