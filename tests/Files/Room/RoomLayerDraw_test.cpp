@@ -26,6 +26,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/Sequence_Main.h"
 #include "Files/Graphics_API/GR_Display.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Linux/Window/NullWindow.h"
@@ -37,6 +38,8 @@ namespace {
 struct Drawn {
   int kind = 0, format = 0;
   std::vector<uint8_t> bytes;
+  Matrix world{};
+  const void* texture = nullptr;
   int Count() const { return static_cast<int>(bytes.size()) / format; }
   const GR_Vertex24& V24(int i) const { return reinterpret_cast<const GR_Vertex24*>(bytes.data())[i]; }
   const GR_Vertex16& V16(int i) const { return reinterpret_cast<const GR_Vertex16*>(bytes.data())[i]; }
@@ -66,6 +69,8 @@ class RoomLayerDraw : public InstanceFixture {
     g_GRBatchDrawObserver = [] {
       const GR_BatchState& b = g_GRBatch;
       Drawn d;
+      GR_GetMatrix(GR_MATRIX_WORLD, &d.world);
+      d.texture = b.texture;
       d.kind = b.kind;
       d.format = b.stride;
       d.bytes.assign(b.staging, b.staging + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride));
@@ -361,6 +366,71 @@ TEST_F(RoomLayerDraw, TheCursorSpriteIsDrawnLastAtTheMouse) {
   EXPECT_EQ(left, static_cast<float>(Window_GetMouseX()));
   EXPECT_EQ(right - left, 4.0f);
   g_CursorSprite = kept;
+}
+
+// A sequence element at (100, 50) whose graphic track shows a 4-frame sprite
+// at one frame per sequence frame: 6 frames in, frame 2 is drawn, moved by
+// the element's position.
+TEST_F(RoomLayerDraw, ASequenceElementDrawsTheFrameItsTrackShowsWhereTheElementStands) {
+  const int32_t index = Sprite_AddEmpty();
+  std::vector<uint32_t> pixels(16 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t((i % 16) / 4 * 60);
+  SpriteLoadOptions o;
+  o.frameCount = 4;
+  ASSERT_TRUE(Sprite_Data(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 16, 4, o));
+  CSprite* sprite = Sprite_Data(index);
+  ASSERT_EQ(sprite->m_frameCount, 4);
+  sprite->m_playbackSpeed = 1;
+  sprite->m_playbackSpeedType = 1;
+  // What frame 2 looks like when drawn directly.
+  sprite->DrawExt(2, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  GR_FlushBatch();
+  ASSERT_FALSE(s_drawn.empty());
+  const Drawn reference = s_drawn.back();
+  s_drawn.clear();
+
+  g_SequenceManager.Clear();
+  CSequence* seq = g_SequenceManager.AddSequence();
+  seq->length = 20;
+  seq->playbackSpeed = 1;
+  seq->playbackSpeedType = 1;
+  auto* track = new CSequenceGraphicTrack();
+  auto* key = new CGraphicTrackKey();
+  key->channel = 0;
+  key->spriteIndex = index;
+  auto* map = new Keyframe<CGraphicTrackKey>::ChannelMap(1);
+  map->Insert(0, key);
+  track->keyframeStore->AddKeyframe(0, 20, false, false, map);
+  seq->AddTrack(track);
+  CLayer* layer = m_room->AddLayer(7, 100, "layer");
+  CLayerSequenceElement* e = Layer_NewSequenceElement();
+  e->m_sequenceIndex = seq->index;
+  e->m_x = 100;
+  e->m_y = 50;
+  Layer_AddElement(m_room, layer, e, false);
+  CSequenceInstance* inst = g_SequenceManager.AddInstance();
+  inst->sequenceIndex = seq->index;
+  e->m_instanceId = inst->id;
+  inst->headPosition = inst->previousHeadPosition = 6;
+  Sequence_EvaluateInstance(e, seq, inst);
+
+  LayerElement_DrawSequence({0, 0, kSize, kSize}, layer, e);
+  GR_FlushBatch();
+  ASSERT_EQ(s_drawn.size(), 1u);
+  const Drawn& d = s_drawn[0];
+  EXPECT_EQ(d.texture, reference.texture);
+  ASSERT_EQ(d.Count(), reference.Count());
+  for (int i = 0; i < d.Count(); ++i) {
+    EXPECT_EQ(d.V24(i).u, reference.V24(i).u);
+    EXPECT_EQ(d.V24(i).x, reference.V24(i).x);
+  }
+  EXPECT_EQ(d.world.m[12], 100.0f);
+  EXPECT_EQ(d.world.m[13], 50.0f);
+  // The world matrix is back where it was.
+  Matrix after;
+  GR_GetMatrix(GR_MATRIX_WORLD, &after);
+  EXPECT_EQ(after.m[12], 0.0f);
+  g_SequenceManager.Clear();
 }
 
 }  // namespace
