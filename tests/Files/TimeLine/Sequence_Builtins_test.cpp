@@ -83,8 +83,10 @@ TEST_F(SequenceBuiltins, SettersClampAndGettersReadBack) {
   EXPECT_STREQ(RValue_GetString(&name), "");
   RValue_Clear(&name);
   RValue text;
+  RValue_Init(&text);
   RValue_SetString(&text, "seq_made");
   Call("sequence_name", {Obj(s), text});
+  RValue_Clear(&text);
   name = Call("sequence_get_name", {Obj(s)});
   EXPECT_STREQ(RValue_GetString(&name), "seq_made");
   RValue_Clear(&name);
@@ -144,6 +146,7 @@ TEST_F(SequenceBuiltins, AKeyframeAsADsMap) {
   ASSERT_NE(ds, nullptr);
   EXPECT_EQ(ds->Size(), 5);
   RValue key;
+  RValue_Init(&key);
   RValue_SetString(&key, "sequence_index");
   const DsMapEntry* e = ds->Find(&key);
   RValue_Clear(&key);

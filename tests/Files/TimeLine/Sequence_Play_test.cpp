@@ -70,6 +70,7 @@ class SequencePlay : public InstanceFixture {
     On(0, 7, 76, "broadcast", [this](CInstance*, CInstance*) {
       const CDS_Map* map = DsMap_Get(g_EventDataMap);
       RValue key;
+      RValue_Init(&key);
       RValue_SetString(&key, "message");
       const DsMapEntry* e = map ? map->Find(&key) : nullptr;
       RValue_Free(&key);
