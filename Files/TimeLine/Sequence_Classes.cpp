@@ -18,6 +18,7 @@ CSequenceManager g_SequenceManager;
 CTrackKeyBase::CTrackKeyBase() {
   m_kind = OBJECT_KIND_TRACK_KEY;
   Sequence_MakeStruct(this, "SequenceKeyframeData");
+  SequenceProps_KeyChannel(this);
 }
 
 CAnimCurve* CCurveTrackKey::Curve() const {

@@ -450,6 +450,7 @@ void SequenceProps_Sequence(CSequence* s) {
 }
 
 void SequenceProps_Track(CSequenceBaseTrack* t) {
+  SequenceProps_TrackKeyframes(t);
   Sequence_AddAccessor(t, "type", &GetInt<CSequenceBaseTrack, &CSequenceBaseTrack::type>, nullptr);
   Sequence_AddAccessor(t, "name", &GetText<CSequenceBaseTrack, &CSequenceBaseTrack::name>, &TrackSetName);
   Sequence_AddAccessor(t, "subType", &GetInt<CSequenceBaseTrack, &CSequenceBaseTrack::subType>, nullptr);
@@ -475,10 +476,12 @@ void SequenceProps_Instance(CSequenceInstance* i) {
   Sequence_AddAccessor(i, "volume", &GetFloat<I, &I::volume>, &InstanceSetVolume);
   Sequence_AddAccessor(i, "paused", &GetBool<I, &I::paused>, nullptr);
   Sequence_AddAccessor(i, "finished", &GetBool<I, &I::finished>, nullptr);
+  SequenceProps_InstanceNodes(i);
 }
 
 void SequenceProps_Node(TrackEvalNode* n) {
   using N = TrackEvalNode;
+  SequenceProps_NodeRefs(n);
   Sequence_AddAccessor(n, "posx", &GetFloat<N, &N::posx>, &NodeSetFloat<&N::posx, 0, true>);
   Sequence_AddAccessor(n, "posy", &GetFloat<N, &N::posy>, &NodeSetFloat<&N::posy, 0, true>);
   Sequence_AddAccessor(n, "rotation", &GetFloat<N, &N::rotation>, &NodeSetFloat<&N::rotation, 0, true>);
@@ -497,4 +500,151 @@ void SequenceProps_Node(TrackEvalNode* n) {
     Sequence_AddAccessor(n, name, &NodeColourGet<&N::colorMultiply>, &NodeColourSet<&N::colorMultiply, 0x100400>);
   for (const char* name : {"coloradd", "colouradd"})
     Sequence_AddAccessor(n, name, &NodeColourGet<&N::colorAdd>, &NodeColourSet<&N::colorAdd, 0x200>);
+}
+
+// ---------------------------------------------------------------------------
+// Keys, track keyframes and node references
+
+namespace {
+
+template <class T, int32_t T::*F>
+GETTER(KeyGetInt) {
+  PLAIN_GET;
+  SetReal(result, Self<T>(self)->*F);
+  return result;
+}
+template <class T, int32_t T::*F>
+GETTER(KeySetInt) {
+  PLAIN_SET;
+  Self<T>(self)->*F = RValue_ToInt32(args[0]);
+  Self<T>(self)->MarkChanged();
+  return result;
+}
+
+GETTER(RealKeySetValue) {
+  PLAIN_SET;
+  CRealTrackKey* k = Self<CRealTrackKey>(self);
+  k->value = float(RValue_ToReal(args[0]));
+  k->curveIndex = -1;
+  k->hasEmbeddedCurve = false;
+  k->embeddedCurve = nullptr;
+  k->MarkChanged();
+  return result;
+}
+
+GETTER(SequenceKeyGet) {
+  PLAIN_GET;
+  Sequence_SetObject(&result, g_SequenceManager.GetSequence(Self<CSequenceTrackKey>(self)->sequenceIndex));
+  return result;
+}
+GETTER(SequenceKeySet) {
+  PLAIN_SET;
+  const RValue* v = args[0];
+  CSequence* s = nullptr;
+  if (v->Kind() == VALUE_OBJECT) {
+    if (v->pObj && v->pObj->m_kind == OBJECT_KIND_SEQUENCE) s = static_cast<CSequence*>(v->pObj);
+  } else {
+    s = g_SequenceManager.GetSequence(RValue_ToInt32(v));
+  }
+  if (!s) {
+    Error_Report("Invalid sequence passed to sequence property of keyframe channel");
+    return result;
+  }
+  Self<CSequenceTrackKey>(self)->sequenceIndex = s->index;
+  Self<CSequenceTrackKey>(self)->MarkChanged();
+  return result;
+}
+
+GETTER(TrackGetKeyframes) {
+  IKeyframeStore* store = Self<CSequenceBaseTrack>(self)->GetLinkedKeyframeStore();
+  if (!store) {
+    PLAIN_GET;
+    SetReal(result, -1);
+    return result;
+  }
+  // Every store class keeps its keyframes as the same pointer array.
+  auto* any = static_cast<CKeyFrameStore<CGraphicTrackKey>*>(store);
+  std::vector<QBObjectBase*> items(any->keyframes, any->keyframes + any->count);
+  ObjectList(result, items, GetIndex(args));
+  return result;
+}
+
+enum class NodeRef { kSprite, kEmitter, kSound, kInstance, kSequenceId, kTrack, kParent };
+template <NodeRef R>
+GETTER(NodeGetRef) {
+  PLAIN_GET;
+  TrackEvalNode* n = Self<TrackEvalNode>(self);
+  const int32_t type = n->track ? n->track->type : 0;
+  switch (R) {
+    case NodeRef::kSprite: SetReal(result, type == TRACK_GRAPHIC ? n->primaryRef : -1); break;
+    case NodeRef::kEmitter: SetReal(result, type == TRACK_AUDIO ? n->primaryRef : -1); break;
+    case NodeRef::kSound: SetReal(result, type == TRACK_AUDIO ? n->secondaryRef : -1); break;
+    case NodeRef::kInstance: SetReal(result, type == TRACK_INSTANCE ? n->primaryRef : -4); break;
+    case NodeRef::kSequenceId: SetReal(result, type == TRACK_SEQUENCE ? n->secondaryRef : -1); break;
+    case NodeRef::kTrack: Sequence_SetObject(&result, n->track); break;
+    case NodeRef::kParent: Sequence_SetObject(&result, n->parentNode); break;
+  }
+  return result;
+}
+GETTER(NodeGetChildren) {
+  std::vector<TrackEvalNode*> nodes;
+  for (TrackEvalNode* c = Self<TrackEvalNode>(self)->firstChildNode; c; c = c->nextNode) nodes.push_back(c);
+  ObjectList(result, nodes, GetIndex(args));
+  return result;
+}
+GETTER(InstanceGetNodes) {
+  std::vector<TrackEvalNode*> nodes;
+  for (TrackEvalNode* c = Self<CSequenceInstance>(self)->firstEvalNode; c; c = c->nextNode) nodes.push_back(c);
+  ObjectList(result, nodes, GetIndex(args));
+  return result;
+}
+
+}  // namespace
+
+void SequenceProps_KeyChannel(CTrackKeyBase* k) {
+  Sequence_AddAccessor(k, "channel", &KeyGetInt<CTrackKeyBase, &CTrackKeyBase::channel>,
+                       &KeySetInt<CTrackKeyBase, &CTrackKeyBase::channel>);
+}
+void SequenceProps_TrackKeyframes(CSequenceBaseTrack* t) { Sequence_AddAccessor(t, "keyframes", &TrackGetKeyframes, nullptr); }
+void SequenceProps_NodeRefs(TrackEvalNode* n) {
+  Sequence_AddAccessor(n, "spriteIndex", &NodeGetRef<NodeRef::kSprite>, nullptr);
+  Sequence_AddAccessor(n, "emitterIndex", &NodeGetRef<NodeRef::kEmitter>, nullptr);
+  Sequence_AddAccessor(n, "soundIndex", &NodeGetRef<NodeRef::kSound>, nullptr);
+  Sequence_AddAccessor(n, "instanceID", &NodeGetRef<NodeRef::kInstance>, nullptr);
+  Sequence_AddAccessor(n, "sequenceID", &NodeGetRef<NodeRef::kSequenceId>, nullptr);
+  Sequence_AddAccessor(n, "track", &NodeGetRef<NodeRef::kTrack>, nullptr);
+  Sequence_AddAccessor(n, "parent", &NodeGetRef<NodeRef::kParent>, nullptr);
+  Sequence_AddAccessor(n, "activeTracks", &NodeGetChildren, nullptr);
+}
+void SequenceProps_InstanceNodes(CSequenceInstance* i) { Sequence_AddAccessor(i, "activeTracks", &InstanceGetNodes, nullptr); }
+
+CAudioTrackKey::CAudioTrackKey() {
+  using K = CAudioTrackKey;
+  Sequence_AddAccessor(this, "soundIndex", &KeyGetInt<K, &K::soundIndex>, &KeySetInt<K, &K::soundIndex>);
+  Sequence_AddAccessor(this, "emitterIndex", &KeyGetInt<K, &K::emitterIndex>, &KeySetInt<K, &K::emitterIndex>);
+  Sequence_AddAccessor(this, "playbackMode", &KeyGetInt<K, &K::playbackMode>, &KeySetInt<K, &K::playbackMode>);
+}
+CBoolTrackKey::CBoolTrackKey() {
+  Sequence_AddAccessor(this, "value", &GetBool<CBoolTrackKey, &CBoolTrackKey::value>,
+                       &SetBool<CBoolTrackKey, &CBoolTrackKey::value>);
+}
+CRealTrackKey::CRealTrackKey() {
+  Sequence_AddAccessor(this, "value", &GetFloat<CRealTrackKey, &CRealTrackKey::value>, &RealKeySetValue);
+}
+CGraphicTrackKey::CGraphicTrackKey() {
+  using K = CGraphicTrackKey;
+  Sequence_AddAccessor(this, "spriteIndex", &KeyGetInt<K, &K::spriteIndex>, &KeySetInt<K, &K::spriteIndex>);
+}
+CInstanceTrackKey::CInstanceTrackKey() {
+  using K = CInstanceTrackKey;
+  Sequence_AddAccessor(this, "objectIndex", &KeyGetInt<K, &K::objectIndex>, &KeySetInt<K, &K::objectIndex>);
+}
+CSequenceTrackKey::CSequenceTrackKey() { Sequence_AddAccessor(this, "sequence", &SequenceKeyGet, &SequenceKeySet); }
+CSpriteFramesTrackKey::CSpriteFramesTrackKey() {
+  using K = CSpriteFramesTrackKey;
+  Sequence_AddAccessor(this, "imageIndex", &KeyGetInt<K, &K::imageIndex>, &KeySetInt<K, &K::imageIndex>);
+}
+CStringTrackKey::CStringTrackKey() {
+  Sequence_AddAccessor(this, "value", &GetText<CStringTrackKey, &CStringTrackKey::value>,
+                       &SetText<CStringTrackKey, &CStringTrackKey::value>);
 }

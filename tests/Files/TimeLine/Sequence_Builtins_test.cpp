@@ -247,4 +247,36 @@ TEST_F(SequenceBuiltins, ScriptPropertiesCheckAndConvert) {
   EXPECT_EQ(node->matrix[12], 10.0f);
 }
 
+TEST_F(SequenceBuiltins, KeyframeChannelsKeysAndNodeReferences) {
+  auto* track = new CSequenceGraphicTrack();
+  auto* map = new Keyframe<CGraphicTrackKey>::ChannelMap(1);
+  for (int32_t channel : {3, 0, 1}) {
+    auto* k = new CGraphicTrackKey();
+    k->channel = channel;
+    k->spriteIndex = 10 + channel;
+    map->Insert(channel, k);
+  }
+  track->keyframeStore->AddKeyframe(4, 2, true, false, map);
+  RValue frames = Get(track, "keyframes");
+  ASSERT_EQ(frames.Kind(), uint32_t(VALUE_ARRAY));
+  ASSERT_EQ(frames.pArray->m_length, 1);
+  QBObjectBase* kf = frames.pArray->m_items[0].pObj;
+  RValue_Clear(&frames);
+  EXPECT_EQ(Get(kf, "frame").val, 4.0);
+  EXPECT_EQ(Get(kf, "stretch").val, 1.0);
+  RValue channels = Get(kf, "channels");
+  ASSERT_EQ(channels.pArray->m_length, 3);
+  std::vector<double> sprites;
+  for (int32_t i = 0; i < 3; ++i) sprites.push_back(Get(channels.pArray->m_items[i].pObj, "spriteIndex").val);
+  RValue_Clear(&channels);
+  EXPECT_EQ(sprites, (std::vector<double>{10, 11, 13}));  // sorted by channel
+
+  auto* node = new TrackEvalNode();
+  EXPECT_EQ(Get(node, "instanceID").val, -4.0);  // no instance track
+  node->track = track;
+  node->primaryRef = 12;
+  EXPECT_EQ(Get(node, "spriteIndex").val, 12.0);
+  EXPECT_EQ(Get(node, "instanceID").val, -4.0);
+}
+
 }  // namespace
