@@ -40,6 +40,7 @@ struct Drawn {
   std::vector<uint8_t> bytes;
   Matrix world{};
   const void* texture = nullptr;
+  uint32_t stencilRef = 0, stencilFunc = 0, stencilPass = 0;
   int Count() const { return static_cast<int>(bytes.size()) / format; }
   const GR_Vertex24& V24(int i) const { return reinterpret_cast<const GR_Vertex24*>(bytes.data())[i]; }
   const GR_Vertex16& V16(int i) const { return reinterpret_cast<const GR_Vertex16*>(bytes.data())[i]; }
@@ -71,6 +72,9 @@ class RoomLayerDraw : public InstanceFixture {
       Drawn d;
       GR_GetMatrix(GR_MATRIX_WORLD, &d.world);
       d.texture = b.texture;
+      d.stencilRef = GPUState_GetRenderState(GPURS_STENCILREF);
+      d.stencilFunc = GPUState_GetRenderState(GPURS_STENCILFUNC);
+      d.stencilPass = GPUState_GetRenderState(GPURS_STENCILPASS);
       d.kind = b.kind;
       d.format = b.stride;
       d.bytes.assign(b.staging, b.staging + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride));
@@ -430,6 +434,79 @@ TEST_F(RoomLayerDraw, ASequenceElementDrawsTheFrameItsTrackShowsWhereTheElementS
   Matrix after;
   GR_GetMatrix(GR_MATRIX_WORLD, &after);
   EXPECT_EQ(after.m[12], 0.0f);
+  g_SequenceManager.Clear();
+}
+
+// A clip mask inside the subject of another: each draw of the inner subject
+// runs with stencil reference 2 and the "equal" comparison, the outer subject
+// while the outer mask marks with reference 1; the states are back after the element.
+TEST_F(RoomLayerDraw, ANestedClipMaskTestsItsSubjectAgainstReferenceTwo) {
+  const int32_t sprite = Sprite4();
+  g_SequenceManager.Clear();
+  CSequence* seq = g_SequenceManager.AddSequence();
+  seq->length = 10;
+  auto graphic = [&](float x) {
+    auto* t = new CSequenceGraphicTrack();
+    auto* key = new CGraphicTrackKey();
+    key->channel = 0;
+    key->spriteIndex = sprite;
+    auto* map = new Keyframe<CGraphicTrackKey>::ChannelMap(1);
+    map->Insert(0, key);
+    t->keyframeStore->AddKeyframe(0, 10, false, false, map);
+    auto* pos = new CSequenceRealTrack();
+    pos->subType = 14;
+    auto* v = new CRealTrackKey();
+    v->channel = 0;
+    v->value = x;
+    auto* vm = new Keyframe<CRealTrackKey>::ChannelMap(1);
+    vm->Insert(0, v);
+    pos->keyframeStore->AddKeyframe(0, 10, false, false, vm);
+    t->AddSubTrack(pos);
+    return t;
+  };
+  // Clip masks: the subject is added first so that the mask is the newer sub-track.
+  auto clip = [&](CSequenceBaseTrack* maskContent, CSequenceBaseTrack* subjectContent) {
+    auto* c = new CSequenceClipMaskTrack();
+    auto* subject = new CSequenceClipMask_SubjectTrack();
+    auto* mask = new CSequenceClipMask_MaskTrack();
+    subject->AddSubTrack(subjectContent);
+    mask->AddSubTrack(maskContent);
+    c->AddSubTrack(subject);
+    c->AddSubTrack(mask);
+    return c;
+  };
+  CSequenceBaseTrack* inner = clip(graphic(20), graphic(24));
+  seq->AddTrack(clip(graphic(0), inner));
+  CLayer* layer = m_room->AddLayer(7, 100, "layer");
+  CLayerSequenceElement* e = Layer_NewSequenceElement();
+  e->m_sequenceIndex = seq->index;
+  Layer_AddElement(m_room, layer, e, false);
+  CSequenceInstance* inst = g_SequenceManager.AddInstance();
+  inst->sequenceIndex = seq->index;
+  e->m_instanceId = inst->id;
+  Sequence_EvaluateInstance(e, seq, inst);
+
+  const uint32_t before = GPUState_GetRenderState(GPURS_STENCILENABLE);
+  LayerElement_DrawSequence({0, 0, kSize, kSize}, layer, e);
+  GR_FlushBatch();
+  bool innerSubject = false, innerMask = false;
+  for (const Drawn& d : s_drawn) {
+    ASSERT_EQ(d.format, 24);
+    const float x = d.world.m[12];
+    if (x == 24.0f && d.stencilPass == 7) {
+      innerSubject = true;
+      EXPECT_EQ(d.stencilRef, 2u);
+      EXPECT_EQ(d.stencilFunc, 3u);
+    }
+    if (x == 20.0f && d.stencilPass == 3) {
+      innerMask = true;  // marks the stencil with reference 2 where the outer mask's 1 is
+      EXPECT_EQ(d.stencilRef, 2u);
+    }
+    if (x == 0.0f && d.stencilPass == 3) EXPECT_EQ(d.stencilRef, 1u);
+  }
+  EXPECT_TRUE(innerSubject);
+  EXPECT_TRUE(innerMask);
+  EXPECT_EQ(GPUState_GetRenderState(GPURS_STENCILENABLE), before);
   g_SequenceManager.Clear();
 }
 
