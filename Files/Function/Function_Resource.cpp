@@ -27,6 +27,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
 #include "Files/TimeLine/AnimCurve.h"
+#include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/TimeLine_Functions.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/Console.h"
@@ -45,6 +46,7 @@ void Function_Resource_Register() {
   Resource_RegisterAssetRows();
   Tag_RegisterFunctions();
   Resource_RegisterTextureGroupRows();
+  Resource_RegisterSequenceRows();
   Resource_RegisterAnimCurveRows();
 }
 
@@ -71,6 +73,7 @@ int32_t Resource_FindAssetByName(const char* name, int32_t* type) {
       {Script_FindPrefixed, ASSET_SCRIPT},
       {Room_Find, ASSET_ROOM},
       {[](const char* n) -> int32_t { return Shader_FindByName(n); }, ASSET_SHADER},
+      {Sequence_Find, ASSET_SEQUENCE},
       {AnimCurve_Find, ASSET_ANIMCURVE},
   };
   for (const Table& table : kTables) {
@@ -97,6 +100,7 @@ const char* Resource_GetAssetName(int32_t index, int32_t type) {
     case ASSET_FONT: return Font_Exists(index) ? Font_GetName(index) : nullptr;
     case ASSET_TIMELINE: return TimeLine_Exists(index) ? TimeLine_Name(index) : nullptr;
     case ASSET_SHADER: return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
+    case ASSET_SEQUENCE: return Sequence_Exists(index) ? Sequence_GetName(index) : nullptr;
     case ASSET_ANIMCURVE: return AnimCurve_Exists(index) ? AnimCurve_GetName(index) : nullptr;
     default: return nullptr;
   }

@@ -39,6 +39,7 @@ void Resource_RegisterSoundRows();
 void Resource_RegisterRoomRows();
 void Resource_RegisterAssetRows();
 void Resource_RegisterTextureGroupRows();
+void Resource_RegisterSequenceRows();
 void Resource_RegisterAnimCurveRows();
 
 // Prints "unsupported function"; result -1 (the *_add_* and *_replace_* rows

@@ -130,5 +130,6 @@ LAYER_BUILTIN(ElementSet) {
 void LayerRows_Add();
 void TilemapRows_Add();
 void ElementRows_Add();
+void SequenceRows_Add();
 
 }  // namespace layerfn

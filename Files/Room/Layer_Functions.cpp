@@ -405,4 +405,5 @@ void Layer_RegisterFunctions() {
   layerfn::LayerRows_Add();
   layerfn::ElementRows_Add();
   layerfn::TilemapRows_Add();
+  layerfn::SequenceRows_Add();
 }

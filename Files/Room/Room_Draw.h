@@ -11,6 +11,7 @@ class CRoom;
 class CInstance;
 class CLayer;
 struct CLayerTilemapElement;
+struct CLayerSequenceElement;
 class CBackground;
 class CCamera;
 struct RoomView;
@@ -93,6 +94,8 @@ void Room_FollowView(RoomView* view, float px, float py, int32_t roomW, int32_t 
 // The draw of one instance: its draw event, or its sprite when the object
 // has none.
 void Room_DrawInstance(CInstance* instance);
+// A sequence element: its instance's evaluated tracks, placed by the element.
+void LayerElement_DrawSequence(const VisibleArea& area, CLayer* layer, CLayerSequenceElement* element);
 // The content of the room through the view that is set up.
 void Layers_Draw(const VisibleArea& area);
 void Room_DrawLegacy(const VisibleArea& area);

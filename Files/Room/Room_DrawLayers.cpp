@@ -464,6 +464,9 @@ void Layers_Draw(const VisibleArea& a) {
                             t->m_height, t->m_xscale, t->m_yscale, t->m_blend, t->m_alpha);
           break;
         }
+        case LAYER_ELEMENT_SEQUENCE:
+          LayerElement_DrawSequence(a, layer, static_cast<CLayerSequenceElement*>(e));
+          break;
         default:
           break;
       }

@@ -184,7 +184,8 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset, uint32_t index) {
 
   if (g_LayerMode && sequenceOffset != 0) {
     m_sequence = Sequence_ReadRecord(sequenceOffset + 4u < sequenceOffset ? 0u : sequenceOffset + 4u);
-    if (m_sequence) {
+    if (!m_sequence) return GameData_Fail("the sequence of sprite %u could not be read", index);
+    {
       float x = 0, y = 0;
       Sequence_GetOrigin(m_sequence, &x, &y);
       m_xOrigin = static_cast<int32_t>(x);

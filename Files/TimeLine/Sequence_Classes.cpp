@@ -6,6 +6,7 @@
 
 #include "Files/Code/GC.h"
 #include "Files/TimeLine/Sequence_Main.h"
+#include "Files/TimeLine/Sequence_Properties.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_SequenceTrackIdCounter = 0;
@@ -17,6 +18,7 @@ CSequenceManager g_SequenceManager;
 CTrackKeyBase::CTrackKeyBase() {
   m_kind = OBJECT_KIND_TRACK_KEY;
   Sequence_MakeStruct(this, "SequenceKeyframeData");
+  SequenceProps_KeyChannel(this);
 }
 
 CAnimCurve* CCurveTrackKey::Curve() const {
@@ -37,6 +39,8 @@ CMessageEventKey::~CMessageEventKey() {
     MEM_FREE(messages);
   }
 }
+
+CColorTrackKey::CColorTrackKey() { SequenceProps_ColourKey(this); }
 
 CMomentEventKey::CMomentEventKey() { AddReal("event", -1.0, 0); }
 
@@ -73,6 +77,7 @@ void CSequenceManager::FreeTrackMap() {
 CSequenceBaseTrack::CSequenceBaseTrack(int32_t trackType) : trackId(g_SequenceTrackIdCounter++), type(trackType) {
   m_kind = OBJECT_KIND_SEQUENCE_TRACK;
   Sequence_MakeStruct(this, "SequenceTrack");
+  SequenceProps_Track(this);
   g_SequenceManager.AddTrack(this);
   m_inTrackMap = true;
 }
@@ -312,6 +317,7 @@ CSequenceBaseTrack* Sequence_CreateTrack(int32_t type) {
 CSequence::CSequence() {
   m_kind = OBJECT_KIND_SEQUENCE;
   Sequence_MakeStruct(this, "Sequence");
+  SequenceProps_Sequence(this);
   messageEventKeyframes = new CKeyFrameStore<CMessageEventKey>();
   GC_WriteBarrier(this, messageEventKeyframes);
   momentKeyframes = new CKeyFrameStore<CMomentEventKey>();
@@ -369,6 +375,7 @@ bool Sequence_CollectCrossedKeyframes(float head, float previous, float directio
 TrackEvalNode::TrackEvalNode() {
   m_kind = OBJECT_KIND_EVAL_NODE;
   Sequence_MakeStruct(this, "SequenceEvalNode");
+  SequenceProps_Node(this);
 }
 
 void TrackEvalNode::Mark(uint32_t* markBits, int bitCount) {
@@ -395,6 +402,7 @@ bool TrackEvalNode::IsParameterSet(int32_t subType) const {
 CSequenceInstance::CSequenceInstance() {
   m_kind = OBJECT_KIND_SEQUENCE_INSTANCE;
   Sequence_MakeStruct(this, "SequenceInstance");
+  SequenceProps_Instance(this);
   audioVoices = new VoiceMap(8);
   trackInstances = new InstanceMap(8);
 }

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <type_traits>
+#include <vector>
 
+#include "Files/Code/Array.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/TimeLine/AnimCurve.h"
 #include "Files/TimeLine/Sequence_Keys.h"
@@ -22,6 +26,11 @@ class Keyframe : public CSequenceBaseClass {
     m_kind = OBJECT_KIND_KEYFRAME;
     Sequence_MakeStruct(this, "SequenceKeyframe");
     channels = new ChannelMap(1);
+    Sequence_AddAccessor(this, "frame", &GetField<&Keyframe::key>, &SetField<&Keyframe::key>);
+    Sequence_AddAccessor(this, "length", &GetField<&Keyframe::length>, &SetField<&Keyframe::length>);
+    Sequence_AddAccessor(this, "stretch", &GetField<&Keyframe::stretch>, &SetField<&Keyframe::stretch>);
+    Sequence_AddAccessor(this, "disabled", &GetField<&Keyframe::disabled>, &SetField<&Keyframe::disabled>);
+    Sequence_AddAccessor(this, "channels", &GetChannels, nullptr);
   }
   // The keys are not deleted: they belong to the collector (or to whoever
   // built the map).
@@ -70,6 +79,48 @@ class Keyframe : public CSequenceBaseClass {
   bool stretch = false;
   bool disabled = false;
   ChannelMap* channels = nullptr;
+
+ private:
+  // Script properties: "frame", "length", "stretch" and "disabled" read and
+  // write the fields (the store is not re-sorted); "channels" gives the keys
+  // sorted by channel, or with an index the key at that map position.
+  template <auto F>
+  static RValue& GetField(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (Sequence_RejectIndex(Sequence_AccessorIndex(args[0]))) return result;
+    RValue_Free(&result);
+    RValue_SetReal(&result, double(reinterpret_cast<Keyframe*>(self)->*F));
+    return result;
+  }
+  template <auto F>
+  static RValue& SetField(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (Sequence_RejectIndex(Sequence_AccessorIndex(args[1]))) return result;
+    Keyframe* k = reinterpret_cast<Keyframe*>(self);
+    using T = std::remove_reference_t<decltype(k->*F)>;
+    if constexpr (std::is_same_v<T, bool>) k->*F = RValue_ToBool(args[0]);
+    else k->*F = T(RValue_ToReal(args[0]));
+    k->MarkChanged();
+    return result;
+  }
+  static RValue& GetChannels(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    Keyframe* k = reinterpret_cast<Keyframe*>(self);
+    const int32_t index = Sequence_AccessorIndex(args[0]);
+    std::vector<QBObjectBase*> keys;
+    int i = 0;
+    while (K** key = k->channels->GetNext(i))
+      if (*key) keys.push_back(*key);
+    if (index != ARRAY_NO_INDEX) {
+      if (index < 0 || index >= int32_t(keys.size()))
+        Error_Report("trying to access index %d from an array with %d elements", index, int32_t(keys.size()));
+      else
+        Sequence_SetObject(&result, keys[size_t(index)]);
+      return result;
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](QBObjectBase* a, QBObjectBase* b) {
+      return static_cast<K*>(a)->channel < static_cast<K*>(b)->channel;
+    });
+    Sequence_MakeObjectArray(&result, keys.data(), int32_t(keys.size()));
+    return result;
+  }
 };
 
 class IKeyframeStore : public CSequenceBaseClass {

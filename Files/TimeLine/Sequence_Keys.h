@@ -16,6 +16,7 @@ class CTrackKeyBase : public CSequenceBaseClass {
 
 class CAudioTrackKey : public CTrackKeyBase {
  public:
+  CAudioTrackKey();
   int32_t soundIndex = -1;
   int32_t emitterIndex = -1;
   int32_t playbackMode = 0;
@@ -23,6 +24,7 @@ class CAudioTrackKey : public CTrackKeyBase {
 
 class CBoolTrackKey : public CTrackKeyBase {
  public:
+  CBoolTrackKey();
   bool value = false;
 };
 
@@ -42,21 +44,25 @@ class CCurveTrackKey : public CTrackKeyBase {
 
 class CColorTrackKey : public CCurveTrackKey {
  public:
+  CColorTrackKey();
   uint32_t value = 0xFFFFFFFFu;
 };
 
 class CRealTrackKey : public CCurveTrackKey {
  public:
+  CRealTrackKey();
   float value = 0.0f;
 };
 
 class CGraphicTrackKey : public CTrackKeyBase {
  public:
+  CGraphicTrackKey();
   int32_t spriteIndex = -1;
 };
 
 class CInstanceTrackKey : public CTrackKeyBase {
  public:
+  CInstanceTrackKey();
   int32_t objectIndex = -1;
 };
 
@@ -76,16 +82,19 @@ class CMomentEventKey : public CTrackKeyBase {
 
 class CSequenceTrackKey : public CTrackKeyBase {
  public:
+  CSequenceTrackKey();
   int32_t sequenceIndex = -1;
 };
 
 class CSpriteFramesTrackKey : public CTrackKeyBase {
  public:
+  CSpriteFramesTrackKey();
   int32_t imageIndex = 0;
 };
 
 class CStringTrackKey : public CTrackKeyBase {
  public:
+  CStringTrackKey();
   ~CStringTrackKey() override;
   char* value = nullptr;
 };

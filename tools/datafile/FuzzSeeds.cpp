@@ -10,6 +10,7 @@
 #include "tools/datafile/PathChunk.h"
 #include "tools/datafile/RoomChunk.h"
 #include "tools/datafile/Samples.h"
+#include "tools/datafile/SequenceChunk.h"
 #include "tools/datafile/ScriptChunk.h"
 #include "tools/datafile/SoundChunks.h"
 #include "tools/datafile/TextureChunks.h"
@@ -376,6 +377,110 @@ SeedList AnimCurveSeeds() {
   out.emplace_back("points_past_chunk", std::move(points));
   std::vector<uint8_t> outside = bytes;
   PutU32(outside, at + 12, uint32_t(bytes.size() - 4));
+  out.emplace_back("record_outside_chunk", std::move(outside));
+  return out;
+}
+
+SeedList SequenceSeeds() {
+  auto frame = [](float key, float length, std::vector<SequenceKeyRecord> channels) {
+    SequenceKeyframeRecord k;
+    k.key = key;
+    k.length = length;
+    k.channels = std::move(channels);
+    return k;
+  };
+  auto key = [](int32_t channel, int32_t index) {
+    SequenceKeyRecord k;
+    k.channel = channel;
+    k.index = index;
+    return k;
+  };
+  auto track = [](const char* type, const char* name) {
+    SequenceTrackRecord t;
+    t.typeName = type;
+    t.name = name;
+    return t;
+  };
+  SequenceRecord a;
+  a.name = "seq_a";
+  a.loopMode = 1;
+  a.length = 60;
+  SequenceKeyRecord msg;
+  msg.messages = {std::string("go"), std::nullopt};
+  a.messages = {frame(5, 0, {msg})};
+  SequenceTrackRecord graphic = track("TQGraphicTrack", "g");
+  graphic.keyframes = {frame(0, 30, {key(0, 0)}), frame(30, 0, {key(0, 1)})};
+  SequenceTrackRecord pos = track("TQRealTrack", "position");
+  pos.subType = 14;
+  SequenceKeyRecord x;
+  x.value = 4;
+  SequenceKeyRecord y;
+  y.channel = 1;
+  y.curve = EmbeddedCurveRecord{{{std::string("c"), 1, 4, {{0, 0, 0}, {1, 5, 0}}}}};
+  pos.keyframes = {frame(0, 60, {x, y})};
+  pos.owned = {{std::string("TQAnimCurve"), EmbeddedCurveRecord{{{std::string("o"), 0, 8, {{0, 1, 0}}}}}}};
+  SequenceTrackRecord colour = track("TQColourTrack", "blend_multiply");
+  colour.subType = 10;
+  SequenceKeyRecord red;
+  red.colour = 0xFF0000FFu;
+  colour.keyframes = {frame(0, 60, {red})};
+  graphic.subTracks = {pos, colour};
+  graphic.tags = {{1, 0}, {9, 0}};
+  SequenceTrackRecord nested = track("TQSequenceTrack", "nested");
+  nested.keyframes = {frame(0, 60, {key(0, 0)}), frame(60, 10, {key(0, 2)})};  // names itself, then seq 2
+  SequenceTrackRecord clip = track("TQClipMaskTrack", "clip");
+  clip.subTracks = {track("TQClipMask_Mask", "mask"), track("TQClipMask_Subject", "subject")};
+  SequenceTrackRecord inst = track("TQInstanceTrack", "i");
+  inst.keyframes = {frame(0, 10, {key(0, 0), key(1, 3)})};
+  SequenceTrackRecord sound = track("TQAudioTrack", "a");
+  SequenceKeyRecord s0 = key(0, 0);
+  s0.playbackMode = 1;
+  sound.keyframes = {frame(4, 10, {s0})};
+  SequenceTrackRecord frames = track("TQSpriteFramesTrack", "f");
+  frames.keyframes = {frame(0, 2, {key(0, 1)})};
+  SequenceTrackRecord words = track("TQStringTrack", "w");
+  SequenceKeyRecord text;
+  text.text = "t";
+  words.keyframes = {frame(0, 1, {text})};
+  SequenceTrackRecord flag = track("TQBoolTrack", "b");
+  SequenceKeyRecord on;
+  on.flag = true;
+  flag.keyframes = {frame(0, 1, {on})};
+  SequenceTrackRecord group = track("TQGroupTrack", "group");
+  group.subTracks = {words, flag};
+  a.tracks = {graphic, nested, clip, inst, sound, frames, group};
+  a.eventScripts = {{3, std::string("scr_step")}, {-1, std::nullopt}};
+  SequenceKeyRecord moment;
+  moment.text = "scr_moment";
+  a.moments = {frame(10, 0, {moment})};
+
+  SequenceRecord b;
+  b.name = "seq_b";
+  b.loopMode = 2;
+  b.length = 10;
+  SequenceTrackRecord back = track("TQSequenceTrack", "back");
+  back.keyframes = {frame(0, 10, {key(0, 0)})};  // seq_b -> seq_a -> seq_a
+  b.tracks = {back};
+
+  DataFileWriter w;
+  w.Header(HeaderInfo{});
+  auto& seqs = w.AddChunk(std::make_unique<SequenceChunkWriter>());
+  seqs.Add(a);
+  seqs.Add(std::nullopt);
+  seqs.Add(b);
+  std::vector<uint8_t> bytes = w.Build();
+  FrameChunk(bytes, "SEQN");
+  SeedList out;
+  out.emplace_back("game_SEQN", bytes);
+  uint32_t at = 0, record = 0;
+  std::memcpy(&at, &bytes[0], 4);
+  std::memcpy(&record, &bytes[at + 8], 4);
+  // A track count past the chunk and a record that starts past its end.
+  std::vector<uint8_t> tracks = bytes;
+  PutU32(tracks, record + 36 + 20 + 8 + 8, 0x10000000u);
+  out.emplace_back("counts_past_chunk", std::move(tracks));
+  std::vector<uint8_t> outside = bytes;
+  PutU32(outside, at + 8, uint32_t(bytes.size() - 4));
   out.emplace_back("record_outside_chunk", std::move(outside));
   return out;
 }

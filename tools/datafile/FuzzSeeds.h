@@ -32,6 +32,9 @@ SeedList PathTimelineSeeds();
 // fuzz_acrv: files with an "ACRV" chunk (curves of each type, a nameless
 // curve, a curve without channels), framed as for fuzz_path_timeline.
 SeedList AnimCurveSeeds();
+// fuzz_seqn: files with a "SEQN" chunk (every track type, curves, tags,
+// events, a gap, a sequence that nests itself), framed like fuzz_acrv.
+SeedList SequenceSeeds();
 // fuzz_startup and fuzz_game_file: whole files of games that run (rooms in
 // the room order, objects with events).
 SeedList StartupSeeds();

@@ -68,6 +68,13 @@ const Registered kFamily[] = {
     {"tile_get_index", 1}, {"tile_get_flip", 1}, {"tile_get_mirror", 1}, {"tile_get_rotate", 1},
     {"tile_set_empty", 1}, {"tile_set_index", 2}, {"tile_set_flip", 2}, {"tile_set_mirror", 2},
     {"tile_set_rotate", 2},
+    {"layer_sequence_create", 4}, {"layer_sequence_destroy", 1}, {"layer_sequence_exists", 2},
+    {"layer_sequence_x", 2}, {"layer_sequence_y", 2}, {"layer_sequence_get_x", 1}, {"layer_sequence_get_y", 1},
+    {"layer_sequence_headpos", 2}, {"layer_sequence_get_headpos", 1}, {"layer_sequence_headdir", 2},
+    {"layer_sequence_get_headdir", 1}, {"layer_sequence_speedscale", 2}, {"layer_sequence_get_speedscale", 1},
+    {"layer_sequence_get_length", 1}, {"layer_sequence_get_sequence", 1}, {"layer_sequence_get_instance", 1},
+    {"layer_sequence_pause", 1}, {"layer_sequence_play", 1}, {"layer_sequence_is_paused", 1},
+    {"layer_sequence_is_finished", 1}, {"sequence_instance_exists", 1},
 };
 
 // The argument-count text of a built-in by the family's rules.
@@ -105,7 +112,8 @@ double StartValue(const std::string& name) {
   static const std::set<std::string> kZero = {
       "layer_exists", "layer_get_visible", "layer_get_x", "layer_get_y", "layer_get_hspeed", "layer_get_vspeed",
       "instance_activate_layer", "instance_deactivate_layer", "layer_background_exists", "layer_sprite_exists",
-      "layer_tilemap_exists", "layer_tile_exists", "tilemap_set", "tilemap_set_at_pixel"};
+      "layer_tilemap_exists", "layer_tile_exists", "tilemap_set", "tilemap_set_at_pixel", "layer_sequence_exists",
+      "sequence_instance_exists"};
   if (name == "layer_instance_get_instance") return -4;
   return kZero.count(name) ? 0 : -1;
 }

@@ -1,6 +1,7 @@
 // The layer element built-ins: kinds, layers and moves of any element, and
 // the create, exists, find, set and get families of backgrounds, sprites,
 // tiles and tilemaps, with their defaults and value conversions.
+#include "Files/TimeLine/Sequence_Main.h"
 #include "tests/Files/Room/LayerBuiltinTest.h"
 
 namespace {
@@ -254,6 +255,57 @@ TEST_F(LayerElementBuiltins, ElementsMadeInAnotherRoomWaitForItToBeEntered) {
   EXPECT_EQ(CallNum("layer_sprite_get_y", {N(sp)}), 2);
   Call("layer_reset_target_room");
   EXPECT_EQ(CallNum("layer_sprite_get_y", {N(sp)}), 0);
+}
+
+TEST_F(LayerElementBuiltins, SequenceElementsSteerTheirInstances) {
+  g_SequenceManager.Clear();
+  CSequence* seq = g_SequenceManager.AddSequence();
+  seq->length = 60;
+  const int32_t e = Int(Call("layer_sequence_create", {N(1), N(100), N(50), N(seq->index)}));
+  ASSERT_GE(e, 0);
+  EXPECT_EQ(CallNum("layer_sequence_exists", {N(1), N(e)}), 1);
+  EXPECT_EQ(CallNum("layer_sequence_get_x", {N(e)}), 100);
+  EXPECT_EQ(CallNum("sequence_instance_exists", {N(seq->index)}), 1);
+  EXPECT_EQ(CallNum("sequence_instance_exists", {N(seq->index + 1)}), 0);
+  EXPECT_EQ(CallNum("layer_sequence_get_length", {N(e)}), 60);
+  const struct {
+    double set, want;
+  } heads[] = {{-1, 0}, {1000, 60}, {12.5, 12.5}};
+  for (const auto& h : heads) {
+    Call("layer_sequence_headpos", {N(e), N(h.set)});
+    EXPECT_EQ(CallNum("layer_sequence_get_headpos", {N(e)}), h.want) << h.set;
+  }
+  const struct {
+    double set, want;
+  } dirs[] = {{-3, -1}, {0, -1}, {0.5, 1}, {0, 1}};
+  for (const auto& d : dirs) {
+    Call("layer_sequence_headdir", {N(e), N(d.set)});
+    EXPECT_EQ(CallNum("layer_sequence_get_headdir", {N(e)}), d.want) << d.set;
+  }
+  // A missing element: the direction's default is 1, the others -1.
+  EXPECT_EQ(CallNum("layer_sequence_get_headdir", {N(9999)}), 1);
+  EXPECT_EQ(CallNum("layer_sequence_get_headpos", {N(9999)}), -1);
+  EXPECT_EQ(Printed("layer_sequence_x", {N(Sprite()), N(5)}),
+            "layer_sequence_x() - invalid sequence element specified\n");
+
+  Call("layer_sequence_pause", {N(e)});
+  EXPECT_EQ(CallNum("layer_sequence_is_paused", {N(e)}), 1);
+  Call("layer_sequence_play", {N(e)});
+  EXPECT_EQ(CallNum("layer_sequence_is_paused", {N(e)}), 0);
+  // Playing a finished instance that runs backwards starts it at its length minus 1.
+  auto* element = static_cast<CLayerSequenceElement*>(Layer_FindElement(m_room, e, nullptr));
+  CSequenceInstance* inst = g_SequenceManager.GetInstance(element->m_instanceId);
+  ASSERT_NE(inst, nullptr);
+  inst->finished = true;
+  inst->headDirection = -1;
+  Call("layer_sequence_play", {N(e)});
+  EXPECT_FALSE(inst->finished);
+  EXPECT_EQ(inst->headPosition, 59.0f);
+  const Value got = Call("layer_sequence_get_sequence", {N(e)});
+  EXPECT_EQ(got.v.Kind(), static_cast<uint32_t>(VALUE_OBJECT));
+  Call("layer_sequence_destroy", {N(e)});
+  EXPECT_EQ(CallNum("layer_sequence_exists", {N(1), N(e)}), 0);
+  g_SequenceManager.Clear();
 }
 
 }  // namespace

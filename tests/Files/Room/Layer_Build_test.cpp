@@ -11,7 +11,6 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Stubs/SequenceStub.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
@@ -28,7 +27,7 @@ class LayerBuildTest : public InstanceFixture {
     InstanceFixture::SetUp();
     g_LayerMode = true;
     Layers_ResetIds();
-    SequenceStub_Reset();
+    g_SequenceManager.Clear();
     g_CameraManager.Clear();
     Room_Init();
     AddObject(0, "obj");
@@ -39,9 +38,12 @@ class LayerBuildTest : public InstanceFixture {
     Code_Free();
     InstanceFixture::TearDown();
     g_RunRoom = nullptr;
-    SequenceStub_Reset();
+    g_SequenceManager.Clear();
     g_CameraManager.Clear();
     g_LayerMode = false;
+  }
+  static void MakeSequences(int32_t n) {
+    for (int32_t i = 0; i < n; ++i) g_SequenceManager.AddSequence();
   }
   CRoom* Load(const RoomDef& r) {
     file.Build({r}, 17, true);
@@ -209,7 +211,7 @@ TEST_F(LayerBuildTest, LayerRecordsBecomeLayersAndElements) {
 }
 
 TEST_F(LayerBuildTest, RoomFormatDecidesLayersAndTheSequenceLayer) {
-  SequenceStub_SetCount(2);
+  MakeSequences(2);
   RoomDef r = LayeredRoom();
   r.sequences = {0, 5, 1};
   r.format = 1;
@@ -256,7 +258,7 @@ TEST_F(LayerBuildTest, BadLayerDataFailsTheLoadWithAMessage) {
 }
 
 TEST_F(LayerBuildTest, RoomStartBindsAndRoomEndUnbinds) {
-  SequenceStub_SetCount(2);
+  MakeSequences(2);
   CRoom* tmpl = Load(LayeredRoom());
   CRoom* room = m_room;
   room->Assign(tmpl, false, true);
@@ -281,19 +283,19 @@ TEST_F(LayerBuildTest, RoomStartBindsAndRoomEndUnbinds) {
   EXPECT_NE(Layer_FindElement(tmpl, tree->m_id, nullptr), nullptr);
   EXPECT_TRUE(tree->m_built);
   // Sequence elements got sequence instances.
-  EXPECT_EQ(SequenceStub_LiveInstances(), 2);
+  EXPECT_EQ(g_SequenceManager.InstanceCount(), 2);
   EXPECT_EQ(room->m_sequenceElements.size(), 2u);
   auto* intro = static_cast<CLayerSequenceElement*>(Layer_FindElementByName(assets, "intro"));
   CSequenceInstance* si = g_SequenceManager.GetInstance(intro->m_instanceId);
   ASSERT_NE(si, nullptr);
   EXPECT_EQ(si->headPosition, 10.0f);
   EXPECT_EQ(si->speedScale, 2.0f);
-  EXPECT_EQ(SequenceStub_EventsRun(si->id, 0), 1);
+  EXPECT_EQ(si->sequenceIndex, intro->m_sequenceIndex);
   // The template is untouched.
   EXPECT_EQ(static_cast<CLayerInstanceElement*>(Layer_FindById(tmpl, 6)->m_elementsHead)->m_instance, nullptr);
 
   Layer_CleanUpElements(room);
-  EXPECT_EQ(SequenceStub_LiveInstances(), 0);
+  EXPECT_EQ(g_SequenceManager.InstanceCount(), 0);
   EXPECT_TRUE(room->m_sequenceElements.empty());
   for (CInstance* inst = room->m_Active.first; inst; inst = inst->m_pNext) {
     EXPECT_FALSE(inst->m_instFlags & INSTANCE_FLAG_ON_LAYER);
@@ -302,22 +304,9 @@ TEST_F(LayerBuildTest, RoomStartBindsAndRoomEndUnbinds) {
   EXPECT_EQ(instances->m_elementCount, 3);  // kept, unbound
   // Entering again binds them again and makes new sequence instances.
   Layers_RoomStart(room);
-  EXPECT_EQ(SequenceStub_LiveInstances(), 2);
+  EXPECT_EQ(g_SequenceManager.InstanceCount(), 2);
   EXPECT_EQ(room->m_Active.first->m_layerId, 6);
   EXPECT_EQ(instances->m_elementCount, 3);
-}
-
-TEST_F(LayerBuildTest, ASequenceInstanceThatCannotBeMadeLeavesTheElementUnbuilt) {
-  SequenceStub_SetCount(2);
-  CRoom* tmpl = Load(LayeredRoom());
-  m_room->Assign(tmpl, false, false);
-  SequenceStub_RefuseInstances(true);
-  CaptureConsole capture(&g_ReleaseConsole);
-  Layers_RoomStart(m_room);
-  auto* intro = static_cast<CLayerSequenceElement*>(Layer_FindElementByName(Layer_FindById(m_room, 9), "intro"));
-  EXPECT_FALSE(intro->m_built);
-  EXPECT_EQ(capture.text, std::string("Couldn't create new sequence instance for layer element\n") +
-                              "Couldn't create new sequence instance for layer element\n");
 }
 
 TEST_F(LayerBuildTest, ViewsOfALayerModeRoomGetCameras) {

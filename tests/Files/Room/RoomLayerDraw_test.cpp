@@ -26,6 +26,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/Sequence_Main.h"
 #include "Files/Graphics_API/GR_Display.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Linux/Window/NullWindow.h"
@@ -37,6 +38,9 @@ namespace {
 struct Drawn {
   int kind = 0, format = 0;
   std::vector<uint8_t> bytes;
+  Matrix world{};
+  const void* texture = nullptr;
+  uint32_t stencilRef = 0, stencilFunc = 0, stencilPass = 0;
   int Count() const { return static_cast<int>(bytes.size()) / format; }
   const GR_Vertex24& V24(int i) const { return reinterpret_cast<const GR_Vertex24*>(bytes.data())[i]; }
   const GR_Vertex16& V16(int i) const { return reinterpret_cast<const GR_Vertex16*>(bytes.data())[i]; }
@@ -66,6 +70,11 @@ class RoomLayerDraw : public InstanceFixture {
     g_GRBatchDrawObserver = [] {
       const GR_BatchState& b = g_GRBatch;
       Drawn d;
+      GR_GetMatrix(GR_MATRIX_WORLD, &d.world);
+      d.texture = b.texture;
+      d.stencilRef = GPUState_GetRenderState(GPURS_STENCILREF);
+      d.stencilFunc = GPUState_GetRenderState(GPURS_STENCILFUNC);
+      d.stencilPass = GPUState_GetRenderState(GPURS_STENCILPASS);
       d.kind = b.kind;
       d.format = b.stride;
       d.bytes.assign(b.staging, b.staging + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride));
@@ -361,6 +370,144 @@ TEST_F(RoomLayerDraw, TheCursorSpriteIsDrawnLastAtTheMouse) {
   EXPECT_EQ(left, static_cast<float>(Window_GetMouseX()));
   EXPECT_EQ(right - left, 4.0f);
   g_CursorSprite = kept;
+}
+
+// A sequence element at (100, 50) whose graphic track shows a 4-frame sprite
+// at one frame per sequence frame: 6 frames in, frame 2 is drawn, moved by
+// the element's position.
+TEST_F(RoomLayerDraw, ASequenceElementDrawsTheFrameItsTrackShowsWhereTheElementStands) {
+  const int32_t index = Sprite_AddEmpty();
+  std::vector<uint32_t> pixels(16 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t((i % 16) / 4 * 60);
+  SpriteLoadOptions o;
+  o.frameCount = 4;
+  ASSERT_TRUE(Sprite_Data(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 16, 4, o));
+  CSprite* sprite = Sprite_Data(index);
+  ASSERT_EQ(sprite->m_frameCount, 4);
+  sprite->m_playbackSpeed = 1;
+  sprite->m_playbackSpeedType = 1;
+  // What frame 2 looks like when drawn directly.
+  sprite->DrawExt(2, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  GR_FlushBatch();
+  ASSERT_FALSE(s_drawn.empty());
+  const Drawn reference = s_drawn.back();
+  s_drawn.clear();
+
+  g_SequenceManager.Clear();
+  CSequence* seq = g_SequenceManager.AddSequence();
+  seq->length = 20;
+  seq->playbackSpeed = 1;
+  seq->playbackSpeedType = 1;
+  auto* track = new CSequenceGraphicTrack();
+  auto* key = new CGraphicTrackKey();
+  key->channel = 0;
+  key->spriteIndex = index;
+  auto* map = new Keyframe<CGraphicTrackKey>::ChannelMap(1);
+  map->Insert(0, key);
+  track->keyframeStore->AddKeyframe(0, 20, false, false, map);
+  seq->AddTrack(track);
+  CLayer* layer = m_room->AddLayer(7, 100, "layer");
+  CLayerSequenceElement* e = Layer_NewSequenceElement();
+  e->m_sequenceIndex = seq->index;
+  e->m_x = 100;
+  e->m_y = 50;
+  Layer_AddElement(m_room, layer, e, false);
+  CSequenceInstance* inst = g_SequenceManager.AddInstance();
+  inst->sequenceIndex = seq->index;
+  e->m_instanceId = inst->id;
+  inst->headPosition = inst->previousHeadPosition = 6;
+  Sequence_EvaluateInstance(e, seq, inst);
+
+  LayerElement_DrawSequence({0, 0, kSize, kSize}, layer, e);
+  GR_FlushBatch();
+  ASSERT_EQ(s_drawn.size(), 1u);
+  const Drawn& d = s_drawn[0];
+  EXPECT_EQ(d.texture, reference.texture);
+  ASSERT_EQ(d.Count(), reference.Count());
+  for (int i = 0; i < d.Count(); ++i) {
+    EXPECT_EQ(d.V24(i).u, reference.V24(i).u);
+    EXPECT_EQ(d.V24(i).x, reference.V24(i).x);
+  }
+  EXPECT_EQ(d.world.m[12], 100.0f);
+  EXPECT_EQ(d.world.m[13], 50.0f);
+  // The world matrix is back where it was.
+  Matrix after;
+  GR_GetMatrix(GR_MATRIX_WORLD, &after);
+  EXPECT_EQ(after.m[12], 0.0f);
+  g_SequenceManager.Clear();
+}
+
+// A clip mask inside the subject of another: each draw of the inner subject
+// runs with stencil reference 2 and the "equal" comparison, the outer subject
+// while the outer mask marks with reference 1; the states are back after the element.
+TEST_F(RoomLayerDraw, ANestedClipMaskTestsItsSubjectAgainstReferenceTwo) {
+  const int32_t sprite = Sprite4();
+  g_SequenceManager.Clear();
+  CSequence* seq = g_SequenceManager.AddSequence();
+  seq->length = 10;
+  auto graphic = [&](float x) {
+    auto* t = new CSequenceGraphicTrack();
+    auto* key = new CGraphicTrackKey();
+    key->channel = 0;
+    key->spriteIndex = sprite;
+    auto* map = new Keyframe<CGraphicTrackKey>::ChannelMap(1);
+    map->Insert(0, key);
+    t->keyframeStore->AddKeyframe(0, 10, false, false, map);
+    auto* pos = new CSequenceRealTrack();
+    pos->subType = 14;
+    auto* v = new CRealTrackKey();
+    v->channel = 0;
+    v->value = x;
+    auto* vm = new Keyframe<CRealTrackKey>::ChannelMap(1);
+    vm->Insert(0, v);
+    pos->keyframeStore->AddKeyframe(0, 10, false, false, vm);
+    t->AddSubTrack(pos);
+    return t;
+  };
+  // Clip masks: the subject is added first so that the mask is the newer sub-track.
+  auto clip = [&](CSequenceBaseTrack* maskContent, CSequenceBaseTrack* subjectContent) {
+    auto* c = new CSequenceClipMaskTrack();
+    auto* subject = new CSequenceClipMask_SubjectTrack();
+    auto* mask = new CSequenceClipMask_MaskTrack();
+    subject->AddSubTrack(subjectContent);
+    mask->AddSubTrack(maskContent);
+    c->AddSubTrack(subject);
+    c->AddSubTrack(mask);
+    return c;
+  };
+  CSequenceBaseTrack* inner = clip(graphic(20), graphic(24));
+  seq->AddTrack(clip(graphic(0), inner));
+  CLayer* layer = m_room->AddLayer(7, 100, "layer");
+  CLayerSequenceElement* e = Layer_NewSequenceElement();
+  e->m_sequenceIndex = seq->index;
+  Layer_AddElement(m_room, layer, e, false);
+  CSequenceInstance* inst = g_SequenceManager.AddInstance();
+  inst->sequenceIndex = seq->index;
+  e->m_instanceId = inst->id;
+  Sequence_EvaluateInstance(e, seq, inst);
+
+  const uint32_t before = GPUState_GetRenderState(GPURS_STENCILENABLE);
+  LayerElement_DrawSequence({0, 0, kSize, kSize}, layer, e);
+  GR_FlushBatch();
+  bool innerSubject = false, innerMask = false;
+  for (const Drawn& d : s_drawn) {
+    ASSERT_EQ(d.format, 24);
+    const float x = d.world.m[12];
+    if (x == 24.0f && d.stencilPass == 7) {
+      innerSubject = true;
+      EXPECT_EQ(d.stencilRef, 2u);
+      EXPECT_EQ(d.stencilFunc, 3u);
+    }
+    if (x == 20.0f && d.stencilPass == 3) {
+      innerMask = true;  // marks the stencil with reference 2 where the outer mask's 1 is
+      EXPECT_EQ(d.stencilRef, 2u);
+    }
+    if (x == 0.0f && d.stencilPass == 3) EXPECT_EQ(d.stencilRef, 1u);
+  }
+  EXPECT_TRUE(innerSubject);
+  EXPECT_TRUE(innerMask);
+  EXPECT_EQ(GPUState_GetRenderState(GPURS_STENCILENABLE), before);
+  g_SequenceManager.Clear();
 }
 
 }  // namespace

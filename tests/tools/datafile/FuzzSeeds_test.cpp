@@ -21,6 +21,8 @@ TEST(FuzzSeeds, PathAndTimelineCorpus) { CheckSeedCorpus("fuzz_path_timeline", P
 
 TEST(FuzzSeeds, AnimCurveCorpus) { CheckSeedCorpus("fuzz_acrv", AnimCurveSeeds()); }
 
+TEST(FuzzSeeds, SequenceCorpus) { CheckSeedCorpus("fuzz_seqn", SequenceSeeds()); }
+
 TEST(FuzzSeeds, StartupAndGameFileCorpora) {
   CheckSeedCorpus("fuzz_startup", StartupSeeds());
   CheckSeedCorpus("fuzz_game_file", StartupSeeds());
