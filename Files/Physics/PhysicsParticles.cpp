@@ -473,7 +473,15 @@ void PhysicsParticleSystem::CollideWithFixtures(float dt) {
         if (vn < 0) {
           m_vx[i] -= vn * normal.x;
           m_vy[i] -= vn * normal.y;
-          if (dynamic) body->ApplyLinearImpulse(b2Vec2(vn * mass * normal.x, vn * mass * normal.y), p, true);
+          // Sliding along the surface loses what the fixture's friction takes.
+          const float tx = m_vx[i] - surface.x, ty = m_vy[i] - surface.y;
+          const float vt = std::sqrt(tx * tx + ty * ty);
+          const float cut = vt > 0 ? std::min(vt, -vn * f->GetFriction()) / vt : 0.0f;
+          m_vx[i] -= tx * cut;
+          m_vy[i] -= ty * cut;
+          if (dynamic)
+            body->ApplyLinearImpulse(b2Vec2((vn * normal.x + tx * cut) * mass, (vn * normal.y + ty * cut) * mass), p,
+                                     true);
         }
       }
     }
