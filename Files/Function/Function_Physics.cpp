@@ -14,6 +14,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsCheck.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
@@ -325,13 +326,21 @@ bool JointBodies(CInstance* self, CInstance* other, RValue* args, const char* na
   return true;
 }
 
-#define JOINT_CREATOR(fn, name, call)                                         \
-  PHYSICS_BUILTIN(fn) {                                                       \
-    RValue_SetReal(result, -1.0);                                             \
-    CPhysicsObject *a, *b;                                                    \
-    CPhysicsWorld* w;                                                         \
-    if (!JointBodies(self, other, args, name, &a, &b, &w)) return;            \
-    RValue_SetReal(result, w->call);                                          \
+// The numbers of a joint (arguments from `first` on) are finite: the
+// library would carry a NaN into the bodies it joins.
+bool FiniteArgs(RValue* args, int first, int count) {
+  for (int i = first; i < count; i++)
+    if (!std::isfinite(Real(args, i))) return Physics_Require(false, "b2IsValid(value)");
+  return true;
+}
+
+#define JOINT_CREATOR(fn, name, call)                                              \
+  PHYSICS_BUILTIN(fn) {                                                            \
+    RValue_SetReal(result, -1.0);                                                  \
+    CPhysicsObject *a, *b;                                                         \
+    CPhysicsWorld* w;                                                              \
+    if (!JointBodies(self, other, args, name, &a, &b, &w) || !FiniteArgs(args, 2, argc)) return; \
+    RValue_SetReal(result, w->call);                                               \
   }
 JOINT_CREATOR(F_PhysicsJointDistanceCreate, "physics_joint_distance_create",
               CreateDistanceJoint(a, b, Real(args, 2), Real(args, 3), Real(args, 4), Real(args, 5),
@@ -366,7 +375,8 @@ PHYSICS_BUILTIN(F_PhysicsJointGearCreate) {
   CPhysicsObject *a, *b;
   CPhysicsWorld* w;
   PhysicsJoint *j1, *j2;
-  if (!JointBodies(self, other, args, "physics_joint_gear_create", &a, &b, &w, &j1, &j2)) return;
+  if (!JointBodies(self, other, args, "physics_joint_gear_create", &a, &b, &w, &j1, &j2) || !FiniteArgs(args, 4, 5))
+    return;
   RValue_SetReal(result, w->CreateGearJoint(a, b, j1, j2, Real(args, 4)));
 }
 
@@ -385,7 +395,8 @@ PHYSICS_BUILTIN(F_PhysicsJointGetValue) {
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointSetValue) {
-  if (PhysicsJoint* r = NeedJoint(args)) PhysicsJoint_SetValue(r, Arg_GetInt32(args, 1), Real(args, 2));
+  PhysicsJoint* r = NeedJoint(args);
+  if (r && FiniteArgs(args, 2, 3)) PhysicsJoint_SetValue(r, Arg_GetInt32(args, 1), Real(args, 2));
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointDelete) {

@@ -227,14 +227,21 @@ int32_t PhysicsParticleSystem::CreateGroup(const PhysicsParticleGroupDef& def) {
     const double cells = (double(box.upperBound.x - box.lowerBound.x) / stride + 1) *
                          (double(box.upperBound.y - box.lowerBound.y) / stride + 1);
     if (stride > 0 && std::isfinite(cells) && cells < 4.0e6) {
-      for (float y = std::floor(box.lowerBound.y / stride) * stride; y < box.upperBound.y; y += stride) {
-        for (float x = std::floor(box.lowerBound.x / stride) * stride; x < box.upperBound.x; x += stride) {
-          const b2Vec2 local(x, y);
+      // Counted grid steps: a float position far from the origin may not move
+      // by adding a small stride.
+      const double y0 = std::floor(box.lowerBound.y / stride), x0 = std::floor(box.lowerBound.x / stride);
+      bool full = false;
+      for (double iy = y0; !full && iy * stride < box.upperBound.y; iy += 1) {
+        for (double ix = x0; ix * stride < box.upperBound.x; ix += 1) {
+          const b2Vec2 local(static_cast<float>(ix * stride), static_cast<float>(iy * stride));
           if (!shape->TestPoint(b2Transform(b2Vec2(0, 0), b2Rot(0)), local)) continue;
           const b2Vec2 p = b2Mul(xf, local);
           const b2Vec2 r = p - xf.p;
           const float vx = def.vx - def.angularVelocity * r.y, vy = def.vy + def.angularVelocity * r.x;
-          if (Create(def.flags, p.x, p.y, vx, vy, colour, def.userData) < 0) break;
+          if (Create(def.flags, p.x, p.y, vx, vy, colour, def.userData) < 0) {
+            full = true;
+            break;
+          }
         }
       }
     }

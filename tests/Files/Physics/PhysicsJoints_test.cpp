@@ -170,6 +170,12 @@ TEST_F(PhysicsJoints, CreatorMessages) {
   EXPECT_EQ(Report("physics_joint_weld_create", {-1, ia, 0, 0, 0, 0, 0, 0}, a), "def->bodyA != def->bodyB ");
   EXPECT_EQ(Report("physics_joint_friction_create", {ia, double(b->m_id), 0, 0, -1, 0, 0}),
             "b2IsValid(force) && force >= 0.0f ");
+  // A NaN anchor or value never reaches the library.
+  EXPECT_EQ(Report("physics_joint_distance_create", {ia, double(b->m_id), NAN, 0, 0, 0, 0}, nullptr, &value),
+            "b2IsValid(value) ");
+  EXPECT_EQ(value, -1);
+  const double dist = Call("physics_joint_distance_create", {ia, double(b->m_id), 100, 100, 200, 100, 0});
+  EXPECT_EQ(Report("physics_joint_set_value", {dist, 15, NAN}), "b2IsValid(value) ");
 
   delete m_room->m_pPhysicsWorld;
   m_room->m_pPhysicsWorld = nullptr;
