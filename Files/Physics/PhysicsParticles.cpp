@@ -168,15 +168,17 @@ void PhysicsParticleSystem::Remove(int32_t first, int32_t count) {
     if (!g) continue;
     if (g->first >= first + count) {
       g->first -= count;
+    } else if (g->count == 0) {
+      g->first = std::min(g->first, first);  // a group made empty keeps its place
     } else if (g->first + g->count > first) {
       const int32_t lo = std::max(g->first, first), hi = std::min(g->first + g->count, first + count);
       g->count -= hi - lo;
       if (g->first > first) g->first = first;
-    }
-    // An emptied group disappears.
-    if (g->count <= 0) {
-      delete g;
-      m_groups[i] = nullptr;
+      // A group emptied here disappears.
+      if (g->count <= 0) {
+        delete g;
+        m_groups[i] = nullptr;
+      }
     }
   }
 }
