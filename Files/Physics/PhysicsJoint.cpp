@@ -195,12 +195,13 @@ float PhysicsJoint_GetValue(PhysicsJoint* r, int32_t code) {
   const CPhysicsWorld* rw = ReadingWorld(r);
   const float scale = rw ? rw->m_pixelsToMetres : 1.0f;
   const int32_t kind = r->kind;
-  auto* rev = static_cast<b2RevoluteJoint*>(j);
-  auto* pri = static_cast<b2PrismaticJoint*>(j);
-  auto* whe = static_cast<b2WheelJoint*>(j);
-  auto* dis = static_cast<b2DistanceJoint*>(j);
-  auto* pul = static_cast<b2PulleyJoint*>(j);
-  auto* fri = static_cast<b2FrictionJoint*>(j);
+  // Each kind's view of the joint, taken only once its kind is known.
+  auto rev = [j] { return static_cast<b2RevoluteJoint*>(j); };
+  auto pri = [j] { return static_cast<b2PrismaticJoint*>(j); };
+  auto whe = [j] { return static_cast<b2WheelJoint*>(j); };
+  auto dis = [j] { return static_cast<b2DistanceJoint*>(j); };
+  auto pul = [j] { return static_cast<b2PulleyJoint*>(j); };
+  auto fri = [j] { return static_cast<b2FrictionJoint*>(j); };
   switch (code) {
     case 0: return j->GetAnchorA().x / scale;
     case 1: return j->GetAnchorA().y / scale;
@@ -210,47 +211,47 @@ float PhysicsJoint_GetValue(PhysicsJoint* r, int32_t code) {
     case 5: return j->GetReactionForce(InverseStep(rw)).y;
     case 6: return j->GetReactionTorque(InverseStep(rw));
     case 7:
-      if (kind == PHYSICS_JOINT_REVOLUTE) return rev->GetMotorSpeed();
-      if (kind == PHYSICS_JOINT_PRISMATIC) return pri->GetMotorSpeed();
-      if (kind == PHYSICS_JOINT_WHEEL) return whe->GetMotorSpeed();
+      if (kind == PHYSICS_JOINT_REVOLUTE) return rev()->GetMotorSpeed();
+      if (kind == PHYSICS_JOINT_PRISMATIC) return pri()->GetMotorSpeed();
+      if (kind == PHYSICS_JOINT_WHEEL) return whe()->GetMotorSpeed();
       return 0.0f;
     case 8:
-      if (kind == PHYSICS_JOINT_REVOLUTE) return rev->GetJointAngle();
+      if (kind == PHYSICS_JOINT_REVOLUTE) return rev()->GetJointAngle();
       if (kind == PHYSICS_JOINT_WELD) return static_cast<b2WeldJoint*>(j)->GetReferenceAngle();
       return 0.0f;
     case 9:
-      if (kind == PHYSICS_JOINT_REVOLUTE) return rev->GetMotorTorque(InverseStep(r->world));
-      if (kind == PHYSICS_JOINT_WHEEL) return whe->GetMotorTorque(InverseStep(r->world));
+      if (kind == PHYSICS_JOINT_REVOLUTE) return rev()->GetMotorTorque(InverseStep(r->world));
+      if (kind == PHYSICS_JOINT_WHEEL) return whe()->GetMotorTorque(InverseStep(r->world));
       return 0.0f;
     case 10:
-      if (kind == PHYSICS_JOINT_REVOLUTE) return rev->GetMaxMotorTorque();
-      if (kind == PHYSICS_JOINT_WHEEL) return whe->GetMaxMotorTorque();
+      if (kind == PHYSICS_JOINT_REVOLUTE) return rev()->GetMaxMotorTorque();
+      if (kind == PHYSICS_JOINT_WHEEL) return whe()->GetMaxMotorTorque();
       return 0.0f;
     case 11:
-      if (kind == PHYSICS_JOINT_PRISMATIC) return pri->GetJointTranslation() / scale;
-      if (kind == PHYSICS_JOINT_WHEEL) return whe->GetJointTranslation() / scale;
+      if (kind == PHYSICS_JOINT_PRISMATIC) return pri()->GetJointTranslation() / scale;
+      if (kind == PHYSICS_JOINT_WHEEL) return whe()->GetJointTranslation() / scale;
       return 0.0f;
     case 12:
-      if (kind == PHYSICS_JOINT_PRISMATIC) return pri->GetJointSpeed();
-      if (kind == PHYSICS_JOINT_WHEEL) return whe->GetJointLinearSpeed();
+      if (kind == PHYSICS_JOINT_PRISMATIC) return pri()->GetJointSpeed();
+      if (kind == PHYSICS_JOINT_WHEEL) return whe()->GetJointLinearSpeed();
       return 0.0f;
-    case 13: return kind == PHYSICS_JOINT_PRISMATIC ? pri->GetMotorForce(InverseStep(r->world)) : 0.0f;
-    case 14: return kind == PHYSICS_JOINT_PRISMATIC ? pri->GetMaxMotorForce() : 0.0f;
+    case 13: return kind == PHYSICS_JOINT_PRISMATIC ? pri()->GetMotorForce(InverseStep(r->world)) : 0.0f;
+    case 14: return kind == PHYSICS_JOINT_PRISMATIC ? pri()->GetMaxMotorForce() : 0.0f;
     case 15:
-      if (kind == PHYSICS_JOINT_DISTANCE) return dis->GetLength() / scale;
-      if (kind == PHYSICS_JOINT_PULLEY) return pul->GetLengthA() / scale;
+      if (kind == PHYSICS_JOINT_DISTANCE) return dis()->GetLength() / scale;
+      if (kind == PHYSICS_JOINT_PULLEY) return pul()->GetLengthA() / scale;
       return 0.0f;
-    case 16: return kind == PHYSICS_JOINT_PULLEY ? pul->GetLengthB() / scale : 0.0f;
+    case 16: return kind == PHYSICS_JOINT_PULLEY ? pul()->GetLengthB() / scale : 0.0f;
     case 17:
     case 18:
       if (kind != PHYSICS_JOINT_DISTANCE && kind != PHYSICS_JOINT_WHEEL && kind != PHYSICS_JOINT_WELD) return 0.0f;
       return code == 17 ? r->dampingRatio : r->frequency;
-    case 19: return kind == PHYSICS_JOINT_REVOLUTE ? rev->GetLowerLimit() * 180.0f / kPi : 0.0f;
-    case 20: return kind == PHYSICS_JOINT_REVOLUTE ? rev->GetUpperLimit() * 180.0f / kPi : 0.0f;
-    case 21: return kind == PHYSICS_JOINT_REVOLUTE ? (rev->IsLimitEnabled() ? 1.0f : 0.0f) : 0.0f;
-    case 22: return kind == PHYSICS_JOINT_ROPE ? dis->GetMaxLength() / scale : 0.0f;
-    case 23: return kind == PHYSICS_JOINT_FRICTION ? fri->GetMaxTorque() : 0.0f;
-    case 24: return kind == PHYSICS_JOINT_FRICTION ? fri->GetMaxForce() : 0.0f;
+    case 19: return kind == PHYSICS_JOINT_REVOLUTE ? rev()->GetLowerLimit() * 180.0f / kPi : 0.0f;
+    case 20: return kind == PHYSICS_JOINT_REVOLUTE ? rev()->GetUpperLimit() * 180.0f / kPi : 0.0f;
+    case 21: return kind == PHYSICS_JOINT_REVOLUTE ? (rev()->IsLimitEnabled() ? 1.0f : 0.0f) : 0.0f;
+    case 22: return kind == PHYSICS_JOINT_ROPE ? dis()->GetMaxLength() / scale : 0.0f;
+    case 23: return kind == PHYSICS_JOINT_FRICTION ? fri()->GetMaxTorque() : 0.0f;
+    case 24: return kind == PHYSICS_JOINT_FRICTION ? fri()->GetMaxForce() : 0.0f;
     default: return 0.0f;
   }
 }
@@ -259,15 +260,15 @@ void PhysicsJoint_SetValue(PhysicsJoint* r, int32_t code, float value) {
   if (!r || !r->joint) return;
   b2Joint* j = r->joint;
   const int32_t kind = r->kind;
-  auto* rev = static_cast<b2RevoluteJoint*>(j);
+  auto rev = [j] { return static_cast<b2RevoluteJoint*>(j); };
   switch (code) {
     case 7:
-      if (kind == PHYSICS_JOINT_REVOLUTE) Wake(j), rev->SetMotorSpeed(value);
+      if (kind == PHYSICS_JOINT_REVOLUTE) Wake(j), rev()->SetMotorSpeed(value);
       else if (kind == PHYSICS_JOINT_PRISMATIC) Wake(j), static_cast<b2PrismaticJoint*>(j)->SetMotorSpeed(value);
       else if (kind == PHYSICS_JOINT_WHEEL) Wake(j), static_cast<b2WheelJoint*>(j)->SetMotorSpeed(value);
       break;
     case 10:
-      if (kind == PHYSICS_JOINT_REVOLUTE) rev->SetMaxMotorTorque(value);
+      if (kind == PHYSICS_JOINT_REVOLUTE) rev()->SetMaxMotorTorque(value);
       else if (kind == PHYSICS_JOINT_WHEEL) static_cast<b2WheelJoint*>(j)->SetMaxMotorTorque(value);
       break;
     case 14:
@@ -289,13 +290,13 @@ void PhysicsJoint_SetValue(PhysicsJoint* r, int32_t code, float value) {
     case 19:
     case 20:
       if (kind == PHYSICS_JOINT_REVOLUTE) {
-        const float lower = code == 19 ? value * kPi / 180.0f : rev->GetLowerLimit();
-        const float upper = code == 20 ? value * kPi / 180.0f : rev->GetUpperLimit();
-        if (Physics_Require(lower <= upper, "lower <= upper")) rev->SetLimits(lower, upper);
+        const float lower = code == 19 ? value * kPi / 180.0f : rev()->GetLowerLimit();
+        const float upper = code == 20 ? value * kPi / 180.0f : rev()->GetUpperLimit();
+        if (Physics_Require(lower <= upper, "lower <= upper")) rev()->SetLimits(lower, upper);
       }
       break;
     case 21:
-      if (kind == PHYSICS_JOINT_REVOLUTE) rev->EnableLimit(value > 0.5f);
+      if (kind == PHYSICS_JOINT_REVOLUTE) rev()->EnableLimit(value > 0.5f);
       break;
     case 22:
       if (kind == PHYSICS_JOINT_ROPE && Physics_Require(Finite(value), "b2IsValid(maxLength)"))

@@ -137,6 +137,10 @@ class FixtureGather : public b2QueryCallback {
 
 }  // namespace
 
+PhysicsParticleSystem::~PhysicsParticleSystem() {
+  for (PhysicsParticleGroup* g : m_groups) delete g;
+}
+
 float PhysicsParticleSystem::ParticleMass() const {
   const float stride = kStride * 2.0f * m_radius;
   return m_density * stride * stride;

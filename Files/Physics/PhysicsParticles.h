@@ -39,6 +39,9 @@ struct PhysicsParticleGroupDef {
 class PhysicsParticleSystem {
  public:
   explicit PhysicsParticleSystem(CPhysicsWorld* world) : m_world(world) {}
+  ~PhysicsParticleSystem();
+  PhysicsParticleSystem(const PhysicsParticleSystem&) = delete;
+  PhysicsParticleSystem& operator=(const PhysicsParticleSystem&) = delete;
 
   int32_t Count() const { return static_cast<int32_t>(m_flags.size()); }
   // The new particle's index, or -1 when the maximum count is reached.
