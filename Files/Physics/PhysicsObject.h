@@ -45,6 +45,10 @@ class CPhysicsObject {
   void SetLinearVelocity(float vx, float vy);  // metres per second
   void SetAngularVelocity(float degreesPerSecond);
 
+  // Draws the body's shapes, then its joints, in the current drawing colour
+  // (metres times inverseScale are pixels).
+  void DrawDebug(float inverseScale) const;
+
   b2Body* m_body;
   CPhysicsWorld* m_world;
   float m_offsetX, m_offsetY;  // pixels, in the body's frame

@@ -13,8 +13,11 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsCheck.h"
+#include "Files/Physics/PhysicsDebugRender.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
+#include "Files/Physics/PhysicsParticles.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_EventLists.h"
 
@@ -77,6 +80,13 @@ void CPhysicsWorld::Init() {
   m_world->SetContactListener(m_listener);
   m_world->SetContactFilter(&s_contactFilter);
   for (PhysicsCategorySlot& s : m_categories) s = PhysicsCategorySlot{-1, 0, 0};
+  m_debugRender = new CPhysicsDebugRender(this);
+  m_world->SetDebugDraw(m_debugRender);
+}
+
+PhysicsParticleSystem* CPhysicsWorld::Particles() {
+  if (!m_particles) m_particles = new PhysicsParticleSystem(this);
+  return m_particles;
 }
 
 CPhysicsWorld* CPhysicsWorld::CopyConstruct(const CPhysicsWorld& source) {
@@ -87,6 +97,8 @@ CPhysicsWorld* CPhysicsWorld::CopyConstruct(const CPhysicsWorld& source) {
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
+  delete m_particles;
+  m_particles = nullptr;
   if (m_world) {
     m_world->SetContactListener(nullptr);
     delete m_listener;
@@ -102,9 +114,13 @@ CPhysicsWorld::~CPhysicsWorld() {
       object->m_world = nullptr;
       delete object;
     }
+    // The library joints go with the library world; their records with them.
+    PhysicsJoint_DeleteAllOf(this);
     delete m_world;
     m_world = nullptr;
   }
+  delete m_debugRender;
+  m_debugRender = nullptr;
   delete[] m_contacts.records;
   m_contacts.records = nullptr;
   m_contacts.count = m_contacts.capacity = 0;
@@ -155,8 +171,11 @@ void CPhysicsWorld::Update(int32_t stepsPerSecond, bool anyPath) {
 
   if (m_updateSpeed > 0) {
     const float dt = 1.0f / static_cast<float>(m_updateSpeed);
-    for (float n = static_cast<float>(m_updateSpeed) / static_cast<float>(stepsPerSecond); n > 0; n -= 1.0f)
-      m_world->Step(n > 1.0f ? dt : n * dt, m_iterations, m_iterations);
+    for (float n = static_cast<float>(m_updateSpeed) / static_cast<float>(stepsPerSecond); n > 0; n -= 1.0f) {
+      const float h = n > 1.0f ? dt : n * dt;
+      m_world->Step(h, m_iterations, m_iterations);
+      if (m_particles) m_particles->Step(h);
+    }
   }
   m_world->ClearForces();
 
@@ -243,6 +262,9 @@ void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
   // No contact record may keep a fixture that is about to be freed.
   for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) ForgetFixture(f);
   object->m_fixtures.clear();
+  // Its joints (and gears over them) go first, with their records.
+  if (m_world && !m_world->IsLocked())
+    while (b2JointEdge* edge = body->GetJointList()) PhysicsJoint_DeleteJoint(this, edge->joint);
   object->m_body = nullptr;
   if (m_world) m_world->DestroyBody(body);
 }

@@ -4,6 +4,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Run/Run_StaticSetup.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Variable/Variable.h"
 #include "Linux/OutOfMemory.h"
@@ -87,7 +88,7 @@ constexpr StepRow kSteps[] = {
     // Owner: vertex formats — the vertex-format map.
     {29, "vertex formats", nullptr, nullptr},
     // Owner: physics — the joint map.
-    {30, "physics joints", nullptr, nullptr},
+    {30, "physics joints", nullptr, &PhysicsJoint_FreeAll},
     // Owner: physics — the world's contact filter and listener.
     {31, "physics contacts", nullptr, nullptr},
     // Owner: audio output — the audio-device activation handler.

@@ -1,0 +1,42 @@
+// The physics family registered into an empty table, called by name from an
+// instance of the fixture room.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Files/Code/Function.h"
+#include "Files/Function/Function_Families.h"
+#include "PhysicsTestFixture.h"
+#include "support/BuiltinCall.h"
+
+class PhysicsBuiltinTest : public PhysicsTest {
+ protected:
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    Function_Free();
+    Physics_RegisterFunctions();
+  }
+  void TearDown() override {
+    delete m_room->m_pPhysicsWorld;
+    m_room->m_pPhysicsWorld = nullptr;
+    Function_Free();
+    PhysicsTest::TearDown();
+  }
+
+  // The result as a real (calls from `self`, other = self).
+  double Call(const char* name, const std::vector<double>& args, CInstance* self = nullptr) {
+    RValue r = CallBuiltinWithReals(name, self, self, args);
+    const double v = r.kind == VALUE_REAL ? r.val : -12345.0;
+    RValue_Free(&r);
+    return v;
+  }
+  // What the call reports ("" when nothing); the result in *value.
+  std::string Report(const char* name, const std::vector<double>& args, CInstance* self = nullptr,
+                     double* value = nullptr) {
+    ErrorSuppressScope suppress;
+    const double v = Call(name, args, self);
+    if (value) *value = v;
+    return g_ErrorRaised ? Error_LastReportText() : "";
+  }
+};
