@@ -24,9 +24,11 @@
 #include "support/CaptureConsole.h"
 #include "support/ChunkFileHolder.h"
 #include "support/CompiledGameFixture.h"
+#include "support/SeedCorpus.h"
 #include "support/TempFolder.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/ExtensionChunk.h"
+#include "tools/datafile/FuzzSeeds.h"
 
 using namespace datafile;
 
@@ -394,3 +396,5 @@ TEST_F(ExtensionTest, AScriptInitialiserWinsOverTheExtensionFunction) {
   EXPECT_EQ(Call("ext_inits", {}), "r:0");
   fixture::ResetEngine();
 }
+
+TEST(ExtensionFuzz, SeedCorpus) { CheckSeedCorpus("fuzz_extn", datafile::ExtensionSeeds()); }
