@@ -8,6 +8,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_MiscMembers.h"
 #include "Files/IO/FileAccess.h"
+#include "Files/Runner/CommandLine.h"
 #include "Linux/External/DLL.h"
 
 namespace misc_family {
@@ -73,6 +74,10 @@ void CallWith(RValue* result, int32_t argc, RValue* args) {
     if (DLL_ArgumentType(id, i) == DLL_TYPE_STRING) call[i].text = Arg_GetString(v, 0);
     else call[i].real = Arg_GetReal(v, 0);
   }
+  if (g_ExternalCallsSuppressed) {  // "-ext": no library is entered
+    RValue_SetReal(result, 0.0);
+    return;
+  }
   DLLResult out;
   if (!DLL_Call(id, call, &out)) return;
   if (out.type == DLL_TYPE_STRING) RValue_SetString(result, out.text.c_str());
@@ -105,7 +110,7 @@ TESSARO_BUILTIN(F_external_call) { CallWith(result, argc, args); }
 
 TESSARO_BUILTIN(F_external_free) {
   const std::string path = ResolveLibrary(Arg_GetString(args, 0));
-  if (!path.empty()) DLL_Free(path.c_str());
+  if (!path.empty()) DLL_FreeByName(path.c_str());
 }
 
 TESSARO_BUILTIN(F_external_define0) { DefineFixed(result, args, 0, true); }

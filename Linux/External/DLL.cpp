@@ -7,9 +7,11 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Platform/Console.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ struct Definition {
 
 std::vector<Library> s_libraries;
 std::vector<Definition> s_definitions;
+void* s_callbacks[4] = {};
 
 using Texts = const char*;
 using RealCall = double (*)(Texts, Texts, Texts, Texts, double, double, double, double, double, double, double, double,
@@ -52,10 +55,20 @@ const Definition* Find(int32_t id) {
 
 int32_t DLL_Define(const char* library, const char* name, int32_t, int32_t resultType, int32_t argCount,
                    const int32_t* argTypes) {
-  if (argCount < 0 || argCount > DLL_MAX_ARGUMENTS || !name || (argCount > 0 && !argTypes)) return -1;
+  if (!name) return -1;
+  if (argCount > DLL_MAX_ARGUMENTS) {
+    g_ReleaseConsole->Output("ERROR :: DLL_Define :: function %s has too many parameters (limit 16) - has %d\n", name,
+                             argCount);
+    return -1;
+  }
+  if (argCount < 0 || (argCount > 0 && !argTypes)) return -1;
   int32_t texts = 0;
   for (int32_t i = 0; i < argCount; ++i) texts += argTypes[i] == DLL_TYPE_STRING;
-  if (texts > 4) return -1;
+  if (argCount > 4 && texts > 0) {
+    g_ReleaseConsole->Output(
+        "ERROR :: DLL_Define :: function %s has more than 4 parameters and they are not all numbers\n", name);
+    return -1;
+  }
   const std::string path = library ? library : "";
   if (path.empty()) return -1;
   void* handle = Open(path);
@@ -69,6 +82,10 @@ int32_t DLL_Define(const char* library, const char* name, int32_t, int32_t resul
   d.resultType = resultType == DLL_TYPE_STRING ? DLL_TYPE_STRING : DLL_TYPE_REAL;
   d.argTypes.assign(argTypes, argTypes + argCount);
   s_definitions.push_back(std::move(d));
+  if (std::strstr(name, "RegisterCallbacks")) {
+    using Register = void (*)(void*, void*, void*, void*);
+    reinterpret_cast<Register>(symbol)(s_callbacks[0], s_callbacks[1], s_callbacks[2], s_callbacks[3]);
+  }
   return static_cast<int32_t>(s_definitions.size() - 1);
 }
 
@@ -109,7 +126,14 @@ bool DLL_Call(int32_t id, const DLLArgument* args, DLLResult* result) {
   return true;
 }
 
-void DLL_Free(const char* library) {
+void DLL_SetCallbacks(void* postEvent, void* createMap, void* addReal, void* addText) {
+  s_callbacks[0] = postEvent;
+  s_callbacks[1] = createMap;
+  s_callbacks[2] = addReal;
+  s_callbacks[3] = addText;
+}
+
+void DLL_FreeByName(const char* library) {
   const std::string path = library ? library : "";
   if (path.empty()) return;
   for (Definition& d : s_definitions)

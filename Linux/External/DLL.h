@@ -25,8 +25,10 @@ struct DLLResult {
 
 // Defines a function: the shared object's path (already resolved), the
 // symbol, the calling convention (ignored on this platform), the result type
-// and argCount argument types (at most four of them texts). Gives the
-// function's id, or -1.
+// and argCount argument types (at most 16; more than four only when all are
+// reals). Gives the function's id, or -1; a refused shape is named on the
+// main console. A symbol whose name holds "RegisterCallbacks" is called once,
+// at its definition, with the four callbacks of DLL_SetCallbacks.
 int32_t DLL_Define(const char* path, const char* name, int32_t convention, int32_t resultType, int32_t argCount,
                    const int32_t* argTypes);
 // The number of arguments and the type of argument i of a defined function
@@ -36,7 +38,12 @@ int32_t DLL_ArgumentType(int32_t id, int32_t i);
 // Calls a defined function with its DLL_ArgumentCount(id) arguments. False for
 // an unknown id.
 bool DLL_Call(int32_t id, const DLLArgument* args, DLLResult* result);
-// Unloads the shared object at the path and forgets every function defined from it.
-void DLL_Free(const char* path);
+// Unloads the shared object at the path (compared as given) and forgets every
+// function defined from it; their ids are not given out again.
+void DLL_FreeByName(const char* path);
+// The engine functions handed to a library's registration function, in order:
+// post an asynchronous event, create a map with pairs, add a real to a map,
+// add a text to a map.
+void DLL_SetCallbacks(void* postEvent, void* createMap, void* addReal, void* addText);
 // Unloads everything (shutdown and tests).
 void DLL_FreeAll();

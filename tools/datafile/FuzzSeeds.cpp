@@ -5,6 +5,7 @@
 
 #include "tools/datafile/AnimCurveChunk.h"
 #include "tools/datafile/DataFileWriter.h"
+#include "tools/datafile/ExtensionChunk.h"
 #include "tools/datafile/FontChunk.h"
 #include "tools/datafile/ObjectChunk.h"
 #include "tools/datafile/PathChunk.h"
@@ -564,6 +565,25 @@ SeedList AudioGroupSeeds() {
   out.emplace_back("wav_everywhere", file({mono, mono, mono}));
   std::vector<uint8_t> shortList = file({mono});
   out.emplace_back("one_entry", shortList);
+  return out;
+}
+
+SeedList ExtensionSeeds() {
+  auto file = [](std::vector<std::optional<ExtensionPackageRecord>> packages) {
+    DataFileWriter w;
+    w.AddChunk(std::make_unique<ExtensionChunkWriter>()).packages = std::move(packages);
+    return w.Build();
+  };
+  ExtensionFileRecord lib{.fileName = "lib.so", .finalName = "lib_final", .initName = "lib_init", .kind = 1};
+  lib.functions.push_back({.name = "lib_add", .id = 0, .externalName = "add", .argTypes = {2, 2}});
+  lib.functions.push_back({.name = "lib_text", .id = 2, .resultType = 1, .externalName = "text", .argTypes = {1, 2}});
+  lib.functions.push_back({.name = "lib_wide", .id = 5, .kind = 12, .externalName = "wide",
+                           .argTypes = std::vector<int32_t>(20, 2)});
+  ExtensionPackageRecord package{.name = "pkg", .secondText = "second", .files = {lib, std::nullopt}};
+  ExtensionPackageRecord qubo{.name = "QuboGames", .files = {lib}};
+  SeedList out;
+  out.emplace_back("packages", file({package, std::nullopt, qubo}));
+  out.emplace_back("empty", file({}));
   return out;
 }
 

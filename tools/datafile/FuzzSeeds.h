@@ -50,6 +50,10 @@ SeedList FontSeeds();
 std::vector<uint8_t> AudioGroupGame();
 SeedList AudioGroupSeeds();
 
+// fuzz_extn: files with an "EXTN" chunk (packages with files and functions,
+// absent packages and files, a function with more than 16 arguments).
+SeedList ExtensionSeeds();
+
 // Replaces the first eight bytes of a file with the offset and length of its
 // first chunk with this tag (unchanged when there is none).
 void FrameChunk(std::vector<uint8_t>& file, const char* tag);
