@@ -9,6 +9,7 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Steam/Steam_Main.h"
+#include "Files/Steam/Steam_RemoteStorage.h"
 #include "Files/Steam/Steam_UserStats.h"
 #include "Linux/Steam/SteamLayer.h"
 
@@ -69,8 +70,7 @@ void F_GetPersonaName(STEAM_ARGS) {
 void F_GetUserPersonaName(STEAM_ARGS) {
   UNUSED_ARGS;
   if (OffWith(result, 0)) return;
-  const uint64_t user = static_cast<uint64_t>(Arg_GetInt64(args, 0));
-  RValue_SetString(result, Api()->FriendPersonaName(user).c_str());
+  RValue_SetReal(result, Steam_GetUserPersonaName(static_cast<uint64_t>(Arg_GetInt64(args, 0))));
 }
 void F_CurrentGameLanguage(STEAM_ARGS) {
   UNUSED_ARGS;
@@ -92,16 +92,8 @@ void F_IsOverlayActivated(STEAM_ARGS) {
 }
 void F_ActivateOverlay(STEAM_ARGS) {
   UNUSED_ARGS;
-  static const char* const kDialogs[] = {"Friends", "Community", "Players", "Settings", "OfficialGameGroup",
-                                         "Achievements"};
   const int32_t dialog = Arg_GetInt32(args, 0);
-  if (Off(result)) return;
-  if (dialog < 0 || dialog > 5) {
-    RValue_SetReal(result, 0);
-    return;
-  }
-  Api()->ActivateOverlay(kDialogs[dialog]);
-  RValue_SetReal(result, 1);
+  if (!Off(result)) RValue_SetReal(result, Steam_ActivateOverlay(dialog));
 }
 void F_ActivateOverlayBrowser(STEAM_ARGS) {
   UNUSED_ARGS;
@@ -146,7 +138,7 @@ void F_QuotaFree(STEAM_ARGS) {
 }
 void F_FileExists(STEAM_ARGS) {
   UNUSED_ARGS;
-  if (!Off(result)) RValue_SetReal(result, Api()->FileExists(Arg_GetString(args, 0)) ? 1 : 0);
+  if (!Off(result)) RValue_SetReal(result, Steam_FileExists(Arg_GetString(args, 0)));
 }
 void F_FilePersisted(STEAM_ARGS) {
   UNUSED_ARGS;
@@ -163,11 +155,11 @@ void F_FileSize(STEAM_ARGS) {
 void F_FileRead(STEAM_ARGS) {
   UNUSED_ARGS;
   if (OffText(result)) return;
-  const char* name = Arg_GetString(args, 0);
-  const int32_t size = Api()->FileSize(name);
-  std::string data(size_t(size > 0 ? size : 0), '\0');
-  const int32_t read = size > 0 ? Api()->FileRead(name, data.data(), size) : 0;
-  RValue_SetStringN(result, data.data(), read > 0 ? read : 0);
+  std::string text;
+  if (Steam_FileRead(Arg_GetString(args, 0), &text))
+    RValue_SetStringN(result, text.data(), static_cast<int32_t>(text.size()));
+  else
+    RValue_SetString(result, "");
 }
 void F_FileWrite(STEAM_ARGS) {
   UNUSED_ARGS;
@@ -177,7 +169,32 @@ void F_FileWrite(STEAM_ARGS) {
   int32_t length = Arg_GetInt32(args, 2);
   const int32_t available = static_cast<int32_t>(std::string(data).size());
   if (length < 0 || length > available) length = available;  // never read past the text
-  RValue_SetReal(result, Api()->FileWrite(name, data, length) ? 1 : 0);
+  RValue_SetReal(result, Steam_FileWrite(name, data, length));
+}
+void F_FileWriteFile(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const char* cloudName = Arg_GetString(args, 0);
+  RValue_SetReal(result, Steam_FileWriteFile(cloudName, Arg_GetString(args, 1)));
+}
+void F_FileShare(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (!Off(result)) RValue_SetReal(result, Steam_FileShare(Arg_GetString(args, 0)));
+}
+void F_PublishWorkshopFile(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const char* file = Arg_GetString(args, 0);
+  const char* preview = Arg_GetString(args, 1);
+  const char* title = Arg_GetString(args, 2);
+  RValue_SetReal(result, Steam_PublishWorkshopFile(file, preview, title, Arg_GetString(args, 3)));
+}
+void F_SendScreenshot(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const char* file = Arg_GetString(args, 0);
+  const int32_t width = Arg_GetInt32(args, 1);
+  RValue_SetReal(result, double(Steam_SendScreenshot(file, width, Arg_GetInt32(args, 2))));
 }
 
 // Screenshots.
@@ -336,13 +353,13 @@ constexpr BuiltinRow kRows[] = {
     {"steam_file_persisted", &F_FilePersisted, 1},
     {"steam_file_delete", &F_FileDelete, 1},
     {"steam_file_size", &F_FileSize, 1},
-    {"steam_file_share", &F_NotAvailable, 1},
+    {"steam_file_share", &F_FileShare, 1},
     {"steam_file_read", &F_FileRead, 1},
     {"steam_file_write", &F_FileWrite, 3},
-    {"steam_file_write_file", &F_NotAvailable, 2},
-    {"steam_publish_workshop_file", &F_NotAvailable, 4},
+    {"steam_file_write_file", &F_FileWriteFile, 2},
+    {"steam_publish_workshop_file", &F_PublishWorkshopFile, 4},
     {"steam_is_screenshot_requested", &F_IsScreenshotRequested, 0},
-    {"steam_send_screenshot", &F_NotAvailable, 3},
+    {"steam_send_screenshot", &F_SendScreenshot, 3},
     {"steam_stats_ready", &F_StatsReady, 0},
     {"steam_set_achievement", &F_SetAchievement, 1},
     {"steam_get_achievement", &F_GetAchievement, 1},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Files/Runner/GameData.h"
+#include "Files/Steam/Steam_RemoteStorage.h"
 #include "Files/Steam/Steam_UserStats.h"
 #include "Linux/Folders.h"
 #include "Linux/Steam/SteamLayer.h"
@@ -34,7 +35,10 @@ class Sink final : public SteamSink {
   void OnStatsReceived(uint64_t gameId, int32_t result) override { Steam_UserStats_OnStatsReceived(gameId, result); }
   void OnStatsStored(uint64_t gameId, int32_t result) override { Steam_UserStats_OnStatsStored(gameId, result); }
   void OnAchievementStored(uint64_t gameId) override { Steam_UserStats_OnAchievementStored(gameId); }
-  void OnOverlayActivated(bool active) override { s_overlayActive = active; }
+  void OnOverlayActivated(bool active) override {
+    s_overlayActive = active;
+    Steam_OverlayNotification(active);
+  }
   void OnScreenshotRequested() override { s_screenshotRequested = true; }
   void OnLeaderboardFound(uint64_t call, bool ioFailure, uint64_t board, bool found) override {
     Steam_UserStats_OnLeaderboardFound(call, ioFailure, board, found);
@@ -45,6 +49,12 @@ class Sink final : public SteamSink {
   void OnScoreUploaded(uint64_t call, bool ioFailure, bool success, uint64_t board, int32_t score,
                        bool changed) override {
     Steam_UserStats_OnScoreUploaded(call, ioFailure, success, board, score, changed);
+  }
+  void OnFileShared(uint64_t call, bool ioFailure, int32_t result) override {
+    Steam_RemoteStorage_OnFileShared(call, ioFailure, result);
+  }
+  void OnWorkshopFilePublished(uint64_t call, bool ioFailure, int32_t result) override {
+    Steam_RemoteStorage_OnWorkshopFilePublished(call, ioFailure, result);
   }
 };
 Sink s_sink;
@@ -97,6 +107,7 @@ bool SteamInitApi() {
   g_ReleaseConsole->Output("Steam - Steam_UserStats_Init()\n");
   Steam_UserStats_Init();
   g_ReleaseConsole->Output("Steam - Steam_RemoteStorage_Init()\n");
+  Steam_RemoteStorage_Init();
   g_ReleaseConsole->Output("Steam - Steam_Screenshots_Init()\n");
   s_screenshotRequested = false;
   api->HookScreenshots(true);
@@ -175,6 +186,7 @@ void Steam_Shutdown() {
   g_DebugConsole->Output("Steam_Shutdown1\n");
   Steam_UserStats_Shutdown();
   g_DebugConsole->Output("Steam_Shutdown2\n");
+  Steam_RemoteStorage_Shutdown();
   g_DebugConsole->Output("Steam_Shutdown3\n");
   Steam_Backend()->HookScreenshots(false);
   g_DebugConsole->Output("Steam_Shutdown4\n");

@@ -184,3 +184,18 @@ uint64_t ScriptedSteamBackend::UploadLeaderboardScore(uint64_t board, int32_t me
   });
   return call;
 }
+
+uint64_t ScriptedSteamBackend::FileShare(const char* name) {
+  shares.push_back(name);
+  const uint64_t call = m_nextCall++;
+  Notify([this, call](SteamSink* sink) { sink->OnFileShared(call, ioFailure, shareResult); });
+  return call;
+}
+
+uint64_t ScriptedSteamBackend::PublishWorkshopFile(const char* file, const char* preview, uint32_t,
+                                                   const char* title, const char* description) {
+  published.push_back(std::string(file) + "|" + preview + "|" + title + "|" + description);
+  const uint64_t call = m_nextCall++;
+  Notify([this, call](SteamSink* sink) { sink->OnWorkshopFilePublished(call, ioFailure, publishResult); });
+  return call;
+}

@@ -57,6 +57,11 @@ class ScriptedSteamBackend final : public SteamBackend {
   std::vector<std::string> calls;  // "Init", "Shutdown", "Unload", "StoreStats", "Find:<name>", ...
   std::vector<Upload> uploads;
   std::vector<std::string> overlays;
+  std::vector<std::string> shares;     // cloud names shared, in order
+  std::vector<std::string> published;  // "file|preview|title|description" of every publish
+  std::vector<std::string> screenshots;
+  int32_t shareResult = 1;    // the result code of every share
+  int32_t publishResult = 1;  // the result code of every publish
 
   // Queues a notification for the next RunCallbacks.
   void Notify(std::function<void(SteamSink*)> event) { m_pending.push_back(std::move(event)); }
@@ -97,6 +102,14 @@ class ScriptedSteamBackend final : public SteamBackend {
   int32_t FileSize(const char* name) override;
   bool FileWrite(const char* name, const void* data, int32_t size) override;
   int32_t FileRead(const char* name, void* data, int32_t size) override;
+  uint64_t FileShare(const char* name) override;
+  uint64_t PublishWorkshopFile(const char* file, const char* preview, uint32_t app, const char* title,
+                               const char* description) override;
+  bool RequestUserInformation(uint64_t user) override { return !friendNames.count(user); }
+  uint32_t AddScreenshotToLibrary(const char* path, int32_t, int32_t) override {
+    screenshots.push_back(path);
+    return static_cast<uint32_t>(screenshots.size());
+  }
 
   bool RequestCurrentStats() override;
   bool SetAchievement(const char* name) override;

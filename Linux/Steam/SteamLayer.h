@@ -33,6 +33,9 @@ class SteamSink {
   virtual void OnScoresDownloaded(uint64_t call, bool ioFailure, uint64_t board, uint64_t entries, int32_t count) = 0;
   virtual void OnScoreUploaded(uint64_t call, bool ioFailure, bool success, uint64_t board, int32_t score,
                                bool changed) = 0;
+  // Call results of remote storage (ids 1307, 1309).
+  virtual void OnFileShared(uint64_t call, bool ioFailure, int32_t result) = 0;
+  virtual void OnWorkshopFilePublished(uint64_t call, bool ioFailure, int32_t result) = 0;
 };
 
 class SteamBackend {
@@ -82,6 +85,12 @@ class SteamBackend {
   virtual bool FileWrite(const char* name, const void* data, int32_t size) = 0;
   // Reads at most size bytes; answers the bytes read.
   virtual int32_t FileRead(const char* name, void* data, int32_t size) = 0;
+  virtual uint64_t FileShare(const char* name) = 0;
+  virtual uint64_t PublishWorkshopFile(const char* file, const char* preview, uint32_t app, const char* title,
+                                       const char* description) = 0;
+  // True when the name must be fetched first.
+  virtual bool RequestUserInformation(uint64_t user) = 0;
+  virtual uint32_t AddScreenshotToLibrary(const char* path, int32_t width, int32_t height) = 0;
 
   // User stats and achievements.
   virtual bool RequestCurrentStats() = 0;

@@ -76,6 +76,10 @@ class LibrarySteamBackend final : public SteamBackend {
   int32_t FileSize(const char*) override { return 0; }
   bool FileWrite(const char*, const void*, int32_t) override { return false; }
   int32_t FileRead(const char*, void*, int32_t) override { return 0; }
+  uint64_t FileShare(const char*) override { return 0; }
+  uint64_t PublishWorkshopFile(const char*, const char*, uint32_t, const char*, const char*) override { return 0; }
+  bool RequestUserInformation(uint64_t) override { return true; }
+  uint32_t AddScreenshotToLibrary(const char*, int32_t, int32_t) override { return 0; }
   bool RequestCurrentStats() override { return false; }
   bool SetAchievement(const char*) override { return false; }
   bool GetAchievement(const char*, bool*) override { return false; }
