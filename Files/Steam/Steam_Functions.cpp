@@ -10,6 +10,7 @@
 #include "Files/Function/Function_Rows.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Steam/Steam_RemoteStorage.h"
+#include "Files/Steam/Steam_UGC.h"
 #include "Files/Steam/Steam_UserStats.h"
 #include "Linux/Steam/SteamLayer.h"
 
@@ -314,6 +315,41 @@ void F_DownloadFriendsScores(STEAM_ARGS) {
   Download(result, args, 2, false);
 }
 
+// Workshop items.
+void F_UGCCreateItem(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const int32_t app = Arg_GetInt32(args, 0);
+  RValue_SetReal(result, Steam_UGC_CreateItem(static_cast<uint32_t>(app), Arg_GetInt32(args, 1)));
+}
+void F_UGCSubscribeItem(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (!Off(result)) RValue_SetReal(result, Steam_UGC_SubscribeItem(static_cast<uint64_t>(Arg_GetInt64(args, 0))));
+}
+void F_UGCUnsubscribeItem(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (!Off(result))
+    RValue_SetReal(result, Steam_UGC_UnsubscribeItem(static_cast<uint64_t>(Arg_GetInt64(args, 0))));
+}
+void F_UGCNumSubscribedItems(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (!Off(result)) RValue_SetReal(result, Steam_UGC_NumSubscribedItems());
+}
+void F_UGCDownload(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const uint64_t content = static_cast<uint64_t>(Arg_GetInt64(args, 0));
+  RValue_SetReal(result, Steam_UGC_Download(content, Arg_GetString(args, 1)));
+}
+// Registered with one argument: the map index is read only when the caller
+// gave it, and no map is filled without it.
+void F_UGCGetItemUpdateProgress(STEAM_ARGS) {
+  if (Off(result)) return;
+  (void)Arg_GetInt64(args, 0);
+  if (argc >= 2) (void)Arg_GetInt32(args, 1);
+  RValue_SetReal(result, -1);  // the update progress is not offered by this back end
+}
+
 // Built-ins whose operation this back end does not offer: the not-initialised
 // result whether or not Steam runs (no success is reported for work not done).
 void F_NotAvailable(STEAM_ARGS) {
@@ -380,7 +416,7 @@ constexpr BuiltinRow kRows[] = {
     {"steam_download_scores", &F_DownloadScores, 3},
     {"steam_download_scores_around_user", &F_DownloadScoresAroundUser, 3},
     {"steam_download_friends_scores", &F_DownloadFriendsScores, 1},
-    {"steam_ugc_create_item", &F_NotAvailable, 2},
+    {"steam_ugc_create_item", &F_UGCCreateItem, 2},
     {"steam_ugc_start_item_update", &F_NoResult, 2},
     {"steam_ugc_set_item_title", &F_NotAvailable, 2},
     {"steam_ugc_set_item_description", &F_NotAvailable, 2},
@@ -389,15 +425,15 @@ constexpr BuiltinRow kRows[] = {
     {"steam_ugc_set_item_content", &F_NotAvailable, 2},
     {"steam_ugc_set_item_preview", &F_NotAvailable, 2},
     {"steam_ugc_submit_item_update", &F_NotAvailable, 2},
-    {"steam_ugc_get_item_update_progress", &F_NotAvailable, 1},
-    {"steam_ugc_subscribe_item", &F_NotAvailable, 1},
-    {"steam_ugc_unsubscribe_item", &F_NotAvailable, 1},
-    {"steam_ugc_num_subscribed_items", &F_NotAvailable, 0},
+    {"steam_ugc_get_item_update_progress", &F_UGCGetItemUpdateProgress, 1},
+    {"steam_ugc_subscribe_item", &F_UGCSubscribeItem, 1},
+    {"steam_ugc_unsubscribe_item", &F_UGCUnsubscribeItem, 1},
+    {"steam_ugc_num_subscribed_items", &F_UGCNumSubscribedItems, 0},
     {"steam_ugc_get_subscribed_items", &F_NotAvailable, 1},
     {"steam_ugc_get_item_install_info", &F_NotAvailable, 2},
     {"steam_ugc_get_item_update_info", &F_NotAvailable, 2},
     {"steam_ugc_request_item_details", &F_NotAvailable, 2},
-    {"steam_ugc_download", &F_NotAvailable, 2},
+    {"steam_ugc_download", &F_UGCDownload, 2},
     {"steam_ugc_create_query_user", &F_NotAvailableInt64, 4},
     {"steam_ugc_create_query_user_ex", &F_NotAvailableInt64, 7},
     {"steam_ugc_create_query_all", &F_NotAvailableInt64, 3},

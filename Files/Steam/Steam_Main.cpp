@@ -7,6 +7,7 @@
 
 #include "Files/Runner/GameData.h"
 #include "Files/Steam/Steam_RemoteStorage.h"
+#include "Files/Steam/Steam_UGC.h"
 #include "Files/Steam/Steam_UserStats.h"
 #include "Linux/Folders.h"
 #include "Linux/Steam/SteamLayer.h"
@@ -55,6 +56,16 @@ class Sink final : public SteamSink {
   }
   void OnWorkshopFilePublished(uint64_t call, bool ioFailure, int32_t result) override {
     Steam_RemoteStorage_OnWorkshopFilePublished(call, ioFailure, result);
+  }
+  void OnItemCreated(uint64_t call, bool ioFailure, int32_t result, bool legal, uint64_t item) override {
+    Steam_UGC_OnItemCreated(call, ioFailure, result, legal, item);
+  }
+  void OnItemSubscription(uint64_t call, bool ioFailure, int32_t result, uint64_t item) override {
+    Steam_UGC_OnItemSubscription(call, ioFailure, result, item);
+  }
+  void OnContentDownloaded(uint64_t call, bool ioFailure, int32_t result, uint64_t content,
+                           const std::string& fileName) override {
+    Steam_UGC_OnContentDownloaded(call, ioFailure, result, content, fileName);
   }
 };
 Sink s_sink;
@@ -114,6 +125,7 @@ bool SteamInitApi() {
   g_ReleaseConsole->Output("Steam - Steam_Friends_Init()\n");
   s_overlayActive = false;
   g_ReleaseConsole->Output("Steam - Steam_UGC_Init()\n");
+  Steam_UGC_Init();
   s_initialised = true;
   g_ReleaseConsole->Output("g_bSteamInitialised being set to true");
   return true;
@@ -191,6 +203,7 @@ void Steam_Shutdown() {
   Steam_Backend()->HookScreenshots(false);
   g_DebugConsole->Output("Steam_Shutdown4\n");
   g_DebugConsole->Output("Steam_Shutdown5\n");
+  Steam_UGC_Shutdown();
   g_DebugConsole->Output("Steam_Shutdown6\n");
   Steam_Backend()->ShutdownApi();
   g_DebugConsole->Output("Steam_Shutdown7\n");

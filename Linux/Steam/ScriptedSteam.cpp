@@ -199,3 +199,33 @@ uint64_t ScriptedSteamBackend::PublishWorkshopFile(const char* file, const char*
   Notify([this, call](SteamSink* sink) { sink->OnWorkshopFilePublished(call, ioFailure, publishResult); });
   return call;
 }
+
+uint64_t ScriptedSteamBackend::CreateItem(uint32_t, int32_t) {
+  const uint64_t call = m_nextCall++;
+  const uint64_t item = 5000 + call;
+  Notify([this, call, item](SteamSink* sink) { sink->OnItemCreated(call, ioFailure, 1, false, item); });
+  return call;
+}
+
+uint64_t ScriptedSteamBackend::SubscribeItem(uint64_t item) {
+  const uint64_t call = m_nextCall++;
+  subscribed.push_back(item);
+  Notify([this, call, item](SteamSink* sink) { sink->OnItemSubscription(call, ioFailure, 1, item); });
+  return call;
+}
+
+uint64_t ScriptedSteamBackend::UnsubscribeItem(uint64_t item) {
+  const uint64_t call = m_nextCall++;
+  subscribed.erase(std::remove(subscribed.begin(), subscribed.end(), item), subscribed.end());
+  Notify([this, call, item](SteamSink* sink) { sink->OnItemSubscription(call, ioFailure, 1, item); });
+  return call;
+}
+
+uint64_t ScriptedSteamBackend::DownloadContentToLocation(uint64_t content, const char* path, uint32_t) {
+  const uint64_t call = m_nextCall++;
+  downloads.push_back(path);
+  Notify([this, call, content](SteamSink* sink) {
+    sink->OnContentDownloaded(call, ioFailure, 1, content, "original.dat");
+  });
+  return call;
+}

@@ -60,6 +60,8 @@ class ScriptedSteamBackend final : public SteamBackend {
   std::vector<std::string> shares;     // cloud names shared, in order
   std::vector<std::string> published;  // "file|preview|title|description" of every publish
   std::vector<std::string> screenshots;
+  std::vector<uint64_t> subscribed;
+  std::vector<std::string> downloads;  // full destination paths, in order
   int32_t shareResult = 1;    // the result code of every share
   int32_t publishResult = 1;  // the result code of every publish
 
@@ -122,6 +124,12 @@ class ScriptedSteamBackend final : public SteamBackend {
   bool GetStatFloat(const char* name, float* value) override;
   bool ResetAllStats(bool achievementsToo) override;
   bool StoreStats() override;
+
+  uint64_t CreateItem(uint32_t app, int32_t fileType) override;
+  uint64_t SubscribeItem(uint64_t item) override;
+  uint64_t UnsubscribeItem(uint64_t item) override;
+  uint32_t NumSubscribedItems() override { return static_cast<uint32_t>(subscribed.size()); }
+  uint64_t DownloadContentToLocation(uint64_t content, const char* path, uint32_t priority) override;
 
   uint64_t FindLeaderboard(const char* name) override;
   uint64_t FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int32_t displayType) override;

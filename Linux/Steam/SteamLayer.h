@@ -36,6 +36,12 @@ class SteamSink {
   // Call results of remote storage (ids 1307, 1309).
   virtual void OnFileShared(uint64_t call, bool ioFailure, int32_t result) = 0;
   virtual void OnWorkshopFilePublished(uint64_t call, bool ioFailure, int32_t result) = 0;
+  // Call results of workshop items (ids 3403, 1313, 1315, 1317).
+  virtual void OnItemCreated(uint64_t call, bool ioFailure, int32_t result, bool legalAgreementRequired,
+                             uint64_t item) = 0;
+  virtual void OnItemSubscription(uint64_t call, bool ioFailure, int32_t result, uint64_t item) = 0;
+  virtual void OnContentDownloaded(uint64_t call, bool ioFailure, int32_t result, uint64_t content,
+                                   const std::string& fileName) = 0;
 };
 
 class SteamBackend {
@@ -104,6 +110,14 @@ class SteamBackend {
   virtual bool GetStatFloat(const char* name, float* value) = 0;
   virtual bool ResetAllStats(bool achievementsToo) = 0;
   virtual bool StoreStats() = 0;
+
+  // Workshop items: the call creators answer the call handle (0: not started).
+  virtual uint64_t CreateItem(uint32_t app, int32_t fileType) = 0;
+  virtual uint64_t SubscribeItem(uint64_t item) = 0;
+  virtual uint64_t UnsubscribeItem(uint64_t item) = 0;
+  virtual uint32_t NumSubscribedItems() = 0;
+  // Downloads the content to the full path given.
+  virtual uint64_t DownloadContentToLocation(uint64_t content, const char* path, uint32_t priority) = 0;
 
   // Leaderboards: the call creators answer the call handle (0: not started).
   virtual uint64_t FindLeaderboard(const char* name) = 0;

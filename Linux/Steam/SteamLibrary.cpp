@@ -91,6 +91,11 @@ class LibrarySteamBackend final : public SteamBackend {
   bool GetStatFloat(const char*, float*) override { return false; }
   bool ResetAllStats(bool) override { return false; }
   bool StoreStats() override { return false; }
+  uint64_t CreateItem(uint32_t, int32_t) override { return 0; }
+  uint64_t SubscribeItem(uint64_t) override { return 0; }
+  uint64_t UnsubscribeItem(uint64_t) override { return 0; }
+  uint32_t NumSubscribedItems() override { return 0; }
+  uint64_t DownloadContentToLocation(uint64_t, const char*, uint32_t) override { return 0; }
   uint64_t FindLeaderboard(const char*) override { return 0; }
   uint64_t FindOrCreateLeaderboard(const char*, int32_t, int32_t) override { return 0; }
   std::string LeaderboardName(uint64_t) override { return {}; }
