@@ -49,6 +49,7 @@
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/Sequence_Main.h"
@@ -406,6 +407,7 @@ void Engine_Shutdown() {
     Gesture_Reset();
     Qubo_Shutdown();
     Network_FreeAll();
+    Steam_Shutdown();
     Sequence_Shutdown();
     HighScore_Save();
     Code_Constant_Free();

@@ -1,0 +1,125 @@
+// Steam over the scripted twin: the steam_* rows registered into an empty
+// table, a listener object that records every Steam event map, the release
+// and debug consoles captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Files/Code/ArgReaders.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RefString.h"
+#include "Files/Function/Function_Families.h"
+#include "Files/Object/Event.h"
+#include "Files/Run/Run_EventLists.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Steam/Steam_Main.h"
+#include "Files/Steam/Steam_UserStats.h"
+#include "Files/Support/DsTestUtil.h"
+#include "Files/Support/Support_Async.h"
+#include "Files/Support/Support_DsMap.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Linux/Steam/ScriptedSteam.h"
+#include "support/CaptureConsole.h"
+#include "support/InstanceFixture.h"
+
+// One delivered Steam event: its keys as texts (reals printed with %g).
+using SteamEvent = std::map<std::string, std::string>;
+
+class SteamTest : public InstanceFixture {
+ protected:
+  void SetUp() override {
+    InstanceFixture::SetUp();
+    Buffer_FreeAll();
+    AddObject(0, "listener");
+    On(0, EVENT_OTHER, ASYNC_SUBTYPE_STEAM, "", [this](CInstance*, CInstance*) {
+      CDS_Map* map = DS_Map(g_AsyncLoad);
+      SteamEvent event;
+      for (CDS_Map::Node* n = map ? map->FirstNode() : nullptr; n; n = map->NextNode(n)) {
+        char real[64];
+        std::snprintf(real, sizeof real, "%.17g", n->entry.value.val);
+        event[TextOf(&n->entry.key)] =
+            n->entry.value.Kind() == VALUE_STRING ? TextOf(&n->entry.value) : std::string(real);
+      }
+      m_events.push_back(event);
+    });
+    Link();
+    Object_RebuildEventLists();
+    m_room->CreateInstance(0, 0, 0);
+    Function_Free();
+    Steam_ForgetFailure();
+    m_savedAppId = g_SteamAppId;
+  }
+  void TearDown() override {
+    {
+      CaptureConsole quiet(&g_DebugConsole);
+      if (Steam_IsInitialised()) Steam_Shutdown();
+    }
+    Steam_ForgetFailure();
+    g_SteamAppId = m_savedAppId;
+    Function_Free();
+    for (RValue& v : m_keep) RValue_Clear(&v);
+    m_keep.clear();
+    Async_FreeAll();
+    DS_FreeAll();
+    Object_FreeEventLists();
+    Buffer_FreeAll();
+    InstanceFixture::TearDown();
+  }
+
+  // Starts Steam over the twin for the app id and registers the rows.
+  void Start(int32_t appId = 480) {
+    g_SteamAppId = static_cast<uint32_t>(appId);
+    CaptureConsole release(&g_ReleaseConsole);
+    InitSteamFunctions();
+    m_startText = release.text;
+  }
+  // The twin has delivered current stats.
+  void StatsArrive() {
+    steam.backend.Notify([this](SteamSink* sink) { sink->OnStatsReceived(steam.backend.appId, 1); });
+    Frame();
+  }
+  // One frame's Steam pump and asynchronous phase; gives the release console's text.
+  std::string Frame() {
+    CaptureConsole release(&g_ReleaseConsole);
+    Steam_Update();
+    Run_HttpRequests();
+    return release.text;
+  }
+
+  static BuiltinFunction* Row(const char* name) {
+    for (int32_t i = 0; i < Function_GetCount(); ++i)
+      if (std::strcmp(Function_GetRow(i)->name, name) == 0) return Function_GetRow(i);
+    return nullptr;
+  }
+  // Calls the row with exactly the given arguments (strings kept to the end).
+  RValue Call(const char* name, std::vector<RValue> args = {}) {
+    BuiltinFunction* row = Row(name);
+    EXPECT_NE(row, nullptr) << name;
+    RValue result;
+    RValue_SetUndefined(&result);
+    if (!row) return result;
+    RunningBuiltinScope running(row);
+    row->routine(&result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
+    m_keep.push_back(result);
+    return result;
+  }
+  RValue S(const char* text) {
+    RValue v;
+    RValue_SetUndefined(&v);
+    RValue_SetString(&v, text);
+    m_keep.push_back(v);
+    return v;
+  }
+  static RValue R(double d) { return RValue_MakeReal(d); }
+
+  ScriptedSteamScope steam;
+  std::vector<SteamEvent> m_events;
+  std::vector<RValue> m_keep;
+  std::string m_startText;
+  uint32_t m_savedAppId = 0;
+};
