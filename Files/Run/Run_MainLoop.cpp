@@ -142,7 +142,8 @@ int IterateFrame() {
   g_FrameCounter++;
   int64_t work = Timing_Now() - s_times.lastFrameStart;
   if (g_ProfilerActive) work -= int64_t(g_ProfilerLastOverhead);
-  g_FpsReal = work > 0 ? static_cast<float>(1000000.0 / static_cast<double>(work)) : 0.0f;
+  // With a device the overlay measures it from the frame's "Total" bar.
+  if (!g_GR.device) g_FpsReal = work > 0 ? static_cast<float>(1000000.0 / static_cast<double>(work)) : 0.0f;
   return g_LayerMode ? static_cast<int>(FrameTimer_GetFPS()) : rate;
 }
 
