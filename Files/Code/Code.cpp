@@ -6,6 +6,7 @@
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VMFrame.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Script/Script.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
@@ -157,6 +158,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
   if (!g_CodeExecutionEnabled) return true;
   if (!code || code->m_kind <= 0) return true;
   if (code->m_kind == 1 || code->m_kind == 2) {
+    ProfilerScope section(PROFILE_CODE, code->m_index);
     if (code->m_compiled && code->m_compiled->function) {
       code->m_compiled->function(self, other, result, 0, nullptr);
     } else if (code->m_pVM && code->m_pVM->m_size > 0) {

@@ -9,6 +9,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Runner/MainWindow.h"
@@ -64,6 +65,7 @@ uint8_t* CallRow(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   StackTraceRecord record{*head, row->name, -1};
   *head = &record;
   try {
+    ProfilerScope section(PROFILE_BUILTIN, id);
     RunningBuiltinScope running(row);
     row->routine(&result, f->self, f->other, argc, reinterpret_cast<RValue*>(args));
   } catch (...) {

@@ -7,6 +7,7 @@
 
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/RValue.h"
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
@@ -263,9 +264,11 @@ void DrawBlockTransformed(float x, float y, const char* text, int32_t separation
 }  // namespace
 
 void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t widthLimit) {
+  DebugOverlay_BeginTiming(0x00FFFF00u, "Text");
   DrawBlock(x, y, text, separation, widthLimit, [](CFontTQ* f, float lx, float ly, const uint32_t* line) {
     Font_DrawLine(f, lx, ly, line, g_DrawState.colour, Draw_GetAlpha());
   });
+  DebugOverlay_EndTiming();
 }
 
 void Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t widthLimit, uint32_t c1,
@@ -277,11 +280,13 @@ void Text_DrawColour(float x, float y, const char* text, int32_t separation, int
 
 void Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t widthLimit, float xscale,
                           float yscale, float angle) {
+  DebugOverlay_BeginTiming(0x00FFFF00u, "Text");
   DrawBlockTransformed(x, y, text, separation, widthLimit, xscale, yscale, angle,
                        [&](CFontTQ* f, float lx, float ly, const uint32_t* line, float sx, float sy) {
                          Font_DrawLineTransformed(f, lx, ly, line, sx, sy, angle, g_DrawState.colour,
                                                   Draw_GetAlpha());
                        });
+  DebugOverlay_EndTiming();
 }
 
 void Text_DrawTransformedColour(float x, float y, const char* text, int32_t separation, int32_t widthLimit,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_ShaderProgram.h"
@@ -281,6 +282,7 @@ bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t f
   GR_Texture_ResetTable();
   GPUState_Init();
   GR_ResetRenderStates();
+  DebugOverlay_Init();
   g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
   GR_D3D_ClearTargets(0, 1.0f, 0);
   GR_FlushBatch();

@@ -1,4 +1,5 @@
 // The per-frame sequence: scene, frame copy onto the back buffer, present.
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
@@ -193,11 +194,13 @@ void GR_D3D_EndScene() {
 bool GR_BeginScene() {
   if (!g_GR.device) return false;
   GR_D3D_BeginScene();
+  DebugOverlay_TimingTotal();
   return true;
 }
 
 bool GR_EndFrame(bool show) {
   if (!g_GR.device) return false;
+  if (g_GR.sceneOpen) DebugOverlay_Draw();
   GR_D3D_EndScene();
   if (show) {
     const int64_t start = g_PacingPlatform.now();

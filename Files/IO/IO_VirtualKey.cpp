@@ -15,6 +15,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Constants.h"
 #include "Files/Code/Error.h"
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Function/Qubo_Routines.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
@@ -149,8 +150,12 @@ void IO_DrawVirtualKeys() {
   const float bw = float(GR_GetBackBufferWidth()), bh = float(GR_GetBackBufferHeight());
   const float w = g_RoomDisplay.guiWidth < 0 ? bw : float(g_RoomDisplay.guiWidth);
   const float h = g_RoomDisplay.guiHeight < 0 ? bh : float(g_RoomDisplay.guiHeight);
+  DebugOverlay_BeginDraw();
   auto* v = static_cast<GR_Vertex24*>(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 24, 6 * n));
-  if (!v) return;
+  if (!v) {
+    DebugOverlay_EndDraw();
+    return;
+  }
   int left = 0, top = 0, right = 0, bottom = 0;
   GR_GetAppSurfaceRect(&left, &top, &right, &bottom);
   const float ox = float(left), oy = float(top);
@@ -163,6 +168,7 @@ void IO_DrawVirtualKeys() {
     const float ys[6] = {Y(k.y1), Y(k.y1), Y(k.y2), Y(k.y2), Y(k.y2), Y(k.y1)};
     for (int c = 0; c < 6; c++) *v++ = GR_Vertex24{0.0f, 0.0f, 0xFFFFFFFFu, xs[c], ys[c], 0.5f};
   }
+  DebugOverlay_EndDraw();
 }
 
 void IO_SaveState(IBuffer* buffer) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Particle/Particle_Internal.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
@@ -551,6 +552,7 @@ void ParticleSystem_Update(int32_t index) {
 }
 
 void ParticleSystem_UpdateAll() {
+  ProfilerScope section(PROFILE_ENGINE, PROF_ParticleSystem_UpdateAll);
   for (size_t i = 0; i < s_systems.size(); ++i) {
     ParticleSystem* s = s_systems[i].get();
     if (s && s->automaticUpdate) ParticleSystem_Update(static_cast<int32_t>(i));

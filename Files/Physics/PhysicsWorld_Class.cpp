@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
@@ -150,6 +151,7 @@ void CPhysicsWorld::SyncPathFollowers() {
 }
 
 void CPhysicsWorld::Update(int32_t stepsPerSecond, bool anyPath) {
+  ProfilerScope section(PROFILE_ENGINE, PROF_PhysicsWorldUpdate);
   if (stepsPerSecond <= 0) return;
   if (anyPath) SyncPathFollowers();
   if (m_paused) return;

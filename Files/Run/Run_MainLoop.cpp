@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
@@ -33,8 +34,18 @@ struct LoopTimes {
 };
 LoopTimes s_times;
 
-// Steps 3-12 of the iteration; returns the rate to report.
+int IterateFrame();
+
+// Steps 3-12 of the iteration between the profiler's frame marks; returns the
+// rate to report.
 int Iterate() {
+  CProfiler::BeginFrame();
+  const int rate = IterateFrame();
+  CProfiler::EndFrame();
+  return rate;
+}
+
+int IterateFrame() {
   TempString_Reset();
   MemoryManager_NextFrame();
 
@@ -71,7 +82,9 @@ int Iterate() {
         }
       }
     }
+    if (g_ProfilerActive) CProfiler::Enter(PROFILE_ENGINE, PROF_RoomSpeedSync);
     Timing_Wait(wait);
+    if (g_ProfilerActive) CProfiler::Exit();
   }
 
   if (g_Running == 0) return 60;
@@ -98,7 +111,10 @@ int Iterate() {
     }
     const bool device = g_GR.device != nullptr;
     if (device) GR_BeginScene();
+    const bool profiled = g_ProfilerActive;
+    if (profiled) CProfiler::BeginStep();
     Run_FrameStep();
+    if (profiled) CProfiler::EndStep();
     IO_DrawVirtualKeys();
     if (device) GR_EndFrame(g_NewRoom < 0 && g_DrawEventEnabled);
 
@@ -124,8 +140,10 @@ int Iterate() {
 
   Debug_Update();
   g_FrameCounter++;
-  const int64_t work = Timing_Now() - s_times.lastFrameStart;
-  g_FpsReal = work > 0 ? static_cast<float>(1000000.0 / static_cast<double>(work)) : 0.0f;
+  int64_t work = Timing_Now() - s_times.lastFrameStart;
+  if (g_ProfilerActive) work -= int64_t(g_ProfilerLastOverhead);
+  // With a device the overlay measures it from the frame's "Total" bar.
+  if (!g_GR.device) g_FpsReal = work > 0 ? static_cast<float>(1000000.0 / static_cast<double>(work)) : 0.0f;
   return g_LayerMode ? static_cast<int>(FrameTimer_GetFPS()) : rate;
 }
 

@@ -3,6 +3,7 @@
 // their order; the game's end and the engine's shutdown.
 #include <cstring>
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Background/Background_Main.h"
@@ -420,6 +421,7 @@ void Engine_Shutdown() {
     ObjectRegistry_Free();
     CollisionTree_Free();
     ParticleSystem_FreeAll();
+    CProfiler::Free();
     Script_Free();
     TimeLine_Free();
     Sprite_Shutdown();

@@ -12,6 +12,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -35,6 +36,7 @@
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
+#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/MainWindow.h"
@@ -310,5 +312,6 @@ void Run_Start() {
   }
   g_Running = 1;
   g_DebuggerPaused = 0;
+  if (!g_DebugMode) CProfiler::Init(g_ProfileDumpFile, g_ProfileDumpFile ? g_ProfileDumpCount : 0);
   Run_EnterMainLoop();
 }

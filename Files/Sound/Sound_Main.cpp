@@ -1,6 +1,7 @@
 // The legacy back end over the mixer: its lifecycle hooks (which start, step
 // and stop both sound systems), the hardware slots and their sounds, the
 // music played by name, and the volume fades.
+#include "Files/Debug/Profiler.h"
 #include "Files/Sound/Sound_Main.h"
 
 #include <cstring>
@@ -261,6 +262,7 @@ void SoundSlot_Quit() {
 }
 
 void Sound_Tick() {
+  ProfilerScope section(PROFILE_ENGINE, PROF_SoundTick);
   if (Audio_Disabled()) return;
   if (s_hardware) s_hardware->Tick();
   Audio_Tick();

@@ -110,12 +110,17 @@ bool Dialog_ShowCodeError(const std::string& framedText, bool ignoreAllowed) {
       case DIALOG_BUTTON_IGNORE:
         if (ignoreAllowed) return false;
         break;
-      case DIALOG_BUTTON_COPY: backend->SetClipboard(text.c_str()); break;
+      case DIALOG_BUTTON_COPY:
+        // After Clear there is no text: the clipboard is left as it was.
+        if (!cleared) backend->SetClipboard(text.c_str());
+        break;
       case DIALOG_BUTTON_CLEAR:
         text.clear();
         cleared = true;
         break;
-      default: return false;  // closed without a choice
+      default:
+        // Closed without a choice: ignored only where Ignore was offered.
+        return !ignoreAllowed;
     }
   }
 }

@@ -445,7 +445,7 @@ TEST_F(ErrorReportTest, DialogCopyClearIgnoreAndAbort) {
     EXPECT_EQ(dialog.backend.shown[0], framed);
     EXPECT_EQ(dialog.backend.shown[1], framed);  // Copy keeps the dialog open
     EXPECT_EQ(dialog.backend.shown[2], " ");     // Clear shows a blank
-    EXPECT_EQ(dialog.backend.clipboard, "");     // Copy after Clear copies nothing
+    EXPECT_EQ(dialog.backend.clipboard, framed);  // Copy after Clear copies nothing
     EXPECT_TRUE(dialog.backend.ignoreOffered[0]);
     EXPECT_FALSE(g_ErrorEndedGame);  // Ignore goes on
     EXPECT_STREQ(g_ErrorLast->m_pString, "first\tline");
