@@ -15,6 +15,7 @@
 #include "Files/Font/Text.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Room/Room_TileFunctions.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Draw_Sprites.h"
@@ -790,4 +791,5 @@ BuiltinRoutine Graphics_BackgroundGetUVsRoutine() { return F_background_get_uvs;
 void Function_Graphics_Register() {
   Graphics_RegisterDrawFunctions();
   Graphics_RegisterDeviceFunctions();
+  Room_RegisterTileFunctions();
 }
