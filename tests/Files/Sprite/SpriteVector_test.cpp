@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Function.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "support/AssetFixture.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Sprite/SpriteVector.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -270,6 +274,37 @@ TEST_F(VectorSprite, DrawShapeMaskStackIsBoundedAndRestoresStates) {
   EXPECT_EQ(GPUState_GetRenderState(GPURS_STENCILENABLE), 0u);
   EXPECT_EQ(GPUState_GetRenderState(GPURS_COLORWRITEENABLE), 15u);
   Drawn();
+}
+
+TEST_F(VectorSprite, DrawShapeBuiltinDrawsTheItemOfAVectorSprite) {
+  SpriteFixture_Set(0, 1);
+  CSprite* s = Sprite_Data(0);
+  VectorBlockRecord v;
+  v.items.push_back(Rect(7, 0, 0, 20, 20, 0xFFFFFFFFu));
+  v.frames.push_back(VectorFrameRecord{{Place(0, 1)}, {}});
+  ASSERT_TRUE(Load(*s, v));
+  s->m_kind = SPRITE_KIND_VECTOR;
+  Function_Free();
+  Function_Graphics_Register();
+  int32_t id = -1;
+  ASSERT_TRUE(Code_Function_Find("draw_shape", &id));
+  // sprite, item id, depth, clip depth, x, y, scales, angle, colours, alpha
+  RValue values[12];
+  const double numbers[12] = {0, 7, 1, 0, 30, 40, 1, 1, 0, 0xFFFFFF, 0, 1};
+  RValue* args[12];
+  for (int i = 0; i < 12; ++i) {
+    values[i] = RValue_MakeReal(numbers[i]);
+    args[i] = &values[i];
+  }
+  RValue result;
+  RValue_SetUndefined(&result);
+  Function_CallBuiltin(nullptr, nullptr, &result, 12, id, args);
+  const std::vector<batchtest::CapturedDraw> d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].count, 6);
+  EXPECT_FLOAT_EQ(d[0].V16(0).x, 30.0f);
+  Function_Free();
+  SpriteFixture_Clear();
 }
 
 // On the OpenGL device: the stencil really clips.
