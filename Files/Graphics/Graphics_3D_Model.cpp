@@ -246,9 +246,12 @@ bool Model3D_FromText(Model3D& model, const uint8_t* data, size_t size) {
     std::sscanf(line.c_str(), "%d %f %f %f %f %f %f %f %f %f %f", &kind, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
                 &v[6], &v[7], &v[8], &v[9]);
     c.kind = static_cast<uint32_t>(kind);
+    // Integer values are truncated; one no integer can hold reads as 0.
     for (int k = 0; k < 10; ++k)
-      if (IsIntegerValue(c.kind, k) && std::isfinite(v[k]) && std::fabs(v[k]) < 2147483648.0f)
-        v[k] = std::trunc(v[k]);
+      if (IsIntegerValue(c.kind, k))
+        v[k] = std::isfinite(v[k]) && std::fabs(v[k]) < 2147483520.0f ? std::trunc(v[k]) : 0.0f;
+    // The primitive kind is rounded when replayed: keep it in range too.
+    if (c.kind == 0 && !(std::fabs(v[0]) < 2147483520.0f)) v[0] = 0.0f;
     model.commands.push_back(c);
   }
   return true;

@@ -244,6 +244,8 @@ std::vector<uint8_t> Vector_DecodeBitmap(int32_t kind, int32_t width, int32_t he
     case 8: {
       if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) break;
       const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
+      // The index bytes must cover the image (the last row need not be padded).
+      if (dataSize < stride * static_cast<size_t>(height - 1) + static_cast<size_t>(width)) break;
       const size_t entries = paletteSize / 4;
       pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
       for (int32_t y = 0; y < height; ++y)
@@ -268,8 +270,9 @@ std::vector<uint8_t> Vector_DecodeBitmap(int32_t kind, int32_t width, int32_t he
     case 9: {
       if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) break;
       const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+      if (dataSize / 4 < count) break;  // the pixels must all be there
       pixels.assign(count * 4, 0);
-      for (size_t i = 0; i < count && i * 4 + 4 <= dataSize; ++i) {
+      for (size_t i = 0; i < count; ++i) {
         const uint8_t* s = data + i * 4;
         pixels[i * 4 + 0] = s[2];
         pixels[i * 4 + 1] = s[1];
@@ -482,8 +485,18 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint64_t size, int32_t xOrigin
     m_width = maskWidth;
     m_height = maskHeight;
     if (!fromFile) m_precise = true;
-    if (maskWidth > 0 && maskHeight > 0 && maskWidth <= kMaxBitmapSide && maskHeight <= kMaxBitmapSide)
+    // Runs cover every pixel of a mask, at most 128 per byte: masks whose runs
+    // cannot cover them are damaged and none are built.
+    bool covered = maskWidth > 0 && maskHeight > 0 && maskWidth <= kMaxBitmapSide && maskHeight <= kMaxBitmapSide;
+    const uint64_t pixels = static_cast<uint64_t>(maskWidth > 0 ? maskWidth : 0) * static_cast<uint64_t>(maskHeight > 0 ? maskHeight : 0);
+    for (int32_t m = 0; covered && m < maskCount; ++m)
+      covered = static_cast<uint64_t>(runLengths[static_cast<size_t>(m)]) * 128 >= pixels;
+    if (covered) {
       BuildMasksFromRuns(runs.data(), runLengths.data(), maskCount);
+    } else {
+      FreeMasks();
+      g_ReleaseConsole->Output("Vector sprite masks do not cover %d x %d pixels; no masks built\n", maskWidth, maskHeight);
+    }
   } else {
     m_width = static_cast<int32_t>(v->right);
     m_height = static_cast<int32_t>(v->bottom);

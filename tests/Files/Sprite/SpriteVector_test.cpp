@@ -167,6 +167,12 @@ TEST_F(VectorSprite, DamagedBlocksAreRefusedWithAMessage) {
     ASSERT_EQ(console.lines.size(), 1u);
     EXPECT_NE(console.lines[0].find("Vector sprite data is damaged"), std::string::npos);
   }
+  // Masks whose runs cannot cover them are not built; the shapes still load.
+  VectorBlockRecord wide = good;
+  wide.maskWidth = wide.maskHeight = 10000;
+  const std::vector<uint8_t> wideBytes = datafile::WriteVectorBlock(wide);
+  EXPECT_TRUE(s.LoadVectorData(wideBytes.data(), wideBytes.size(), 0, 0));
+  EXPECT_EQ(s.m_maskCount, 0);
   // An item count far beyond what the block holds.
   std::vector<uint8_t> b = bytes;
   const uint32_t huge = 0x7FFFFFFFu;
@@ -196,10 +202,13 @@ TEST_F(VectorSprite, PaletteImagesSwapChannelsAndLeaveBadIndicesClear) {
   EXPECT_EQ(std::vector<uint8_t>(px.begin(), px.begin() + 4), (std::vector<uint8_t>{30, 20, 10, 255}));
   EXPECT_EQ(std::vector<uint8_t>(px.begin() + 4, px.begin() + 8), (std::vector<uint8_t>{60, 50, 40, 128}));
   EXPECT_EQ(std::vector<uint8_t>(px.begin() + 8, px.begin() + 12), (std::vector<uint8_t>{0, 0, 0, 0}));  // index 7
-  // 32-bit pixels cut short stay clear; kinds above 9 give nothing.
-  const uint8_t one[4] = {1, 2, 3, 4};
-  const std::vector<uint8_t> p32 = Vector_DecodeBitmap(7, 2, 1, one, 4, nullptr, 0, nullptr, 0, nullptr, 0, &w, &h);
-  EXPECT_EQ(p32, (std::vector<uint8_t>{3, 2, 1, 4, 0, 0, 0, 0}));
+  // 32-bit pixels swap too; data that does not cover the image, or a kind
+  // above 9, gives nothing.
+  const uint8_t one[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(Vector_DecodeBitmap(7, 2, 1, one, 8, nullptr, 0, nullptr, 0, nullptr, 0, &w, &h),
+            (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
+  EXPECT_TRUE(Vector_DecodeBitmap(7, 16384, 16384, one, 8, nullptr, 0, nullptr, 0, nullptr, 0, &w, &h).empty());
+  EXPECT_TRUE(Vector_DecodeBitmap(5, 3, 2, data, 6, nullptr, 0, palette, 8, nullptr, 0, &w, &h).empty());
   EXPECT_TRUE(Vector_DecodeBitmap(10, 2, 1, one, 4, nullptr, 0, nullptr, 0, nullptr, 0, &w, &h).empty());
 }
 
