@@ -15,6 +15,7 @@
 #include "Files/Font/Text.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Room/Room_TileFunctions.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Draw_Sprites.h"
@@ -315,10 +316,17 @@ GFX_BUILTIN(F_draw_sprite_pos) {
 // Vector shapes: the sprite is checked; vector sprites keep no shapes to draw
 // here, so nothing more is drawn.
 GFX_BUILTIN(F_draw_shape) {
-  if (!Sprite_Data(I(args, 0))) return Error_Report("Trying to draw non-existing sprite.");
+  CSprite* sprite = Sprite_Data(I(args, 0));
+  if (!sprite) return Error_Report("Trying to draw non-existing sprite.");
+  if (sprite->m_kind != SPRITE_KIND_VECTOR) return;
+  sprite->DrawShape(I(args, 1), I(args, 2), I(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
+                    U(args, 9) & 0xFFFFFFu, U(args, 10) & 0xFFFFFFu, F(args, 11));
 }
 GFX_BUILTIN(F_draw_shape_string) {
-  if (!Sprite_Data(I(args, 0))) return Error_Report("Trying to draw non-existing sprite.");
+  CSprite* sprite = Sprite_Data(I(args, 0));
+  if (!sprite) return Error_Report("Trying to draw non-existing sprite.");
+  sprite->DrawShapeString(I(args, 1), nullptr, F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
+                          U(args, 8), U(args, 9), F(args, 10));
 }
 
 // ---------------------------------------------------------------------------
@@ -783,4 +791,5 @@ BuiltinRoutine Graphics_BackgroundGetUVsRoutine() { return F_background_get_uvs;
 void Function_Graphics_Register() {
   Graphics_RegisterDrawFunctions();
   Graphics_RegisterDeviceFunctions();
+  Room_RegisterTileFunctions();
 }

@@ -166,6 +166,10 @@ class CRoom {
   void SortTiles();
   void TileArray_SetLength(int32_t count);
   int32_t TileCount() const { return static_cast<int32_t>(m_tiles.size()); }
+  // Writes a tile back at its index (an index out of range is ignored).
+  void SetTileAt(int32_t index, const RoomTile& tile) {
+    if (index >= 0 && index < TileCount()) m_tiles[static_cast<size_t>(index)] = tile;
+  }
 
   void ScrollBackgrounds();
   void AddSequenceElement(int32_t elementId);

@@ -83,7 +83,7 @@ void CSprite::FreeTextures() {
 }
 
 void CSprite::Clear() {
-  if (m_kind == SPRITE_KIND_VECTOR) FreeVectorData();
+  FreeVectorData();
   if (m_skeleton) {
     m_skeleton->Free();
     delete m_skeleton;

@@ -18,6 +18,10 @@ class CBitmap32;
 class CInstance;
 class CSequence;
 class CSkeletonSprite;
+struct VectorData;
+struct VectorObject;
+struct VectorItem;
+struct Matrix;
 class IBitmap;
 class IBitmapLoader;
 struct BitmapRect;
@@ -126,6 +130,14 @@ class CSprite {
   void DrawVectorTiled(int32_t frame, int32_t xOrigin, int32_t yOrigin, float x, float y, float xscale,
                        float yscale, bool tileAcross, bool tileDown, float areaLeft, float areaTop, float areaWidth,
                        float areaHeight, uint32_t colour, float alpha);
+  // draw_shape's worker: command -1 saves the stencil states, -2 pops every
+  // mask left and restores them; any other value draws the item with that id.
+  void DrawShape(int32_t command, int32_t depth, int32_t clipDepth, float x, float y, float xscale, float yscale,
+                 float angle, uint32_t colour, uint32_t colour2, float alpha);
+  void DrawShapeString(int32_t, const char*, float, float, float, float, float, uint32_t, uint32_t, float) {}
+  // The item with this id (null: none).
+  VectorItem* FindVectorItem(int32_t id) const;
+  const VectorData* Vector() const { return m_vector; }
 
   // -------------------------------------------------------------------------
   // Queries.
@@ -175,6 +187,7 @@ class CSprite {
   // One entry per frame: the data file's (not owned) or built here (owned).
   std::vector<TPageEntry*> m_frameList;
   CSkeletonSprite* m_skeleton = nullptr;  // owned, kind 2 only
+  VectorData* m_vector = nullptr;         // owned, kind 1 only
   const uint8_t* m_rawMasks = nullptr;    // packed masks inside the data file
   const char* m_name = nullptr;           // the table's text, not owned
   CSequence* m_sequence = nullptr;        // owned
@@ -211,6 +224,8 @@ class CSprite {
   bool DrawFrameQuad(int32_t frame, float x, float y, float xscale, float yscale, float angleDegrees,
                      uint32_t colour, float alpha);
   void ReportDrawError() const;
+  void DrawVectorObject(const VectorObject& object, const Matrix& world, const Matrix& gradient,
+                        const uint8_t colour[4], const uint8_t colourZero[4], bool fringe);
 
   CollisionSprite m_collision;
 };

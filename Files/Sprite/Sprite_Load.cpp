@@ -150,6 +150,7 @@ bool CSprite::LoadVectorFile(const char* name, int32_t xOrigin, int32_t yOrigin)
   size_t size = 0;
   char* data = name ? ReadWholeFile(name, &size) : nullptr;
   if (!data) return false;
+  m_vectorLoading = false;
   const bool ok = LoadVectorData(reinterpret_cast<const uint8_t*>(data), size, xOrigin, yOrigin);
   if (ok) m_kind = SPRITE_KIND_VECTOR;
   MEM_FREE(data);

@@ -16,6 +16,7 @@
 #include "tools/datafile/SoundChunks.h"
 #include "tools/datafile/TextureChunks.h"
 #include "tools/datafile/TimelineChunk.h"
+#include "tools/datafile/VectorBlock.h"
 
 namespace datafile {
 
@@ -585,6 +586,102 @@ SeedList ExtensionSeeds() {
   out.emplace_back("packages", file({package, std::nullopt, qubo}));
   out.emplace_back("empty", file({}));
   return out;
+}
+
+SeedList VectorSpriteSeeds() {
+  SeedList seeds;
+  // A square of two triangles with a solid fill and a line, in one frame.
+  auto square = [](int32_t version) {
+    VectorBlockRecord v;
+    v.plainHeader = version == 4;
+    v.version = version;
+    VectorItemRecord shape;
+    shape.id = 1;
+    VectorSubShapeRecord sub;
+    sub.fills.push_back(VectorFillRecord{});
+    sub.lineColours.push_back(0xFF0000FFu);
+    VectorMeshRecord mesh;
+    mesh.fillStyle = 0;
+    mesh.lineStyle = 0;
+    mesh.fillVerts = {0, 0, 200, 0, 200, 200, 0, 200};
+    mesh.fillTris = {0, 1, 2, 0, 2, 3};
+    mesh.lineVerts = {0, 0, 200, 0, 200, 20};
+    mesh.lineTris = {0, 1, 2};
+    if (version >= 5) {
+      mesh.fillEdges = {0, 1, 1, 2};
+      mesh.fillVecs = {0, -1, 0, -1, 1, 0, 0, 1};
+    }
+    if (version >= 6) {
+      mesh.lineEdges = {0, 1};
+      mesh.lineVecs = {0, -1, 0, -1, 0, 1};
+    }
+    sub.meshes.push_back(mesh);
+    shape.subShapes.push_back(sub);
+    v.items.push_back(shape);
+    v.right = v.bottom = 200;
+    VectorFrameRecord frame;
+    frame.bounds[1] = frame.bounds[3] = 200;
+    frame.objects.push_back(VectorObjectRecord{});
+    v.frames.push_back(frame);
+    return v;
+  };
+  {
+    VectorBlockRecord v = square(4);
+    VectorItemRecord bitmap;
+    bitmap.type = 2;
+    bitmap.id = 7;
+    bitmap.kind = 6;
+    bitmap.width = bitmap.height = 2;
+    bitmap.blocks[0].assign(16, 0x80);
+    v.items.push_back(bitmap);
+    seeds.emplace_back("v4_square_bitmap", WriteVectorBlock(v));
+  }
+  {
+    VectorBlockRecord v = square(6);
+    VectorItemRecord bitmap;
+    bitmap.type = 2;
+    bitmap.id = 9;
+    bitmap.kind = 5;
+    bitmap.width = 3;
+    bitmap.height = 2;
+    bitmap.blocks[0] = {0, 1, 2, 0, 1, 0, 0, 0};
+    bitmap.blocks[2] = {255, 0, 0, 255, 0, 255, 0, 128};
+    v.items.insert(v.items.begin(), bitmap);
+    VectorFillRecord fill;
+    fill.type = 3;
+    fill.bitmapId = 9;
+    v.items[1].subShapes[0].fills.push_back(fill);
+    v.items[1].subShapes[0].meshes[0].fillStyle = 1;
+    v.frames[0].objects[0].shape = 1;
+    VectorObjectRecord mask;
+    mask.shape = 1;
+    mask.clipDepth = 3;
+    v.frames[0].objects.insert(v.frames[0].objects.begin(), mask);
+    v.maskWidth = v.maskHeight = 10;
+    v.masks.push_back({0x80 | 49, 0x31});
+    seeds.emplace_back("v6_palette_mask", WriteVectorBlock(v));
+  }
+  {
+    VectorBlockRecord v = square(8);
+    VectorFillRecord gradient;
+    gradient.type = 2;
+    gradient.gradientKind = 1;
+    gradient.pageEntry = 0;
+    gradient.stops = {{0, 0xFF000000u}, {255, 0xFFFFFFFFu}};
+    v.items[0].subShapes[0].fills.push_back(gradient);
+    VectorFillRecord own = gradient;
+    own.pageEntry = -1;
+    own.gradientKind = 0;
+    v.items[0].subShapes[0].fills.push_back(own);
+    VectorItemRecord bitmap;
+    bitmap.type = 2;
+    bitmap.id = 4;
+    bitmap.pageEntry = 0;
+    v.items.push_back(bitmap);
+    v.frames.push_back(v.frames[0]);
+    seeds.emplace_back("v8_gradients_pages", WriteVectorBlock(v));
+  }
+  return seeds;
 }
 
 }  // namespace datafile

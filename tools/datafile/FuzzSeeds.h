@@ -54,6 +54,11 @@ SeedList AudioGroupSeeds();
 // absent packages and files, a function with more than 16 arguments).
 SeedList ExtensionSeeds();
 
+// fuzz_vector_sprite: vector blocks (version 4 with a bitmap of its own,
+// version 6 with fringes, palette bitmaps and masks, version 8 with gradient
+// and bitmap fills on page entries).
+SeedList VectorSpriteSeeds();
+
 // Replaces the first eight bytes of a file with the offset and length of its
 // first chunk with this tag (unchanged when there is none).
 void FrameChunk(std::vector<uint8_t>& file, const char* tag);

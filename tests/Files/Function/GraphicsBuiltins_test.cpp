@@ -43,6 +43,16 @@ struct CountRow {
   const char* names;
 };
 constexpr CountRow kExpected[] = {
+    // The legacy tile family.
+    {0, "tile_get_count tile_get_ids "},
+    {1, "tile_delete tile_exists tile_get_id tile_get_ids_at_depth tile_get_x tile_get_y tile_get_left "
+        "tile_get_top tile_get_width tile_get_height tile_get_depth tile_get_background tile_get_xscale "
+        "tile_get_yscale tile_get_blend tile_get_alpha tile_get_visible tile_layer_delete tile_layer_hide "
+        "tile_layer_show "},
+    {2, "tile_set_depth tile_set_background tile_set_blend tile_set_alpha tile_set_visible tile_layer_depth "},
+    {3, "tile_set_position tile_set_scale tile_layer_find tile_layer_delete_at tile_layer_shift "},
+    {5, "tile_set_region "},
+    {8, "tile_add "},
     {0, "draw_get_colour draw_get_color draw_get_alpha draw_get_font draw_get_halign draw_get_valign "
          "draw_get_circle_precision draw_get_alpha_test draw_get_alpha_test_ref_value "
          "draw_get_swf_aa_level draw_get_enable_skeleton_blendmodes draw_primitive_end draw_self "
@@ -196,7 +206,7 @@ TEST_F(GraphicsBuiltins, EveryNameIsRegisteredOnceWithItsArgumentCount) {
     std::istringstream names(row.names);
     for (std::string name; names >> name;) EXPECT_TRUE(expected.emplace(name, row.args).second) << name;
   }
-  EXPECT_EQ(expected.size(), 248u);
+  EXPECT_EQ(expected.size(), 283u);
   std::map<std::string, int> registered;
   std::set<BuiltinRoutine> routines;
   for (int32_t i = 0; i < Function_GetCount(); ++i) {
@@ -208,7 +218,7 @@ TEST_F(GraphicsBuiltins, EveryNameIsRegisteredOnceWithItsArgumentCount) {
     routines.insert(routine);
   }
   EXPECT_EQ(registered, expected);
-  EXPECT_EQ(routines.size(), 204u);
+  EXPECT_EQ(routines.size(), 239u);
   // The two spellings share one routine.
   for (const auto& [name, count] : expected) {
     const size_t at = name.find("colour");

@@ -3,7 +3,7 @@
 
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/VertexFormat.h"
-#include "Files/Stubs/Legacy3DStub.h"
+#include "Files/Graphics_API/GR_Lights.h"
 #include "tests/Files/Graphics_API/BatchDevice.h"
 
 namespace {
@@ -481,11 +481,10 @@ TEST_F(VertexBatch, FrozenVertexBuffer) {
 
 TEST_F(VertexBatch, ThreeDLayoutUnlitAndLit) {
   BATCH_DEVICE_OR_SKIP();
-  static GR_LightState lights;
-  lights = GR_LightState{};
-  lights.lights[0] = {1, 0, {0, 0, 1}, 0, {0.5f, 0.5f, 0.5f, 1}};  // shining into the screen
-  lights.ambient[0] = lights.ambient[1] = lights.ambient[2] = 0.25f;
-  Legacy3DStub_SetLights(&lights);
+  const float into[3] = {0, 0, 1};  // shining into the screen
+  Light_DefineDirection(0, into, 0xFF808080u);
+  Light_Enable(0, true);
+  Light_DefineAmbient(0x404040u);
   g_StateManager.flags |= SMF_LIGHTS;
   GR_D3DTexture* t = MakeTexture(1, 1, {0xFF4080FFu});
   GR_Clear(0xFF000000u, 1.0f, 0, 7);
@@ -508,7 +507,7 @@ TEST_F(VertexBatch, ThreeDLayoutUnlitAndLit) {
   const int texel[3] = {0xFF, 0x80, 0x40};
   for (int ch = 0; ch < 3; ++ch)
     EXPECT_NEAR(static_cast<int>((px >> (8 * ch)) & 0xFF), texel[ch] * 0.75, 1.5) << "channel " << ch;
-  Legacy3DStub_SetLights(nullptr);
+  Light_Reset();
 }
 
 TEST_F(VertexBatch, NoDeviceNoDraw) {
