@@ -29,6 +29,7 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Motion/MotionGrid.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
@@ -416,6 +417,7 @@ void Engine_Shutdown() {
     ObjectRegistry_Free();
     CollisionTree_Free();
     ParticleSystem_FreeAll();
+    Grid_FreeAll();
     Script_Free();
     TimeLine_Free();
     Sprite_Shutdown();
