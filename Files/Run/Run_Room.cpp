@@ -6,6 +6,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_FileHandles.h"
+#include "Files/Function/Function_GIF.h"
 #include "Files/IO/GameSave.h"
 #include "Files/IO/Http.h"
 #include "Files/Buffer/Buffer_Manager.h"
@@ -418,6 +419,7 @@ void Engine_Shutdown() {
     CollisionTree_Free();
     ParticleSystem_FreeAll();
     Grid_FreeAll();
+    Gif_FreeAll();
     Script_Free();
     TimeLine_Free();
     Sprite_Shutdown();
