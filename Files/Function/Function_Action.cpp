@@ -165,9 +165,11 @@ ACTION(A_Move) {
   if (!dirs || std::strlen(dirs) != 9) return Error_Report("Wrong argument to action_move().");
   if (!std::strchr(dirs, '1') || !self) return;
   self->SetSpeed(Rel(F(args, 1), self->m_speed));
-  int32_t pick;
-  do pick = static_cast<int32_t>(Random_Int(9));
-  while (dirs[pick] != '1');
+  int32_t pick = static_cast<int32_t>(Random_Int(9));
+  // The draws are bounded: a generator stuck on one value must not hang the game.
+  for (int32_t tries = 0; (pick < 0 || pick > 8 || dirs[pick] != '1') && tries < 1000; ++tries)
+    pick = static_cast<int32_t>(Random_Int(9));
+  if (pick < 0 || pick > 8 || dirs[pick] != '1') pick = static_cast<int32_t>(std::strchr(dirs, '1') - dirs);
   static const float kDirections[9] = {225, 270, 315, 180, 0, 0, 135, 90, 45};
   self->SetDirection(kDirections[pick]);
   if (pick == 4) self->SetSpeed(0);
@@ -277,9 +279,9 @@ ACTION(A_CreateObjectRandom) {
   bool any = false;
   for (int i = 0; i < 4; ++i) any |= Object_Exists(objects[i] = I(args, i));
   if (!any) return;
-  int32_t pick;
-  do pick = objects[Random_Int(4)];
-  while (!Object_Exists(pick));
+  int32_t pick = objects[Random_Int(4) & 3];
+  for (int32_t tries = 0; !Object_Exists(pick) && tries < 1000; ++tries) pick = objects[Random_Int(4) & 3];
+  for (int32_t i = 0; i < 4 && !Object_Exists(pick); ++i) pick = objects[i];
   CreateActionInstance(pick, RelX(self, F(args, 4)), RelY(self, F(args, 5)), false, 0, 0);
 }
 ACTION(A_ChangeObject) { if (self) Command_InstanceChange(self, I(args, 0), B(args, 1)); }

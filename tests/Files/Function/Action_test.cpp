@@ -13,6 +13,7 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Variable/Variable_Globals.h"
+#include "Platform/Random.h"
 #include "support/BuiltinCall.h"
 #include "support/InstanceFixture.h"
 
@@ -40,6 +41,7 @@ class ActionTest : public InstanceFixture {
     g_Lives = 3;
     g_Health = 100;
     g_Score = 0;
+    Random_SetSeed(20261218);
   }
   void TearDown() override {
     g_ArgumentRelative = false;
