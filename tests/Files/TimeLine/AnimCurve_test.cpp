@@ -19,6 +19,7 @@
 #include "Files/TimeLine/Sequence_Main.h"
 #include "support/CaptureConsole.h"
 #include "tests/Files/Function/BuiltinTestUtil.h"
+#include "tests/Files/TimeLine/SequenceObjectTest.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "tools/datafile/AnimCurveChunk.h"
 #include "tools/datafile/DataFileWriter.h"
@@ -150,44 +151,11 @@ TEST_F(AnimCurves, SmoothChannelFollowsTheCentripetalSpline) {
 // ---------------------------------------------------------------------------
 // Properties and built-ins
 
-class AnimCurveBuiltins : public BuiltinTest {
+class AnimCurveBuiltins : public SequenceObjectTest {
  protected:
   void SetUp() override {
-    BuiltinTest::SetUp();
+    SequenceObjectTest::SetUp();
     Resource_RegisterAnimCurveRows();
-  }
-  void TearDown() override {
-    BuiltinTest::TearDown();
-    Sequence_Shutdown();
-    GC_EndGamePass();
-    GC_FreeAllObjects();
-  }
-  std::string ErrorOf(const char* name, std::vector<RValue> args) {
-    ErrorSuppressScope quiet;
-    RValue r = Call(name, std::move(args));
-    RValue_Clear(&r);
-    return g_ErrorRaised ? Error_LastReportText() : "(no error)";
-  }
-  static RValue Obj(QBObjectBase* o) {
-    RValue v;
-    RValue_Init(&v);
-    Sequence_SetObject(&v, o);
-    return v;
-  }
-  static RValue R(double d) { return RValue_MakeReal(d); }
-  // Reads a property, with an index or without.
-  static RValue Get(QBObjectBase* o, const char* name, int32_t index = ARRAY_NO_INDEX) {
-    RValue r;
-    RValue_SetUndefined(&r);
-    RValue* p = o->FindValue(name);
-    EXPECT_NE(p, nullptr) << name;
-    if (p) Property_Get(&r, p, index);
-    return r;
-  }
-  static void Set(QBObjectBase* o, const char* name, const RValue& v, int32_t index = ARRAY_NO_INDEX) {
-    RValue* p = o->FindValue(name);
-    ASSERT_NE(p, nullptr) << name;
-    Property_Set(p, &v, index);
   }
   // A curve of the data file with `channels` channels.
   static CAnimCurve* DataCurve(int32_t channels) {

@@ -17,48 +17,20 @@
 #include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
 #include "tests/Files/Function/BuiltinTestUtil.h"
+#include "tests/Files/TimeLine/SequenceObjectTest.h"
 
 namespace {
 
-class SequenceBuiltins : public BuiltinTest {
+class SequenceBuiltins : public SequenceObjectTest {
  protected:
   void SetUp() override {
-    BuiltinTest::SetUp();
+    SequenceObjectTest::SetUp();
     g_LayerMode = true;
     Resource_RegisterSequenceRows();
   }
   void TearDown() override {
-    BuiltinTest::TearDown();
     g_LayerMode = false;
-    Sequence_Shutdown();
-    GC_EndGamePass();
-    GC_FreeAllObjects();
-  }
-  std::string ErrorOf(const char* name, std::vector<RValue> args) {
-    ErrorSuppressScope quiet;
-    RValue r = Call(name, std::move(args));
-    RValue_Clear(&r);
-    return g_ErrorRaised ? Error_LastReportText() : "(no error)";
-  }
-  static RValue Obj(QBObjectBase* o) {
-    RValue v;
-    RValue_Init(&v);
-    Sequence_SetObject(&v, o);
-    return v;
-  }
-  static RValue R(double d) { return RValue_MakeReal(d); }
-  static RValue Get(QBObjectBase* o, const char* name, int32_t index = ARRAY_NO_INDEX) {
-    RValue r;
-    RValue_SetUndefined(&r);
-    RValue* p = o->FindValue(name);
-    EXPECT_NE(p, nullptr) << name;
-    if (p) Property_Get(&r, p, index);
-    return r;
-  }
-  static void Set(QBObjectBase* o, const char* name, const RValue& v, int32_t index = ARRAY_NO_INDEX) {
-    RValue* p = o->FindValue(name);
-    ASSERT_NE(p, nullptr) << name;
-    Property_Set(p, &v, index);
+    SequenceObjectTest::TearDown();
   }
   static std::vector<double> Reals(RValue v) {
     std::vector<double> out;
