@@ -80,6 +80,12 @@ bool Splash_Check();
 void Splash_Show();
 // Draws splash frame i, or releases the splash image (-1).
 void Splash_Draw(int frame);
+// Where the splash image lies in the window: its aspect kept, centred, the
+// margins left and right (or above and below) equal.
+struct SplashRect {
+  float left, top, right, bottom;
+};
+SplashRect Splash_FitRect(int windowW, int windowH, int imageW, int imageH);
 
 // ---------------------------------------------------------------------------
 // Main loop (Run_MainLoop.cpp): returns the rate of this frame.
