@@ -32,6 +32,8 @@ void CCurveTrackKey::Mark(uint32_t* markBits, int bitCount) {
   if (embeddedCurve) GC_PushMark(embeddedCurve, false);
 }
 
+CMessageEventKey::CMessageEventKey() { SequenceProps_MessageKey(this); }
+
 CMessageEventKey::~CMessageEventKey() {
   if (messages) {
     for (int32_t i = 0; i < messageCount; ++i)
@@ -40,7 +42,10 @@ CMessageEventKey::~CMessageEventKey() {
   }
 }
 
-CColorTrackKey::CColorTrackKey() { SequenceProps_ColourKey(this); }
+CColorTrackKey::CColorTrackKey() {
+  SequenceProps_ColourKey(this);
+  SequenceProps_KeyCurve(this);
+}
 
 CMomentEventKey::CMomentEventKey() { AddReal("event", -1.0, 0); }
 

@@ -68,6 +68,7 @@ class CInstanceTrackKey : public CTrackKeyBase {
 
 class CMessageEventKey : public CTrackKeyBase {
  public:
+  CMessageEventKey();
   ~CMessageEventKey() override;
   int32_t messageCount = 0;
   char** messages = nullptr;  // owned texts
