@@ -413,6 +413,7 @@ CSequenceInstance::CSequenceInstance() {
 }
 
 CSequenceInstance::~CSequenceInstance() {
+  SequenceInstance_FreeAudio(this);
   if (!g_GCEnabled) {
     TrackEvalNode* n = firstEvalNode;
     while (n) {
@@ -431,6 +432,8 @@ CSequenceInstance::~CSequenceInstance() {
   while (trackInstances->TakeNext(i, &path, &entry)) SequencePath_Free(path);
   delete trackInstances;
 }
+
+void CSequenceInstance::PreFree() { SequenceInstance_FreeAudio(this); }
 
 void CSequenceInstance::Mark(uint32_t* markBits, int bitCount) {
   if (!MarkBase(markBits, bitCount)) return;

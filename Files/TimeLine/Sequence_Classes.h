@@ -328,6 +328,8 @@ class CSequenceInstance : public CSequenceBaseClass {
   CSequenceInstance();
   ~CSequenceInstance() override;
   void Mark(uint32_t* markBits, int bitCount) override;
+  // Stops the voices and frees the emitters of its audio keys.
+  void PreFree() override;
 
   int32_t id = -1;
   TrackEvalNode* firstEvalNode = nullptr;
