@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "Files/Code/GC.h"
+#include "Files/Instance/Instance.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/Sequence_Properties.h"
 #include "Platform/MemoryManager.h"
@@ -30,6 +31,11 @@ void CCurveTrackKey::Mark(uint32_t* markBits, int bitCount) {
   if (!MarkBase(markBits, bitCount)) return;
   if (CAnimCurve* c = g_AnimCurveManager.GetCurve(curveIndex)) GC_PushMark(c, false);
   if (embeddedCurve) GC_PushMark(embeddedCurve, false);
+}
+
+void CSequenceTrackKey::Mark(uint32_t* markBits, int bitCount) {
+  if (!MarkBase(markBits, bitCount)) return;
+  if (CSequence* s = g_SequenceManager.GetSequence(sequenceIndex)) GC_PushMark(s, false);
 }
 
 CMessageEventKey::CMessageEventKey() { SequenceProps_MessageKey(this); }
@@ -439,6 +445,10 @@ void CSequenceInstance::Mark(uint32_t* markBits, int bitCount) {
   if (!MarkBase(markBits, bitCount)) return;
   if (CSequence* s = g_SequenceManager.GetSequence(sequenceIndex)) GC_PushMark(s, false);
   if (firstEvalNode) GC_PushMark(firstEvalNode, false);
+  int i = 0;
+  while (TrackInstanceEntry* e = trackInstances->GetNext(i))
+    if (e->instanceId >= 0)
+      if (CInstance* n = Instance_Find(e->instanceId)) GC_PushMark(n, false);
 }
 
 void Sequence_Shutdown() {

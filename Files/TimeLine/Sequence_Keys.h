@@ -84,6 +84,7 @@ class CMomentEventKey : public CTrackKeyBase {
 class CSequenceTrackKey : public CTrackKeyBase {
  public:
   CSequenceTrackKey();
+  void Mark(uint32_t* markBits, int bitCount) override;
   int32_t sequenceIndex = -1;
 };
 

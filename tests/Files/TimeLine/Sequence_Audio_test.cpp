@@ -98,6 +98,14 @@ TEST_F(SequenceAudio, AVoiceStartsAtTheHeadsOffsetIntoItsKeyframe) {
   EXPECT_NE(b->emitter, emitter);
   EXPECT_NEAR(Audio_GetTrackPosition(b->voice), (4.0 + 10 - 1 - 6) / 30.0, 1e-3);
 
+  // Reversing the direction restarts the voice, counted from the other end.
+  const int32_t first = e->voice;
+  Evaluate(forwards, s, 6, 5, -1);
+  ASSERT_GT(e->voice, 0);
+  EXPECT_NE(e->voice, first);
+  EXPECT_FALSE(Audio_IsPlaying(first));
+  EXPECT_NEAR(Audio_GetTrackPosition(e->voice), (4.0 + 10 - 1 - 5) / 30.0, 1e-3);
+
   // Leaving the keyframe stops the voice; freeing the instance frees the emitter.
   const int32_t voice = e->voice;
   forwards->previousHeadPosition = 6;
