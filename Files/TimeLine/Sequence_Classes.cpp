@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "Files/Code/GC.h"
+#include "Files/Instance/Instance.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/Sequence_Properties.h"
 #include "Platform/MemoryManager.h"
@@ -32,6 +33,13 @@ void CCurveTrackKey::Mark(uint32_t* markBits, int bitCount) {
   if (embeddedCurve) GC_PushMark(embeddedCurve, false);
 }
 
+void CSequenceTrackKey::Mark(uint32_t* markBits, int bitCount) {
+  if (!MarkBase(markBits, bitCount)) return;
+  if (CSequence* s = g_SequenceManager.GetSequence(sequenceIndex)) GC_PushMark(s, false);
+}
+
+CMessageEventKey::CMessageEventKey() { SequenceProps_MessageKey(this); }
+
 CMessageEventKey::~CMessageEventKey() {
   if (messages) {
     for (int32_t i = 0; i < messageCount; ++i)
@@ -40,7 +48,10 @@ CMessageEventKey::~CMessageEventKey() {
   }
 }
 
-CColorTrackKey::CColorTrackKey() { SequenceProps_ColourKey(this); }
+CColorTrackKey::CColorTrackKey() {
+  SequenceProps_ColourKey(this);
+  SequenceProps_KeyCurve(this);
+}
 
 CMomentEventKey::CMomentEventKey() { AddReal("event", -1.0, 0); }
 
@@ -408,6 +419,7 @@ CSequenceInstance::CSequenceInstance() {
 }
 
 CSequenceInstance::~CSequenceInstance() {
+  SequenceInstance_FreeAudio(this);
   if (!g_GCEnabled) {
     TrackEvalNode* n = firstEvalNode;
     while (n) {
@@ -427,10 +439,16 @@ CSequenceInstance::~CSequenceInstance() {
   delete trackInstances;
 }
 
+void CSequenceInstance::PreFree() { SequenceInstance_FreeAudio(this); }
+
 void CSequenceInstance::Mark(uint32_t* markBits, int bitCount) {
   if (!MarkBase(markBits, bitCount)) return;
   if (CSequence* s = g_SequenceManager.GetSequence(sequenceIndex)) GC_PushMark(s, false);
   if (firstEvalNode) GC_PushMark(firstEvalNode, false);
+  int i = 0;
+  while (TrackInstanceEntry* e = trackInstances->GetNext(i))
+    if (e->instanceId >= 0)
+      if (CInstance* n = Instance_Find(e->instanceId)) GC_PushMark(n, false);
 }
 
 void Sequence_Shutdown() {

@@ -7,6 +7,7 @@
 #include "Files/TimeLine/AnimCurve.h"
 #include "Files/TimeLine/Sequence_Keyframes.h"
 #include "Files/TimeLine/Sequence_Object.h"
+#include "Files/TimeLine/Sequence_Properties.h"
 #include "Platform/Hash.h"
 
 // ---------------------------------------------------------------------------
@@ -161,7 +162,7 @@ class CSequenceSpriteFramesTrack : public CSequenceKeyedTrack<CSpriteFramesTrack
 
 class CSequenceClipMaskTrack : public CSequenceBaseTrack {
  public:
-  CSequenceClipMaskTrack() : CSequenceBaseTrack(TRACK_CLIPMASK) {}
+  CSequenceClipMaskTrack() : CSequenceBaseTrack(TRACK_CLIPMASK) { SequenceProps_ClipMask(this); }
   void Mark(uint32_t* markBits, int bitCount) override;
   CSequenceBaseTrack* maskTrack = nullptr;
   CSequenceBaseTrack* subjectTrack = nullptr;
@@ -183,7 +184,9 @@ class CSequenceGroupTrack : public CSequenceBaseTrack {
 // are rebuilt from the keyframes and their curves when these change.
 class CSequenceParameterTrack : public CSequenceBaseTrack {
  public:
-  explicit CSequenceParameterTrack(int32_t trackType) : CSequenceBaseTrack(trackType) {}
+  explicit CSequenceParameterTrack(int32_t trackType) : CSequenceBaseTrack(trackType) {
+    SequenceProps_ParameterTrack(this);
+  }
   ~CSequenceParameterTrack() override;
   void Mark(uint32_t* markBits, int bitCount) override;
 
@@ -325,6 +328,8 @@ class CSequenceInstance : public CSequenceBaseClass {
   CSequenceInstance();
   ~CSequenceInstance() override;
   void Mark(uint32_t* markBits, int bitCount) override;
+  // Stops the voices and frees the emitters of its audio keys.
+  void PreFree() override;
 
   int32_t id = -1;
   TrackEvalNode* firstEvalNode = nullptr;

@@ -14,6 +14,7 @@
 #include "Files/Code/GC.h"
 #include "Files/TimeLine/AnimCurve.h"
 #include "Files/TimeLine/Sequence_Keys.h"
+#include "Files/TimeLine/Sequence_Properties.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
@@ -30,7 +31,7 @@ class Keyframe : public CSequenceBaseClass {
     Sequence_AddAccessor(this, "length", &GetField<&Keyframe::length>, &SetField<&Keyframe::length>);
     Sequence_AddAccessor(this, "stretch", &GetField<&Keyframe::stretch>, &SetField<&Keyframe::stretch>);
     Sequence_AddAccessor(this, "disabled", &GetField<&Keyframe::disabled>, &SetField<&Keyframe::disabled>);
-    Sequence_AddAccessor(this, "channels", &GetChannels, nullptr);
+    Sequence_AddAccessor(this, "channels", &GetChannels, &SetChannels);
   }
   // The keys are not deleted: they belong to the collector (or to whoever
   // built the map).
@@ -121,11 +122,42 @@ class Keyframe : public CSequenceBaseClass {
     Sequence_MakeObjectArray(&result, keys.data(), int32_t(keys.size()));
     return result;
   }
+  // "channels" takes a whole array of keys of this keyframe's kind: the map
+  // is emptied and each key goes in under its own channel.
+  static bool IsOwnKey(QBObjectBase* o) { return dynamic_cast<K*>(o) != nullptr; }
+  static RValue& SetChannels(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
+    if (Sequence_AccessorIndex(args[1]) != ARRAY_NO_INDEX) {
+      Error_Report("Can't currently set an individual element of the channels property");
+      return result;
+    }
+    std::vector<QBObjectBase*> keys;
+    if (!Sequence_CheckObjectList(args[0], OBJECT_KIND_TRACK_KEY, "Invalid array passed to channels property",
+                                  "Entry %d in array passed to channels property is not an keyframe channel",
+                                  &IsOwnKey, &keys))
+      return result;
+    Keyframe* k = reinterpret_cast<Keyframe*>(self);
+    std::vector<QBObjectBase*> old;
+    int i = 0;
+    while (K** key = k->channels->GetNext(i))
+      if (*key) old.push_back(*key);
+    k->channels->Clear();
+    for (QBObjectBase* o : keys) k->channels->Insert(static_cast<K*>(o)->channel, static_cast<K*>(o));
+    Sequence_DropReplaced(old, keys);
+    k->BarrierKeys();
+    k->MarkChanged();
+    return result;
+  }
 };
 
 class IKeyframeStore : public CSequenceBaseClass {
  public:
   virtual int32_t GetKeyframeCount() = 0;
+  // The keyframes as script objects, in store order.
+  virtual void GetKeyframeObjects(std::vector<QBObjectBase*>* out) = 0;
+  // Whether an object is a keyframe of this store's key kind.
+  virtual bool AcceptsKeyframe(QBObjectBase* object) = 0;
+  // Replaces the keyframes by accepted ones, kept in the given order.
+  virtual void ReplaceKeyframes(const std::vector<QBObjectBase*>& items) = 0;
   // Up to two index ranges of the keyframes crossed by a move of the head
   // from `from` to `to` under a loop mode (0 once, 1 loop, 2 ping-pong); a
   // range that holds nothing is (-1, -1).
@@ -142,6 +174,7 @@ class CKeyFrameStore : public IKeyframeStore {
   CKeyFrameStore() {
     m_kind = OBJECT_KIND_KEYFRAME_STORE;
     Sequence_MakeStruct(this, "SequenceKeyframeStore");
+    SequenceProps_KeyframeStore(this);
   }
   ~CKeyFrameStore() override {
     if (!g_GCEnabled)
@@ -164,6 +197,24 @@ class CKeyFrameStore : public IKeyframeStore {
   }
 
   int32_t GetKeyframeCount() override { return count; }
+  void GetKeyframeObjects(std::vector<QBObjectBase*>* out) override {
+    for (int32_t i = 0; i < count; ++i) out->push_back(keyframes[i]);
+  }
+  bool AcceptsKeyframe(QBObjectBase* object) override { return dynamic_cast<KeyframeType*>(object) != nullptr; }
+  void ReplaceKeyframes(const std::vector<QBObjectBase*>& items) override {
+    std::vector<QBObjectBase*> old;
+    GetKeyframeObjects(&old);
+    const int32_t n = int32_t(items.size());
+    if (n > capacity) {
+      capacity = n;
+      keyframes = static_cast<KeyframeType**>(MEM_REALLOC(keyframes, sizeof(KeyframeType*) * size_t(capacity)));
+    }
+    for (int32_t i = 0; i < n; ++i) keyframes[i] = static_cast<KeyframeType*>(items[size_t(i)]);
+    count = n;
+    Sequence_DropReplaced(old, items);
+    for (int32_t i = 0; i < n; ++i) GC_WriteBarrier(this, keyframes[i]);
+    MarkChanged();
+  }
 
   // Inserts a keyframe that takes the map; false (map not taken) when one
   // starts at `key` already.

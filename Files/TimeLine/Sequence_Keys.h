@@ -68,6 +68,7 @@ class CInstanceTrackKey : public CTrackKeyBase {
 
 class CMessageEventKey : public CTrackKeyBase {
  public:
+  CMessageEventKey();
   ~CMessageEventKey() override;
   int32_t messageCount = 0;
   char** messages = nullptr;  // owned texts
@@ -83,6 +84,7 @@ class CMomentEventKey : public CTrackKeyBase {
 class CSequenceTrackKey : public CTrackKeyBase {
  public:
   CSequenceTrackKey();
+  void Mark(uint32_t* markBits, int bitCount) override;
   int32_t sequenceIndex = -1;
 };
 

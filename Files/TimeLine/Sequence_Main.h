@@ -97,6 +97,8 @@ void Sequence_DispatchMomentEvents();
 
 // Instance set-up and control (sequence_instance and layer built-ins).
 void SequenceInstance_CreateAudioEmitters(CSequenceInstance* instance, CSequenceBaseTrack* first);
+// Stops the voices of the instance's audio keys and frees their emitters.
+void SequenceInstance_FreeAudio(CSequenceInstance* instance);
 void SequenceInstance_SetTrackInstancesControlled(CSequenceInstance* instance, bool on);
 void SequenceInstance_Pause(CSequenceInstance* instance);
 void SequenceInstance_Unpause(CSequenceInstance* instance);

@@ -19,6 +19,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/Sequence_Main.h"
@@ -183,11 +184,7 @@ void CSequenceManager::FreeInstance(CSequenceInstance* instance) {
     }
     e->instanceId = -1;
   }
-  i = 0;
-  while (AudioVoiceEntry* v = instance->audioVoices->GetNext(i)) {
-    if (v->voice >= 0) Audio_StopSound(v->voice);
-    v->voice = v->emitter = -1;
-  }
+  SequenceInstance_FreeAudio(instance);
   Take(m_instances, m_instUsed, m_instLength, instance);
 }
 
@@ -612,8 +609,8 @@ void CSequenceManager::SpawnTrackInstances(CSequenceInstance* instance, CSequenc
   });
 }
 
-// The audio system of this build has no emitters: an entry is made for every
-// sounding key and its voice plays unpositioned (emitter -1).
+// Every sounding key of the audio tracks gets an emitter of its own (none,
+// and no entry, while the audio system is off).
 void SequenceInstance_CreateAudioEmitters(CSequenceInstance* instance, CSequenceBaseTrack* first) {
   if (!instance) return;
   WalkFromInstance(instance, first, [&](CSequenceBaseTrack* t) {
@@ -627,11 +624,12 @@ void SequenceInstance_CreateAudioEmitters(CSequenceInstance* instance, CSequence
         if (!*pk || (*pk)->soundIndex == -1) continue;
         SequenceEvalStack_Push(*pk);
         SequencePath path = SequenceEvalStack_CopyPath();
-        if (!instance->audioVoices->Find(path)) {
+        const int32_t emitter = instance->audioVoices->Find(path) ? -1 : Audio_CreateEmitter();
+        if (emitter != -1) {
           AudioVoiceEntry e;
           e.voice = -1;
           e.direction = 1;
-          e.emitter = -1;
+          e.emitter = emitter;
           instance->audioVoices->Insert(path, e);
         } else {
           SequencePath_Free(path);
@@ -641,6 +639,17 @@ void SequenceInstance_CreateAudioEmitters(CSequenceInstance* instance, CSequence
       SequenceEvalStack_Pop();
     }
   });
+}
+
+void SequenceInstance_FreeAudio(CSequenceInstance* instance) {
+  if (!instance || !instance->audioVoices) return;
+  int i = 0;
+  while (AudioVoiceEntry* v = instance->audioVoices->GetNext(i)) {
+    if (v->emitter < 0) continue;
+    if (v->voice >= 0) Audio_StopSound(v->voice);
+    Audio_FreeEmitter(v->emitter);
+    v->voice = v->emitter = -1;
+  }
 }
 
 void SequenceInstance_SetTrackInstancesControlled(CSequenceInstance* instance, bool on) {

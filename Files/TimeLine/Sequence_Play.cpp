@@ -10,6 +10,7 @@
 #include "Files/Graphics_API/Matrix.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -187,7 +188,7 @@ void EvaluateAudio(const Walk& w, CSequence* sequence, TrackEvalNode* node, cons
         }
         if (e->voice == -1) {
           e->direction = static_cast<int32_t>(direction);
-          e->voice = Audio_PlaySound((*pk)->soundIndex, 1.0, (*pk)->playbackMode == 0 ? 1 : 0);
+          e->voice = Audio_PlaySoundOn(e->emitter, (*pk)->soundIndex, (*pk)->playbackMode == 0 ? 1 : 0, 1.0);
           if (e->voice <= 0) {
             e->voice = -1;
           } else {
@@ -198,8 +199,9 @@ void EvaluateAudio(const Walk& w, CSequence* sequence, TrackEvalNode* node, cons
           }
         }
         if (e->voice != -1) {
-          Audio_SetSoundGain(e->voice, gain, 0);
-          Audio_SetSoundPitch(e->voice, node->pitch);
+          Audio_EmitterGain(e->emitter, gain);
+          Audio_EmitterPitch(e->emitter, node->pitch);
+          Audio_EmitterPosition(e->emitter, x, y, 0.0f);
         }
         node->primaryRef = e->emitter;
         node->secondaryRef = e->voice;
@@ -211,8 +213,6 @@ void EvaluateAudio(const Walk& w, CSequence* sequence, TrackEvalNode* node, cons
     }
     SequenceEvalStack_Pop();
   }
-  (void)x;
-  (void)y;
 }
 
 void EvaluateTracks(const Walk& w, CSequence* sequence, TrackEvalNode** cursor, QBObjectBase* owner, Matrix& world,

@@ -1,6 +1,7 @@
 // The script properties of sequences, tracks, keyframe stores, keyframes,
 // keys, playing instances and evaluation nodes: what each getter gives and
 // what each setter checks, changes and reports.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,11 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Support/Support_Async.h"
+#include "Platform/MemoryManager.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/Sequence_Properties.h"
 #include "Platform/Console.h"
@@ -45,27 +51,6 @@ void ObjectList(RValue& result, const std::vector<T*>& items, int32_t index) {
     return;
   }
   Sequence_SetObject(&result, items[size_t(index)]);
-}
-
-// The objects of an array given to an object-list property, all of `kind`;
-// false (reported) for a bad array, and for a value that is no array.
-bool CheckList(const RValue* value, int32_t kind, const char* invalid, const char* badEntry,
-               std::vector<QBObjectBase*>* out) {
-  if (value->Kind() != VALUE_ARRAY || !value->pArray) return false;
-  const RefDynamicArrayOfRValue* a = value->pArray;
-  if (a->m_length > 0 && !a->m_items) {
-    Error_Report("%s", invalid);
-    return false;
-  }
-  for (int32_t i = 0; i < a->m_length; ++i) {
-    const RValue& v = a->m_items[i];
-    if (v.Kind() != VALUE_OBJECT || !v.pObj || v.pObj->m_kind != kind) {
-      Error_Report(badEntry, i);
-      return false;
-    }
-    out->push_back(v.pObj);
-  }
-  return true;
 }
 
 #define GETTER(name) RValue& name(CInstance* self, CInstance*, RValue& result, int, RValue** args)
@@ -181,12 +166,21 @@ GETTER(SequenceSetTracks) {
     return result;
   }
   std::vector<QBObjectBase*> tracks;
-  if (!CheckList(args[0], OBJECT_KIND_SEQUENCE_TRACK, "Invalid array passed to tracks property",
-                 "Entry %d in array passed to tracks property is not a track", &tracks))
+  if (!Sequence_CheckObjectList(args[0], OBJECT_KIND_SEQUENCE_TRACK, "Invalid array passed to tracks property",
+                                "Entry %d in array passed to tracks property is not a track", nullptr, &tracks))
     return result;
   CSequence* s = Self<CSequence>(self);
+  std::vector<QBObjectBase*> old;
+  for (CSequenceBaseTrack* t = s->trackListHead; t; t = t->nextInList) old.push_back(t);
   s->trackListHead = s->trackListTail = nullptr;
-  for (QBObjectBase* o : tracks) s->AddTrack(static_cast<CSequenceBaseTrack*>(o));
+  // A track listed twice is taken once (twice would link it to itself).
+  std::vector<QBObjectBase*> added;
+  for (QBObjectBase* o : tracks) {
+    if (std::find(added.begin(), added.end(), o) != added.end()) continue;
+    added.push_back(o);
+    s->AddTrack(static_cast<CSequenceBaseTrack*>(o));
+  }
+  Sequence_DropReplaced(old, added);
   return result;
 }
 
@@ -209,17 +203,26 @@ GETTER(TrackSetTracks) {
     return result;
   }
   std::vector<QBObjectBase*> tracks;
-  if (!CheckList(args[0], OBJECT_KIND_SEQUENCE_TRACK, "Invalid array passed to tracks property",
-                 "Entry %d in array passed to tracks property is not a track", &tracks))
+  if (!Sequence_CheckObjectList(args[0], OBJECT_KIND_SEQUENCE_TRACK, "Invalid array passed to tracks property",
+                                "Entry %d in array passed to tracks property is not a track", nullptr, &tracks))
     return result;
   CSequenceBaseTrack* t = Self<CSequenceBaseTrack>(self);
+  std::vector<QBObjectBase*> old;
+  for (CSequenceBaseTrack* c = t->subTrackListHead; c; c = c->nextInList) old.push_back(c);
   t->subTrackListHead = t->subTrackListTail = nullptr;
+  // A track is not a sub-track of itself or of its own sub-tracks, and a
+  // track listed twice is taken once: the track tree stays a tree.
+  std::vector<QBObjectBase*> added;
   for (auto it = tracks.rbegin(); it != tracks.rend(); ++it) {
     auto* sub = static_cast<CSequenceBaseTrack*>(*it);
-    if (sub == t) continue;  // a track is not its own sub-track
+    bool ancestor = false;
+    for (CSequenceBaseTrack* p = t; p && !ancestor; p = p->parentTrack) ancestor = p == sub;
+    if (ancestor || std::find(added.begin(), added.end(), sub) != added.end()) continue;
+    added.push_back(sub);
     sub->parentTrack = t;
     t->AddSubTrack(sub);
   }
+  Sequence_DropReplaced(old, added);
   return result;
 }
 GETTER(TrackGetVisible) {
@@ -430,6 +433,34 @@ GETTER(InstanceSetVolume) {
 
 }  // namespace
 
+bool Sequence_CheckObjectList(const RValue* value, int32_t kind, const char* invalid, const char* badEntry,
+                              const std::function<bool(QBObjectBase*)>& accept,
+                              std::vector<QBObjectBase*>* out) {
+  if (value->Kind() != VALUE_ARRAY || !value->pArray) return false;
+  const RefDynamicArrayOfRValue* a = value->pArray;
+  if (a->m_length > 0 && !a->m_items) {
+    Error_Report("%s", invalid);
+    return false;
+  }
+  std::vector<QBObjectBase*> items;
+  for (int32_t i = 0; i < a->m_length; ++i) {
+    const RValue& v = a->m_items[i];
+    if (v.Kind() != VALUE_OBJECT || !v.pObj || v.pObj->m_kind != kind || (accept && !accept(v.pObj))) {
+      Error_Report(badEntry, i);
+      return false;
+    }
+    items.push_back(v.pObj);
+  }
+  *out = std::move(items);
+  return true;
+}
+
+void Sequence_DropReplaced(const std::vector<QBObjectBase*>& old, const std::vector<QBObjectBase*>& kept) {
+  if (g_GCEnabled) return;
+  for (QBObjectBase* o : old)
+    if (std::find(kept.begin(), kept.end(), o) == kept.end()) delete o;
+}
+
 void SequenceProps_Sequence(CSequence* s) {
   Sequence_AddAccessor(s, "name", &GetText<CSequence, &CSequence::name>, &SetText<CSequence, &CSequence::name>);
   Sequence_AddAccessor(s, "loopmode", &GetInt<CSequence, &CSequence::loopMode>, &SequenceSetLoopmode);
@@ -444,6 +475,7 @@ void SequenceProps_Sequence(CSequence* s) {
                        &SetFloat<CSequence, &CSequence::yOrigin>);
   Sequence_AddAccessor(s, "volume", &GetFloat<CSequence, &CSequence::volume>, &SequenceSetVolume);
   Sequence_AddAccessor(s, "tracks", &SequenceGetTracks, &SequenceSetTracks);
+  SequenceProps_SequenceEventKeyframes(s);
   for (const char* name : {"event_create", "event_destroy", "event_clean_up", "event_step", "event_step_begin",
                            "event_step_end", "event_async_system", "event_broadcast_message"})
     s->AddReal(name, -1.0, 0);
@@ -601,11 +633,291 @@ GETTER(InstanceGetNodes) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Keyframe lists, clip masks, interpolation, curves, messages, instance hooks
+// and node matrices
+
+namespace {
+
+constexpr const char* kBadKeyframe = "Invalid value found in keyframe array passed to keyframes property";
+
+// Reads a keyframe store's keyframes as a property (-1 without a store).
+void StoreKeyframesGet(RValue& result, IKeyframeStore* store, int32_t index) {
+  if (!store) {
+    if (Sequence_RejectIndex(index)) return;
+    SetReal(result, -1);
+    return;
+  }
+  std::vector<QBObjectBase*> items;
+  store->GetKeyframeObjects(&items);
+  ObjectList(result, items, index);
+}
+
+// Sets a keyframe store's keyframes from a script array; `missing` is
+// reported when there is no store.
+void StoreKeyframesSet(IKeyframeStore* store, const RValue* value, int32_t index, const char* missing) {
+  if (index != ARRAY_NO_INDEX) {
+    Error_Report("Can't currently set an individual element of the keyframes property");
+    return;
+  }
+  if (!store) {
+    Error_Report("%s", missing);
+    return;
+  }
+  if (value->Kind() != VALUE_ARRAY || !value->pArray) return;
+  // Only keyframes of the store's own key kind fit: any other would be read
+  // as keys they are not.
+  std::vector<QBObjectBase*> items;
+  if (!Sequence_CheckObjectList(value, OBJECT_KIND_KEYFRAME, kBadKeyframe, kBadKeyframe,
+                                [store](QBObjectBase* o) { return store->AcceptsKeyframe(o); }, &items))
+    return;
+  store->ReplaceKeyframes(items);
+}
+
+template <int Which>  // 0 message store, 1 moment store
+IKeyframeStore* EventStore(CSequence* s) {
+  if (Which == 0) return s->messageEventKeyframes;
+  return s->momentKeyframes;
+}
+template <int Which>
+GETTER(SequenceGetEventKeyframes) {
+  StoreKeyframesGet(result, EventStore<Which>(Self<CSequence>(self)), GetIndex(args));
+  return result;
+}
+template <int Which>
+GETTER(SequenceSetEventKeyframes) {
+  StoreKeyframesSet(EventStore<Which>(Self<CSequence>(self)), args[0], SetIndex(args), "Sequence data is corrupted");
+  return result;
+}
+
+GETTER(TrackSetKeyframes) {
+  StoreKeyframesSet(Self<CSequenceBaseTrack>(self)->GetLinkedKeyframeStore(), args[0], SetIndex(args),
+                    "Track data is corrupted");
+  return result;
+}
+
+GETTER(StoreGetKeyframes) {
+  StoreKeyframesGet(result, Self<IKeyframeStore>(self), GetIndex(args));
+  return result;
+}
+GETTER(StoreSetKeyframes) {
+  StoreKeyframesSet(Self<IKeyframeStore>(self), args[0], SetIndex(args), "Track data is corrupted");
+  return result;
+}
+
+// Clip-mask tracks: the mask (type 9) and subject (type 10) tracks.
+template <bool Mask>
+GETTER(ClipMaskGet) {
+  PLAIN_GET;
+  CSequenceClipMaskTrack* t = Self<CSequenceClipMaskTrack>(self);
+  Sequence_SetObject(&result, Mask ? t->maskTrack : t->subjectTrack);
+  return result;
+}
+template <bool Mask>
+GETTER(ClipMaskSet) {
+  PLAIN_SET;
+  const RValue* v = args[0];
+  const int32_t want = Mask ? TRACK_CLIPMASK_MASK : TRACK_CLIPMASK_SUBJECT;
+  if (v->Kind() != VALUE_OBJECT || !v->pObj || v->pObj->m_kind != OBJECT_KIND_SEQUENCE_TRACK ||
+      static_cast<CSequenceBaseTrack*>(v->pObj)->type != want) {
+    Error_Report(Mask ? "Attempting to set mask track to an invalid value"
+                      : "Attempting to set subject track to an invalid value");
+    return result;
+  }
+  CSequenceClipMaskTrack* t = Self<CSequenceClipMaskTrack>(self);
+  auto* track = static_cast<CSequenceBaseTrack*>(v->pObj);
+  if (Mask) t->maskTrack = track;
+  else t->subjectTrack = track;
+  GC_WriteBarrier(t, track);
+  return result;
+}
+
+GETTER(ParameterSetInterpolation) {
+  PLAIN_SET;
+  const int32_t v = RValue_ToInt32(args[0]);
+  if (v > 1 || v < 0) {
+    Console("Trying to set interpolation property of track to out-of-bounds value %f\n", RValue_ToReal(args[0]));
+    return result;
+  }
+  Self<CSequenceParameterTrack>(self)->interpolation = v;
+  return result;
+}
+
+// The curve of a real or colour key: embedded, from the curve table, or -1.
+GETTER(KeyGetCurve) {
+  PLAIN_GET;
+  CCurveTrackKey* k = Self<CCurveTrackKey>(self);
+  CAnimCurve* c = k->hasEmbeddedCurve && k->embeddedCurve ? k->embeddedCurve : g_AnimCurveManager.GetCurve(k->curveIndex);
+  Sequence_SetObject(&result, c);
+  return result;
+}
+GETTER(KeySetCurve) {
+  PLAIN_SET;
+  CCurveTrackKey* k = Self<CCurveTrackKey>(self);
+  const RValue* v = args[0];
+  CAnimCurve* curve = nullptr;
+  if (v->Kind() == VALUE_OBJECT) {
+    if (v->pObj && v->pObj->m_kind == OBJECT_KIND_ANIMCURVE) curve = static_cast<CAnimCurve*>(v->pObj);
+  } else {
+    curve = g_AnimCurveManager.GetCurve(RValue_ToInt32(v));
+  }
+  if (!curve) {
+    Error_Report("Invalid curve passed to curve property of keyframe channel");
+    return result;
+  }
+  if (curve->index == -1) {
+    k->embeddedCurve = curve;
+    k->hasEmbeddedCurve = true;
+    k->curveIndex = -1;
+  } else {
+    k->curveIndex = curve->index;
+    k->hasEmbeddedCurve = false;
+    k->embeddedCurve = nullptr;
+  }
+  GC_WriteBarrier(k, curve);
+  k->MarkChanged();
+  return result;
+}
+
+// The texts of a message key.
+GETTER(MessageKeyGetEvents) {
+  CMessageEventKey* k = Self<CMessageEventKey>(self);
+  const int32_t index = GetIndex(args);
+  if (index != ARRAY_NO_INDEX) {
+    if (index < 0 || index >= k->messageCount) {
+      Error_Report("Trying to access entry %d in an array with %d elements", index, k->messageCount);
+      return result;
+    }
+    RValue_Free(&result);
+    RValue_SetString(&result, k->messages[index] ? k->messages[index] : "");
+    return result;
+  }
+  RValue_Free(&result);
+  RefDynamicArrayOfRValue* a = Array_MakeIn(&result, GC_PeekRoot());
+  Array_Resize(a, k->messageCount);
+  for (int32_t i = 0; i < k->messageCount; ++i)
+    RValue_SetString(&a->m_items[i], k->messages[i] ? k->messages[i] : "");
+  return result;
+}
+GETTER(MessageKeySetEvents) {
+  if (SetIndex(args) != ARRAY_NO_INDEX) {
+    Error_Report("Can't currently set an individual element of the events property");
+    return result;
+  }
+  const RValue* v = args[0];
+  const RefDynamicArrayOfRValue* a = v->Kind() == VALUE_ARRAY ? v->pArray : nullptr;
+  if (!a || (a->m_length > 0 && !a->m_items)) {
+    Error_Report("Invalid array passed to events property");
+    return result;
+  }
+  for (int32_t i = 0; i < a->m_length; ++i)
+    if (a->m_items[i].Kind() != VALUE_STRING) {
+      Error_Report("Entry %d in array passed to events property is not a string", i);
+      return result;
+    }
+  CMessageEventKey* k = Self<CMessageEventKey>(self);
+  char** texts = a->m_length > 0 ? static_cast<char**>(MEM_ALLOC(sizeof(char*) * size_t(a->m_length))) : nullptr;
+  for (int32_t i = 0; i < a->m_length; ++i) {
+    const char* text = RValue_GetString(&a->m_items[i]);
+    texts[i] = Sequence_CopyText(text ? text : "");
+  }
+  for (int32_t i = 0; i < k->messageCount; ++i) Sequence_FreeText(k->messages[i]);
+  if (k->messages) MEM_FREE(k->messages);
+  k->messages = texts;
+  k->messageCount = a->m_length;
+  k->MarkChanged();
+  return result;
+}
+
+// The layer element that plays a sequence instance in the current room.
+GETTER(InstanceGetElementId) {
+  PLAIN_GET;
+  CSequenceInstance* inst = Self<CSequenceInstance>(self);
+  CRoom* room = g_RunRoom;
+  int32_t found = -1;
+  if (room) {
+    auto plays = [&](const CLayerElementBase* e) {
+      return e && e->m_kind == LAYER_ELEMENT_SEQUENCE &&
+             static_cast<const CLayerSequenceElement*>(e)->m_instanceId == inst->id;
+    };
+    if (inst->elementId != -1 && plays(Layer_FindElement(room, inst->elementId, nullptr))) {
+      found = inst->elementId;
+    } else {
+      for (CLayer* l = room->m_layers.head; l && found == -1; l = l->m_next)
+        for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next)
+          if (plays(e)) {
+            found = e->m_id;
+            break;
+          }
+    }
+  }
+  inst->elementId = found;
+  SetReal(result, found);
+  return result;
+}
+template <int Which>  // 0 async_load, 1 event_data
+GETTER(InstanceGetGlobalMap) {
+  PLAIN_GET;
+  SetReal(result, Which == 0 ? g_AsyncLoad : g_EventDataMap);
+  return result;
+}
+
+constexpr uint32_t kMatrixGroups = 0x8C100;  // rotation, position, scale, image angle
+
+GETTER(NodeGetMatrix) {
+  const float* m = Self<TrackEvalNode>(self)->matrix;
+  const int32_t index = GetIndex(args);
+  if (index == ARRAY_NO_INDEX) {
+    RValue_Free(&result);
+    RefDynamicArrayOfRValue* a = Array_MakeIn(&result, GC_PeekRoot());
+    Array_Resize(a, 16);
+    for (int i = 0; i < 16; ++i) RValue_SetReal(&a->m_items[i], m[i]);
+  } else if (index < 0 || index > 15) {
+    Error_Report("trying to access index %d from an array with 16 elements", index);
+  } else {
+    SetReal(result, m[index]);
+  }
+  return result;
+}
+GETTER(NodeSetMatrix) {
+  TrackEvalNode* n = Self<TrackEvalNode>(self);
+  const int32_t index = SetIndex(args);
+  if (index != ARRAY_NO_INDEX) {
+    if (index < 0 || index > 15) {
+      Error_Report("Trying to access index %d from an array with 16 elements", index);
+      return result;
+    }
+    n->matrix[index] = float(RValue_ToReal(args[0]));
+  } else {
+    const RValue* v = args[0];
+    const RefDynamicArrayOfRValue* a = v->Kind() == VALUE_ARRAY ? v->pArray : nullptr;
+    if (!a || a->m_length != 16 || !a->m_items) {
+      Error_Report("Invalid array passed to matrix property");
+      return result;
+    }
+    for (int i = 0; i < 16; ++i) n->matrix[i] = float(RValue_ToReal(&a->m_items[i]));
+  }
+  n->appliedMask |= kMatrixGroups;
+  return result;
+}
+GETTER(NodeGetSequence) {
+  PLAIN_GET;
+  TrackEvalNode* n = Self<TrackEvalNode>(self);
+  const bool nested = n->track && n->track->type == TRACK_SEQUENCE && n->primaryObject &&
+                      n->primaryObject->m_kind == OBJECT_KIND_SEQUENCE;
+  Sequence_SetObject(&result, nested ? n->primaryObject : nullptr);
+  return result;
+}
+
+}  // namespace
+
 void SequenceProps_KeyChannel(CTrackKeyBase* k) {
   Sequence_AddAccessor(k, "channel", &KeyGetInt<CTrackKeyBase, &CTrackKeyBase::channel>,
                        &KeySetInt<CTrackKeyBase, &CTrackKeyBase::channel>);
 }
-void SequenceProps_TrackKeyframes(CSequenceBaseTrack* t) { Sequence_AddAccessor(t, "keyframes", &TrackGetKeyframes, nullptr); }
+void SequenceProps_TrackKeyframes(CSequenceBaseTrack* t) {
+  Sequence_AddAccessor(t, "keyframes", &TrackGetKeyframes, &TrackSetKeyframes);
+}
 void SequenceProps_NodeRefs(TrackEvalNode* n) {
   Sequence_AddAccessor(n, "spriteIndex", &NodeGetRef<NodeRef::kSprite>, nullptr);
   Sequence_AddAccessor(n, "emitterIndex", &NodeGetRef<NodeRef::kEmitter>, nullptr);
@@ -615,8 +927,15 @@ void SequenceProps_NodeRefs(TrackEvalNode* n) {
   Sequence_AddAccessor(n, "track", &NodeGetRef<NodeRef::kTrack>, nullptr);
   Sequence_AddAccessor(n, "parent", &NodeGetRef<NodeRef::kParent>, nullptr);
   Sequence_AddAccessor(n, "activeTracks", &NodeGetChildren, nullptr);
+  Sequence_AddAccessor(n, "matrix", &NodeGetMatrix, &NodeSetMatrix);
+  Sequence_AddAccessor(n, "sequence", &NodeGetSequence, nullptr);
 }
-void SequenceProps_InstanceNodes(CSequenceInstance* i) { Sequence_AddAccessor(i, "activeTracks", &InstanceGetNodes, nullptr); }
+void SequenceProps_InstanceNodes(CSequenceInstance* i) {
+  Sequence_AddAccessor(i, "activeTracks", &InstanceGetNodes, nullptr);
+  Sequence_AddAccessor(i, "elementID", &InstanceGetElementId, nullptr);
+  Sequence_AddAccessor(i, "async_load", &InstanceGetGlobalMap<0>, nullptr);
+  Sequence_AddAccessor(i, "event_data", &InstanceGetGlobalMap<1>, nullptr);
+}
 
 CAudioTrackKey::CAudioTrackKey() {
   using K = CAudioTrackKey;
@@ -630,6 +949,7 @@ CBoolTrackKey::CBoolTrackKey() {
 }
 CRealTrackKey::CRealTrackKey() {
   Sequence_AddAccessor(this, "value", &GetFloat<CRealTrackKey, &CRealTrackKey::value>, &RealKeySetValue);
+  SequenceProps_KeyCurve(this);
 }
 CGraphicTrackKey::CGraphicTrackKey() {
   using K = CGraphicTrackKey;
@@ -647,4 +967,25 @@ CSpriteFramesTrackKey::CSpriteFramesTrackKey() {
 CStringTrackKey::CStringTrackKey() {
   Sequence_AddAccessor(this, "value", &GetText<CStringTrackKey, &CStringTrackKey::value>,
                        &SetText<CStringTrackKey, &CStringTrackKey::value>);
+}
+
+
+void SequenceProps_SequenceEventKeyframes(CSequence* s) {
+  Sequence_AddAccessor(s, "messageEventKeyframes", &SequenceGetEventKeyframes<0>, &SequenceSetEventKeyframes<0>);
+  Sequence_AddAccessor(s, "momentKeyframes", &SequenceGetEventKeyframes<1>, &SequenceSetEventKeyframes<1>);
+}
+void SequenceProps_ClipMask(CSequenceClipMaskTrack* t) {
+  Sequence_AddAccessor(t, "mask", &ClipMaskGet<true>, &ClipMaskSet<true>);
+  Sequence_AddAccessor(t, "subject", &ClipMaskGet<false>, &ClipMaskSet<false>);
+}
+void SequenceProps_ParameterTrack(CSequenceParameterTrack* t) {
+  using P = CSequenceParameterTrack;
+  Sequence_AddAccessor(t, "interpolation", &GetInt<P, &P::interpolation>, &ParameterSetInterpolation);
+}
+void SequenceProps_KeyCurve(CCurveTrackKey* k) { Sequence_AddAccessor(k, "curve", &KeyGetCurve, &KeySetCurve); }
+void SequenceProps_MessageKey(CMessageEventKey* k) {
+  Sequence_AddAccessor(k, "events", &MessageKeyGetEvents, &MessageKeySetEvents);
+}
+void SequenceProps_KeyframeStore(IKeyframeStore* store) {
+  Sequence_AddAccessor(store, "keyframes", &StoreGetKeyframes, &StoreSetKeyframes);
 }

@@ -12,6 +12,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Function/Function_ResourceRows.h"
 #include "Files/Code/RefString.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Command.h"
@@ -67,6 +68,7 @@ class SequencePlay : public InstanceFixture {
     Layers_ResetIds();
     g_SequenceManager.Clear();
     AddObject(0, "obj");
+    AddObject(1, "alt");
     On(0, 7, 76, "broadcast", [this](CInstance*, CInstance*) {
       const CDS_Map* map = DsMap_Get(g_EventDataMap);
       RValue key;
@@ -328,6 +330,86 @@ TEST_F(SequencePlay, BoundEventScriptsRunForUnpausedInstances) {
   EXPECT_EQ(g_calledWith, (std::vector<QBObjectBase*>{playing}));
   g_pfnCodeFunctionFind = savedFind;
   Function_Free();
+}
+
+// Calls sequence_instance_override_object; the error text it reports ("" when none).
+std::string OverrideObject(RValue instance, double object, double replacement) {
+  Function_Free();
+  Resource_RegisterSequenceRows();
+  BuiltinFunction* row = nullptr;
+  for (int32_t i = 0; i < Function_GetCount(); ++i)
+    if (std::string(Function_GetRow(i)->name) == "sequence_instance_override_object") row = Function_GetRow(i);
+  EXPECT_NE(row, nullptr);
+  std::string error;
+  if (row) {
+    RValue args[3] = {instance, RValue_MakeReal(object), RValue_MakeReal(replacement)};
+    RValue result;
+    RValue_SetUndefined(&result);
+    ErrorSuppressScope quiet;
+    RunningBuiltinScope running(row);
+    row->routine(&result, nullptr, nullptr, 3, args);
+    RValue_Clear(&result);
+    if (g_ErrorRaised) error = Error_LastReportText();
+  }
+  Function_Free();
+  return error;
+}
+RValue ObjectValue(QBObjectBase* o) {
+  RValue v;
+  RValue_Init(&v);
+  Sequence_SetObject(&v, o);
+  return v;
+}
+
+TEST_F(SequencePlay, OverrideObjectReplacesWhatTheSequenceSpawns) {
+  CSequence* s = NewSequence(20);
+  InstanceTrack(s, 0, 0, 10);
+  // Before the first frame: the key's object 0 becomes object 1.
+  CSequenceInstance* replaced = Play(s);
+  EXPECT_EQ(OverrideObject(ObjectValue(replaced), 0, 1), "");
+  g_SequenceManager.Update(m_room);
+  ASSERT_EQ(replaced->trackInstances->Count(), 1);
+  int slot = 0;
+  TrackInstanceEntry* entry = replaced->trackInstances->GetNext(slot);
+  CInstance* made = Instance_Find(entry->instanceId);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->m_objectIndex, 1);
+  EXPECT_EQ(entry->createdBySequence, 1);
+
+  // Any key (-3) given an existing instance: the sequence drives it but does not own it.
+  CInstance* own = Command_InstanceCreate(0, 0, 0);
+  ASSERT_NE(own, nullptr);
+  CSequenceInstance* adopted = Play(s, 30, 40);
+  EXPECT_EQ(OverrideObject(ObjectValue(adopted), -3, own->m_id), "");
+  g_SequenceManager.Update(m_room);
+  EXPECT_EQ(own->m_sequenceInstance, adopted);
+  EXPECT_TRUE(own->m_instFlags & INSTANCE_FLAG_IN_SEQUENCE);
+  g_SequenceManager.FreeInstance(adopted);
+  EXPECT_EQ(Instance_Find(own->m_id), own);
+  EXPECT_FALSE(own->m_instFlags & INSTANCE_FLAG_DELETED);
+  EXPECT_FALSE(own->m_instFlags & INSTANCE_FLAG_IN_SEQUENCE);
+
+  EXPECT_EQ(OverrideObject(RValue_MakeReal(3), 0, 1),
+            "sequence_instance_override_object() - specified sequence instance is not valid");
+}
+
+TEST_F(SequencePlay, ElementIdFindsTheElementThatPlaysTheInstance) {
+  CSequence* s = NewSequence(20);
+  Play(s);
+  CSequenceInstance* second = Play(s);
+  const int32_t id = element->m_id;
+  RValue* p = second->FindValue("elementID");
+  ASSERT_NE(p, nullptr);
+  RValue r;
+  RValue_SetUndefined(&r);
+  Property_Get(&r, p, ARRAY_NO_INDEX);
+  EXPECT_EQ(r.val, double(id));
+  EXPECT_EQ(second->elementId, id);
+  // Once its element is gone the answer is -1 and the cache is cleared.
+  element->m_instanceId = -1;
+  Property_Get(&r, p, ARRAY_NO_INDEX);
+  EXPECT_EQ(r.val, -1.0);
+  EXPECT_EQ(second->elementId, -1);
 }
 
 }  // namespace
