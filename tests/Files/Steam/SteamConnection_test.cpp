@@ -59,6 +59,7 @@ TEST_F(SteamTest, AppId480WritesTheFileStartsTheModulesAndShutsDownInOrder) {
                 "\nSteam_Init\nSteam - SteamAPI_InitSafe\nSteam - SteamClient()->SetWarningMessageHook()\n"
                 "Steam - Steam_UserStats_Init()\nSteam - Steam_RemoteStorage_Init()\n"
                 "Steam - Steam_Screenshots_Init()\nSteam - Steam_Friends_Init()\nSteam - Steam_UGC_Init()\n"
+                "Logged in steam user id 1\nFound 0 subscribed items\n"
                 "g_bSteamInitialised being set to trueSteam_Init\nLoadSteamLib and _steamInit both ok\n");
   EXPECT_EQ(Call("steam_initialised").val, 1);
   EXPECT_EQ(Call("steam_get_app_id").val, 480);
