@@ -47,6 +47,9 @@ TEST_F(SteamTest, AppIdZeroIsSilentAndEveryBuiltinGivesItsOffResult) {
   EXPECT_EQ(query.Kind(), static_cast<uint32_t>(VALUE_INT64));
   EXPECT_EQ(query.v64, -1);
   EXPECT_EQ(Call("steam_reset_all_stats").Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Call("steam_ugc_start_item_update", {R(480), R(1)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Call("steam_ugc_set_item_tags", {R(1), R(2)}).val, -1);
+  EXPECT_EQ(Call("steam_ugc_get_subscribed_items", {R(0)}).val, -1);
   EXPECT_TRUE(steam.backend.overlays.empty());
 }
 
