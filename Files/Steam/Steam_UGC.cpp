@@ -331,7 +331,7 @@ int32_t Steam_UGC_SetItemTags(uint64_t update, const std::vector<std::string>& t
 int32_t Steam_UGC_GetItemUpdateProgress(uint64_t update, int32_t map) {
   uint64_t processed = 0, total = 0;
   const int32_t status = Api()->GetItemUpdateProgress(update, &processed, &total);
-  if (map >= 0) {
+  if (map >= 0 && DsMap_GetOrReport(map)) {
     DsMap_Clear(map);
     DsMap_AddDouble(map, "status_code", status);
     DsMap_AddString(map, "status_string", status >= 0 && status <= 5 ? kUpdateStatusNames[status] : "unknown");
@@ -344,7 +344,7 @@ int32_t Steam_UGC_GetItemUpdateProgress(uint64_t update, int32_t map) {
 int32_t Steam_UGC_NumSubscribedItems() { return static_cast<int32_t>(Api()->NumSubscribedItems()); }
 
 int32_t Steam_UGC_GetSubscribedItems(int32_t list) {
-  if (list < 0) return 0;
+  if (list < 0 || !DsList_Get(list)) return 0;
   DsList_Clear(list);
   const uint32_t count = Api()->NumSubscribedItems();
   if (count == 0) return 0;
@@ -361,7 +361,7 @@ int32_t Steam_UGC_GetItemInstallInfo(uint64_t item, int32_t map) {
   uint32_t stamp = 0;
   const bool ok = Api()->GetItemInstallInfo(item, &size, folder, sizeof folder, &stamp);
   folder[sizeof folder - 1] = '\0';
-  if (map >= 0) {
+  if (map >= 0 && DsMap_GetOrReport(map)) {
     DsMap_Clear(map);
     if (!ok) return 0;
     DsMap_AddDouble(map, "size_on_disk", double(size));
@@ -377,7 +377,7 @@ int32_t Steam_UGC_GetItemUpdateInfo(uint64_t item, int32_t map) {
   uint64_t downloaded = 0, total = 0;
   const bool ok = Api()->GetItemDownloadInfo(item, &downloaded, &total);
   const uint32_t state = Api()->GetItemState(item);
-  if (map >= 0) {
+  if (map >= 0 && DsMap_GetOrReport(map)) {
     DsMap_Clear(map);
     if (ok) {
       DsMap_AddDouble(map, "needs_update", Flag(state, kStateNeedsUpdate));

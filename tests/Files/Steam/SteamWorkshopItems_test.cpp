@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Files/Code/Array.h"
+#include "Files/Code/Error.h"
 #include "Files/Support/Support_DsList.h"
 #include "SteamFixture.h"
 #include "support/TempFolder.h"
@@ -341,12 +342,20 @@ TEST_F(SteamWorkshopTest, SubscribedItemsInstallAndUpdateInfoFillTheirContainers
 
   const int32_t list = DsList_Create();
   DsList_AddInt64(list, 99);
+  const int32_t map_missing = 77;
   EXPECT_EQ(Call("steam_ugc_get_subscribed_items", {R(list)}).val, 2);
   ASSERT_EQ(DS_List(list)->Size(), 2);
   EXPECT_EQ(DS_List(list)->GetItem(0)->Kind(), static_cast<uint32_t>(VALUE_INT64));
   EXPECT_EQ(DS_List(list)->GetItem(0)->v64, 0x200000001ll);
   EXPECT_EQ(DS_List(list)->GetItem(1)->v64, 2);
   EXPECT_EQ(Call("steam_ugc_get_subscribed_items", {R(-1)}).val, 0);
+  {
+    // Containers that do not exist are reported once and filled with nothing.
+    ErrorSuppressScope suppress;
+    EXPECT_EQ(Call("steam_ugc_get_subscribed_items", {R(list + 50)}).val, 0);
+    EXPECT_EQ(Call("steam_ugc_get_item_update_info", {I64(2), R(map_missing)}).val, 1);
+    EXPECT_EQ(Error_LastReportText(), std::string(kDsMissingText));
+  }
 
   const int32_t map = DsMap_Create();
   SteamEvent filled;
