@@ -192,11 +192,15 @@ class ScriptedSteamBackend final : public SteamBackend {
   bool AddExcludedTag(uint64_t query, const char* tag) override { return Setting(query, "excluded:", tag); }
   bool SetReturnLongDescription(uint64_t query, bool on) override { return Setting(query, "long:", on ? "1" : "0"); }
   bool SetReturnTotalOnly(uint64_t query, bool on) override { return Setting(query, "total_only:", on ? "1" : "0"); }
-  bool SetAllowCachedResponse(uint64_t query, uint32_t maxAge) override { return Setting(query, "cached:", std::to_string(maxAge)); }
+  bool SetAllowCachedResponse(uint64_t query, uint32_t maxAge) override {
+    return Setting(query, "cached:", std::to_string(maxAge));
+  }
   bool SetCloudFileNameFilter(uint64_t query, const char* name) override { return Setting(query, "file:", name); }
   bool SetMatchAnyTag(uint64_t query, bool on) override { return Setting(query, "any_tag:", on ? "1" : "0"); }
   bool SetSearchText(uint64_t query, const char* text) override { return Setting(query, "search:", text); }
-  bool SetRankedByTrendDays(uint64_t query, uint32_t days) override { return Setting(query, "trend:", std::to_string(days)); }
+  bool SetRankedByTrendDays(uint64_t query, uint32_t days) override {
+    return Setting(query, "trend:", std::to_string(days));
+  }
   uint64_t SendQueryUGCRequest(uint64_t query) override;
   bool GetQueryUGCResult(uint64_t query, uint32_t index, SteamUGCDetails* details) override;
   bool ReleaseQueryUGCRequest(uint64_t query) override;

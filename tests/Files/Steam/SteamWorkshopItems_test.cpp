@@ -362,7 +362,9 @@ TEST_F(SteamWorkshopTest, SubscribedItemsInstallAndUpdateInfoFillTheirContainers
   CaptureConsole release(&g_ReleaseConsole);
   EXPECT_EQ(Call("steam_ugc_get_item_install_info", {I64(2), R(map)}).val, 1);
   Flatten(DS_Map(map), "", &filled);
-  EXPECT_EQ(filled, (SteamEvent{{"size_on_disk", "4096"}, {"legacy_item", "1"}, {"folder", m_items.Text() + "b/old.bin"}}));
+  EXPECT_EQ(filled, (SteamEvent{{"size_on_disk", "4096"},
+                                {"legacy_item", "1"},
+                                {"folder", m_items.Text() + "b/old.bin"}}));
   EXPECT_EQ(AllowList(), std::vector<std::string>{m_items.Text() + "b/"});
   EXPECT_EQ(release.text, "Adding Workshop Item to whitelist: " + m_items.Text() + "b\n");
   EXPECT_EQ(Call("steam_ugc_get_item_install_info", {I64(3), R(map)}).val, 0);
