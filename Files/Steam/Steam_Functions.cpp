@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
@@ -12,6 +13,7 @@
 #include "Files/Steam/Steam_RemoteStorage.h"
 #include "Files/Steam/Steam_UGC.h"
 #include "Files/Steam/Steam_UserStats.h"
+#include "Files/Support/Support_DsPools.h"
 #include "Linux/Steam/SteamLayer.h"
 
 namespace {
@@ -341,28 +343,164 @@ void F_UGCDownload(STEAM_ARGS) {
   const uint64_t content = static_cast<uint64_t>(Arg_GetInt64(args, 0));
   RValue_SetReal(result, Steam_UGC_Download(content, Arg_GetString(args, 1)));
 }
-// Registered with one argument: the map index is read only when the caller
-// gave it, and no map is filled without it.
-void F_UGCGetItemUpdateProgress(STEAM_ARGS) {
+void F_UGCGetSubscribedItems(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (!Off(result)) RValue_SetReal(result, Steam_UGC_GetSubscribedItems(Arg_GetInt32(args, 0)));
+}
+void F_UGCGetItemInstallInfo(STEAM_ARGS) {
+  UNUSED_ARGS;
   if (Off(result)) return;
-  (void)Arg_GetInt64(args, 0);
-  if (argc >= 2) (void)Arg_GetInt32(args, 1);
-  RValue_SetReal(result, -1);  // the update progress is not offered by this back end
+  const uint64_t item = static_cast<uint64_t>(Arg_GetInt64(args, 0));
+  RValue_SetReal(result, Steam_UGC_GetItemInstallInfo(item, Arg_GetInt32(args, 1)));
+}
+void F_UGCGetItemUpdateInfo(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const uint64_t item = static_cast<uint64_t>(Arg_GetInt64(args, 0));
+  RValue_SetReal(result, Steam_UGC_GetItemUpdateInfo(item, Arg_GetInt32(args, 1)));
+}
+void F_UGCRequestItemDetails(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const uint64_t item = static_cast<uint64_t>(Arg_GetInt64(args, 0));
+  RValue_SetReal(result, Steam_UGC_RequestItemDetails(item, static_cast<uint32_t>(Arg_GetInt32(args, 1))));
 }
 
-// Built-ins whose operation this back end does not offer: the not-initialised
-// result whether or not Steam runs (no success is reported for work not done).
-void F_NotAvailable(STEAM_ARGS) {
+// Item updates.
+void F_UGCStartItemUpdate(STEAM_ARGS) {
   UNUSED_ARGS;
-  RValue_SetReal(result, -1);
+  if (!Steam_IsInitialised()) return;  // no result: the call's default stands
+  const int32_t app = Arg_GetInt32(args, 0);
+  const uint64_t item = static_cast<uint64_t>(Arg_GetInt64(args, 1));
+  RValue_SetInt64(result, static_cast<int64_t>(Steam_UGC_StartItemUpdate(static_cast<uint32_t>(app), item)));
 }
-void F_NotAvailableInt64(STEAM_ARGS) {
+uint64_t Handle(RValue* args) { return static_cast<uint64_t>(Arg_GetInt64(args, 0)); }
+void F_UGCSetItemTitle(STEAM_ARGS) {
   UNUSED_ARGS;
-  RValue_SetInt64(result, -1);
+  if (Off(result)) return;
+  const uint64_t update = Handle(args);
+  RValue_SetReal(result, Api()->SetItemTitle(update, Arg_GetString(args, 1)) ? 1 : 0);
 }
-void F_NoResult(STEAM_ARGS) {
+void F_UGCSetItemDescription(STEAM_ARGS) {
   UNUSED_ARGS;
-  (void)result;
+  if (Off(result)) return;
+  const uint64_t update = Handle(args);
+  RValue_SetReal(result, Api()->SetItemDescription(update, Arg_GetString(args, 1)) ? 1 : 0);
+}
+void F_UGCSetItemVisibility(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const uint64_t update = Handle(args);
+  RValue_SetReal(result, Api()->SetItemVisibility(update, Arg_GetInt32(args, 1)) ? 1 : 0);
+}
+// The string elements of the array, in order; other elements are skipped and
+// a value that is not an array holds no tags.
+void F_UGCSetItemTags(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const uint64_t update = Handle(args);
+  std::vector<std::string> tags;
+  const RValue& list = args[1];
+  if (list.Kind() == VALUE_ARRAY && list.pArray != nullptr) {
+    const RefDynamicArrayOfRValue* array = list.pArray;
+    for (int32_t i = 0; i < array->m_length; ++i)
+      if (array->m_items[i].Kind() == VALUE_STRING) tags.emplace_back(Value_StringOrEmpty(&array->m_items[i]));
+  }
+  RValue_SetReal(result, Steam_UGC_SetItemTags(update, tags));
+}
+void F_UGCSetItemContent(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const uint64_t update = Handle(args);
+  RValue_SetReal(result, Steam_UGC_SetItemContent(update, Arg_GetString(args, 1)));
+}
+void F_UGCSetItemPreview(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const uint64_t update = Handle(args);
+  RValue_SetReal(result, Steam_UGC_SetItemPreview(update, Arg_GetString(args, 1)));
+}
+void F_UGCSubmitItemUpdate(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const uint64_t update = Handle(args);
+  RValue_SetReal(result, Steam_UGC_SubmitItemUpdate(update, Arg_GetString(args, 1)));
+}
+// Registered with one argument: the map index is read only when the caller
+// gave it; without it no map is filled.
+void F_UGCGetItemUpdateProgress(STEAM_ARGS) {
+  if (Off(result)) return;
+  const uint64_t update = Handle(args);
+  const int32_t map = argc >= 2 ? Arg_GetInt32(args, 1) : -1;
+  RValue_SetReal(result, Steam_UGC_GetItemUpdateProgress(update, map));
+}
+
+// Queries.
+void F_UGCCreateQueryUser(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (OffInt64(result)) return;
+  const int32_t list = Arg_GetInt32(args, 0);
+  const int32_t matching = Arg_GetInt32(args, 1);
+  const int32_t sort = Arg_GetInt32(args, 2);
+  const uint32_t page = static_cast<uint32_t>(Arg_GetInt32(args, 3));
+  RValue_SetInt64(result, static_cast<int64_t>(Steam_UGC_CreateQueryUser(list, matching, sort, page)));
+}
+void F_UGCCreateQueryUserEx(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (OffInt64(result)) return;
+  const int32_t list = Arg_GetInt32(args, 0);
+  const int32_t matching = Arg_GetInt32(args, 1);
+  const int32_t sort = Arg_GetInt32(args, 2);
+  const uint32_t page = static_cast<uint32_t>(Arg_GetInt32(args, 3));
+  const uint32_t account = static_cast<uint32_t>(Arg_GetInt32(args, 4));
+  const uint32_t creator = static_cast<uint32_t>(Arg_GetInt32(args, 5));
+  const uint32_t consumer = static_cast<uint32_t>(Arg_GetInt32(args, 6));
+  RValue_SetInt64(result, static_cast<int64_t>(
+                              Steam_UGC_CreateQueryUserEx(list, matching, sort, page, account, creator, consumer)));
+}
+void F_UGCCreateQueryAll(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (OffInt64(result)) return;
+  const int32_t type = Arg_GetInt32(args, 0);
+  const int32_t matching = Arg_GetInt32(args, 1);
+  const uint32_t page = static_cast<uint32_t>(Arg_GetInt32(args, 2));
+  RValue_SetInt64(result, static_cast<int64_t>(Steam_UGC_CreateQueryAll(type, matching, page)));
+}
+void F_UGCCreateQueryAllEx(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (OffInt64(result)) return;
+  const int32_t type = Arg_GetInt32(args, 0);
+  const int32_t matching = Arg_GetInt32(args, 1);
+  const uint32_t page = static_cast<uint32_t>(Arg_GetInt32(args, 2));
+  const uint32_t creator = static_cast<uint32_t>(Arg_GetInt32(args, 3));
+  const uint32_t consumer = static_cast<uint32_t>(Arg_GetInt32(args, 4));
+  RValue_SetInt64(result, static_cast<int64_t>(Steam_UGC_CreateQueryAllEx(type, matching, page, creator, consumer)));
+}
+// The query settings: (query handle, value), 1 when the API accepted it.
+template <bool (SteamBackend::*Set)(uint64_t, const char*)>
+void F_UGCQueryText(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const uint64_t query = Handle(args);
+  RValue_SetReal(result, (Api()->*Set)(query, Arg_GetString(args, 1)) ? 1 : 0);
+}
+template <bool (SteamBackend::*Set)(uint64_t, bool)>
+void F_UGCQueryFlag(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const uint64_t query = Handle(args);
+  RValue_SetReal(result, (Api()->*Set)(query, Arg_GetInt32(args, 1) != 0) ? 1 : 0);
+}
+template <bool (SteamBackend::*Set)(uint64_t, uint32_t)>
+void F_UGCQueryNumber(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (Off(result)) return;
+  const uint64_t query = Handle(args);
+  RValue_SetReal(result, (Api()->*Set)(query, static_cast<uint32_t>(Arg_GetInt32(args, 1))) ? 1 : 0);
+}
+void F_UGCSendQuery(STEAM_ARGS) {
+  UNUSED_ARGS;
+  if (!Off(result)) RValue_SetReal(result, Steam_UGC_SendQuery(Handle(args)));
 }
 
 constexpr BuiltinRow kRows[] = {
@@ -417,37 +555,37 @@ constexpr BuiltinRow kRows[] = {
     {"steam_download_scores_around_user", &F_DownloadScoresAroundUser, 3},
     {"steam_download_friends_scores", &F_DownloadFriendsScores, 1},
     {"steam_ugc_create_item", &F_UGCCreateItem, 2},
-    {"steam_ugc_start_item_update", &F_NoResult, 2},
-    {"steam_ugc_set_item_title", &F_NotAvailable, 2},
-    {"steam_ugc_set_item_description", &F_NotAvailable, 2},
-    {"steam_ugc_set_item_visibility", &F_NotAvailable, 2},
-    {"steam_ugc_set_item_tags", &F_NotAvailable, 2},
-    {"steam_ugc_set_item_content", &F_NotAvailable, 2},
-    {"steam_ugc_set_item_preview", &F_NotAvailable, 2},
-    {"steam_ugc_submit_item_update", &F_NotAvailable, 2},
+    {"steam_ugc_start_item_update", &F_UGCStartItemUpdate, 2},
+    {"steam_ugc_set_item_title", &F_UGCSetItemTitle, 2},
+    {"steam_ugc_set_item_description", &F_UGCSetItemDescription, 2},
+    {"steam_ugc_set_item_visibility", &F_UGCSetItemVisibility, 2},
+    {"steam_ugc_set_item_tags", &F_UGCSetItemTags, 2},
+    {"steam_ugc_set_item_content", &F_UGCSetItemContent, 2},
+    {"steam_ugc_set_item_preview", &F_UGCSetItemPreview, 2},
+    {"steam_ugc_submit_item_update", &F_UGCSubmitItemUpdate, 2},
     {"steam_ugc_get_item_update_progress", &F_UGCGetItemUpdateProgress, 1},
     {"steam_ugc_subscribe_item", &F_UGCSubscribeItem, 1},
     {"steam_ugc_unsubscribe_item", &F_UGCUnsubscribeItem, 1},
     {"steam_ugc_num_subscribed_items", &F_UGCNumSubscribedItems, 0},
-    {"steam_ugc_get_subscribed_items", &F_NotAvailable, 1},
-    {"steam_ugc_get_item_install_info", &F_NotAvailable, 2},
-    {"steam_ugc_get_item_update_info", &F_NotAvailable, 2},
-    {"steam_ugc_request_item_details", &F_NotAvailable, 2},
+    {"steam_ugc_get_subscribed_items", &F_UGCGetSubscribedItems, 1},
+    {"steam_ugc_get_item_install_info", &F_UGCGetItemInstallInfo, 2},
+    {"steam_ugc_get_item_update_info", &F_UGCGetItemUpdateInfo, 2},
+    {"steam_ugc_request_item_details", &F_UGCRequestItemDetails, 2},
     {"steam_ugc_download", &F_UGCDownload, 2},
-    {"steam_ugc_create_query_user", &F_NotAvailableInt64, 4},
-    {"steam_ugc_create_query_user_ex", &F_NotAvailableInt64, 7},
-    {"steam_ugc_create_query_all", &F_NotAvailableInt64, 3},
-    {"steam_ugc_create_query_all_ex", &F_NotAvailableInt64, 5},
-    {"steam_ugc_query_add_required_tag", &F_NotAvailable, 2},
-    {"steam_ugc_query_add_excluded_tag", &F_NotAvailable, 2},
-    {"steam_ugc_query_set_search_text", &F_NotAvailable, 2},
-    {"steam_ugc_query_set_cloud_filename_filter", &F_NotAvailable, 2},
-    {"steam_ugc_query_set_match_any_tag", &F_NotAvailable, 2},
-    {"steam_ugc_query_set_return_long_description", &F_NotAvailable, 2},
-    {"steam_ugc_query_set_return_total_only", &F_NotAvailable, 2},
-    {"steam_ugc_query_set_ranked_by_trend_days", &F_NotAvailable, 2},
-    {"steam_ugc_query_set_allow_cached_response", &F_NotAvailable, 2},
-    {"steam_ugc_send_query", &F_NotAvailable, 1},
+    {"steam_ugc_create_query_user", &F_UGCCreateQueryUser, 4},
+    {"steam_ugc_create_query_user_ex", &F_UGCCreateQueryUserEx, 7},
+    {"steam_ugc_create_query_all", &F_UGCCreateQueryAll, 3},
+    {"steam_ugc_create_query_all_ex", &F_UGCCreateQueryAllEx, 5},
+    {"steam_ugc_query_add_required_tag", &F_UGCQueryText<&SteamBackend::AddRequiredTag>, 2},
+    {"steam_ugc_query_add_excluded_tag", &F_UGCQueryText<&SteamBackend::AddExcludedTag>, 2},
+    {"steam_ugc_query_set_search_text", &F_UGCQueryText<&SteamBackend::SetSearchText>, 2},
+    {"steam_ugc_query_set_cloud_filename_filter", &F_UGCQueryText<&SteamBackend::SetCloudFileNameFilter>, 2},
+    {"steam_ugc_query_set_match_any_tag", &F_UGCQueryFlag<&SteamBackend::SetMatchAnyTag>, 2},
+    {"steam_ugc_query_set_return_long_description", &F_UGCQueryFlag<&SteamBackend::SetReturnLongDescription>, 2},
+    {"steam_ugc_query_set_return_total_only", &F_UGCQueryFlag<&SteamBackend::SetReturnTotalOnly>, 2},
+    {"steam_ugc_query_set_ranked_by_trend_days", &F_UGCQueryNumber<&SteamBackend::SetRankedByTrendDays>, 2},
+    {"steam_ugc_query_set_allow_cached_response", &F_UGCQueryNumber<&SteamBackend::SetAllowCachedResponse>, 2},
+    {"steam_ugc_send_query", &F_UGCSendQuery, 1},
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == 82);
 

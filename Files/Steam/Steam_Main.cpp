@@ -67,6 +67,19 @@ class Sink final : public SteamSink {
                            const std::string& fileName) override {
     Steam_UGC_OnContentDownloaded(call, ioFailure, result, content, fileName);
   }
+  void OnItemUpdateSubmitted(uint64_t call, bool ioFailure, int32_t result, bool legal) override {
+    Steam_UGC_OnItemUpdateSubmitted(call, ioFailure, result, legal);
+  }
+  void OnQueryCompleted(uint64_t call, bool ioFailure, uint64_t query, int32_t result, uint32_t numResults,
+                        uint32_t totalMatching, bool cached) override {
+    Steam_UGC_OnQueryCompleted(call, ioFailure, query, result, numResults, totalMatching, cached);
+  }
+  void OnItemDetails(uint64_t call, bool ioFailure, const SteamUGCDetails& details, bool cached) override {
+    Steam_UGC_OnItemDetails(call, ioFailure, details, cached);
+  }
+  void OnItemSubscribed(uint32_t app, uint64_t item) override { Steam_UGC_OnItemSubscribed(app, item); }
+  void OnItemUnsubscribed(uint32_t app, uint64_t item) override { Steam_UGC_OnItemUnsubscribed(app, item); }
+  void OnItemInstalled(uint32_t app, uint64_t item) override { Steam_UGC_OnItemInstalled(app, item); }
 };
 Sink s_sink;
 

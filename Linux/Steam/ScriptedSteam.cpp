@@ -229,3 +229,162 @@ uint64_t ScriptedSteamBackend::DownloadContentToLocation(uint64_t content, const
   });
   return call;
 }
+
+uint32_t ScriptedSteamBackend::GetSubscribedItems(uint64_t* out, uint32_t max) {
+  const uint32_t n = std::min<uint32_t>(max, static_cast<uint32_t>(subscribed.size()));
+  for (uint32_t i = 0; i < n; ++i) out[i] = subscribed[i];
+  return n;
+}
+
+uint32_t ScriptedSteamBackend::GetItemState(uint64_t item) {
+  auto it = items.find(item);
+  return it == items.end() ? 0 : it->second.state;
+}
+
+bool ScriptedSteamBackend::GetItemInstallInfo(uint64_t item, uint64_t* sizeOnDisk, char* folder, uint32_t capacity,
+                                              uint32_t* timeStamp) {
+  if (capacity) folder[0] = '\0';
+  auto it = items.find(item);
+  if (it == items.end() || !(it->second.state & 4) || capacity == 0) return false;
+  const size_t n = std::min<size_t>(capacity - 1, it->second.folder.size());
+  std::memcpy(folder, it->second.folder.data(), n);
+  folder[n] = '\0';
+  *sizeOnDisk = it->second.sizeOnDisk;
+  *timeStamp = it->second.timeStamp;
+  return true;
+}
+
+bool ScriptedSteamBackend::GetItemDownloadInfo(uint64_t item, uint64_t* downloaded, uint64_t* total) {
+  auto it = items.find(item);
+  if (it == items.end() || !it->second.downloadInfo) return false;
+  *downloaded = it->second.downloaded;
+  *total = it->second.total;
+  return true;
+}
+
+uint64_t ScriptedSteamBackend::RequestUGCDetails(uint64_t item, uint32_t maxAgeSeconds) {
+  calls.push_back("Details:" + std::to_string(item) + ":" + std::to_string(maxAgeSeconds));
+  const uint64_t call = m_nextCall++;
+  SteamUGCDetails details;
+  auto it = items.find(item);
+  if (it != items.end()) {
+    details = it->second.details;
+  } else {
+    details.publishedFileId = item;
+    details.result = 9;  // file not found
+  }
+  Notify([this, call, details](SteamSink* sink) { sink->OnItemDetails(call, ioFailure, details, false); });
+  return call;
+}
+
+ScriptedSteamBackend::Update* ScriptedSteamBackend::UpdateOf(uint64_t handle) {
+  auto it = updates.find(handle);
+  return it == updates.end() ? nullptr : &it->second;
+}
+
+uint64_t ScriptedSteamBackend::StartItemUpdate(uint32_t app, uint64_t item) {
+  const uint64_t handle = m_nextHandle++;
+  updates[handle] = Update{app, item, {}, {}, {}, {}, {}, -1, {}};
+  return handle;
+}
+bool ScriptedSteamBackend::SetItemTitle(uint64_t update, const char* title) {
+  Update* u = UpdateOf(update);
+  if (u) u->title = title;
+  return u != nullptr;
+}
+bool ScriptedSteamBackend::SetItemDescription(uint64_t update, const char* description) {
+  Update* u = UpdateOf(update);
+  if (u) u->description = description;
+  return u != nullptr;
+}
+bool ScriptedSteamBackend::SetItemVisibility(uint64_t update, int32_t visibility) {
+  Update* u = UpdateOf(update);
+  if (u) u->visibility = visibility;
+  return u != nullptr;
+}
+bool ScriptedSteamBackend::SetItemTags(uint64_t update, const std::vector<std::string>& tags) {
+  Update* u = UpdateOf(update);
+  if (u) u->tags = tags;
+  return u != nullptr;
+}
+bool ScriptedSteamBackend::SetItemContent(uint64_t update, const char* folder) {
+  Update* u = UpdateOf(update);
+  if (u) u->content = folder;
+  return u != nullptr;
+}
+bool ScriptedSteamBackend::SetItemPreview(uint64_t update, const char* file) {
+  Update* u = UpdateOf(update);
+  if (u) u->preview = file;
+  return u != nullptr;
+}
+
+uint64_t ScriptedSteamBackend::SubmitItemUpdate(uint64_t update, const char* changeNote) {
+  if (Update* u = UpdateOf(update)) u->note = changeNote;
+  calls.push_back("Submit:" + std::to_string(update));
+  const uint64_t call = m_nextCall++;
+  Notify([this, call](SteamSink* sink) {
+    sink->OnItemUpdateSubmitted(call, ioFailure, submitResult, legalAgreementRequired);
+  });
+  return call;
+}
+
+int32_t ScriptedSteamBackend::GetItemUpdateProgress(uint64_t update, uint64_t* processed, uint64_t* total) {
+  if (!UpdateOf(update)) {
+    *processed = *total = 0;
+    return 0;
+  }
+  *processed = updateProcessed;
+  *total = updateTotal;
+  return updateStatus;
+}
+
+uint64_t ScriptedSteamBackend::CreateQueryAllUGCRequest(int32_t queryType, int32_t matchingType, uint32_t creatorApp,
+                                                        uint32_t consumerApp, uint32_t page) {
+  const uint64_t handle = m_nextHandle++;
+  queries[handle].created = "all:" + std::to_string(queryType) + ":" + std::to_string(matchingType) + ":" +
+                            std::to_string(creatorApp) + ":" + std::to_string(consumerApp) + ":" +
+                            std::to_string(page);
+  return handle;
+}
+
+uint64_t ScriptedSteamBackend::CreateQueryUserUGCRequest(uint32_t account, int32_t listType, int32_t matchingType,
+                                                         int32_t sortOrder, uint32_t creatorApp,
+                                                         uint32_t consumerApp, uint32_t page) {
+  const uint64_t handle = m_nextHandle++;
+  queries[handle].created = "user:" + std::to_string(account) + ":" + std::to_string(listType) + ":" +
+                            std::to_string(matchingType) + ":" + std::to_string(sortOrder) + ":" +
+                            std::to_string(creatorApp) + ":" + std::to_string(consumerApp) + ":" +
+                            std::to_string(page);
+  return handle;
+}
+
+bool ScriptedSteamBackend::Setting(uint64_t query, const char* what, const std::string& value) {
+  auto it = queries.find(query);
+  if (it == queries.end() || it->second.released) return false;
+  it->second.settings.push_back(what + value);
+  return true;
+}
+
+uint64_t ScriptedSteamBackend::SendQueryUGCRequest(uint64_t query) {
+  calls.push_back("Query:" + std::to_string(query));
+  const uint64_t call = m_nextCall++;
+  const uint32_t count = static_cast<uint32_t>(queryResults.size());
+  Notify([this, call, query, count](SteamSink* sink) {
+    sink->OnQueryCompleted(call, ioFailure, query, queryResult, count, queryTotalMatching, false);
+  });
+  return call;
+}
+
+bool ScriptedSteamBackend::GetQueryUGCResult(uint64_t query, uint32_t index, SteamUGCDetails* details) {
+  auto it = queries.find(query);
+  if (it == queries.end() || it->second.released || index >= queryResults.size()) return false;
+  *details = queryResults[index];
+  return true;
+}
+
+bool ScriptedSteamBackend::ReleaseQueryUGCRequest(uint64_t query) {
+  auto it = queries.find(query);
+  if (it == queries.end() || it->second.released) return false;
+  it->second.released = true;
+  return true;
+}

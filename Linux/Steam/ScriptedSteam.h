@@ -23,6 +23,32 @@ class ScriptedSteamBackend final : public SteamBackend {
     uint64_t handle = 0;
     std::vector<Row> rows;
   };
+  // A workshop item the twin knows: its state bits, install and download
+  // info, and the details a details request or a query answers.
+  struct Item {
+    uint32_t state = 0;
+    uint64_t sizeOnDisk = 0;
+    std::string folder;  // install path (a file for a legacy item)
+    uint32_t timeStamp = 0;
+    bool downloadInfo = false;
+    uint64_t downloaded = 0;
+    uint64_t total = 0;
+    SteamUGCDetails details;
+  };
+  // An item update being prepared, as the engine filled it.
+  struct Update {
+    uint32_t app = 0;
+    uint64_t item = 0;
+    std::string title, description, content, preview, note;
+    int32_t visibility = -1;
+    std::vector<std::string> tags;
+  };
+  // A query: how it was created and the settings given, in order.
+  struct Query {
+    std::string created;
+    std::vector<std::string> settings;
+    bool released = false;
+  };
   struct Upload {
     uint64_t board;
     int32_t method;
@@ -62,6 +88,18 @@ class ScriptedSteamBackend final : public SteamBackend {
   std::vector<std::string> screenshots;
   std::vector<uint64_t> subscribed;
   std::vector<std::string> downloads;  // full destination paths, in order
+  // Workshop items.
+  bool ugcPresent = true;
+  std::map<uint64_t, Item> items;
+  std::map<uint64_t, Update> updates;  // by update handle
+  std::map<uint64_t, Query> queries;   // by query handle
+  std::vector<SteamUGCDetails> queryResults;  // what every sent query returns
+  uint32_t queryTotalMatching = 0;
+  int32_t queryResult = 1;     // the result code of every query
+  int32_t submitResult = 1;    // the result code of every submitted update
+  bool legalAgreementRequired = false;
+  int32_t updateStatus = 0;    // what GetItemUpdateProgress answers
+  uint64_t updateProcessed = 0, updateTotal = 0;
   int32_t shareResult = 1;    // the result code of every share
   int32_t publishResult = 1;  // the result code of every publish
 
@@ -130,6 +168,42 @@ class ScriptedSteamBackend final : public SteamBackend {
   uint64_t UnsubscribeItem(uint64_t item) override;
   uint32_t NumSubscribedItems() override { return static_cast<uint32_t>(subscribed.size()); }
   uint64_t DownloadContentToLocation(uint64_t content, const char* path, uint32_t priority) override;
+  bool UGCAvailable() override { return ugcPresent; }
+  uint32_t GetSubscribedItems(uint64_t* items, uint32_t max) override;
+  uint32_t GetItemState(uint64_t item) override;
+  bool GetItemInstallInfo(uint64_t item, uint64_t* sizeOnDisk, char* folder, uint32_t capacity,
+                          uint32_t* timeStamp) override;
+  bool GetItemDownloadInfo(uint64_t item, uint64_t* downloaded, uint64_t* total) override;
+  uint64_t RequestUGCDetails(uint64_t item, uint32_t maxAgeSeconds) override;
+  uint64_t StartItemUpdate(uint32_t app, uint64_t item) override;
+  bool SetItemTitle(uint64_t update, const char* title) override;
+  bool SetItemDescription(uint64_t update, const char* description) override;
+  bool SetItemVisibility(uint64_t update, int32_t visibility) override;
+  bool SetItemTags(uint64_t update, const std::vector<std::string>& tags) override;
+  bool SetItemContent(uint64_t update, const char* folder) override;
+  bool SetItemPreview(uint64_t update, const char* file) override;
+  uint64_t SubmitItemUpdate(uint64_t update, const char* changeNote) override;
+  int32_t GetItemUpdateProgress(uint64_t update, uint64_t* processed, uint64_t* total) override;
+  uint64_t CreateQueryAllUGCRequest(int32_t queryType, int32_t matchingType, uint32_t creatorApp,
+                                    uint32_t consumerApp, uint32_t page) override;
+  uint64_t CreateQueryUserUGCRequest(uint32_t account, int32_t listType, int32_t matchingType, int32_t sortOrder,
+                                     uint32_t creatorApp, uint32_t consumerApp, uint32_t page) override;
+  bool AddRequiredTag(uint64_t query, const char* tag) override { return Setting(query, "required:", tag); }
+  bool AddExcludedTag(uint64_t query, const char* tag) override { return Setting(query, "excluded:", tag); }
+  bool SetReturnLongDescription(uint64_t query, bool on) override { return Setting(query, "long:", on ? "1" : "0"); }
+  bool SetReturnTotalOnly(uint64_t query, bool on) override { return Setting(query, "total_only:", on ? "1" : "0"); }
+  bool SetAllowCachedResponse(uint64_t query, uint32_t maxAge) override {
+    return Setting(query, "cached:", std::to_string(maxAge));
+  }
+  bool SetCloudFileNameFilter(uint64_t query, const char* name) override { return Setting(query, "file:", name); }
+  bool SetMatchAnyTag(uint64_t query, bool on) override { return Setting(query, "any_tag:", on ? "1" : "0"); }
+  bool SetSearchText(uint64_t query, const char* text) override { return Setting(query, "search:", text); }
+  bool SetRankedByTrendDays(uint64_t query, uint32_t days) override {
+    return Setting(query, "trend:", std::to_string(days));
+  }
+  uint64_t SendQueryUGCRequest(uint64_t query) override;
+  bool GetQueryUGCResult(uint64_t query, uint32_t index, SteamUGCDetails* details) override;
+  bool ReleaseQueryUGCRequest(uint64_t query) override;
 
   uint64_t FindLeaderboard(const char* name) override;
   uint64_t FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int32_t displayType) override;
@@ -144,6 +218,10 @@ class ScriptedSteamBackend final : public SteamBackend {
 
  private:
   const Board* BoardOf(uint64_t handle) const;
+  Update* UpdateOf(uint64_t handle);
+  // Records "<what><value>" on a live query; false for an unknown or released one.
+  bool Setting(uint64_t query, const char* what, const std::string& value);
+  uint64_t m_nextHandle = 9000;  // update and query handles
   uint64_t m_nextCall = 1000;
   uint64_t m_nextBoard = 1;
   std::deque<std::function<void(SteamSink*)>> m_pending;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // One downloaded leaderboard row as the API fills it.
 struct SteamLeaderboardEntry {
@@ -15,6 +16,37 @@ struct SteamLeaderboardEntry {
   int32_t score = 0;
   int32_t detailCount = 0;
   uint64_t ugcHandle = 0;
+};
+
+// One workshop item's details as the API fills them (texts already cut to
+// the API's fields).
+struct SteamUGCDetails {
+  uint64_t publishedFileId = 0;
+  int32_t result = 0;
+  int32_t fileType = 0;
+  uint32_t creatorAppId = 0;
+  uint32_t consumerAppId = 0;
+  std::string title;
+  std::string description;
+  uint64_t steamIdOwner = 0;
+  uint32_t timeCreated = 0;
+  uint32_t timeUpdated = 0;
+  uint32_t timeAddedToUserList = 0;
+  int32_t visibility = 0;
+  bool banned = false;
+  bool acceptedForUse = false;
+  bool tagsTruncated = false;
+  std::string tags;
+  uint64_t handleFile = 0;
+  uint64_t handlePreviewFile = 0;
+  std::string fileName;
+  int32_t fileSize = 0;
+  int32_t previewFileSize = 0;
+  std::string url;
+  uint32_t votesUp = 0;
+  uint32_t votesDown = 0;
+  float score = 0;
+  uint32_t numChildren = 0;
 };
 
 // Receives what the API delivers inside RunCallbacks. Call results carry the
@@ -42,6 +74,15 @@ class SteamSink {
   virtual void OnItemSubscription(uint64_t call, bool ioFailure, int32_t result, uint64_t item) = 0;
   virtual void OnContentDownloaded(uint64_t call, bool ioFailure, int32_t result, uint64_t content,
                                    const std::string& fileName) = 0;
+  // Call results of workshop updates, queries and details (ids 3404, 3401, 3402).
+  virtual void OnItemUpdateSubmitted(uint64_t call, bool ioFailure, int32_t result, bool legalAgreementRequired) = 0;
+  virtual void OnQueryCompleted(uint64_t call, bool ioFailure, uint64_t query, int32_t result, uint32_t numResults,
+                                uint32_t totalMatching, bool cached) = 0;
+  virtual void OnItemDetails(uint64_t call, bool ioFailure, const SteamUGCDetails& details, bool cached) = 0;
+  // Workshop notifications (ids 1321, 1322, 3405), with the app the record names.
+  virtual void OnItemSubscribed(uint32_t app, uint64_t item) = 0;
+  virtual void OnItemUnsubscribed(uint32_t app, uint64_t item) = 0;
+  virtual void OnItemInstalled(uint32_t app, uint64_t item) = 0;
 };
 
 class SteamBackend {
@@ -118,6 +159,50 @@ class SteamBackend {
   virtual uint32_t NumSubscribedItems() = 0;
   // Downloads the content to the full path given.
   virtual uint64_t DownloadContentToLocation(uint64_t content, const char* path, uint32_t priority) = 0;
+  // False when the workshop interface could not be obtained.
+  virtual bool UGCAvailable() = 0;
+  // Fills at most max ids; answers the number filled.
+  virtual uint32_t GetSubscribedItems(uint64_t* items, uint32_t max) = 0;
+  // Item state bits: 1 subscribed, 2 legacy, 4 installed, 8 needs update,
+  // 16 downloading, 32 download pending.
+  virtual uint32_t GetItemState(uint64_t item) = 0;
+  // The folder text is cut to capacity bytes with its terminator.
+  virtual bool GetItemInstallInfo(uint64_t item, uint64_t* sizeOnDisk, char* folder, uint32_t capacity,
+                                  uint32_t* timeStamp) = 0;
+  virtual bool GetItemDownloadInfo(uint64_t item, uint64_t* downloaded, uint64_t* total) = 0;
+  virtual uint64_t RequestUGCDetails(uint64_t item, uint32_t maxAgeSeconds) = 0;
+
+  // Item updates: StartItemUpdate answers the update handle.
+  virtual uint64_t StartItemUpdate(uint32_t app, uint64_t item) = 0;
+  virtual bool SetItemTitle(uint64_t update, const char* title) = 0;
+  virtual bool SetItemDescription(uint64_t update, const char* description) = 0;
+  virtual bool SetItemVisibility(uint64_t update, int32_t visibility) = 0;
+  virtual bool SetItemTags(uint64_t update, const std::vector<std::string>& tags) = 0;
+  // Full paths of a folder and a file.
+  virtual bool SetItemContent(uint64_t update, const char* folder) = 0;
+  virtual bool SetItemPreview(uint64_t update, const char* file) = 0;
+  virtual uint64_t SubmitItemUpdate(uint64_t update, const char* changeNote) = 0;
+  // Answers the update status (0 to 5).
+  virtual int32_t GetItemUpdateProgress(uint64_t update, uint64_t* processed, uint64_t* total) = 0;
+
+  // Queries: the creators answer the query handle.
+  virtual uint64_t CreateQueryAllUGCRequest(int32_t queryType, int32_t matchingType, uint32_t creatorApp,
+                                            uint32_t consumerApp, uint32_t page) = 0;
+  virtual uint64_t CreateQueryUserUGCRequest(uint32_t account, int32_t listType, int32_t matchingType,
+                                             int32_t sortOrder, uint32_t creatorApp, uint32_t consumerApp,
+                                             uint32_t page) = 0;
+  virtual bool AddRequiredTag(uint64_t query, const char* tag) = 0;
+  virtual bool AddExcludedTag(uint64_t query, const char* tag) = 0;
+  virtual bool SetReturnLongDescription(uint64_t query, bool on) = 0;
+  virtual bool SetReturnTotalOnly(uint64_t query, bool on) = 0;
+  virtual bool SetAllowCachedResponse(uint64_t query, uint32_t maxAgeSeconds) = 0;
+  virtual bool SetCloudFileNameFilter(uint64_t query, const char* name) = 0;
+  virtual bool SetMatchAnyTag(uint64_t query, bool on) = 0;
+  virtual bool SetSearchText(uint64_t query, const char* text) = 0;
+  virtual bool SetRankedByTrendDays(uint64_t query, uint32_t days) = 0;
+  virtual uint64_t SendQueryUGCRequest(uint64_t query) = 0;
+  virtual bool GetQueryUGCResult(uint64_t query, uint32_t index, SteamUGCDetails* details) = 0;
+  virtual bool ReleaseQueryUGCRequest(uint64_t query) = 0;
 
   // Leaderboards: the call creators answer the call handle (0: not started).
   virtual uint64_t FindLeaderboard(const char* name) = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Linux/Folders.h"
 #include "Linux/Steam/SteamLayer.h"
@@ -96,6 +97,43 @@ class LibrarySteamBackend final : public SteamBackend {
   uint64_t UnsubscribeItem(uint64_t) override { return 0; }
   uint32_t NumSubscribedItems() override { return 0; }
   uint64_t DownloadContentToLocation(uint64_t, const char*, uint32_t) override { return 0; }
+  bool UGCAvailable() override { return false; }
+  uint32_t GetSubscribedItems(uint64_t*, uint32_t) override { return 0; }
+  uint32_t GetItemState(uint64_t) override { return 0; }
+  bool GetItemInstallInfo(uint64_t, uint64_t*, char* folder, uint32_t capacity, uint32_t*) override {
+    if (folder && capacity) folder[0] = '\0';
+    return false;
+  }
+  bool GetItemDownloadInfo(uint64_t, uint64_t*, uint64_t*) override { return false; }
+  uint64_t RequestUGCDetails(uint64_t, uint32_t) override { return 0; }
+  uint64_t StartItemUpdate(uint32_t, uint64_t) override { return 0; }
+  bool SetItemTitle(uint64_t, const char*) override { return false; }
+  bool SetItemDescription(uint64_t, const char*) override { return false; }
+  bool SetItemVisibility(uint64_t, int32_t) override { return false; }
+  bool SetItemTags(uint64_t, const std::vector<std::string>&) override { return false; }
+  bool SetItemContent(uint64_t, const char*) override { return false; }
+  bool SetItemPreview(uint64_t, const char*) override { return false; }
+  uint64_t SubmitItemUpdate(uint64_t, const char*) override { return 0; }
+  int32_t GetItemUpdateProgress(uint64_t, uint64_t* processed, uint64_t* total) override {
+    *processed = *total = 0;
+    return 0;
+  }
+  uint64_t CreateQueryAllUGCRequest(int32_t, int32_t, uint32_t, uint32_t, uint32_t) override { return 0; }
+  uint64_t CreateQueryUserUGCRequest(uint32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, uint32_t) override {
+    return 0;
+  }
+  bool AddRequiredTag(uint64_t, const char*) override { return false; }
+  bool AddExcludedTag(uint64_t, const char*) override { return false; }
+  bool SetReturnLongDescription(uint64_t, bool) override { return false; }
+  bool SetReturnTotalOnly(uint64_t, bool) override { return false; }
+  bool SetAllowCachedResponse(uint64_t, uint32_t) override { return false; }
+  bool SetCloudFileNameFilter(uint64_t, const char*) override { return false; }
+  bool SetMatchAnyTag(uint64_t, bool) override { return false; }
+  bool SetSearchText(uint64_t, const char*) override { return false; }
+  bool SetRankedByTrendDays(uint64_t, uint32_t) override { return false; }
+  uint64_t SendQueryUGCRequest(uint64_t) override { return 0; }
+  bool GetQueryUGCResult(uint64_t, uint32_t, SteamUGCDetails*) override { return false; }
+  bool ReleaseQueryUGCRequest(uint64_t) override { return false; }
   uint64_t FindLeaderboard(const char*) override { return 0; }
   uint64_t FindOrCreateLeaderboard(const char*, int32_t, int32_t) override { return 0; }
   std::string LeaderboardName(uint64_t) override { return {}; }

@@ -47,6 +47,9 @@ TEST_F(SteamTest, AppIdZeroIsSilentAndEveryBuiltinGivesItsOffResult) {
   EXPECT_EQ(query.Kind(), static_cast<uint32_t>(VALUE_INT64));
   EXPECT_EQ(query.v64, -1);
   EXPECT_EQ(Call("steam_reset_all_stats").Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Call("steam_ugc_start_item_update", {R(480), R(1)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Call("steam_ugc_set_item_tags", {R(1), R(2)}).val, -1);
+  EXPECT_EQ(Call("steam_ugc_get_subscribed_items", {R(0)}).val, -1);
   EXPECT_TRUE(steam.backend.overlays.empty());
 }
 
@@ -59,6 +62,7 @@ TEST_F(SteamTest, AppId480WritesTheFileStartsTheModulesAndShutsDownInOrder) {
                 "\nSteam_Init\nSteam - SteamAPI_InitSafe\nSteam - SteamClient()->SetWarningMessageHook()\n"
                 "Steam - Steam_UserStats_Init()\nSteam - Steam_RemoteStorage_Init()\n"
                 "Steam - Steam_Screenshots_Init()\nSteam - Steam_Friends_Init()\nSteam - Steam_UGC_Init()\n"
+                "Logged in steam user id 1\nFound 0 subscribed items\n"
                 "g_bSteamInitialised being set to trueSteam_Init\nLoadSteamLib and _steamInit both ok\n");
   EXPECT_EQ(Call("steam_initialised").val, 1);
   EXPECT_EQ(Call("steam_get_app_id").val, 480);

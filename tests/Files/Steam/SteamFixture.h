@@ -23,6 +23,8 @@
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/IO/FileAccess.h"
+#include "Files/Support/Support_DsList.h"
 #include "Linux/Steam/ScriptedSteam.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
@@ -37,14 +39,8 @@ class SteamTest : public InstanceFixture {
     Buffer_FreeAll();
     AddObject(0, "listener");
     On(0, EVENT_OTHER, ASYNC_SUBTYPE_STEAM, "", [this](CInstance*, CInstance*) {
-      CDS_Map* map = DS_Map(g_AsyncLoad);
       SteamEvent event;
-      for (CDS_Map::Node* n = map ? map->FirstNode() : nullptr; n; n = map->NextNode(n)) {
-        char real[64];
-        std::snprintf(real, sizeof real, "%.17g", n->entry.value.val);
-        event[TextOf(&n->entry.key)] =
-            n->entry.value.Kind() == VALUE_STRING ? TextOf(&n->entry.value) : std::string(real);
-      }
+      Flatten(DS_Map(g_AsyncLoad), "", &event);
       m_events.push_back(event);
     });
     Link();
@@ -53,6 +49,7 @@ class SteamTest : public InstanceFixture {
     Function_Free();
     Steam_ForgetFailure();
     m_savedAppId = g_SteamAppId;
+    m_savedAllowList = g_SaveAllowList != nullptr;
   }
   void TearDown() override {
     {
@@ -61,6 +58,7 @@ class SteamTest : public InstanceFixture {
     }
     Steam_ForgetFailure();
     g_SteamAppId = m_savedAppId;
+    if (!m_savedAllowList) PathList_Free(&g_SaveAllowList);
     Function_Free();
     for (RValue& v : m_keep) RValue_Clear(&v);
     m_keep.clear();
@@ -69,6 +67,26 @@ class SteamTest : public InstanceFixture {
     Object_FreeEventLists();
     Buffer_FreeAll();
     InstanceFixture::TearDown();
+  }
+
+  // The map's keys as texts; the maps of a "results_list" list become
+  // "results_list/<i>/<key>" and the list's size "results_list".
+  static void Flatten(CDS_Map* map, const std::string& prefix, SteamEvent* event) {
+    for (CDS_Map::Node* n = map ? map->FirstNode() : nullptr; n; n = map->NextNode(n)) {
+      const RValue& v = n->entry.value;
+      const std::string key = prefix + TextOf(&n->entry.key);
+      char text[64];
+      if (v.Kind() == VALUE_INT64)
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v.v64));
+      else
+        std::snprintf(text, sizeof text, "%.17g", v.val);
+      (*event)[key] = v.Kind() == VALUE_STRING ? TextOf(&v) : std::string(text);
+      if (key != "results_list") continue;
+      CDS_List* list = DS_List(static_cast<int32_t>(v.val));
+      (*event)[key] = std::to_string(list ? list->Size() : -1);
+      for (int32_t i = 0; list && i < list->Size(); ++i)
+        Flatten(DS_Map(static_cast<int32_t>(list->GetItem(i)->val)), key + "/" + std::to_string(i) + "/", event);
+    }
   }
 
   // Starts Steam over the twin for the app id and registers the rows.
@@ -122,4 +140,5 @@ class SteamTest : public InstanceFixture {
   std::vector<RValue> m_keep;
   std::string m_startText;
   uint32_t m_savedAppId = 0;
+  bool m_savedAllowList = false;  // the save area's allow-list had entries before the test
 };

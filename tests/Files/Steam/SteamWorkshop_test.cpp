@@ -61,6 +61,7 @@ TEST_F(SteamTest, UpdateProgressReadsNoArgumentBeyondTheOneGiven) {
   one.shrink_to_fit();
   RValue r = Call("steam_ugc_get_item_update_progress", std::move(one));
   EXPECT_EQ(r.Kind(), static_cast<uint32_t>(VALUE_REAL));
+  EXPECT_EQ(r.val, 1);
 }
 
 }  // namespace
