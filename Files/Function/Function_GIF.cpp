@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -65,15 +66,55 @@ ColorMapObject* MakeCubeMap() {
   return map;
 }
 
-// Writes the file record into its buffer (giflib closes the record) and
-// empties the slot; the buffer index, or -1.
+// giflib's writer never frees the frames of a file record, nor the record's
+// own extension blocks: EGifCloseFile releases only the colour maps and the
+// record. What the record owns besides is freed here.
+void FreeFrames(SavedImage* images, int imageCount, ExtensionBlock* blocks, int blockCount) {
+  GifFileType holder{};
+  holder.SavedImages = images;
+  holder.ImageCount = imageCount;
+  GifFreeSavedImages(&holder);
+  GifFreeExtensions(&blockCount, &blocks);
+}
+
+// Closes a record that was never written: its frames, then the record.
+void Abandon(GifFileType* file) {
+  FreeFrames(file->SavedImages, file->ImageCount, file->ExtensionBlocks, file->ExtensionBlockCount);
+  file->SavedImages = nullptr;
+  file->ImageCount = 0;
+  file->ExtensionBlocks = nullptr;
+  file->ExtensionBlockCount = 0;
+  EGifCloseFile(file, nullptr);
+}
+
+// Writes the file record into its buffer and empties the slot; the buffer
+// index, or -1 (the GIF is closed then too). EGifSpew closes the record when it succeeds; its screen
+// descriptor step replaces the record's colour map with a copy, so the map
+// made at open time is ours to free whatever happens.
 int32_t Spew(int32_t gif) {
   GifFileType* file = OpenGif(gif);
   if (!file) return -1;
   const int32_t buffer = BufferOf(file);
   s_gifs[static_cast<size_t>(gif)] = nullptr;
-  if (EGifSpew(file) != GIF_OK) EGifCloseFile(file, nullptr);
-  return buffer;
+  SavedImage* images = file->SavedImages;
+  const int imageCount = file->ImageCount;
+  ExtensionBlock* blocks = file->ExtensionBlocks;
+  const int blockCount = file->ExtensionBlockCount;
+  ColorMapObject* screenMap = file->SColorMap;
+  if (EGifSpew(file) == GIF_OK) {
+    GifFreeMapObject(screenMap);
+    FreeFrames(images, imageCount, blocks, blockCount);
+    return buffer;
+  }
+  // A failed write leaves the record open; it still holds the frames, and
+  // either the map made at open time or giflib's copy of it. The buffer is
+  // deleted too unless it was its loss that made the write fail (its index
+  // may name another buffer by now).
+  const bool bufferLost = file->Error == E_GIF_ERR_WRITE_FAILED;
+  if (file->SColorMap != screenMap) GifFreeMapObject(screenMap);
+  Abandon(file);
+  if (!bufferLost) Buffer_Free(buffer);
+  return -1;
 }
 
 int32_t SamplingFactor(int32_t quality) {
@@ -107,6 +148,11 @@ int32_t Gif_Open(int32_t width, int32_t height, int32_t backgroundColour) {
   file->SBackGroundColor =
       backgroundColour < 0 ? 0 : CubeIndex(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
   file->SColorMap = MakeCubeMap();
+  if (!file->SColorMap) {
+    EGifCloseFile(file, nullptr);
+    Buffer_Free(buffer);
+    return -1;
+  }
   const int32_t slot = Gif_FindFreeSlot();
   s_gifs[static_cast<size_t>(slot)] = file;
   return slot;
@@ -163,9 +209,11 @@ int32_t Gif_AddFrame(int32_t gif, const uint8_t* rgba, int32_t w, int32_t h, int
   ExtensionBlock* blocks = nullptr;
   static const GifByteType kLoopName[11] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
   static const GifByteType kLoopForever[3] = {1, 0, 0};
-  GifAddExtensionBlock(&blockCount, &blocks, APPLICATION_EXT_FUNC_CODE, 11,
-                       const_cast<GifByteType*>(kLoopName));
-  GifAddExtensionBlock(&blockCount, &blocks, CONTINUE_EXT_FUNC_CODE, 3, const_cast<GifByteType*>(kLoopForever));
+  bool blocksMade =
+      GifAddExtensionBlock(&blockCount, &blocks, APPLICATION_EXT_FUNC_CODE, 11,
+                           const_cast<GifByteType*>(kLoopName)) == GIF_OK &&
+      GifAddExtensionBlock(&blockCount, &blocks, CONTINUE_EXT_FUNC_CODE, 3,
+                           const_cast<GifByteType*>(kLoopForever)) == GIF_OK;
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSAL_UNSPECIFIED;
   control.UserInputFlag = false;
@@ -173,27 +221,30 @@ int32_t Gif_AddFrame(int32_t gif, const uint8_t* rgba, int32_t w, int32_t h, int
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType controlBytes[4];
   EGifGCBToExtension(&control, controlBytes);
-  GifAddExtensionBlock(&blockCount, &blocks, GRAPHICS_EXT_FUNC_CODE, 4, controlBytes);
+  blocksMade = blocksMade && GifAddExtensionBlock(&blockCount, &blocks, GRAPHICS_EXT_FUNC_CODE, 4, controlBytes) == GIF_OK;
 
-  SavedImage frame{};
-  frame.ImageDesc.Left = 0;
-  frame.ImageDesc.Top = 0;
-  frame.ImageDesc.Width = width;
-  frame.ImageDesc.Height = height;
-  frame.ImageDesc.Interlace = false;
-  frame.ImageDesc.ColorMap = map;
-  frame.RasterBits = indices.data();
-  frame.ExtensionBlockCount = blockCount;
-  frame.ExtensionBlocks = blocks;
-  // The record copies the list of blocks but not its count, and takes over
-  // the blocks' bytes.
-  if (SavedImage* saved = GifMakeSavedImage(file, &frame)) {
-    saved->ExtensionBlockCount = saved->ExtensionBlocks ? blockCount : 0;
-    std::free(blocks);
-  } else {
+  // The frame is made empty in the record and then given the map, the
+  // pixels and the blocks, which the record owns from then on (they are
+  // freed with it). Handing them over as a copy source instead would let a
+  // failed allocation inside giflib free our own storage.
+  GifByteType* raster = static_cast<GifByteType*>(std::malloc(count ? count : 1));
+  SavedImage* frame = raster && blocksMade ? GifMakeSavedImage(file, nullptr) : nullptr;
+  if (!frame) {
+    std::free(raster);
     GifFreeExtensions(&blockCount, &blocks);
+    GifFreeMapObject(map);
+    return 0;
   }
-  GifFreeMapObject(map);
+  std::memcpy(raster, indices.data(), count);
+  frame->ImageDesc.Left = 0;
+  frame->ImageDesc.Top = 0;
+  frame->ImageDesc.Width = width;
+  frame->ImageDesc.Height = height;
+  frame->ImageDesc.Interlace = false;
+  frame->ImageDesc.ColorMap = map;
+  frame->RasterBits = raster;
+  frame->ExtensionBlockCount = blockCount;
+  frame->ExtensionBlocks = blocks;
   return 0;
 }
 
@@ -211,7 +262,7 @@ void Gif_FreeAll() {
   for (GifFileType*& file : s_gifs) {
     if (!file) continue;
     const int32_t buffer = BufferOf(file);
-    EGifCloseFile(file, nullptr);
+    Abandon(file);
     Buffer_Free(buffer);
     file = nullptr;
   }

@@ -22,7 +22,8 @@ int32_t Gif_Open(int32_t width, int32_t height, int32_t backgroundColour);
 int32_t Gif_AddFrame(int32_t gif, const uint8_t* rgba, int32_t w, int32_t h, int32_t delay, int32_t xOffset,
                      int32_t yOffset, int32_t quality);
 // Writes the GIF into a file (0) or hands its buffer over (the buffer's
-// index); -1 when the GIF is not open.
+// index); -1 when the GIF is not open or giflib could not write it (the GIF
+// is closed then as well).
 int32_t Gif_Save(int32_t gif, const char* fileName);
 int32_t Gif_SaveBuffer(int32_t gif);
 // Closes every open GIF and deletes its buffer (engine shutdown).

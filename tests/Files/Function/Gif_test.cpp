@@ -15,10 +15,14 @@
 #include "Files/Function/NeuQuant.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Graphics_API/GR_Display.h"
+#include "Files/Graphics_API/GR_Surface.h"
+#include "Files/Graphics_API/GR_TexturedQuads.h"
 #include "Files/IO/FileAccess.h"
 #include "Platform/EngineSettings.h"
 #include "support/BuiltinCall.h"
 #include "support/TempFolder.h"
+#include "tests/Files/Graphics_API/BatchDevice.h"
 
 namespace {
 
@@ -248,6 +252,105 @@ TEST_F(GifTest, BuiltinsOpenSaveAndRefuseClosedIndices) {
   Function_Free();
   g_DataFileMajorVersion = savedMajor;
   File_SetFolders("", "", "");
+}
+
+TEST_F(GifTest, OpenRecordsWithFramesAreFreedOnShutdownAndALostBufferFailsTheWrite) {
+  const std::vector<uint8_t> pixels = Pixels(32, 32, Quadrants);
+  // Left open with frames of both kinds: Gif_FreeAll must release them all
+  // (the sanitizer build checks for leaks).
+  const int32_t kept = Gif_Open(32, 32, 0x00FF00);
+  ASSERT_EQ(Gif_AddFrame(kept, pixels.data(), 32, 32, 5, 0, 0, 0), 0);
+  ASSERT_EQ(Gif_AddFrame(kept, pixels.data(), 32, 32, 5, 0, 0, 2), 0);
+
+  // The GIF's buffer deleted behind its back: the write fails, the GIF is
+  // closed, and no buffer index is handed over.
+  const int32_t gif = Gif_Open(32, 32, -1);
+  ASSERT_EQ(Gif_AddFrame(gif, pixels.data(), 32, 32, 5, 0, 0, 3), 0);
+  std::vector<int32_t> before;
+  for (int32_t i = 0; i < 64; ++i)
+    if (Buffer_Get(i)) before.push_back(i);
+  ASSERT_EQ(before.size(), 2u);
+  Buffer_Free(before[1]);  // the newer GIF's buffer
+  EXPECT_EQ(Gif_SaveBuffer(gif), -1);
+  EXPECT_EQ(Gif_SaveBuffer(gif), -1);  // closed
+  EXPECT_EQ(Gif_Open(4, 4, -1), gif);  // its slot is free again
+  ASSERT_NE(Buffer_Get(before[0]), nullptr);  // the other GIF's buffer is untouched
+  Gif_FreeAll();
+  for (int32_t i = 0; i < 64; ++i) EXPECT_EQ(Buffer_Get(i), nullptr) << i;
+  EXPECT_EQ(Gif_SaveBuffer(kept), -1);
+}
+
+// gif_add_surface over a surface drawn on OpenGL.
+class GifSurfaceTest : public batchtest::BatchDevice {
+ protected:
+  void SetUp() override {
+    BatchDevice::SetUp();
+    savedMajor = g_DataFileMajorVersion;
+    g_DataFileMajorVersion = 2;
+    Function_Free();
+    Function_Misc_Register();
+    if (started) GR_SetViewArea(0, 0, kSize, kSize, 0);
+  }
+  void TearDown() override {
+    while (Surface_StackDepth() > 0) Surface_ResetTarget();
+    Surface_FreeAll();
+    Gif_FreeAll();
+    Buffer_FreeAll();
+    Function_Free();
+    g_DataFileMajorVersion = savedMajor;
+    BatchDevice::TearDown();
+  }
+  // A 64 x 32 surface, red with its left half green.
+  static int32_t HalfGreen() {
+    const int32_t id = Surface_Create(64, 32, -1);
+    EXPECT_TRUE(Surface_SetTarget(0, id));
+    GR_Clear(0xFF0000FFu, 1.0f, 0, 1);
+    const uint32_t green = 0xFF00FF00u;
+    GR_EmitQuad(nullptr, 0, 0, 32, 0, 32, 32, 0, 32, 0, 0, 1, 1, green, green, green, green);
+    GR_FlushBatch();
+    EXPECT_TRUE(Surface_ResetTarget());
+    return id;
+  }
+  static double Call(const char* name, std::vector<double> args) {
+    return CallBuiltinWithReals(name, nullptr, nullptr, args).val;
+  }
+  int savedMajor = 0;
+};
+
+TEST_F(GifSurfaceTest, FramesShowTheSurfaceFromTheOffset) {
+  BATCH_DEVICE_OR_SKIP();
+  const double surface = HalfGreen();
+  const double gif = Call("gif_open", {66, 32, 0xFF0000});  // background blue: index 3
+  ASSERT_EQ(gif, 0.0);
+  EXPECT_EQ(Call("gif_add_surface", {gif, surface, 7}), 0.0);  // quality 2 by default
+  EXPECT_EQ(Call("gif_add_surface", {gif, surface, 9, 2, 1, 0}), 0.0);
+  EXPECT_EQ(Call("gif_add_surface", {gif + 1, surface, 9}), -1.0);
+  const double buffer = Call("gif_save_buffer", {gif});
+  ASSERT_GE(buffer, 0.0);
+  Decoded d(TakeBuffer(static_cast<int32_t>(buffer)));
+  ASSERT_NE(d.file, nullptr);
+  ASSERT_EQ(d.file->ImageCount, 2);
+  // The quantised frame: green, red, and black outside the surface.
+  const SavedImage& first = d.file->SavedImages[0];
+  auto colour = [&](int x, int y) {
+    const GifColorType& c = first.ImageDesc.ColorMap->Colors[first.RasterBits[y * 66 + x]];
+    return (c.Red << 16) | (c.Green << 8) | c.Blue;
+  };
+  for (int y = 0; y < 32; y += 3)
+    for (int x = 0; x < 66; x += 3) {
+      const int want = x < 32 ? 0x00FF00 : x < 64 ? 0xFF0000 : 0x000000;
+      const int got = colour(x, y);
+      EXPECT_NEAR((got >> 16) & 0xFF, (want >> 16) & 0xFF, 4) << x << "," << y;
+      EXPECT_NEAR((got >> 8) & 0xFF, (want >> 8) & 0xFF, 4) << x << "," << y;
+      EXPECT_NEAR(got & 0xFF, want & 0xFF, 4) << x << "," << y;
+    }
+  // The cube frame from (2, 1): green 28, red 224, then the background.
+  const GifByteType* second = d.file->SavedImages[1].RasterBits;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 66; ++x) {
+      const int want = y >= 31 || x >= 62 ? 3 : x < 30 ? 28 : 224;
+      ASSERT_EQ(second[y * 66 + x], want) << x << "," << y;
+    }
 }
 
 }  // namespace
