@@ -427,15 +427,29 @@ ACTION(A_ShowVideo) {
   // The video player plays nothing and reports success.
   IO_Clear();
 }
+// The address goes through url_open (the desktop's opener, no shell between);
+// its refusals and failures are taken quietly and reported as the action's
+// own error. url_open gives 0 when the opener started.
 ACTION(A_Webpage) {
-  RValue url = Copy(args, 0);
-  RValue opened;
-  RValue_Init(&opened);
-  F_url_open(&opened, self, other, 1, &url);
-  RValue_Free(&url);
-  const bool ok = opened.Kind() != VALUE_REAL || opened.val != 0;
-  RValue_Free(&opened);
-  if (!ok) Error_Report("Failed to open the webpage.");
+  bool failed = true;
+  {
+    struct Quiet {
+      bool suppress = g_ErrorSuppress, raised = g_ErrorRaised;
+      Quiet() {
+        g_ErrorSuppress = true;
+        g_ErrorRaised = false;
+      }
+      ~Quiet() {
+        g_ErrorSuppress = suppress;
+        g_ErrorRaised = raised;
+      }
+    } quiet;
+    RValue opened = R(1);
+    F_url_open(&opened, self, other, 1, args);
+    failed = g_ErrorRaised || opened.Kind() != VALUE_REAL || opened.val != 0;
+    RValue_Free(&opened);
+  }
+  if (failed) Error_Report("Failed to open the webpage.");
 }
 ACTION(A_SetCursor) {
   g_CursorSprite = I(args, 0);
