@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "../Collision/CollisionFixture.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Families.h"
@@ -16,6 +18,7 @@
 #include "Files/Support/Support_DsGrid.h"
 #include "Files/Support/Support_DsPools.h"
 #include "support/BuiltinCall.h"
+#include "tests/Files/Graphics_API/DrawCapture.h"
 
 namespace {
 
@@ -318,6 +321,160 @@ TEST_F(MotionGridBuiltinsTest, ToDsGridCopiesOrReportsSizes) {
   EXPECT_EQ(DS_Grid(other)->Cell(0, 0)->val, 5.0);
   EXPECT_THROW(Call("mp_grid_to_ds_grid", {grid, 77}), QBTSLException);
   EXPECT_EQ(Error_LastReport().message.find("Invalid source or destination grid"), 0u);
+}
+
+// mp_grid_add_instances over instances with collision data: object 0 has the
+// 32 x 32 rectangle sprite (origin in the middle), object 1 the same as an
+// oriented rectangle, object 2 the rectangle sprite too.
+class MotionGridInstancesTest : public CollisionFixture {
+ protected:
+  static constexpr int32_t kOriented = 3;
+  void SetUp() override {
+    CollisionFixture::SetUp();
+    CollisionSprite s;
+    s.bboxRight = s.bboxBottom = 31;
+    s.originX = s.originY = 16;
+    s.frameCount = s.maskCount = 1;
+    s.collisionKind = COLLISION_KIND_ROTATED_RECTANGLE;
+    AddSprite(kOriented, s);
+    Obj(0, "block");
+    Obj(1, "turned", 0, kOriented);
+    Obj(2, "other");
+    Link();
+    Path_Init();
+    Function_Free();
+    Function_Game_Register();
+  }
+  void TearDown() override {
+    Function_Free();
+    Path_Free();
+    Grid_FreeAll();
+    CollisionFixture::TearDown();
+  }
+  // The forbidden cells of a grid as rows of '#' and '.'.
+  static std::string Picture(int32_t grid) {
+    const CGrid* g = Grid_Get(grid);
+    std::string out;
+    for (int32_t v = 0; v < g->VCells(); ++v) {
+      for (int32_t h = 0; h < g->HCells(); ++h) out += g->GetCell(h, v) == -1 ? '#' : '.';
+      out += '\n';
+    }
+    return out;
+  }
+  static double Call(const char* name, std::vector<double> args) {
+    return CallBuiltinWithReals(name, nullptr, nullptr, args).val;
+  }
+};
+
+// A 45-degree square at (40, 40) on 10-pixel cells: its box is about
+// 17..62 (columns and rows 1..6), its shape a diamond that misses the box's
+// corner cells.
+constexpr const char* kWholeBox =
+    "........\n"
+    ".######.\n"
+    ".######.\n"
+    ".######.\n"
+    ".######.\n"
+    ".######.\n"
+    ".######.\n"
+    "........\n";
+constexpr const char* kDiamond =
+    "........\n"
+    "...##...\n"
+    "..####..\n"
+    ".######.\n"
+    ".######.\n"
+    "..####..\n"
+    "...##...\n"
+    "........\n";
+
+TEST_F(MotionGridInstancesTest, PreciseTestsTheShapeOtherwiseTheBoxIsMarked) {
+  CInstance* turned = Make(1, 40, 40);
+  turned->SetImageAngle(45);
+  turned->m_maskIndex = kOriented;  // a mask: not tested unless precise
+  Make(2, 8, 72);                   // another object: box -8..23 x 56..87
+  const double grid = Call("mp_grid_create", {0, 0, 8, 8, 10, 10});
+  Call("mp_grid_add_instances", {grid, 1, 0});
+  EXPECT_EQ(Picture(static_cast<int32_t>(grid)), kWholeBox);
+  Call("mp_grid_clear_all", {grid});
+  Call("mp_grid_add_instances", {grid, 1, 1});
+  EXPECT_EQ(Picture(static_cast<int32_t>(grid)), kDiamond);
+  // All instances: object 2's box joins, clamped to the grid; cells already
+  // forbidden stay so.
+  Call("mp_grid_add_instances", {grid, -3, 0});
+  EXPECT_EQ(Picture(static_cast<int32_t>(grid)),
+            "........\n"
+            ".######.\n"
+            ".######.\n"
+            ".######.\n"
+            ".######.\n"
+            "#######.\n"
+            "#######.\n"
+            "###.....\n");
+  Call("mp_grid_add_instances", {grid + 1, -3, 0});  // no such grid: nothing
+}
+
+TEST_F(MotionGridInstancesTest, OrientedRectanglesWithoutAMaskAreAlwaysTested) {
+  CInstance* turned = Make(1, 40, 40);
+  turned->SetImageAngle(45);
+  CInstance* plain = Make(0, 40, 40);
+  plain->SetImageAngle(45);
+  const double grid = Call("mp_grid_create", {0, 0, 8, 8, 10, 10});
+  Call("mp_grid_add_instances", {grid, 1, 0});  // not precise, yet tested
+  EXPECT_EQ(Picture(static_cast<int32_t>(grid)), kDiamond);
+  // A plain rectangle's shape is its box, precise or not.
+  Call("mp_grid_clear_all", {grid});
+  Call("mp_grid_add_instances", {grid, 0, 1});
+  EXPECT_EQ(Picture(static_cast<int32_t>(grid)), kWholeBox);
+}
+
+// mp_grid_draw through the vertex batch on the null device.
+class MotionGridDrawTest : public batchtest::DrawCapture {
+ protected:
+  void SetUp() override {
+    DrawCapture::SetUp();
+    Function_Free();
+    Function_Game_Register();
+  }
+  void TearDown() override {
+    Function_Free();
+    Grid_FreeAll();
+    DrawCapture::TearDown();
+  }
+};
+
+TEST_F(MotionGridDrawTest, CellsAreFilledRedWhenForbiddenAndGreenOtherwise) {
+  BATCH_DEVICE_OR_SKIP();
+  const double grid = CallBuiltinWithReals("mp_grid_create", nullptr, nullptr, {5, 7, 2, 2, 10, 20}).val;
+  CallBuiltinWithReals("mp_grid_add_cell", nullptr, nullptr, {grid, 1, 0});
+  CallBuiltinWithReals("mp_grid_draw", nullptr, nullptr, {grid});
+  std::vector<GR_Vertex24> v;
+  for (const batchtest::CapturedDraw& d : Drawn()) {
+    EXPECT_EQ(d.kind, PR_TRIANGLEFAN);  // filled, not outlines
+    for (int i = 0; i < d.count; ++i) v.push_back(d.V24(i));
+  }
+  ASSERT_EQ(v.size(), 20u);
+  // The far corner of one cell's rectangle drawn directly.
+  Draw_RectangleColour(5, 7, 15, 27, 0, 0, 0, 0, false);
+  const std::vector<batchtest::CapturedDraw> direct = Drawn();
+  ASSERT_EQ(direct.size(), 1u);
+  const GR_Vertex24 far = direct[0].V24(2);
+  const uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF008000u;
+  // Column order: (0, 0), (0, 1), (1, 0), (1, 1).
+  const struct {
+    float left, top;
+    uint32_t colour;
+  } cells[4] = {{5, 7, kGreen}, {5, 27, kGreen}, {15, 7, kRed}, {15, 27, kGreen}};
+  for (int c = 0; c < 4; ++c) {
+    const GR_Vertex24* r = &v[static_cast<size_t>(c) * 5];
+    EXPECT_EQ(r[0].x, cells[c].left) << c;
+    EXPECT_EQ(r[0].y, cells[c].top) << c;
+    EXPECT_NEAR(r[2].x - r[0].x, far.x - 5, 1e-3) << c;  // the far corner as the rectangle draw makes it
+    EXPECT_NEAR(r[2].y - r[0].y, far.y - 7, 1e-3) << c;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r[i].colour, cells[c].colour) << c << " " << i;
+  }
+  CallBuiltinWithReals("mp_grid_draw", nullptr, nullptr, {grid + 1});  // no such grid: nothing drawn
+  EXPECT_TRUE(Drawn().empty());
 }
 
 }  // namespace
