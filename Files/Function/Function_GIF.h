@@ -2,6 +2,8 @@
 // which the miscellaneous family registers.
 #pragma once
 
+#include <cstdint>
+
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -10,3 +12,19 @@ void F_gif_open(RValue* result, CInstance* self, CInstance* other, int argc, RVa
 void F_gif_add_surface(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_gif_save(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_gif_save_buffer(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// The engine side of the built-ins. Gif_Open gives the GIF's index, or -1;
+// backgroundColour is an engine colour value (red in the low byte), -1 for
+// index 0.
+int32_t Gif_Open(int32_t width, int32_t height, int32_t backgroundColour);
+// Adds a frame from w x h pixels of four bytes (red, green, blue, alpha),
+// taken from (xOffset, yOffset) on; -1 when the GIF is not open, else 0.
+int32_t Gif_AddFrame(int32_t gif, const uint8_t* rgba, int32_t w, int32_t h, int32_t delay, int32_t xOffset,
+                     int32_t yOffset, int32_t quality);
+// Writes the GIF into a file (0) or hands its buffer over (the buffer's
+// index); -1 when the GIF is not open or giflib could not write it (the GIF
+// is closed then as well).
+int32_t Gif_Save(int32_t gif, const char* fileName);
+int32_t Gif_SaveBuffer(int32_t gif);
+// Closes every open GIF and deletes its buffer (engine shutdown).
+void Gif_FreeAll();

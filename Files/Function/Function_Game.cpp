@@ -2,6 +2,7 @@
 #include "Files/Collision/CollisionBuiltins.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_GameGeometry.h"
+#include "Files/Motion/MotionGrid.h"
 #include "Files/Run/Run_InstanceBuiltins.h"
 #include "Files/Run/Run_Motion.h"
 #include "Files/Run/Run_Requests.h"
@@ -10,6 +11,7 @@ void Function_Game_Register() {
   Instance_RegisterFunctions();
   Collision_RegisterFunctions();
   Motion_RegisterFunctions();
+  MotionPlan_RegisterFunctions();
   GameGeometry_RegisterFunctions();
   Requests_RegisterFunctions();
 }

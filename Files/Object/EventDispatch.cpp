@@ -7,6 +7,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Variable/Variable_Globals.h"
 
 int32_t g_EventDispatchDepth = 0;
 
@@ -29,6 +30,13 @@ void CEvent::Execute(CInstance* self, CInstance* other) {
     RValue* v;
     ~Release() { RValue_Free(v); }
   } release{&result};
+  // Every event starts with absolute action arguments; the caller's flag
+  // comes back afterwards.
+  struct RelativeFlag {
+    bool saved = g_ArgumentRelative;
+    RelativeFlag() { g_ArgumentRelative = false; }
+    ~RelativeFlag() { g_ArgumentRelative = saved; }
+  } relative;
   Code_ExecuteChecked(self, other, m_code, &result, 0);
 }
 

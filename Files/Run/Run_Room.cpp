@@ -8,6 +8,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_FileHandles.h"
+#include "Files/Function/Function_GIF.h"
 #include "Files/IO/GameSave.h"
 #include "Files/IO/Http.h"
 #include "Files/Buffer/Buffer_Manager.h"
@@ -31,6 +32,7 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Motion/MotionGrid.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
@@ -422,6 +424,8 @@ void Engine_Shutdown() {
     CollisionTree_Free();
     ParticleSystem_FreeAll();
     CProfiler::Free();
+    Grid_FreeAll();
+    Gif_FreeAll();
     Script_Free();
     TimeLine_Free();
     Sprite_Shutdown();

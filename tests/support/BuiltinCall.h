@@ -27,17 +27,22 @@ inline RValue CallBuiltinWithReals(const char* name, CInstance* self, CInstance*
 }
 
 // Calls the built-in named `name` with no instance; `result` is the result slot
-// as the caller prepares it, and the arguments are released after the call.
+// as the caller prepares it, and the arguments are released after the call,
+// also when the built-in throws.
 inline RValue CallBuiltinWithValues(const char* name, std::vector<RValue> args, RValue result) {
+  struct Release {
+    std::vector<RValue>& args;
+    ~Release() {
+      for (auto& a : args) RValue_Free(&a);
+    }
+  } release{args};
   int32_t id = -1;
   if (!Code_Function_Find(name, &id)) {
     ADD_FAILURE() << name;
-    for (auto& a : args) RValue_Free(&a);
     return result;
   }
   std::vector<RValue*> ptrs;
   for (auto& a : args) ptrs.push_back(&a);
   Function_CallBuiltin(nullptr, nullptr, &result, static_cast<int32_t>(args.size()), id, ptrs.data());
-  for (auto& a : args) RValue_Free(&a);
   return result;
 }
