@@ -291,5 +291,6 @@ void Debug_Shutdown() {
   Debug_State() = DebugLinkState{};
   g_DebugRunControl = DebugRunControl{};
   g_DebugRestartPending = false;
+  g_DebuggerPaused = 0;
   s_breakOnError = false;
 }

@@ -26,6 +26,7 @@
 #include "Files/Support/Support_DsQueues.h"
 #include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
+#include "support/SeedCorpus.h"
 
 namespace {
 
@@ -551,6 +552,47 @@ TEST_F(DebugLinkTest, AMalformedPacketDropsTheDebugger) {
   }
   EXPECT_FALSE(DebugConnection_Exists());
   EXPECT_FALSE(Debug_IsConnected());
+}
+
+// The seed inputs of fuzz_debug_packets: byte 0 the road, byte 1 the layer
+// mode bit (and the batch count), then the packet's command and parameters.
+TEST(DebugPacketSeeds, MatchTheCorpus) {
+  auto seed = [](uint8_t road, uint8_t second, std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out{road, second};
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  auto words = [](std::initializer_list<uint32_t> ws) {
+    std::vector<uint8_t> out;
+    for (uint32_t w : ws) {
+      const auto* b = reinterpret_cast<const uint8_t*>(&w);
+      out.insert(out.end(), b, b + 4);
+    }
+    return out;
+  };
+  const std::vector<uint8_t> watch = CodeBlock("push.i 7\n conv.i.v\n ret.v");
+  const std::vector<uint8_t> missing = CodeBlock("push.v global:0\n ret.v", {{"nothing", 0}});
+  CheckSeedCorpus("fuzz_debug_packets",
+                  {
+                      {"status", seed(0, 0, {words({1, 5, 3})})},
+                      {"status_layer", seed(0, 0x80, {words({1, 5, 0})})},
+                      {"state_all_flags", seed(0, 0x80, {words({11, 0x7F})})},
+                      {"list_pages", seed(0, 0, {words({13, 3, 0, 0, 0xFFFFFFFF, 0, 0, 40, 5, 0, 1})})},
+                      {"map_and_queue", seed(0, 0, {words({13, 2, 1, 0, 0, 3, 0, 0})})},
+                      {"buffer_page", seed(0, 0, {words({16, 2, 0, 1, 0, 9})})},
+                      {"set_grid_text", seed(0, 0, {words({17, 5, 0, 2, 1, 1, 3}), {'a', 'b', 0}})},
+                      {"set_queue_past_end", seed(0, 0, {words({17, 3, 0, 1, 0, 0, 0, 0})})},
+                      {"instances_objects_arrays", seed(0, 0, {words({7, 2, 100000, 5})})},
+                      {"breakpoints", seed(0, 0x80, {words({9, 2, 16, 0, 1, 0, 8, 0, 0, 0})})},
+                      {"game_data", seed(0, 0, {words({2})})},
+                      {"companion", seed(0, 0, {words({21})})},
+                      {"unknown", seed(0, 0, {words({5})})},
+                      {"step_pause_resume", seed(0, 0, {words({6, 1})})},
+                      {"batch", seed(1, 0x83, {{0, 8, 1, 2, 3, 4, 5, 6, 7, 8}, {5, 4, 0, 0, 0, 0}, {2, 0}})},
+                      {"watch", seed(2, 0, {watch})},
+                      {"watch_missing_variable", seed(2, 0, {missing})},
+                      {"watch_count_past_end", seed(2, 0, {words({0xFFFF, 1})})},
+                  });
 }
 
 }  // namespace
