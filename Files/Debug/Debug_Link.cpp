@@ -13,12 +13,17 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Packet.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Instance/Instance.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Requests.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
+#include "Platform/Thread.h"
 #include "Platform/Timing.h"
 
 bool g_DebugRestartPending = false;
@@ -30,7 +35,49 @@ constexpr size_t kConsoleSize = 32768;
 bool s_connected = false;
 bool s_breakOnError = false;
 int64_t s_lastPoll = 0;
+Thread* s_thread = nullptr;
+
+// Serves the link while a modal dialog blocks the main thread.
+int ThreadProc(Thread* thread) {
+  for (;;) {
+    DebugConnection_Process();
+    thread->termMutex.Lock();
+    const bool stop = thread->stop;
+    thread->termMutex.Unlock();
+    if (stop) return 0;
+    Thread_Sleep(16);
+  }
+}
 }  // namespace
+
+void Debug_StartThread() {
+  CProfiler::SetPaused(true);
+  if (s_thread) return;
+  g_DebugRunControl.pauseRequested = false;
+  s_thread = new Thread();
+  if (!s_thread->Start(ThreadProc, nullptr, "Debugger Thread", kThreadPriorityNormal)) {
+    delete s_thread;
+    s_thread = nullptr;
+  }
+}
+
+void Debug_StopThread() {
+  CProfiler::SetPaused(false);
+  if (!s_thread) return;
+  s_thread->termMutex.Lock();
+  s_thread->stop = true;
+  s_thread->termMutex.Unlock();
+  s_thread->WaitForExit();
+  delete s_thread;
+  s_thread = nullptr;
+}
+
+DebugDialogScope::DebugDialogScope() : m_started(Debug_IsConnected()) {
+  if (m_started) Debug_StartThread();
+}
+DebugDialogScope::~DebugDialogScope() {
+  if (m_started) Debug_StopThread();
+}
 
 DebugLinkState& Debug_State() {
   static DebugLinkState state;
@@ -105,10 +152,33 @@ uint32_t Debug_MemoryInUse(size_t replySize) {
 // ---------------------------------------------------------------------------
 // Pausing, stepping and waiting.
 
+// While paused, a press of the left mouse button picks the first live
+// instance of the room under the mouse.
+static void PickInstanceUnderMouse() {
+  static bool s_down = false;
+  const bool down = IO_MouseCheckButton(1, 0);
+  if (down == s_down) return;
+  s_down = down;
+  if (!down) return;
+  DebugLinkState& s = Debug_State();
+  s.pickedInstance = -1;
+  if (!g_RunRoom) return;
+  int x = 0, y = 0;
+  View_WindowToRoomPos(IO_GetWindowMouseX(0), IO_GetWindowMouseY(0), &x, &y);
+  for (CInstance* i = g_RunRoom->m_Active.first; i; i = i->m_pNext) {
+    if (i->m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) continue;
+    if (i->CollisionPoint(float(x), float(y), true)) {
+      s.pickedInstance = i->m_id;
+      return;
+    }
+  }
+}
+
 bool Debug_WaitWhilePaused() {
   g_DebugRunControl.pauseRequested = false;
   g_DebuggerPaused = 1;
   while (g_DebuggerPaused) {
+    PickInstanceUnderMouse();
     s_lastPoll = Timing_Now();
     g_DebugRunControl.lastUpdate = s_lastPoll;
     Win32_ProcessMessages();
@@ -273,7 +343,12 @@ void Debug_Update() {
   Debug_SnapshotWatchpoints();
   DebugConnection_Process();
   if (DebugConnection_Exists() && !Debug_State().breakpointsSuspended) Debug_WatchpointsUpdate();
-  if (!g_DebuggerPaused) SampleFrameRate();
+  if (!g_DebuggerPaused) {
+    SampleFrameRate();
+  } else {
+    PickInstanceUnderMouse();
+    if (!g_DebuggerPaused) SampleFrameRate();
+  }
   if (!s_connected && Debug_State().quitRequested) {
     g_DebugConsole->Output("Killing debug server\n");
     DebugConnection_Close();

@@ -48,6 +48,20 @@ void Debug_SetPaused(bool on);
 bool Debug_WaitWhilePaused();
 // The main loop's restart: breakpoints go back in when a restart suspended them.
 void Debug_ReinstallBreakpoints();
+// The debugger thread serves the link while a modal dialog blocks the main
+// thread; the scope starts it around a dialog when a debugger is connected.
+void Debug_StartThread();
+void Debug_StopThread();
+class DebugDialogScope {
+ public:
+  DebugDialogScope();
+  ~DebugDialogScope();
+  DebugDialogScope(const DebugDialogScope&) = delete;
+  DebugDialogScope& operator=(const DebugDialogScope&) = delete;
+
+ private:
+  bool m_started;
+};
 // Drops the connection and every piece of link state (game end).
 void Debug_Shutdown();
 

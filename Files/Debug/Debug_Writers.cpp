@@ -17,6 +17,9 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Variable/Variable.h"
 #include "Files/Support/Support_DsGrid.h"
 #include "Files/Support/Support_DsList.h"
 #include "Files/Support/Support_DsMap.h"
@@ -187,10 +190,41 @@ void WriteInstance(DebugWriter& w, CInstance* i) {
   w.S32(i->m_bboxBottom);
   w.S32(i->m_bboxLeft);
   w.S32(i->m_bboxRight);
-  // Sprite extents: not tracked by the link (0).
-  for (int k = 0; k < 4; ++k) w.F32(0.0f);
-  // Physics: eighteen zero words (the body's values are not sent).
-  for (int k = 0; k < 18; ++k) w.U32(0);
+  if (const CSprite* sprite = Sprite_Data(i->m_spriteIndex)) {
+    w.F32(float(sprite->m_width) * i->m_imageXScale);
+    w.F32(float(sprite->m_height) * i->m_imageYScale);
+    w.F32(float(sprite->m_xOrigin) * i->m_imageXScale);
+    w.F32(float(sprite->m_yOrigin) * i->m_imageYScale);
+  } else {
+    for (int k = 0; k < 4; ++k) w.F32(0.0f);
+  }
+  if (i->m_physicsBody) {
+    // As the phy_* variables report them (0 for one that is not there).
+    static const struct {
+      const char* name;
+      bool real;
+    } kPhysics[] = {{"phy_active", false},        {"phy_fixed_rotation", false},   {"phy_angular_velocity", true},
+                    {"phy_linear_velocity_x", true}, {"phy_linear_velocity_y", true}, {"phy_speed_x", true},
+                    {"phy_speed_y", true},        {"phy_position_x", true},        {"phy_position_y", true},
+                    {"phy_rotation", true},       {"phy_bullet", false},           {"phy_com_x", true},
+                    {"phy_com_y", true},          {"phy_dynamic", false},          {"phy_kinematic", false},
+                    {"phy_inertia", true},        {"phy_mass", true},              {"phy_sleeping", false}};
+    for (const auto& field : kPhysics) {
+      RValue v;
+      RValue_SetUndefined(&v);
+      const int32_t id = Variable_BuiltIn_Find(field.name);
+      double d = 0;
+      if (id >= 0 && Variable_GetValueOfObject(i, id, -1, &v, false, false)) {
+        const uint32_t k = v.Kind();
+        if (k == VALUE_REAL || k == VALUE_BOOL || k == VALUE_INT32 || k == VALUE_INT64) d = RValue_ToReal(&v);
+      }
+      RValue_Free(&v);
+      if (field.real) w.F32(float(d));
+      else w.U32(d != 0 ? 1 : 0);
+    }
+  } else {
+    for (int k = 0; k < 18; ++k) w.U32(0);
+  }
   w.U32(uint32_t(p ? p->timelineIndex : -1));
   w.U32((i->m_instFlags & INSTANCE_FLAG_TIMELINE_RUNNING) ? 1 : 0);
   w.F32(p ? p->timelineSpeed : -1.0f);
