@@ -12,7 +12,10 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Room/Room.h"
 #include "Files/Runner/DebugInfo.h"
+#include "Files/Runner/GameData.h"
+#include "Files/TimeLine/TimeLine_Class.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/Console.h"
@@ -215,16 +218,49 @@ void Debug_SendGameData(DebugWriter& w) {
       ++functions;
     }
   w.Patch(functionCount, functions);
-  w.U32(0);  // string constants: not sent
+  w.U32(g_GameData.stringCount);
+  for (uint32_t i = 0; i < g_GameData.stringCount; ++i) w.CountString(GameData_StringAt(i));
 
   w.U32(0x43434F44u);  // CCOD
   w.U32(uint32_t(Room_Count()));
   for (int32_t i = 0; i < Room_Count(); ++i) {
-    w.CountString(Room_Data(i) ? Room_Name(i) : nullptr);
-    w.U32(0xFFFFFFFFu);
-    w.U32(0);
+    const CRoom* room = Room_Data(i);
+    w.CountString(room ? Room_Name(i) : nullptr);
+    const CCode* creation = room ? room->m_creationCode : nullptr;
+    if (creation) {
+      w.U32(uint32_t(creation->m_index));
+      w.U64(Address(creation));
+    } else {
+      w.U32(0xFFFFFFFFu);
+    }
+    const size_t at = w.Placeholder();
+    uint32_t n = 0;
+    if (room && room->m_instanceRecords)
+      for (const RoomInstanceRecord& record : *room->m_instanceRecords) {
+        if (record.id == 0 || record.creationCode < 0) continue;
+        const CCode* code = Code_Get(record.creationCode);
+        w.U32(uint32_t(code ? code->m_index : record.creationCode));
+        w.U64(Address(code));
+        w.CountString(code ? code->m_name : nullptr);
+        w.U32(uint32_t(record.id));
+        ++n;
+      }
+    w.Patch(at, n);
   }
 
   w.U32(0x544D4C4Eu);  // TMLN
-  w.U32(0);
+  w.U32(uint32_t(TimeLine_Count()));
+  for (int32_t i = 0; i < TimeLine_Count(); ++i) {
+    const CTimeLine* t = TimeLine_Data(i);
+    w.CountString(t ? TimeLine_Name(i) : nullptr);
+    const int32_t moments = t ? t->GetCount() : 0;
+    w.U32(uint32_t(moments));
+    for (int32_t m = 0; m < moments; ++m) {
+      w.U32(uint32_t(t->GetTime(m)));
+      const CEvent* event = TimeLine_EntryEvent(t->GetEvent(m));
+      const int32_t code = event ? event->m_codeId : -1;
+      w.U32(uint32_t(code));
+      w.U64(event && event->m_code ? Address(event->m_code) : AddressOfIndex(code));
+    }
+  }
 }
