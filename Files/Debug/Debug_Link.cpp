@@ -177,6 +177,7 @@ static void PickInstanceUnderMouse() {
 bool Debug_WaitWhilePaused() {
   g_DebugRunControl.pauseRequested = false;
   g_DebuggerPaused = 1;
+  const uint8_t closedBefore = g_WindowClosed;
   while (g_DebuggerPaused) {
     PickInstanceUnderMouse();
     s_lastPoll = Timing_Now();
@@ -189,7 +190,8 @@ bool Debug_WaitWhilePaused() {
     }
     DebugConnection_Process();
     if (g_DebugRunControl.stepMode >= 0) return true;
-    if (!g_Running) break;
+    // The pump met the request to quit the program.
+    if (g_WindowClosed && !closedBefore) break;
     if (g_DebuggerPaused) Timing_Sleep(2000);
   }
   return false;

@@ -531,6 +531,62 @@ TEST_F(DebugLinkTest, TheEngineConnectsOutToADebuggerAndServesIt) {
   EXPECT_NE(console.text.find("Debugger disconnected\n"), std::string::npos);
 }
 
+// Connects the engine to the debugger and completes the handshake.
+void Attach(FakeDebugger& debugger) {
+  ASSERT_TRUE(DebugConnection_SetTarget(("127.0.0.1:" + std::to_string(debugger.port)).c_str()));
+  Debug_InitRemoteInterface();
+  ASSERT_TRUE(debugger.Accept());
+  debugger.Read(NET_GREETING_SIZE);
+  std::vector<uint8_t> answer(16, 0);
+  const uint32_t words[3] = {NET_CLIENT_WORD1, NET_CLIENT_WORD2, 16};
+  std::memcpy(answer.data(), words, 12);
+  debugger.Write(answer);
+  for (int i = 0; i < 200 && !Debug_IsConnected(); ++i) {
+    Debug_Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(Debug_IsConnected());
+  ASSERT_EQ(debugger.Read(12).size(), 12u);
+}
+
+TEST_F(DebugLinkTest, ABreakpointHoldsTheGameUntilTheDebuggerResumes) {
+  FakeDebugger debugger;
+  Attach(debugger);
+  ListedCode c("push.i 5\n conv.i.v\n ret.v");
+  const uint32_t original = c.words[0];
+  Packet set(9);
+  set.Put(1u).Put(uint64_t(reinterpret_cast<uintptr_t>(c.At(8)))).Put(1u);
+  debugger.Write(set.bytes);
+  for (int i = 0; i < 200 && Debug_WatchpointCount() == 0; ++i) {
+    Debug_Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(Debug_WatchpointCount(), 1);
+  EXPECT_EQ(c.words[2], DEBUG_BREAK_WORD);  // installed after the service
+  EXPECT_EQ(c.words[0], original);
+  // Waiting at the break the engine answers the state request, then resumes.
+  Packet state(11), resume(4);
+  state.Put(int32_t(0));
+  debugger.Write(state.bytes);
+  debugger.Write(resume.bytes);
+  RValue r;
+  RValue_SetUndefined(&r);
+  VM_ExecCode(&c.code, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(r.val, 5);
+  EXPECT_EQ(g_DebuggerPaused, 0);
+  const std::vector<uint8_t> head = debugger.Read(12 + 4 + 4 + 8 + 8 + 4);
+  ASSERT_EQ(head.size(), 40u);
+  EXPECT_EQ(U32At(head, 8), 11u);
+  EXPECT_EQ(U32At(head, 12), 1u);  // paused
+  uint64_t address;
+  std::memcpy(&address, head.data() + 28, 8);
+  EXPECT_EQ(address, uint64_t(reinterpret_cast<uintptr_t>(c.At(0))));
+  EXPECT_EQ(U32At(head, 36), 8u);  // at the breakpoint's offset
+  EXPECT_EQ(c.words[2], DEBUG_BREAK_WORD);
+  Debug_Shutdown();
+  EXPECT_EQ(c.words[2], datafile::Assemble("push.i 5\n conv.i.v\n ret.v")[2]);
+}
+
 TEST_F(DebugLinkTest, AMalformedPacketDropsTheDebugger) {
   FakeDebugger debugger;
   ASSERT_TRUE(DebugConnection_SetTarget(("127.0.0.1:" + std::to_string(debugger.port)).c_str()));
