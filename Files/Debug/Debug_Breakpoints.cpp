@@ -188,7 +188,7 @@ bool EvaluateLinked(const LinkedBlock& block, RValue* result) {
   s_sentStrings = savedStrings;
   g_DebugRunControl = savedControl;
   if (failed) {
-    RValue_Free(result);
+    RValue_Clear(result);
     RValue_SetString(result, "Unable to evaluate");
   }
   return !failed;
@@ -293,6 +293,7 @@ const char* Debug_SentString(int32_t index) {
 }
 
 bool Debug_EvaluateBlock(const uint8_t* block, int32_t length, int32_t* consumed, RValue* result) {
+  RValue_SetUndefined(result);
   DebugReader r(block, length);
   LinkedBlock linked;
   bool ok = LinkBlock(r, &linked);
@@ -313,7 +314,7 @@ void Debug_EvaluateWatches(DebugWriter& w, DebugReader& r) {
     RValue result;
     RValue_SetUndefined(&result);
     if (!LinkBlock(r, &block) || !EvaluateLinked(block, &result)) {
-      RValue_Free(&result);
+      RValue_Clear(&result);
       RValue_SetString(&result, "Unable to evaluate");
     }
     w.U32(id);

@@ -115,7 +115,8 @@ void ProcessDebugPacket(const uint8_t* packet, int32_t length, std::vector<uint8
 
 // Links a code block the debugger sent (text, bytecode, fix-ups) from the
 // request bytes and evaluates it; false when the block is malformed or the
-// evaluation failed (result is then "Unable to evaluate").
+// evaluation failed (result is then "Unable to evaluate"). The result is
+// written as a new value (whatever it held is not released).
 bool Debug_EvaluateBlock(const uint8_t* block, int32_t length, int32_t* consumed, RValue* result);
 
 // Debug line tables: 8-byte entries {i32 bytecode offset, i32 source

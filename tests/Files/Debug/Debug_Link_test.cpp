@@ -44,7 +44,7 @@ struct Packet {
     std::memcpy(b, &v, sizeof(T));
     bytes.insert(bytes.end(), b, b + sizeof(T));
     const uint32_t n = uint32_t(bytes.size());
-    std::memcpy(bytes.data() + 8, &n, 4);
+    if (n >= 12) std::memcpy(bytes.data() + 8, &n, 4);
     return *this;
   }
   Packet& Text(const std::string& s) {
