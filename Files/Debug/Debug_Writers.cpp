@@ -14,6 +14,8 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Packet.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/DrawState.h"
+#include "Files/Graphics_API/GPUState.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
@@ -329,7 +331,15 @@ void WriteState(DebugWriter& w, DebugReader& r) {
   s.console.clear();
   WriteDsCounts(w);
   WriteInstanceList(w, flags & 1);
-  w.U32(0);  // draw state: not sent
+  if (flags & 2) {
+    w.U32(38);
+    for (int k = 0; k < 35; ++k) w.U32(g_GPUState.requestedRender[k]);
+    w.U32(Draw_GetColour() & 0xFFFFFFu);
+    w.U32(uint32_t(g_DrawState.alpha));
+    w.U32(g_GR3DMode ? 1 : 0);
+  } else {
+    w.U32(0);
+  }
   w.U32(0);  // surfaces: not sent
   w.CountString(s.hasPublishedError ? s.publishedError.c_str() : "");
   s.publishedError.clear();

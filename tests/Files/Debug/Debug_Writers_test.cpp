@@ -100,6 +100,8 @@ TEST_F(DebugWritersTest, PausedStateWithEveryFlagClear) {
   EXPECT_EQ(r.U32(), 0u);                // surfaces
   EXPECT_EQ(r.CountString(), "");        // no error published
   EXPECT_EQ(r.Left(), 0);
+  // The draw-state block: 38, the render states, colour, alpha and 3D.
+  EXPECT_EQ(Send(11, {2}).size(), reply.size() + 39 * 4 - 4);
   g_DebuggerPaused = 0;
   // With flag 1 the running instance list names it.
   reply = Send(11, {1});
