@@ -760,14 +760,23 @@ static uint32_t DebuggerChecks(VMFrame* frame, uint32_t word) {
 // checks first.
 static void RunChecked(VMFrame* frame, uint8_t** sp) {
   const int32_t pc = frame->pc;
-  const uint32_t original = VM_Load<uint32_t>(frame->bytecode + pc);
-  const uint32_t word = DebuggerChecks(frame, original);
+  uint32_t original = VM_Load<uint32_t>(frame->bytecode + pc);
+  uint32_t word = DebuggerChecks(frame, original);
   frame->currentOffset = pc;
+  // A break (a breakpoint's word or a met request) asks the debugger link,
+  // which may hold the game, and then runs the instruction found there.
+  const bool atBreak = word >= 0xFF000000u && (word & 0xFFFF) == 0;
+  if (atBreak) {
+    g_VMCurrentFrame = frame;
+    original = Debug_Break(frame, pc, original);
+    word = original;
+  }
   frame->pc = pc + 4 + VM_OperandSize(original);
   frame->preparedIndex += 1;
   g_VMCurrentFrame = frame;
   *sp = g_VMHandlers.byOpcode[(word >> 24) & 0x1F](word, *sp, frame->bytecode + pc + 4, frame);
   g_VMCurrentFrame = frame;
+  if (atBreak) Debug_WatchpointsUpdate();
 }
 
 // Runs the frame until its code ends at depth 0; exceptions that find a try

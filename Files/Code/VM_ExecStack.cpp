@@ -10,6 +10,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Variable/Variable.h"
 
@@ -368,7 +369,7 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
     case VT_S:
     case VT_DS: {
       if (!hasOperand) break;
-      const char* text = t == VT_S ? VM_StringConstant(VM_Load<int32_t>(operand)) : nullptr;
+      const char* text = t == VT_S ? VM_StringConstant(VM_Load<int32_t>(operand)) : Debug_SentString(VM_Load<int32_t>(operand));
       if (t == VT_S && !text) {
         VM_Error(f, "Push :: string index %d outside the string table", VM_Load<int32_t>(operand));
         return sp;
@@ -724,7 +725,7 @@ static uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMFrame* f) {
         }
       }
       return sp;
-    case 0:  // a breakpoint: no debugger link in this engine, nothing pauses
+    case 0:  // a breakpoint: the checked loop hands it to the debugger link; here nothing pauses
       return sp;
     default:
       VM_Error(f, "Unhandled break instruction %08x", uint32_t(uint16_t(kind)));

@@ -272,6 +272,8 @@ void CProfiler::SetPaused(bool on) {
   if (on) g_ProfilerActive = false;
 }
 
+bool CProfiler::Paused() { return P().paused; }
+
 void CProfiler::Reset() {
   Profiler& p = P();
   p.frameCount = 0;

@@ -94,6 +94,7 @@ class CProfiler {
 
   // Read-only views for the debugger link and tests.
   static bool Initialised();
+  static bool Paused();
   static int32_t NodeCount();
   static const ProfilerNode* Node(int32_t index);
   static int32_t StackDepth();

@@ -72,14 +72,20 @@ TESSARO_BUILTIN(F_show_message) {
   TellDebugger("Show modal dialog");
   // As every message box: a headless run or "-noerrors" writes it to the log.
   if (g_HeadlessRun || !g_ErrorDialogsEnabled) g_ReleaseConsole->Output("%s\n", text.c_str());
-  else Dialog_ShowMessage(Caption(), text.c_str());
+  else {
+    const DebugDialogScope debugger;
+    Dialog_ShowMessage(Caption(), text.c_str());
+  }
   IO_Clear();
 }
 
 TESSARO_BUILTIN(F_show_question) {
   const std::string text = TextForm(&args[0]);
   TellDebugger("Show modal dialog");
-  Real(result, Dialog_ShowQuestion(Caption(), text.c_str()) ? 1.0 : 0.0);
+  {
+    const DebugDialogScope debugger;
+    Real(result, Dialog_ShowQuestion(Caption(), text.c_str()) ? 1.0 : 0.0);
+  }
   IO_Clear();
 }
 
@@ -99,7 +105,12 @@ TESSARO_BUILTIN(F_get_integer) {
   const std::string prompt = Arg_GetString(args, 0);
   const std::string def = TextForm(&args[1]);
   char* answer = nullptr;
-  if (Dialog_GetString(Caption(), prompt.c_str(), def.c_str(), &answer)) Real(result, Dialog_LeadingNumber(answer));
+  bool answered;
+  {
+    const DebugDialogScope debugger;
+    answered = Dialog_GetString(Caption(), prompt.c_str(), def.c_str(), &answer);
+  }
+  if (answered) Real(result, Dialog_LeadingNumber(answer));
   MEM_FREE(answer);
   IO_Clear();
 }
@@ -108,7 +119,12 @@ TESSARO_BUILTIN(F_get_string) {
   const std::string prompt = Arg_GetString(args, 0);
   const std::string def = TextForm(&args[1]);
   char* answer = nullptr;
-  if (Dialog_GetString(Caption(), prompt.c_str(), def.c_str(), &answer)) RValue_SetString(result, answer);
+  bool answered;
+  {
+    const DebugDialogScope debugger;
+    answered = Dialog_GetString(Caption(), prompt.c_str(), def.c_str(), &answer);
+  }
+  if (answered) RValue_SetString(result, answer);
   else RValue_SetString(result, "");
   MEM_FREE(answer);
   IO_Clear();

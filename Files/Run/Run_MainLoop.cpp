@@ -129,6 +129,7 @@ int IterateFrame() {
       Run_GameEnd();
       Gamepad_PostDiscovered();
       Run_StartGame();
+      Debug_ReinstallBreakpoints();
     } else if (request >= 0) {
       Room_Goto(request);
     } else if (request != NEW_ROOM_NONE) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Debug/Debug_Connection.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
@@ -198,6 +199,10 @@ void ParseFrom(WordSource& source) {
       // Accepted; no effect.
     } else if (is("-audiodebug")) {
       g_DebugOverlayFlags |= 0x10;
+    } else if (is("-debugger")) {
+      const std::string target = argument();
+      if (!DebugConnection_SetTarget(target.c_str()))
+        g_ReleaseConsole->Output("-debugger: \"%s\" is not [host:]port\n", target.c_str());
     } else if (is("-networkdebug")) {
       g_NetworkDebug = true;
     } else if (is("-playback")) {

@@ -90,3 +90,8 @@ const uint8_t* GameData_DebugInstances(uint32_t* length) {
 }
 
 void GameData_FreeDebugInfo() { s_debug = Companion{}; }
+
+const uint8_t* GameData_DebugCompanion(size_t* size) {
+  *size = s_debug.block.size();
+  return s_debug.block.empty() ? nullptr : s_debug.block.data();
+}

@@ -14,3 +14,5 @@ const uint8_t* GameData_GetDebugInfo(int codeIndex);
 const uint8_t* GameData_DebugScripts(uint32_t* length);
 const uint8_t* GameData_DebugInstances(uint32_t* length);
 void GameData_FreeDebugInfo();
+// The whole companion as loaded (null and 0 when none was).
+const uint8_t* GameData_DebugCompanion(size_t* size);

@@ -5,15 +5,18 @@
 #include "Files/Code/VMFixture.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Runner/CommandLine.h"
-#include "Files/Stubs/DebugLinkStub.h"
 #include "support/CaptureConsole.h"
 
 namespace {
 
 class VMCheckedTest : public VMTest {
  protected:
+  // The link's own connection report, as a debugger's handshake makes it.
+  static void SetConnected(bool on) {
+    if (on != Debug_IsConnected()) Debug_SetConnected(on);
+  }
   void TearDown() override {
-    DebugLinkStub_Clear();
+    Debug_Shutdown();
     g_Trace = false;
     VMTest::TearDown();
   }
@@ -92,14 +95,14 @@ TEST_F(VMCheckedTest, BothLoopsGiveTheSameResults) {
   for (const std::string& program : programs) {
     for (const auto& in : inputs) {
       SCOPED_TRACE(program);
-      DebugLinkStub_SetConnected(false);
+      SetConnected(false);
       const std::string prepared = Outcome(program, {in.first, in.second});
-      DebugLinkStub_SetConnected(true);
+      SetConnected(true);
       const std::string checked = Outcome(program, {in.first, in.second});
       EXPECT_EQ(prepared, checked);
     }
   }
-  DebugLinkStub_SetConnected(false);
+  SetConnected(false);
   EXPECT_EQ(Outcome("push.i 12\n conv.i.v\n call 100000 1\n ret.v").rfind("kind 0 value 144 /", 0), 0u);
 }
 
@@ -133,9 +136,9 @@ TEST_F(VMCheckedTest, RandomProgramsGiveTheSameOutcomeInBothLoops) {
     program += "push.v local:1\n ret.v\n end:\n push.v local:2\n ret.v\n";
     for (const auto& in : inputs) {
       SCOPED_TRACE(program);
-      DebugLinkStub_SetConnected(false);
+      SetConnected(false);
       const std::string prepared = Outcome(program, {in.first, in.second});
-      DebugLinkStub_SetConnected(true);
+      SetConnected(true);
       const std::string checked = Outcome(program, {in.first, in.second});
       ASSERT_EQ(prepared, checked);
       completed += prepared.find("<no error>") != std::string::npos;
@@ -151,9 +154,10 @@ TEST_F(VMCheckedTest, APauseRequestRunsTheNextWordAsABreak) {
   g_DebugRunControl.pauseRequested = true;
   EXPECT_EQ(Run(program).val, 2);
   EXPECT_TRUE(g_DebugRunControl.pauseRequested);
-  // With one, the branch runs as a break (nothing happens) and the request is spent.
-  DebugLinkStub_SetConnected(true);
-  EXPECT_EQ(Run(program).val, 1);
+  // With one, the branch runs as a break: the link is asked (no connection
+  // holds the game here), the request is spent, and the branch itself runs.
+  SetConnected(true);
+  EXPECT_EQ(Run(program).val, 2);
   EXPECT_FALSE(g_DebugRunControl.pauseRequested);
   EXPECT_EQ(Run(program).val, 2);
 }

@@ -19,7 +19,6 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
-#include "Files/Stubs/DebugLinkStub.h"
 #include "Linux/External/DLL.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
@@ -217,7 +216,7 @@ TEST_F(MiscTest, ShowDebugMessageSplitsLongTexts) {
   RecordingConsole console;
   tagIConsole* saved = g_DebugConsole;
   g_DebugConsole = &console;
-  DebugLinkStub_Clear();
+  Debug_Shutdown();
   const std::string text(3000, 'x');
   Call("show_debug_message", {S(text)});
   ASSERT_EQ(console.lines.size(), 3u);
@@ -225,16 +224,16 @@ TEST_F(MiscTest, ShowDebugMessageSplitsLongTexts) {
   EXPECT_EQ(console.lines[1].size(), 1023u);
   EXPECT_EQ(console.lines[2], std::string(954, 'x') + "\n");
   // The debugger gets the whole text as debug output (its messages hold 511 characters).
-  EXPECT_EQ(DebugLinkStub_MessageCount(), 1);
-  EXPECT_EQ(DebugLinkStub_LastType(), 1);
-  EXPECT_EQ(DebugLinkStub_LastText(), text.substr(0, 511));
+  EXPECT_EQ(Debug_PendingMessages().size(), 1u);
+  EXPECT_EQ(Debug_PendingMessages().back().type, 1);
+  EXPECT_EQ(Debug_PendingMessages().back().text, text.substr(0, 511));
   g_DebugMode = true;  // a debug build's messages stay off the queue
   Call("show_debug_message", {S("quiet")});
-  EXPECT_EQ(DebugLinkStub_MessageCount(), 1);
+  EXPECT_EQ(Debug_PendingMessages().size(), 1u);
   g_DebugMode = false;
   g_DataFileMajorVersion = 1;
   Call("show_debug_message", {S("quiet")});
-  EXPECT_EQ(DebugLinkStub_MessageCount(), 1);
+  EXPECT_EQ(Debug_PendingMessages().size(), 1u);
   console.lines.clear();
   Call("show_debug_message", {Real(2.5)});
   Call("show_debug_message", {S(std::string(1024, 'y'))});
@@ -249,7 +248,7 @@ TEST_F(MiscTest, ShowDebugMessageSplitsLongTexts) {
 }
 
 TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
-  DebugLinkStub_Clear();
+  Debug_Shutdown();
   g_VMIgnoreBadRefs = 0;
   const bool savedTrace = g_VMTrace, savedOutput = g_OutputDebugString, savedGC = g_GCMultithreadRequested;
   Call("debug_event", {S("VMTraceOn")});
@@ -265,15 +264,15 @@ TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
   Call("debug_event", {S("VMBadRefsIgnore")});
   EXPECT_EQ(g_VMIgnoreBadRefs, 1);
   Call("debug_event", {S("BreakOnError")});
-  EXPECT_TRUE(DebugLinkStub_BreakOnError());
+  EXPECT_TRUE(Debug_BreakOnError());
   Call("debug_event", {S("100% sure")});  // not read as a format
-  EXPECT_EQ(DebugLinkStub_LastText(), "100% sure");
+  EXPECT_EQ(Debug_PendingMessages().back().text, "100% sure");
   EXPECT_FALSE(g_GCMultithreadRequested);
   Call("debug_event", {S("VMBadRefsCrash")});
   EXPECT_EQ(g_VMIgnoreBadRefs, 0);
   Call("debug_event", {S("MultithreadGCOn")});
   EXPECT_TRUE(g_GCMultithreadRequested);
-  EXPECT_EQ(DebugLinkStub_MessageCount(), 10);
+  EXPECT_EQ(Debug_PendingMessages().size(), 10u);
 
   RecordingConsole console;
   tagIConsole* saved = g_ReleaseConsole;

@@ -18,7 +18,6 @@
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
-#include "Files/Stubs/DebugLinkStub.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/EngineSettings.h"
 #include "support/BuiltinCall.h"
@@ -45,7 +44,7 @@ class RequestsTest : public InstanceFixture {
     g_ExitCode = 0;
     g_GameEndRunning = 0;
     g_DebugRestartPending = false;
-    DebugLinkStub_Clear();
+    Debug_Shutdown();
   }
   void TearDown() override {
     Function_Free();
@@ -101,7 +100,7 @@ TEST_F(RequestsTest, RoomRequestsLeaveTheRoomForTheMainLoop) {
   EXPECT_EQ(g_NewRoom, 4);
   EXPECT_EQ(Raised("game_restart"), "");
   EXPECT_EQ(g_NewRoom, -200);
-  EXPECT_EQ(DebugLinkStub_MessageCount(), 0);
+  EXPECT_EQ(Debug_PendingMessages().size(), 0u);
 }
 
 TEST_F(RequestsTest, RoomStepsPastTheEndsAndUnknownRoomsAreReported) {
@@ -155,12 +154,12 @@ TEST_F(RequestsTest, RoomNextAndPrevious) {
 TEST_F(RequestsTest, RestartInLayerModeTellsTheDebuggerLink) {
   g_LayerMode = true;
   Call("game_restart");
-  ASSERT_EQ(DebugLinkStub_MessageCount(), 1);
-  EXPECT_EQ(DebugLinkStub_LastText(), "Game restarted");
-  EXPECT_EQ(DebugLinkStub_LastType(), 2);
+  ASSERT_EQ(Debug_PendingMessages().size(), 1u);
+  EXPECT_EQ(Debug_PendingMessages()[0].text, "Game restarted");
+  EXPECT_EQ(Debug_PendingMessages()[0].type, 2);
   g_DebugMode = true;
   Call("game_restart");
-  EXPECT_EQ(DebugLinkStub_MessageCount(), 1);
+  EXPECT_EQ(Debug_PendingMessages().size(), 1u);
 }
 
 TEST_F(RequestsTest, GameEndRunsItsCodeOnceOnTheGlobalObject) {

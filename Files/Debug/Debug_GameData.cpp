@@ -1,0 +1,266 @@
+// Debug information for the debugger: the lookups over a code block's line
+// table and source text, the game's structure (command 2) and the debug
+// companion file as loaded (command 21).
+#include <cstring>
+#include <string>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Debug_Packet.h"
+#include "Files/Function/Qubo_OS.h"
+#include "Files/Object/Event.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Room/Room.h"
+#include "Files/Runner/DebugInfo.h"
+#include "Files/Runner/GameData.h"
+#include "Files/TimeLine/TimeLine_Class.h"
+#include "Files/Script/Script.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Platform/Console.h"
+
+const DebugLineEntry* DebugInfo_FindLine(const DebugLineEntry* table, int32_t count, int32_t offset) {
+  if (!table || count <= 0 || table[0].offset > offset) return nullptr;
+  int32_t lo = 0, hi = count - 1;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo + 1) / 2;
+    if (table[mid].offset <= offset) lo = mid;
+    else hi = mid - 1;
+  }
+  return &table[lo];
+}
+
+namespace {
+// Bytes of the UTF-8 sequence that starts with b (1 for a stray byte).
+int32_t SequenceLength(uint8_t b) {
+  if (b >= 0xF0 && b < 0xF8) return 4;
+  if (b >= 0xE0) return b < 0xF0 ? 3 : 1;
+  if (b >= 0xC0) return 2;
+  return 1;
+}
+// Moves one code point on from byte i of a text of n bytes.
+size_t Next(const char* text, size_t n, size_t i) {
+  const size_t step = size_t(SequenceLength(uint8_t(text[i])));
+  return i + step > n ? n : i + step;
+}
+}  // namespace
+
+const char* DebugInfo_GetSourceLine(const DebugLineEntry* entry, const char* text) {
+  static char s_line[256];
+  if (!entry) return "<unknown source line>";
+  if (!text) text = "";
+  const size_t n = std::strlen(text);
+  size_t points = 0;
+  for (size_t i = 0; i < n; i = Next(text, n, i)) ++points;
+  int64_t steps = entry->position;
+  if (steps > int64_t(points) - 1) steps = int64_t(points) - 1;
+  size_t i = 0, lineStart = 0;
+  for (int64_t k = 0; k < steps && i < n; ++k) {
+    const bool newline = text[i] == '\n';
+    i = Next(text, n, i);
+    if (newline) lineStart = i;
+  }
+  size_t out = 0;
+  for (size_t j = lineStart; j < n && text[j] != '\n';) {
+    const size_t next = Next(text, n, j);
+    if (out + (next - j) > sizeof s_line - 1) break;
+    std::memcpy(s_line + out, text + j, next - j);
+    out += next - j;
+    j = next;
+  }
+  s_line[out] = 0;
+  return s_line;
+}
+
+int32_t DebugInfo_MapSourceLine(const DebugLineEntry* entry, const char* text, std::string* sourceName) {
+  if (!entry || entry->position < 0) return -1;
+  if (!text) text = "";
+  const size_t n = std::strlen(text);
+  int64_t p = entry->position;
+  if (n == 0) p = 0;
+  else if (p > int64_t(n) - 1) p = int64_t(n) - 1;
+  int32_t lines = 0;
+  size_t i = 0;
+  // The walk stops at the end of the text whatever the position says.
+  for (int64_t k = 0; k < p && i < n; ++k) {
+    const bool newline = text[i] == '\n';
+    i = Next(text, n, i);
+    if (!newline) continue;
+    ++lines;
+    // A "#line " directive one character after the newline ends the walk.
+    const size_t look = i < n ? Next(text, n, i) : n;
+    if (look < n && std::strncmp(text + look, "#line ", 6) == 0) {
+      const char* d = text + look + 6;
+      const char* end = text + n;
+      auto skipSpace = [&](const char* q) {
+        while (q < end && (*q == ' ' || *q == '\t')) ++q;
+        return q;
+      };
+      const char* nameStart = skipSpace(d);
+      const char* nameEnd = nameStart;
+      while (nameEnd < end && *nameEnd != ' ' && *nameEnd != '\t' && *nameEnd != '\n' && *nameEnd != '\r') ++nameEnd;
+      const char* numberStart = skipSpace(nameEnd);
+      int32_t number = 0;
+      for (const char* q = numberStart; q < end && *q >= '0' && *q <= '9' && number < 100000000; ++q)
+        number = number * 10 + (*q - '0');
+      if (sourceName) sourceName->assign(nameStart, size_t(nameEnd - nameStart));
+      return number + lines - 1;
+    }
+  }
+  return lines + 1;
+}
+
+void Debug_SendQBDebug(DebugWriter& w) {
+  size_t size = 0;
+  const uint8_t* bytes = GameData_DebugCompanion(&size);
+  if (bytes && size > 0) w.Raw(bytes, size);
+  else w.U32(0);
+}
+
+namespace {
+uint64_t Address(const CCode* code) {
+  return code && code->m_pVM ? uint64_t(reinterpret_cast<uintptr_t>(code->m_pVM->m_pBuffer)) : 0;
+}
+uint64_t AddressOfIndex(int32_t codeIndex) {
+  for (const CCode* c = g_pFirstCode; c; c = c->m_pNext)
+    if (c->m_index == codeIndex) return Address(c);
+  return 0;
+}
+const char* CodeName(int32_t codeIndex) {
+  for (const CCode* c = g_pFirstCode; c; c = c->m_pNext)
+    if (c->m_index == codeIndex) return c->m_name;
+  return nullptr;
+}
+}  // namespace
+
+void Debug_SendGameData(DebugWriter& w) {
+  w.U32(0x5645525Fu);  // VER_
+  w.U32(12);
+  w.U32(uint32_t(OS_GetType()));
+
+  w.U32(0x434F4445u);  // CODE
+  const size_t codeCount = w.Placeholder();
+  uint32_t codes = 0;
+  for (const CCode* c = g_pFirstCode; c; c = c->m_pNext, ++codes) {
+    w.U32(uint32_t(c->m_index));
+    w.CountString(c->m_name);
+  }
+  w.Patch(codeCount, codes);
+  g_ReleaseConsole->Output("%d code buffers added (%d)\n", int32_t(codes), int32_t(w.Size()));
+
+  w.U32(0x4F424A5Fu);  // OBJ_
+  const size_t objectCount = w.Placeholder();
+  uint32_t objects = 0;
+  for (int32_t i = 0; i < ObjectRegistry_Count(); ++i) {
+    const CObject* o = Object_Get(i);
+    if (!o) continue;
+    ++objects;
+    w.U32(uint32_t(o->m_index));
+    w.U32(uint32_t(o->m_flags & 7));
+    w.U32(uint32_t(o->m_spriteIndex));
+    w.U32(uint32_t(o->m_maskIndex));
+    w.U32(uint32_t(o->m_depth));
+    w.U32(uint32_t(o->m_parentIndex));
+    w.CountString(o->m_pName);
+    for (int32_t type = 0; type < 15; ++type) {
+      const size_t at = w.Placeholder();
+      uint32_t n = 0;
+      if (const CEventMap* map = o->m_events)
+        for (int k = 0; k < map->Capacity(); ++k) {
+          const CEventMap::Element& e = map->At(k);
+          if (!e.InUse() || !e.value || int32_t(uint64_t(e.key) >> 32) != type) continue;
+          const int32_t code = e.value->m_codeId;
+          w.U32(uint32_t(int32_t(e.key & 0xFFFFFFFF)));
+          w.U32(uint32_t(code));
+          w.U64(e.value->m_code ? Address(e.value->m_code) : AddressOfIndex(code));
+          w.CountString(e.value->m_code ? e.value->m_code->m_name : CodeName(code));
+          ++n;
+        }
+      w.Patch(at, n);
+    }
+  }
+  w.Patch(objectCount, objects);
+
+  w.U32(0x53435254u);  // SCRT
+  const size_t scriptCount = w.Placeholder();
+  uint32_t scripts = 0;
+  for (int32_t i = 0; i < Script_GetCount(); ++i) {
+    const CScript* s = Script_Get(i);
+    if (!s) continue;
+    ++scripts;
+    const CCode* code = s->GetCode();
+    const int32_t index = code ? code->m_index : -1;
+    w.U32(uint32_t(index));
+    if (index >= 0) {
+      const uint64_t start = Address(code);
+      w.U64(start);
+      w.U64(start + uint64_t(code->m_pVM ? code->m_pVM->m_size : 0));
+    }
+    w.CountString(s->m_name);
+  }
+  w.Patch(scriptCount, scripts);
+
+  w.U32(0x46554E43u);  // FUNC
+  const int32_t builtins = Function_GetCount();
+  w.U32(uint32_t(builtins));
+  for (int32_t i = 0; i < builtins; ++i) {
+    const char* name = nullptr;
+    Function_GetInfo(i, &name, nullptr, nullptr);
+    w.CountString(name);
+  }
+  const size_t functionCount = w.Placeholder();
+  uint32_t functions = 0;
+  for (int32_t i = 0; i < Script_GetCount(); ++i)
+    if (const CScript* s = Script_Get(i); s && s->m_name) {
+      w.S32(i + 100000);
+      w.CountString(s->m_name);
+      ++functions;
+    }
+  w.Patch(functionCount, functions);
+  w.U32(g_GameData.stringCount);
+  for (uint32_t i = 0; i < g_GameData.stringCount; ++i) w.CountString(GameData_StringAt(i));
+
+  w.U32(0x43434F44u);  // CCOD
+  w.U32(uint32_t(Room_Count()));
+  for (int32_t i = 0; i < Room_Count(); ++i) {
+    const CRoom* room = Room_Data(i);
+    w.CountString(room ? Room_Name(i) : nullptr);
+    const CCode* creation = room ? room->m_creationCode : nullptr;
+    if (creation) {
+      w.U32(uint32_t(creation->m_index));
+      w.U64(Address(creation));
+    } else {
+      w.U32(0xFFFFFFFFu);
+    }
+    const size_t at = w.Placeholder();
+    uint32_t n = 0;
+    if (room && room->m_instanceRecords)
+      for (const RoomInstanceRecord& record : *room->m_instanceRecords) {
+        if (record.id == 0 || record.creationCode < 0) continue;
+        const CCode* code = Code_Get(record.creationCode);
+        w.U32(uint32_t(code ? code->m_index : record.creationCode));
+        w.U64(Address(code));
+        w.CountString(code ? code->m_name : nullptr);
+        w.U32(uint32_t(record.id));
+        ++n;
+      }
+    w.Patch(at, n);
+  }
+
+  w.U32(0x544D4C4Eu);  // TMLN
+  w.U32(uint32_t(TimeLine_Count()));
+  for (int32_t i = 0; i < TimeLine_Count(); ++i) {
+    const CTimeLine* t = TimeLine_Data(i);
+    w.CountString(t ? TimeLine_Name(i) : nullptr);
+    const int32_t moments = t ? t->GetCount() : 0;
+    w.U32(uint32_t(moments));
+    for (int32_t m = 0; m < moments; ++m) {
+      w.U32(uint32_t(t->GetTime(m)));
+      const CEvent* event = TimeLine_EntryEvent(t->GetEvent(m));
+      const int32_t code = event ? event->m_codeId : -1;
+      w.U32(uint32_t(code));
+      w.U64(event && event->m_code ? Address(event->m_code) : AddressOfIndex(code));
+    }
+  }
+}
