@@ -6,6 +6,7 @@
 #include "Files/Code/VMFixture.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Internals.h"
+#include "Files/Javascript/Javascript_Library.h"
 #include "Files/Javascript/Javascript_Object.h"
 
 namespace {
@@ -13,6 +14,15 @@ namespace {
 double g_setterSaw = 0;
 void Getter(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, 42); }
 void Setter(RValue*, CInstance*, CInstance*, int argc, RValue* args) { g_setterSaw = argc > 0 ? args[0].val : -1; }
+
+std::vector<double> g_calledWith;
+CInstance* g_calledSelf = nullptr;
+void Record(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+  g_calledSelf = self;
+  g_calledWith.clear();
+  for (int i = 0; i < argc; ++i) g_calledWith.push_back(args[i].val);
+  RValue_SetReal(result, argc);
+}
 
 class VMTargetTest : public VMTest {
  protected:
@@ -162,6 +172,40 @@ TEST_F(VMTargetTest, TheScopeChainReadsAndWritesTheInnermostHolder) {
   EXPECT_EQ(RunIn(inner, del).val, 1);
   EXPECT_EQ(outer->FindSlot(100005)->Kind(), uint32_t(VALUE_UNSET));
   inner->m_pEnclosingScope = nullptr;
+}
+
+TEST_F(VMTargetTest, BoundFunctionValuesPutTheirArgumentsFirst) {
+  RValue target;
+  RValue_Init(&target);
+  JS_SetObject(&target, JS_NewCFunction(&Record, 3, false));
+  GCRootScope keepTarget(target.pObj);
+  // bind(object, 1, 2)
+  RValue bindArgs[3];
+  RValue_Copy(&bindArgs[0], &m_object);
+  bindArgs[1] = RValue_MakeReal(1);
+  bindArgs[2] = RValue_MakeReal(2);
+  RValue bound;
+  RValue_Init(&bound);
+  JS_Function_Bind(&bound, reinterpret_cast<CInstance*>(target.pObj), nullptr, 3, bindArgs);
+  RValue_Free(&bindArgs[0]);
+  ASSERT_EQ(bound.Kind(), uint32_t(VALUE_OBJECT));
+  GCRootScope keepBound(bound.pObj);
+  // Called with (3, 4) and another self beneath the function value.
+  g_calledWith.clear();
+  RValue copy;
+  RValue_Copy(&copy, &bound);
+  RValue r = Run("push.d 4\n conv.d.v\n push.d 3\n conv.d.v\n push.d -1\n conv.d.v\n push.v arg:0\n callv 2\n ret.v",
+                 {copy}, 1);
+  EXPECT_EQ(r.val, 4);
+  EXPECT_EQ(g_calledWith, (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(g_calledSelf, reinterpret_cast<CInstance*>(m_object.pObj));
+  // The unbound function sees only what was passed.
+  RValue_Copy(&copy, &target);
+  r = Run("push.d 3\n conv.d.v\n push.v arg:1\n push.v arg:0\n callv 1\n ret.v", {copy, Object()}, 2);
+  EXPECT_EQ(g_calledWith, (std::vector<double>{3}));
+  EXPECT_EQ(g_calledSelf, reinterpret_cast<CInstance*>(m_object.pObj));
+  RValue_Free(&bound);
+  RValue_Free(&target);
 }
 
 }  // namespace
