@@ -114,7 +114,7 @@ void VM_Error(VMFrame* frame, const char* format, ...) {
   g_ErrorRaised = true;
   if (g_ErrorSuppress && frame) {
     frame->pc = frame->codeLength;
-    frame->callDepth = 0;
+    frame->ending = true;
   }
   char text[1024];
   va_list ap;
@@ -122,6 +122,31 @@ void VM_Error(VMFrame* frame, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
   Error_Report("%s", text);  // throws the script exception unless errors are suppressed
+}
+
+void VM_ReleaseRange(VMFrame* frame, uint8_t* from, uint8_t* to) {
+  if (!frame || !frame->tags || !from || !to) return;
+  uint8_t* const base = frame->stackBlock;
+  if (from < base) from = base;
+  if (to > base + frame->stackSize) to = base + frame->stackSize;
+  for (uint8_t* p = from; p + 16 <= to; p += 4) {
+    uint8_t* t = frame->tags + ((p - base) >> 2);
+    if (*t != 1) continue;
+    *t = 0;
+    RValue v;
+    std::memcpy(&v, p, sizeof v);
+    RValue_Free(&v);
+  }
+}
+
+// Leaves every script call of the frame, releasing what each left on its
+// stack; gives the stack position of the activation's own code.
+static uint8_t* LeaveAllCalls(VMFrame* frame, uint8_t* sp) {
+  while (frame->callDepth > 0) {
+    VM_ReleaseCallStack(frame, sp);
+    sp = VM_PopFrame(frame);
+  }
+  return sp;
 }
 
 bool VM_CheckPop(uint8_t* sp, int32_t n, VMFrame* frame) {
@@ -239,6 +264,11 @@ uint8_t* VM_PopFrame(VMFrame* frame) {
   uint8_t* end = frame->stackBlock + frame->stackSize;
   // Release the callee's arguments.
   for (int32_t i = 0; i < frame->argCount; ++i) RValue_Free(&frame->args[i]);
+  if (frame->tags && frame->argCount > 0) {
+    const auto* a = reinterpret_cast<const uint8_t*>(frame->args);
+    if (a >= frame->stackBlock && a + 16 * size_t(frame->argCount) <= frame->stackBlock + frame->stackSize)
+      std::memset(frame->tags + ((a - frame->stackBlock) >> 2), 0, 4 * size_t(frame->argCount));
+  }
   if (!frame->localsBorrowed) FreeLocals(frame->locals);
   while (VMTryRecord* t = r->tryChain) {
     r->tryChain = t->previous;
@@ -667,6 +697,7 @@ ret : {  // ret.v of a script call inside this activation
   frame->preparedIndex = index + 1;
   *spInOut = sp;
   frame->lowWater = low;
+  if (sp + 16 < reinterpret_cast<uint8_t*>(frame->callRecord)) VM_ReleaseCallStack(frame, sp + 16);
   sp = VM_PopFrame(frame) - 16;
   std::memcpy(sp, &value, 16);
   TagValue(VM_TAG(sp));  // a call leaves the block where it is
@@ -770,6 +801,20 @@ static void RunChecked(VMFrame* frame, uint8_t** sp) {
   g_VMCurrentFrame = frame;
 }
 
+// Continues at the catch code the unwinding chose in this frame: what lies
+// between the stack pointer and the try statement's level is released, and
+// the thrown value is pushed there.
+static uint8_t* CatchHere(VMFrame* frame, uint8_t* sp) {
+  uint8_t* level = g_JSUnwindStackPosition;
+  VM_ReleaseRange(frame, sp, level);
+  sp = level - 16;
+  RValue v;
+  RValue_Copy(&v, &g_JSPendingException);
+  VM_Store(sp, v);
+  g_JSUnwinding = false;
+  return sp;
+}
+
 // Runs the frame until its code ends at depth 0; exceptions that find a try
 // handler in this frame continue there. `checked` chooses the loop that runs
 // the debugger's checks (while a debugger is connected) over the prepared one.
@@ -778,8 +823,9 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
     try {
       while (frame->pc < frame->codeLength) {
         if (sp - frame->stackBlock < kMinFree) {
-          sp = GrowStack(sp, frame, 0);
-          if (!sp) return nullptr;
+          uint8_t* grown = GrowStack(sp, frame, 0);
+          if (!grown) return LeaveAllCalls(frame, sp);  // the overflow was reported
+          sp = grown;
         }
         const int32_t index = frame->preparedIndex;
         const int32_t pc = frame->pc;
@@ -801,22 +847,17 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
         } else if (RunInline(frame, &sp) == kSync) continue;
         if (g_JSUnwinding) {
           if (g_JSHandlingFrame != frame) return sp;
-          sp = g_JSUnwindStackPosition - 16;
-          RValue v;
-          RValue_Copy(&v, &g_JSPendingException);
-          VM_Store(sp, v);
-          g_JSUnwinding = false;
+          sp = CatchHere(frame, sp);
         }
       }
+      if (frame->ending) return LeaveAllCalls(frame, sp);
       if (frame->callDepth > 0 && frame->pc >= frame->codeLength && !g_ErrorRaised) {
         // A script that ran off its end gives its caller a real 0.
         sp = VM_PopFrame(frame) - 16;
         VM_Store(sp, RValue_MakeReal(0));
         continue;
       }
-      if (frame->callDepth > 0 && frame->pc >= frame->codeLength) {
-        while (frame->callDepth > 0) sp = VM_PopFrame(frame);
-      }
+      if (frame->callDepth > 0 && frame->pc >= frame->codeLength) sp = LeaveAllCalls(frame, sp);
       return sp;
     } catch (const QBTSLException& e) {
       g_VMCurrentFrame = frame;
@@ -831,19 +872,20 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
           if (!r->callerVM || r->callerRecordOffset < 0) break;
           r = reinterpret_cast<VMCallRecord*>(f->stackBlock + f->stackSize - r->callerRecordOffset);
         }
-      if (!handler) throw;
+      if (!handler) {
+        // The run ends here: what its calls and its own code hold goes.
+        VM_ReleaseCallStack(frame, LeaveAllCalls(frame, sp));
+        throw;
+      }
       RValue value;
       RValue_Copy(&value, &e.m_value);
       JS_ThrowValue(&value);  // finds the handler: unwinds and jumps
       RValue_Free(&value);
-      if (g_JSUnwinding && g_JSHandlingFrame != frame) throw;
-      if (g_JSUnwinding) {
-        sp = g_JSUnwindStackPosition - 16;
-        RValue v;
-        RValue_Copy(&v, &g_JSPendingException);
-        VM_Store(sp, v);
-        g_JSUnwinding = false;
+      if (g_JSUnwinding && g_JSHandlingFrame != frame) {
+        VM_ReleaseCallStack(frame, LeaveAllCalls(frame, sp));
+        throw;
       }
+      if (g_JSUnwinding) sp = CatchHere(frame, sp);
     }
   }
 }
@@ -927,17 +969,8 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   try {
     frame.result = result;
     uint8_t* end = RunLoop(&frame, reinterpret_cast<uint8_t*>(rec), Debug_LinkConnected());
-    // Values the code left on its stack when it ended normally are released.
-    auto* top = reinterpret_cast<uint8_t*>(frame.callRecord);
-    if (end && !g_JSUnwinding && end >= frame.stackBlock && end <= top)
-      for (uint8_t* p = end; p + 16 <= top; p += 4) {
-        uint8_t* t = frame.tags + ((p - frame.stackBlock) >> 2);
-        if (*t != 1) continue;
-        RValue v;
-        std::memcpy(&v, p, sizeof v);
-        *t = 0;
-        RValue_Free(&v);
-      }
+    // Values the code left on its stack are released, however the run ended.
+    if (end) VM_ReleaseRange(&frame, end, reinterpret_cast<uint8_t*>(frame.callRecord));
   } catch (...) {
     cleanUp();
     throw;

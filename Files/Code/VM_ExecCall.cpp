@@ -232,6 +232,7 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
       }
       RValue top = VM_Load<RValue>(sp);
       int32_t script = RValue_ToInt32(&top);
+      VM_Forget(sp);
       RValue_Free(&top);
       if (script < FUNCTION_ID_SCRIPT) script += FUNCTION_ID_SCRIPT;
       return CallScriptId(script, argc - 1, sp + 16, f);
@@ -321,6 +322,7 @@ uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     }
     return sp + w;
   }
+  VM_ReleaseCallStack(f, sp + w);
   uint8_t* top = VM_PopFrame(f) - 16;
   VM_Store(top, value);
   return top;
@@ -331,6 +333,7 @@ uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMFrame* f) {
     f->pc = f->codeLength;
     return sp;
   }
+  VM_ReleaseCallStack(f, sp);
   uint8_t* top = VM_PopFrame(f) - 16;
   RValue u;
   RValue_SetUndefined(&u);

@@ -423,10 +423,12 @@ uint8_t* PopDelete(uint8_t* sp, RefInputs* in, int32_t id, VMFrame* f) {
   const int32_t consumed = in->bytes;
   if ((in->target == -9 || in->target == -10) && in->targetValue.kind == VALUE_UNSET) {
     FreeInputs(in);
+    VM_UntagRange(sp, consumed);
     RaiseReferenceError("Cannot find variable to delete");
     return sp + consumed;
   }
   const bool done = DeleteTarget(f, in, id);
+  VM_UntagRange(sp, consumed);
   FreeInputs(in);
   if (consumed < 16 && !VM_CheckPush(&sp, 16 - consumed, f)) return sp + consumed;
   uint8_t* top = sp + consumed - 16;
@@ -462,6 +464,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
   } else {
     ok = ReadTarget(f, in.target, id, index, makeArray, grow, in.hasTargetValue ? &in.targetValue : nullptr, &result);
   }
+  if (in.hasTargetValue) VM_UntagRange(sp - in.bytes, in.bytes);  // consumed: an error below must not find them
   FreeInputs(&in);
   sp -= 16;
   VM_Store(sp, result);
@@ -718,6 +721,7 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) 
   } else {
     ok = WriteTarget(f, in.target, id, in.index, in.hasTargetValue ? &in.targetValue : nullptr, &value);
   }
+  VM_UntagRange(sp, int32_t(p - sp));  // every input is consumed: an error below must not find them
   FreeInputs(&in);
   RValue_Free(&value);
   if (!ok) {
@@ -835,6 +839,7 @@ static uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMFrame* f) {
       if (!VM_CheckPop(sp, 36, f)) return sp;
       const int32_t i = VM_Load<int32_t>(sp);
       RValue r = VM_Load<RValue>(sp + 4), value = VM_Load<RValue>(sp + 20);
+      VM_UntagRange(sp, 36);
       sp += 36;
       Array_ClearIndexError();
       if (r.Kind() != VALUE_PTR || !r.ptr) {

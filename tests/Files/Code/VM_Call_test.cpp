@@ -98,6 +98,37 @@ TEST_F(VMCallTest, SuppressedErrorsEndTheWholeActivation) {
   EXPECT_EQ(g_VMCurrentFrame, nullptr);
 }
 
+TEST_F(VMCallTest, ValuesLeftOnTheStackByAFailedRunAreReleased) {
+  // Every level holds copies of the caller's string when the run fails:
+  // at the top, two calls deep, and in a run-away recursion.
+  Scripts({{"push.v arg:0\n push.v arg:0\n push.i 1\n push.i 0\n div.i.i\n ret.v", 1},
+           {"push.v arg:0\n push.v arg:0\n call 100001 1\n ret.v", 1}});
+  RValue kept = Str("held");
+  const std::string programs[] = {
+      "push.v arg:0\n push.v arg:0\n push.i 1\n push.i 0\n div.i.i\n ret.v",
+      "push.v arg:0\n push.v arg:0\n" + Call(100000, 1) + "ret.v",
+      "push.v arg:0\n push.v arg:0\n" + Call(100001, 1) + "ret.v",
+  };
+  for (const std::string& program : programs) {
+    for (bool suppressed : {false, true}) {
+      AsmCode code(program, 1);
+      RValue arg, result;
+      RValue_Copy(&arg, &kept);
+      RValue_SetUndefined(&result);
+      g_ErrorSuppress = suppressed;
+      const std::string error =
+          REPORTED_ERROR(VM_ExecCode(&code.code, nullptr, nullptr, &result, nullptr, 1, &arg, nullptr, nullptr));
+      g_ErrorSuppress = false;
+      g_ErrorRaised = false;
+      RValue_Free(&arg);
+      RValue_Free(&result);
+      EXPECT_EQ(kept.pRefString->m_refCount, 1) << program << "suppressed " << suppressed << ": " << error;
+      EXPECT_EQ(g_VMCurrentFrame, nullptr);
+    }
+  }
+  RValue_Free(&kept);
+}
+
 TEST_F(VMCallTest, CallStackNamesTheBuiltinFirstAndEndsInZero) {
   RValue r = Run(Call(m_stack, 0) + "ret.v");
   ASSERT_EQ(r.Kind(), uint32_t(VALUE_ARRAY));
@@ -144,6 +175,19 @@ TEST_F(VMExceptionTest, AThrowInACalledScriptReachesTheCallersCatch) {
   EXPECT_EQ(r.Kind(), uint32_t(VALUE_REAL));
   EXPECT_EQ(r.val, 5);
   EXPECT_EQ(g_VMCurrentFrame, nullptr);
+}
+
+TEST_F(VMExceptionTest, ACatchReleasesWhatLayBetweenTheThrowAndTheTry) {
+  Scripts({{"push.v arg:0\n push.v arg:0\n push.d 5\n conv.d.v\n" + Call(m_throw, 1) + "popz.v\n ret.v", 1}});
+  RValue kept = Str("held"), copy;
+  RValue_Copy(&copy, &kept);
+  RValue r = Run("push.i -1\n conv.i.v\n push.i @catch\n conv.i.v\n" + Call(m_try, 2) +
+                     "popz.v\n push.v arg:0\n push.v arg:0\n" + Call(100000, 1) +
+                     "popz.v\n popz.v\n push.d 1\n conv.d.v\n ret.v\n catch:\n ret.v\n",
+                 {copy}, 1);
+  EXPECT_EQ(r.val, 5);
+  EXPECT_EQ(kept.pRefString->m_refCount, 1);
+  RValue_Free(&kept);
 }
 
 TEST_F(VMExceptionTest, AnEngineErrorInACalledScriptIsCaughtToo) {
