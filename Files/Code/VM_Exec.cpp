@@ -9,6 +9,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -237,7 +238,7 @@ static void FreeLocals(QBObjectBase* locals) {
   if (locals) GC_FreeObject(locals, false);
 }
 
-static void TakeVM(VMFrame* frame, CCode* code) {
+static inline void TakeVM(VMFrame* frame, CCode* code) {
   VMBuffer* vm = code->m_pVM;
   if (!vm->m_pHandlers) vm->Prepare();
   frame->vm = vm;
@@ -266,8 +267,10 @@ uint8_t* VM_PopFrame(VMFrame* frame) {
   for (int32_t i = 0; i < frame->argCount; ++i) RValue_Free(&frame->args[i]);
   if (frame->tags && frame->argCount > 0) {
     const auto* a = reinterpret_cast<const uint8_t*>(frame->args);
-    if (a >= frame->stackBlock && a + 16 * size_t(frame->argCount) <= frame->stackBlock + frame->stackSize)
-      std::memset(frame->tags + ((a - frame->stackBlock) >> 2), 0, 4 * size_t(frame->argCount));
+    if (a >= frame->stackBlock && a + 16 * size_t(frame->argCount) <= frame->stackBlock + frame->stackSize) {
+      uint8_t* t = frame->tags + ((a - frame->stackBlock) >> 2);
+      for (int32_t i = 0; i < frame->argCount; ++i) t[4 * i] = 0;  // only value starts were tagged
+    }
   }
   if (!frame->localsBorrowed) FreeLocals(frame->locals);
   while (VMTryRecord* t = r->tryChain) {
@@ -287,10 +290,16 @@ uint8_t* VM_PopFrame(VMFrame* frame) {
   TakeVM(frame, r->callerCode);
   frame->codeName = r->callerCodeName;
   frame->pc = r->callerPC;
-  frame->preparedIndex = frame->pc < frame->codeLength ? frame->offsetMap[frame->pc / 4] : frame->vm->m_instructionCount;
+  frame->preparedIndex = uint32_t(frame->pc) < uint32_t(frame->codeLength) ? frame->offsetMap[uint32_t(frame->pc) >> 2]
+                                                                          : frame->vm->m_instructionCount;
   g_CurrentArrayOwner = Array_OwnerOf(frame->self);
   return above;
 }
+
+// Enters a bytecode script whose code has a prepared handler array, with
+// `argc` value arguments at sp; gives the callee's stack start.
+static inline uint8_t* EnterScript(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals,
+                                   bool argumentsChecked);
 
 uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals) {
   if (!code || !code->m_pVM || code->m_pVM->m_size <= 0) {
@@ -305,6 +314,12 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
     VM_Store(sp, RValue_MakeReal(0));
     return sp;
   }
+  if (!code->m_pVM->m_pHandlers) code->m_pVM->Prepare();
+  return EnterScript(code, argc, sp, frame, locals, false);
+}
+
+static inline uint8_t* EnterScript(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals,
+                                   bool argumentsChecked) {
   const int32_t room = 16 * (code->m_argCount + 8) + int32_t(sizeof(VMCallRecord)) + 32;
   if (sp - frame->stackBlock < room + kMinFree) {
     uint8_t* grown = GrowStack(sp, frame, room);
@@ -313,7 +328,7 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
   }
   uint8_t* end = frame->stackBlock + frame->stackSize;
   // Arguments must be 8-aligned to be read as values: shift them down by 4 when needed.
-  VM_CheckArguments(sp, argc);
+  if (!argumentsChecked) VM_CheckArguments(sp, argc);
   int32_t shift = int32_t(reinterpret_cast<uintptr_t>(sp) & 7);
   if (shift) {
     VM_Move(sp - shift, sp, 16 * argc);
@@ -352,7 +367,12 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
       nullptr,
       frame->locals,
   };
-  VM_UntagRange(reinterpret_cast<uint8_t*>(rec), int32_t(sp - reinterpret_cast<uint8_t*>(rec)));
+  {
+    // The record holds no values: a fixed span of tags ending at the arguments
+    // covers it (what lies below it is the callee's unused stack).
+    constexpr size_t kSpan = (sizeof(VMCallRecord) + 15 + 12 + 3) / 4;
+    if (frame->tags) std::memset(frame->tags + ((sp - frame->stackBlock) >> 2) - kSpan, 0, kSpan);
+  }
   TakeVM(frame, code);
   StartAt(frame, code->m_offset);
   frame->callRecord = rec;
@@ -392,6 +412,15 @@ inline void TagValue(uint8_t* t) {
 }
 inline void TagNone4(uint8_t* t) { std::memset(t - 3, 0, 4); }
 inline void TagNone8(uint8_t* t) { std::memset(t - 3, 0, 5); }
+
+// A typed comparison of two reals, kinds 1 to 6, with the math epsilon.
+inline int32_t CompareReals(int kind, double lv, double rv) {
+  const double d = lv - rv, e = g_MathEpsilon;
+  if (std::isnan(d) && !(std::isinf(lv) && std::isinf(rv))) return 0;
+  const double x = std::isnan(d) ? 0 : d;
+  return kind == 1 ? x < -e : kind == 2 ? x <= e : kind == 3 ? (x >= -e && x <= e)
+       : kind == 4 ? (x < -e || x > e) : kind == 5 ? x >= -e : x > e;
+}
 
 // QBObjectBase::FindSlot, inline.
 inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
@@ -453,6 +482,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     table[0x45] = &&popLocal;
     table[0x9E] = &&popz;
     table[0x9C] = &&ret;
+    table[0xD9] = &&call;
     ready = true;
   }
   const uint8_t* code;
@@ -568,6 +598,37 @@ pushImmediate : {
 }
 
 pushReal : {  // a number made a real value: a constant with its conversion, or conv.d.v
+  // When the next instruction adds, subtracts, multiplies or compares it with
+  // a real value beneath, the pair runs as one step without the push.
+  if (pc < length && index < count && sp + 16 <= floor && *VM_TAG(sp) == 1 &&
+      VM_Load<uint32_t>(sp + 12) == VALUE_REAL) {
+    const uint32_t next = VM_Load<uint32_t>(code + pc);
+    if ((next & 0x00FF0000u) == 0x00550000u) {
+      const uint32_t op = next >> 24;
+      if (op == 0x0C || op == 0x0D || op == 0x08) {
+        const double a = VM_Load<double>(sp);
+        const double v = op == 0x0C ? a + d : op == 0x0D ? a - d : a * d;
+        const uint32_t noFlags = 0;
+        std::memcpy(sp, &v, 8);
+        std::memcpy(sp + 8, &noFlags, 4);  // the kind stays real, the tag stays
+        VM_NEXT(4);
+      }
+      const int kind = (next >> 8) & 0xF;
+      if (op == 0x15 && kind >= 1 && kind <= 6) {
+        const int32_t result = CompareReals(kind, VM_Load<double>(sp), d);
+        sp += 12;
+        std::memcpy(sp, &result, 4);
+        TagNone4(VM_TAG(sp));
+        pc += 4;
+        ++index;
+        if (pc < length && index < count) {
+          word = VM_Load<uint32_t>(code + pc);
+          if ((word >> 24) == 0xB7 || (word >> 24) == 0xB8) goto branch;
+        }
+        VM_DISPATCH();
+      }
+    }
+  }
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   sp -= 16;
   VM_LOW();
@@ -616,14 +677,7 @@ compare : {  // set of two real values, kinds 1 to 6
   if ((word & 0x00FF0000u) != 0x00550000u || kind < 1 || kind > 6 || sp + 32 > floor || *VM_TAG(sp) != 1 ||
       *VM_TAG(sp + 16) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
     goto slow;
-  const double lv = VM_Load<double>(sp + 16), rv = VM_Load<double>(sp);
-  const double d = lv - rv, e = g_MathEpsilon;
-  int32_t result = 0;
-  if (!std::isnan(d) || (std::isinf(lv) && std::isinf(rv))) {
-    const double x = std::isnan(d) ? 0 : d;
-    result = kind == 1 ? x < -e : kind == 2 ? x <= e : kind == 3 ? (x >= -e && x <= e)
-           : kind == 4 ? (x < -e || x > e) : kind == 5 ? x >= -e : x > e;
-  }
+  const int32_t result = CompareReals(kind, VM_Load<double>(sp + 16), VM_Load<double>(sp));
   sp += 28;
   std::memcpy(sp, &result, 4);
   TagNone4(VM_TAG(sp));
@@ -686,6 +740,35 @@ popz : {  // popz of a plain value or a 4-byte entry
   if (sp + 4 > floor) goto slow;
   sp += 4;
   VM_NEXT(4);
+}
+
+call : {  // a call of a bytecode script by id, its arguments all values
+  if (frame->handlers[index] != g_VMHandlers.callScript) goto slow;
+  const int32_t argc = int32_t(word & 0xFFFF);
+  CScript* const script = Script_Get(VM_Load<int32_t>(code + pc + 4) - FUNCTION_ID_SCRIPT);
+  CCode* const callee = script ? script->GetCode() : nullptr;
+  if (!callee || !callee->m_pVM || callee->m_pVM->m_size <= 0 || !callee->m_pVM->m_pHandlers || argc > 64 ||
+      sp + 16 * argc > floor)
+    goto slow;
+  for (int32_t i = 0; i < argc; ++i)
+    if (*VM_TAG(sp + 16 * i) != 1) goto slow;
+  frame->currentOffset = pc;
+  frame->pc = pc + 8;
+  frame->preparedIndex = index + 1;
+  *spInOut = sp;
+  frame->lowWater = low;
+  sp = EnterScript(callee, argc, sp, frame, nullptr, true);
+  low = frame->lowWater;  // null once the block grew
+  if (low && sp < low) low = sp;
+  pc = frame->pc;
+  index = frame->preparedIndex;
+  if (frame->ending || pc >= frame->codeLength || pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index ||
+      (index == 0 && pc != 0)) {
+    *spInOut = sp;
+    frame->lowWater = low;
+    return kSync;  // the loop checks the entry's start position
+  }
+  goto reload;
 }
 
 ret : {  // ret.v of a script call inside this activation
