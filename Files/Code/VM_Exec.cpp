@@ -256,7 +256,7 @@ static void StartAt(VMFrame* frame, int32_t offset) {
   frame->preparedIndex = (offset >= 0 && offset < frame->codeLength) ? frame->offsetMap[offset / 4] : 0;
 }
 
-uint8_t* VM_PopFrame(VMFrame* frame) {
+static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
   VMCallRecord* r = frame->callRecord;
   if (!r || r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
   if (frame->callDepth > 0) --frame->callDepth;
@@ -296,10 +296,13 @@ uint8_t* VM_PopFrame(VMFrame* frame) {
   return above;
 }
 
+uint8_t* VM_PopFrame(VMFrame* frame) { return PopFrame(frame); }
+
 // Enters a bytecode script whose code has a prepared handler array, with
 // `argc` value arguments at sp; gives the callee's stack start.
-static inline uint8_t* EnterScript(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals,
-                                   bool argumentsChecked);
+static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, int32_t argc, uint8_t* sp,
+                                                                  VMFrame* frame, QBObjectBase* locals,
+                                                                  bool argumentsChecked);
 
 uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals) {
   if (!code || !code->m_pVM || code->m_pVM->m_size <= 0) {
@@ -318,8 +321,9 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
   return EnterScript(code, argc, sp, frame, locals, false);
 }
 
-static inline uint8_t* EnterScript(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals,
-                                   bool argumentsChecked) {
+static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, int32_t argc, uint8_t* sp,
+                                                                  VMFrame* frame, QBObjectBase* locals,
+                                                                  bool argumentsChecked) {
   const int32_t room = 16 * (code->m_argCount + 8) + int32_t(sizeof(VMCallRecord)) + 32;
   if (sp - frame->stackBlock < room + kMinFree) {
     uint8_t* grown = GrowStack(sp, frame, room);
@@ -530,6 +534,7 @@ push : {  // push with an operand
   if (sp - base < kMinFree) goto sync;
   const uint8_t* const operand = code + pc + 4;
   const int t = (word >> 16) & 0xF;
+  if (t == VT_V) goto pushVariable;  // the commonest
   if (t == VT_I || t == VT_F || t == VT_B) {
     if (t == VT_I && FollowedByConvToValue(code, pc + 8, index, count) && sp - base >= kMinFree + 16) {
       d = VM_Load<int32_t>(operand);
@@ -557,8 +562,11 @@ push : {  // push with an operand
     TagNone8(VM_TAG(sp));
     VM_NEXT(12);
   }
-  if (t != VT_V) goto slow;
-  const uint32_t ref = VM_Load<uint32_t>(operand);
+  goto slow;
+}
+
+pushVariable : {  // push.v of an argument or a set local, without an index
+  const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
   if ((ref & 0xF0000000u) != 0xA0000000u) goto slow;  // an index, a stack target or an array made
   const int16_t target = int16_t(word & 0xFFFF);
   const int32_t id = int32_t(ref & 0x07FFFFFF);
@@ -781,7 +789,7 @@ ret : {  // ret.v of a script call inside this activation
   *spInOut = sp;
   frame->lowWater = low;
   if (sp + 16 < reinterpret_cast<uint8_t*>(frame->callRecord)) VM_ReleaseCallStack(frame, sp + 16);
-  sp = VM_PopFrame(frame) - 16;
+  sp = PopFrame(frame) - 16;
   std::memcpy(sp, &value, 16);
   TagValue(VM_TAG(sp));  // a call leaves the block where it is
   pc = frame->pc;
