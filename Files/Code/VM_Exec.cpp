@@ -823,6 +823,10 @@ slow:
     frame->lowWater = low;
     return kUnwinding;
   }
+  if (frame->ending) {  // a suppressed error ended the activation
+    frame->lowWater = low;
+    return kSync;
+  }
   pc = frame->pc;
   index = frame->preparedIndex;
   if (pc >= frame->codeLength || pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index || (index == 0 && pc != 0))
@@ -912,7 +916,7 @@ static uint8_t* CatchHere(VMFrame* frame, uint8_t* sp) {
 static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
   for (;;) {
     try {
-      while (frame->pc < frame->codeLength) {
+      while (frame->pc < frame->codeLength && !frame->ending) {
         if (sp - frame->stackBlock < kMinFree) {
           uint8_t* grown = GrowStack(sp, frame, 0);
           if (!grown) return LeaveAllCalls(frame, sp);  // the overflow was reported
