@@ -233,6 +233,13 @@ bool VM_JumpTo(VMFrame* frame, int64_t offset) {
   return true;
 }
 
+// The arguments a code entry declares: the low 13 bits of its argument word
+// (the bits above are flags, not a count).
+static inline int32_t DeclaredArguments(const CCode* code) {
+  const int32_t word = code->m_pVM->m_args & 0x1FFF;
+  return word > code->m_argCount ? word : code->m_argCount;
+}
+
 // Frees a frame's own locals object.
 static void FreeLocals(QBObjectBase* locals) {
   if (locals) GC_FreeObject(locals, false);
@@ -338,7 +345,7 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
     VM_Move(sp - shift, sp, 16 * argc);
     sp -= shift;
   }
-  const int32_t declared = code->m_pVM->m_args > code->m_argCount ? code->m_pVM->m_args : code->m_argCount;
+  const int32_t declared = DeclaredArguments(code);
   const int32_t n = declared > argc ? declared : argc;
   if (n > argc) {
     VM_Move(sp - 16 * (n - argc), sp, 16 * argc);
@@ -998,7 +1005,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   TakeVM(&frame, code);
   StartAt(&frame, code->m_offset);
   uint8_t* end = frame.stackBlock + frame.stackSize;
-  const int32_t declared = code->m_pVM->m_args > code->m_argCount ? code->m_pVM->m_args : code->m_argCount;
+  const int32_t declared = DeclaredArguments(code);
   int32_t n = declared > argc ? declared : argc;
   if (n < 0) n = 0;
   if (16 * int64_t(n) > kBlockSize / 2) n = kBlockSize / 32;  // never more than the block holds

@@ -85,6 +85,23 @@ TEST_F(VMCallTest, RecursionGrowsTheStackSafely) {
   EXPECT_EQ(RunError(Call(100000, 0) + "ret.v").rfind("Stack overflow", 0), 0u);
 }
 
+TEST_F(VMCallTest, ArgumentFlagsAreNotCountedAsArguments) {
+  // depth(n) as above, in code flagged as using no locals (flag bits above the
+  // 13-bit count): each call takes its one argument, so 3000 levels fit.
+  Scripts({{"push.v arg:0\n push.i 0\n conv.i.v\n set.v.v 2\n bf more\n push.i 0\n conv.i.v\n ret.v\n more:\n"
+            "push.v arg:0\n push.i 1\n conv.i.v\n sub.v.v\n call 100000 1\n push.i 1\n conv.i.v\n add.v.v\n ret.v",
+            1}});
+  m_codes[0]->code.m_pVM->m_args = (4 << 13) | 1;
+  m_codes[0]->code.m_argFlags = 4;
+  EXPECT_EQ(Run("push.d 3000\n conv.d.v\n" + Call(100000, 1) + "ret.v").val, 3000);
+  AsmCode flagged("push.v arg:0\n ret.v", 1);
+  flagged.code.m_pVM->m_args = (4 << 13) | 1;
+  RValue a = RValue_MakeReal(6), r;
+  RValue_SetUndefined(&r);
+  VM_ExecCode(&flagged.code, nullptr, nullptr, &r, nullptr, 1, &a, nullptr, nullptr);
+  EXPECT_EQ(r.val, 6);
+}
+
 TEST_F(VMCallTest, SuppressedErrorsEndTheWholeActivation) {
   Scripts({{"push.i 1\n push.i 0\n div.i.i\n popz.i\n push.d 5\n conv.d.v\n pop.v.v arg:0\n ret.v", 1}});
   g_ErrorSuppress = true;
