@@ -331,7 +331,8 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
 static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, int32_t argc, uint8_t* sp,
                                                                   VMFrame* frame, QBObjectBase* locals,
                                                                   bool argumentsChecked) {
-  const int32_t room = 16 * (code->m_argCount + 8) + int32_t(sizeof(VMCallRecord)) + 32;
+  const int32_t declared = DeclaredArguments(code);
+  const int32_t room = 16 * (declared + 8) + int32_t(sizeof(VMCallRecord)) + 32;
   if (sp - frame->stackBlock < room + kMinFree) {
     uint8_t* grown = GrowStack(sp, frame, room);
     if (!grown) return sp;
@@ -345,7 +346,6 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
     VM_Move(sp - shift, sp, 16 * argc);
     sp -= shift;
   }
-  const int32_t declared = DeclaredArguments(code);
   const int32_t n = declared > argc ? declared : argc;
   if (n > argc) {
     VM_Move(sp - 16 * (n - argc), sp, 16 * argc);
