@@ -584,6 +584,44 @@ pushVariable : {  // push.v of an argument or a set local, without an index
     from = FindLocal(frame->locals, id);
   }
   if (!from || from->kind == VALUE_UNSET) goto slow;
+  // A real followed by an int32 constant made a value and an add, subtract,
+  // multiply or comparison of the two: the four instructions run as one step.
+  if (from->kind == VALUE_REAL && index + 4 <= count && pc + 24 <= length &&
+      (VM_Load<uint32_t>(code + pc + 8) & 0xFFFF0000u) == 0xC0020000u &&
+      (VM_Load<uint32_t>(code + pc + 16) & 0xFFFF0F00u) == 0x07520000u) {
+    const uint32_t next = VM_Load<uint32_t>(code + pc + 20);
+    const uint32_t op = next >> 24;
+    const int kind = (next >> 8) & 0xF;
+    const double a = from->val, k = VM_Load<int32_t>(code + pc + 12);
+    if ((next & 0x00FF0000u) == 0x00550000u) {
+      if (op == 0x0C || op == 0x0D || op == 0x08) {
+        const double v = op == 0x0C ? a + k : op == 0x0D ? a - k : a * k;
+        const uint32_t flagsKind[2] = {0, VALUE_REAL};
+        sp -= 16;
+        VM_LOW();
+        std::memcpy(sp, &v, 8);
+        std::memcpy(sp + 8, flagsKind, 8);
+        TagValue(VM_TAG(sp));
+        pc += 24;
+        index += 4;
+        VM_DISPATCH();
+      }
+      if (op == 0x15 && kind >= 1 && kind <= 6) {
+        const int32_t result = CompareReals(kind, a, k);
+        sp -= 4;
+        VM_LOW();
+        std::memcpy(sp, &result, 4);
+        TagNone4(VM_TAG(sp));
+        pc += 24;
+        index += 4;
+        if (pc < length && index < count) {
+          word = VM_Load<uint32_t>(code + pc);
+          if ((word >> 24) == 0xB7 || (word >> 24) == 0xB8) goto branch;
+        }
+        VM_DISPATCH();
+      }
+    }
+  }
   sp -= 16;
   VM_LOW();
   std::memcpy(sp, from, 16);  // whole, so that the next read is not split
