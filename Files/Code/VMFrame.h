@@ -90,6 +90,9 @@ struct VMFrame {
   // The lowest stack position the run has reached in its first block: the
   // block goes back to the pool with its tags cleared from a margin below it.
   uint8_t* lowWater = nullptr;
+  // Set when a suppressed error ended the activation: every script call in
+  // it is left, its stack released, before the run returns.
+  bool ending = false;
 };
 
 // The frame being run; null while no bytecode runs.

@@ -9,6 +9,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -114,7 +115,7 @@ void VM_Error(VMFrame* frame, const char* format, ...) {
   g_ErrorRaised = true;
   if (g_ErrorSuppress && frame) {
     frame->pc = frame->codeLength;
-    frame->callDepth = 0;
+    frame->ending = true;
   }
   char text[1024];
   va_list ap;
@@ -122,6 +123,31 @@ void VM_Error(VMFrame* frame, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
   Error_Report("%s", text);  // throws the script exception unless errors are suppressed
+}
+
+void VM_ReleaseRange(VMFrame* frame, uint8_t* from, uint8_t* to) {
+  if (!frame || !frame->tags || !from || !to) return;
+  uint8_t* const base = frame->stackBlock;
+  if (from < base) from = base;
+  if (to > base + frame->stackSize) to = base + frame->stackSize;
+  for (uint8_t* p = from; p + 16 <= to; p += 4) {
+    uint8_t* t = frame->tags + ((p - base) >> 2);
+    if (*t != 1) continue;
+    *t = 0;
+    RValue v;
+    std::memcpy(&v, p, sizeof v);
+    RValue_Free(&v);
+  }
+}
+
+// Leaves every script call of the frame, releasing what each left on its
+// stack; gives the stack position of the activation's own code.
+static uint8_t* LeaveAllCalls(VMFrame* frame, uint8_t* sp) {
+  while (frame->callDepth > 0) {
+    VM_ReleaseCallStack(frame, sp);
+    sp = VM_PopFrame(frame);
+  }
+  return sp;
 }
 
 bool VM_CheckPop(uint8_t* sp, int32_t n, VMFrame* frame) {
@@ -207,12 +233,19 @@ bool VM_JumpTo(VMFrame* frame, int64_t offset) {
   return true;
 }
 
+// The arguments a code entry declares: the low 13 bits of its argument word
+// (the bits above are flags, not a count).
+static inline int32_t DeclaredArguments(const CCode* code) {
+  const int32_t word = code->m_pVM->m_args & 0x1FFF;
+  return word > code->m_argCount ? word : code->m_argCount;
+}
+
 // Frees a frame's own locals object.
 static void FreeLocals(QBObjectBase* locals) {
   if (locals) GC_FreeObject(locals, false);
 }
 
-static void TakeVM(VMFrame* frame, CCode* code) {
+static inline void TakeVM(VMFrame* frame, CCode* code) {
   VMBuffer* vm = code->m_pVM;
   if (!vm->m_pHandlers) vm->Prepare();
   frame->vm = vm;
@@ -230,7 +263,7 @@ static void StartAt(VMFrame* frame, int32_t offset) {
   frame->preparedIndex = (offset >= 0 && offset < frame->codeLength) ? frame->offsetMap[offset / 4] : 0;
 }
 
-uint8_t* VM_PopFrame(VMFrame* frame) {
+static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
   VMCallRecord* r = frame->callRecord;
   if (!r || r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
   if (frame->callDepth > 0) --frame->callDepth;
@@ -239,6 +272,13 @@ uint8_t* VM_PopFrame(VMFrame* frame) {
   uint8_t* end = frame->stackBlock + frame->stackSize;
   // Release the callee's arguments.
   for (int32_t i = 0; i < frame->argCount; ++i) RValue_Free(&frame->args[i]);
+  if (frame->tags && frame->argCount > 0) {
+    const auto* a = reinterpret_cast<const uint8_t*>(frame->args);
+    if (a >= frame->stackBlock && a + 16 * size_t(frame->argCount) <= frame->stackBlock + frame->stackSize) {
+      uint8_t* t = frame->tags + ((a - frame->stackBlock) >> 2);
+      for (int32_t i = 0; i < frame->argCount; ++i) t[4 * i] = 0;  // only value starts were tagged
+    }
+  }
   if (!frame->localsBorrowed) FreeLocals(frame->locals);
   while (VMTryRecord* t = r->tryChain) {
     r->tryChain = t->previous;
@@ -257,10 +297,19 @@ uint8_t* VM_PopFrame(VMFrame* frame) {
   TakeVM(frame, r->callerCode);
   frame->codeName = r->callerCodeName;
   frame->pc = r->callerPC;
-  frame->preparedIndex = frame->pc < frame->codeLength ? frame->offsetMap[frame->pc / 4] : frame->vm->m_instructionCount;
+  frame->preparedIndex = uint32_t(frame->pc) < uint32_t(frame->codeLength) ? frame->offsetMap[uint32_t(frame->pc) >> 2]
+                                                                          : frame->vm->m_instructionCount;
   g_CurrentArrayOwner = Array_OwnerOf(frame->self);
   return above;
 }
+
+uint8_t* VM_PopFrame(VMFrame* frame) { return PopFrame(frame); }
+
+// Enters a bytecode script whose code has a prepared handler array, with
+// `argc` value arguments at sp; gives the callee's stack start.
+static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, int32_t argc, uint8_t* sp,
+                                                                  VMFrame* frame, QBObjectBase* locals,
+                                                                  bool argumentsChecked);
 
 uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals) {
   if (!code || !code->m_pVM || code->m_pVM->m_size <= 0) {
@@ -275,7 +324,15 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
     VM_Store(sp, RValue_MakeReal(0));
     return sp;
   }
-  const int32_t room = 16 * (code->m_argCount + 8) + int32_t(sizeof(VMCallRecord)) + 32;
+  if (!code->m_pVM->m_pHandlers) code->m_pVM->Prepare();
+  return EnterScript(code, argc, sp, frame, locals, false);
+}
+
+static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, int32_t argc, uint8_t* sp,
+                                                                  VMFrame* frame, QBObjectBase* locals,
+                                                                  bool argumentsChecked) {
+  const int32_t declared = DeclaredArguments(code);
+  const int32_t room = 16 * (declared + 8) + int32_t(sizeof(VMCallRecord)) + 32;
   if (sp - frame->stackBlock < room + kMinFree) {
     uint8_t* grown = GrowStack(sp, frame, room);
     if (!grown) return sp;
@@ -283,13 +340,12 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
   }
   uint8_t* end = frame->stackBlock + frame->stackSize;
   // Arguments must be 8-aligned to be read as values: shift them down by 4 when needed.
-  VM_CheckArguments(sp, argc);
+  if (!argumentsChecked) VM_CheckArguments(sp, argc);
   int32_t shift = int32_t(reinterpret_cast<uintptr_t>(sp) & 7);
   if (shift) {
     VM_Move(sp - shift, sp, 16 * argc);
     sp -= shift;
   }
-  const int32_t declared = code->m_pVM->m_args > code->m_argCount ? code->m_pVM->m_args : code->m_argCount;
   const int32_t n = declared > argc ? declared : argc;
   if (n > argc) {
     VM_Move(sp - 16 * (n - argc), sp, 16 * argc);
@@ -322,7 +378,12 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
       nullptr,
       frame->locals,
   };
-  VM_UntagRange(reinterpret_cast<uint8_t*>(rec), int32_t(sp - reinterpret_cast<uint8_t*>(rec)));
+  {
+    // The record holds no values: a fixed span of tags ending at the arguments
+    // covers it (what lies below it is the callee's unused stack).
+    constexpr size_t kSpan = (sizeof(VMCallRecord) + 15 + 12 + 3) / 4;
+    if (frame->tags) std::memset(frame->tags + ((sp - frame->stackBlock) >> 2) - kSpan, 0, kSpan);
+  }
   TakeVM(frame, code);
   StartAt(frame, code->m_offset);
   frame->callRecord = rec;
@@ -362,6 +423,15 @@ inline void TagValue(uint8_t* t) {
 }
 inline void TagNone4(uint8_t* t) { std::memset(t - 3, 0, 4); }
 inline void TagNone8(uint8_t* t) { std::memset(t - 3, 0, 5); }
+
+// A typed comparison of two reals, kinds 1 to 6, with the math epsilon.
+inline int32_t CompareReals(int kind, double lv, double rv) {
+  const double d = lv - rv, e = g_MathEpsilon;
+  if (std::isnan(d) && !(std::isinf(lv) && std::isinf(rv))) return 0;
+  const double x = std::isnan(d) ? 0 : d;
+  return kind == 1 ? x < -e : kind == 2 ? x <= e : kind == 3 ? (x >= -e && x <= e)
+       : kind == 4 ? (x < -e || x > e) : kind == 5 ? x >= -e : x > e;
+}
 
 // QBObjectBase::FindSlot, inline.
 inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
@@ -423,6 +493,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     table[0x45] = &&popLocal;
     table[0x9E] = &&popz;
     table[0x9C] = &&ret;
+    table[0xD9] = &&call;
     ready = true;
   }
   const uint8_t* code;
@@ -470,6 +541,7 @@ push : {  // push with an operand
   if (sp - base < kMinFree) goto sync;
   const uint8_t* const operand = code + pc + 4;
   const int t = (word >> 16) & 0xF;
+  if (t == VT_V) goto pushVariable;  // the commonest
   if (t == VT_I || t == VT_F || t == VT_B) {
     if (t == VT_I && FollowedByConvToValue(code, pc + 8, index, count) && sp - base >= kMinFree + 16) {
       d = VM_Load<int32_t>(operand);
@@ -497,8 +569,11 @@ push : {  // push with an operand
     TagNone8(VM_TAG(sp));
     VM_NEXT(12);
   }
-  if (t != VT_V) goto slow;
-  const uint32_t ref = VM_Load<uint32_t>(operand);
+  goto slow;
+}
+
+pushVariable : {  // push.v of an argument or a set local, without an index
+  const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
   if ((ref & 0xF0000000u) != 0xA0000000u) goto slow;  // an index, a stack target or an array made
   const int16_t target = int16_t(word & 0xFFFF);
   const int32_t id = int32_t(ref & 0x07FFFFFF);
@@ -509,6 +584,44 @@ push : {  // push with an operand
     from = FindLocal(frame->locals, id);
   }
   if (!from || from->kind == VALUE_UNSET) goto slow;
+  // A real followed by an int32 constant made a value and an add, subtract,
+  // multiply or comparison of the two: the four instructions run as one step.
+  if (from->kind == VALUE_REAL && index + 4 <= count && pc + 24 <= length &&
+      (VM_Load<uint32_t>(code + pc + 8) & 0xFFFF0000u) == 0xC0020000u &&
+      (VM_Load<uint32_t>(code + pc + 16) & 0xFFFF0F00u) == 0x07520000u) {
+    const uint32_t next = VM_Load<uint32_t>(code + pc + 20);
+    const uint32_t op = next >> 24;
+    const int kind = (next >> 8) & 0xF;
+    const double a = from->val, k = VM_Load<int32_t>(code + pc + 12);
+    if ((next & 0x00FF0000u) == 0x00550000u) {
+      if (op == 0x0C || op == 0x0D || op == 0x08) {
+        const double v = op == 0x0C ? a + k : op == 0x0D ? a - k : a * k;
+        const uint32_t flagsKind[2] = {0, VALUE_REAL};
+        sp -= 16;
+        VM_LOW();
+        std::memcpy(sp, &v, 8);
+        std::memcpy(sp + 8, flagsKind, 8);
+        TagValue(VM_TAG(sp));
+        pc += 24;
+        index += 4;
+        VM_DISPATCH();
+      }
+      if (op == 0x15 && kind >= 1 && kind <= 6) {
+        const int32_t result = CompareReals(kind, a, k);
+        sp -= 4;
+        VM_LOW();
+        std::memcpy(sp, &result, 4);
+        TagNone4(VM_TAG(sp));
+        pc += 24;
+        index += 4;
+        if (pc < length && index < count) {
+          word = VM_Load<uint32_t>(code + pc);
+          if ((word >> 24) == 0xB7 || (word >> 24) == 0xB8) goto branch;
+        }
+        VM_DISPATCH();
+      }
+    }
+  }
   sp -= 16;
   VM_LOW();
   std::memcpy(sp, from, 16);  // whole, so that the next read is not split
@@ -538,6 +651,37 @@ pushImmediate : {
 }
 
 pushReal : {  // a number made a real value: a constant with its conversion, or conv.d.v
+  // When the next instruction adds, subtracts, multiplies or compares it with
+  // a real value beneath, the pair runs as one step without the push.
+  if (pc < length && index < count && sp + 16 <= floor && *VM_TAG(sp) == 1 &&
+      VM_Load<uint32_t>(sp + 12) == VALUE_REAL) {
+    const uint32_t next = VM_Load<uint32_t>(code + pc);
+    if ((next & 0x00FF0000u) == 0x00550000u) {
+      const uint32_t op = next >> 24;
+      if (op == 0x0C || op == 0x0D || op == 0x08) {
+        const double a = VM_Load<double>(sp);
+        const double v = op == 0x0C ? a + d : op == 0x0D ? a - d : a * d;
+        const uint32_t noFlags = 0;
+        std::memcpy(sp, &v, 8);
+        std::memcpy(sp + 8, &noFlags, 4);  // the kind stays real, the tag stays
+        VM_NEXT(4);
+      }
+      const int kind = (next >> 8) & 0xF;
+      if (op == 0x15 && kind >= 1 && kind <= 6) {
+        const int32_t result = CompareReals(kind, VM_Load<double>(sp), d);
+        sp += 12;
+        std::memcpy(sp, &result, 4);
+        TagNone4(VM_TAG(sp));
+        pc += 4;
+        ++index;
+        if (pc < length && index < count) {
+          word = VM_Load<uint32_t>(code + pc);
+          if ((word >> 24) == 0xB7 || (word >> 24) == 0xB8) goto branch;
+        }
+        VM_DISPATCH();
+      }
+    }
+  }
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   sp -= 16;
   VM_LOW();
@@ -586,14 +730,7 @@ compare : {  // set of two real values, kinds 1 to 6
   if ((word & 0x00FF0000u) != 0x00550000u || kind < 1 || kind > 6 || sp + 32 > floor || *VM_TAG(sp) != 1 ||
       *VM_TAG(sp + 16) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
     goto slow;
-  const double lv = VM_Load<double>(sp + 16), rv = VM_Load<double>(sp);
-  const double d = lv - rv, e = g_MathEpsilon;
-  int32_t result = 0;
-  if (!std::isnan(d) || (std::isinf(lv) && std::isinf(rv))) {
-    const double x = std::isnan(d) ? 0 : d;
-    result = kind == 1 ? x < -e : kind == 2 ? x <= e : kind == 3 ? (x >= -e && x <= e)
-           : kind == 4 ? (x < -e || x > e) : kind == 5 ? x >= -e : x > e;
-  }
+  const int32_t result = CompareReals(kind, VM_Load<double>(sp + 16), VM_Load<double>(sp));
   sp += 28;
   std::memcpy(sp, &result, 4);
   TagNone4(VM_TAG(sp));
@@ -658,6 +795,35 @@ popz : {  // popz of a plain value or a 4-byte entry
   VM_NEXT(4);
 }
 
+call : {  // a call of a bytecode script by id, its arguments all values
+  if (frame->handlers[index] != g_VMHandlers.callScript) goto slow;
+  const int32_t argc = int32_t(word & 0xFFFF);
+  CScript* const script = Script_Get(VM_Load<int32_t>(code + pc + 4) - FUNCTION_ID_SCRIPT);
+  CCode* const callee = script ? script->GetCode() : nullptr;
+  if (!callee || !callee->m_pVM || callee->m_pVM->m_size <= 0 || !callee->m_pVM->m_pHandlers || argc > 64 ||
+      sp + 16 * argc > floor)
+    goto slow;
+  for (int32_t i = 0; i < argc; ++i)
+    if (*VM_TAG(sp + 16 * i) != 1) goto slow;
+  frame->currentOffset = pc;
+  frame->pc = pc + 8;
+  frame->preparedIndex = index + 1;
+  *spInOut = sp;
+  frame->lowWater = low;
+  sp = EnterScript(callee, argc, sp, frame, nullptr, true);
+  low = frame->lowWater;  // null once the block grew
+  if (low && sp < low) low = sp;
+  pc = frame->pc;
+  index = frame->preparedIndex;
+  if (frame->ending || pc >= frame->codeLength || pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index ||
+      (index == 0 && pc != 0)) {
+    *spInOut = sp;
+    frame->lowWater = low;
+    return kSync;  // the loop checks the entry's start position
+  }
+  goto reload;
+}
+
 ret : {  // ret.v of a script call inside this activation
   if ((word & 0x00FF0000u) != 0x00050000u || frame->callDepth <= 0 || sp + 16 > floor || *VM_TAG(sp) != 1) goto slow;
   RValue value;
@@ -667,7 +833,8 @@ ret : {  // ret.v of a script call inside this activation
   frame->preparedIndex = index + 1;
   *spInOut = sp;
   frame->lowWater = low;
-  sp = VM_PopFrame(frame) - 16;
+  if (sp + 16 < reinterpret_cast<uint8_t*>(frame->callRecord)) VM_ReleaseCallStack(frame, sp + 16);
+  sp = PopFrame(frame) - 16;
   std::memcpy(sp, &value, 16);
   TagValue(VM_TAG(sp));  // a call leaves the block where it is
   pc = frame->pc;
@@ -700,6 +867,10 @@ slow:
   if (g_JSUnwinding) {
     frame->lowWater = low;
     return kUnwinding;
+  }
+  if (frame->ending) {  // a suppressed error ended the activation
+    frame->lowWater = low;
+    return kSync;
   }
   pc = frame->pc;
   index = frame->preparedIndex;
@@ -779,16 +950,31 @@ static void RunChecked(VMFrame* frame, uint8_t** sp) {
   if (atBreak) Debug_WatchpointsUpdate();
 }
 
+// Continues at the catch code the unwinding chose in this frame: what lies
+// between the stack pointer and the try statement's level is released, and
+// the thrown value is pushed there.
+static uint8_t* CatchHere(VMFrame* frame, uint8_t* sp) {
+  uint8_t* level = g_JSUnwindStackPosition;
+  VM_ReleaseRange(frame, sp, level);
+  sp = level - 16;
+  RValue v;
+  RValue_Copy(&v, &g_JSPendingException);
+  VM_Store(sp, v);
+  g_JSUnwinding = false;
+  return sp;
+}
+
 // Runs the frame until its code ends at depth 0; exceptions that find a try
 // handler in this frame continue there. `checked` chooses the loop that runs
 // the debugger's checks (while a debugger is connected) over the prepared one.
 static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
   for (;;) {
     try {
-      while (frame->pc < frame->codeLength) {
+      while (frame->pc < frame->codeLength && !frame->ending) {
         if (sp - frame->stackBlock < kMinFree) {
-          sp = GrowStack(sp, frame, 0);
-          if (!sp) return nullptr;
+          uint8_t* grown = GrowStack(sp, frame, 0);
+          if (!grown) return LeaveAllCalls(frame, sp);  // the overflow was reported
+          sp = grown;
         }
         const int32_t index = frame->preparedIndex;
         const int32_t pc = frame->pc;
@@ -810,22 +996,17 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
         } else if (RunInline(frame, &sp) == kSync) continue;
         if (g_JSUnwinding) {
           if (g_JSHandlingFrame != frame) return sp;
-          sp = g_JSUnwindStackPosition - 16;
-          RValue v;
-          RValue_Copy(&v, &g_JSPendingException);
-          VM_Store(sp, v);
-          g_JSUnwinding = false;
+          sp = CatchHere(frame, sp);
         }
       }
+      if (frame->ending) return LeaveAllCalls(frame, sp);
       if (frame->callDepth > 0 && frame->pc >= frame->codeLength && !g_ErrorRaised) {
         // A script that ran off its end gives its caller a real 0.
         sp = VM_PopFrame(frame) - 16;
         VM_Store(sp, RValue_MakeReal(0));
         continue;
       }
-      if (frame->callDepth > 0 && frame->pc >= frame->codeLength) {
-        while (frame->callDepth > 0) sp = VM_PopFrame(frame);
-      }
+      if (frame->callDepth > 0 && frame->pc >= frame->codeLength) sp = LeaveAllCalls(frame, sp);
       return sp;
     } catch (const QBTSLException& e) {
       g_VMCurrentFrame = frame;
@@ -840,19 +1021,20 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
           if (!r->callerVM || r->callerRecordOffset < 0) break;
           r = reinterpret_cast<VMCallRecord*>(f->stackBlock + f->stackSize - r->callerRecordOffset);
         }
-      if (!handler) throw;
+      if (!handler) {
+        // The run ends here: what its calls and its own code hold goes.
+        VM_ReleaseCallStack(frame, LeaveAllCalls(frame, sp));
+        throw;
+      }
       RValue value;
       RValue_Copy(&value, &e.m_value);
       JS_ThrowValue(&value);  // finds the handler: unwinds and jumps
       RValue_Free(&value);
-      if (g_JSUnwinding && g_JSHandlingFrame != frame) throw;
-      if (g_JSUnwinding) {
-        sp = g_JSUnwindStackPosition - 16;
-        RValue v;
-        RValue_Copy(&v, &g_JSPendingException);
-        VM_Store(sp, v);
-        g_JSUnwinding = false;
+      if (g_JSUnwinding && g_JSHandlingFrame != frame) {
+        VM_ReleaseCallStack(frame, LeaveAllCalls(frame, sp));
+        throw;
       }
+      if (g_JSUnwinding) sp = CatchHere(frame, sp);
     }
   }
 }
@@ -870,7 +1052,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   TakeVM(&frame, code);
   StartAt(&frame, code->m_offset);
   uint8_t* end = frame.stackBlock + frame.stackSize;
-  const int32_t declared = code->m_pVM->m_args > code->m_argCount ? code->m_pVM->m_args : code->m_argCount;
+  const int32_t declared = DeclaredArguments(code);
   int32_t n = declared > argc ? declared : argc;
   if (n < 0) n = 0;
   if (16 * int64_t(n) > kBlockSize / 2) n = kBlockSize / 32;  // never more than the block holds
@@ -936,17 +1118,8 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   try {
     frame.result = result;
     uint8_t* end = RunLoop(&frame, reinterpret_cast<uint8_t*>(rec), Debug_LinkConnected());
-    // Values the code left on its stack when it ended normally are released.
-    auto* top = reinterpret_cast<uint8_t*>(frame.callRecord);
-    if (end && !g_JSUnwinding && end >= frame.stackBlock && end <= top)
-      for (uint8_t* p = end; p + 16 <= top; p += 4) {
-        uint8_t* t = frame.tags + ((p - frame.stackBlock) >> 2);
-        if (*t != 1) continue;
-        RValue v;
-        std::memcpy(&v, p, sizeof v);
-        *t = 0;
-        RValue_Free(&v);
-      }
+    // Values the code left on its stack are released, however the run ended.
+    if (end) VM_ReleaseRange(&frame, end, reinterpret_cast<uint8_t*>(frame.callRecord));
   } catch (...) {
     cleanUp();
     throw;

@@ -1,16 +1,20 @@
 // Interpreter handlers of control flow: branches, calls of built-ins and
 // scripts (scripts stay in the loop on the value stack), calls of values,
 // "ret" and "exit", and the debug_get_callstack built-in.
+#include <vector>
+
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
@@ -148,6 +152,41 @@ uint8_t* CallExtension(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   return ReplaceArgs(sp, argc, &result);
 }
 
+// The arguments of a call of a function value: a bound function's
+// "[[BoundArgs]]" elements (copies) come first, then the passed arguments.
+struct BoundArguments {
+  BoundArguments(const RValue& method, int32_t argc, RValue** passed) : count(argc), argv(passed) {
+    if (method.Kind() != VALUE_OBJECT || !method.pObj || method.pObj->m_kind != OBJECT_KIND_SCRIPTREF) return;
+    auto* ref = static_cast<CScriptRef*>(method.pObj);
+    if (ref->m_boundSelf.Kind() != VALUE_OBJECT || !ref->m_boundSelf.pObj) return;
+    const RValue* list = ref->FindValue("[[BoundArgs]]");
+    if (!list || list->Kind() != VALUE_OBJECT || !list->pObj) return;
+    const QBObjectBase* store = JS_ElementStore(list->pObj);
+    if (!store || store->m_numVars <= 0 || !store->m_yyvars) return;
+    const int32_t n = store->m_numVars;
+    values.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+      const RValue& e = store->m_yyvars[i];
+      if (e.Kind() == VALUE_UNSET) RValue_SetUndefined(&values[size_t(i)]);
+      else RValue_Copy(&values[size_t(i)], &e);
+    }
+    pointers.resize(size_t(n + argc));
+    for (int32_t i = 0; i < n; ++i) pointers[size_t(i)] = &values[size_t(i)];
+    for (int32_t i = 0; i < argc; ++i) pointers[size_t(n + i)] = passed[i];
+    count = n + argc;
+    argv = pointers.data();
+  }
+  ~BoundArguments() {
+    for (RValue& v : values) RValue_Free(&v);
+  }
+  BoundArguments(const BoundArguments&) = delete;
+  BoundArguments& operator=(const BoundArguments&) = delete;
+  int32_t count;
+  RValue** argv;
+  std::vector<RValue> values;
+  std::vector<RValue*> pointers;
+};
+
 }  // namespace
 
 uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
@@ -193,6 +232,7 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
       }
       RValue top = VM_Load<RValue>(sp);
       int32_t script = RValue_ToInt32(&top);
+      VM_Forget(sp);
       RValue_Free(&top);
       if (script < FUNCTION_ID_SCRIPT) script += FUNCTION_ID_SCRIPT;
       return CallScriptId(script, argc - 1, sp + 16, f);
@@ -216,13 +256,15 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
       VM_Move(aligned, args, 16 * argc);
     }
     for (int32_t i = 0; i < argc; ++i) argv[i] = reinterpret_cast<RValue*>(aligned) + i;
+    // A bound function value puts its bound arguments in front of the passed ones.
+    BoundArguments bound(method, argc, argv);
     CInstance* self = f->self;
     if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
       self = reinterpret_cast<CInstance*>(selfValue.pObj);
     RValue result;
     RValue_SetUndefined(&result);
     try {
-      VM_CallMethod(self, f->other, &result, argc, &method, argv);
+      VM_CallMethod(self, f->other, &result, bound.count, &method, bound.argv);
     } catch (...) {
       g_VMCurrentFrame = f;
       if (aligned != args) VM_Move(args, aligned, 16 * argc);
@@ -280,6 +322,7 @@ uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     }
     return sp + w;
   }
+  VM_ReleaseCallStack(f, sp + w);
   uint8_t* top = VM_PopFrame(f) - 16;
   VM_Store(top, value);
   return top;
@@ -290,6 +333,7 @@ uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMFrame* f) {
     f->pc = f->codeLength;
     return sp;
   }
+  VM_ReleaseCallStack(f, sp);
   uint8_t* top = VM_PopFrame(f) - 16;
   RValue u;
   RValue_SetUndefined(&u);

@@ -106,6 +106,17 @@ inline void VM_Store(uint8_t* p, const RValue& v) {
   VM_Retag(p, 16, 1);
 }
 
+// Forgets the value that starts at p (it was released or moved elsewhere).
+inline void VM_Forget(const uint8_t* p) {
+  if (uint8_t* t = VM_TagOf(p)) *t = 0;
+}
+// Releases every value that starts in [from, to) of the frame's block.
+void VM_ReleaseRange(VMFrame* frame, uint8_t* from, uint8_t* to);
+// Releases what the running script call left on its stack, from sp up to its call record.
+inline void VM_ReleaseCallStack(VMFrame* frame, uint8_t* sp) {
+  VM_ReleaseRange(frame, sp, reinterpret_cast<uint8_t*>(frame->callRecord));
+}
+
 // The lowest position the running code may pop to: its call record.
 inline uint8_t* VM_StackFloor(const VMFrame* f) { return reinterpret_cast<uint8_t*>(f->callRecord); }
 // Makes every argument entry of a call a value (undefined where none was written).

@@ -100,6 +100,7 @@ int32_t ReadOperand(uint8_t* p, int t, Num* n, bool keepString, int op, int side
           if (n->s) RefString_AddRef(n->s);
           RValue_Free(&v);
           if (!keepString) StringToReal(n, f, OpName(op));
+          VM_Forget(p);  // the operand's reference is now its own
           return 16;
         case VALUE_ARRAY: what = "illegal array use"; break;
         case VALUE_PTR: what = "illegal pointer use"; break;
@@ -114,9 +115,11 @@ int32_t ReadOperand(uint8_t* p, int t, Num* n, bool keepString, int op, int side
       if (op == NOOP && (v.Kind() == VALUE_PTR || v.Kind() == VALUE_OBJECT || v.Kind() == VALUE_ARRAY)) {
         n->t = VT_L;  // identity
         n->l = int64_t(reinterpret_cast<intptr_t>(v.ptr));
+        VM_Forget(p);
         RValue_Free(&v);
         return 16;
       }
+      VM_Forget(p);  // released here: an error below must not find it again
       RValue_Free(&v);
       if (what) {
         n->t = -1;

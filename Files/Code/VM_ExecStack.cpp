@@ -11,7 +11,12 @@
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Javascript/Javascript_Array.h"
+#include "Files/Javascript/Javascript_Call.h"
+#include "Files/Javascript/Javascript_Convert.h"
 #include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Javascript/Javascript_Internals.h"
+#include "Files/Javascript/Javascript_Object.h"
 #include "Files/Variable/Variable.h"
 
 namespace {
@@ -125,6 +130,8 @@ bool ReadTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, bool make
     }
     case -14:
       return true;
+    case -11:
+      return VM_GetLocal(id, index, out);
     case -12: {
       QBObjectBase* holder = nullptr;
       RValue* slot = ScopeSlot(f, id, true, &holder);
@@ -197,6 +204,9 @@ bool WriteTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, RValue* 
       RValue_SetIndexed(a, value, index);
       return true;
     }
+    case -11:
+      VM_SetLocal(id, index, value);
+      return true;
     case -12: {
       QBObjectBase* holder = nullptr;
       RValue* slot = ScopeSlot(f, id, false, &holder);
@@ -229,6 +239,7 @@ struct RefInputs {
   int32_t index = ARRAY_NO_INDEX;
   int32_t target = 0;
   RValue targetValue{};
+  RValue keyValue{};  // -10: the key beneath the target value
   bool hasTargetValue = false;
   int32_t bytes = 0;
 };
@@ -254,16 +265,179 @@ bool ReadRefInputs(uint32_t word, uint32_t ref, bool hasRef, uint8_t* sp, VMFram
     in->hasTargetValue = true;
     p += 16;
     if (in->target == -10) {
-      in->index = RValue_ToInt32(reinterpret_cast<RValue*>(&in->targetValue));
-      // -10: the key is beneath the container; keyed by its 32-bit payload.
-      RValue key = VM_Load<RValue>(p);
-      in->index = key.v32;
-      RValue_Free(&key);
+      // The key is beneath the target value; arrays take its 32-bit payload as the index.
+      in->keyValue = VM_Load<RValue>(p);
+      // A number key of another kind counts by its value, not its raw bits.
+      const uint32_t k = in->keyValue.Kind();
+      in->index = (k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_BOOL) ? RValue_ToInt32(&in->keyValue)
+                                                                          : in->keyValue.v32;
       p += 16;
     }
   }
   in->bytes = int32_t(p - sp);
   return true;
+}
+
+void FreeInputs(RefInputs* in) {
+  if (in->hasTargetValue) RValue_Free(&in->targetValue);
+  if (in->target == -10) RValue_Free(&in->keyValue);
+}
+
+// Script-object errors: TypeError and ReferenceError when the library is on,
+// the run-time error report otherwise.
+void RaiseTypeError(const char* text) { JS_ThrowTypeError(text); }
+void RaiseReferenceError(const char* text) {
+  if (g_ScriptObjectLibrary) JS_ThrowReferenceError(text);
+  else Error_Report("%s", text);
+}
+
+// The name a -10 key gives a property; false (TypeError raised) when it has none.
+bool KeyName(const RValue* key, RValue* name) {
+  RValue_Init(name);
+  if (F_JS_ToString(name, key) != JS_RESULT_DONE || name->Kind() != VALUE_STRING || !name->pRefString) {
+    RValue_Free(name);
+    RValue_Init(name);
+    if (!g_JSUnwinding) RaiseTypeError("could not convert array-style access key to a string");
+    return false;
+  }
+  return true;
+}
+
+const char* NameText(const RValue& name) { return name.pRefString->m_pString ? name.pRefString->m_pString : ""; }
+
+// Reads an element or property of a -10 target value (the key beneath it).
+void ReadIndexed(VMFrame* f, RefInputs* in, int32_t id, RValue* out) {
+  RValue* tv = &in->targetValue;
+  const uint32_t k = tv->Kind();
+  if (k == VALUE_ARRAY) {
+    RValue_GetIndexed(out, tv, in->index, false, false);
+    if (out->kind == VALUE_UNSET) RValue_SetUndefined(out);
+    return;
+  }
+  QBObjectBase* o = nullptr;
+  if (k == VALUE_OBJECT || k == VALUE_PTR) {
+    o = tv->pObj;
+  } else if (k == VALUE_UNDEFINED || k == VALUE_UNSET) {
+    char text[2048];
+    std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.",
+                  k == VALUE_UNSET ? "<unset>" : "<undefined>", VarName(-10, id), id, in->index);
+    if (k == VALUE_UNSET) RaiseReferenceError(text);
+    else RaiseTypeError(text);
+    RValue_SetUndefined(out);
+    return;
+  } else {
+    const int32_t target = RValue_ToInt32(tv);
+    o = VM_GetFirstInstance(f->self, f->other, target);
+    if (!o) Error_Report("Unable to get object for index %d\n", target);
+  }
+  if (o) {
+    if (JS_ClassIs(o, "Array")) {
+      RValue array;
+      RValue_Init(&array);
+      array.pObj = o;
+      array.kind = VALUE_OBJECT;
+      JS_Array_GetElement(&array, &in->keyValue, out);
+    } else {
+      RValue name;
+      if (KeyName(&in->keyValue, &name)) {
+        JS_GetPropertyValue(o, out, NameText(name));
+        RValue_Free(&name);
+      }
+    }
+  }
+  if (out->kind == VALUE_UNSET) RValue_SetUndefined(out);
+}
+
+// Writes an element or property of a -10 target value.
+void WriteIndexed(RefInputs* in, int32_t id, RValue* value) {
+  RValue* tv = &in->targetValue;
+  const uint32_t k = tv->Kind();
+  if (k == VALUE_ARRAY) {
+    RValue_SetIndexed(tv, value, in->index);
+    return;
+  }
+  if ((k != VALUE_OBJECT && k != VALUE_PTR) || !tv->pObj) {
+    if (g_VMIgnoreBadRefs) return;
+    RValue key;
+    RValue_Init(&key);
+    char keyText[256] = "?";
+    if (F_JS_ToString(&key, &in->keyValue) == JS_RESULT_DONE && key.Kind() == VALUE_STRING && key.pRefString)
+      std::snprintf(keyText, sizeof keyText, "%s", NameText(key));
+    RValue_Free(&key);
+    char text[2048];
+    std::snprintf(text, sizeof text, "Variable %s[%s](%d, %d) cannot be resolved.", "<value>", keyText, id, in->index);
+    RaiseTypeError(text);
+    return;
+  }
+  QBObjectBase* o = tv->pObj;
+  RValue name;
+  if (!KeyName(&in->keyValue, &name)) return;
+  GCRootScope root(o);
+  RValue own;
+  RValue_Init(&own);
+  JS_GetOwnProperty(o, &own, NameText(name));  // borrowed
+  if (JS_IsAccessorValue(&own)) JS_Accessor_CallSetter(o, value, &own);
+  else JS_PutProperty(o, value, NameText(name), false);
+  RValue_Free(&name);
+}
+
+// Deletes what a "pop" in delete mode names; gives the instruction's bool.
+bool DeleteTarget(VMFrame* f, RefInputs* in, int32_t id) {
+  switch (in->target) {
+    case -7: {
+      RValue* slot = f->locals ? f->locals->FindSlot(id) : nullptr;
+      return slot && slot->Kind() == VALUE_UNDEFINED;
+    }
+    case -11:
+      return VM_SetExistingLocal(id, in->index);
+    case -12: {
+      QBObjectBase* holder = nullptr;
+      RValue* slot = ScopeSlot(f, id, false, &holder);
+      if (!slot || !(slot->flags & 2u)) return false;
+      RValue_Free(slot);
+      RValue_SetUndefined(slot);
+      slot->flags = 2u;
+      return true;
+    }
+    case -10: {
+      const uint32_t k = in->targetValue.Kind();
+      if ((k != VALUE_OBJECT && k != VALUE_PTR) || !in->targetValue.pObj) return false;
+      QBObjectBase* o = in->targetValue.pObj;
+      RValue name;
+      if (!KeyName(&in->keyValue, &name)) return false;
+      RValue result;
+      RValue_Init(&result);
+      RValue_SetBool(&result, false);
+      if (JS_DeletePropertyHook hook = JS_FindDeleteHook(o)) hook(o, &result, NameText(name), false);
+      RValue_Free(&name);
+      const bool done = RValue_ToBool(&result);
+      RValue_Free(&result);
+      return done;
+    }
+    default:
+      return false;
+  }
+}
+
+// "pop" in delete mode: leaves a bool value in the last consumed slot.
+uint8_t* PopDelete(uint8_t* sp, RefInputs* in, int32_t id, VMFrame* f) {
+  const int32_t consumed = in->bytes;
+  if ((in->target == -9 || in->target == -10) && in->targetValue.kind == VALUE_UNSET) {
+    FreeInputs(in);
+    VM_UntagRange(sp, consumed);
+    RaiseReferenceError("Cannot find variable to delete");
+    return sp + consumed;
+  }
+  const bool done = DeleteTarget(f, in, id);
+  VM_UntagRange(sp, consumed);
+  FreeInputs(in);
+  if (consumed < 16 && !VM_CheckPush(&sp, 16 - consumed, f)) return sp + consumed;
+  uint8_t* top = sp + consumed - 16;
+  RValue b;
+  RValue_Init(&b);
+  RValue_SetBool(&b, done);
+  VM_Store(top, b);
+  return top;
 }
 
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f, bool hasRef) {
@@ -286,14 +460,13 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
   Array_ClearIndexError();
   bool ok;
   if (in.target == -10) {
-    RValue* tv = &in.targetValue;
-    ok = tv->Kind() == VALUE_ARRAY && RValue_GetIndexed(&result, tv, index, false, false);
-    if (tv->Kind() != VALUE_ARRAY) VM_Error(f, "Variable %s[%d](%d, %d) cannot be resolved.", "<value>", index, id, index);
-    if (result.kind == VALUE_UNSET) RValue_SetUndefined(&result);
+    ReadIndexed(f, &in, id, &result);
+    ok = !g_ArrayIndexError.raised;
   } else {
     ok = ReadTarget(f, in.target, id, index, makeArray, grow, in.hasTargetValue ? &in.targetValue : nullptr, &result);
   }
-  if (in.hasTargetValue) RValue_Free(&in.targetValue);
+  if (in.hasTargetValue) VM_UntagRange(sp - in.bytes, in.bytes);  // consumed: an error below must not find them
+  FreeInputs(&in);
   sp -= 16;
   VM_Store(sp, result);
   if (ok && result.kind == VALUE_UNSET && !g_ScriptObjectLibrary && in.target != -14) {
@@ -529,12 +702,14 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) 
     p += w + in.bytes;
   } else {
     if (!ReadRefInputs(word, ref, hasRef, p, f, &in)) return sp;
+    if (t2 == VT_DEL) return PopDelete(sp, &in, id, f);
     const int32_t w = VM_OperandStackSize(t2);
-    if (w == 0 || !VM_CheckPop(p + in.bytes, w, f)) {
-      if (in.hasTargetValue) RValue_Free(&in.targetValue);
-      if (w == 0) VM_Error(f, "Pop :: Execution Engine");
-      return sp + (w == 0 ? in.bytes : 0);
+    if (w == 0) {
+      FreeInputs(&in);
+      VM_Error(f, "Pop :: Execution Engine");
+      return sp + in.bytes;
     }
+    if (!VM_CheckPop(p + in.bytes, w, f)) return sp;  // the inputs stay on the stack
     TakeValue(p + in.bytes, t2, &value, true);
     p += in.bytes + w;
   }
@@ -542,14 +717,13 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) 
   Array_ClearIndexError();
   bool ok;
   if (in.target == -10) {
-    ok = in.targetValue.Kind() == VALUE_ARRAY;
-    if (ok) RValue_SetIndexed(&in.targetValue, &value, in.index);
-    else if (!g_VMIgnoreBadRefs) VM_Error(f, "Variable %s[%d](%d, %d) cannot be resolved.", "<value>", in.index, id, in.index);
-    ok = true;
+    WriteIndexed(&in, id, &value);
+    ok = !g_ArrayIndexError.raised;
   } else {
     ok = WriteTarget(f, in.target, id, in.index, in.hasTargetValue ? &in.targetValue : nullptr, &value);
   }
-  if (in.hasTargetValue) RValue_Free(&in.targetValue);
+  VM_UntagRange(sp, int32_t(p - sp));  // every input is consumed: an error below must not find them
+  FreeInputs(&in);
   RValue_Free(&value);
   if (!ok) {
     if (g_ArrayIndexError.raised)
@@ -666,6 +840,7 @@ static uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMFrame* f) {
       if (!VM_CheckPop(sp, 36, f)) return sp;
       const int32_t i = VM_Load<int32_t>(sp);
       RValue r = VM_Load<RValue>(sp + 4), value = VM_Load<RValue>(sp + 20);
+      VM_UntagRange(sp, 36);
       sp += 36;
       Array_ClearIndexError();
       if (r.Kind() != VALUE_PTR || !r.ptr) {

@@ -59,6 +59,7 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     target = VM_Load<RValue>(sp);
     sp += 16;
     if (target.Kind() != VALUE_OBJECT || !target.pObj) {
+      VM_Forget(sp - 16);
       RValue_Free(&target);
       VM_Error(f, "FOo");
       return sp;
@@ -74,6 +75,7 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
       const uint32_t k = target.Kind();
       if (k != VALUE_OBJECT && k != VALUE_REAL && k != VALUE_STRING && k != VALUE_INT32 && k != VALUE_INT64 &&
           k != VALUE_BOOL) {
+        VM_Forget(sp - 16);
         RValue_Free(&target);
         Error_Report("invalid with reference");
         return sp;

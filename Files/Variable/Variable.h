@@ -76,6 +76,14 @@ CInstance* Instance_FindForObject(int32_t objectIndex);
 bool VM_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray, bool extra);
 bool VM_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* value);
 extern bool g_VMNoInstance;
+// The local-scope chain of the running interpreter frame (its locals object
+// and the scopes it encloses in). Get reads the innermost scope holding a set
+// value (an accessor through its getter); none leaves the result unset. Set
+// writes there, or into the innermost scope when none holds it. SetExisting
+// unsets the innermost set value: false when it is not configurable.
+bool VM_GetLocal(int32_t id, int32_t arrayIndex, RValue* result);
+void VM_SetLocal(int32_t id, int32_t arrayIndex, RValue* value);
+bool VM_SetExistingLocal(int32_t id, int32_t arrayIndex);
 // The name of what a target names, for messages: an instance's object name,
 // "accessor", "function", "struct" or a class name without "tsl_Script_".
 const char* VM_GetOwnerName(CInstance* self, CInstance* other, int32_t target);

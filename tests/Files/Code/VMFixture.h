@@ -69,7 +69,12 @@ class VMTest : public ::testing::Test {
     AsmCode c(source, declaredArgs);
     RValue result;
     RValue_SetUndefined(&result);
-    VM_ExecCode(&c.code, nullptr, nullptr, &result, nullptr, int32_t(args.size()), args.data(), nullptr, nullptr);
+    try {
+      VM_ExecCode(&c.code, nullptr, nullptr, &result, nullptr, int32_t(args.size()), args.data(), nullptr, nullptr);
+    } catch (...) {
+      for (RValue& a : args) RValue_Free(&a);
+      throw;
+    }
     for (RValue& a : args) RValue_Free(&a);
     return result;
   }

@@ -85,6 +85,23 @@ TEST_F(VMCallTest, RecursionGrowsTheStackSafely) {
   EXPECT_EQ(RunError(Call(100000, 0) + "ret.v").rfind("Stack overflow", 0), 0u);
 }
 
+TEST_F(VMCallTest, ArgumentFlagsAreNotCountedAsArguments) {
+  // depth(n) as above, in code flagged as using no locals (flag bits above the
+  // 13-bit count): each call takes its one argument, so 3000 levels fit.
+  Scripts({{"push.v arg:0\n push.i 0\n conv.i.v\n set.v.v 2\n bf more\n push.i 0\n conv.i.v\n ret.v\n more:\n"
+            "push.v arg:0\n push.i 1\n conv.i.v\n sub.v.v\n call 100000 1\n push.i 1\n conv.i.v\n add.v.v\n ret.v",
+            1}});
+  m_codes[0]->code.m_pVM->m_args = (4 << 13) | 1;
+  m_codes[0]->code.m_argFlags = 4;
+  EXPECT_EQ(Run("push.d 3000\n conv.d.v\n" + Call(100000, 1) + "ret.v").val, 3000);
+  AsmCode flagged("push.v arg:0\n ret.v", 1);
+  flagged.code.m_pVM->m_args = (4 << 13) | 1;
+  RValue a = RValue_MakeReal(6), r;
+  RValue_SetUndefined(&r);
+  VM_ExecCode(&flagged.code, nullptr, nullptr, &r, nullptr, 1, &a, nullptr, nullptr);
+  EXPECT_EQ(r.val, 6);
+}
+
 TEST_F(VMCallTest, SuppressedErrorsEndTheWholeActivation) {
   Scripts({{"push.i 1\n push.i 0\n div.i.i\n popz.i\n push.d 5\n conv.d.v\n pop.v.v arg:0\n ret.v", 1}});
   g_ErrorSuppress = true;
@@ -96,6 +113,37 @@ TEST_F(VMCallTest, SuppressedErrorsEndTheWholeActivation) {
   EXPECT_EQ(r.Kind(), uint32_t(VALUE_UNDEFINED));
   g_ErrorRaised = false;
   EXPECT_EQ(g_VMCurrentFrame, nullptr);
+}
+
+TEST_F(VMCallTest, ValuesLeftOnTheStackByAFailedRunAreReleased) {
+  // Every level holds copies of the caller's string when the run fails:
+  // at the top, two calls deep, and in a run-away recursion.
+  Scripts({{"push.v arg:0\n push.v arg:0\n push.i 1\n push.i 0\n div.i.i\n ret.v", 1},
+           {"push.v arg:0\n push.v arg:0\n call 100001 1\n ret.v", 1}});
+  RValue kept = Str("held");
+  const std::string programs[] = {
+      "push.v arg:0\n push.v arg:0\n push.i 1\n push.i 0\n div.i.i\n ret.v",
+      "push.v arg:0\n push.v arg:0\n" + Call(100000, 1) + "ret.v",
+      "push.v arg:0\n push.v arg:0\n" + Call(100001, 1) + "ret.v",
+  };
+  for (const std::string& program : programs) {
+    for (bool suppressed : {false, true}) {
+      AsmCode code(program, 1);
+      RValue arg, result;
+      RValue_Copy(&arg, &kept);
+      RValue_SetUndefined(&result);
+      g_ErrorSuppress = suppressed;
+      const std::string error =
+          REPORTED_ERROR(VM_ExecCode(&code.code, nullptr, nullptr, &result, nullptr, 1, &arg, nullptr, nullptr));
+      g_ErrorSuppress = false;
+      g_ErrorRaised = false;
+      RValue_Free(&arg);
+      RValue_Free(&result);
+      EXPECT_EQ(kept.pRefString->m_refCount, 1) << program << "suppressed " << suppressed << ": " << error;
+      EXPECT_EQ(g_VMCurrentFrame, nullptr);
+    }
+  }
+  RValue_Free(&kept);
 }
 
 TEST_F(VMCallTest, CallStackNamesTheBuiltinFirstAndEndsInZero) {
@@ -144,6 +192,19 @@ TEST_F(VMExceptionTest, AThrowInACalledScriptReachesTheCallersCatch) {
   EXPECT_EQ(r.Kind(), uint32_t(VALUE_REAL));
   EXPECT_EQ(r.val, 5);
   EXPECT_EQ(g_VMCurrentFrame, nullptr);
+}
+
+TEST_F(VMExceptionTest, ACatchReleasesWhatLayBetweenTheThrowAndTheTry) {
+  Scripts({{"push.v arg:0\n push.v arg:0\n push.d 5\n conv.d.v\n" + Call(m_throw, 1) + "popz.v\n ret.v", 1}});
+  RValue kept = Str("held"), copy;
+  RValue_Copy(&copy, &kept);
+  RValue r = Run("push.i -1\n conv.i.v\n push.i @catch\n conv.i.v\n" + Call(m_try, 2) +
+                     "popz.v\n push.v arg:0\n push.v arg:0\n" + Call(100000, 1) +
+                     "popz.v\n popz.v\n push.d 1\n conv.d.v\n ret.v\n catch:\n ret.v\n",
+                 {copy}, 1);
+  EXPECT_EQ(r.val, 5);
+  EXPECT_EQ(kept.pRefString->m_refCount, 1);
+  RValue_Free(&kept);
 }
 
 TEST_F(VMExceptionTest, AnEngineErrorInACalledScriptIsCaughtToo) {
