@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
@@ -176,8 +177,10 @@ class RTree {
   Rect RootCover() const { return NodeCover(m_root); }
   bool Empty() const { return m_root->count == 0; }
 
+  // The sides are taken in a wider integer, so that a box across most of the
+  // coordinate range has an area instead of an overflow.
   static ELEMTYPEREAL Area(const Rect& r) {
-    return static_cast<ELEMTYPEREAL>(r.maxX - r.minX) * static_cast<ELEMTYPEREAL>(r.maxY - r.minY);
+    return static_cast<ELEMTYPEREAL>(Side(r.minX, r.maxX)) * static_cast<ELEMTYPEREAL>(Side(r.minY, r.maxY));
   }
   static Rect Combine(const Rect& a, const Rect& b) {
     Rect r;
@@ -226,6 +229,13 @@ class RTree {
     ELEMTYPEREAL area[2];
     ELEMTYPEREAL coverSplitArea;
   };
+
+  static auto Side(ELEMTYPE low, ELEMTYPE high) {
+    if constexpr (std::is_integral_v<ELEMTYPE>)
+      return static_cast<int64_t>(high) - static_cast<int64_t>(low);
+    else
+      return high - low;
+  }
 
   // A rectangle grown by the leaf margin, held inside the coordinate range.
   Rect Grown(const Rect& r) const {

@@ -369,6 +369,8 @@ TEST(RTree, LeafMarginGrowsLeafRectanglesOnly) {
     EXPECT_TRUE((r.minX == kMin && r.minY == kMin) || (r.maxX == kMax && r.maxY == kMax));
   }
   EXPECT_EQ(SearchAll(edge, Rect{kMax, kMax, kMax, kMax}).size(), 3u);
+  // A box across the whole range has its area (about 1.8e19), not an overflow.
+  EXPECT_GT(Tree::Area(Rect{kMin, kMin, kMax, kMax}), 1.8e19f);
 }
 
 // The same data inserted twice: removal falls back to the search, which takes
