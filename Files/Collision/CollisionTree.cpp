@@ -90,8 +90,20 @@ CCollisionTree::Rect TreeRect(const CInstance* inst) {
   return CCollisionTree::Rect{inst->m_treeLeft, inst->m_treeTop, inst->m_treeRight, inst->m_treeBottom};
 }
 
+// The slack, in pixels, around each leaf's rectangle: instances moving a few
+// pixels a frame near the edge of their leaf stay where they are in the tree
+// for a few frames instead of being taken out and inserted again. Searches
+// still test each entry's own box.
+constexpr int kLeafMargin = 4;
+
+CCollisionTree* NewTree() {
+  auto* tree = new CCollisionTree();
+  tree->SetLeafMargin(kLeafMargin);
+  return tree;
+}
+
 CCollisionTree* Tree() {
-  if (!g_CollisionTree) g_CollisionTree = new CCollisionTree();
+  if (!g_CollisionTree) g_CollisionTree = NewTree();
   return g_CollisionTree;
 }
 
@@ -258,7 +270,7 @@ int32_t CollisionTree_RebuildCount() { return s_rebuilds; }
 void CollisionTree_Rebuild(bool clearQueryMarks) {
   ++s_rebuilds;
   delete g_CollisionTree;
-  g_CollisionTree = new CCollisionTree();
+  g_CollisionTree = NewTree();
   if (clearQueryMarks) {
     CHash<CObject>::Iterator it(*ObjectRegistry_Table());
     CObject* o = nullptr;
@@ -279,7 +291,7 @@ void CollisionTree_Rebuild(bool clearQueryMarks) {
 
 void CollisionTree_Destroy() {
   delete g_CollisionTree;
-  g_CollisionTree = new CCollisionTree();
+  g_CollisionTree = NewTree();
   EmptyQueue(g_TreeUpdateQueue);
   EmptyQueue(g_CollisionQueue);
 }

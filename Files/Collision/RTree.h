@@ -10,10 +10,17 @@
 // entry that moves within its leaf's rectangle is updated where it stands.
 // A branch rectangle then covers its child, and may be larger than the
 // child's cover until a removal or split below recomputes it.
+//
+// With a leaf margin, the rectangle a parent keeps for a leaf is the leaf's
+// cover grown by that margin on every side, so an entry that moves a little
+// past the edge of its leaf still updates in place. Entries themselves keep
+// their exact rectangles: what a search finds does not change.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
@@ -59,6 +66,9 @@ class RTree {
   using Visitor = bool (*)(DATATYPE data, void* context);
 
   RTree() : m_leafOf(64) { m_root = NewLeafRoot(); }
+  // The margin (0 or more) around leaf covers; set while the tree is empty.
+  void SetLeafMargin(ELEMTYPE margin) { m_leafMargin = margin > 0 ? margin : 0; }
+  ELEMTYPE LeafMargin() const { return m_leafMargin; }
   virtual ~RTree() { ReleaseBlocks(); }
   RTree(const RTree&) = delete;
   RTree& operator=(const RTree&) = delete;
@@ -105,7 +115,7 @@ class RTree {
       int i = 0;
       while (parent->branch[i].child != node) i++;
       if (node->count >= TMINNODES) {
-        parent->branch[i].rect = NodeCover(node);
+        parent->branch[i].rect = ChildRect(node);
       } else {
         eliminated[eliminatedCount++] = node;
         Disconnect(parent, i);
@@ -167,8 +177,10 @@ class RTree {
   Rect RootCover() const { return NodeCover(m_root); }
   bool Empty() const { return m_root->count == 0; }
 
+  // The sides are taken in a wider integer, so that a box across most of the
+  // coordinate range has an area instead of an overflow.
   static ELEMTYPEREAL Area(const Rect& r) {
-    return static_cast<ELEMTYPEREAL>(r.maxX - r.minX) * static_cast<ELEMTYPEREAL>(r.maxY - r.minY);
+    return static_cast<ELEMTYPEREAL>(Side(r.minX, r.maxX)) * static_cast<ELEMTYPEREAL>(Side(r.minY, r.maxY));
   }
   static Rect Combine(const Rect& a, const Rect& b) {
     Rect r;
@@ -217,6 +229,31 @@ class RTree {
     ELEMTYPEREAL area[2];
     ELEMTYPEREAL coverSplitArea;
   };
+
+  static auto Side(ELEMTYPE low, ELEMTYPE high) {
+    if constexpr (std::is_integral_v<ELEMTYPE>)
+      return static_cast<int64_t>(high) - static_cast<int64_t>(low);
+    else
+      return high - low;
+  }
+
+  // A rectangle grown by the leaf margin, held inside the coordinate range.
+  Rect Grown(const Rect& r) const {
+    const ELEMTYPE m = m_leafMargin;
+    if (m == 0) return r;
+    constexpr ELEMTYPE lo = std::numeric_limits<ELEMTYPE>::lowest(), hi = std::numeric_limits<ELEMTYPE>::max();
+    Rect g;
+    g.minX = r.minX >= lo + m ? r.minX - m : lo;
+    g.minY = r.minY >= lo + m ? r.minY - m : lo;
+    g.maxX = r.maxX <= hi - m ? r.maxX + m : hi;
+    g.maxY = r.maxY <= hi - m ? r.maxY + m : hi;
+    return g;
+  }
+  // The rectangle a parent keeps for a child: its cover, grown by the margin
+  // for a leaf.
+  Rect ChildRect(const Node* child) const {
+    return child->level == 0 ? Grown(NodeCover(child)) : NodeCover(child);
+  }
 
   // Pool.
   static Node* NextFree(Node* n) {
@@ -307,11 +344,11 @@ class RTree {
       Node* newRoot = AllocNode();
       newRoot->level = m_root->level + 1;
       Branch left;
-      left.rect = NodeCover(m_root);
+      left.rect = ChildRect(m_root);
       left.child = m_root;
       AddBranch(left, newRoot, nullptr);
       Branch right;
-      right.rect = NodeCover(newNode);
+      right.rect = ChildRect(newNode);
       right.child = newNode;
       AddBranch(right, newRoot, nullptr);
       m_root = newRoot;
@@ -324,12 +361,15 @@ class RTree {
       int index = PickBranch(b.rect, node);
       Node* other = nullptr;
       if (!InsertRec(b, node->branch[index].child, &other, level)) {
-        node->branch[index].rect = Combine(b.rect, node->branch[index].rect);
+        // The child's rectangle now holds b. Without a margin this is the
+        // rectangle combined with b's; with one, a leaf's grown cover may also
+        // reach past entries that moved in place, and that goes up as well.
+        node->branch[index].rect = Combine(node->branch[index].rect, ChildRect(node->branch[index].child));
         return false;
       }
-      node->branch[index].rect = NodeCover(node->branch[index].child);
+      node->branch[index].rect = ChildRect(node->branch[index].child);
       Branch nb;
-      nb.rect = NodeCover(other);
+      nb.rect = ChildRect(other);
       nb.child = other;
       return AddBranch(nb, node, newNode);
     }
@@ -468,7 +508,7 @@ class RTree {
         if (RemoveRec(rect, data, node->branch[i].child, eliminated, eliminatedCount)) continue;
         Node* child = node->branch[i].child;
         if (child->count >= TMINNODES) {
-          node->branch[i].rect = NodeCover(child);
+          node->branch[i].rect = ChildRect(child);
         } else {
           eliminated[eliminatedCount++] = child;
           Disconnect(node, i);
@@ -541,6 +581,7 @@ class RTree {
   }
 
   Node* m_root = nullptr;
+  ELEMTYPE m_leafMargin = 0;
   // The leaf of each data value while every value is in the tree once.
   CHashMap<DATATYPE, Node*> m_leafOf;
   bool m_tracked = true;

@@ -108,10 +108,32 @@ void GR_D3D_ReleaseBlitObjects() {
   ReleaseObject(s_blit.sampler);
 }
 
-// The frame target copied onto the back buffer as one full-screen quad.
+namespace {
+
+// A frame target of the back buffer's size and format needs no filtering:
+// the quad would only reproduce its texels, so the device copies them.
+bool FrameMatchesBackBuffer() {
+  if (!g_GR.frameTarget || !g_GR.backBuffer) return false;
+  const GPUTexture2DDesc& f = g_GR.frameTarget->Desc();
+  const GPUTexture2DDesc& b = g_GR.backBuffer->Desc();
+  return f.width == b.width && f.height == b.height && f.format == b.format && f.sampleCount <= 1 &&
+         b.sampleCount <= 1 && static_cast<int>(b.width) == g_GR.swapWidth &&
+         static_cast<int>(b.height) == g_GR.swapHeight;
+}
+
+}  // namespace
+
+// The frame target copied onto the back buffer: a plain texel copy when the
+// two are of one size, else one full-screen quad that scales it.
 void GR_D3D_BlitFrame() {
   GPUContext* ctx = g_GR.context;
-  if (!ctx || !g_GR.backBufferView || !g_GR.frameTargetResource || !EnsureBlitObjects()) return;
+  if (!ctx || !g_GR.backBufferView || !g_GR.frameTargetResource) return;
+  if (FrameMatchesBackBuffer()) {
+    GR_FlushBatch();
+    ctx->CopyResource(g_GR.backBuffer, g_GR.frameTarget);
+    return;
+  }
+  if (!EnsureBlitObjects()) return;
   GR_FlushBatch();
   ctx->OMSetRenderTargets(1, &g_GR.backBufferView, nullptr);
   ctx->OMSetBlendState(s_blit.blend, nullptr, 0xFFFFFFFFu);

@@ -53,7 +53,11 @@ class NullContext final : public GPUContext {
   }
   void Unmap(GPUBuffer*) override {}
   void Unmap(GPUBuffer*, uint32_t, uint32_t) override {}
-  void CopyResource(GPUTexture2D*, GPUTexture2D*) override {}
+  void CopyResource(GPUTexture2D* dest, GPUTexture2D* src) override {
+    if (dest && src && dest != src && dest->Desc().width == src->Desc().width &&
+        dest->Desc().height == src->Desc().height)
+      ++m_counters->copies;
+  }
   bool ReadPixels(GPUTexture2D*, int, int, int, int, void*) override { return false; }
   void Flush() override {}
 

@@ -14,6 +14,7 @@ struct NullGPUCounters {
   uint64_t vertices = 0;      // vertices (or indices) of those calls
   uint64_t clears = 0;        // render-target and depth-stencil clears
   uint64_t textureUploads = 0;
+  uint64_t copies = 0;        // CopyResource calls between two textures of one size
   uint64_t presents = 0;
 };
 

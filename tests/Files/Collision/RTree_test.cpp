@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -61,7 +62,9 @@ void CheckNode(const Node* node, bool isRoot) {
     ASSERT_EQ(child->level, node->level - 1);
     Rect cover = Tree::NodeCover(child);
     const Rect& r = node->branch[i].rect;
-    ASSERT_TRUE(r.minX <= cover.minX && r.minY <= cover.minY && r.maxX >= cover.maxX && r.maxY >= cover.maxY);
+    ASSERT_TRUE(r.minX <= cover.minX && r.minY <= cover.minY && r.maxX >= cover.maxX && r.maxY >= cover.maxY)
+        << "level " << node->level << " r " << r.minX << "," << r.minY << "," << r.maxX << "," << r.maxY << " cover "
+        << cover.minX << "," << cover.minY << "," << cover.maxX << "," << cover.maxY;
     CheckNode(child, false);
   }
 }
@@ -290,10 +293,13 @@ TEST(RTree, UpdateInPlaceOnlyWithinTheLeafRectangle) {
 // Entries that move a little every frame, as the engine moves them: in place
 // when the leaf's rectangle allows, else removed and inserted again. Searches
 // agree with a brute-force list and every rectangle covers its child.
-TEST(RTree, SmallMovesInPlaceAgainstBruteForce) {
+class RTreeMoves : public ::testing::TestWithParam<int> {};
+
+TEST_P(RTreeMoves, SmallMovesInPlaceAgainstBruteForce) {
   std::mt19937 rng(4242);
   std::uniform_int_distribution<int> pos(0, 3000), step(-4, 4);
   Tree t;
+  t.SetLeafMargin(GetParam());
   std::vector<Rect> boxes;
   for (uintptr_t i = 0; i < 2000; i++) {
     int x = pos(rng), y = pos(rng);
@@ -328,6 +334,43 @@ TEST(RTree, SmallMovesInPlaceAgainstBruteForce) {
   }
   EXPECT_GT(inPlace, 0);
   EXPECT_GT(moved, 0);
+}
+INSTANTIATE_TEST_SUITE_P(LeafMargins, RTreeMoves, ::testing::Values(0, 4, 16));
+
+// With a leaf margin the parent keeps each leaf's cover grown by it, so a
+// move a little past the leaf's entries stays in place; searches still test
+// the entries' own rectangles, and the growth stops at the coordinate range.
+TEST(RTree, LeafMarginGrowsLeafRectanglesOnly) {
+  Tree t;
+  t.SetLeafMargin(4);
+  for (int i = 0; i < 7; i++) t.Insert(RowBox(i), Id(i));
+  // Leaves {0,1,2,3} and {4,5,6} under a root of level 1.
+  ASSERT_EQ(t.RootLevel(), 1);
+  const Node* root = t.Root();
+  EXPECT_TRUE(root->branch[0].rect == (Rect{-4, -4, 314, 14}));
+  EXPECT_TRUE(root->branch[1].rect == (Rect{396, -4, 614, 14}));
+  EXPECT_EQ(SearchAll(t, Rect{312, 12, 312, 12}), (std::vector<uintptr_t>{}));  // margin, no entry
+  EXPECT_EQ(SearchAll(t, Rect{310, 10, 310, 10}), (std::vector<uintptr_t>{3}));
+  EXPECT_TRUE(t.UpdateInPlace(Id(3), Rect{303, 3, 313, 13}));  // inside the margin
+  EXPECT_EQ(SearchAll(t, Rect{312, 12, 312, 12}), (std::vector<uintptr_t>{3}));
+  EXPECT_FALSE(t.UpdateInPlace(Id(3), Rect{305, 5, 315, 15}));  // past it
+  // A new level above keeps the grown rectangles it is made of.
+  for (int i = 7; i < 40; i++) t.Insert(RowBox(i), Id(i));
+  ASSERT_GE(t.RootLevel(), 2);
+  CheckNode(t.Root(), true);
+
+  Tree edge;
+  edge.SetLeafMargin(8);
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::lowest();
+  for (int i = 0; i < 7; i++) edge.Insert(i % 2 ? Rect{kMax - 3, kMax - 3, kMax, kMax} : Rect{kMin, kMin, kMin + 2, kMin + 2}, Id(i));
+  ASSERT_EQ(edge.RootLevel(), 1);
+  for (int b = 0; b < edge.Root()->count; b++) {
+    const Rect& r = edge.Root()->branch[b].rect;
+    EXPECT_TRUE((r.minX == kMin && r.minY == kMin) || (r.maxX == kMax && r.maxY == kMax));
+  }
+  EXPECT_EQ(SearchAll(edge, Rect{kMax, kMax, kMax, kMax}).size(), 3u);
+  // A box across the whole range has its area (about 1.8e19), not an overflow.
+  EXPECT_GT(Tree::Area(Rect{kMin, kMin, kMax, kMax}), 1.8e19f);
 }
 
 // The same data inserted twice: removal falls back to the search, which takes

@@ -69,6 +69,9 @@ TEST_F(NullDeviceBatch, FansAndTooShortPrimitives) {
 
 TEST_F(NullDeviceBatch, FramesClearDrawCopyAndPresent) {
   BATCH_DEVICE_OR_SKIP();
+  struct Frames {
+    uint64_t draws, copies;
+  };
   auto frames = [this] {
     const NullGPUCounters before = Counters();
     for (int frame = 0; frame < 3; ++frame) {
@@ -79,17 +82,22 @@ TEST_F(NullDeviceBatch, FramesClearDrawCopyAndPresent) {
     }
     EXPECT_EQ(Counters().presents - before.presents, 3u);
     EXPECT_GE(Counters().clears - before.clears, 3u);
-    return Counters().draws - before.draws;
+    return Frames{Counters().draws - before.draws, Counters().copies - before.copies};
   };
-  // Each frame draws its triangle and the copy of the frame onto the back
-  // buffer, at the back buffer's size and (scaled) smaller.
-  EXPECT_EQ(frames(), 6u);
+  // A frame of the back buffer's size reaches it as a plain copy: each frame
+  // draws only its triangle.
+  Frames same = frames();
+  EXPECT_EQ(same.draws, 3u);
+  EXPECT_EQ(same.copies, 3u);
+  // A smaller frame is scaled onto the back buffer by one more draw.
   GR_D3D_CreateSwapChain(g_GR.window, kSize * 2, kSize * 2, g_GR.initFlags);
   g_GR.currentWidth = g_GR.currentHeight = kSize;
   GR_D3D_CreateFrameTarget();
   EXPECT_EQ(g_GR.frameTarget->Desc().width, static_cast<uint32_t>(kSize));
   EXPECT_EQ(g_GR.swapChain->Width(), static_cast<uint32_t>(kSize * 2));
-  EXPECT_EQ(frames(), 6u);
+  Frames scaled = frames();
+  EXPECT_EQ(scaled.draws, 6u);
+  EXPECT_EQ(scaled.copies, 0u);
 }
 
 }  // namespace
