@@ -567,3 +567,33 @@ TEST_F(SkeletonPixels, DrawnAtThreeTimes) {
   }
   Draw_InitState();
 }
+
+TEST_F(SkeletonTest, InstancesCollideThroughTheirBoundingPolygons) {
+  const int32_t s = Fixture();
+  CInstance* a = Instance(s);
+  a->m_x = 100;
+  a->m_y = 50;
+  a->ComputeBoundingBox(false);
+  EXPECT_EQ(a->m_bboxLeft, 92);
+  EXPECT_EQ(a->m_bboxTop, 42);
+  EXPECT_EQ(a->m_bboxRight, 116);
+  EXPECT_EQ(a->m_bboxBottom, 58);
+  EXPECT_TRUE(a->CollisionPoint(100, 50, true));
+  EXPECT_FALSE(a->CollisionPoint(92, 50, true));  // on the edge
+  EXPECT_TRUE(a->CollisionLine(0, 50, 200, 50, true));
+  CInstance* b = Instance(s);
+  b->m_x = 110;
+  b->m_y = 50;
+  EXPECT_TRUE(a->CollisionInstance(b, true, true));
+  b->m_x = 300;
+  b->ComputeBoundingBox(false);
+  EXPECT_FALSE(a->CollisionInstance(b, true, true));
+  // Without bounding boxes: a point box that never collides.
+  a->m_skeleton->SetAttachment("hit", nullptr, false);
+  a->m_skeleton->SetAttachment("hit2", nullptr, false);
+  a->m_x = 101;  // a new pose
+  a->ComputeBoundingBox(false);
+  EXPECT_EQ(a->m_bboxLeft, 101);
+  EXPECT_EQ(a->m_bboxRight, 101);
+  EXPECT_FALSE(a->CollisionPoint(101, 50, true));
+}
