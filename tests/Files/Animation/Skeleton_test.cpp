@@ -597,3 +597,44 @@ TEST_F(SkeletonTest, InstancesCollideThroughTheirBoundingPolygons) {
   EXPECT_EQ(a->m_bboxRight, 101);
   EXPECT_FALSE(a->CollisionPoint(101, 50, true));
 }
+
+namespace {
+int s_userEvents = 0;
+std::string s_lastEventName;
+}  // namespace
+
+TEST_F(SkeletonTest, UserEventsFireOnceWhenTheirTimeIsPassed) {
+  const int32_t s = Fixture();
+  CInstance* self = Instance(s);
+  CSkeletonInstance* st = Instance_GetSkeletonAnimation(self);
+  ASSERT_NE(st, nullptr);
+  const sk::AnimationState::Listener original = st->state->listener;
+  st->state->listener = [](sk::AnimationState*, int type, sk::TrackEntry*, const sk::Event* e) {
+    if (type != sk::EVENT_USER) return;
+    ++s_userEvents;
+    s_lastEventName = e && e->data ? e->data->name : "";
+  };
+  s_userEvents = 0;
+  st->Update(0, 0, 0, 1, 1, 0, nullptr, nullptr);
+  st->Update(14, 0, 0, 1, 1, 0, nullptr, nullptr);
+  EXPECT_EQ(s_userEvents, 0);
+  st->Update(15, 0, 0, 1, 1, 0, nullptr, nullptr);  // 0.5 s: the key's time
+  EXPECT_EQ(s_userEvents, 1);
+  EXPECT_EQ(s_lastEventName, "ping");
+  st->Update(25, 0, 0, 1, 1, 0, nullptr, nullptr);
+  st->Update(35, 0, 0, 1, 1, 0, nullptr, nullptr);  // into the next loop, short of 0.5 s
+  EXPECT_EQ(s_userEvents, 1);
+  st->Update(50, 0, 0, 1, 1, 0, nullptr, nullptr);
+  EXPECT_EQ(s_userEvents, 2);
+  st->Update(40, 0, 0, 1, 1, 0, nullptr, nullptr);  // backwards: none
+  EXPECT_EQ(s_userEvents, 2);
+  // Through the instance: the event's map lives only while its event runs.
+  st->state->listener = original;
+  const int32_t maps = DS_CountMaps();
+  g_SkeletonContextInstance = self;
+  st->Update(41, 0, 0, 1, 1, 0, self, nullptr);
+  st->Update(46, 0, 0, 1, 1, 0, self, nullptr);
+  g_SkeletonContextInstance = nullptr;
+  EXPECT_EQ(DS_CountMaps(), maps);
+  EXPECT_EQ(g_EventDataMap, -1);
+}
