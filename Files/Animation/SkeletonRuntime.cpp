@@ -604,14 +604,16 @@ void Clipper::ClipTriangles(const float* vertices, const uint16_t* triangles, in
         const P& cur = in[i];
         const P& prev = in[(i + in.size() - 1) % in.size()];
         const float sc = side(cur), sp = side(prev);
+        // A vertex on the edge is kept once: no crossing point is added
+        // where the crossing is that vertex itself.
         if (sc >= 0) {
-          if (sp < 0) {
+          if (sp < 0 && sc > 0) {
             const float f = sp / (sp - sc);
             out.push_back({prev.x + (cur.x - prev.x) * f, prev.y + (cur.y - prev.y) * f,
                            prev.u + (cur.u - prev.u) * f, prev.v + (cur.v - prev.v) * f});
           }
           out.push_back(cur);
-        } else if (sp >= 0) {
+        } else if (sp > 0) {
           const float f = sp / (sp - sc);
           out.push_back({prev.x + (cur.x - prev.x) * f, prev.y + (cur.y - prev.y) * f, prev.u + (cur.u - prev.u) * f,
                          prev.v + (cur.v - prev.v) * f});

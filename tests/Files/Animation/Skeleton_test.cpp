@@ -27,6 +27,7 @@
 #include "tests/Files/Function/BuiltinTestUtil.h"
 #include "tests/Files/Graphics_API/BatchDevice.h"
 #include "tests/Files/Graphics_API/DrawCapture.h"
+#include "support/SeedCorpus.h"
 
 using namespace skeletontest;
 
@@ -637,4 +638,72 @@ TEST_F(SkeletonTest, UserEventsFireOnceWhenTheirTimeIsPassed) {
   g_SkeletonContextInstance = nullptr;
   EXPECT_EQ(DS_CountMaps(), maps);
   EXPECT_EQ(g_EventDataMap, -1);
+}
+
+// ---------------------------------------------------------------------------
+// The fuzz target's seeds: {JSON length, JSON, atlas text}.
+
+TEST(SkeletonSeeds, CorpusHoldsTheFixtureSkeletons) {
+  auto seed = [](const std::string& json, const std::string& atlas) {
+    std::vector<uint8_t> b(4);
+    const uint32_t n = static_cast<uint32_t>(json.size());
+    std::memcpy(b.data(), &n, 4);
+    b.insert(b.end(), json.begin(), json.end());
+    b.insert(b.end(), atlas.begin(), atlas.end());
+    return b;
+  };
+  const std::string clipping = R"({"bones": [{"name": "r"}, {"name": "w", "parent": "r", "rotation": 30}],
+    "slots": [{"name": "c", "bone": "r", "attachment": "c"}, {"name": "m", "bone": "w", "attachment": "m"}],
+    "skins": {"default": {"c": {"c": {"type": "clipping", "end": "m", "vertexCount": 3,
+                                      "vertices": [0, 0, 10, 0, 0, 10]}},
+                          "m": {"m": {"type": "mesh", "path": "tri", "uvs": [0, 0, 1, 0, 1, 1],
+                                      "vertices": [1, 0, 0, 0, 1, 2, 0, 10, 0, 0.5, 1, 10, 0, 0.5, 1, 1, 0, 10, 1],
+                                      "triangles": [0, 1, 2]}}}},
+    "animations": {"a": {"drawOrder": [{"time": 0.5, "offsets": [{"slot": "c", "offset": 1}]}],
+                         "bones": {"w": {"rotate": [{"time": 0, "angle": 0, "curve": [0.25, 0, 0.75, 1]},
+                                                    {"time": 1, "angle": 350}]}}}}})";
+  {
+    sk::Atlas atlas;
+    std::string error;
+    const std::string text = Atlas();
+    ASSERT_TRUE(atlas.Read(text.data(), text.size(), "", nullptr, &error));
+    EXPECT_NE(sk::ReadSkeletonJson(clipping.data(), clipping.size(), &atlas, &error), nullptr) << error;
+  }
+  CheckSeedCorpus("fuzz_skeleton", {{"fixture", seed(Json(), Atlas())},
+                                    {"fixture_three_pages", seed(Json(), Atlas(3))},
+                                    {"clipping_weighted_mesh", seed(clipping, Atlas())},
+                                    {"cut_json", seed(Json().substr(0, 200), Atlas())}});
+}
+
+TEST(SkeletonClipper, TrianglesAreCutToTheClippingPolygon) {
+  sk::BoneData boneData;
+  sk::SlotData slotData;
+  sk::SkeletonData data;
+  data.bones.push_back(boneData);
+  data.slots.push_back(slotData);
+  sk::Skeleton skeleton(&data);
+  skeleton.UpdateWorldTransform();
+  sk::ClippingAttachment clip;
+  clip.type = sk::AttachmentType::Clipping;
+  clip.vertices = {0, 0, 0, 10, 10, 0};  // clockwise: turned round first
+  clip.worldVerticesLength = 6;
+  clip.endSlot = 0;
+  sk::Clipper clipper;
+  clipper.Start(skeleton, skeleton.slots[0], &clip);
+  ASSERT_TRUE(clipper.IsClipping());
+  const float vertices[6] = {0, 0, 20, 0, 0, 20}, uvs[6] = {0, 0, 1, 0, 0, 1};
+  const uint16_t triangles[3] = {0, 1, 2};
+  clipper.ClipTriangles(vertices, triangles, 1, uvs);
+  ASSERT_EQ(clipper.clippedTriangles.size(), 3u);
+  float area = 0, maxU = 0;
+  const std::vector<float>& v = clipper.clippedVertices;
+  for (size_t i = 0, n = v.size() / 2; i < n; ++i) {
+    const size_t k = (i + 1) % n;
+    area += v[i * 2] * v[k * 2 + 1] - v[k * 2] * v[i * 2 + 1];
+    maxU = std::max(maxU, clipper.clippedUVs[i * 2]);
+  }
+  EXPECT_FLOAT_EQ(std::fabs(area) / 2, 50.0f);
+  EXPECT_FLOAT_EQ(maxU, 0.5f);  // texture coordinates cut with the positions
+  clipper.EndSlot(skeleton.slots[0]);
+  EXPECT_FALSE(clipper.IsClipping());
 }
