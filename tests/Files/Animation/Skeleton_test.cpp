@@ -682,6 +682,7 @@ TEST(SkeletonClipper, TrianglesAreCutToTheClippingPolygon) {
   data.bones.push_back(boneData);
   data.slots.push_back(slotData);
   sk::Skeleton skeleton(&data);
+  sk::g_YDown = false;
   skeleton.UpdateWorldTransform();
   sk::ClippingAttachment clip;
   clip.type = sk::AttachmentType::Clipping;
