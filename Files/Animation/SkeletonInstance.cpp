@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Code/RValue.h"
@@ -21,6 +22,13 @@
 CInstance* g_SkeletonContextInstance = nullptr;
 
 namespace {
+
+// Every live state, so that a sprite that frees its data can drop the states
+// built over it.
+std::unordered_set<CSkeletonInstance*>& LiveStates() {
+  static std::unordered_set<CSkeletonInstance*> states;
+  return states;
+}
 
 constexpr int kEventOther = 7;
 constexpr int kSubtypeAnimationUpdate = 58;
@@ -44,10 +52,23 @@ bool MapReal(int32_t map, const char* key, float* out) {
 }  // namespace
 
 CSkeletonInstance::CSkeletonInstance(CSkeletonSprite* owner) : sprite(owner) {
+  LiveStates().insert(this);
   if (owner && owner->Data()) CreateFromData(owner->Data());
 }
 
-CSkeletonInstance::~CSkeletonInstance() { Destroy(); }
+CSkeletonInstance::~CSkeletonInstance() {
+  LiveStates().erase(this);
+  Destroy();
+}
+
+void Skeleton_ForgetSprite(const CSkeletonSprite* sprite) {
+  for (CSkeletonInstance* st : LiveStates())
+    if (st->sprite == sprite) {
+      st->Destroy();
+      st->skeletonData = nullptr;
+      st->sprite = nullptr;
+    }
+}
 
 void CSkeletonInstance::CreateFromData(const sk::SkeletonData* data) {
   Destroy();
@@ -450,7 +471,8 @@ void CSkeletonInstance::OnAnimationEvent(int type, int track, const sk::Event* e
 
 CSkeletonInstance* Instance_GetSkeletonAnimation(CInstance* instance) {
   if (!instance) return nullptr;
-  if (instance->m_skeleton) return instance->m_skeleton;
+  if (instance->m_skeleton && instance->m_skeleton->skeleton) return instance->m_skeleton;
+  Instance_FreeSkeleton(instance);  // none, or one whose sprite data is gone
   CSprite* s = Sprite_Exists(instance->m_spriteIndex) ? Sprite_Data(instance->m_spriteIndex) : nullptr;
   if (!s || s->m_kind != SPRITE_KIND_SKELETON || !s->m_skeleton || !s->m_skeleton->IsLoaded()) return nullptr;
   instance->m_skeleton = new CSkeletonInstance(s->m_skeleton);

@@ -104,6 +104,10 @@ class CSkeletonInstance {
   void PoseForTest(float frame, float x, float y, float xscale, float yscale, float angle);
 };
 
+// Drops the skeletons of every state built over the sprite's data (the
+// sprite is freeing it); their instances make new ones on next use.
+void Skeleton_ForgetSprite(const CSkeletonSprite* sprite);
+
 // The instance's skeleton state, made on first use when its sprite is a
 // skeleton sprite with data (null otherwise); freed with FreeSkeleton.
 CSkeletonInstance* Instance_GetSkeletonAnimation(CInstance* instance);

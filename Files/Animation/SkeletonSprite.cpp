@@ -205,6 +205,7 @@ bool CSkeletonSprite::Load(const char* name, const char* folder) {
 bool CSkeletonSprite::IsLoaded() const { return m_json && m_skeletonData && m_atlas; }
 
 void CSkeletonSprite::Free() {
+  if (m_skeletonData) Skeleton_ForgetSprite(this);
   m_skeletonData.reset();
   m_json = false;
   m_clipper.reset();

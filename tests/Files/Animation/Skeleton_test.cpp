@@ -708,3 +708,17 @@ TEST(SkeletonClipper, TrianglesAreCutToTheClippingPolygon) {
   clipper.EndSlot(skeleton.slots[0]);
   EXPECT_FALSE(clipper.IsClipping());
 }
+
+TEST_F(SkeletonTest, FreeingTheSpriteDropsTheStatesOverIt) {
+  const int32_t s = Fixture();
+  CInstance* self = Instance(s);
+  ASSERT_NE(Instance_GetSkeletonAnimation(self), nullptr);
+  CSkeletonInstance copy(nullptr);
+  copy.Clone(self->m_skeleton);
+  Sprite_Data(s)->m_skeleton->Free();
+  EXPECT_EQ(self->m_skeleton->skeleton, nullptr);
+  EXPECT_EQ(copy.skeleton, nullptr);
+  copy.Update(3, 0, 0, 1, 1, 0, nullptr, nullptr);  // ignored
+  EXPECT_EQ(Text(CallOn(self, "skeleton_animation_get")), "");  // not loaded: no new state
+  EXPECT_EQ(self->m_skeleton, nullptr);
+}
