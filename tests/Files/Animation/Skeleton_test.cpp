@@ -722,3 +722,45 @@ TEST_F(SkeletonTest, FreeingTheSpriteDropsTheStatesOverIt) {
   EXPECT_EQ(Text(CallOn(self, "skeleton_animation_get")), "");  // not loaded: no new state
   EXPECT_EQ(self->m_skeleton, nullptr);
 }
+
+TEST_F(SkeletonBlend, AttachmentsMadeFromSpriteFramesDrawWithTheirTexture) {
+  ASSERT_TRUE(started);
+  bool ok = false;
+  const int32_t s = AddSkeletonSprite(Json(), Atlas(), {{8, 4, PagePng()}}, &ok);
+  ASSERT_TRUE(ok) << SkeletonAnimation_LastError();
+  const int32_t b = Sprite_AddEmpty();
+  std::vector<uint8_t> blue(8 * 8 * 4, 0);
+  for (size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = blue[i + 3] = 255;
+  SpriteLoadOptions options;
+  options.name = "patch";
+  ASSERT_TRUE(Sprite_Data(b)->LoadFromPixels(blue.data(), 8, 8, options));
+  ASSERT_FALSE(Sprite_Data(b)->m_frameList.empty());
+  CSkeletonSprite* k = Sprite_Data(s)->m_skeleton;
+  CSkeletonInstance st(k);
+  k->CreateAttachmentFromSprite(&st, "patch", Sprite_Data(b), 0, 0, 0, 2, 2, 0, 0xFFFFFF, 1);
+  ASSERT_EQ(st.attachments.size(), 1u);
+  EXPECT_STREQ(st.FindAttachment("body", "patch"), "patch");  // known to every slot, shown by none yet
+  st.SetAttachment("body", "patch", false);
+  st.SetAttachment("arm", nullptr, false);
+  EXPECT_STREQ(st.GetAttachment("body"), "patch");
+  CSkeletonInstance copy(nullptr);
+  copy.Clone(&st);
+  EXPECT_STREQ(copy.GetAttachment("body"), "patch");
+  draws.clear();
+  sk::g_YDown = true;
+  copy.Update(0, 32, 32, 1, 1, 0, nullptr, nullptr);
+  k->RenderSkeleton(copy.skeleton.get(), 0xFFFFFF, 1);
+  GR_FlushBatch();
+  ASSERT_EQ(draws.size(), 1u);
+  const int slot = Sprite_Data(b)->m_frameList[0]->tp;
+  EXPECT_EQ(draws[0].texture, GR_Texture_Get(slot));
+  ASSERT_EQ(draws[0].count, 6);
+  float minX = 1e9f, maxX = -1e9f;
+  for (int i = 0; i < 6; ++i) minX = std::min(minX, draws[0].V24(i).x), maxX = std::max(maxX, draws[0].V24(i).x);
+  EXPECT_FLOAT_EQ(maxX - minX, 16.0f);  // 8 texels at scale 2
+  EXPECT_FLOAT_EQ((maxX + minX) / 2, 32.0f);
+  // The sprite's texture outlives the states that borrowed it.
+  st.Destroy();
+  copy.Destroy();
+  EXPECT_NE(GR_Texture_Get(slot), nullptr);
+}
