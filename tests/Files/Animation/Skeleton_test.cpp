@@ -28,6 +28,8 @@
 #include "tests/Files/Graphics_API/BatchDevice.h"
 #include "tests/Files/Graphics_API/DrawCapture.h"
 #include "support/SeedCorpus.h"
+#include "support/TempFolder.h"
+#include "Files/IO/FileAccess.h"
 
 using namespace skeletontest;
 
@@ -763,4 +765,39 @@ TEST_F(SkeletonBlend, AttachmentsMadeFromSpriteFramesDrawWithTheirTexture) {
   st.Destroy();
   copy.Destroy();
   EXPECT_NE(GR_Texture_Get(slot), nullptr);
+}
+
+TEST_F(SkeletonBlend, LoadedFromAnAtlasAndJsonFilePair) {
+  ASSERT_TRUE(started);
+  TempFolder program, save;
+  File_SetFolders(program.Text(), save.Text(), program.Text());
+  const std::vector<uint8_t> png = PagePng();
+  save.WriteFile("skel/hero.atlas", Atlas());
+  save.WriteFile("skel/hero.json", Json());
+  program.WriteFile("skel/page.png", std::string(png.begin(), png.end()));  // the page from the program folder
+  CSkeletonSprite k;
+  ASSERT_TRUE(k.LoadFromFile("skel/hero.json"));
+  EXPECT_TRUE(k.IsLoaded());
+  ASSERT_EQ(k.GetAtlasPageCount(), 1);
+  EXPECT_EQ(k.m_atlas->pages[0].width, 8);
+  EXPECT_GT(k.GetAtlasPageTexture(0), 0);
+  EXPECT_NE(console.lines.size(), 0u);
+  std::string log;
+  for (const std::string& l : console.lines) log += l;
+  EXPECT_NE(log.find("First region name: body, x: 0, y: 0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("First page name: page.png, size: 8, 4\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Default skin name: default\n"), std::string::npos) << log;
+  const int slot = k.GetAtlasPageTexture(0);
+  k.Free();  // the sprite's own pages go with it
+  EXPECT_EQ(GR_Texture_Get(slot), nullptr);
+  // Missing files, a path without a folder, bad JSON.
+  EXPECT_FALSE(k.LoadFromFile("skel/none.json"));
+  EXPECT_FALSE(k.LoadFromFile("hero.json"));
+  save.WriteFile("skel/bad.atlas", Atlas());
+  save.WriteFile("skel/bad.json", "{");
+  console.lines.clear();
+  EXPECT_FALSE(k.LoadFromFile("skel/bad.json"));
+  ASSERT_FALSE(console.lines.empty());
+  EXPECT_EQ(console.lines.back().rfind("Error: Invalid skeleton JSON", 0), 0u) << console.lines.back();
+  File_SetFolders("", "", "");
 }
