@@ -21,10 +21,10 @@ bool CSkeletonInstance::GetBoundingBox(int32_t out[4], float frame, float x, flo
   sk::g_YDown = true;
   Update(frame, x, y, xscale, yscale, angle, g_SkeletonContextInstance, nullptr);
   if (bounds.polygons.empty()) return false;
-  out[0] = static_cast<int32_t>(bounds.minX + 0.5f);
-  out[1] = static_cast<int32_t>(bounds.minY + 0.5f);
-  out[2] = static_cast<int32_t>(bounds.maxX + 0.5f);
-  out[3] = static_cast<int32_t>(bounds.maxY + 0.5f);
+  out[0] = sk::ToInt(bounds.minX + 0.5f);
+  out[1] = sk::ToInt(bounds.minY + 0.5f);
+  out[2] = sk::ToInt(bounds.maxX + 0.5f);
+  out[3] = sk::ToInt(bounds.maxY + 0.5f);
   return true;
 }
 
@@ -82,12 +82,13 @@ bool CSkeletonInstance::CollisionEllipse(float frame, float x, float y, float xs
   if (!skeleton) return false;
   PoseForTest(frame, x, y, xscale, yscale, angle);
   if (bounds.polygons.empty()) return false;
-  const int32_t cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
+  const int32_t cx = static_cast<int32_t>((int64_t{x1} + x2) / 2), cy = static_cast<int32_t>((int64_t{y1} + y2) / 2);
+  const int32_t rx = static_cast<int32_t>((int64_t{x2} - x1) / 2), ry = static_cast<int32_t>((int64_t{y2} - y1) / 2);
   if (rx == 0 || ry == 0) return false;
-  const int32_t left = std::max(static_cast<int32_t>(bounds.minX), x1);
-  const int32_t right = std::min(static_cast<int32_t>(bounds.maxX), x2);
-  const int32_t top = std::max(static_cast<int32_t>(bounds.minY), y1);
-  const int32_t bottom = std::min(static_cast<int32_t>(bounds.maxY), y2);
+  const int32_t left = std::max(sk::ToInt(bounds.minX), x1);
+  const int32_t right = std::min(sk::ToInt(bounds.maxX), x2);
+  const int32_t top = std::max(sk::ToInt(bounds.minY), y1);
+  const int32_t bottom = std::min(sk::ToInt(bounds.maxY), y2);
   for (int32_t i = left; i <= right; ++i)
     for (int32_t j = top; j <= bottom; ++j) {
       const float dx = static_cast<float>(i - cx) / static_cast<float>(rx);

@@ -95,7 +95,7 @@ void CSkeletonSprite::RenderSkeleton(sk::Skeleton* skeleton, uint32_t colour, fl
     else if (att->type == sk::AttachmentType::Mesh) ac = static_cast<sk::MeshAttachment*>(att)->colour;
     const sk::Colour& kc = skeleton->colour;
     const sk::Colour& sc = slot.colour;
-    auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFu; };
+    auto byte = [](float v) { return static_cast<uint32_t>(sk::ToInt(v)) & 0xFFu; };
     const uint32_t vertexColour = byte(kc.r * sc.r * ac.r * r * 255.0f) | byte(kc.g * sc.g * ac.g * g * 255.0f) << 8 |
                                   byte(kc.b * sc.b * ac.b * b * 255.0f) << 16 |
                                   byte(kc.a * sc.a * ac.a * alpha * 255.0f) << 24;

@@ -23,11 +23,27 @@ json_object* Get(json_object* o, const char* key) {
   return json_object_object_get_ex(o, key, &v) ? v : nullptr;
 }
 
+// A double as a float: non-finite values give the fallback, values past
+// the float range are clamped to it.
+float ToFloat(double d, float fallback = 0.0f) {
+  if (!std::isfinite(d)) return fallback;
+  if (d > 3.0e38) return 3.0e38f;
+  if (d < -3.0e38) return -3.0e38f;
+  return static_cast<float>(d);
+}
+
 float Num(json_object* o, const char* key, float fallback) {
   json_object* v = Get(o, key);
   if (!v || !(json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int))) return fallback;
-  const double d = json_object_get_double(v);
-  return std::isfinite(d) ? static_cast<float>(d) : fallback;
+  return ToFloat(json_object_get_double(v), fallback);
+}
+
+// A whole number of a key, clamped to the 32-bit range.
+int Int(json_object* o, const char* key, int fallback) {
+  const float f = Num(o, key, static_cast<float>(fallback));
+  if (f >= 2147483520.0f) return 2147483647;
+  if (f <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<int>(f);
 }
 
 std::string Str(json_object* o, const char* key, const char* fallback) {
@@ -132,7 +148,7 @@ class Reader {
       raw.reserve(n);
       for (size_t i = 0; i < n; ++i) {
         const double d = json_object_get_double(json_object_array_get_idx(list, i));
-        raw.push_back(std::isfinite(d) ? static_cast<float>(d) : 0.0f);
+        raw.push_back(ToFloat(d));
       }
     }
     if (vertexCount < 0) return Fail("negative vertex count in " + v->name);
@@ -203,7 +219,7 @@ class Reader {
       const size_t nu = json_object_array_length(uvs);
       for (size_t i = 0; i < nu; ++i) {
         const double d = json_object_get_double(json_object_array_get_idx(uvs, i));
-        m->regionUVs.push_back(std::isfinite(d) ? static_cast<float>(d) : 0.0f);
+        m->regionUVs.push_back(ToFloat(d));
       }
       if (nu % 2 != 0 || !ReadVertices(a, m.get(), static_cast<int>(nu / 2))) {
         Fail("bad vertex list in mesh " + name);
@@ -297,7 +313,7 @@ class Reader {
     json_object_object_foreach(events, name, e) {
       auto ed = std::make_unique<EventData>();
       ed->name = name;
-      ed->intValue = static_cast<int>(Num(e, "int", 0));
+      ed->intValue = Int(e, "int", 0);
       ed->floatValue = Num(e, "float", 0);
       ed->stringValue = Str(e, "string", "");
       m_data->events.push_back(std::move(ed));
@@ -317,13 +333,14 @@ class Reader {
       c.kind = Curve::Bezier;
       for (int i = 0; i < 4; ++i) {
         const double d = json_object_get_double(json_object_array_get_idx(v, static_cast<size_t>(i)));
-        c.c[i] = std::isfinite(d) ? static_cast<float>(d) : 0.0f;
+        c.c[i] = ToFloat(d);
       }
       return c;
     }
     if (json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int)) {
       c.kind = Curve::Bezier;
-      c.c[0] = static_cast<float>(json_object_get_double(v));
+      const double d = json_object_get_double(v);
+      c.c[0] = ToFloat(d);
       c.c[1] = Num(key, "c2", 0);
       c.c[2] = Num(key, "c3", 1);
       c.c[3] = Num(key, "c4", 1);
@@ -435,7 +452,7 @@ class Reader {
                   return;
                 }
                 while (original != slot) unchanged.push_back(original++);
-                const int at = original + static_cast<int>(Num(o, "offset", 0));
+                const int64_t at = int64_t{original} + Int(o, "offset", 0);
                 if (at < 0 || at >= slotCount || order[static_cast<size_t>(at)] != -1) {
                   ok = false;
                   return;
@@ -471,7 +488,7 @@ class Reader {
               return;
             }
             e.time = Num(k, "time", 0);
-            e.intValue = static_cast<int>(Num(k, "int", static_cast<float>(e.data->intValue)));
+            e.intValue = Int(k, "int", e.data->intValue);
             e.floatValue = Num(k, "float", e.data->floatValue);
             if (Get(k, "string")) {
               e.hasString = true;

@@ -22,6 +22,14 @@
 
 namespace sk {
 
+// Truncation to a 32-bit integer that saturates (NaN gives 0).
+inline int32_t ToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(v);
+}
+
 struct Colour {
   float r = 1, g = 1, b = 1, a = 1;
   void Clamp();

@@ -11,6 +11,7 @@
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Textures.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/ImageCodecs.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Room/Room.h"
@@ -51,8 +52,20 @@ void CreatePageTexture(sk::AtlasPage& page, const std::string& path) {
     const PreloadedPage& p = s_preloaded[s_preloadedNext];
     page.width = p.width;
     page.height = p.height;
-    page.rendererObject = GR_Texture_CreateFromImage(p.bytes, static_cast<uint32_t>(p.size), false);
-    if (page.rendererObject < 0) page.rendererObject = 0;
+    // The texture keeps its own copy of the encoded image.
+    page.rendererObject = 0;
+    if (p.size > 0) {
+      auto* copy = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(p.size)));
+      std::memcpy(copy, p.bytes, static_cast<size_t>(p.size));
+      GR_ImageDesc desc;
+      GR_D3DTexture* texture = GR_D3DTexture_CreateFromImage(copy, static_cast<uint32_t>(p.size), &desc, false, true);
+      if (texture) {
+        const int slot = GR_Texture_AddDevice(texture, desc.width, desc.height);
+        page.rendererObject = slot < 0 ? 0 : slot;
+      } else {
+        MemoryManager_Free(copy);
+      }
+    }
     if (s_preloadedNext + 1 < s_preloaded.size()) ++s_preloadedNext;
     return;
   }
@@ -270,7 +283,7 @@ int32_t CSkeletonSprite::GetAnimationFrames(const char* name) const {
     g_ReleaseConsole->Output("WARNING: Could not find animation \"%s\"\n", name ? name : "");
     return 0;
   }
-  return static_cast<int32_t>(static_cast<double>(a->duration) * Skeleton_FrameRate() + 0.5);
+  return sk::ToInt(static_cast<double>(a->duration) * Skeleton_FrameRate() + 0.5);
 }
 
 void CSkeletonSprite::CreateAttachmentFromSprite(CSkeletonInstance* state, const char* name, CSprite* sprite,

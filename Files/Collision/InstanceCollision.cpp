@@ -124,8 +124,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
   if (CSkeletonInstance* st = SkeletonOf(this))
     return st->CollisionEllipse(m_imageIndex, m_x, m_y, m_imageXScale, m_imageYScale, m_imageAngle,
-                                static_cast<int32_t>(x1), static_cast<int32_t>(y1), static_cast<int32_t>(x2),
-                                static_cast<int32_t>(y2));
+                                sk::ToInt(x1), sk::ToInt(y1), sk::ToInt(x2), sk::ToInt(y2));
   Refresh(this);
   return Collision_Ellipse(ShapeOf(this), x1, y1, x2, y2, precise);
 }
