@@ -216,8 +216,7 @@ void CollisionTree_RemoveInstance(CInstance* instance) {
 void CollisionTree_Flush() {
   while (CInstance* inst = PopHead(g_TreeUpdateQueue)) {
     if (!IsLive(inst)) continue;
-    // Skeleton sprites would take their box from the pose here; until
-    // skeletons exist every box is the mask sprite's.
+    // Skeleton sprites take their box from the pose.
     inst->ComputeBoundingBox(true);
   }
 }

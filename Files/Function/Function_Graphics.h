@@ -21,6 +21,7 @@ extern bool g_SkeletonBlendModes;  // draw_enable_skeleton_blendmodes; on at sta
 // The two tables.
 void Graphics_RegisterDrawFunctions();
 void Graphics_RegisterDeviceFunctions();
+void Graphics_RegisterSkeletonFunctions();  // Function_Skeleton.cpp
 // background_get_texture and background_get_uvs, which also serve the tile
 // sets (tileset_get_texture, tileset_get_uvs).
 BuiltinRoutine Graphics_BackgroundGetTextureRoutine();

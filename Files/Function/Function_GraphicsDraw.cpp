@@ -791,5 +791,6 @@ BuiltinRoutine Graphics_BackgroundGetUVsRoutine() { return F_background_get_uvs;
 void Function_Graphics_Register() {
   Graphics_RegisterDrawFunctions();
   Graphics_RegisterDeviceFunctions();
+  Graphics_RegisterSkeletonFunctions();
   Room_RegisterTileFunctions();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
@@ -81,6 +82,7 @@ CInstance::~CInstance() {
   delete m_pathState;
   m_pathState = nullptr;
   m_sequenceInstance = nullptr;
+  Instance_FreeSkeleton(this);
 }
 
 void CInstance::Mark(uint32_t* markBits, int bitCount) {
@@ -212,6 +214,7 @@ void CInstance::CopyFrom(CInstance* source, bool addToObject) {
   if (addToObject && m_pObject) m_pObject->AddInstance(this);
   std::memcpy(m_alarms, source->m_alarms, sizeof m_alarms);
   CloneSlots(source);
+  Instance_CloneSkeleton(this, source);
   if (source->m_yyvars && m_yyvars) {
     const int n = m_numVars < source->m_numVars ? m_numVars : source->m_numVars;
     GCRootScope root(this);
@@ -305,6 +308,7 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
   if (sprite == m_spriteIndex) return;
   m_knownFrameCount = -1.0f;
   m_spriteIndex = sprite;
+  Instance_FreeSkeleton(this);  // made again for the new sprite on first use
   if (Sprite_Exists(sprite)) {
     const int32_t frames = Sprite_GetFrameCount(sprite);
     if (std::floor(m_imageIndex) >= static_cast<float>(frames)) SetImageIndex(0);

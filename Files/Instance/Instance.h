@@ -12,6 +12,7 @@
 
 class CObject;
 class CPhysicsObject;
+class CSkeletonInstance;
 class CCode;
 class CInstance;
 class CRoom;
@@ -199,7 +200,7 @@ class CInstance : public QBObjectBase {
   uint64_t m_creationStamp = 0;
   CObject* m_pObject = nullptr;
   CPhysicsObject* m_physicsBody = nullptr;  // owned
-  void* m_skeleton = nullptr;
+  CSkeletonInstance* m_skeleton = nullptr;  // owned (Files/Animation/SkeletonInstance.h)
   QBObjectBase* m_sequenceInstance = nullptr;
   uint32_t m_instFlags = 0;
   int32_t m_id = 0;

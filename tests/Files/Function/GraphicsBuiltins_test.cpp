@@ -117,6 +117,20 @@ constexpr CountRow kExpected[] = {
     {13, "draw_text_ext_transformed_colour draw_text_ext_transformed_color "},
     {15, "draw_background_general draw_surface_general "},
     {16, "draw_sprite_general "},
+    // The skeleton family.
+    {0, "skeleton_animation_get skeleton_skin_get skeleton_get_num_bounds skeleton_get_minmax "},
+    {1, "skeleton_animation_set skeleton_animation_get_ext skeleton_animation_clear "
+        "skeleton_animation_get_frame skeleton_animation_get_duration skeleton_animation_get_frames "
+        "skeleton_slot_data_instance skeleton_skin_set skeleton_attachment_get skeleton_slot_colour_get "
+        "skeleton_slot_color_get skeleton_slot_alpha_get skeleton_collision_draw_set skeleton_get_bounds "},
+    {2, "skeleton_animation_set_ext skeleton_animation_set_frame skeleton_animation_list skeleton_skin_list "
+        "skeleton_bone_list skeleton_slot_list skeleton_slot_data skeleton_attachment_set skeleton_bone_data_get "
+        "skeleton_bone_data_set skeleton_bone_state_get skeleton_bone_state_set "},
+    {3, "skeleton_animation_mix skeleton_slot_colour_set skeleton_slot_color_set skeleton_find_slot "},
+    {8, "skeleton_attachment_create "},
+    {9, "draw_skeleton_collision "},
+    {10, "skeleton_attachment_create_colour skeleton_attachment_create_color "},
+    {11, "draw_skeleton draw_skeleton_time draw_skeleton_instance "},
 };
 
 RValue R(double d) {
@@ -206,7 +220,7 @@ TEST_F(GraphicsBuiltins, EveryNameIsRegisteredOnceWithItsArgumentCount) {
     std::istringstream names(row.names);
     for (std::string name; names >> name;) EXPECT_TRUE(expected.emplace(name, row.args).second) << name;
   }
-  EXPECT_EQ(expected.size(), 283u);
+  EXPECT_EQ(expected.size(), 324u);
   std::map<std::string, int> registered;
   std::set<BuiltinRoutine> routines;
   for (int32_t i = 0; i < Function_GetCount(); ++i) {
@@ -218,7 +232,7 @@ TEST_F(GraphicsBuiltins, EveryNameIsRegisteredOnceWithItsArgumentCount) {
     routines.insert(routine);
   }
   EXPECT_EQ(registered, expected);
-  EXPECT_EQ(routines.size(), 239u);
+  EXPECT_EQ(routines.size(), 276u);
   // The two spellings share one routine.
   for (const auto& [name, count] : expected) {
     const size_t at = name.find("colour");

@@ -8,7 +8,10 @@
 #include "Files/Graphics_API/GR_PrimitiveBuilder.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/GR_Textures.h"
-#include "Files/Stubs/SkeletonStub.h"
+#include "Files/Sprite/SpriteSkeleton.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "tests/Files/Animation/SkeletonFixture.h"
+#include "tools/datafile/SpriteChunk.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "tools/datafile/TextureChunks.h"
 
@@ -25,19 +28,32 @@ class TextureChunks : public GameDataTest {
  protected:
   void SetUp() override {
     GameDataTest::SetUp();
-    SkeletonStub_Clear();
   }
   void TearDown() override {
     GameDataTest::TearDown();
-    SkeletonStub_Clear();
+    Sprite_Clear();
     GR_Texture_FreeAll();
   }
 
   // A file of the chunks, in the order named by `order` ("TXTR", "TPAG", "TGIN", "EMBI").
   std::vector<uint8_t> Build(const std::vector<std::string>& order, const TextureGroupRecord& group,
-                             const std::vector<TPageEntryRecord>& entries, int pages = 2) {
+                             const std::vector<TPageEntryRecord>& entries, int pages = 2,
+                             bool skeletonSprite = false) {
     DataFileWriter w;
     w.Header(HeaderInfo{});
+    if (skeletonSprite) {
+      // Sprite 7: a skeleton whose atlas has three pages.
+      auto& sprites = w.AddChunk(std::make_unique<SpriteChunkWriter>());
+      for (int i = 0; i < 7; ++i) sprites.AddEmpty();
+      SpriteRecord s;
+      s.name = "spr_skeleton";
+      s.extended = SpriteExtendedBlock{};
+      s.extended->kind = 2;
+      s.skeleton.json = skeletontest::Json();
+      s.skeleton.atlas = skeletontest::Atlas(3);
+      s.skeleton.textures.push_back({8, 4, skeletontest::PagePng()});
+      sprites.Add(s);
+    }
     for (const std::string& tag : order) {
       if (tag == "TXTR") {
         auto& c = w.AddChunk(std::make_unique<TexturePagesWriter>());
@@ -65,13 +81,14 @@ TEST_F(TextureChunks, GroupsAndEntriesBecomeSlotsWhateverTheChunkOrder) {
                         GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&px), 4),
                         GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&px), 4)};
   ASSERT_EQ(taken[2], 2);
-  SkeletonStub_SetAtlas(7, {40, 41, 42});
   const TextureGroupRecord group{"Atlas", {1, 0, 5}, {}, {7}, {}, {}};
   const std::vector<std::vector<std::string>> orders = {
       {"TPAG", "TGIN", "TXTR"}, {"TXTR", "TPAG", "TGIN"}, {"TGIN", "TXTR", "TPAG"}};
   for (const auto& order : orders) {
     SCOPED_TRACE(order[0] + " " + order[1] + " " + order[2]);
-    ASSERT_TRUE(Load(Build(order, group, {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 1}}))) << release.text;
+    Sprite_Clear();
+    ASSERT_TRUE(Load(Build(order, group, {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 1}}, 2, true))) << release.text << debug.text;
+    ASSERT_EQ(Sprite_SkeletonAtlasPageCount(7), 3) << debug.text;
     const int s0 = Texture_PageSlot(0), s1 = Texture_PageSlot(1);
     EXPECT_GE(s0, 3);
     EXPECT_GE(s1, 3);
@@ -81,8 +98,8 @@ TEST_F(TextureChunks, GroupsAndEntriesBecomeSlotsWhateverTheChunkOrder) {
     EXPECT_EQ(g->textures[0], s1);
     EXPECT_EQ(g->textures[1], s0);
     EXPECT_EQ(g->textures[2], 5);  // not a page number: kept
-    EXPECT_EQ(g->textures[3], 40);  // atlas slots untouched
-    EXPECT_EQ(g->textures[5], 42);
+    for (int n = 0; n < 3; ++n)  // atlas slots untouched
+      EXPECT_EQ(g->textures[3 + n], Sprite_SkeletonAtlasPageTexture(7, n)) << n;
     EXPECT_EQ(TextureGroup_FindByTexture(s0), g);
     const size_t tpag = ChunkData(file, "TPAG");
     EXPECT_EQ(static_cast<int16_t>(file[ReadU32(file, tpag + 4) + 20] | file[ReadU32(file, tpag + 4) + 21] << 8), s1);

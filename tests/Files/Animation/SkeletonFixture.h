@@ -1,0 +1,96 @@
+// A small skeleton made in code: two bones, a red region on the root, a green
+// mesh on the arm (additive), two bounding boxes, a one-second animation that
+// moves the arm 16 units right with an event at half time, and a 1.5-second
+// animation. The atlas page is 8 x 4 texels: red on the left half, green on
+// the right.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Graphics_API/ImageCodecs.h"
+
+namespace skeletontest {
+
+inline std::string Json() {
+  return R"({
+  "skeleton": {"spine": "3.8"},
+  "bones": [
+    {"name": "root"},
+    {"name": "arm", "parent": "root", "length": 10}
+  ],
+  "slots": [
+    {"name": "body", "bone": "root", "attachment": "body"},
+    {"name": "arm", "bone": "arm", "attachment": "tri", "blend": "additive"},
+    {"name": "hit", "bone": "root", "attachment": "box", "color": "ff0000ff"},
+    {"name": "hit2", "bone": "arm", "attachment": "box2"}
+  ],
+  "skins": [{"name": "default", "attachments": {
+    "body": {"body": {"width": 16, "height": 16}},
+    "arm": {"tri": {"type": "mesh", "uvs": [0, 1, 1, 1, 1, 0, 0, 0],
+                    "vertices": [8, -4, 16, -4, 16, 4, 8, 4], "triangles": [0, 3, 2, 2, 1, 0], "hull": 4}},
+    "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [-8, -8, 8, -8, 8, 8, -8, 8]}},
+    "hit2": {"box2": {"type": "boundingbox", "vertexCount": 3, "vertices": [8, -4, 16, -4, 16, 4]}}
+  }}, {"name": "alt", "attachments": {
+    "body": {"body": {"path": "tri", "width": 8, "height": 8}}
+  }}],
+  "events": {"ping": {"int": 7, "float": 0.5, "string": "hello"}},
+  "animations": {
+    "move": {
+      "bones": {"arm": {"translate": [{"time": 0, "x": 0, "y": 0}, {"time": 1, "x": 16, "y": 0}]}},
+      "events": [{"time": 0.5, "name": "ping"}]
+    },
+    "slow": {
+      "bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1.5, "angle": 90}]}},
+      "slots": {"body": {"color": [{"time": 0, "color": "ffffffff"}, {"time": 1.5, "color": "00ff00ff"}]}}
+    }
+  }
+})";
+}
+
+// The atlas over `pages` pages (regions on the first page).
+inline std::string Atlas(int pages = 1) {
+  std::string a = "\npage.png\nsize: 8,4\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n"
+                  "body\n  rotate: false\n  xy: 0, 0\n  size: 4, 4\n  orig: 4, 4\n  offset: 0, 0\n  index: -1\n"
+                  "tri\n  rotate: false\n  xy: 4, 0\n  size: 4, 4\n  orig: 4, 4\n  offset: 0, 0\n  index: -1\n";
+  for (int p = 2; p <= pages; ++p) a += "\npage" + std::to_string(p) + ".png\nsize: 8,4\nfilter: Nearest,Nearest\n";
+  return a;
+}
+
+// The page image, as a PNG file's bytes.
+inline std::vector<uint8_t> PagePng() {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      rgba.insert(rgba.end(), {static_cast<uint8_t>(x < 4 ? 255 : 0), static_cast<uint8_t>(x < 4 ? 0 : 255), 0, 255});
+  std::vector<uint8_t> png;
+  PNG_EncodeToMemory(rgba.data(), 8, 4, &png);
+  return png;
+}
+
+struct Texture {
+  int32_t width, height;
+  std::vector<uint8_t> bytes;
+};
+
+// The bytes of a version 2 skeleton block after its 16-byte header.
+inline std::vector<uint8_t> BlockV2Body(const std::string& json, const std::string& atlas,
+                                        const std::vector<Texture>& textures) {
+  std::vector<uint8_t> b(json.begin(), json.end());
+  b.insert(b.end(), atlas.begin(), atlas.end());
+  auto word = [&](int32_t v) {
+    uint8_t w[4];
+    std::memcpy(w, &v, 4);
+    b.insert(b.end(), w, w + 4);
+  };
+  for (const Texture& t : textures) {
+    word(t.width);
+    word(t.height);
+    word(static_cast<int32_t>(t.bytes.size()));
+    b.insert(b.end(), t.bytes.begin(), t.bytes.end());
+  }
+  return b;
+}
+
+}  // namespace skeletontest
