@@ -405,9 +405,11 @@ void MarkContents(QBObjectBase* o) {
   if (o->m_prototype) PushMark(o->m_prototype, false);
   if (QBSlotMap* map = o->m_yyvarsMap) {
     const int capacity = map->Capacity();
-    for (int i = 0; i < capacity; i++) {
+    for (int i = 0, left = map->Count(); left > 0 && i < capacity; i++) {
       const QBSlotMap::Element& e = map->At(i);
-      if (e.InUse()) MarkValue(e.value);
+      if (!e.InUse()) continue;
+      left--;
+      MarkValue(e.value);
     }
   }
   if (RValue* slots = o->m_yyvars)

@@ -7,6 +7,7 @@
 #include <pcre.h>
 
 #include <cstring>
+#include <new>
 
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
@@ -100,7 +101,19 @@ QBObjectNameRegistry s_registry = {Code_Variable_Find, Code_Variable_FindAlloc, 
 
 namespace {
 
-// Releases every value in a by-name slot map, recycles its cells and deletes
+// Slot maps live in their object's record: made in place over the record's
+// own entry storage when it has some, ended in place.
+QBSlotMap* NewSlotMap(QBObjectBase* o) {
+  if (o->m_inlineEntries) return new (o->m_mapSpace) QBSlotMap(o->m_inlineEntries, 8);
+  return new (o->m_mapSpace) QBSlotMap(8);
+}
+
+void EndSlotMap(QBSlotMap*& map) {
+  map->~QBSlotMap();
+  map = nullptr;
+}
+
+// Releases every value in a by-name slot map, recycles its cells and ends
 // the map.
 void DropSlotMap(QBSlotMap*& map) {
   if (!map) return;
@@ -111,9 +124,25 @@ void DropSlotMap(QBSlotMap*& map) {
     QBObject_ReleaseValue(cell);
     QBObject_RecycleCell(cell);
   }
-  delete map;
-  map = nullptr;
+  EndSlotMap(map);
 }
+
+// The record of the objects that QBObjectBase_Alloc makes: room for the first
+// slot map's entries right after the base record, so that an object with a
+// few members is one block (what marking and freeing read lies together).
+class alignas(64) QBPlainObject final : public QBObjectBase {
+ public:
+  QBPlainObject(int slotCount, uint32_t defaultKind) : QBObjectBase(slotCount, defaultKind) {
+    m_inlineEntries = m_entrySpace;
+  }
+  ~QBPlainObject() override {
+    // The map may use the storage below, which ends before the base's destructor runs.
+    if (m_slot >= 0) GC_ForgetObject(this);
+    DropSlotMap(m_yyvarsMap);
+  }
+
+  QBSlotMap::Element m_entrySpace[8];
+};
 
 }  // namespace
 
@@ -152,7 +181,7 @@ RValue* QBObjectBase::FindSlotInMap(int slot) {
 
 RValue* QBObjectBase::FindOrAllocSlot(int slot) {
   if (!m_yyvarsMap) {
-    m_yyvarsMap = new QBSlotMap(8);
+    m_yyvarsMap = NewSlotMap(this);
     m_mapReserved = 0;
   } else if (RValue** found = m_yyvarsMap->Find(slot)) {
     return *found;
@@ -291,7 +320,7 @@ void QBObjectBase::AddProperty(const char* name, ScriptRoutine getter, ScriptRou
 void QBObjectBase::CloneSlots(QBObjectBase* source) {
   if (!source || !source->m_yyvarsMap) return;
   DropSlotMap(m_yyvarsMap);
-  m_yyvarsMap = new QBSlotMap(8);
+  m_yyvarsMap = NewSlotMap(this);
   m_mapReserved = 0;
   GCRootScope root(this);
   int index = 0;
@@ -350,10 +379,7 @@ void QBObjectBase::FreeContents(QBObjectBase* o, bool keepMap, GCDeferredLists* 
         QBObject_RecycleCell(cell);
       }
     }
-    if (!(keepMap && map->Capacity() <= 8)) {
-      delete map;
-      o->m_yyvarsMap = nullptr;
-    }
+    if (!(keepMap && map->Capacity() <= 8)) EndSlotMap(o->m_yyvarsMap);
   }
   FreeRegExp(o);
   o->m_prototype = nullptr;
@@ -398,7 +424,7 @@ QBObjectBase* QBObjectBase_Alloc(int n, uint32_t k, int t, bool withFixedSlots) 
     if (k != VALUE_UNDEFINED && o->m_yyvars)
       for (int i = 0; i < n; i++) o->m_yyvars[i].kind = k;
   } else {
-    o = new QBObjectBase(n, k);
+    o = new QBPlainObject(n, k);
     o->m_kind = t;
   }
   if (withFixedSlots && !o->m_yyvars && n > 0) {

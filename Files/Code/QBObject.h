@@ -111,6 +111,12 @@ class QBObjectBase : public CInstanceBase {
   uint32_t m_creationPass = 0;
   uint32_t m_defaultKind = VALUE_UNSET;
   int32_t m_mapReserved = 0;
+  // Entry storage for a first slot map of 8 entries inside the record (plain
+  // objects from QBObjectBase_Alloc: it follows the map), or null.
+  QBSlotMap::Element* m_inlineEntries = nullptr;
+  // The slot map itself lives here (m_yyvarsMap points at it while the object
+  // has a map), last, so that the entries of a plain object follow it.
+  alignas(QBSlotMap) unsigned char m_mapSpace[sizeof(QBSlotMap)];
 };
 
 // A function or method value (object kind 3).
