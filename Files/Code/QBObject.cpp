@@ -16,6 +16,7 @@
 #include "Platform/MemoryManager.h"
 
 QBObjectBase* g_GlobalObject = nullptr;
+int g_PropertyRecords = 0;
 GCObjectContainer* g_ObjectContainer = nullptr;
 
 namespace {
@@ -104,7 +105,7 @@ namespace {
 // Slot maps live in their object's record: made in place over the record's
 // own entry storage when it has some, ended in place.
 QBSlotMap* NewSlotMap(QBObjectBase* o) {
-  if (o->m_inlineEntries) return new (o->m_mapSpace) QBSlotMap(o->m_inlineEntries, 8);
+  if (o->m_inlineSlots) return new (o->m_mapSpace) QBSlotMap(o->m_inlineSlots->entries, 8);
   return new (o->m_mapSpace) QBSlotMap(8);
 }
 
@@ -113,16 +114,44 @@ void EndSlotMap(QBSlotMap*& map) {
   map = nullptr;
 }
 
-// Releases every value in a by-name slot map, recycles its cells and ends
-// the map.
-void DropSlotMap(QBSlotMap*& map) {
+bool IsInlineCell(const QBObjectBase* o, const RValue* cell) {
+  return o->m_inlineSlots && cell == &o->m_inlineSlots->cell;
+}
+
+// A fresh (unset) cell for a new slot of o: the record's own cell while it is free.
+RValue* AllocCellFor(QBObjectBase* o) {
+  if (!o->m_inlineSlots || o->m_inlineCellInUse) return QBObject_AllocCell();
+  o->m_inlineCellInUse = true;
+  RValue* cell = &o->m_inlineSlots->cell;
+  cell->v64 = 0;
+  cell->flags = 0;
+  cell->kind = VALUE_UNSET;
+  return cell;
+}
+
+// A cell taken out of o's map, its value released: the record's own cell is
+// free again, any other goes back to the shared cells.
+void ReturnCell(QBObjectBase* o, RValue* cell) {
+  if (!IsInlineCell(o, cell)) {
+    QBObject_RecycleCell(cell);
+    return;
+  }
+  cell->flags = 0;
+  cell->kind = VALUE_UNSET;
+  o->m_inlineCellInUse = false;
+}
+
+// Releases every value in the object's slot map, gives back its cells and
+// ends the map.
+void DropSlotMap(QBObjectBase* o) {
+  QBSlotMap*& map = o->m_yyvarsMap;
   if (!map) return;
   int index = 0;
   int32_t key;
   RValue* cell;
   while (map->TakeNext(index, &key, &cell)) {
     QBObject_ReleaseValue(cell);
-    QBObject_RecycleCell(cell);
+    ReturnCell(o, cell);
   }
   EndSlotMap(map);
 }
@@ -133,16 +162,20 @@ void DropSlotMap(QBSlotMap*& map) {
 class alignas(64) QBPlainObject final : public QBObjectBase {
  public:
   QBPlainObject(int slotCount, uint32_t defaultKind) : QBObjectBase(slotCount, defaultKind) {
-    m_inlineEntries = m_entrySpace;
+    m_inlineSlots = &m_slots;
   }
   ~QBPlainObject() override {
     // The map may use the storage below, which ends before the base's destructor runs.
     if (m_slot >= 0) GC_ForgetObject(this);
-    DropSlotMap(m_yyvarsMap);
+    DropSlotMap(this);
+    if (m_kind == OBJECT_KIND_PROPERTY) g_PropertyRecords--;
   }
 
-  QBSlotMap::Element m_entrySpace[8];
+  QBInlineSlots m_slots;
 };
+// Five cache lines: the marking fields, the rest of the base record, then the
+// map with the object's own cell, and its entries.
+static_assert(sizeof(QBPlainObject) == 320);
 
 }  // namespace
 
@@ -161,7 +194,7 @@ QBObjectBase::~QBObjectBase() {
   // An object deleted while still registered leaves the collector's table and
   // remembered sets, so that no later collection reaches it.
   if (m_slot >= 0) GC_ForgetObject(this);
-  DropSlotMap(m_yyvarsMap);
+  DropSlotMap(this);
   if (m_yyvars) {
     for (int i = 0; i < m_numVars; i++) QBObject_ReleaseValue(&m_yyvars[i]);
     MEM_FREE(m_yyvars);
@@ -182,11 +215,10 @@ RValue* QBObjectBase::FindSlotInMap(int slot) {
 RValue* QBObjectBase::FindOrAllocSlot(int slot) {
   if (!m_yyvarsMap) {
     m_yyvarsMap = NewSlotMap(this);
-    m_mapReserved = 0;
   } else if (RValue** found = m_yyvarsMap->Find(slot)) {
     return *found;
   }
-  RValue* cell = QBObject_AllocCell();
+  RValue* cell = AllocCellFor(this);
   cell->kind = m_defaultKind;
   m_yyvarsMap->Insert(slot, cell);
   return cell;
@@ -319,14 +351,13 @@ void QBObjectBase::AddProperty(const char* name, ScriptRoutine getter, ScriptRou
 
 void QBObjectBase::CloneSlots(QBObjectBase* source) {
   if (!source || !source->m_yyvarsMap) return;
-  DropSlotMap(m_yyvarsMap);
+  DropSlotMap(this);
   m_yyvarsMap = NewSlotMap(this);
-  m_mapReserved = 0;
   GCRootScope root(this);
   int index = 0;
   int32_t key;
   while (RValue** from = source->m_yyvarsMap->GetNext(index, &key)) {
-    RValue* cell = QBObject_AllocCell();
+    RValue* cell = AllocCellFor(this);
     RValue_Copy(cell, *from);
     m_yyvarsMap->Insert(key, cell);
   }
@@ -372,11 +403,23 @@ void QBObjectBase::FreeContents(QBObjectBase* o, bool keepMap, GCDeferredLists* 
     int32_t key;
     RValue* cell;
     while (map->TakeNext(index, &key, &cell)) {
-      if (lists) {
+      if (!lists) {
+        QBObject_ReleaseValue(cell);
+        ReturnCell(o, cell);
+      } else if (!IsInlineCell(o, cell)) {
         GCDeferred_ReleaseValue(lists, cell, true);
       } else {
-        QBObject_ReleaseValue(cell);
-        QBObject_RecycleCell(cell);
+        // The record may be reused before the main thread releases a string or
+        // an array: such a value moves to a carrier of its own, freed after it.
+        const uint32_t k = cell->Kind();
+        if (k == VALUE_STRING || k == VALUE_ARRAY) {
+          RValue* carrier = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue)));
+          *carrier = *cell;
+          GCDeferred_AddDecRefCarrier(lists, carrier);
+        } else {
+          QBObject_ReleaseValue(cell);
+        }
+        ReturnCell(o, cell);
       }
     }
     if (!(keepMap && map->Capacity() <= 8)) EndSlotMap(o->m_yyvarsMap);
@@ -426,6 +469,7 @@ QBObjectBase* QBObjectBase_Alloc(int n, uint32_t k, int t, bool withFixedSlots) 
   } else {
     o = new QBPlainObject(n, k);
     o->m_kind = t;
+    if (t == OBJECT_KIND_PROPERTY) g_PropertyRecords++;
   }
   if (withFixedSlots && !o->m_yyvars && n > 0) {
     o->m_yyvars = static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * n));
