@@ -143,6 +143,17 @@ void TableRemove(QBObjectBase* o) {
   o->m_slot = -1;
 }
 
+// Every insertion into a remembered set goes through here.
+inline void Remember(int g, QBObjectBase* o) {
+  o->m_remembered |= static_cast<uint8_t>(1u << g);
+  s_gens[g].remembered->Insert(o, o);
+}
+
+inline void Unremember(int g, QBObjectBase* o) {
+  s_gens[g].remembered->Remove(o);
+  o->m_remembered &= static_cast<uint8_t>(~(1u << g));
+}
+
 void SetBit(int index) {
   if (index >= 0 && index < s_bitmapBits) s_bitmap[index >> 5] |= 1u << (index & 31);
 }
@@ -259,12 +270,12 @@ void GCGeneration_ExtendRange(int generation, int index) {
 
 void GCGeneration_AddRemembered(int generation, QBObjectBase* object) {
   EnsureInit();
-  s_gens[generation].remembered->Insert(object, object);
+  Remember(generation, object);
 }
 
 void GCGeneration_Remove(int generation, QBObjectBase* object) {
   EnsureInit();
-  s_gens[generation].remembered->Remove(object);
+  Unremember(generation, object);
 }
 
 bool GCGeneration_IsRemembered(int generation, QBObjectBase* object) {
@@ -284,6 +295,9 @@ void GC_RemoveFromRememberedSets(QBObjectBase* object) {
   if (top < 0) top = 0;
   if (top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
   for (int g = 0; g <= top; g++) s_gens[g].remembered->Remove(object);
+  for (int g = top + 1; g < GC_GENERATIONS; g++)
+    if (object->m_remembered & (1u << g)) s_gens[g].remembered->Remove(object);
+  object->m_remembered = 0;
 }
 
 void GCGeneration_CompactRememberedSet(int generation) {
@@ -310,8 +324,8 @@ void GC_WriteBarrier(QBObjectBase* container, QBObjectBase* stored) {
   int c = container->m_generation;
   if (s >= c) return;
   EnsureInit();
-  s_gens[s].remembered->Insert(stored, stored);
-  for (int h = s + 1; h < c; h++) s_gens[h].remembered->Insert(container, container);
+  Remember(s, stored);
+  for (int h = s + 1; h < c; h++) Remember(h, container);
 }
 
 QBObjectBase* GC_PushRoot(QBObjectBase* object) {
@@ -572,7 +586,9 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
         QBObjectBase* o = s_table.items[i];
         if (!o || o->m_generation > g) continue;
         if (o->m_slot != i) g_ReleaseConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", i, o->m_slot);
-        for (int k = 0; k <= g; k++) s_gens[k].remembered->Remove(o);
+        for (int k = 0; k <= g; k++)
+          if (o->m_remembered & (1u << k)) s_gens[k].remembered->Remove(o);
+        o->m_remembered &= static_cast<uint8_t>(~((2u << g) - 1));
         // Everything but function values goes into the freeing batch, also
         // without the thread: the batch is then freed below, after the sweep,
         // so that no release reaches an array that this sweep already deleted.
@@ -601,7 +617,10 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
   if (g >= 2) {
     for (int h = g - 2; h >= 0; h--) {
       int index = 0;
-      while (QBObjectBase** o = s_gens[h].remembered->GetNext(index)) s_gens[h + 1].remembered->Insert(*o, *o);
+      while (QBObjectBase** o = s_gens[h].remembered->GetNext(index)) {
+        (*o)->m_remembered &= static_cast<uint8_t>(~(1u << h));
+        Remember(h + 1, *o);
+      }
       s_gens[h].remembered->Init(s_gens[h].remembered->Capacity());
     }
   }

@@ -102,7 +102,11 @@ class QBObjectBase : public CInstanceBase {
   int32_t m_numVars = 0;
   uint32_t m_flags = QBOBJECT_FLAG_EXTENSIBLE;
   uint32_t m_visitedPass = 0;
-  int32_t m_generation = 0;
+  int16_t m_generation = 0;
+  // Bit g set whenever the object is in generation g's remembered set (it may
+  // stay set a while after), so that freeing looks only in those sets.
+  uint8_t m_remembered = 0;
+  uint8_t m_spare = 0;
   int32_t m_slot = -1;  // index in the collector's object table
   int32_t m_kind = OBJECT_KIND_PLAIN;
 
