@@ -85,13 +85,24 @@ class CHashMap {
   };
 
   explicit CHashMap(int capacity = 8) { Init(capacity); }
-  ~CHashMap() { MemoryManager_Free(m_elements); }
+  // A map over entry storage that its owner provides and keeps (`capacity`, a
+  // power of two, entries): used until the map grows or is rebuilt, never freed by it.
+  CHashMap(Element* storage, int capacity) {
+    m_capacity = capacity;
+    m_mask = static_cast<uint32_t>(capacity - 1);
+    m_threshold = static_cast<int>(static_cast<float>(capacity) * 0.6f);
+    m_count = 0;
+    m_elements = storage;
+    m_borrowed = true;
+    std::memset(static_cast<void*>(storage), 0, sizeof(Element) * capacity);
+  }
+  ~CHashMap() { ReleaseStorage(m_elements); }
   CHashMap(const CHashMap&) = delete;
   CHashMap& operator=(const CHashMap&) = delete;
 
   // Fresh, empty storage of `capacity` entries (rounded up to a power of two).
   void Init(int capacity) {
-    MemoryManager_Free(m_elements);
+    ReleaseStorage(m_elements);
     m_elements = nullptr;
     SetStorage(RoundUp(capacity));
   }
@@ -258,6 +269,11 @@ class CHashMap {
     return (static_cast<uint32_t>(m_capacity) + i - (e.tag & m_mask)) & m_mask;
   }
 
+  void ReleaseStorage(Element* storage) {
+    if (!m_borrowed) MemoryManager_Free(storage);
+    m_borrowed = false;
+  }
+
   void SetStorage(int capacity) {
     m_capacity = capacity;
     m_mask = static_cast<uint32_t>(capacity - 1);
@@ -269,11 +285,13 @@ class CHashMap {
 
   void Rebuild(int capacity) {
     Element* old = m_elements;
+    const bool borrowed = m_borrowed;
     int oldCapacity = m_capacity;
+    m_borrowed = false;
     SetStorage(capacity);
     for (int i = 0; i < oldCapacity; i++)
       if (old[i].InUse()) Insert(old[i].key, old[i].value);
-    MemoryManager_Free(old);
+    if (!borrowed) MemoryManager_Free(old);
   }
 
   void Grow() { Rebuild(m_capacity * 2); }
@@ -283,6 +301,7 @@ class CHashMap {
   uint32_t m_mask = 0;
   int m_threshold = 0;
   Element* m_elements = nullptr;
+  bool m_borrowed = false;  // m_elements belongs to the owner of the map
 };
 
 // The n-th entry in use of a map in entry order (and its key), or null.

@@ -29,6 +29,12 @@ int64_t NowMicros() { return Timing_Now(); }
 // destructor that could run while the collector thread is still alive.
 struct ObjectTable {
   QBObjectBase** items;
+  // The generation of each entry, beside the entry: the sweep and the
+  // promotion walk the whole index range of a generation, and reading it here
+  // spares them a load of every record they pass over but do not change.
+  // Kept equal to the record's generation by GCGeneration_ExtendRange, which
+  // every change of an entry's generation goes through.
+  uint8_t* gens;
   int capacity;
   int count;
   int nextSearch;
@@ -108,6 +114,7 @@ void EnsureInit() {
   s_initialised = true;
   s_table.capacity = 128;
   s_table.items = static_cast<QBObjectBase**>(MEM_ALLOC_CLEAR(sizeof(QBObjectBase*) * 128));
+  s_table.gens = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(128));
   s_table.freeStack = static_cast<int*>(MEM_ALLOC(sizeof(int) * 128));
   for (int i = 0; i < 128; i++) s_table.freeStack[i] = 127 - i;
   s_table.freeCount = 128;
@@ -136,6 +143,17 @@ void TableRemove(QBObjectBase* o) {
   o->m_slot = -1;
 }
 
+// Every insertion into a remembered set goes through here.
+inline void Remember(int g, QBObjectBase* o) {
+  o->m_remembered |= static_cast<uint8_t>(1u << g);
+  s_gens[g].remembered->Insert(o, o);
+}
+
+inline void Unremember(int g, QBObjectBase* o) {
+  s_gens[g].remembered->Remove(o);
+  o->m_remembered &= static_cast<uint8_t>(~(1u << g));
+}
+
 void SetBit(int index) {
   if (index >= 0 && index < s_bitmapBits) s_bitmap[index >> 5] |= 1u << (index & 31);
 }
@@ -146,7 +164,7 @@ void PrefetchUnmarked(int word) {
   while (clear) {
     const int i = (word << 5) | __builtin_ctz(clear);
     clear &= clear - 1;
-    if (i < s_table.capacity && s_table.items[i]) GC_Prefetch(s_table.items[i]);
+    if (i < s_table.capacity && s_table.items[i] && s_table.gens[i] <= s_collecting) GC_Prefetch(s_table.items[i]);
   }
 }
 
@@ -208,6 +226,8 @@ int ObjectTable_Add(QBObjectBase* object) {
     int cap = old * 3 / 2;
     t.items = static_cast<QBObjectBase**>(MEM_REALLOC(t.items, sizeof(QBObjectBase*) * cap));
     std::memset(static_cast<void*>(t.items + old), 0, sizeof(QBObjectBase*) * (cap - old));
+    t.gens = static_cast<uint8_t*>(MEM_REALLOC(t.gens, cap));
+    std::memset(t.gens + old, 0, cap - old);
     t.freeStack = static_cast<int*>(MEM_REALLOC(t.freeStack, sizeof(int) * cap));
     t.capacity = cap;
     for (int i = old; i < cap && t.freeCount < cap; i++) t.freeStack[t.freeCount++] = i;
@@ -243,18 +263,19 @@ int ObjectTable_Add(QBObjectBase* object) {
 
 void GCGeneration_ExtendRange(int generation, int index) {
   Generation& g = s_gens[generation];
+  if (index >= 0 && index < s_table.capacity) s_table.gens[index] = static_cast<uint8_t>(generation);
   if (index < g.lowest) g.lowest = index;
   if (index > g.highest) g.highest = index;
 }
 
 void GCGeneration_AddRemembered(int generation, QBObjectBase* object) {
   EnsureInit();
-  s_gens[generation].remembered->Insert(object, object);
+  Remember(generation, object);
 }
 
 void GCGeneration_Remove(int generation, QBObjectBase* object) {
   EnsureInit();
-  s_gens[generation].remembered->Remove(object);
+  Unremember(generation, object);
 }
 
 bool GCGeneration_IsRemembered(int generation, QBObjectBase* object) {
@@ -274,6 +295,9 @@ void GC_RemoveFromRememberedSets(QBObjectBase* object) {
   if (top < 0) top = 0;
   if (top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
   for (int g = 0; g <= top; g++) s_gens[g].remembered->Remove(object);
+  for (int g = top + 1; g < GC_GENERATIONS; g++)
+    if (object->m_remembered & (1u << g)) s_gens[g].remembered->Remove(object);
+  object->m_remembered = 0;
 }
 
 void GCGeneration_CompactRememberedSet(int generation) {
@@ -300,8 +324,8 @@ void GC_WriteBarrier(QBObjectBase* container, QBObjectBase* stored) {
   int c = container->m_generation;
   if (s >= c) return;
   EnsureInit();
-  s_gens[s].remembered->Insert(stored, stored);
-  for (int h = s + 1; h < c; h++) s_gens[h].remembered->Insert(container, container);
+  Remember(s, stored);
+  for (int h = s + 1; h < c; h++) Remember(h, container);
 }
 
 QBObjectBase* GC_PushRoot(QBObjectBase* object) {
@@ -395,9 +419,11 @@ void MarkContents(QBObjectBase* o) {
   if (o->m_prototype) PushMark(o->m_prototype, false);
   if (QBSlotMap* map = o->m_yyvarsMap) {
     const int capacity = map->Capacity();
-    for (int i = 0; i < capacity; i++) {
+    for (int i = 0, left = map->Count(); left > 0 && i < capacity; i++) {
       const QBSlotMap::Element& e = map->At(i);
-      if (e.InUse()) MarkValue(e.value);
+      if (!e.InUse()) continue;
+      left--;
+      MarkValue(e.value);
     }
   }
   if (RValue* slots = o->m_yyvars)
@@ -531,6 +557,7 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
     bool disposing = disposeId >= 0 && g_GCCallDispose && (g_ScriptObjectLibrary || !g_GCMultithreadActive);
     for (int i = lo; disposing && i <= hi; i++) {
       if (s_bitmap[i >> 5] & (1u << (i & 31))) continue;
+      if (s_table.gens[i] > g) continue;
       QBObjectBase* o = s_table.items[i];
       if (!o || o->m_generation > g || o->m_kind == OBJECT_KIND_SCRIPTREF) continue;
       if (o->m_flags & QBOBJECT_FLAG_DISPOSED) continue;
@@ -555,10 +582,13 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
         int i = (w << 5) | b;
         if (i < lo || i > hi) continue;
         if (s_bitmap[w] & (1u << b)) continue;
+        if (s_table.gens[i] > g) continue;
         QBObjectBase* o = s_table.items[i];
         if (!o || o->m_generation > g) continue;
         if (o->m_slot != i) g_ReleaseConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", i, o->m_slot);
-        for (int k = 0; k <= g; k++) s_gens[k].remembered->Remove(o);
+        for (int k = 0; k <= g; k++)
+          if (o->m_remembered & (1u << k)) s_gens[k].remembered->Remove(o);
+        o->m_remembered &= static_cast<uint8_t>(~((2u << g) - 1));
         // Everything but function values goes into the freeing batch, also
         // without the thread: the batch is then freed below, after the sweep,
         // so that no release reaches an array that this sweep already deleted.
@@ -587,7 +617,10 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
   if (g >= 2) {
     for (int h = g - 2; h >= 0; h--) {
       int index = 0;
-      while (QBObjectBase** o = s_gens[h].remembered->GetNext(index)) s_gens[h + 1].remembered->Insert(*o, *o);
+      while (QBObjectBase** o = s_gens[h].remembered->GetNext(index)) {
+        (*o)->m_remembered &= static_cast<uint8_t>(~(1u << h));
+        Remember(h + 1, *o);
+      }
       s_gens[h].remembered->Init(s_gens[h].remembered->Capacity());
     }
   }
@@ -601,19 +634,29 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
       s_gens[k].highest = -1;
     }
     if (top >= s_table.capacity) top = s_table.capacity - 1;
+    // Survivors are counted in order: the next one goes to index dst. A record
+    // is only written when its object is promoted or moves, and only then
+    // loaded (ahead, over a large heap).
+    QBObjectBase** items = s_table.items;
+    uint8_t* gens = s_table.gens;
+    constexpr int kAhead = 24;
     int dst = 0;
     for (int i = 0; i <= top; i++) {
-      if (s_prefetch && i + 16 <= top && s_table.items[i + 16]) GC_Prefetch(s_table.items[i + 16]);
-      QBObjectBase* o = s_table.items[i];
+      if (s_prefetch && i + kAhead <= top) {
+        QBObjectBase* next = items[i + kAhead];
+        if (next && (dst < i || gens[i + kAhead] < g - 1)) GC_Prefetch(next);
+      }
+      QBObjectBase* o = items[i];
       if (!o) continue;
-      if (o->m_generation < g - 1) o->m_generation++;
-      while (dst < i && s_table.items[dst]) dst++;
+      int gen = gens[i];
+      if (gen < g - 1) o->m_generation = ++gen;
       if (dst < i) {
-        s_table.items[dst] = o;
-        s_table.items[i] = nullptr;
+        items[dst] = o;
+        items[i] = nullptr;
         o->m_slot = dst;
       }
-      GCGeneration_ExtendRange(o->m_generation, o->m_slot);
+      GCGeneration_ExtendRange(gen, dst);
+      dst++;
     }
     if (s_table.nextSearch > s_table.count) s_table.nextSearch = s_table.count;
   }
@@ -761,8 +804,7 @@ void GC_GetStats(GCStats* out) {
   out->generationCollected = s_lastGeneration;
   out->collectedThisFrame = s_collectedThisFrame;
   for (int i = 0; i < s_table.capacity; i++) {
-    QBObjectBase* o = s_table.items[i];
-    if (o && o->m_generation >= 0 && o->m_generation < GC_GENERATIONS) out->objectsInGeneration[o->m_generation]++;
+    if (s_table.items[i] && s_table.gens[i] < GC_GENERATIONS) out->objectsInGeneration[s_table.gens[i]]++;
   }
 }
 

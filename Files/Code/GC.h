@@ -131,7 +131,7 @@ bool GC_IsLive(const QBObjectBase* object);
 // What the collector thread hands back for the main thread to release.
 struct GCDecRefEntry {
   RValue* value;
-  uint8_t isCell;  // 1: the value is a slot cell, recycled afterwards
+  uint8_t isCell;  // 1: the value is a slot cell, recycled afterwards; 2: a carrier, freed afterwards
 };
 struct GCDeferredLists {
   RValue* cellHead;
@@ -146,6 +146,8 @@ struct GCDeferredLists {
 
 void GCDeferred_AddCell(GCDeferredLists* lists, RValue* cell);
 void GCDeferred_AddDecRef(GCDeferredLists* lists, RValue* value, bool isCell);
+// A value moved into a block of its own (MEM_ALLOC) for the release: the block is freed after it.
+void GCDeferred_AddDecRefCarrier(GCDeferredLists* lists, RValue* carrier);
 void GCDeferred_AddArray(GCDeferredLists* lists, QBObjectBase* array);
 // Releases a value onto the lists: strings and arrays go on the decrement
 // list, anything else is released now.

@@ -76,6 +76,12 @@ inline void GC_PrefetchRecord(const QBObjectBase* o) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(o);
   GC_PrefetchAt(a);
   GC_PrefetchAt(a + 63);  // the fields that marking uses end before byte 64
+  // A plain object's slot map, its own cell and its map entries close the
+  // record (bytes 144 to 320 of a 64-byte aligned block): their loads need
+  // not wait for the record's.
+  GC_PrefetchAt(a + 128);
+  GC_PrefetchAt(a + 192);
+  GC_PrefetchAt(a + 256);
 }
 
 inline void GC_PrefetchSlotStorage(const QBObjectBase* o) {
@@ -86,6 +92,7 @@ inline void GC_PrefetchSlotStorage(const QBObjectBase* o) {
 inline void GC_PrefetchMapEntries(const QBObjectBase* o) {
   const QBSlotMap* map = o->m_yyvarsMap;
   if (!map || map->Capacity() <= 0) return;
+  if (o->m_inlineSlots && &map->At(0) == o->m_inlineSlots->entries) return;  // with the record
   const uintptr_t entries = reinterpret_cast<uintptr_t>(&map->At(0));
   GC_PrefetchAt(entries);
   if (map->Capacity() > 4) GC_PrefetchAt(entries + 64);
@@ -95,9 +102,11 @@ inline void GC_PrefetchCells(const QBObjectBase* o) {
   const QBSlotMap* map = o->m_yyvarsMap;
   if (!map) return;
   const int n = map->Capacity() < 16 ? map->Capacity() : 16;
-  for (int i = 0; i < n; i++) {
+  for (int i = 0, left = map->Count(); left > 0 && i < n; i++) {
     const QBSlotMap::Element& e = map->At(i);
-    if (e.InUse()) GC_Prefetch(e.value);
+    if (!e.InUse()) continue;
+    left--;
+    GC_Prefetch(e.value);
   }
 }
 

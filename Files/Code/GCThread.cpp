@@ -167,6 +167,11 @@ void GCDeferred_AddDecRef(GCDeferredLists* lists, RValue* value, bool isCell) {
   lists->decRefs[lists->decRefCount++] = {value, static_cast<uint8_t>(isCell ? 1 : 0)};
 }
 
+void GCDeferred_AddDecRefCarrier(GCDeferredLists* lists, RValue* carrier) {
+  Grow(lists->decRefs, lists->decRefCapacity, lists->decRefCount + 1);
+  lists->decRefs[lists->decRefCount++] = {carrier, 2};
+}
+
 void GCDeferred_AddArray(GCDeferredLists* lists, QBObjectBase* array) {
   Grow(lists->arrays, lists->arrayCapacity, lists->arrayCount + 1);
   lists->arrays[lists->arrayCount++] = array;
@@ -300,7 +305,10 @@ void GC_ProcessDeferred() {
     v->v64 = 0;
     v->flags = 0;
     v->kind = VALUE_UNSET;
-    if (e.isCell) GCDeferred_AddCell(&s_lists, v);
+    if (e.isCell == 1)
+      GCDeferred_AddCell(&s_lists, v);
+    else if (e.isCell == 2)
+      MEM_FREE(v);
   }
   for (int i = s_lists.arrayCount - 1; i >= 0; i--) {
     QBObjectBase* array = s_lists.arrays[i];

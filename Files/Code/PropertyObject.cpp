@@ -44,7 +44,8 @@ QBObjectBase* Property_Create(void* context, ScriptRoutine getter, ScriptRoutine
 }
 
 bool Property_IsPropertyValue(const RValue* value) {
-  return value->kind == VALUE_OBJECT && value->pObj && value->pObj->m_kind == OBJECT_KIND_PROPERTY;
+  return value->kind == VALUE_OBJECT && value->pObj && g_PropertyRecords > 0 &&
+         value->pObj->m_kind == OBJECT_KIND_PROPERTY;
 }
 
 void Property_Get(RValue* result, const RValue* source, int32_t index) {

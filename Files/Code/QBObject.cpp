@@ -7,6 +7,7 @@
 #include <pcre.h>
 
 #include <cstring>
+#include <new>
 
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
@@ -15,6 +16,7 @@
 #include "Platform/MemoryManager.h"
 
 QBObjectBase* g_GlobalObject = nullptr;
+int g_PropertyRecords = 0;
 GCObjectContainer* g_ObjectContainer = nullptr;
 
 namespace {
@@ -100,20 +102,80 @@ QBObjectNameRegistry s_registry = {Code_Variable_Find, Code_Variable_FindAlloc, 
 
 namespace {
 
-// Releases every value in a by-name slot map, recycles its cells and deletes
-// the map.
-void DropSlotMap(QBSlotMap*& map) {
+// Slot maps live in their object's record: made in place over the record's
+// own entry storage when it has some, ended in place.
+QBSlotMap* NewSlotMap(QBObjectBase* o) {
+  if (o->m_inlineSlots) return new (o->m_mapSpace) QBSlotMap(o->m_inlineSlots->entries, 8);
+  return new (o->m_mapSpace) QBSlotMap(8);
+}
+
+void EndSlotMap(QBSlotMap*& map) {
+  map->~QBSlotMap();
+  map = nullptr;
+}
+
+bool IsInlineCell(const QBObjectBase* o, const RValue* cell) {
+  return o->m_inlineSlots && cell == &o->m_inlineSlots->cell;
+}
+
+// A fresh (unset) cell for a new slot of o: the record's own cell while it is free.
+RValue* AllocCellFor(QBObjectBase* o) {
+  if (!o->m_inlineSlots || o->m_inlineCellInUse) return QBObject_AllocCell();
+  o->m_inlineCellInUse = true;
+  RValue* cell = &o->m_inlineSlots->cell;
+  cell->v64 = 0;
+  cell->flags = 0;
+  cell->kind = VALUE_UNSET;
+  return cell;
+}
+
+// A cell taken out of o's map, its value released: the record's own cell is
+// free again, any other goes back to the shared cells.
+void ReturnCell(QBObjectBase* o, RValue* cell) {
+  if (!IsInlineCell(o, cell)) {
+    QBObject_RecycleCell(cell);
+    return;
+  }
+  cell->flags = 0;
+  cell->kind = VALUE_UNSET;
+  o->m_inlineCellInUse = false;
+}
+
+// Releases every value in the object's slot map, gives back its cells and
+// ends the map.
+void DropSlotMap(QBObjectBase* o) {
+  QBSlotMap*& map = o->m_yyvarsMap;
   if (!map) return;
   int index = 0;
   int32_t key;
   RValue* cell;
   while (map->TakeNext(index, &key, &cell)) {
     QBObject_ReleaseValue(cell);
-    QBObject_RecycleCell(cell);
+    ReturnCell(o, cell);
   }
-  delete map;
-  map = nullptr;
+  EndSlotMap(map);
 }
+
+// The record of the objects that QBObjectBase_Alloc makes: room for the first
+// slot map's entries right after the base record, so that an object with a
+// few members is one block (what marking and freeing read lies together).
+class alignas(64) QBPlainObject final : public QBObjectBase {
+ public:
+  QBPlainObject(int slotCount, uint32_t defaultKind) : QBObjectBase(slotCount, defaultKind) {
+    m_inlineSlots = &m_slots;
+  }
+  ~QBPlainObject() override {
+    // The map may use the storage below, which ends before the base's destructor runs.
+    if (m_slot >= 0) GC_ForgetObject(this);
+    DropSlotMap(this);
+    if (m_kind == OBJECT_KIND_PROPERTY) g_PropertyRecords--;
+  }
+
+  QBInlineSlots m_slots;
+};
+// Five cache lines: the marking fields, the rest of the base record, then the
+// map with the object's own cell, and its entries.
+static_assert(sizeof(QBPlainObject) == 320);
 
 }  // namespace
 
@@ -132,7 +194,7 @@ QBObjectBase::~QBObjectBase() {
   // An object deleted while still registered leaves the collector's table and
   // remembered sets, so that no later collection reaches it.
   if (m_slot >= 0) GC_ForgetObject(this);
-  DropSlotMap(m_yyvarsMap);
+  DropSlotMap(this);
   if (m_yyvars) {
     for (int i = 0; i < m_numVars; i++) QBObject_ReleaseValue(&m_yyvars[i]);
     MEM_FREE(m_yyvars);
@@ -152,12 +214,11 @@ RValue* QBObjectBase::FindSlotInMap(int slot) {
 
 RValue* QBObjectBase::FindOrAllocSlot(int slot) {
   if (!m_yyvarsMap) {
-    m_yyvarsMap = new QBSlotMap(8);
-    m_mapReserved = 0;
+    m_yyvarsMap = NewSlotMap(this);
   } else if (RValue** found = m_yyvarsMap->Find(slot)) {
     return *found;
   }
-  RValue* cell = QBObject_AllocCell();
+  RValue* cell = AllocCellFor(this);
   cell->kind = m_defaultKind;
   m_yyvarsMap->Insert(slot, cell);
   return cell;
@@ -290,14 +351,13 @@ void QBObjectBase::AddProperty(const char* name, ScriptRoutine getter, ScriptRou
 
 void QBObjectBase::CloneSlots(QBObjectBase* source) {
   if (!source || !source->m_yyvarsMap) return;
-  DropSlotMap(m_yyvarsMap);
-  m_yyvarsMap = new QBSlotMap(8);
-  m_mapReserved = 0;
+  DropSlotMap(this);
+  m_yyvarsMap = NewSlotMap(this);
   GCRootScope root(this);
   int index = 0;
   int32_t key;
   while (RValue** from = source->m_yyvarsMap->GetNext(index, &key)) {
-    RValue* cell = QBObject_AllocCell();
+    RValue* cell = AllocCellFor(this);
     RValue_Copy(cell, *from);
     m_yyvarsMap->Insert(key, cell);
   }
@@ -343,17 +403,26 @@ void QBObjectBase::FreeContents(QBObjectBase* o, bool keepMap, GCDeferredLists* 
     int32_t key;
     RValue* cell;
     while (map->TakeNext(index, &key, &cell)) {
-      if (lists) {
+      if (!lists) {
+        QBObject_ReleaseValue(cell);
+        ReturnCell(o, cell);
+      } else if (!IsInlineCell(o, cell)) {
         GCDeferred_ReleaseValue(lists, cell, true);
       } else {
-        QBObject_ReleaseValue(cell);
-        QBObject_RecycleCell(cell);
+        // The record may be reused before the main thread releases a string or
+        // an array: such a value moves to a carrier of its own, freed after it.
+        const uint32_t k = cell->Kind();
+        if (k == VALUE_STRING || k == VALUE_ARRAY) {
+          RValue* carrier = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue)));
+          *carrier = *cell;
+          GCDeferred_AddDecRefCarrier(lists, carrier);
+        } else {
+          QBObject_ReleaseValue(cell);
+        }
+        ReturnCell(o, cell);
       }
     }
-    if (!(keepMap && map->Capacity() <= 8)) {
-      delete map;
-      o->m_yyvarsMap = nullptr;
-    }
+    if (!(keepMap && map->Capacity() <= 8)) EndSlotMap(o->m_yyvarsMap);
   }
   FreeRegExp(o);
   o->m_prototype = nullptr;
@@ -398,8 +467,9 @@ QBObjectBase* QBObjectBase_Alloc(int n, uint32_t k, int t, bool withFixedSlots) 
     if (k != VALUE_UNDEFINED && o->m_yyvars)
       for (int i = 0; i < n; i++) o->m_yyvars[i].kind = k;
   } else {
-    o = new QBObjectBase(n, k);
+    o = new QBPlainObject(n, k);
     o->m_kind = t;
+    if (t == OBJECT_KIND_PROPERTY) g_PropertyRecords++;
   }
   if (withFixedSlots && !o->m_yyvars && n > 0) {
     o->m_yyvars = static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * n));

@@ -35,6 +35,14 @@ using QBSlotMap = CHashMap<int32_t, RValue*>;
 // Pointer set of the collector (remembered sets, the object container).
 using QBObjectSet = CHashMap<QBObjectBase*, QBObjectBase*>;
 
+// What a plain object from QBObjectBase_Alloc carries inside its record for its
+// first members: one value cell (handed out before the shared cells) and the
+// entries of a first slot map of 8 entries.
+struct QBInlineSlots {
+  RValue cell;
+  QBSlotMap::Element entries[8];
+};
+
 class CInstanceBase {
  public:
   RValue* m_yyvars = nullptr;  // fixed slot array, or null
@@ -94,7 +102,11 @@ class QBObjectBase : public CInstanceBase {
   int32_t m_numVars = 0;
   uint32_t m_flags = QBOBJECT_FLAG_EXTENSIBLE;
   uint32_t m_visitedPass = 0;
-  int32_t m_generation = 0;
+  int16_t m_generation = 0;
+  // Bit g set whenever the object is in generation g's remembered set (it may
+  // stay set a while after), so that freeing looks only in those sets.
+  uint8_t m_remembered = 0;
+  uint8_t m_spare = 0;
   int32_t m_slot = -1;  // index in the collector's object table
   int32_t m_kind = OBJECT_KIND_PLAIN;
 
@@ -107,10 +119,15 @@ class QBObjectBase : public CInstanceBase {
   void* m_deleteProperty = nullptr;
   void* m_defineOwnProperty = nullptr;
   int32_t m_capacity = 0;
-  int32_t m_reserved = 0;
   uint32_t m_creationPass = 0;
   uint32_t m_defaultKind = VALUE_UNSET;
-  int32_t m_mapReserved = 0;
+  bool m_inlineCellInUse = false;  // a slot of the map holds m_inlineSlots->cell
+  // The record's own cell and map entries (plain objects from
+  // QBObjectBase_Alloc: they follow the map), or null.
+  QBInlineSlots* m_inlineSlots = nullptr;
+  // The slot map itself lives here (m_yyvarsMap points at it while the object
+  // has a map), last, so that the entries of a plain object follow it.
+  alignas(QBSlotMap) unsigned char m_mapSpace[sizeof(QBSlotMap)];
 };
 
 // A function or method value (object kind 3).
@@ -169,6 +186,9 @@ void QBObject_ReleaseValue(RValue* value);
 
 // Engine property objects (object kind 4, class "Property").
 QBObjectBase* Property_Create(void* context, ScriptRoutine getter, ScriptRoutine setter);
+// Records of engine property objects in existence (live or pooled): while
+// there are none, no value can hold one and its object need not be looked at.
+extern int g_PropertyRecords;
 // True when the value's kind word is exactly VALUE_OBJECT holding an engine property object.
 bool Property_IsPropertyValue(const RValue* value);
 void Property_Get(RValue* result, const RValue* source, int32_t index);
