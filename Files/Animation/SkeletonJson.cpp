@@ -306,7 +306,19 @@ class Reader {
       }
       return v;
     }
-    return nullptr;  // paths: not drawn or tested
+    if (type == "path") {
+      auto path = std::make_unique<PathAttachment>();
+      path->type = AttachmentType::Path;
+      path->name = name;
+      path->closed = Bool(a, "closed", false);
+      const float count = Num(a, "vertexCount", 0);
+      if (!(count >= 0 && count <= 65536) || !ReadVertices(a, path.get(), static_cast<int>(count))) {
+        Fail("bad vertex list in " + name);
+        return nullptr;
+      }
+      return path;
+    }
+    return nullptr;  // unknown kinds: not drawn or tested
   }
 
   bool ReadSkinAttachments(Skin* skin, json_object* slots) {
@@ -407,8 +419,8 @@ class Reader {
     return v && json_object_is_type(v, json_type_boolean) ? json_object_get_boolean(v) != 0 : fallback;
   }
 
-  bool ReadConstraints(json_object* ik, json_object* transform) {
-    std::vector<std::pair<int, std::pair<bool, int>>> order;
+  bool ReadConstraints(json_object* ik, json_object* transform, json_object* path) {
+    std::vector<std::pair<int, std::pair<int, int>>> order;
     if (IsArray(ik)) {
       const size_t n = json_object_array_length(ik);
       for (size_t i = 0; i < n; ++i) {
@@ -429,7 +441,7 @@ class Reader {
         d.compress = Bool(c, "compress", false);
         d.stretch = Bool(c, "stretch", false);
         d.uniform = Bool(c, "uniform", false);
-        order.push_back({d.order, {false, static_cast<int>(m_data->ikConstraints.size())}});
+        order.push_back({d.order, {SkeletonData::IK, static_cast<int>(m_data->ikConstraints.size())}});
         m_data->ikConstraints.push_back(std::move(d));
       }
     }
@@ -456,8 +468,40 @@ class Reader {
         d.mixScaleX = mixes[3], d.mixScaleY = mixes[4], d.mixShearY = mixes[5];
         d.local = Bool(c, "local", false);
         d.relative = Bool(c, "relative", false);
-        order.push_back({d.order, {true, static_cast<int>(m_data->transformConstraints.size())}});
+        order.push_back({d.order, {SkeletonData::TRANSFORM, static_cast<int>(m_data->transformConstraints.size())}});
         m_data->transformConstraints.push_back(std::move(d));
+      }
+    }
+    if (IsArray(path)) {
+      const size_t n = json_object_array_length(path);
+      for (size_t i = 0; i < n; ++i) {
+        json_object* c = json_object_array_get_idx(path, i);
+        PathConstraintData d;
+        d.name = Str(c, "name", "");
+        d.order = Int(c, "order", 0);
+        if (!ReadBoneList(c, d.name, &d.bones)) return false;
+        const std::string target = Str(c, "target", "");
+        d.targetSlot = m_data->FindSlot(target);
+        if (d.targetSlot < 0) return Fail("Path constraint target slot not found: " + target);
+        d.positionMode = Str(c, "positionMode", "percent") == "fixed" ? PathConstraintData::Fixed
+                                                                      : PathConstraintData::Percent;
+        const std::string spacing = Str(c, "spacingMode", "length");
+        d.spacingMode = spacing == "fixed"          ? PathConstraintData::FixedSpacing
+                        : spacing == "percent"      ? PathConstraintData::PercentSpacing
+                        : spacing == "proportional" ? PathConstraintData::Proportional
+                                                    : PathConstraintData::Length;
+        const std::string rotate = Str(c, "rotateMode", "tangent");
+        d.rotateMode = rotate == "chain"        ? PathConstraintData::Chain
+                       : rotate == "chainScale" ? PathConstraintData::ChainScale
+                                                : PathConstraintData::Tangent;
+        d.offsetRotation = Num(c, "rotation", 0);
+        d.position = Num(c, "position", 0);
+        d.spacing = Num(c, "spacing", 0);
+        d.mixRotate = Num(c, "mixRotate", Num(c, "rotateMix", 1));
+        d.mixX = Num(c, "mixX", Num(c, "translateMix", 1));
+        d.mixY = Num(c, "mixY", d.mixX);
+        order.push_back({d.order, {SkeletonData::PATH, static_cast<int>(m_data->pathConstraints.size())}});
+        m_data->pathConstraints.push_back(std::move(d));
       }
     }
     std::stable_sort(order.begin(), order.end(),
@@ -652,6 +696,37 @@ class Reader {
         anim->timelines.push_back(std::move(t));
       }
     }
+    if (json_object* paths = Get(map, "path"); IsObject(paths)) {
+      json_object_object_foreach(paths, constraintName, timelines) {
+        const int target = FindConstraint(m_data->pathConstraints, constraintName);
+        if (target < 0) return Fail(std::string("Path constraint not found: ") + constraintName);
+        if (!IsObject(timelines)) continue;
+        json_object_object_foreach(timelines, kind, keys) {
+          Timeline t;
+          t.target = target;
+          if (std::strcmp(kind, "position") == 0 || std::strcmp(kind, "spacing") == 0) {
+            const bool position = std::strcmp(kind, "position") == 0;
+            t.type = position ? TimelineType::PathPosition : TimelineType::PathSpacing;
+            t.stride = 1;
+            if (!ReadKeys(keys, t, &duration, [position](json_object* k, Timeline& tl) {
+                  tl.values.push_back(Num(k, "value", Num(k, position ? "position" : "spacing", 0)));
+                }))
+              return false;
+          } else if (std::strcmp(kind, "mix") == 0) {
+            t.type = TimelineType::PathMix;
+            t.stride = 3;
+            if (!ReadKeys(keys, t, &duration, [](json_object* k, Timeline& tl) {
+                  const float x = Num(k, "mixX", Num(k, "translateMix", 1));
+                  tl.values.insert(tl.values.end(), {Num(k, "mixRotate", Num(k, "rotateMix", 1)), x, Num(k, "mixY", x)});
+                }))
+              return false;
+          } else {
+            continue;
+          }
+          anim->timelines.push_back(std::move(t));
+        }
+      }
+    }
     // Deform keys: {skin: {slot: {attachment: keys}}} under "deform" (or
     // "ffd"), or {skin: {slot: {attachment: {"deform": keys}}}} under
     // "attachments".
@@ -765,7 +840,7 @@ class Reader {
                   float* duration) {
     Attachment* a = skin->Get(slot, name);
     if (!a || (a->type != AttachmentType::Mesh && a->type != AttachmentType::BoundingBox &&
-               a->type != AttachmentType::Clipping))
+               a->type != AttachmentType::Clipping && a->type != AttachmentType::Path))
       return Fail("Deform attachment not found: " + name);
     const auto* v = static_cast<const VertexAttachment*>(a);
     const size_t length = v->DeformLength();
@@ -844,7 +919,7 @@ std::unique_ptr<SkeletonData> ReadSkeletonJson(const char* text, size_t length, 
   auto data = std::make_unique<SkeletonData>();
   Reader r(atlas, data.get());
   if (!r.ReadBones(Get(root.get(), "bones")) || !r.ReadSlots(Get(root.get(), "slots")) ||
-      !r.ReadConstraints(Get(root.get(), "ik"), Get(root.get(), "transform")) ||
+      !r.ReadConstraints(Get(root.get(), "ik"), Get(root.get(), "transform"), Get(root.get(), "path")) ||
       !r.ReadEvents(Get(root.get(), "events")) || !r.ReadSkins(Get(root.get(), "skins")) ||
       !r.ReadAnimations(Get(root.get(), "animations")))
     return fail(r.error);

@@ -254,6 +254,8 @@ Skeleton::Skeleton(const SkeletonData* d) : data(d) {
   for (size_t i = 0; i < ikConstraints.size(); ++i) ikConstraints[i].data = &d->ikConstraints[i];
   transformConstraints.resize(d->transformConstraints.size());
   for (size_t i = 0; i < transformConstraints.size(); ++i) transformConstraints[i].data = &d->transformConstraints[i];
+  pathConstraints.resize(d->pathConstraints.size());
+  for (size_t i = 0; i < pathConstraints.size(); ++i) pathConstraints[i].data = &d->pathConstraints[i];
   SetToSetupPose();
 }
 
@@ -477,6 +479,120 @@ void ApplyTransform(Skeleton& s, const TransformConstraint& tc) {
   }
 }
 
+// A path in world space flattened into a polyline with the distance along it
+// at each point (cubic segments cut into equal parameter steps).
+struct Polyline {
+  std::vector<float> points, distances;
+  float Length() const { return distances.empty() ? 0.0f : distances.back(); }
+  // The point and direction (radians) at a distance; past either end the
+  // path goes on straight along its end segment.
+  void At(float d, float* x, float* y, float* angle) const {
+    const size_t n = distances.size();
+    size_t i = static_cast<size_t>(std::upper_bound(distances.begin(), distances.end(), d) - distances.begin());
+    i = std::clamp<size_t>(i, 1, n - 1);
+    const float x0 = points[(i - 1) * 2], y0 = points[(i - 1) * 2 + 1], x1 = points[i * 2], y1 = points[i * 2 + 1];
+    const float span = distances[i] - distances[i - 1];
+    const float f = span > 0 ? (d - distances[i - 1]) / span : 0.0f;
+    *x = x0 + (x1 - x0) * f;
+    *y = y0 + (y1 - y0) * f;
+    *angle = std::atan2(y1 - y0, x1 - x0);
+  }
+};
+
+bool FlattenPath(const Skeleton& s, const Slot& slot, const PathAttachment& path, Polyline* out) {
+  const size_t count = static_cast<size_t>(path.worldVerticesLength) / 2;  // (in, point, out) per point
+  if (count < 3 || count % 3 != 0) return false;
+  std::vector<float> w(count * 2);
+  path.ComputeWorldVertices(s, slot, w.data());
+  const size_t points = count / 3, segments = path.closed ? points : points - 1;
+  if (segments == 0) return false;
+  constexpr int kSteps = 16;
+  out->points.clear();
+  out->distances.clear();
+  out->points.reserve((segments * kSteps + 1) * 2);
+  for (size_t k = 0; k < segments; ++k) {
+    const size_t a = k, b = (k + 1) % points;
+    const float p0x = w[(a * 3 + 1) * 2], p0y = w[(a * 3 + 1) * 2 + 1];
+    const float c0x = w[(a * 3 + 2) * 2], c0y = w[(a * 3 + 2) * 2 + 1];
+    const float c1x = w[(b * 3) * 2], c1y = w[(b * 3) * 2 + 1];
+    const float p1x = w[(b * 3 + 1) * 2], p1y = w[(b * 3 + 1) * 2 + 1];
+    for (int i = k == 0 ? 0 : 1; i <= kSteps; ++i) {
+      const float t = static_cast<float>(i) / kSteps, u = 1 - t;
+      const float b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
+      out->points.push_back(b0 * p0x + b1 * c0x + b2 * c1x + b3 * p1x);
+      out->points.push_back(b0 * p0y + b1 * c0y + b2 * c1y + b3 * p1y);
+    }
+  }
+  const size_t n = out->points.size() / 2;
+  out->distances.resize(n);
+  out->distances[0] = 0;
+  for (size_t i = 1; i < n; ++i)
+    out->distances[i] = out->distances[i - 1] + std::hypot(out->points[i * 2] - out->points[i * 2 - 2],
+                                                           out->points[i * 2 + 1] - out->points[i * 2 - 1]);
+  return n >= 2 && out->Length() > 0 && std::isfinite(out->Length());
+}
+
+void ApplyPath(Skeleton& s, const PathConstraint& pc) {
+  const PathConstraintData& d = *pc.data;
+  if (d.bones.empty() || (pc.mixRotate == 0 && pc.mixX == 0 && pc.mixY == 0)) return;
+  const Slot& slot = s.slots[static_cast<size_t>(d.targetSlot)];
+  if (!slot.attachment || slot.attachment->type != AttachmentType::Path) return;
+  const auto& path = *static_cast<const PathAttachment*>(slot.attachment);
+  Polyline line;
+  if (!FlattenPath(s, slot, path, &line)) return;
+  const float total = line.Length();
+  const size_t n = d.bones.size();
+  // The distance along the path of each bone's origin, and one past the last.
+  std::vector<float> at(n + 1);
+  std::vector<float> lengths(n);
+  float sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Bone& b = s.bones[static_cast<size_t>(d.bones[i])];
+    lengths[i] = b.data->length * b.WorldScaleX();
+    sum += lengths[i];
+  }
+  at[0] = d.positionMode == PathConstraintData::Percent ? pc.position * total : pc.position;
+  for (size_t i = 0; i < n; ++i) {
+    float space = 0;
+    switch (d.spacingMode) {
+      case PathConstraintData::Length: space = pc.spacing + lengths[i]; break;
+      case PathConstraintData::FixedSpacing: space = pc.spacing; break;
+      case PathConstraintData::PercentSpacing: space = pc.spacing * total; break;
+      case PathConstraintData::Proportional: space = sum > 0 ? pc.spacing * total * lengths[i] / sum : 0; break;
+    }
+    at[i + 1] = at[i] + space;
+  }
+  if (path.closed)
+    for (float& a : at) a = Wrap(a, total);
+  const float offset = d.offsetRotation * kDegRad;
+  for (size_t i = 0; i < n; ++i) {
+    Bone& b = s.bones[static_cast<size_t>(d.bones[i])];
+    // A bone whose parent was placed just before follows it first.
+    if (i > 0 && b.parent == d.bones[i - 1]) UpdateBone(s, b);
+    float x, y, angle;
+    line.At(at[i], &x, &y, &angle);
+    float nx, ny, nextAngle;
+    line.At(at[i + 1], &nx, &ny, &nextAngle);
+    b.worldX += (x - b.worldX) * pc.mixX;
+    b.worldY += (y - b.worldY) * pc.mixY;
+    if (pc.mixRotate == 0) continue;
+    float want = angle;
+    if (d.rotateMode != PathConstraintData::Tangent && (nx != x || ny != y)) want = std::atan2(ny - y, nx - x);
+    constexpr float kPi = 3.14159265358979323846f;
+    float r = want + offset - std::atan2(b.c, b.a);
+    r = (r - 2 * kPi * std::round(r / (2 * kPi))) * pc.mixRotate;
+    const float cosr = std::cos(r), sinr = std::sin(r);
+    const float a = b.a, bb = b.b, c = b.c, dd = b.d;
+    b.a = cosr * a - sinr * c, b.b = cosr * bb - sinr * dd;
+    b.c = sinr * a + cosr * c, b.d = sinr * bb + cosr * dd;
+    if (d.rotateMode == PathConstraintData::ChainScale && lengths[i] > 0) {
+      // The bone stretches to reach the next one.
+      const float f = (std::hypot(nx - x, ny - y) / lengths[i] - 1) * pc.mixRotate + 1;
+      b.a *= f, b.c *= f;
+    }
+  }
+}
+
 }  // namespace
 
 void Skeleton::UpdateWorldTransform() {
@@ -487,11 +603,15 @@ void Skeleton::UpdateWorldTransform() {
   }
   if (data->constraintOrder.empty()) return;
   std::vector<uint8_t> moved(bones.size());
-  for (const auto& [isTransform, index] : data->constraintOrder) {
+  for (const auto& [kind, index] : data->constraintOrder) {
     const std::vector<int>* list;
-    if (isTransform) {
+    if (kind == SkeletonData::TRANSFORM) {
       const TransformConstraint& c = transformConstraints[static_cast<size_t>(index)];
       ApplyTransform(*this, c);
+      list = &c.data->bones;
+    } else if (kind == SkeletonData::PATH) {
+      const PathConstraint& c = pathConstraints[static_cast<size_t>(index)];
+      ApplyPath(*this, c);
       list = &c.data->bones;
     } else {
       const IkConstraint& c = ikConstraints[static_cast<size_t>(index)];
@@ -524,6 +644,10 @@ void Skeleton::SetBonesToSetupPose() {
     const TransformConstraintData& d = *c.data;
     c.mixRotate = d.mixRotate, c.mixX = d.mixX, c.mixY = d.mixY;
     c.mixScaleX = d.mixScaleX, c.mixScaleY = d.mixScaleY, c.mixShearY = d.mixShearY;
+  }
+  for (PathConstraint& c : pathConstraints) {
+    const PathConstraintData& d = *c.data;
+    c.position = d.position, c.spacing = d.spacing, c.mixRotate = d.mixRotate, c.mixX = d.mixX, c.mixY = d.mixY;
   }
 }
 void Skeleton::SetSlotsToSetupPose() {
@@ -629,7 +753,7 @@ void Animation_Apply(const Animation& anim, Skeleton& s, float lastTime, float t
         Slot& slot = s.slots[static_cast<size_t>(t.target)];
         const Attachment* shown = slot.attachment;
         if (!shown || (shown->type != AttachmentType::Mesh && shown->type != AttachmentType::BoundingBox &&
-                       shown->type != AttachmentType::Clipping))
+                       shown->type != AttachmentType::Clipping && shown->type != AttachmentType::Path))
           break;
         if (static_cast<const VertexAttachment*>(shown)->DeformOwner() != t.attachment) break;
         const size_t n = static_cast<size_t>(t.stride);
@@ -666,6 +790,23 @@ void Animation_Apply(const Animation& anim, Skeleton& s, float lastTime, float t
         c.mixScaleX += (v[3] - c.mixScaleX) * alpha;
         c.mixScaleY += (v[4] - c.mixScaleY) * alpha;
         c.mixShearY += (v[5] - c.mixShearY) * alpha;
+        break;
+      }
+      case TimelineType::PathPosition:
+      case TimelineType::PathSpacing:
+      case TimelineType::PathMix: {
+        if (static_cast<size_t>(t.target) >= s.pathConstraints.size() || !Sample(t, time, t.type == TimelineType::PathMix ? 3 : 1, v))
+          break;
+        PathConstraint& c = s.pathConstraints[static_cast<size_t>(t.target)];
+        if (t.type == TimelineType::PathPosition) {
+          c.position += (v[0] - c.position) * alpha;
+        } else if (t.type == TimelineType::PathSpacing) {
+          c.spacing += (v[0] - c.spacing) * alpha;
+        } else {
+          c.mixRotate += (v[0] - c.mixRotate) * alpha;
+          c.mixX += (v[1] - c.mixX) * alpha;
+          c.mixY += (v[2] - c.mixY) * alpha;
+        }
         break;
       }
       case TimelineType::Attachment: {

@@ -7,10 +7,9 @@
 // colour, dark colour and blend mode, skins, region, mesh (weighted or not),
 // linked mesh, bounding-box, clipping and point attachments, IK constraints
 // (one and two bones) and transform constraints, and the rotate, translate,
-// scale, shear, attachment, colour, two-colour, deform, IK, transform,
-// draw-order and event timelines with linear, stepped and Bezier curves.
-// Path constraints and path attachments are read past and do nothing.
-// Main thread only.
+// scale, shear, attachment, colour, two-colour, deform, IK, transform, path,
+// draw-order and event timelines with linear, stepped and Bezier curves;
+// path attachments and path constraints. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -129,6 +128,12 @@ struct VertexAttachment : Attachment {
 
 struct BoundingBoxAttachment : VertexAttachment {};
 
+// A chain of cubic Bezier curves: (in handle, point, out handle) per point;
+// closed paths join the last point back to the first.
+struct PathAttachment : VertexAttachment {
+  bool closed = false;
+};
+
 struct ClippingAttachment : VertexAttachment {
   int endSlot = -1;
 };
@@ -177,6 +182,21 @@ struct TransformConstraintData {
   bool local = false, relative = false;
 };
 
+// Places bones along the path attachment shown in a slot.
+struct PathConstraintData {
+  enum PositionMode : uint8_t { Fixed, Percent };
+  enum SpacingMode : uint8_t { Length, FixedSpacing, PercentSpacing, Proportional };
+  enum RotateMode : uint8_t { Tangent, Chain, ChainScale };
+  std::string name;
+  int order = 0;
+  std::vector<int> bones;
+  int targetSlot = 0;
+  PositionMode positionMode = Percent;
+  SpacingMode spacingMode = Length;
+  RotateMode rotateMode = Tangent;
+  float offsetRotation = 0, position = 0, spacing = 0, mixRotate = 1, mixX = 1, mixY = 1;
+};
+
 struct SlotData {
   int index = 0;
   std::string name;
@@ -220,7 +240,7 @@ struct Curve {
 };
 
 enum class TimelineType { Rotate, Translate, Scale, Shear, Attachment, Colour, DrawOrder, Event, TwoColour,
-                          Deform, Ik, Transform };
+                          Deform, Ik, Transform, PathPosition, PathSpacing, PathMix };
 
 struct Timeline {
   TimelineType type = TimelineType::Rotate;
@@ -228,8 +248,8 @@ struct Timeline {
   std::vector<float> times;
   // Per key `stride` values: 1 (rotate), 2 (translate, scale, shear), 4
   // (colour: r, g, b, a), 7 (two-colour: r, g, b, a, dark r, g, b), 5 (IK:
-  // mix, softness, bend, compress, stretch), 6 (transform mixes) or the
-  // deform length (deform).
+  // mix, softness, bend, compress, stretch), 6 (transform mixes), 1 (path
+  // position, spacing), 3 (path mixes: rotate, x, y) or the deform length.
   int stride = 1;
   bool keepAlpha = false;  // colour keys that leave the slot's alpha alone
   std::vector<float> values;
@@ -255,8 +275,10 @@ struct SkeletonData {
   std::vector<std::unique_ptr<Animation>> animations;
   std::vector<IkConstraintData> ikConstraints;
   std::vector<TransformConstraintData> transformConstraints;
-  // Both kinds of constraint by their order: (is transform, index).
-  std::vector<std::pair<bool, int>> constraintOrder;
+  std::vector<PathConstraintData> pathConstraints;
+  enum ConstraintKind : int { IK = 0, TRANSFORM = 1, PATH = 2 };
+  // Every constraint by its order: (kind, index).
+  std::vector<std::pair<int, int>> constraintOrder;
 
   int FindBone(const std::string& name) const;
   int FindSlot(const std::string& name) const;
@@ -311,6 +333,11 @@ struct TransformConstraint {
   float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
 };
 
+struct PathConstraint {
+  const PathConstraintData* data = nullptr;
+  float position = 0, spacing = 0, mixRotate = 1, mixX = 1, mixY = 1;
+};
+
 struct Skeleton {
   explicit Skeleton(const SkeletonData* data);
   const SkeletonData* data;
@@ -319,6 +346,7 @@ struct Skeleton {
   std::vector<int> drawOrder;
   std::vector<IkConstraint> ikConstraints;
   std::vector<TransformConstraint> transformConstraints;
+  std::vector<PathConstraint> pathConstraints;
   Skin* skin = nullptr;
   Colour colour;
   float x = 0, y = 0, scaleX = 1, scaleY = 1;

@@ -92,6 +92,20 @@ inline std::string PoseJson() {
 })";
 }
 
+// A straight path attachment from (0, 0) up to (0, 30) with two 10-long
+// bones placed along it from half-way up; "down" moves them to its start and
+// mixes their rotation out.
+inline std::string PathJson() {
+  return R"({"bones": [{"name": "root"}, {"name": "b1", "parent": "root", "length": 10},
+    {"name": "b2", "parent": "b1", "x": 10, "length": 10}],
+    "slots": [{"name": "rail", "bone": "root", "attachment": "rail"}],
+    "path": [{"name": "ride", "bones": ["b1", "b2"], "target": "rail", "position": 0.5}],
+    "skins": {"default": {"rail": {"rail": {"type": "path", "vertexCount": 6,
+      "vertices": [0, -1, 0, 0, 0, 10, 0, 20, 0, 30, 0, 31], "lengths": [30]}}}},
+    "animations": {"down": {"path": {"ride": {"position": [{"time": 0, "value": 0.5}, {"time": 1, "value": 0}],
+                                              "mix": [{"time": 0}, {"time": 1, "mixRotate": 0}]}}}}})";
+}
+
 // The atlas over `pages` pages (regions on the first page).
 inline std::string Atlas(int pages = 1) {
   std::string a = "\npage.png\nsize: 8,4\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n"

@@ -244,6 +244,29 @@ TEST_F(SkeletonPose, PointAttachmentsFollowTheirBone) {
   EXPECT_NEAR(std::fabs(point->ComputeWorldRotation(p.Bone("lower"))), 180, 1e-3);
 }
 
+TEST_F(SkeletonPose, PathConstraintPlacesBonesAlongThePath) {
+  // A straight path from (0, 0) up to (0, 30); two 10-long bones placed from
+  // half-way up, one bone length apart, turned along the path.
+  Posed p(PathJson());
+  ASSERT_NE(p.data, nullptr) << p.error;
+  struct Case {
+    const char* animation;
+    float time, y1, y2, rotation;
+  } cases[] = {{nullptr, 0, 15, 25, 90}, {"down", 0.5f, 7.5f, 17.5f, 45}, {"down", 1, 0, 10, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    p.At(c.animation, c.time);
+    const sk::Bone& b1 = p.Bone("b1");
+    EXPECT_NEAR(b1.worldX, 0, 1e-3);
+    EXPECT_NEAR(b1.worldY, c.y1, 1e-3);
+    EXPECT_NEAR(b1.WorldRotationX(), c.rotation, 1e-3);
+    if (c.rotation == 90) {
+      EXPECT_NEAR(p.Bone("b2").worldX, 0, 1e-3);
+      EXPECT_NEAR(p.Bone("b2").worldY, c.y2, 1e-3);
+    }
+  }
+}
+
 TEST(SkeletonClipperConcave, AConcavePolygonClipsAsItsTriangles) {
   sk::SkeletonData data;
   data.bones.push_back(sk::BoneData{});
@@ -296,6 +319,8 @@ TEST(SkeletonPoseErrors, BadCountsAndNamesAreRefused) {
       {"unknown IK bone", json(R"("ik": [{"name": "k", "bones": ["z"], "target": "r"}])")},
       {"unknown IK target", json(R"("ik": [{"name": "k", "bones": ["a"], "target": "z"}])")},
       {"unknown transform target", json(R"("transform": [{"name": "t", "bones": ["a"], "target": "z"}])")},
+      {"unknown path target slot", json(R"("path": [{"name": "p", "bones": ["a"], "target": "r"}])")},
+      {"path keys of an unknown constraint", json(R"("animations": {"x": {"path": {"z": {"mix": [{}]}}}})")},
       {"IK keys of an unknown constraint", json(R"("animations": {"x": {"ik": {"z": [{"time": 0}]}}})")},
       {"transform keys of an unknown constraint",
        json(R"("animations": {"x": {"transform": {"z": [{"time": 0}]}}})")},

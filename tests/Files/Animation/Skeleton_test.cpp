@@ -675,7 +675,8 @@ TEST(SkeletonSeeds, CorpusHoldsTheFixtureSkeletons) {
                                     {"fixture_three_pages", seed(Json(), Atlas(3))},
                                     {"clipping_weighted_mesh", seed(clipping, Atlas())},
                                     {"cut_json", seed(Json().substr(0, 200), Atlas())},
-                                    {"constraints_deform_linked", seed(PoseJson(), Atlas())}});
+                                    {"constraints_deform_linked", seed(PoseJson(), Atlas())},
+                                    {"path_constraint", seed(PathJson(), Atlas())}});
 }
 
 TEST(SkeletonClipper, TrianglesAreCutToTheClippingPolygon) {
