@@ -610,6 +610,12 @@ class Reader {
                   tl.values.insert(tl.values.end(), {c.r, c.g, c.b, c.a});
                 }))
               return false;
+          } else if (std::strcmp(kind, "alpha") == 0) {
+            t.type = TimelineType::Alpha;
+            t.stride = 1;
+            if (!ReadKeys(keys, t, &duration,
+                          [](json_object* k, Timeline& tl) { tl.values.push_back(Num(k, "value", 1)); }))
+              return false;
           } else if (std::strcmp(kind, "twoColor") == 0 || std::strcmp(kind, "rgba2") == 0 ||
                      std::strcmp(kind, "rgb2") == 0) {
             // Light colour and dark colour (the dark one has no alpha).
@@ -654,6 +660,15 @@ class Reader {
             if (!ReadKeys(keys, t, &duration, [fallback](json_object* k, Timeline& tl) {
                   tl.values.push_back(Num(k, "x", fallback));
                   tl.values.push_back(Num(k, "y", fallback));
+                }))
+              return false;
+          } else if (const int axis = SingleAxis(kind, &t.type); axis != 0) {
+            // One axis of translate, scale or shear: "value" per key.
+            t.axis = static_cast<uint8_t>(axis);
+            t.stride = 1;
+            const float fallback = t.type == TimelineType::Scale ? 1.0f : 0.0f;
+            if (!ReadKeys(keys, t, &duration, [fallback](json_object* k, Timeline& tl) {
+                  tl.values.push_back(Num(k, "value", fallback));
                 }))
               return false;
           } else {
@@ -824,6 +839,23 @@ class Reader {
     anim->duration = duration;
     m_data->animations.push_back(std::move(anim));
     return true;
+  }
+
+  // The axis (1 x, 2 y) and kind of a single-axis bone key name; 0 for others.
+  static int SingleAxis(const char* kind, TimelineType* type) {
+    static const struct {
+      const char* name;
+      TimelineType type;
+      int axis;
+    } kKinds[] = {{"translatex", TimelineType::Translate, 1}, {"translatey", TimelineType::Translate, 2},
+                  {"scalex", TimelineType::Scale, 1},         {"scaley", TimelineType::Scale, 2},
+                  {"shearx", TimelineType::Shear, 1},         {"sheary", TimelineType::Shear, 2}};
+    for (const auto& k : kKinds)
+      if (std::strcmp(kind, k.name) == 0) {
+        *type = k.type;
+        return k.axis;
+      }
+    return 0;
   }
 
   template <class T>

@@ -433,8 +433,42 @@ void ApplyIk(Skeleton& s, const IkConstraint& ik) {
   UpdateBone(s, child);
 }
 
+// Local modes work on the applied local values: absolute moves them towards
+// the target's (plus offsets), relative adds the target's to them.
+void ApplyTransformLocal(Skeleton& s, const TransformConstraint& tc) {
+  const TransformConstraintData& d = *tc.data;
+  const Bone& t = s.bones[static_cast<size_t>(d.target)];
+  for (const int index : d.bones) {
+    Bone& b = s.bones[static_cast<size_t>(index)];
+    if (d.relative) {
+      b.appliedRotation += (t.appliedRotation + d.offsetRotation) * tc.mixRotate;
+      b.ax += (t.ax + d.offsetX) * tc.mixX;
+      b.ay += (t.ay + d.offsetY) * tc.mixY;
+      b.ascaleX *= (t.ascaleX - 1 + d.offsetScaleX) * tc.mixScaleX + 1;
+      b.ascaleY *= (t.ascaleY - 1 + d.offsetScaleY) * tc.mixScaleY + 1;
+      b.ashearY += (t.ashearY + d.offsetShearY) * tc.mixShearY;
+    } else {
+      b.appliedRotation += ShortestAngle(t.appliedRotation + d.offsetRotation - b.appliedRotation) * tc.mixRotate;
+      b.ax += (t.ax + d.offsetX - b.ax) * tc.mixX;
+      b.ay += (t.ay + d.offsetY - b.ay) * tc.mixY;
+      b.ascaleX += (t.ascaleX + d.offsetScaleX - b.ascaleX) * tc.mixScaleX;
+      b.ascaleY += (t.ascaleY + d.offsetScaleY - b.ascaleY) * tc.mixScaleY;
+      b.ashearY += ShortestAngle(t.ashearY + d.offsetShearY - b.ashearY) * tc.mixShearY;
+    }
+    UpdateBone(s, b);
+  }
+}
+
+// World modes work on the world transforms: absolute moves them towards the
+// target's (plus offsets), relative adds the target's rotation, position,
+// scale and shear to them.
 void ApplyTransform(Skeleton& s, const TransformConstraint& tc) {
   const TransformConstraintData& d = *tc.data;
+  if (d.local) {
+    ApplyTransformLocal(s, tc);
+    return;
+  }
+  const bool relative = d.relative;
   const Bone& t = s.bones[static_cast<size_t>(d.target)];
   const float ta = t.a, tb = t.b, tc_ = t.c, td = t.d;
   const float reflect = ta * td - tb * tc_ > 0 ? 1.0f : -1.0f;
@@ -444,7 +478,8 @@ void ApplyTransform(Skeleton& s, const TransformConstraint& tc) {
   for (const int index : d.bones) {
     Bone& b = s.bones[static_cast<size_t>(index)];
     if (tc.mixRotate != 0) {
-      const float r = wrapRad(std::atan2(tc_, ta) - std::atan2(b.c, b.a) + offRotation) * tc.mixRotate;
+      const float r =
+          wrapRad(std::atan2(tc_, ta) - (relative ? 0.0f : std::atan2(b.c, b.a)) + offRotation) * tc.mixRotate;
       const float cosr = std::cos(r), sinr = std::sin(r);
       const float a = b.a, bb = b.b, c = b.c, dd = b.d;
       b.a = cosr * a - sinr * c, b.b = cosr * bb - sinr * dd;
@@ -452,27 +487,32 @@ void ApplyTransform(Skeleton& s, const TransformConstraint& tc) {
     }
     if (tc.mixX != 0 || tc.mixY != 0) {
       const float tx = ta * d.offsetX + tb * d.offsetY + t.worldX, ty = tc_ * d.offsetX + td * d.offsetY + t.worldY;
-      b.worldX += (tx - b.worldX) * tc.mixX;
-      b.worldY += (ty - b.worldY) * tc.mixY;
+      b.worldX += (relative ? tx : tx - b.worldX) * tc.mixX;
+      b.worldY += (relative ? ty : ty - b.worldY) * tc.mixY;
     }
     if (tc.mixScaleX != 0) {
-      const float sx = std::sqrt(b.a * b.a + b.c * b.c);
+      const float sx = std::sqrt(b.a * b.a + b.c * b.c), ts = std::sqrt(ta * ta + tc_ * tc_);
       if (sx > 0.00001f) {
-        const float f = (sx + (std::sqrt(ta * ta + tc_ * tc_) - sx + d.offsetScaleX) * tc.mixScaleX) / sx;
+        const float f = relative ? (ts - 1 + d.offsetScaleX) * tc.mixScaleX + 1
+                                 : (sx + (ts - sx + d.offsetScaleX) * tc.mixScaleX) / sx;
         b.a *= f, b.c *= f;
       }
     }
     if (tc.mixScaleY != 0) {
-      const float sy = std::sqrt(b.b * b.b + b.d * b.d);
+      const float sy = std::sqrt(b.b * b.b + b.d * b.d), ts = std::sqrt(tb * tb + td * td);
       if (sy > 0.00001f) {
-        const float f = (sy + (std::sqrt(tb * tb + td * td) - sy + d.offsetScaleY) * tc.mixScaleY) / sy;
+        const float f = relative ? (ts - 1 + d.offsetScaleY) * tc.mixScaleY + 1
+                                 : (sy + (ts - sy + d.offsetScaleY) * tc.mixScaleY) / sy;
         b.b *= f, b.d *= f;
       }
     }
     if (tc.mixShearY != 0) {
-      // The angle from the x axis to the y axis moves towards the target's.
+      // The angle from the x axis to the y axis moves towards the target's
+      // (or gains the target's shear).
       const float by = std::atan2(b.d, b.b);
-      const float r = wrapRad(std::atan2(td, tb) - std::atan2(tc_, ta) - (by - std::atan2(b.c, b.a)));
+      const float targetAngle = std::atan2(td, tb) - std::atan2(tc_, ta);
+      const float r = relative ? wrapRad(targetAngle - kPi / 2)
+                               : wrapRad(targetAngle - (by - std::atan2(b.c, b.a)));
       const float ny = by + (r + offShearY) * tc.mixShearY, sy = std::sqrt(b.b * b.b + b.d * b.d);
       b.b = std::cos(ny) * sy, b.d = std::sin(ny) * sy;
     }
@@ -710,17 +750,19 @@ void Animation_Apply(const Animation& anim, Skeleton& s, float lastTime, float t
       case TimelineType::Translate:
       case TimelineType::Shear:
       case TimelineType::Scale: {
-        if (static_cast<size_t>(t.target) >= s.bones.size() || !Sample(t, time, 2, v)) break;
+        if (static_cast<size_t>(t.target) >= s.bones.size() || !Sample(t, time, t.axis ? 1 : 2, v)) break;
         Bone& b = s.bones[static_cast<size_t>(t.target)];
+        const bool doX = t.axis != 2, doY = t.axis != 1;
+        const float vx = v[0], vy = t.axis ? v[0] : v[1];
         if (t.type == TimelineType::Translate) {
-          b.x += (b.data->x + v[0] - b.x) * alpha;
-          b.y += (b.data->y + v[1] - b.y) * alpha;
+          if (doX) b.x += (b.data->x + vx - b.x) * alpha;
+          if (doY) b.y += (b.data->y + vy - b.y) * alpha;
         } else if (t.type == TimelineType::Shear) {
-          b.shearX += (b.data->shearX + v[0] - b.shearX) * alpha;
-          b.shearY += (b.data->shearY + v[1] - b.shearY) * alpha;
+          if (doX) b.shearX += (b.data->shearX + vx - b.shearX) * alpha;
+          if (doY) b.shearY += (b.data->shearY + vy - b.shearY) * alpha;
         } else {
-          b.scaleX += (b.data->scaleX * v[0] - b.scaleX) * alpha;
-          b.scaleY += (b.data->scaleY * v[1] - b.scaleY) * alpha;
+          if (doX) b.scaleX += (b.data->scaleX * vx - b.scaleX) * alpha;
+          if (doY) b.scaleY += (b.data->scaleY * vy - b.scaleY) * alpha;
         }
         break;
       }
@@ -731,6 +773,12 @@ void Animation_Apply(const Animation& anim, Skeleton& s, float lastTime, float t
         c.g += (v[1] - c.g) * alpha;
         c.b += (v[2] - c.b) * alpha;
         if (!t.keepAlpha) c.a += (v[3] - c.a) * alpha;
+        break;
+      }
+      case TimelineType::Alpha: {
+        if (static_cast<size_t>(t.target) >= s.slots.size() || !Sample(t, time, 1, v)) break;
+        Colour& c = s.slots[static_cast<size_t>(t.target)].colour;
+        c.a += (v[0] - c.a) * alpha;
         break;
       }
       case TimelineType::TwoColour: {

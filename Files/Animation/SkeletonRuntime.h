@@ -7,8 +7,9 @@
 // colour, dark colour and blend mode, skins, region, mesh (weighted or not),
 // linked mesh, bounding-box, clipping and point attachments, IK constraints
 // (one and two bones) and transform constraints, and the rotate, translate,
-// scale, shear, attachment, colour, two-colour, deform, IK, transform, path,
-// draw-order and event timelines with linear, stepped and Bezier curves;
+// scale, shear (both axes or one), attachment, colour, alpha, two-colour,
+// deform, IK, transform, path, draw-order and event timelines with linear,
+// stepped and Bezier curves;
 // path attachments and path constraints. Main thread only.
 #pragma once
 
@@ -240,18 +241,20 @@ struct Curve {
 };
 
 enum class TimelineType { Rotate, Translate, Scale, Shear, Attachment, Colour, DrawOrder, Event, TwoColour,
-                          Deform, Ik, Transform, PathPosition, PathSpacing, PathMix };
+                          Deform, Ik, Transform, PathPosition, PathSpacing, PathMix, Alpha };
 
 struct Timeline {
   TimelineType type = TimelineType::Rotate;
   int target = 0;  // bone, slot or constraint index
   std::vector<float> times;
-  // Per key `stride` values: 1 (rotate), 2 (translate, scale, shear), 4
+  // Per key `stride` values: 1 (rotate, alpha), 2 (translate, scale, shear;
+  // 1 for one axis), 4
   // (colour: r, g, b, a), 7 (two-colour: r, g, b, a, dark r, g, b), 5 (IK:
   // mix, softness, bend, compress, stretch), 6 (transform mixes), 1 (path
   // position, spacing), 3 (path mixes: rotate, x, y) or the deform length.
   int stride = 1;
   bool keepAlpha = false;  // colour keys that leave the slot's alpha alone
+  uint8_t axis = 0;        // translate, scale, shear: 0 both (2 values), 1 x only, 2 y only (1 value)
   std::vector<float> values;
   const VertexAttachment* attachment = nullptr;  // deform: whose keys these are
   std::vector<Curve> curves;

@@ -177,6 +177,53 @@ TEST_F(SkeletonPose, TransformConstraintFollowsItsTargetByItsMixes) {
   EXPECT_NEAR(f.worldX, -5, 1e-4);
 }
 
+TEST_F(SkeletonPose, TransformConstraintModes) {
+  // Target at (4, 6) turned 30 degrees and scaled 2 along x; the constrained
+  // bone at (1, 0) turned 10; a rotation offset of 5.
+  struct Case {
+    const char* flags;
+    float rotation, x, y, scaleX;
+  } cases[] = {
+      {"", 35, 4, 6, 2},
+      {R"(, "relative": true)", 45, 5, 6, 2},
+      {R"(, "local": true)", 35, 4, 6, 2},
+      {R"(, "local": true, "relative": true)", 45, 5, 6, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    Posed p(std::string(R"({"bones": [{"name": "root"}, {"name": "t", "parent": "root", "x": 4, "y": 6,
+      "rotation": 30, "scaleX": 2}, {"name": "b", "parent": "root", "x": 1, "rotation": 10}],
+      "transform": [{"name": "c", "bones": ["b"], "target": "t", "rotation": 5, "mixShearY": 0)") +
+            c.flags + "}]}");
+    ASSERT_NE(p.data, nullptr) << p.error;
+    p.At(nullptr, 0);
+    const sk::Bone& b = p.Bone("b");
+    EXPECT_NEAR(b.WorldRotationX(), c.rotation, 1e-3);
+    EXPECT_NEAR(b.worldX, c.x, 1e-4);
+    EXPECT_NEAR(b.worldY, c.y, 1e-4);
+    EXPECT_NEAR(b.WorldScaleX(), c.scaleX, 1e-4);
+    EXPECT_NEAR(b.WorldScaleY(), 1, 1e-4);
+  }
+}
+
+TEST_F(SkeletonPose, SingleAxisAndAlphaKeys) {
+  Posed p(R"({"bones": [{"name": "root"}, {"name": "b", "parent": "root", "x": 1, "y": 2}],
+    "slots": [{"name": "s", "bone": "b", "color": "ffffff80"}],
+    "animations": {"a": {"bones": {"b": {"translatex": [{"time": 0, "value": 4}],
+                                         "scaley": [{"time": 0, "value": 3}]}},
+                         "slots": {"s": {"alpha": [{"time": 0, "value": 1}, {"time": 1, "value": 0}]}}}}})");
+  ASSERT_NE(p.data, nullptr) << p.error;
+  p.At("a", 0.5f);
+  const sk::Bone& b = p.Bone("b");
+  EXPECT_NEAR(b.x, 5, 1e-4);  // setup 1 plus 4; y left alone
+  EXPECT_NEAR(b.y, 2, 1e-4);
+  EXPECT_NEAR(b.scaleX, 1, 1e-4);
+  EXPECT_NEAR(b.scaleY, 3, 1e-4);
+  const sk::Colour& c = p.skeleton->slots[0].colour;
+  EXPECT_NEAR(c.a, 0.5f, 1e-4);
+  EXPECT_NEAR(c.r, 1, 1e-4);
+}
+
 TEST_F(SkeletonPose, DeformKeysMoveVerticesAndLinkedMeshesFollowThem) {
   Posed p(PoseJson());
   ASSERT_NE(p.data, nullptr) << p.error;
