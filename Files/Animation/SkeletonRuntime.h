@@ -5,12 +5,11 @@
 //
 // What it covers: bones with their transform inherit modes, slots with
 // colour, dark colour and blend mode, skins, region, mesh (weighted or not),
-// linked mesh, bounding-box, clipping and point attachments, IK constraints
-// (one and two bones) and transform constraints, and the rotate, translate,
-// scale, shear (both axes or one), attachment, colour, alpha, two-colour,
-// deform, IK, transform, path, draw-order and event timelines with linear,
-// stepped and Bezier curves;
-// path attachments and path constraints. Main thread only.
+// linked mesh, bounding-box, clipping, point and path attachments, IK
+// constraints (one and two bones), transform and path constraints, and the
+// rotate, translate, scale, shear (both axes or one), attachment, colour,
+// alpha, two-colour, deform, IK, transform, path, draw-order and event
+// timelines with linear, stepped and Bezier curves. Main thread only.
 #pragma once
 
 #include <cstdint>
