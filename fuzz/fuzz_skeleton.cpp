@@ -63,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (clipper.IsClipping())
             clipper.ClipTriangles(world.data(), mesh->triangles.data(), static_cast<int>(mesh->triangles.size() / 3),
                                   mesh->uvs.data());
+        } else if (att->type == sk::AttachmentType::Point) {
+          float x, y;
+          const auto* point = static_cast<const sk::PointAttachment*>(att);
+          point->ComputeWorldPosition(skeleton.bones[static_cast<size_t>(slot.data->bone)], &x, &y);
+          point->ComputeWorldRotation(skeleton.bones[static_cast<size_t>(slot.data->bone)]);
         } else if (att->type == sk::AttachmentType::BoundingBox) {
           const auto* box = static_cast<const sk::VertexAttachment*>(att);
           world.assign(static_cast<size_t>(box->worldVerticesLength), 0.0f);

@@ -3,6 +3,7 @@
 // "events" and "animations". Unknown keys are read past.
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +106,12 @@ class Reader {
       bd.scaleY = Num(b, "scaleY", 1);
       bd.shearX = Num(b, "shearX", 0);
       bd.shearY = Num(b, "shearY", 0);
+      const std::string inherit = Str(b, "inherit", Str(b, "transform", "normal").c_str());
+      bd.inherit = inherit == "onlyTranslation"          ? Inherit::OnlyTranslation
+                   : inherit == "noRotationOrReflection" ? Inherit::NoRotationOrReflection
+                   : inherit == "noScale"                ? Inherit::NoScale
+                   : inherit == "noScaleOrReflection"    ? Inherit::NoScaleOrReflection
+                                                         : Inherit::Normal;
       m_data->bones.push_back(bd);
     }
     if (m_data->bones.empty()) return Fail("skeleton has no bones");
@@ -204,6 +211,39 @@ class Reader {
       r->SetRegion(m_atlas, region);
       return r;
     }
+    if (type == "linkedmesh") {
+      auto m = std::make_unique<MeshAttachment>();
+      m->type = AttachmentType::Mesh;
+      m->name = name;
+      m->path = path;
+      m->colour = ParseColour(Str(a, "color", ""), Colour{});
+      const AtlasRegion* region = m_atlas ? m_atlas->FindRegion(path) : nullptr;
+      if (!region) {
+        Fail("Region not found in atlas: " + path + " (linked mesh attachment: " + name + ")");
+        return nullptr;
+      }
+      m->region = region;
+      m->atlas = m_atlas;
+      const std::string parent = Str(a, "parent", "");
+      if (parent.empty()) {
+        Fail("linked mesh " + name + " has no parent");
+        return nullptr;
+      }
+      json_object* deform = Get(a, "deform");
+      const bool inheritDeform = !(deform && json_object_is_type(deform, json_type_boolean) &&
+                                   !json_object_get_boolean(deform));
+      m_linked.push_back({m.get(), Str(a, "skin", "default"), slot, parent, inheritDeform});
+      return m;
+    }
+    if (type == "point") {
+      auto pt = std::make_unique<PointAttachment>();
+      pt->type = AttachmentType::Point;
+      pt->name = name;
+      pt->x = Num(a, "x", 0);
+      pt->y = Num(a, "y", 0);
+      pt->rotation = Num(a, "rotation", 0);
+      return pt;
+    }
     if (type == "mesh" || type == "skinnedmesh" || type == "weightedmesh") {
       auto m = std::make_unique<MeshAttachment>();
       m->type = AttachmentType::Mesh;
@@ -266,8 +306,19 @@ class Reader {
       }
       return v;
     }
-    (void)slot;
-    return nullptr;  // point, path, linked meshes: not drawn or tested
+    if (type == "path") {
+      auto path = std::make_unique<PathAttachment>();
+      path->type = AttachmentType::Path;
+      path->name = name;
+      path->closed = Bool(a, "closed", false);
+      const float count = Num(a, "vertexCount", 0);
+      if (!(count >= 0 && count <= 65536) || !ReadVertices(a, path.get(), static_cast<int>(count))) {
+        Fail("bad vertex list in " + name);
+        return nullptr;
+      }
+      return path;
+    }
+    return nullptr;  // unknown kinds: not drawn or tested
   }
 
   bool ReadSkinAttachments(Skin* skin, json_object* slots) {
@@ -305,7 +356,169 @@ class Reader {
     }
     for (auto& s : m_data->skins)
       if (s->name == "default") m_data->defaultSkin = s.get();
+    return ResolveLinkedMeshes();
+  }
+
+  // A linked mesh takes its parent mesh's vertices, weights and triangles
+  // with its own region (and the parent's deform keys unless told not to).
+  // Parents may be linked meshes themselves, resolved first.
+  bool ResolveLinkedMeshes() {
+    std::vector<bool> done(m_linked.size());
+    size_t left = m_linked.size();
+    while (left > 0) {
+      size_t progress = 0;
+      for (size_t i = 0; i < m_linked.size(); ++i) {
+        if (done[i]) continue;
+        const Linked& l = m_linked[i];
+        Skin* skin = m_data->FindSkin(l.skin);
+        if (!skin) return Fail("Skin not found: " + l.skin);
+        Attachment* found = skin->Get(l.slot, l.parent);
+        if (!found || found->type != AttachmentType::Mesh || found == l.mesh)
+          return Fail("Parent mesh not found: " + l.parent);
+        auto* parent = static_cast<MeshAttachment*>(found);
+        bool parentPending = false;
+        for (size_t k = 0; k < m_linked.size(); ++k)
+          if (!done[k] && m_linked[k].mesh == parent) parentPending = true;
+        if (parentPending) continue;
+        MeshAttachment* m = l.mesh;
+        m->bones = parent->bones;
+        m->vertices = parent->vertices;
+        m->worldVerticesLength = parent->worldVerticesLength;
+        m->regionUVs = parent->regionUVs;
+        m->triangles = parent->triangles;
+        m->deformSource = l.inheritDeform ? parent->DeformOwner() : nullptr;
+        m->UpdateUVs();
+        done[i] = true;
+        --left;
+        ++progress;
+      }
+      if (progress == 0) return Fail("linked meshes form a loop");
+    }
+    m_linked.clear();
     return true;
+  }
+
+  // The bones of a constraint by name; false (with the error) when one is
+  // missing.
+  bool ReadBoneList(json_object* c, const std::string& name, std::vector<int>* out) {
+    json_object* list = Get(c, "bones");
+    if (!IsArray(list)) return Fail("constraint " + name + " has no bones");
+    const size_t n = json_object_array_length(list);
+    for (size_t i = 0; i < n; ++i) {
+      json_object* e = json_object_array_get_idx(list, i);
+      const char* boneName = e && json_object_is_type(e, json_type_string) ? json_object_get_string(e) : "";
+      const int b = m_data->FindBone(boneName);
+      if (b < 0) return Fail(std::string("Constraint bone not found: ") + boneName);
+      out->push_back(b);
+    }
+    return true;
+  }
+
+  static bool Bool(json_object* o, const char* key, bool fallback) {
+    json_object* v = Get(o, key);
+    return v && json_object_is_type(v, json_type_boolean) ? json_object_get_boolean(v) != 0 : fallback;
+  }
+
+  bool ReadConstraints(json_object* ik, json_object* transform, json_object* path) {
+    std::vector<std::pair<int, std::pair<int, int>>> order;
+    if (IsArray(ik)) {
+      const size_t n = json_object_array_length(ik);
+      for (size_t i = 0; i < n; ++i) {
+        json_object* c = json_object_array_get_idx(ik, i);
+        IkConstraintData d;
+        d.name = Str(c, "name", "");
+        d.order = Int(c, "order", 0);
+        if (!ReadBoneList(c, d.name, &d.bones)) return false;
+        if (d.bones.empty() || d.bones.size() > 2) return Fail("IK constraint " + d.name + " needs one or two bones");
+        if (d.bones.size() == 2 && m_data->bones[static_cast<size_t>(d.bones[1])].parent != d.bones[0])
+          return Fail("IK constraint " + d.name + ": the second bone is not a child of the first");
+        const std::string target = Str(c, "target", "");
+        d.target = m_data->FindBone(target);
+        if (d.target < 0) return Fail("IK target bone not found: " + target);
+        d.mix = Num(c, "mix", 1);
+        d.softness = std::max(0.0f, Num(c, "softness", 0));
+        d.bendDirection = Bool(c, "bendPositive", true) ? 1 : -1;
+        d.compress = Bool(c, "compress", false);
+        d.stretch = Bool(c, "stretch", false);
+        d.uniform = Bool(c, "uniform", false);
+        order.push_back({d.order, {SkeletonData::IK, static_cast<int>(m_data->ikConstraints.size())}});
+        m_data->ikConstraints.push_back(std::move(d));
+      }
+    }
+    if (IsArray(transform)) {
+      const size_t n = json_object_array_length(transform);
+      for (size_t i = 0; i < n; ++i) {
+        json_object* c = json_object_array_get_idx(transform, i);
+        TransformConstraintData d;
+        d.name = Str(c, "name", "");
+        d.order = Int(c, "order", 0);
+        if (!ReadBoneList(c, d.name, &d.bones)) return false;
+        const std::string target = Str(c, "target", "");
+        d.target = m_data->FindBone(target);
+        if (d.target < 0) return Fail("Transform constraint target bone not found: " + target);
+        d.offsetRotation = Num(c, "rotation", 0);
+        d.offsetX = Num(c, "x", 0);
+        d.offsetY = Num(c, "y", 0);
+        d.offsetScaleX = Num(c, "scaleX", 0);
+        d.offsetScaleY = Num(c, "scaleY", 0);
+        d.offsetShearY = Num(c, "shearY", 0);
+        float mixes[6];
+        ReadTransformMixes(c, mixes);
+        d.mixRotate = mixes[0], d.mixX = mixes[1], d.mixY = mixes[2];
+        d.mixScaleX = mixes[3], d.mixScaleY = mixes[4], d.mixShearY = mixes[5];
+        d.local = Bool(c, "local", false);
+        d.relative = Bool(c, "relative", false);
+        order.push_back({d.order, {SkeletonData::TRANSFORM, static_cast<int>(m_data->transformConstraints.size())}});
+        m_data->transformConstraints.push_back(std::move(d));
+      }
+    }
+    if (IsArray(path)) {
+      const size_t n = json_object_array_length(path);
+      for (size_t i = 0; i < n; ++i) {
+        json_object* c = json_object_array_get_idx(path, i);
+        PathConstraintData d;
+        d.name = Str(c, "name", "");
+        d.order = Int(c, "order", 0);
+        if (!ReadBoneList(c, d.name, &d.bones)) return false;
+        const std::string target = Str(c, "target", "");
+        d.targetSlot = m_data->FindSlot(target);
+        if (d.targetSlot < 0) return Fail("Path constraint target slot not found: " + target);
+        d.positionMode = Str(c, "positionMode", "percent") == "fixed" ? PathConstraintData::Fixed
+                                                                      : PathConstraintData::Percent;
+        const std::string spacing = Str(c, "spacingMode", "length");
+        d.spacingMode = spacing == "fixed"          ? PathConstraintData::FixedSpacing
+                        : spacing == "percent"      ? PathConstraintData::PercentSpacing
+                        : spacing == "proportional" ? PathConstraintData::Proportional
+                                                    : PathConstraintData::Length;
+        const std::string rotate = Str(c, "rotateMode", "tangent");
+        d.rotateMode = rotate == "chain"        ? PathConstraintData::Chain
+                       : rotate == "chainScale" ? PathConstraintData::ChainScale
+                                                : PathConstraintData::Tangent;
+        d.offsetRotation = Num(c, "rotation", 0);
+        d.position = Num(c, "position", 0);
+        d.spacing = Num(c, "spacing", 0);
+        d.mixRotate = Num(c, "mixRotate", Num(c, "rotateMix", 1));
+        d.mixX = Num(c, "mixX", Num(c, "translateMix", 1));
+        d.mixY = Num(c, "mixY", d.mixX);
+        order.push_back({d.order, {SkeletonData::PATH, static_cast<int>(m_data->pathConstraints.size())}});
+        m_data->pathConstraints.push_back(std::move(d));
+      }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& o : order) m_data->constraintOrder.push_back(o.second);
+    return true;
+  }
+
+  // The six mixes of a transform constraint or key (rotate, x, y, scale x,
+  // scale y, shear y), under either set of key names.
+  static void ReadTransformMixes(json_object* c, float* out) {
+    out[0] = Num(c, "mixRotate", Num(c, "rotateMix", 1));
+    out[1] = Num(c, "mixX", Num(c, "translateMix", 1));
+    out[2] = Num(c, "mixY", out[1]);
+    out[3] = Num(c, "mixScaleX", Num(c, "scaleMix", 1));
+    out[4] = Num(c, "mixScaleY", out[3]);
+    out[5] = Num(c, "mixShearY", Num(c, "shearMix", 1));
   }
 
   bool ReadEvents(json_object* events) {
@@ -361,6 +574,10 @@ class Reader {
     }
     for (size_t i = 1; i < t.times.size(); ++i)
       if (t.times[i] < t.times[i - 1]) return Fail("timeline keys out of order");
+    const bool numeric = t.type != TimelineType::Attachment && t.type != TimelineType::DrawOrder &&
+                         t.type != TimelineType::Event;
+    if (numeric && (t.stride <= 0 || t.values.size() != t.times.size() * static_cast<size_t>(t.stride)))
+      return Fail("timeline values do not match its keys");
     if (!t.times.empty() && t.times.back() > *duration) *duration = t.times.back();
     return true;
   }
@@ -383,11 +600,32 @@ class Reader {
                   tl.names.push_back(Str(k, "name", ""));
                 }))
               return false;
-          } else if (std::strcmp(kind, "color") == 0 || std::strcmp(kind, "rgba") == 0) {
+          } else if (std::strcmp(kind, "color") == 0 || std::strcmp(kind, "rgba") == 0 ||
+                     std::strcmp(kind, "rgb") == 0) {
             t.type = TimelineType::Colour;
+            t.stride = 4;
+            t.keepAlpha = std::strcmp(kind, "rgb") == 0;
             if (!ReadKeys(keys, t, &duration, [](json_object* k, Timeline& tl) {
                   const Colour c = ParseColour(Str(k, "color", Str(k, "rgba", "").c_str()), Colour{});
                   tl.values.insert(tl.values.end(), {c.r, c.g, c.b, c.a});
+                }))
+              return false;
+          } else if (std::strcmp(kind, "alpha") == 0) {
+            t.type = TimelineType::Alpha;
+            t.stride = 1;
+            if (!ReadKeys(keys, t, &duration,
+                          [](json_object* k, Timeline& tl) { tl.values.push_back(Num(k, "value", 1)); }))
+              return false;
+          } else if (std::strcmp(kind, "twoColor") == 0 || std::strcmp(kind, "rgba2") == 0 ||
+                     std::strcmp(kind, "rgb2") == 0) {
+            // Light colour and dark colour (the dark one has no alpha).
+            t.type = TimelineType::TwoColour;
+            t.stride = 7;
+            t.keepAlpha = std::strcmp(kind, "rgb2") == 0;
+            if (!ReadKeys(keys, t, &duration, [](json_object* k, Timeline& tl) {
+                  const Colour c = ParseColour(Str(k, "light", ""), Colour{});
+                  const Colour d = ParseColour(Str(k, "dark", ""), Colour{0, 0, 0, 1});
+                  tl.values.insert(tl.values.end(), {c.r, c.g, c.b, c.a, d.r, d.g, d.b});
                 }))
               return false;
           } else {
@@ -407,6 +645,7 @@ class Reader {
           t.target = bone;
           if (std::strcmp(kind, "rotate") == 0) {
             t.type = TimelineType::Rotate;
+            t.stride = 1;
             if (!ReadKeys(keys, t, &duration, [](json_object* k, Timeline& tl) {
                   tl.values.push_back(Num(k, "angle", Num(k, "value", 0)));
                 }))
@@ -417,15 +656,112 @@ class Reader {
             t.type = scale ? TimelineType::Scale
                            : (std::strcmp(kind, "shear") == 0 ? TimelineType::Shear : TimelineType::Translate);
             const float fallback = scale ? 1.0f : 0.0f;
+            t.stride = 2;
             if (!ReadKeys(keys, t, &duration, [fallback](json_object* k, Timeline& tl) {
                   tl.values.push_back(Num(k, "x", fallback));
                   tl.values.push_back(Num(k, "y", fallback));
+                }))
+              return false;
+          } else if (const int axis = SingleAxis(kind, &t.type); axis != 0) {
+            // One axis of translate, scale or shear: "value" per key.
+            t.axis = static_cast<uint8_t>(axis);
+            t.stride = 1;
+            const float fallback = t.type == TimelineType::Scale ? 1.0f : 0.0f;
+            if (!ReadKeys(keys, t, &duration, [fallback](json_object* k, Timeline& tl) {
+                  tl.values.push_back(Num(k, "value", fallback));
                 }))
               return false;
           } else {
             continue;
           }
           anim->timelines.push_back(std::move(t));
+        }
+      }
+    }
+    if (json_object* ik = Get(map, "ik"); IsObject(ik)) {
+      json_object_object_foreach(ik, constraintName, keys) {
+        Timeline t;
+        t.type = TimelineType::Ik;
+        t.stride = 5;
+        t.target = FindConstraint(m_data->ikConstraints, constraintName);
+        if (t.target < 0) return Fail(std::string("IK constraint not found: ") + constraintName);
+        if (!ReadKeys(keys, t, &duration, [](json_object* k, Timeline& tl) {
+              tl.values.insert(tl.values.end(), {Num(k, "mix", 1), Num(k, "softness", 0),
+                                                 Bool(k, "bendPositive", true) ? 1.0f : -1.0f,
+                                                 Bool(k, "compress", false) ? 1.0f : 0.0f,
+                                                 Bool(k, "stretch", false) ? 1.0f : 0.0f});
+            }))
+          return false;
+        anim->timelines.push_back(std::move(t));
+      }
+    }
+    if (json_object* transform = Get(map, "transform"); IsObject(transform)) {
+      json_object_object_foreach(transform, constraintName, keys) {
+        Timeline t;
+        t.type = TimelineType::Transform;
+        t.stride = 6;
+        t.target = FindConstraint(m_data->transformConstraints, constraintName);
+        if (t.target < 0) return Fail(std::string("Transform constraint not found: ") + constraintName);
+        if (!ReadKeys(keys, t, &duration, [](json_object* k, Timeline& tl) {
+              float mixes[6];
+              ReadTransformMixes(k, mixes);
+              tl.values.insert(tl.values.end(), mixes, mixes + 6);
+            }))
+          return false;
+        anim->timelines.push_back(std::move(t));
+      }
+    }
+    if (json_object* paths = Get(map, "path"); IsObject(paths)) {
+      json_object_object_foreach(paths, constraintName, timelines) {
+        const int target = FindConstraint(m_data->pathConstraints, constraintName);
+        if (target < 0) return Fail(std::string("Path constraint not found: ") + constraintName);
+        if (!IsObject(timelines)) continue;
+        json_object_object_foreach(timelines, kind, keys) {
+          Timeline t;
+          t.target = target;
+          if (std::strcmp(kind, "position") == 0 || std::strcmp(kind, "spacing") == 0) {
+            const bool position = std::strcmp(kind, "position") == 0;
+            t.type = position ? TimelineType::PathPosition : TimelineType::PathSpacing;
+            t.stride = 1;
+            if (!ReadKeys(keys, t, &duration, [position](json_object* k, Timeline& tl) {
+                  tl.values.push_back(Num(k, "value", Num(k, position ? "position" : "spacing", 0)));
+                }))
+              return false;
+          } else if (std::strcmp(kind, "mix") == 0) {
+            t.type = TimelineType::PathMix;
+            t.stride = 3;
+            if (!ReadKeys(keys, t, &duration, [](json_object* k, Timeline& tl) {
+                  const float x = Num(k, "mixX", Num(k, "translateMix", 1));
+                  tl.values.insert(tl.values.end(), {Num(k, "mixRotate", Num(k, "rotateMix", 1)), x, Num(k, "mixY", x)});
+                }))
+              return false;
+          } else {
+            continue;
+          }
+          anim->timelines.push_back(std::move(t));
+        }
+      }
+    }
+    // Deform keys: {skin: {slot: {attachment: keys}}} under "deform" (or
+    // "ffd"), or {skin: {slot: {attachment: {"deform": keys}}}} under
+    // "attachments".
+    for (const char* key : {"deform", "ffd", "attachments"}) {
+      json_object* skins = Get(map, key);
+      if (!IsObject(skins)) continue;
+      const bool nested = std::strcmp(key, "attachments") == 0;
+      json_object_object_foreach(skins, skinName, slotMap) {
+        Skin* skin = m_data->FindSkin(skinName);
+        if (!skin) return Fail(std::string("Skin not found: ") + skinName);
+        if (!IsObject(slotMap)) continue;
+        json_object_object_foreach(slotMap, slotName, attachments) {
+          const int slot = m_data->FindSlot(slotName);
+          if (slot < 0) return Fail(std::string("Slot not found: ") + slotName);
+          if (!IsObject(attachments)) continue;
+          json_object_object_foreach(attachments, attachmentName, value) {
+            json_object* keys = nested ? Get(value, "deform") : value;
+            if (!keys) continue;
+            if (!ReadDeform(*anim, skin, slot, attachmentName, keys, &duration)) return false;
+          }
         }
       }
     }
@@ -505,6 +841,74 @@ class Reader {
     return true;
   }
 
+  // The axis (1 x, 2 y) and kind of a single-axis bone key name; 0 for others.
+  static int SingleAxis(const char* kind, TimelineType* type) {
+    static const struct {
+      const char* name;
+      TimelineType type;
+      int axis;
+    } kKinds[] = {{"translatex", TimelineType::Translate, 1}, {"translatey", TimelineType::Translate, 2},
+                  {"scalex", TimelineType::Scale, 1},         {"scaley", TimelineType::Scale, 2},
+                  {"shearx", TimelineType::Shear, 1},         {"sheary", TimelineType::Shear, 2}};
+    for (const auto& k : kKinds)
+      if (std::strcmp(kind, k.name) == 0) {
+        *type = k.type;
+        return k.axis;
+      }
+    return 0;
+  }
+
+  template <class T>
+  static int FindConstraint(const std::vector<T>& list, const char* name) {
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].name == name) return static_cast<int>(i);
+    return -1;
+  }
+
+  // One deform timeline: each key holds "vertices" from "offset" on (none:
+  // the setup positions); unweighted keys are offsets from the setup
+  // positions.
+  bool ReadDeform(Animation& anim, Skin* skin, int slot, const std::string& name, json_object* keys,
+                  float* duration) {
+    Attachment* a = skin->Get(slot, name);
+    if (!a || (a->type != AttachmentType::Mesh && a->type != AttachmentType::BoundingBox &&
+               a->type != AttachmentType::Clipping && a->type != AttachmentType::Path))
+      return Fail("Deform attachment not found: " + name);
+    const auto* v = static_cast<const VertexAttachment*>(a);
+    const size_t length = v->DeformLength();
+    if (length == 0 || length > (1u << 20)) return Fail("bad deform length of " + name);
+    Timeline t;
+    t.type = TimelineType::Deform;
+    t.target = slot;
+    t.attachment = v;
+    t.stride = static_cast<int>(length);
+    bool ok = true;
+    if (!ReadKeys(keys, t, duration, [&](json_object* k, Timeline& tl) {
+          const size_t base = tl.values.size();
+          if (!ok || base + length > (size_t{1} << 24)) {  // keys past any real animation's size
+            ok = false;
+            return;
+          }
+          if (v->bones.empty()) tl.values.insert(tl.values.end(), v->vertices.begin(), v->vertices.end());
+          else tl.values.resize(base + length, 0.0f);
+          json_object* list = Get(k, "vertices");
+          if (!IsArray(list)) return;
+          const int offset = Int(k, "offset", 0);
+          const size_t n = json_object_array_length(list);
+          if (offset < 0 || static_cast<size_t>(offset) > length || n > length - static_cast<size_t>(offset)) {
+            ok = false;
+            return;
+          }
+          for (size_t i = 0; i < n; ++i)
+            tl.values[base + static_cast<size_t>(offset) + i] +=
+                ToFloat(json_object_get_double(json_object_array_get_idx(list, i)));
+        }))
+      return false;
+    if (!ok) return Fail("deform key past the vertices of " + name);
+    anim.timelines.push_back(std::move(t));
+    return true;
+  }
+
   bool ReadAnimations(json_object* animations) {
     if (!IsObject(animations)) return true;
     json_object_object_foreach(animations, name, map) {
@@ -516,6 +920,14 @@ class Reader {
  private:
   const Atlas* m_atlas;
   SkeletonData* m_data;
+  struct Linked {
+    MeshAttachment* mesh;
+    std::string skin;
+    int slot;
+    std::string parent;
+    bool inheritDeform;
+  };
+  std::vector<Linked> m_linked;
 };
 
 }  // namespace
@@ -539,6 +951,7 @@ std::unique_ptr<SkeletonData> ReadSkeletonJson(const char* text, size_t length, 
   auto data = std::make_unique<SkeletonData>();
   Reader r(atlas, data.get());
   if (!r.ReadBones(Get(root.get(), "bones")) || !r.ReadSlots(Get(root.get(), "slots")) ||
+      !r.ReadConstraints(Get(root.get(), "ik"), Get(root.get(), "transform"), Get(root.get(), "path")) ||
       !r.ReadEvents(Get(root.get(), "events")) || !r.ReadSkins(Get(root.get(), "skins")) ||
       !r.ReadAnimations(Get(root.get(), "animations")))
     return fail(r.error);

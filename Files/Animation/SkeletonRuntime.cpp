@@ -129,28 +129,46 @@ void RegionAttachment::ComputeWorldVertices(const Bone& bone, float* out) const 
 }
 
 void VertexAttachment::ComputeWorldVertices(const Skeleton& skeleton, const Slot& slot, float* out) const {
+  const float* deform =
+      slot.deformFor == DeformOwner() && slot.deform.size() == DeformLength() && !slot.deform.empty()
+          ? slot.deform.data()
+          : nullptr;
   if (bones.empty()) {
     const Bone& bone = skeleton.bones[static_cast<size_t>(slot.data->bone)];
+    const float* source = deform ? deform : vertices.data();
     for (size_t i = 0; i + 1 < vertices.size(); i += 2) {
-      const float vx = vertices[i], vy = vertices[i + 1];
+      const float vx = source[i], vy = source[i + 1];
       out[i] = vx * bone.a + vy * bone.b + bone.worldX;
       out[i + 1] = vx * bone.c + vy * bone.d + bone.worldY;
     }
     return;
   }
-  size_t b = 0, v = 0, w = 0;
+  size_t b = 0, v = 0, w = 0, f = 0;
   while (b < bones.size() && w + 1 < static_cast<size_t>(worldVerticesLength) + 1) {
     const int n = bones[b++];
     float wx = 0, wy = 0;
-    for (int k = 0; k < n && b < bones.size(); ++k, ++b, v += 3) {
+    for (int k = 0; k < n && b < bones.size(); ++k, ++b, v += 3, f += 2) {
       const Bone& bone = skeleton.bones[static_cast<size_t>(bones[b])];
-      const float vx = vertices[v], vy = vertices[v + 1], weight = vertices[v + 2];
+      float vx = vertices[v], vy = vertices[v + 1];
+      const float weight = vertices[v + 2];
+      if (deform) vx += deform[f], vy += deform[f + 1];
       wx += (vx * bone.a + vy * bone.b + bone.worldX) * weight;
       wy += (vx * bone.c + vy * bone.d + bone.worldY) * weight;
     }
     out[w++] = wx;
     out[w++] = wy;
   }
+}
+
+void PointAttachment::ComputeWorldPosition(const Bone& bone, float* outX, float* outY) const {
+  *outX = x * bone.a + y * bone.b + bone.worldX;
+  *outY = x * bone.c + y * bone.d + bone.worldY;
+}
+
+float PointAttachment::ComputeWorldRotation(const Bone& bone) const {
+  const float cosr = CosDeg(rotation), sinr = SinDeg(rotation);
+  const float wx = cosr * bone.a + sinr * bone.b, wy = cosr * bone.c + sinr * bone.d;
+  return std::atan2(wy, wx) * kRadDeg;
 }
 
 void MeshAttachment::UpdateUVs() {
@@ -218,6 +236,8 @@ void Slot::SetToSetupPose(const Skeleton& skeleton) {
   colour = data->colour;
   hasDark = data->hasDark;
   dark = data->dark;
+  deform.clear();
+  deformFor = nullptr;
   attachment = data->attachmentName.empty() ? nullptr : skeleton.GetAttachment(data->index, data->attachmentName);
 }
 
@@ -230,29 +250,423 @@ Skeleton::Skeleton(const SkeletonData* d) : data(d) {
   }
   slots.resize(d->slots.size());
   for (size_t i = 0; i < slots.size(); ++i) slots[i].data = &d->slots[i];
+  ikConstraints.resize(d->ikConstraints.size());
+  for (size_t i = 0; i < ikConstraints.size(); ++i) ikConstraints[i].data = &d->ikConstraints[i];
+  transformConstraints.resize(d->transformConstraints.size());
+  for (size_t i = 0; i < transformConstraints.size(); ++i) transformConstraints[i].data = &d->transformConstraints[i];
+  pathConstraints.resize(d->pathConstraints.size());
+  for (size_t i = 0; i < pathConstraints.size(); ++i) pathConstraints[i].data = &d->pathConstraints[i];
   SetToSetupPose();
 }
 
-void Skeleton::UpdateWorldTransform() {
-  for (Bone& bone : bones) {
-    const float rotationY = bone.rotation + 90 + bone.shearY;
-    const float la = CosDeg(bone.rotation + bone.shearX) * bone.scaleX, lb = CosDeg(rotationY) * bone.scaleY;
-    const float lc = SinDeg(bone.rotation + bone.shearX) * bone.scaleX, ld = SinDeg(rotationY) * bone.scaleY;
-    bone.appliedRotation = bone.rotation;
-    if (bone.parent < 0) {
-      const float sx = scaleX, sy = g_YDown ? -scaleY : scaleY;
-      bone.a = la * sx, bone.b = lb * sx, bone.c = lc * sy, bone.d = ld * sy;
-      bone.worldX = bone.x * sx + x;
-      bone.worldY = bone.y * sy + y;
-      continue;
-    }
-    const Bone& p = bones[static_cast<size_t>(bone.parent)];
-    bone.worldX = p.a * bone.x + p.b * bone.y + p.worldX;
-    bone.worldY = p.c * bone.x + p.d * bone.y + p.worldY;
+namespace {
+
+// The skeleton's own scale (y flipped when drawing y-down).
+void SkeletonScale(const Skeleton& s, float* sx, float* sy) {
+  *sx = s.scaleX;
+  *sy = g_YDown ? -s.scaleY : s.scaleY;
+}
+
+// The world transform of one bone from its applied local values and its
+// parent's world transform.
+void UpdateBone(Skeleton& s, Bone& bone) {
+  const float rotationY = bone.appliedRotation + 90 + bone.ashearY;
+  const float la = CosDeg(bone.appliedRotation + bone.ashearX) * bone.ascaleX, lb = CosDeg(rotationY) * bone.ascaleY;
+  const float lc = SinDeg(bone.appliedRotation + bone.ashearX) * bone.ascaleX, ld = SinDeg(rotationY) * bone.ascaleY;
+  float skX, skY;
+  SkeletonScale(s, &skX, &skY);
+  if (bone.parent < 0) {
+    bone.a = la * skX, bone.b = lb * skX, bone.c = lc * skY, bone.d = ld * skY;
+    bone.worldX = bone.ax * skX + s.x;
+    bone.worldY = bone.ay * skY + s.y;
+    return;
+  }
+  const Bone& p = s.bones[static_cast<size_t>(bone.parent)];
+  bone.worldX = p.a * bone.ax + p.b * bone.ay + p.worldX;
+  bone.worldY = p.c * bone.ax + p.d * bone.ay + p.worldY;
+  const Inherit inherit = bone.data->inherit;
+  if (inherit == Inherit::Normal || skX == 0 || skY == 0) {
     bone.a = p.a * la + p.b * lc;
     bone.b = p.a * lb + p.b * ld;
     bone.c = p.c * la + p.d * lc;
     bone.d = p.c * lb + p.d * ld;
+    return;
+  }
+  // The parent's transform without the skeleton's own scale; what the bone
+  // takes of it is M, and its world transform is the skeleton scale of M x L.
+  const float pa = p.a / skX, pb = p.b / skX, pc = p.c / skY, pd = p.d / skY;
+  float ma = 1, mb = 0, mc = 0, md = 1;
+  switch (inherit) {
+    case Inherit::Normal:
+    case Inherit::OnlyTranslation:
+      break;
+    case Inherit::NoRotationOrReflection: {  // the parent's scale along its axes
+      const float sx = std::sqrt(pa * pa + pc * pc);
+      ma = sx;
+      md = sx > 0.0001f ? std::fabs(pa * pd - pb * pc) / sx : 0.0f;
+      break;
+    }
+    case Inherit::NoScale:
+    case Inherit::NoScaleOrReflection: {  // the parent's rotation
+      const float r = std::atan2(pc, pa), cosr = std::cos(r), sinr = std::sin(r);
+      ma = cosr, mb = -sinr, mc = sinr, md = cosr;
+      if (inherit == Inherit::NoScale && pa * pd - pb * pc < 0) mb = -mb, md = -md;  // keeps the reflection
+      break;
+    }
+  }
+  bone.a = (ma * la + mb * lc) * skX;
+  bone.b = (ma * lb + mb * ld) * skX;
+  bone.c = (mc * la + md * lc) * skY;
+  bone.d = (mc * lb + md * ld) * skY;
+}
+
+// The parent frame of a bone: its parent's world transform, or the
+// skeleton's for the root.
+void ParentFrame(const Skeleton& s, const Bone& bone, float* m) {
+  if (bone.parent >= 0) {
+    const Bone& p = s.bones[static_cast<size_t>(bone.parent)];
+    m[0] = p.a, m[1] = p.b, m[2] = p.c, m[3] = p.d, m[4] = p.worldX, m[5] = p.worldY;
+  } else {
+    SkeletonScale(s, &m[0], &m[3]);
+    m[1] = m[2] = 0, m[4] = s.x, m[5] = s.y;
+  }
+}
+
+// A world point in a frame's local coordinates; false when the frame is
+// singular.
+bool ToLocal(const float* m, float wx, float wy, float* lx, float* ly) {
+  const float det = m[0] * m[3] - m[1] * m[2];
+  if (det == 0 || !std::isfinite(det)) return false;
+  const float x = wx - m[4], y = wy - m[5];
+  *lx = (x * m[3] - y * m[1]) / det;
+  *ly = (y * m[0] - x * m[2]) / det;
+  return true;
+}
+
+// The change of a bone's local rotation that points its x axis at a world
+// point (degrees, in [-180, 180]); false when it cannot be found.
+bool AimDelta(const Skeleton& s, const Bone& bone, float tx, float ty, float* delta) {
+  float m[6], lx, ly;
+  ParentFrame(s, bone, m);
+  if (!ToLocal(m, tx, ty, &lx, &ly)) return false;
+  lx -= bone.ax, ly -= bone.ay;
+  if (lx == 0 && ly == 0) return false;
+  float r = std::atan2(ly, lx) * kRadDeg - bone.ashearX - bone.appliedRotation;
+  if (bone.ascaleX < 0) r += 180;
+  *delta = ShortestAngle(r);
+  return true;
+}
+
+void ApplyIk(Skeleton& s, const IkConstraint& ik) {
+  const IkConstraintData& d = *ik.data;
+  const float alpha = ik.mix;
+  if (alpha == 0 || d.bones.empty()) return;
+  const Bone& target = s.bones[static_cast<size_t>(d.target)];
+  Bone& first = s.bones[static_cast<size_t>(d.bones[0])];
+  if (d.bones.size() == 1) {
+    float delta;
+    if (!AimDelta(s, first, target.worldX, target.worldY, &delta)) return;
+    first.appliedRotation += delta * alpha;
+    if ((ik.compress || ik.stretch) && first.data->length > 0) {
+      // Lengthen or shorten the bone along its axis to end at the target.
+      const float length = first.data->length * first.WorldScaleX();
+      const float dx = target.worldX - first.worldX, dy = target.worldY - first.worldY;
+      const float dist = std::sqrt(dx * dx + dy * dy);
+      if (length > 0 && ((ik.compress && dist < length) || (ik.stretch && dist > length))) {
+        const float f = (dist / length - 1) * alpha + 1;
+        first.ascaleX *= f;
+        if (d.uniform) first.ascaleY *= f;
+      }
+    }
+    UpdateBone(s, first);
+    return;
+  }
+  // Two bones, solved in the frame of the first bone's parent: the first
+  // turns so that the triangle (first, child, end) closes on the target,
+  // the child then aims at the target.
+  Bone& child = s.bones[static_cast<size_t>(d.bones[1])];
+  float m[6];
+  ParentFrame(s, first, m);
+  float px, py, cx, cy, tx, ty, ex, ey;
+  if (!ToLocal(m, first.worldX, first.worldY, &px, &py) || !ToLocal(m, child.worldX, child.worldY, &cx, &cy) ||
+      !ToLocal(m, target.worldX, target.worldY, &tx, &ty))
+    return;
+  // The child's end in the frame: its x axis times its length.
+  const float len = child.data->length;
+  if (!ToLocal(m, child.worldX + child.a * len, child.worldY + child.c * len, &ex, &ey)) return;
+  const float l1 = std::hypot(cx - px, cy - py), l2 = std::hypot(ex - cx, ey - cy);
+  float dx = tx - px, dy = ty - py;
+  float dist = std::hypot(dx, dy);
+  if (l1 == 0 || dist == 0) return;
+  const float reach = l1 + l2;
+  float stretchBy = 1;
+  if (ik.stretch && dist > reach && reach > 0) {
+    stretchBy = (dist / reach - 1) * alpha + 1;
+    dist = reach;
+  } else if (ik.softness > 0 && dist > reach - ik.softness) {
+    // Within `softness` of full reach the chain slows down and stops short.
+    const float soft = ik.softness, start = reach - soft;
+    dist = start + soft * (1 - std::exp(-(dist - start) / soft));
+  }
+  float cosBend = l2 > 0 ? (dist * dist - l1 * l1 - l2 * l2) / (2 * l1 * l2) : 1.0f;
+  cosBend = std::clamp(cosBend, -1.0f, 1.0f);
+  const float bend = static_cast<float>(ik.bendDirection < 0 ? -1 : 1) * std::acos(cosBend);
+  const float inner = std::atan2(l2 * std::sin(bend), l1 + l2 * std::cos(bend));
+  const float want = std::atan2(dy, dx) - inner, have = std::atan2(cy - py, cx - px);
+  const float delta1 = ShortestAngle((want - have) * kRadDeg);
+  // The end point the chain reaches (shortened by softness).
+  const float scale = dist / std::hypot(dx, dy);
+  const float gx = px + dx * scale, gy = py + dy * scale;
+  const float goalX = m[0] * gx + m[1] * gy + m[4], goalY = m[2] * gx + m[3] * gy + m[5];
+
+  const float firstRotation = first.appliedRotation, firstScaleX = first.ascaleX, firstScaleY = first.ascaleY;
+  first.appliedRotation = firstRotation + delta1;
+  UpdateBone(s, first);
+  UpdateBone(s, child);
+  float delta2 = 0;
+  AimDelta(s, child, goalX, goalY, &delta2);
+  first.appliedRotation = firstRotation + delta1 * alpha;
+  first.ascaleX = firstScaleX * stretchBy;
+  if (d.uniform) first.ascaleY = firstScaleY * stretchBy;
+  UpdateBone(s, first);
+  child.appliedRotation += delta2 * alpha;
+  UpdateBone(s, child);
+}
+
+// Local modes work on the applied local values: absolute moves them towards
+// the target's (plus offsets), relative adds the target's to them.
+void ApplyTransformLocal(Skeleton& s, const TransformConstraint& tc) {
+  const TransformConstraintData& d = *tc.data;
+  const Bone& t = s.bones[static_cast<size_t>(d.target)];
+  for (const int index : d.bones) {
+    Bone& b = s.bones[static_cast<size_t>(index)];
+    if (d.relative) {
+      b.appliedRotation += (t.appliedRotation + d.offsetRotation) * tc.mixRotate;
+      b.ax += (t.ax + d.offsetX) * tc.mixX;
+      b.ay += (t.ay + d.offsetY) * tc.mixY;
+      b.ascaleX *= (t.ascaleX - 1 + d.offsetScaleX) * tc.mixScaleX + 1;
+      b.ascaleY *= (t.ascaleY - 1 + d.offsetScaleY) * tc.mixScaleY + 1;
+      b.ashearY += (t.ashearY + d.offsetShearY) * tc.mixShearY;
+    } else {
+      b.appliedRotation += ShortestAngle(t.appliedRotation + d.offsetRotation - b.appliedRotation) * tc.mixRotate;
+      b.ax += (t.ax + d.offsetX - b.ax) * tc.mixX;
+      b.ay += (t.ay + d.offsetY - b.ay) * tc.mixY;
+      b.ascaleX += (t.ascaleX + d.offsetScaleX - b.ascaleX) * tc.mixScaleX;
+      b.ascaleY += (t.ascaleY + d.offsetScaleY - b.ascaleY) * tc.mixScaleY;
+      b.ashearY += ShortestAngle(t.ashearY + d.offsetShearY - b.ashearY) * tc.mixShearY;
+    }
+    UpdateBone(s, b);
+  }
+}
+
+// World modes work on the world transforms: absolute moves them towards the
+// target's (plus offsets), relative adds the target's rotation, position,
+// scale and shear to them.
+void ApplyTransform(Skeleton& s, const TransformConstraint& tc) {
+  const TransformConstraintData& d = *tc.data;
+  if (d.local) {
+    ApplyTransformLocal(s, tc);
+    return;
+  }
+  const bool relative = d.relative;
+  const Bone& t = s.bones[static_cast<size_t>(d.target)];
+  const float ta = t.a, tb = t.b, tc_ = t.c, td = t.d;
+  const float reflect = ta * td - tb * tc_ > 0 ? 1.0f : -1.0f;
+  const float offRotation = d.offsetRotation * reflect * kDegRad, offShearY = d.offsetShearY * reflect * kDegRad;
+  constexpr float kPi = 3.14159265358979323846f;
+  auto wrapRad = [kPi](float r) { return r - 2 * kPi * std::round(r / (2 * kPi)); };
+  for (const int index : d.bones) {
+    Bone& b = s.bones[static_cast<size_t>(index)];
+    if (tc.mixRotate != 0) {
+      const float r =
+          wrapRad(std::atan2(tc_, ta) - (relative ? 0.0f : std::atan2(b.c, b.a)) + offRotation) * tc.mixRotate;
+      const float cosr = std::cos(r), sinr = std::sin(r);
+      const float a = b.a, bb = b.b, c = b.c, dd = b.d;
+      b.a = cosr * a - sinr * c, b.b = cosr * bb - sinr * dd;
+      b.c = sinr * a + cosr * c, b.d = sinr * bb + cosr * dd;
+    }
+    if (tc.mixX != 0 || tc.mixY != 0) {
+      const float tx = ta * d.offsetX + tb * d.offsetY + t.worldX, ty = tc_ * d.offsetX + td * d.offsetY + t.worldY;
+      b.worldX += (relative ? tx : tx - b.worldX) * tc.mixX;
+      b.worldY += (relative ? ty : ty - b.worldY) * tc.mixY;
+    }
+    if (tc.mixScaleX != 0) {
+      const float sx = std::sqrt(b.a * b.a + b.c * b.c), ts = std::sqrt(ta * ta + tc_ * tc_);
+      if (sx > 0.00001f) {
+        const float f = relative ? (ts - 1 + d.offsetScaleX) * tc.mixScaleX + 1
+                                 : (sx + (ts - sx + d.offsetScaleX) * tc.mixScaleX) / sx;
+        b.a *= f, b.c *= f;
+      }
+    }
+    if (tc.mixScaleY != 0) {
+      const float sy = std::sqrt(b.b * b.b + b.d * b.d), ts = std::sqrt(tb * tb + td * td);
+      if (sy > 0.00001f) {
+        const float f = relative ? (ts - 1 + d.offsetScaleY) * tc.mixScaleY + 1
+                                 : (sy + (ts - sy + d.offsetScaleY) * tc.mixScaleY) / sy;
+        b.b *= f, b.d *= f;
+      }
+    }
+    if (tc.mixShearY != 0) {
+      // The angle from the x axis to the y axis moves towards the target's
+      // (or gains the target's shear).
+      const float by = std::atan2(b.d, b.b);
+      const float targetAngle = std::atan2(td, tb) - std::atan2(tc_, ta);
+      const float r = relative ? wrapRad(targetAngle - kPi / 2)
+                               : wrapRad(targetAngle - (by - std::atan2(b.c, b.a)));
+      const float ny = by + (r + offShearY) * tc.mixShearY, sy = std::sqrt(b.b * b.b + b.d * b.d);
+      b.b = std::cos(ny) * sy, b.d = std::sin(ny) * sy;
+    }
+  }
+}
+
+// A path in world space flattened into a polyline with the distance along it
+// at each point (cubic segments cut into equal parameter steps).
+struct Polyline {
+  std::vector<float> points, distances;
+  float Length() const { return distances.empty() ? 0.0f : distances.back(); }
+  // The point and direction (radians) at a distance; past either end the
+  // path goes on straight along its end segment.
+  void At(float d, float* x, float* y, float* angle) const {
+    const size_t n = distances.size();
+    size_t i = static_cast<size_t>(std::upper_bound(distances.begin(), distances.end(), d) - distances.begin());
+    i = std::clamp<size_t>(i, 1, n - 1);
+    const float x0 = points[(i - 1) * 2], y0 = points[(i - 1) * 2 + 1], x1 = points[i * 2], y1 = points[i * 2 + 1];
+    const float span = distances[i] - distances[i - 1];
+    const float f = span > 0 ? (d - distances[i - 1]) / span : 0.0f;
+    *x = x0 + (x1 - x0) * f;
+    *y = y0 + (y1 - y0) * f;
+    *angle = std::atan2(y1 - y0, x1 - x0);
+  }
+};
+
+bool FlattenPath(const Skeleton& s, const Slot& slot, const PathAttachment& path, Polyline* out) {
+  const size_t count = static_cast<size_t>(path.worldVerticesLength) / 2;  // (in, point, out) per point
+  if (count < 3 || count % 3 != 0) return false;
+  std::vector<float> w(count * 2);
+  path.ComputeWorldVertices(s, slot, w.data());
+  const size_t points = count / 3, segments = path.closed ? points : points - 1;
+  if (segments == 0) return false;
+  constexpr int kSteps = 16;
+  out->points.clear();
+  out->distances.clear();
+  out->points.reserve((segments * kSteps + 1) * 2);
+  for (size_t k = 0; k < segments; ++k) {
+    const size_t a = k, b = (k + 1) % points;
+    const float p0x = w[(a * 3 + 1) * 2], p0y = w[(a * 3 + 1) * 2 + 1];
+    const float c0x = w[(a * 3 + 2) * 2], c0y = w[(a * 3 + 2) * 2 + 1];
+    const float c1x = w[(b * 3) * 2], c1y = w[(b * 3) * 2 + 1];
+    const float p1x = w[(b * 3 + 1) * 2], p1y = w[(b * 3 + 1) * 2 + 1];
+    for (int i = k == 0 ? 0 : 1; i <= kSteps; ++i) {
+      const float t = static_cast<float>(i) / kSteps, u = 1 - t;
+      const float b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
+      out->points.push_back(b0 * p0x + b1 * c0x + b2 * c1x + b3 * p1x);
+      out->points.push_back(b0 * p0y + b1 * c0y + b2 * c1y + b3 * p1y);
+    }
+  }
+  const size_t n = out->points.size() / 2;
+  out->distances.resize(n);
+  out->distances[0] = 0;
+  for (size_t i = 1; i < n; ++i)
+    out->distances[i] = out->distances[i - 1] + std::hypot(out->points[i * 2] - out->points[i * 2 - 2],
+                                                           out->points[i * 2 + 1] - out->points[i * 2 - 1]);
+  return n >= 2 && out->Length() > 0 && std::isfinite(out->Length());
+}
+
+void ApplyPath(Skeleton& s, const PathConstraint& pc) {
+  const PathConstraintData& d = *pc.data;
+  if (d.bones.empty() || (pc.mixRotate == 0 && pc.mixX == 0 && pc.mixY == 0)) return;
+  const Slot& slot = s.slots[static_cast<size_t>(d.targetSlot)];
+  if (!slot.attachment || slot.attachment->type != AttachmentType::Path) return;
+  const auto& path = *static_cast<const PathAttachment*>(slot.attachment);
+  Polyline line;
+  if (!FlattenPath(s, slot, path, &line)) return;
+  const float total = line.Length();
+  const size_t n = d.bones.size();
+  // The distance along the path of each bone's origin, and one past the last.
+  std::vector<float> at(n + 1);
+  std::vector<float> lengths(n);
+  float sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Bone& b = s.bones[static_cast<size_t>(d.bones[i])];
+    lengths[i] = b.data->length * b.WorldScaleX();
+    sum += lengths[i];
+  }
+  at[0] = d.positionMode == PathConstraintData::Percent ? pc.position * total : pc.position;
+  for (size_t i = 0; i < n; ++i) {
+    float space = 0;
+    switch (d.spacingMode) {
+      case PathConstraintData::Length: space = pc.spacing + lengths[i]; break;
+      case PathConstraintData::FixedSpacing: space = pc.spacing; break;
+      case PathConstraintData::PercentSpacing: space = pc.spacing * total; break;
+      case PathConstraintData::Proportional: space = sum > 0 ? pc.spacing * total * lengths[i] / sum : 0; break;
+    }
+    at[i + 1] = at[i] + space;
+  }
+  if (path.closed)
+    for (float& a : at) a = Wrap(a, total);
+  const float offset = d.offsetRotation * kDegRad;
+  for (size_t i = 0; i < n; ++i) {
+    Bone& b = s.bones[static_cast<size_t>(d.bones[i])];
+    // A bone whose parent was placed just before follows it first.
+    if (i > 0 && b.parent == d.bones[i - 1]) UpdateBone(s, b);
+    float x, y, angle;
+    line.At(at[i], &x, &y, &angle);
+    float nx, ny, nextAngle;
+    line.At(at[i + 1], &nx, &ny, &nextAngle);
+    b.worldX += (x - b.worldX) * pc.mixX;
+    b.worldY += (y - b.worldY) * pc.mixY;
+    if (pc.mixRotate == 0) continue;
+    float want = angle;
+    if (d.rotateMode != PathConstraintData::Tangent && (nx != x || ny != y)) want = std::atan2(ny - y, nx - x);
+    constexpr float kPi = 3.14159265358979323846f;
+    float r = want + offset - std::atan2(b.c, b.a);
+    r = (r - 2 * kPi * std::round(r / (2 * kPi))) * pc.mixRotate;
+    const float cosr = std::cos(r), sinr = std::sin(r);
+    const float a = b.a, bb = b.b, c = b.c, dd = b.d;
+    b.a = cosr * a - sinr * c, b.b = cosr * bb - sinr * dd;
+    b.c = sinr * a + cosr * c, b.d = sinr * bb + cosr * dd;
+    if (d.rotateMode == PathConstraintData::ChainScale && lengths[i] > 0) {
+      // The bone stretches to reach the next one.
+      const float f = (std::hypot(nx - x, ny - y) / lengths[i] - 1) * pc.mixRotate + 1;
+      b.a *= f, b.c *= f;
+    }
+  }
+}
+
+}  // namespace
+
+void Skeleton::UpdateWorldTransform() {
+  for (Bone& bone : bones) {
+    bone.ax = bone.x, bone.ay = bone.y, bone.appliedRotation = bone.rotation;
+    bone.ascaleX = bone.scaleX, bone.ascaleY = bone.scaleY, bone.ashearX = bone.shearX, bone.ashearY = bone.shearY;
+    UpdateBone(*this, bone);
+  }
+  if (data->constraintOrder.empty()) return;
+  std::vector<uint8_t> moved(bones.size());
+  for (const auto& [kind, index] : data->constraintOrder) {
+    const std::vector<int>* list;
+    if (kind == SkeletonData::TRANSFORM) {
+      const TransformConstraint& c = transformConstraints[static_cast<size_t>(index)];
+      ApplyTransform(*this, c);
+      list = &c.data->bones;
+    } else if (kind == SkeletonData::PATH) {
+      const PathConstraint& c = pathConstraints[static_cast<size_t>(index)];
+      ApplyPath(*this, c);
+      list = &c.data->bones;
+    } else {
+      const IkConstraint& c = ikConstraints[static_cast<size_t>(index)];
+      ApplyIk(*this, c);
+      list = &c.data->bones;
+    }
+    // Bones below the moved ones follow (parents come before children).
+    std::fill(moved.begin(), moved.end(), 0);
+    for (const int b : *list) moved[static_cast<size_t>(b)] = 1;
+    for (size_t i = 0; i < bones.size(); ++i) {
+      Bone& bone = bones[i];
+      if (moved[i] || bone.parent < 0 || !moved[static_cast<size_t>(bone.parent)]) continue;
+      UpdateBone(*this, bone);
+      moved[i] = 2;
+    }
   }
 }
 
@@ -262,6 +676,19 @@ void Skeleton::SetToSetupPose() {
 }
 void Skeleton::SetBonesToSetupPose() {
   for (Bone& b : bones) b.SetToSetupPose();
+  for (IkConstraint& c : ikConstraints) {
+    c.mix = c.data->mix, c.softness = c.data->softness, c.bendDirection = c.data->bendDirection;
+    c.compress = c.data->compress, c.stretch = c.data->stretch;
+  }
+  for (TransformConstraint& c : transformConstraints) {
+    const TransformConstraintData& d = *c.data;
+    c.mixRotate = d.mixRotate, c.mixX = d.mixX, c.mixY = d.mixY;
+    c.mixScaleX = d.mixScaleX, c.mixScaleY = d.mixScaleY, c.mixShearY = d.mixShearY;
+  }
+  for (PathConstraint& c : pathConstraints) {
+    const PathConstraintData& d = *c.data;
+    c.position = d.position, c.spacing = d.spacing, c.mixRotate = d.mixRotate, c.mixX = d.mixX, c.mixY = d.mixY;
+  }
 }
 void Skeleton::SetSlotsToSetupPose() {
   drawOrder.resize(slots.size());
@@ -309,8 +736,9 @@ void Animation_Apply(const Animation& anim, Skeleton& s, float lastTime, float t
     if (lastTime >= 0) lastTime = Wrap(lastTime, anim.duration);
     time = Wrap(time, anim.duration);
   }
+  std::vector<float> scratch;
   for (const Timeline& t : anim.timelines) {
-    float v[4];
+    float v[8];
     switch (t.type) {
       case TimelineType::Rotate: {
         if (static_cast<size_t>(t.target) >= s.bones.size() || !Sample(t, time, 1, v)) break;
@@ -322,17 +750,19 @@ void Animation_Apply(const Animation& anim, Skeleton& s, float lastTime, float t
       case TimelineType::Translate:
       case TimelineType::Shear:
       case TimelineType::Scale: {
-        if (static_cast<size_t>(t.target) >= s.bones.size() || !Sample(t, time, 2, v)) break;
+        if (static_cast<size_t>(t.target) >= s.bones.size() || !Sample(t, time, t.axis ? 1 : 2, v)) break;
         Bone& b = s.bones[static_cast<size_t>(t.target)];
+        const bool doX = t.axis != 2, doY = t.axis != 1;
+        const float vx = v[0], vy = t.axis ? v[0] : v[1];
         if (t.type == TimelineType::Translate) {
-          b.x += (b.data->x + v[0] - b.x) * alpha;
-          b.y += (b.data->y + v[1] - b.y) * alpha;
+          if (doX) b.x += (b.data->x + vx - b.x) * alpha;
+          if (doY) b.y += (b.data->y + vy - b.y) * alpha;
         } else if (t.type == TimelineType::Shear) {
-          b.shearX += (b.data->shearX + v[0] - b.shearX) * alpha;
-          b.shearY += (b.data->shearY + v[1] - b.shearY) * alpha;
+          if (doX) b.shearX += (b.data->shearX + vx - b.shearX) * alpha;
+          if (doY) b.shearY += (b.data->shearY + vy - b.shearY) * alpha;
         } else {
-          b.scaleX += (b.data->scaleX * v[0] - b.scaleX) * alpha;
-          b.scaleY += (b.data->scaleY * v[1] - b.scaleY) * alpha;
+          if (doX) b.scaleX += (b.data->scaleX * vx - b.scaleX) * alpha;
+          if (doY) b.scaleY += (b.data->scaleY * vy - b.scaleY) * alpha;
         }
         break;
       }
@@ -342,7 +772,89 @@ void Animation_Apply(const Animation& anim, Skeleton& s, float lastTime, float t
         c.r += (v[0] - c.r) * alpha;
         c.g += (v[1] - c.g) * alpha;
         c.b += (v[2] - c.b) * alpha;
-        c.a += (v[3] - c.a) * alpha;
+        if (!t.keepAlpha) c.a += (v[3] - c.a) * alpha;
+        break;
+      }
+      case TimelineType::Alpha: {
+        if (static_cast<size_t>(t.target) >= s.slots.size() || !Sample(t, time, 1, v)) break;
+        Colour& c = s.slots[static_cast<size_t>(t.target)].colour;
+        c.a += (v[0] - c.a) * alpha;
+        break;
+      }
+      case TimelineType::TwoColour: {
+        if (static_cast<size_t>(t.target) >= s.slots.size() || !Sample(t, time, 7, v)) break;
+        Slot& slot = s.slots[static_cast<size_t>(t.target)];
+        Colour& c = slot.colour;
+        c.r += (v[0] - c.r) * alpha;
+        c.g += (v[1] - c.g) * alpha;
+        c.b += (v[2] - c.b) * alpha;
+        if (!t.keepAlpha) c.a += (v[3] - c.a) * alpha;
+        if (slot.hasDark) {
+          slot.dark.r += (v[4] - slot.dark.r) * alpha;
+          slot.dark.g += (v[5] - slot.dark.g) * alpha;
+          slot.dark.b += (v[6] - slot.dark.b) * alpha;
+        }
+        break;
+      }
+      case TimelineType::Deform: {
+        if (static_cast<size_t>(t.target) >= s.slots.size() || !t.attachment || t.stride <= 0) break;
+        Slot& slot = s.slots[static_cast<size_t>(t.target)];
+        const Attachment* shown = slot.attachment;
+        if (!shown || (shown->type != AttachmentType::Mesh && shown->type != AttachmentType::BoundingBox &&
+                       shown->type != AttachmentType::Clipping && shown->type != AttachmentType::Path))
+          break;
+        if (static_cast<const VertexAttachment*>(shown)->DeformOwner() != t.attachment) break;
+        const size_t n = static_cast<size_t>(t.stride);
+        scratch.resize(n);
+        if (!Sample(t, time, t.stride, scratch.data())) break;
+        if (slot.deformFor != t.attachment || slot.deform.size() != n) {
+          // Mixing starts from the setup positions (no offsets if weighted).
+          if (t.attachment->bones.empty()) slot.deform = t.attachment->vertices;
+          else slot.deform.assign(n, 0.0f);
+          slot.deformFor = t.attachment;
+        }
+        for (size_t i = 0; i < n; ++i) slot.deform[i] += (scratch[i] - slot.deform[i]) * alpha;
+        break;
+      }
+      case TimelineType::Ik: {
+        if (static_cast<size_t>(t.target) >= s.ikConstraints.size() || !Sample(t, time, 5, v)) break;
+        IkConstraint& c = s.ikConstraints[static_cast<size_t>(t.target)];
+        c.mix += (v[0] - c.mix) * alpha;
+        c.softness += (v[1] - c.softness) * alpha;
+        if (alpha >= 0.5f) {  // switches take the key at or before the time
+          const size_t k = static_cast<size_t>(KeyAt(t.times, time)) * 5;
+          c.bendDirection = t.values[k + 2] < 0 ? -1 : 1;
+          c.compress = t.values[k + 3] != 0;
+          c.stretch = t.values[k + 4] != 0;
+        }
+        break;
+      }
+      case TimelineType::Transform: {
+        if (static_cast<size_t>(t.target) >= s.transformConstraints.size() || !Sample(t, time, 6, v)) break;
+        TransformConstraint& c = s.transformConstraints[static_cast<size_t>(t.target)];
+        c.mixRotate += (v[0] - c.mixRotate) * alpha;
+        c.mixX += (v[1] - c.mixX) * alpha;
+        c.mixY += (v[2] - c.mixY) * alpha;
+        c.mixScaleX += (v[3] - c.mixScaleX) * alpha;
+        c.mixScaleY += (v[4] - c.mixScaleY) * alpha;
+        c.mixShearY += (v[5] - c.mixShearY) * alpha;
+        break;
+      }
+      case TimelineType::PathPosition:
+      case TimelineType::PathSpacing:
+      case TimelineType::PathMix: {
+        if (static_cast<size_t>(t.target) >= s.pathConstraints.size() || !Sample(t, time, t.type == TimelineType::PathMix ? 3 : 1, v))
+          break;
+        PathConstraint& c = s.pathConstraints[static_cast<size_t>(t.target)];
+        if (t.type == TimelineType::PathPosition) {
+          c.position += (v[0] - c.position) * alpha;
+        } else if (t.type == TimelineType::PathSpacing) {
+          c.spacing += (v[0] - c.spacing) * alpha;
+        } else {
+          c.mixRotate += (v[0] - c.mixRotate) * alpha;
+          c.mixX += (v[1] - c.mixX) * alpha;
+          c.mixY += (v[2] - c.mixY) * alpha;
+        }
         break;
       }
       case TimelineType::Attachment: {
@@ -562,6 +1074,69 @@ bool SkeletonBounds::IntersectsSegment(float x1, float y1, float x2, float y2) c
 // ---------------------------------------------------------------------------
 // Clipping.
 
+namespace {
+
+float Cross(float ax, float ay, float bx, float by, float cx, float cy) {
+  return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// Splits a counter-clockwise polygon into convex pieces: the polygon itself
+// when it is convex, otherwise the triangles of its triangulation (ear
+// cutting; a polygon with no ear left loses its sharpest corner).
+void ConvexPieces(const std::vector<float>& polygon, std::vector<std::vector<float>>* pieces) {
+  pieces->clear();
+  const size_t n = polygon.size() / 2;
+  auto px = [&](size_t i) { return polygon[i * 2]; };
+  auto py = [&](size_t i) { return polygon[i * 2 + 1]; };
+  bool convex = true;
+  for (size_t i = 0; i < n && convex; ++i) {
+    const size_t j = (i + 1) % n, k = (i + 2) % n;
+    if (Cross(px(i), py(i), px(j), py(j), px(k), py(k)) < 0) convex = false;
+  }
+  if (convex || n > 256) {  // very large polygons clip as they are
+    pieces->push_back(polygon);
+    return;
+  }
+  std::vector<size_t> left(n);
+  for (size_t i = 0; i < n; ++i) left[i] = i;
+  while (left.size() > 3) {
+    const size_t m = left.size();
+    size_t ear = m;
+    for (size_t i = 0; i < m && ear == m; ++i) {
+      const size_t a = left[(i + m - 1) % m], b = left[i], c = left[(i + 1) % m];
+      if (Cross(px(a), py(a), px(b), py(b), px(c), py(c)) <= 0) continue;  // reflex or flat
+      bool empty = true;
+      for (size_t k = 0; k < m && empty; ++k) {
+        const size_t q = left[k];
+        if (q == a || q == b || q == c) continue;
+        if (Cross(px(a), py(a), px(b), py(b), px(q), py(q)) >= 0 &&
+            Cross(px(b), py(b), px(c), py(c), px(q), py(q)) >= 0 &&
+            Cross(px(c), py(c), px(a), py(a), px(q), py(q)) >= 0)
+          empty = false;
+      }
+      if (empty) ear = i;
+    }
+    if (ear == m) {
+      // No ear (self-touching or degenerate): cut the flattest corner.
+      float best = 1e30f;
+      ear = 0;
+      for (size_t i = 0; i < m; ++i) {
+        const size_t a = left[(i + m - 1) % m], b = left[i], c = left[(i + 1) % m];
+        const float area = std::fabs(Cross(px(a), py(a), px(b), py(b), px(c), py(c)));
+        if (area < best) best = area, ear = i;
+      }
+    }
+    const size_t a = left[(ear + m - 1) % m], b = left[ear], c = left[(ear + 1) % m];
+    if (Cross(px(a), py(a), px(b), py(b), px(c), py(c)) > 0)
+      pieces->push_back({px(a), py(a), px(b), py(b), px(c), py(c)});
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(ear));
+  }
+  if (Cross(px(left[0]), py(left[0]), px(left[1]), py(left[1]), px(left[2]), py(left[2])) > 0)
+    pieces->push_back({px(left[0]), py(left[0]), px(left[1]), py(left[1]), px(left[2]), py(left[2])});
+}
+
+}  // namespace
+
 void Clipper::Start(const Skeleton& skeleton, const Slot& slot, const ClippingAttachment* attachment) {
   if (clip || !attachment || attachment->worldVerticesLength < 6) return;
   clip = attachment;
@@ -577,61 +1152,64 @@ void Clipper::Start(const Skeleton& skeleton, const Slot& slot, const ClippingAt
       std::swap(polygon[i * 2], polygon[(n - 1 - i) * 2]);
       std::swap(polygon[i * 2 + 1], polygon[(n - 1 - i) * 2 + 1]);
     }
+  ConvexPieces(polygon, &pieces);
 }
 
 void Clipper::ClipTriangles(const float* vertices, const uint16_t* triangles, int triangleCount, const float* uvs) {
   clippedVertices.clear();
   clippedUVs.clear();
   clippedTriangles.clear();
-  const size_t n = polygon.size() / 2;
   struct P {
     float x, y, u, v;
   };
   std::vector<P> in, out;
   for (int t = 0; t < triangleCount; ++t) {
-    in.clear();
-    for (int k = 0; k < 3; ++k) {
-      const uint16_t i = triangles[t * 3 + k];
-      in.push_back({vertices[i * 2], vertices[i * 2 + 1], uvs[i * 2], uvs[i * 2 + 1]});
-    }
-    // Sutherland-Hodgman against each edge of the convex clip polygon.
-    for (size_t e = 0; e < n && !in.empty(); ++e) {
-      const float ax = polygon[e * 2], ay = polygon[e * 2 + 1];
-      const float bx = polygon[((e + 1) % n) * 2], by = polygon[((e + 1) % n) * 2 + 1];
-      auto side = [&](const P& p) { return (bx - ax) * (p.y - ay) - (by - ay) * (p.x - ax); };
-      out.clear();
-      for (size_t i = 0; i < in.size(); ++i) {
-        const P& cur = in[i];
-        const P& prev = in[(i + in.size() - 1) % in.size()];
-        const float sc = side(cur), sp = side(prev);
-        // A vertex on the edge is kept once: no crossing point is added
-        // where the crossing is that vertex itself.
-        if (sc >= 0) {
-          if (sp < 0 && sc > 0) {
+    for (const std::vector<float>& piece : pieces) {
+      const size_t n = piece.size() / 2;
+      in.clear();
+      for (int k = 0; k < 3; ++k) {
+        const uint16_t i = triangles[t * 3 + k];
+        in.push_back({vertices[i * 2], vertices[i * 2 + 1], uvs[i * 2], uvs[i * 2 + 1]});
+      }
+      // Sutherland-Hodgman against each edge of the convex piece.
+      for (size_t e = 0; e < n && !in.empty(); ++e) {
+        const float ax = piece[e * 2], ay = piece[e * 2 + 1];
+        const float bx = piece[((e + 1) % n) * 2], by = piece[((e + 1) % n) * 2 + 1];
+        auto side = [&](const P& p) { return (bx - ax) * (p.y - ay) - (by - ay) * (p.x - ax); };
+        out.clear();
+        for (size_t i = 0; i < in.size(); ++i) {
+          const P& cur = in[i];
+          const P& prev = in[(i + in.size() - 1) % in.size()];
+          const float sc = side(cur), sp = side(prev);
+          // A vertex on the edge is kept once: no crossing point is added
+          // where the crossing is that vertex itself.
+          if (sc >= 0) {
+            if (sp < 0 && sc > 0) {
+              const float f = sp / (sp - sc);
+              out.push_back({prev.x + (cur.x - prev.x) * f, prev.y + (cur.y - prev.y) * f,
+                             prev.u + (cur.u - prev.u) * f, prev.v + (cur.v - prev.v) * f});
+            }
+            out.push_back(cur);
+          } else if (sp > 0) {
             const float f = sp / (sp - sc);
             out.push_back({prev.x + (cur.x - prev.x) * f, prev.y + (cur.y - prev.y) * f,
                            prev.u + (cur.u - prev.u) * f, prev.v + (cur.v - prev.v) * f});
           }
-          out.push_back(cur);
-        } else if (sp > 0) {
-          const float f = sp / (sp - sc);
-          out.push_back({prev.x + (cur.x - prev.x) * f, prev.y + (cur.y - prev.y) * f, prev.u + (cur.u - prev.u) * f,
-                         prev.v + (cur.v - prev.v) * f});
         }
+        in.swap(out);
       }
-      in.swap(out);
-    }
-    if (in.size() < 3) continue;
-    const size_t base = clippedVertices.size() / 2;
-    if (base + in.size() > 65535) break;
-    for (const P& p : in) {
-      clippedVertices.push_back(p.x), clippedVertices.push_back(p.y);
-      clippedUVs.push_back(p.u), clippedUVs.push_back(p.v);
-    }
-    for (size_t i = 1; i + 1 < in.size(); ++i) {
-      clippedTriangles.push_back(static_cast<uint16_t>(base));
-      clippedTriangles.push_back(static_cast<uint16_t>(base + i));
-      clippedTriangles.push_back(static_cast<uint16_t>(base + i + 1));
+      if (in.size() < 3) continue;
+      const size_t base = clippedVertices.size() / 2;
+      if (base + in.size() > 65535) return;
+      for (const P& p : in) {
+        clippedVertices.push_back(p.x), clippedVertices.push_back(p.y);
+        clippedUVs.push_back(p.u), clippedUVs.push_back(p.v);
+      }
+      for (size_t i = 1; i + 1 < in.size(); ++i) {
+        clippedTriangles.push_back(static_cast<uint16_t>(base));
+        clippedTriangles.push_back(static_cast<uint16_t>(base + i));
+        clippedTriangles.push_back(static_cast<uint16_t>(base + i + 1));
+      }
     }
   }
 }
@@ -643,6 +1221,7 @@ void Clipper::EndSlot(const Slot& slot) {
 void Clipper::End() {
   clip = nullptr;
   polygon.clear();
+  pieces.clear();
 }
 
 }  // namespace sk

@@ -3,14 +3,13 @@
 // bones and slots, animations with their timelines, an animation state with
 // tracks and cross-fades, skeleton bounds and a triangle clipper.
 //
-// What it covers: bones with the normal transform (no inherit-rotation or
-// inherit-scale variants), slots with colour, dark colour and blend mode,
-// skins, region, mesh (weighted or not), bounding-box and clipping
-// attachments, and the rotate, translate, scale, shear, attachment, colour,
-// draw-order and event timelines with linear, stepped and Bezier curves.
-// Constraints (IK, transform, path), deform timelines and point or path
-// attachments are read past and do nothing. Clipping polygons clip as convex
-// polygons. Main thread only.
+// What it covers: bones with their transform inherit modes, slots with
+// colour, dark colour and blend mode, skins, region, mesh (weighted or not),
+// linked mesh, bounding-box, clipping, point and path attachments, IK
+// constraints (one and two bones), transform and path constraints, and the
+// rotate, translate, scale, shear (both axes or one), attachment, colour,
+// alpha, two-colour, deform, IK, transform, path, draw-order and event
+// timelines with linear, stepped and Bezier curves. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +87,13 @@ struct Skeleton;
 struct Slot;
 struct Bone;
 
+// A named point in a bone's frame (read by queries, never drawn).
+struct PointAttachment : Attachment {
+  float x = 0, y = 0, rotation = 0;
+  void ComputeWorldPosition(const Bone& bone, float* outX, float* outY) const;
+  float ComputeWorldRotation(const Bone& bone) const;  // degrees
+};
+
 struct RegionAttachment : Attachment {
   std::string path;
   float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
@@ -104,14 +110,29 @@ struct RegionAttachment : Attachment {
 // Bounding boxes, meshes and clipping polygons share the vertex form:
 // unweighted (x, y pairs in the slot bone's frame) or weighted
 // ({count, bone index, x, y, weight}... per vertex).
+//
+// A slot's deform (set by deform timelines) replaces the unweighted
+// positions, or offsets each weighted (bone, position) pair, while it was
+// made for the attachment whose deform keys this one follows.
 struct VertexAttachment : Attachment {
   std::vector<int> bones;        // empty: unweighted
   std::vector<float> vertices;
   int worldVerticesLength = 0;   // 2 x vertex count
+  // The attachment whose deform keys apply to this one (null: itself).
+  const VertexAttachment* deformSource = nullptr;
+  const VertexAttachment* DeformOwner() const { return deformSource ? deformSource : this; }
+  // Floats of one deform key: the unweighted positions or two per weight.
+  size_t DeformLength() const { return bones.empty() ? vertices.size() : vertices.size() / 3 * 2; }
   void ComputeWorldVertices(const Skeleton& skeleton, const Slot& slot, float* out) const;
 };
 
 struct BoundingBoxAttachment : VertexAttachment {};
+
+// A chain of cubic Bezier curves: (in handle, point, out handle) per point;
+// closed paths join the last point back to the first.
+struct PathAttachment : VertexAttachment {
+  bool closed = false;
+};
 
 struct ClippingAttachment : VertexAttachment {
   int endSlot = -1;
@@ -127,11 +148,53 @@ struct MeshAttachment : VertexAttachment {
   void UpdateUVs();
 };
 
+// What a bone takes of its parent's transform besides the position.
+enum class Inherit : uint8_t { Normal, OnlyTranslation, NoRotationOrReflection, NoScale, NoScaleOrReflection };
+
 struct BoneData {
   int index = 0;
   std::string name;
   int parent = -1;
   float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+  Inherit inherit = Inherit::Normal;
+};
+
+// Turns one bone (or a parent and its direct child) so that the end of the
+// chain reaches the target bone.
+struct IkConstraintData {
+  std::string name;
+  int order = 0;
+  std::vector<int> bones;  // 1 or 2; the second is a child of the first
+  int target = 0;
+  float mix = 1, softness = 0;
+  int bendDirection = 1;
+  bool compress = false, stretch = false, uniform = false;
+};
+
+// Moves bones' world transforms towards a target bone's (plus offsets).
+struct TransformConstraintData {
+  std::string name;
+  int order = 0;
+  std::vector<int> bones;
+  int target = 0;
+  float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
+  float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
+  bool local = false, relative = false;
+};
+
+// Places bones along the path attachment shown in a slot.
+struct PathConstraintData {
+  enum PositionMode : uint8_t { Fixed, Percent };
+  enum SpacingMode : uint8_t { Length, FixedSpacing, PercentSpacing, Proportional };
+  enum RotateMode : uint8_t { Tangent, Chain, ChainScale };
+  std::string name;
+  int order = 0;
+  std::vector<int> bones;
+  int targetSlot = 0;
+  PositionMode positionMode = Percent;
+  SpacingMode spacingMode = Length;
+  RotateMode rotateMode = Tangent;
+  float offsetRotation = 0, position = 0, spacing = 0, mixRotate = 1, mixX = 1, mixY = 1;
 };
 
 struct SlotData {
@@ -176,13 +239,23 @@ struct Curve {
   float Apply(float percent) const;
 };
 
-enum class TimelineType { Rotate, Translate, Scale, Shear, Attachment, Colour, DrawOrder, Event };
+enum class TimelineType { Rotate, Translate, Scale, Shear, Attachment, Colour, DrawOrder, Event, TwoColour,
+                          Deform, Ik, Transform, PathPosition, PathSpacing, PathMix, Alpha };
 
 struct Timeline {
   TimelineType type = TimelineType::Rotate;
-  int target = 0;  // bone or slot index
+  int target = 0;  // bone, slot or constraint index
   std::vector<float> times;
-  std::vector<float> values;  // per key: 1 (rotate), 2 (translate, scale, shear) or 4 (colour) values
+  // Per key `stride` values: 1 (rotate, alpha), 2 (translate, scale, shear;
+  // 1 for one axis), 4
+  // (colour: r, g, b, a), 7 (two-colour: r, g, b, a, dark r, g, b), 5 (IK:
+  // mix, softness, bend, compress, stretch), 6 (transform mixes), 1 (path
+  // position, spacing), 3 (path mixes: rotate, x, y) or the deform length.
+  int stride = 1;
+  bool keepAlpha = false;  // colour keys that leave the slot's alpha alone
+  uint8_t axis = 0;        // translate, scale, shear: 0 both (2 values), 1 x only, 2 y only (1 value)
+  std::vector<float> values;
+  const VertexAttachment* attachment = nullptr;  // deform: whose keys these are
   std::vector<Curve> curves;
   std::vector<std::string> names;            // attachment keys ("" none)
   std::vector<std::vector<int>> drawOrders;  // draw-order keys (empty: setup order)
@@ -202,6 +275,12 @@ struct SkeletonData {
   Skin* defaultSkin = nullptr;
   std::vector<std::unique_ptr<EventData>> events;
   std::vector<std::unique_ptr<Animation>> animations;
+  std::vector<IkConstraintData> ikConstraints;
+  std::vector<TransformConstraintData> transformConstraints;
+  std::vector<PathConstraintData> pathConstraints;
+  enum ConstraintKind : int { IK = 0, TRANSFORM = 1, PATH = 2 };
+  // Every constraint by its order: (kind, index).
+  std::vector<std::pair<int, int>> constraintOrder;
 
   int FindBone(const std::string& name) const;
   int FindSlot(const std::string& name) const;
@@ -222,7 +301,9 @@ struct Bone {
   const BoneData* data = nullptr;
   int parent = -1;
   float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
-  float appliedRotation = 0;
+  // The local values the world transform was made from (constraints change
+  // them from the animated ones).
+  float ax = 0, ay = 0, appliedRotation = 0, ascaleX = 1, ascaleY = 1, ashearX = 0, ashearY = 0;
   float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
   void SetToSetupPose();
   float WorldRotationX() const;
@@ -237,7 +318,26 @@ struct Slot {
   bool hasDark = false;
   Colour dark;
   Attachment* attachment = nullptr;
+  std::vector<float> deform;                    // see VertexAttachment
+  const VertexAttachment* deformFor = nullptr;  // the attachment the deform is for
   void SetToSetupPose(const struct Skeleton& skeleton);
+};
+
+struct IkConstraint {
+  const IkConstraintData* data = nullptr;
+  float mix = 1, softness = 0;
+  int bendDirection = 1;
+  bool compress = false, stretch = false;
+};
+
+struct TransformConstraint {
+  const TransformConstraintData* data = nullptr;
+  float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
+};
+
+struct PathConstraint {
+  const PathConstraintData* data = nullptr;
+  float position = 0, spacing = 0, mixRotate = 1, mixX = 1, mixY = 1;
 };
 
 struct Skeleton {
@@ -246,10 +346,15 @@ struct Skeleton {
   std::vector<Bone> bones;
   std::vector<Slot> slots;
   std::vector<int> drawOrder;
+  std::vector<IkConstraint> ikConstraints;
+  std::vector<TransformConstraint> transformConstraints;
+  std::vector<PathConstraint> pathConstraints;
   Skin* skin = nullptr;
   Colour colour;
   float x = 0, y = 0, scaleX = 1, scaleY = 1;
 
+  // Bones from their local values, then the constraints by their order
+  // (each followed by the bones below the ones it moved).
   void UpdateWorldTransform();
   void SetToSetupPose();
   void SetBonesToSetupPose();
@@ -330,11 +435,13 @@ bool Polygon_ContainsPoint(const float* vertices, int count, float x, float y);
 bool Polygon_IntersectsSegment(const float* vertices, int count, float x1, float y1, float x2, float y2);
 
 // ---------------------------------------------------------------------------
-// Clipping of triangles by a clipping attachment's (convex) polygon.
+// Clipping of triangles by a clipping attachment's polygon: a concave
+// polygon clips as the convex pieces of its triangulation.
 
 struct Clipper {
   const ClippingAttachment* clip = nullptr;
   std::vector<float> polygon;  // world, counter-clockwise
+  std::vector<std::vector<float>> pieces;  // convex, counter-clockwise
   std::vector<float> clippedVertices, clippedUVs;
   std::vector<uint16_t> clippedTriangles;
   void Start(const Skeleton& skeleton, const Slot& slot, const ClippingAttachment* attachment);

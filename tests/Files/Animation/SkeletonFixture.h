@@ -49,6 +49,63 @@ inline std::string Json() {
 })";
 }
 
+// A skeleton for constraints and vertex keys: a two-bone arm reaching a
+// target bone by IK, a bone following another by a transform constraint, a
+// mesh with deform keys, two linked meshes over it (one following its
+// deform keys, one not), a point at the arm's end and a slot with a dark
+// colour; the animation "bend" fades the IK out, the transform mixes out, the
+// deform in and the slot colours over one second.
+inline std::string PoseJson() {
+  return R"({
+  "bones": [
+    {"name": "root"},
+    {"name": "upper", "parent": "root", "length": 10},
+    {"name": "lower", "parent": "upper", "x": 10, "length": 10},
+    {"name": "target", "parent": "root", "x": 10, "y": 10},
+    {"name": "follower", "parent": "root", "x": -5},
+    {"name": "spin", "parent": "root", "rotation": 45, "x": 4, "y": 6}
+  ],
+  "slots": [
+    {"name": "sheet", "bone": "root", "attachment": "sheet", "dark": "000000"},
+    {"name": "tip", "bone": "lower", "attachment": "tip"}
+  ],
+  "ik": [{"name": "reach", "order": 1, "bones": ["upper", "lower"], "target": "target"}],
+  "transform": [{"name": "follow", "order": 0, "bones": ["follower"], "target": "spin", "rotation": 10,
+                 "mixRotate": 1, "mixX": 0.5, "mixScaleX": 0, "mixShearY": 0}],
+  "skins": [{"name": "default", "attachments": {
+    "sheet": {"sheet": {"type": "mesh", "path": "tri", "uvs": [0, 0, 1, 0, 0, 1],
+                        "vertices": [0, 0, 10, 0, 0, 10], "triangles": [0, 1, 2]},
+              "copy": {"type": "linkedmesh", "path": "body", "parent": "sheet"},
+              "still": {"type": "linkedmesh", "path": "body", "parent": "copy", "deform": false}},
+    "tip": {"tip": {"type": "point", "x": 10, "rotation": 90}}
+  }}],
+  "animations": {
+    "bend": {
+      "attachments": {"default": {"sheet": {"sheet": {"deform": [
+          {"time": 0}, {"time": 1, "offset": 2, "vertices": [5, 0]}]}}}},
+      "slots": {"sheet": {"rgba2": [{"time": 0, "light": "ffffffff", "dark": "000000"},
+                                    {"time": 1, "light": "ff0000ff", "dark": "ff0000"}]}},
+      "ik": {"reach": [{"time": 0}, {"time": 1, "mix": 0, "bendPositive": false}]},
+      "transform": {"follow": [{"time": 0}, {"time": 1, "mixRotate": 0, "mixX": 0, "mixScaleX": 0, "mixShearY": 0}]}
+    }
+  }
+})";
+}
+
+// A straight path attachment from (0, 0) up to (0, 30) with two 10-long
+// bones placed along it from half-way up; "down" moves them to its start and
+// mixes their rotation out.
+inline std::string PathJson() {
+  return R"({"bones": [{"name": "root"}, {"name": "b1", "parent": "root", "length": 10},
+    {"name": "b2", "parent": "b1", "x": 10, "length": 10}],
+    "slots": [{"name": "rail", "bone": "root", "attachment": "rail"}],
+    "path": [{"name": "ride", "bones": ["b1", "b2"], "target": "rail", "position": 0.5}],
+    "skins": {"default": {"rail": {"rail": {"type": "path", "vertexCount": 6,
+      "vertices": [0, -1, 0, 0, 0, 10, 0, 20, 0, 30, 0, 31], "lengths": [30]}}}},
+    "animations": {"down": {"path": {"ride": {"position": [{"time": 0, "value": 0.5}, {"time": 1, "value": 0}],
+                                              "mix": [{"time": 0}, {"time": 1, "mixRotate": 0}]}}}}})";
+}
+
 // The atlas over `pages` pages (regions on the first page).
 inline std::string Atlas(int pages = 1) {
   std::string a = "\npage.png\nsize: 8,4\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n"

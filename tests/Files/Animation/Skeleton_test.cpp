@@ -674,7 +674,9 @@ TEST(SkeletonSeeds, CorpusHoldsTheFixtureSkeletons) {
   CheckSeedCorpus("fuzz_skeleton", {{"fixture", seed(Json(), Atlas())},
                                     {"fixture_three_pages", seed(Json(), Atlas(3))},
                                     {"clipping_weighted_mesh", seed(clipping, Atlas())},
-                                    {"cut_json", seed(Json().substr(0, 200), Atlas())}});
+                                    {"cut_json", seed(Json().substr(0, 200), Atlas())},
+                                    {"constraints_deform_linked", seed(PoseJson(), Atlas())},
+                                    {"path_constraint", seed(PathJson(), Atlas())}});
 }
 
 TEST(SkeletonClipper, TrianglesAreCutToTheClippingPolygon) {
