@@ -64,6 +64,18 @@ void GiveBlock(uint8_t* block, int32_t size, const uint8_t* low = nullptr) {
 // never destroyed, so strings still held at exit stay reachable.
 std::vector<RefString*>& s_strings = *new std::vector<RefString*>(1, nullptr);
 std::vector<uint32_t>& s_freeStrings = *new std::vector<uint32_t>();
+// The activation nesting level that made each handle, and the handles held:
+// a run that ends with more handles held than it began with left strings on
+// its stack, and those of its level and deeper are released then.
+std::vector<int32_t>& s_stringLevels = *new std::vector<int32_t>(1, 0);
+int32_t s_activationLevel = 0;
+size_t s_liveStrings = 0;
+
+// Releases the strings that runs of `level` and deeper left in the table.
+void ReleaseStringsFrom(int32_t level) {
+  for (uint32_t h = 1; h < s_strings.size() && s_liveStrings > 0; ++h)
+    if (s_strings[h] && s_stringLevels[h] >= level) VM_StringHandleRelease(h);
+}
 
 }  // namespace
 
@@ -81,13 +93,16 @@ constinit VMHandlerTable g_VMHandlers = {
 };
 
 uint32_t VM_StringHandleNew(RefString* s) {
+  ++s_liveStrings;
   if (!s_freeStrings.empty()) {
     const uint32_t h = s_freeStrings.back();
     s_freeStrings.pop_back();
     s_strings[h] = s;
+    s_stringLevels[h] = s_activationLevel;
     return h;
   }
   s_strings.push_back(s);
+  s_stringLevels.push_back(s_activationLevel);
   return uint32_t(s_strings.size() - 1);
 }
 
@@ -99,6 +114,7 @@ RefString* VM_StringHandleTake(uint32_t h) {
   if (!s) return nullptr;
   s_strings[h] = nullptr;
   s_freeStrings.push_back(h);
+  --s_liveStrings;
   return s;
 }
 
@@ -238,6 +254,42 @@ bool VM_JumpTo(VMFrame* frame, int64_t offset) {
 static inline int32_t DeclaredArguments(const CCode* code) {
   const int32_t word = code->m_pVM->m_args & 0x1FFF;
   return word > code->m_argCount ? word : code->m_argCount;
+}
+
+// The slot count of a code entry's locals object.
+static inline int32_t LocalsCount(const CCode* code) {
+  return code->m_pVM->m_numLocals > code->m_locals ? code->m_pVM->m_numLocals : code->m_locals;
+}
+
+// Gives the running code of a frame its own locals object, or marks it to be
+// made on first use when the code's bytecode never reaches it.
+static inline void OwnLocals(VMFrame* frame, const CCode* code) {
+  if (code->m_pVM->m_usesLocals) {
+    frame->locals = VM_NewLocals(LocalsCount(code));
+    frame->localsBorrowed = 0;
+  } else {
+    frame->locals = nullptr;
+    frame->localsBorrowed = -1;  // made by VM_FrameLocals when asked for
+  }
+}
+
+QBObjectBase* VM_FrameLocals(VMFrame* frame) {
+  if (!frame) return nullptr;
+  if (!frame->locals && frame->localsBorrowed < 0 && frame->code && frame->code->m_pVM) {
+    frame->locals = VM_NewLocals(LocalsCount(frame->code));
+    frame->localsBorrowed = 0;
+    if (g_ScriptObjectLibrary && frame->callDepth == 0) {
+      // As the run's start does for a locals object: slot 0 holds the (absent) arguments object.
+      GCRootScope root(frame->locals);
+      if (RValue* slot0 = frame->locals->GetSlot(0)) {
+        RValue_Free(slot0);
+        slot0->pObj = nullptr;
+        slot0->flags = 5;
+        slot0->kind = VALUE_OBJECT;
+      }
+    }
+  }
+  return frame->locals;
 }
 
 // Frees a frame's own locals object.
@@ -399,9 +451,7 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
     frame->locals = locals;
     frame->localsBorrowed = 1;
   } else {
-    const int32_t count = code->m_pVM->m_numLocals > code->m_locals ? code->m_pVM->m_numLocals : code->m_locals;
-    frame->locals = VM_NewLocals(count);
-    frame->localsBorrowed = 0;
+    OwnLocals(frame, code);
   }
   ++frame->callDepth;
   return reinterpret_cast<uint8_t*>(rec);
@@ -772,7 +822,8 @@ popLocal : {  // pop.v.v into a local that exists
   QBObjectBase* locals = frame->locals;
   if ((ref & 0xA0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) goto slow;
   RValue* slot = FindLocal(locals, int32_t(ref & 0x07FFFFFF));
-  if (!slot || !PlainKind(VM_Load<uint32_t>(sp + 12)) || !PlainKind(slot->kind)) goto slow;
+  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
+  if (!slot || !PlainKind(kind) || !PlainKind(slot->kind) || (kind == VALUE_UNSET && g_ScriptObjectLibrary)) goto slow;
   g_ArrayIndexContainer = locals;
   g_ArrayIndexError = ArrayIndexError{};
   std::memcpy(static_cast<void*>(slot), sp, 16);
@@ -796,7 +847,7 @@ popz : {  // popz of a plain value or a 4-byte entry
 }
 
 call : {  // a call of a bytecode script by id, its arguments all values
-  if (frame->handlers[index] != g_VMHandlers.callScript) goto slow;
+  if (frame->handlers[index] != g_VMHandlers.callScript || g_Trace) goto slow;  // the handler prints the trace
   const int32_t argc = int32_t(word & 0xFFFF);
   CScript* const script = Script_Get(VM_Load<int32_t>(code + pc + 4) - FUNCTION_ID_SCRIPT);
   CCode* const callee = script ? script->GetCode() : nullptr;
@@ -1043,6 +1094,8 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
                  RValue* args, void*, QBObjectBase* argumentsObject) {
   if (!code || !code->m_pVM || !code->m_pVM->m_pBuffer || code->m_pVM->m_size <= 0) return;
   if (g_Trace) g_ReleaseConsole->Output("script = %s\n", code->m_name ? code->m_name : "<code>");
+  const int32_t level = ++s_activationLevel;
+  const size_t liveStrings = s_liveStrings;
   VMFrame frame;
   frame.stackBlock = TakeBlock();
   frame.stackSize = kBlockSize;
@@ -1082,10 +1135,11 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   if (locals) {
     frame.locals = locals;
     frame.localsBorrowed = 1;
-  } else {
-    const int32_t count = code->m_pVM->m_numLocals > code->m_locals ? code->m_pVM->m_numLocals : code->m_locals;
-    frame.locals = VM_NewLocals(count);
+  } else if (argumentsObject) {
+    frame.locals = VM_NewLocals(LocalsCount(code));
     frame.localsBorrowed = 0;
+  } else {
+    OwnLocals(&frame, code);
   }
   if (g_ScriptObjectLibrary && frame.locals) {
     GCRootScope root(frame.locals);
@@ -1111,6 +1165,9 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
       MEM_FREE(t);
     }
     GiveBlock(frame.stackBlock, frame.stackSize, frame.lowWater);
+    // String entries the run left on its stack (however it ended) go with it.
+    if (s_liveStrings > liveStrings) ReleaseStringsFrom(level);
+    s_activationLevel = level - 1;
     g_ScriptArgContext = savedArgs;
     TempString_Reset();
     if (!frame.localsBorrowed) FreeLocals(frame.locals);

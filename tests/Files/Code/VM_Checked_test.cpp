@@ -171,4 +171,17 @@ TEST_F(VMCheckedTest, TraceNamesEveryCodeEntryRun) {
   EXPECT_EQ(console.text, "script = tsl_Script_test\n");
 }
 
+TEST_F(VMCheckedTest, TraceNamesScriptCallsInBothLoops) {
+  Scripts({{"push.i 2\n conv.i.v\n ret.v", 0}});
+  CaptureConsole console(&g_ReleaseConsole);
+  g_Trace = true;
+  for (bool checked : {false, true}) {
+    SetConnected(checked);
+    console.text.clear();
+    EXPECT_EQ(Run("call 100000 0\n ret.v").val, 2);
+    EXPECT_EQ(console.text, "script = tsl_Script_test\nscript call = " + std::string(m_scripts[0]->m_name) + "\n");
+  }
+  SetConnected(false);
+}
+
 }  // namespace
