@@ -20,6 +20,7 @@
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
@@ -632,6 +633,34 @@ pushVariable : {  // push.v of an argument or a set local, without an index
     if (id < frame->argCount && frame->args) from = &frame->args[id];
   } else if (target == -7 && frame->locals) {
     from = FindLocal(frame->locals, id);
+  } else if (target == -1 || target == -2) {
+    // A variable of self or other: read as the handler reads it, the copy
+    // already the entry's own. The read may report: the state is written back first.
+    CInstance* const who = target == -1 ? frame->self : frame->other;
+    if (!who) goto slow;
+    frame->currentOffset = pc;
+    frame->pc = pc + 8;
+    frame->preparedIndex = index + 1;
+    *spInOut = sp;
+    frame->lowWater = low;
+    RValue v;
+    v.v64 = 0;
+    v.flags = 0;
+    v.kind = VALUE_UNSET;
+    g_VMNoInstance = false;
+    g_ArrayIndexError = ArrayIndexError{};
+    const bool read = Variable_GetValueOfObject(reinterpret_cast<QBObjectBase*>(who), id, ARRAY_NO_INDEX, &v, false,
+                                                false);
+    g_VMCurrentFrame = frame;
+    if (!read || v.kind == VALUE_UNSET || g_JSUnwinding) {
+      RValue_Free(&v);
+      goto slow;  // the handler reads again and reports
+    }
+    sp -= 16;
+    VM_LOW();
+    std::memcpy(sp, &v, 16);
+    TagValue(VM_TAG(sp));
+    VM_NEXT(8);
   }
   if (!from || from->kind == VALUE_UNSET) goto slow;
   // A real followed by an int32 constant made a value and an add, subtract,
@@ -817,6 +846,7 @@ branch : {  // b, bt, bf
 }
 
 popLocal : {  // pop.v.v into a local that exists
+  if ((word & 0x00FFFFFEu) == 0x0055FFFEu) goto popInstance;
   if ((word & 0x00FFFFFFu) != 0x0055FFF9u) goto slow;
   const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
   QBObjectBase* locals = frame->locals;
@@ -829,6 +859,38 @@ popLocal : {  // pop.v.v into a local that exists
   std::memcpy(static_cast<void*>(slot), sp, 16);
   sp += 16;
   VM_NEXT(8);
+}
+
+popInstance : {  // pop.v.v into a variable of self or other, without an index
+  const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
+  const int32_t target = (word & 1) ? -1 : -2;
+  CInstance* const who = target == -1 ? frame->self : frame->other;
+  if ((ref & 0xF0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1 || !who) goto slow;
+  RValue value;
+  std::memcpy(&value, sp, 16);
+  if (value.kind == VALUE_UNSET && g_ScriptObjectLibrary) goto slow;  // the handler raises the error
+  // The entry stays on the stack while the store runs, as in the handler.
+  frame->currentOffset = pc;
+  frame->pc = pc + 8;
+  frame->preparedIndex = index + 1;
+  *spInOut = sp;
+  frame->lowWater = low;
+  g_ArrayIndexError = ArrayIndexError{};
+  const int32_t id = int32_t(ref & 0x07FFFFFF);
+  const bool stored = Variable_SetValueOfObject(reinterpret_cast<QBObjectBase*>(who), id, ARRAY_NO_INDEX, &value);
+  g_VMCurrentFrame = frame;
+  *VM_TAG(sp) = 0;
+  sp += 16;
+  *spInOut = sp;
+  RValue_Free(&value);
+  if (!stored) {
+    VM_StoreFailed(frame, target, id);
+    return kSync;
+  }
+  if (g_JSUnwinding) return kUnwinding;
+  pc += 8;
+  ++index;
+  VM_DISPATCH();
 }
 
 popz : {  // popz of a plain value or a 4-byte entry

@@ -765,6 +765,10 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) 
   return p;
 }
 
+void VM_StoreFailed(VMFrame* f, int32_t target, int32_t id) {
+  VM_Error(f, "Pop :: Execution Error - Variable set failed %s - read only variable?", VarName(target, id));
+}
+
 uint8_t* VM_DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
   const uint32_t ref = VM_Load<uint32_t>(operand);
   uint8_t* p = sp;
