@@ -1184,10 +1184,9 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   g_CurrentArrayOwner = Array_OwnerOf(self);
   auto* rec = reinterpret_cast<VMCallRecord*>(
       (reinterpret_cast<uintptr_t>(area) - sizeof(VMCallRecord)) & ~uintptr_t(15));
-  new (rec) VMCallRecord();
-  std::memset(static_cast<void*>(rec), 0, sizeof *rec);
-  rec->guard = VM_CALL_RECORD_GUARD;
-  rec->callerRecordOffset = -1;
+  // All zero but the guard and the caller-record field (-1): no caller to return to.
+  new (rec) VMCallRecord{VM_CALL_RECORD_GUARD, 0, 0, 0, -1, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, nullptr};
   frame.callRecord = rec;
   frame.lowWater = reinterpret_cast<uint8_t*>(rec);
   VMFrame* parent = g_VMCurrentFrame;
@@ -1238,7 +1237,8 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
     frame.result = result;
     uint8_t* end = RunLoop(&frame, reinterpret_cast<uint8_t*>(rec), Debug_LinkConnected());
     // Values the code left on its stack are released, however the run ended.
-    if (end) VM_ReleaseRange(&frame, end, reinterpret_cast<uint8_t*>(frame.callRecord));
+    if (end && end < reinterpret_cast<uint8_t*>(frame.callRecord))
+      VM_ReleaseRange(&frame, end, reinterpret_cast<uint8_t*>(frame.callRecord));
   } catch (...) {
     cleanUp();
     throw;
