@@ -482,11 +482,10 @@ TEST_F(VMExceptionTest, StoringAnUnsetValueIsAReferenceErrorAndStoresNothing) {
     RValue_SetUndefined(&message);
     VM_ExecCode(&c.code, nullptr, nullptr, &result, locals, 0, nullptr, nullptr, nullptr);
     ASSERT_EQ(result.Kind(), uint32_t(VALUE_OBJECT)) << store;
-    JS_GetProperty(result.pObj, &message, "message");
+    JS_GetProperty(result.pObj, &message, "message");  // the object's own value, not a copy
     ASSERT_EQ(message.Kind(), uint32_t(VALUE_STRING)) << store;
     EXPECT_EQ(std::string(message.pRefString->m_pString).find("Attempting to set variable"), 0u) << store;
     EXPECT_EQ(locals->FindSlot(2)->val, 4) << store;
-    RValue_Free(&message);
     RValue_Free(&result);
   }
 }
