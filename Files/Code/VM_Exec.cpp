@@ -323,13 +323,16 @@ static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
   uint8_t* above = reinterpret_cast<uint8_t*>(frame->args) + 16 * size_t(frame->argCount) + size_t(r->callerSpare);
   if (!r->callerVM) return reinterpret_cast<uint8_t*>(r + 1);
   uint8_t* end = frame->stackBlock + frame->stackSize;
-  // Release the callee's arguments.
-  for (int32_t i = 0; i < frame->argCount; ++i) RValue_Free(&frame->args[i]);
-  if (frame->tags && frame->argCount > 0) {
-    const auto* a = reinterpret_cast<const uint8_t*>(frame->args);
-    if (a >= frame->stackBlock && a + 16 * size_t(frame->argCount) <= frame->stackBlock + frame->stackSize) {
-      uint8_t* t = frame->tags + ((a - frame->stackBlock) >> 2);
-      for (int32_t i = 0; i < frame->argCount; ++i) t[4 * i] = 0;  // only value starts were tagged
+  // Release the callee's arguments; a script call's arguments lie in the
+  // block (the call put them there, growth moves them), and only their
+  // starts were tagged.
+  {
+    RValue* const a = frame->args;
+    const int32_t count = frame->argCount;
+    uint8_t* const t = frame->tags + ((reinterpret_cast<uint8_t*>(a) - frame->stackBlock) >> 2);
+    for (int32_t i = 0; i < count; ++i) {
+      RValue_Free(&a[i]);
+      t[4 * i] = 0;
     }
   }
   if (!frame->localsBorrowed) FreeLocals(frame->locals);
@@ -665,7 +668,8 @@ pushVariable : {  // push.v of an argument or a set local, without an index
   if (!from || from->kind == VALUE_UNSET) goto slow;
   // A real followed by an int32 constant made a value and an add, subtract,
   // multiply or comparison of the two: the four instructions run as one step.
-  if (from->kind == VALUE_REAL && index + 4 <= count && pc + 24 <= length &&
+  // (Four whole instructions of these shapes inside the code are four numbered ones.)
+  if (from->kind == VALUE_REAL && pc + 24 <= length &&
       (VM_Load<uint32_t>(code + pc + 8) & 0xFFFF0000u) == 0xC0020000u &&
       (VM_Load<uint32_t>(code + pc + 16) & 0xFFFF0F00u) == 0x07520000u) {
     const uint32_t next = VM_Load<uint32_t>(code + pc + 20);
@@ -913,7 +917,8 @@ call : {  // a call of a bytecode script by id, its arguments all values
   const int32_t argc = int32_t(word & 0xFFFF);
   CScript* const script = Script_Get(VM_Load<int32_t>(code + pc + 4) - FUNCTION_ID_SCRIPT);
   CCode* const callee = script ? script->GetCode() : nullptr;
-  if (!callee || !callee->m_pVM || callee->m_pVM->m_size <= 0 || !callee->m_pVM->m_pHandlers || argc > 64 ||
+  // (A prepared buffer has bytecode: Prepare leaves an empty one unprepared.)
+  if (!callee || !callee->m_pVM || !callee->m_pVM->m_pHandlers || argc > 64 ||
       sp + 16 * argc > floor)
     goto slow;
   for (int32_t i = 0; i < argc; ++i)
@@ -928,8 +933,8 @@ call : {  // a call of a bytecode script by id, its arguments all values
   if (low && sp < low) low = sp;
   pc = frame->pc;
   index = frame->preparedIndex;
-  if (frame->ending || pc >= frame->codeLength || pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index ||
-      (index == 0 && pc != 0)) {
+  // The index came from the offset map at pc: only the position itself is checked.
+  if (frame->ending || uint32_t(pc) >= uint32_t(frame->codeLength) || (pc & 3) || (index == 0 && pc != 0)) {
     *spInOut = sp;
     frame->lowWater = low;
     return kSync;  // the loop checks the entry's start position
@@ -952,7 +957,8 @@ ret : {  // ret.v of a script call inside this activation
   TagValue(VM_TAG(sp));  // a call leaves the block where it is
   pc = frame->pc;
   index = frame->preparedIndex;
-  if (pc >= frame->codeLength || pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index || (index == 0 && pc != 0)) {
+  // The caller's index came from the offset map at its restored position.
+  if (uint32_t(pc) >= uint32_t(frame->codeLength) || (pc & 3) || (index == 0 && pc != 0)) {
     *spInOut = sp;
     return kSync;
   }
