@@ -40,6 +40,33 @@ VMBuffer::~VMBuffer() {
   if (m_ownsBuffer && m_pBuffer) MEM_FREE(m_pBuffer);
 }
 
+// Whether an instruction can read or write the locals object of the code
+// running it: local reads, and variable pushes and pops whose target is the
+// locals object, the local or enclosing scopes, an enclosing scope's
+// arguments, or a target taken from the stack (which could be any of them).
+static bool ReachesLocals(uint32_t word, uint32_t ref, bool hasRef) {
+  const uint32_t opcode = (word >> 24) & 0x1F;
+  if (opcode == 1) return true;
+  if (opcode != 0 && opcode != 5) return false;
+  const uint32_t type1 = (word >> 16) & 0xF;
+  if (opcode == 0 ? type1 != 5 : (type1 != 5 && type1 != 2)) return false;
+  if (hasRef && !(ref & 0x20000000u)) return true;  // the target is popped
+  if (hasRef && (ref & 0x40000000u)) return false;  // an instance id
+  const int32_t target = int16_t(word & 0xFFFF);
+  const int32_t id = hasRef ? int32_t(ref & 0x07FFFFFF) : -1;
+  switch (target) {
+    case -7:
+    case -8:
+    case -11:
+    case -12:
+      return true;
+    case -13:
+      return ((id >> 8) & 0xFF) != 0;
+    default:
+      return false;
+  }
+}
+
 void VMBuffer::Prepare() {
   if (m_pHandlers || !m_pBuffer || m_size <= 0) return;
   const int32_t length = m_size & ~3;
@@ -62,6 +89,7 @@ void VMBuffer::Prepare() {
   m_instructionCount = count;
   // 3. Number the instructions and pick their handlers.
   int32_t o = 0;
+  bool usesLocals = false;
   for (int32_t n = 0; n < count; ++n) {
     uint32_t word = wordAt(o);
     int32_t operand = OperandSize(word);
@@ -80,10 +108,12 @@ void VMBuffer::Prepare() {
       else if (id >= 500000 || id == 499999) h = g_VMHandlers.callGeneral;
       else h = g_VMHandlers.callScript;
     }
+    if (!usesLocals) usesLocals = ReachesLocals(word, operand >= 4 ? wordAt(o + 4) : 0, operand >= 4);
     m_pOffsetMap[o / 4] = n;
     m_pHandlers[n] = h;
     o += 4 + operand;
   }
+  m_usesLocals = usesLocals;
 }
 
 CCode::CCode(int32_t index, bool flag) {

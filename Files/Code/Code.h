@@ -47,6 +47,10 @@ class VMBuffer {
   VMHandler* m_pHandlers = nullptr;
   int32_t* m_pOffsetMap = nullptr;
   int32_t m_instructionCount = 0;
+  // False when no instruction of the block can reach the locals object of
+  // the code running it (the interpreter then makes that object only when
+  // something outside the bytecode asks for it).
+  bool m_usesLocals = true;
 };
 
 class CCode {

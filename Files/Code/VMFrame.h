@@ -61,7 +61,9 @@ struct VMFrame {
   VMFrame* child = nullptr;
   VMFrame* parent = nullptr;  // the frame that was running when this one started
   uint8_t* stackBlock = nullptr;
-  int32_t localsBorrowed = 0;  // non-zero: the locals object outlives the frame
+  // 0: the frame frees its locals object; above 0: it outlives the frame;
+  // -1: not made yet (see VM_FrameLocals).
+  int32_t localsBorrowed = 0;
   QBObjectBase* locals = nullptr;
   CInstance* self = nullptr;
   CInstance* other = nullptr;
@@ -97,6 +99,10 @@ struct VMFrame {
 
 // The frame being run; null while no bytecode runs.
 extern VMFrame* g_VMCurrentFrame;
+
+// The locals object of the frame's running code; code whose bytecode never
+// reaches it gets it made here, when something else asks for it first.
+QBObjectBase* VM_FrameLocals(VMFrame* frame);
 
 // Leaves the running script call of the frame (its guard checked), returning
 // to the calling script within the same frame; gives the stack position to

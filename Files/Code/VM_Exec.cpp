@@ -20,6 +20,7 @@
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
@@ -64,6 +65,18 @@ void GiveBlock(uint8_t* block, int32_t size, const uint8_t* low = nullptr) {
 // never destroyed, so strings still held at exit stay reachable.
 std::vector<RefString*>& s_strings = *new std::vector<RefString*>(1, nullptr);
 std::vector<uint32_t>& s_freeStrings = *new std::vector<uint32_t>();
+// The activation nesting level that made each handle, and the handles held:
+// a run that ends with more handles held than it began with left strings on
+// its stack, and those of its level and deeper are released then.
+std::vector<int32_t>& s_stringLevels = *new std::vector<int32_t>(1, 0);
+int32_t s_activationLevel = 0;
+size_t s_liveStrings = 0;
+
+// Releases the strings that runs of `level` and deeper left in the table.
+void ReleaseStringsFrom(int32_t level) {
+  for (uint32_t h = 1; h < s_strings.size() && s_liveStrings > 0; ++h)
+    if (s_strings[h] && s_stringLevels[h] >= level) VM_StringHandleRelease(h);
+}
 
 }  // namespace
 
@@ -81,13 +94,16 @@ constinit VMHandlerTable g_VMHandlers = {
 };
 
 uint32_t VM_StringHandleNew(RefString* s) {
+  ++s_liveStrings;
   if (!s_freeStrings.empty()) {
     const uint32_t h = s_freeStrings.back();
     s_freeStrings.pop_back();
     s_strings[h] = s;
+    s_stringLevels[h] = s_activationLevel;
     return h;
   }
   s_strings.push_back(s);
+  s_stringLevels.push_back(s_activationLevel);
   return uint32_t(s_strings.size() - 1);
 }
 
@@ -99,6 +115,7 @@ RefString* VM_StringHandleTake(uint32_t h) {
   if (!s) return nullptr;
   s_strings[h] = nullptr;
   s_freeStrings.push_back(h);
+  --s_liveStrings;
   return s;
 }
 
@@ -240,6 +257,42 @@ static inline int32_t DeclaredArguments(const CCode* code) {
   return word > code->m_argCount ? word : code->m_argCount;
 }
 
+// The slot count of a code entry's locals object.
+static inline int32_t LocalsCount(const CCode* code) {
+  return code->m_pVM->m_numLocals > code->m_locals ? code->m_pVM->m_numLocals : code->m_locals;
+}
+
+// Gives the running code of a frame its own locals object, or marks it to be
+// made on first use when the code's bytecode never reaches it.
+static inline void OwnLocals(VMFrame* frame, const CCode* code) {
+  if (code->m_pVM->m_usesLocals) {
+    frame->locals = VM_NewLocals(LocalsCount(code));
+    frame->localsBorrowed = 0;
+  } else {
+    frame->locals = nullptr;
+    frame->localsBorrowed = -1;  // made by VM_FrameLocals when asked for
+  }
+}
+
+QBObjectBase* VM_FrameLocals(VMFrame* frame) {
+  if (!frame) return nullptr;
+  if (!frame->locals && frame->localsBorrowed < 0 && frame->code && frame->code->m_pVM) {
+    frame->locals = VM_NewLocals(LocalsCount(frame->code));
+    frame->localsBorrowed = 0;
+    if (g_ScriptObjectLibrary && frame->callDepth == 0) {
+      // As the run's start does for a locals object: slot 0 holds the (absent) arguments object.
+      GCRootScope root(frame->locals);
+      if (RValue* slot0 = frame->locals->GetSlot(0)) {
+        RValue_Free(slot0);
+        slot0->pObj = nullptr;
+        slot0->flags = 5;
+        slot0->kind = VALUE_OBJECT;
+      }
+    }
+  }
+  return frame->locals;
+}
+
 // Frees a frame's own locals object.
 static void FreeLocals(QBObjectBase* locals) {
   if (locals) GC_FreeObject(locals, false);
@@ -270,13 +323,16 @@ static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
   uint8_t* above = reinterpret_cast<uint8_t*>(frame->args) + 16 * size_t(frame->argCount) + size_t(r->callerSpare);
   if (!r->callerVM) return reinterpret_cast<uint8_t*>(r + 1);
   uint8_t* end = frame->stackBlock + frame->stackSize;
-  // Release the callee's arguments.
-  for (int32_t i = 0; i < frame->argCount; ++i) RValue_Free(&frame->args[i]);
-  if (frame->tags && frame->argCount > 0) {
-    const auto* a = reinterpret_cast<const uint8_t*>(frame->args);
-    if (a >= frame->stackBlock && a + 16 * size_t(frame->argCount) <= frame->stackBlock + frame->stackSize) {
-      uint8_t* t = frame->tags + ((a - frame->stackBlock) >> 2);
-      for (int32_t i = 0; i < frame->argCount; ++i) t[4 * i] = 0;  // only value starts were tagged
+  // Release the callee's arguments; a script call's arguments lie in the
+  // block (the call put them there, growth moves them), and only their
+  // starts were tagged.
+  {
+    RValue* const a = frame->args;
+    const int32_t count = frame->argCount;
+    uint8_t* const t = frame->tags + ((reinterpret_cast<uint8_t*>(a) - frame->stackBlock) >> 2);
+    for (int32_t i = 0; i < count; ++i) {
+      RValue_Free(&a[i]);
+      t[4 * i] = 0;
     }
   }
   if (!frame->localsBorrowed) FreeLocals(frame->locals);
@@ -399,9 +455,7 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
     frame->locals = locals;
     frame->localsBorrowed = 1;
   } else {
-    const int32_t count = code->m_pVM->m_numLocals > code->m_locals ? code->m_pVM->m_numLocals : code->m_locals;
-    frame->locals = VM_NewLocals(count);
-    frame->localsBorrowed = 0;
+    OwnLocals(frame, code);
   }
   ++frame->callDepth;
   return reinterpret_cast<uint8_t*>(rec);
@@ -582,11 +636,40 @@ pushVariable : {  // push.v of an argument or a set local, without an index
     if (id < frame->argCount && frame->args) from = &frame->args[id];
   } else if (target == -7 && frame->locals) {
     from = FindLocal(frame->locals, id);
+  } else if (target == -1 || target == -2) {
+    // A variable of self or other: read as the handler reads it, the copy
+    // already the entry's own. The read may report: the state is written back first.
+    CInstance* const who = target == -1 ? frame->self : frame->other;
+    if (!who) goto slow;
+    frame->currentOffset = pc;
+    frame->pc = pc + 8;
+    frame->preparedIndex = index + 1;
+    *spInOut = sp;
+    frame->lowWater = low;
+    RValue v;
+    v.v64 = 0;
+    v.flags = 0;
+    v.kind = VALUE_UNSET;
+    g_VMNoInstance = false;
+    g_ArrayIndexError = ArrayIndexError{};
+    const bool read = Variable_GetValueOfObject(reinterpret_cast<QBObjectBase*>(who), id, ARRAY_NO_INDEX, &v, false,
+                                                false);
+    g_VMCurrentFrame = frame;
+    if (!read || v.kind == VALUE_UNSET || g_JSUnwinding) {
+      RValue_Free(&v);
+      goto slow;  // the handler reads again and reports
+    }
+    sp -= 16;
+    VM_LOW();
+    std::memcpy(sp, &v, 16);
+    TagValue(VM_TAG(sp));
+    VM_NEXT(8);
   }
   if (!from || from->kind == VALUE_UNSET) goto slow;
   // A real followed by an int32 constant made a value and an add, subtract,
   // multiply or comparison of the two: the four instructions run as one step.
-  if (from->kind == VALUE_REAL && index + 4 <= count && pc + 24 <= length &&
+  // (Four whole instructions of these shapes inside the code are four numbered ones.)
+  if (from->kind == VALUE_REAL && pc + 24 <= length &&
       (VM_Load<uint32_t>(code + pc + 8) & 0xFFFF0000u) == 0xC0020000u &&
       (VM_Load<uint32_t>(code + pc + 16) & 0xFFFF0F00u) == 0x07520000u) {
     const uint32_t next = VM_Load<uint32_t>(code + pc + 20);
@@ -767,17 +850,51 @@ branch : {  // b, bt, bf
 }
 
 popLocal : {  // pop.v.v into a local that exists
+  if ((word & 0x00FFFFFEu) == 0x0055FFFEu) goto popInstance;
   if ((word & 0x00FFFFFFu) != 0x0055FFF9u) goto slow;
   const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
   QBObjectBase* locals = frame->locals;
   if ((ref & 0xA0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) goto slow;
   RValue* slot = FindLocal(locals, int32_t(ref & 0x07FFFFFF));
-  if (!slot || !PlainKind(VM_Load<uint32_t>(sp + 12)) || !PlainKind(slot->kind)) goto slow;
+  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
+  if (!slot || !PlainKind(kind) || !PlainKind(slot->kind) || (kind == VALUE_UNSET && g_ScriptObjectLibrary)) goto slow;
   g_ArrayIndexContainer = locals;
   g_ArrayIndexError = ArrayIndexError{};
   std::memcpy(static_cast<void*>(slot), sp, 16);
   sp += 16;
   VM_NEXT(8);
+}
+
+popInstance : {  // pop.v.v into a variable of self or other, without an index
+  const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
+  const int32_t target = (word & 1) ? -1 : -2;
+  CInstance* const who = target == -1 ? frame->self : frame->other;
+  if ((ref & 0xF0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1 || !who) goto slow;
+  RValue value;
+  std::memcpy(&value, sp, 16);
+  if (value.kind == VALUE_UNSET && g_ScriptObjectLibrary) goto slow;  // the handler raises the error
+  // The entry stays on the stack while the store runs, as in the handler.
+  frame->currentOffset = pc;
+  frame->pc = pc + 8;
+  frame->preparedIndex = index + 1;
+  *spInOut = sp;
+  frame->lowWater = low;
+  g_ArrayIndexError = ArrayIndexError{};
+  const int32_t id = int32_t(ref & 0x07FFFFFF);
+  const bool stored = Variable_SetValueOfObject(reinterpret_cast<QBObjectBase*>(who), id, ARRAY_NO_INDEX, &value);
+  g_VMCurrentFrame = frame;
+  *VM_TAG(sp) = 0;
+  sp += 16;
+  *spInOut = sp;
+  RValue_Free(&value);
+  if (!stored) {
+    VM_StoreFailed(frame, target, id);
+    return kSync;
+  }
+  if (g_JSUnwinding) return kUnwinding;
+  pc += 8;
+  ++index;
+  VM_DISPATCH();
 }
 
 popz : {  // popz of a plain value or a 4-byte entry
@@ -796,11 +913,12 @@ popz : {  // popz of a plain value or a 4-byte entry
 }
 
 call : {  // a call of a bytecode script by id, its arguments all values
-  if (frame->handlers[index] != g_VMHandlers.callScript) goto slow;
+  if (frame->handlers[index] != g_VMHandlers.callScript || g_Trace) goto slow;  // the handler prints the trace
   const int32_t argc = int32_t(word & 0xFFFF);
   CScript* const script = Script_Get(VM_Load<int32_t>(code + pc + 4) - FUNCTION_ID_SCRIPT);
   CCode* const callee = script ? script->GetCode() : nullptr;
-  if (!callee || !callee->m_pVM || callee->m_pVM->m_size <= 0 || !callee->m_pVM->m_pHandlers || argc > 64 ||
+  // (A prepared buffer has bytecode: Prepare leaves an empty one unprepared.)
+  if (!callee || !callee->m_pVM || !callee->m_pVM->m_pHandlers || argc > 64 ||
       sp + 16 * argc > floor)
     goto slow;
   for (int32_t i = 0; i < argc; ++i)
@@ -815,8 +933,8 @@ call : {  // a call of a bytecode script by id, its arguments all values
   if (low && sp < low) low = sp;
   pc = frame->pc;
   index = frame->preparedIndex;
-  if (frame->ending || pc >= frame->codeLength || pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index ||
-      (index == 0 && pc != 0)) {
+  // The index came from the offset map at pc: only the position itself is checked.
+  if (frame->ending || uint32_t(pc) >= uint32_t(frame->codeLength) || (pc & 3) || (index == 0 && pc != 0)) {
     *spInOut = sp;
     frame->lowWater = low;
     return kSync;  // the loop checks the entry's start position
@@ -839,7 +957,8 @@ ret : {  // ret.v of a script call inside this activation
   TagValue(VM_TAG(sp));  // a call leaves the block where it is
   pc = frame->pc;
   index = frame->preparedIndex;
-  if (pc >= frame->codeLength || pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index || (index == 0 && pc != 0)) {
+  // The caller's index came from the offset map at its restored position.
+  if (uint32_t(pc) >= uint32_t(frame->codeLength) || (pc & 3) || (index == 0 && pc != 0)) {
     *spInOut = sp;
     return kSync;
   }
@@ -1043,6 +1162,8 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
                  RValue* args, void*, QBObjectBase* argumentsObject) {
   if (!code || !code->m_pVM || !code->m_pVM->m_pBuffer || code->m_pVM->m_size <= 0) return;
   if (g_Trace) g_ReleaseConsole->Output("script = %s\n", code->m_name ? code->m_name : "<code>");
+  const int32_t level = ++s_activationLevel;
+  const size_t liveStrings = s_liveStrings;
   VMFrame frame;
   frame.stackBlock = TakeBlock();
   frame.stackSize = kBlockSize;
@@ -1069,10 +1190,9 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   g_CurrentArrayOwner = Array_OwnerOf(self);
   auto* rec = reinterpret_cast<VMCallRecord*>(
       (reinterpret_cast<uintptr_t>(area) - sizeof(VMCallRecord)) & ~uintptr_t(15));
-  new (rec) VMCallRecord();
-  std::memset(static_cast<void*>(rec), 0, sizeof *rec);
-  rec->guard = VM_CALL_RECORD_GUARD;
-  rec->callerRecordOffset = -1;
+  // All zero but the guard and the caller-record field (-1): no caller to return to.
+  new (rec) VMCallRecord{VM_CALL_RECORD_GUARD, 0, 0, 0, -1, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, nullptr};
   frame.callRecord = rec;
   frame.lowWater = reinterpret_cast<uint8_t*>(rec);
   VMFrame* parent = g_VMCurrentFrame;
@@ -1082,10 +1202,11 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   if (locals) {
     frame.locals = locals;
     frame.localsBorrowed = 1;
-  } else {
-    const int32_t count = code->m_pVM->m_numLocals > code->m_locals ? code->m_pVM->m_numLocals : code->m_locals;
-    frame.locals = VM_NewLocals(count);
+  } else if (argumentsObject) {
+    frame.locals = VM_NewLocals(LocalsCount(code));
     frame.localsBorrowed = 0;
+  } else {
+    OwnLocals(&frame, code);
   }
   if (g_ScriptObjectLibrary && frame.locals) {
     GCRootScope root(frame.locals);
@@ -1111,6 +1232,9 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
       MEM_FREE(t);
     }
     GiveBlock(frame.stackBlock, frame.stackSize, frame.lowWater);
+    // String entries the run left on its stack (however it ended) go with it.
+    if (s_liveStrings > liveStrings) ReleaseStringsFrom(level);
+    s_activationLevel = level - 1;
     g_ScriptArgContext = savedArgs;
     TempString_Reset();
     if (!frame.localsBorrowed) FreeLocals(frame.locals);
@@ -1119,7 +1243,8 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
     frame.result = result;
     uint8_t* end = RunLoop(&frame, reinterpret_cast<uint8_t*>(rec), Debug_LinkConnected());
     // Values the code left on its stack are released, however the run ended.
-    if (end) VM_ReleaseRange(&frame, end, reinterpret_cast<uint8_t*>(frame.callRecord));
+    if (end && end < reinterpret_cast<uint8_t*>(frame.callRecord))
+      VM_ReleaseRange(&frame, end, reinterpret_cast<uint8_t*>(frame.callRecord));
   } catch (...) {
     cleanUp();
     throw;

@@ -166,6 +166,8 @@ uint8_t* VM_DoExit(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* VM_DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* VM_DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 
+// Reports a store into a variable that failed (a read-only variable).
+void VM_StoreFailed(VMFrame* frame, int32_t target, int32_t id);
 // Moves the frame to a byte offset of its code; false (error reported) when
 // the offset is not the start of an instruction of the block.
 bool VM_JumpTo(VMFrame* frame, int64_t offset);

@@ -51,6 +51,19 @@ struct Num {
   Num() : l(0) {}
 };
 
+void Drop(Num& n);
+
+// Releases the strings two operands still hold when the instruction is left,
+// also by a thrown error report.
+struct NumPair {
+  Num& a;
+  Num& b;
+  ~NumPair() {
+    Drop(a);
+    Drop(b);
+  }
+};
+
 // The text of a string operand ("" for none).
 const char* TextOf(const RefString* s) { return s && s->m_pString ? s->m_pString : ""; }
 
@@ -59,14 +72,14 @@ bool StringToReal(Num* n, VMFrame* f, const char* op) {
   double d = 0;
   const char* text = TextOf(n->s);
   const bool ok = Text_RealPrefix(text, &d);
-  RefString_Release(n->s);
-  n->s = nullptr;
   if (!ok) {
-    n->t = -1;
+    // The operand keeps its string while the report may throw: its owner releases it.
     Error_Report("unable to convert string \"%s\" to float", text);
+    Drop(*n);
     VM_Error(f, "%s :: Execution Engine - Cannot operate on string type", op);
     return false;
   }
+  Drop(*n);
   n->t = VT_D;
   n->d = d;
   return true;
@@ -598,6 +611,7 @@ uint8_t* VM_DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   }
   const bool keep = op == ADD || op == MUL;
   Num R, L, out;
+  NumPair held{L, R};
   uint8_t* p = sp;
   p += ReadOperand(p, tr, &R, keep, op, 1, f);
   p += ReadOperand(p, tl, &L, keep, op, 2, f);
@@ -662,6 +676,7 @@ uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     }
   }
   Num n;
+  NumPair held{n, n};
   uint8_t* p = sp + ReadOperand(sp, t, &n, false, SUB, 1, f);
   if (n.t < 0) return p - 16 == sp - 0 ? sp : sp;
   Num out;
@@ -723,6 +738,7 @@ uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     }
   }
   Num n;
+  NumPair held{n, n};
   uint8_t* p = sp + ReadOperand(sp, t, &n, false, SUB, 1, f);
   if (n.t < 0) return sp;
   Num out;
@@ -765,6 +781,7 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     return q;
   }
   Num R, L;
+  NumPair held{L, R};
   uint8_t* p = sp;
   p += ReadOperand(p, tr, &R, true, NOOP, 1, f);
   p += ReadOperand(p, tl, &L, true, NOOP, 2, f);
@@ -947,6 +964,7 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   // A string source is parsed by the target.
   Num out;
   if (n.t == VT_S) {
+    NumPair held{n, n};
     const char* text = TextOf(n.s);
     switch (to) {
       case VT_D:

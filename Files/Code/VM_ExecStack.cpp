@@ -703,6 +703,26 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) 
   } else {
     if (!ReadRefInputs(word, ref, hasRef, p, f, &in)) return sp;
     if (t2 == VT_DEL) return PopDelete(sp, &in, id, f);
+    if (t2 == VT_U) {
+      // No value is taken. Into the scope chain it makes the local undefined
+      // and ends there; elsewhere the value stored is unset.
+      uint8_t* const after = sp + in.bytes;
+      if (in.target == -12 && id != 100000) {
+        VM_UntagRange(sp, in.bytes);
+        FreeInputs(&in);
+        if (QBObjectBase* locals = VM_FrameLocals(f))
+          if (locals->m_numVars > 0 || locals->m_yyvarsMap)
+            if (RValue* slot = locals->GetSlot(id)) {
+              RValue_Free(slot);
+              RValue_SetUndefined(slot);
+            }
+        return after;
+      }
+      value.v64 = 0;
+      value.flags = 0;
+      value.kind = VALUE_UNSET;
+      p = after;
+    } else {
     const int32_t w = VM_OperandStackSize(t2);
     if (w == 0) {
       FreeInputs(&in);
@@ -712,6 +732,16 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) 
     if (!VM_CheckPop(p + in.bytes, w, f)) return sp;  // the inputs stay on the stack
     TakeValue(p + in.bytes, t2, &value, true);
     p += in.bytes + w;
+    }
+  }
+  if (value.kind == VALUE_UNSET && g_ScriptObjectLibrary) {
+    // An unset value is never stored: the store ends with a ReferenceError.
+    VM_UntagRange(sp, int32_t(p - sp));
+    FreeInputs(&in);
+    char text[1200];
+    std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value", VarName(in.target, id));
+    RaiseReferenceError(text);
+    return p;
   }
   if (hasRef && (ref & 0x10000000u)) value.flags &= ~2u;
   Array_ClearIndexError();
@@ -735,6 +765,10 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) 
   return p;
 }
 
+void VM_StoreFailed(VMFrame* f, int32_t target, int32_t id) {
+  VM_Error(f, "Pop :: Execution Error - Variable set failed %s - read only variable?", VarName(target, id));
+}
+
 uint8_t* VM_DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) {
   const uint32_t ref = VM_Load<uint32_t>(operand);
   uint8_t* p = sp;
@@ -748,6 +782,15 @@ uint8_t* VM_DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFra
   if (!(ref & 0x20000000u)) p += 4;
   (void)word;
   RValue value = VM_Load<RValue>(p);
+  if (value.kind == VALUE_UNSET && g_ScriptObjectLibrary) {
+    // An unset value is never stored: the store ends with a ReferenceError.
+    VM_UntagRange(sp, int32_t(p + 16 - sp));
+    char text[1200];
+    std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value",
+                  VarName(-7, int32_t(ref & 0x07FFFFFF)));
+    RaiseReferenceError(text);
+    return p + 16;
+  }
   if (QBObjectBase* locals = f->locals) {
     GCRootScope root(locals);
     if (RValue* slot = locals->GetSlot(int32_t(ref & 0x07FFFFFF))) {

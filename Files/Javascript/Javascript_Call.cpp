@@ -268,7 +268,7 @@ void JS_ScriptRef(RValue* result, CInstance*, CInstance*, int argc, RValue* args
   JS_SetObject(result, ref);
   ref->m_construct = reinterpret_cast<void*>(&JS_ScriptFunction_Construct);
   if (VMFrame* frame = g_VMCurrentFrame) {
-    if (frame->locals) {
+    if (VM_FrameLocals(frame)) {
       // The frame's locals now outlive it: the function keeps them as its scope.
       frame->localsBorrowed++;
       JS_SetObject(&ref->m_functionValue, frame->locals);

@@ -13,7 +13,7 @@ namespace {
 // Bounds a walk of a scope chain that links back on itself.
 constexpr int32_t kMaxScopeDepth = 65536;
 
-QBObjectBase* InnermostScope() { return g_VMCurrentFrame ? g_VMCurrentFrame->locals : nullptr; }
+QBObjectBase* InnermostScope() { return VM_FrameLocals(g_VMCurrentFrame); }
 
 // The innermost scope's set slot of the id (null when no scope holds one).
 RValue* HoldingSlot(int32_t id, QBObjectBase** holder) {

@@ -19,6 +19,15 @@ void TestSum(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
   RValue_SetReal(result, sum);
 }
 
+// The running frame's locals object before and after asking for it.
+QBObjectBase* g_localsBefore = nullptr;
+QBObjectBase* g_localsAsked = nullptr;
+void AskLocals(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  g_localsBefore = g_VMCurrentFrame->locals;
+  g_localsAsked = VM_FrameLocals(g_VMCurrentFrame);
+  RValue_SetReal(result, g_localsAsked ? g_localsAsked->m_numVars : -1);
+}
+
 class VMCallTest : public VMTest {
  protected:
   void SetUp() override {
@@ -144,6 +153,85 @@ TEST_F(VMCallTest, ValuesLeftOnTheStackByAFailedRunAreReleased) {
     }
   }
   RValue_Free(&kept);
+}
+
+TEST_F(VMCallTest, StringEntriesAndOperandsAreReleasedWhenARunFails) {
+  // A 4-byte string entry (conv.v.s) left beneath a failing instruction, at
+  // the top and inside a script; string operands whose parse fails in add,
+  // sub, neg, conv and set.
+  Scripts({{"push.v arg:0\n conv.v.s\n push.i 1\n push.i 0\n div.i.i\n ret.v", 1}});
+  RValue kept = Str("held");
+  const std::string programs[] = {
+      "push.v arg:0\n conv.v.s\n push.i 1\n push.i 0\n div.i.i\n ret.v",
+      "push.v arg:0\n conv.v.s\n push.v arg:0\n" + Call(100000, 1) + "ret.v",
+      "push.d 1.5\n push.v arg:0\n conv.v.s\n add.s.d\n conv.d.v\n ret.v",
+      "push.d 1.5\n push.v arg:0\n conv.v.s\n sub.s.d\n conv.d.v\n ret.v",
+      "push.v arg:0\n conv.v.s\n neg.s\n ret.v",
+      "push.v arg:0\n conv.v.s\n conv.s.d\n conv.d.v\n ret.v",
+      "push.d 1.5\n push.v arg:0\n conv.v.s\n set.s.d 1\n conv.b.v\n ret.v",
+  };
+  for (const std::string& program : programs) {
+    for (bool suppressed : {false, true}) {
+      AsmCode code(program, 1);
+      RValue arg, result;
+      RValue_Copy(&arg, &kept);
+      RValue_SetUndefined(&result);
+      g_ErrorSuppress = suppressed;
+      const std::string error =
+          REPORTED_ERROR(VM_ExecCode(&code.code, nullptr, nullptr, &result, nullptr, 1, &arg, nullptr, nullptr));
+      g_ErrorSuppress = false;
+      g_ErrorRaised = false;
+      RValue_Free(&arg);
+      RValue_Free(&result);
+      EXPECT_EQ(kept.pRefString->m_refCount, 1) << program << "suppressed " << suppressed << ": " << error;
+    }
+  }
+  // A string entry a run leaves on its stack without an error goes too.
+  AsmCode left("push.v arg:0\n conv.v.s\n push.i 3\n conv.i.v\n ret.v", 1);
+  RValue arg, result;
+  RValue_Copy(&arg, &kept);
+  RValue_SetUndefined(&result);
+  VM_ExecCode(&left.code, nullptr, nullptr, &result, nullptr, 1, &arg, nullptr, nullptr);
+  RValue_Free(&arg);
+  EXPECT_EQ(result.val, 3);
+  EXPECT_EQ(kept.pRefString->m_refCount, 1);
+  RValue_Free(&kept);
+}
+
+TEST_F(VMCallTest, PopOfNoValueUndefinesAScopeLocalAndStoresUnsetElsewhere) {
+  const bool library = g_ScriptObjectLibrary;
+  g_ScriptObjectLibrary = false;  // with the library on, the unset store is a ReferenceError
+  QBObjectBase* locals = VM_NewLocals(8);
+  GCRootScope keep(locals);
+  *locals->GetSlot(100005) = RValue_MakeReal(7);
+  *locals->GetSlot(2) = RValue_MakeReal(4);
+  AsmCode c("pop.v.u scope:100005\n pop.v.u local:2\n push.d 1\n conv.d.v\n ret.v");
+  RValue result;
+  RValue_SetUndefined(&result);
+  VM_ExecCode(&c.code, nullptr, nullptr, &result, locals, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(result.val, 1);
+  EXPECT_EQ(locals->FindSlot(100005)->Kind(), uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(locals->FindSlot(2)->kind, uint32_t(VALUE_UNSET));
+  g_ScriptObjectLibrary = library;
+}
+
+TEST_F(VMCallTest, CodeThatUsesNoLocalsGetsItsLocalsObjectOnlyWhenAskedFor) {
+  Function_Add("vm_test_ask_locals", &AskLocals, 0);
+  int32_t ask = -1;
+  ASSERT_TRUE(Code_Function_Find("vm_test_ask_locals", &ask));
+  Scripts({{Call(ask, 0) + "ret.v", 0}});
+  // At the top and inside a script call: made when asked for, with the code's slot count.
+  for (const std::string& program : {Call(ask, 0) + "ret.v", Call(100000, 0) + "ret.v"}) {
+    g_localsBefore = g_localsAsked = nullptr;
+    EXPECT_EQ(Run(program).val, 8) << program;
+    EXPECT_EQ(g_localsBefore, nullptr) << program;
+    EXPECT_NE(g_localsAsked, nullptr) << program;
+  }
+  // Code that stores a local has its object from the start.
+  RValue r = Run("push.i 1\n conv.i.v\n pop.v.v local:0\n" + Call(ask, 0) + "ret.v");
+  EXPECT_EQ(r.val, 8);
+  EXPECT_NE(g_localsBefore, nullptr);
+  EXPECT_EQ(g_localsBefore, g_localsAsked);
 }
 
 TEST_F(VMCallTest, CallStackNamesTheBuiltinFirstAndEndsInZero) {
@@ -380,6 +468,27 @@ TEST_F(VMCallTest, ScopeTargetsFindTheFirstObjectUpTheChainThatHoldsTheId) {
 }  // namespace
 
 namespace {
+
+TEST_F(VMExceptionTest, StoringAnUnsetValueIsAReferenceErrorAndStoresNothing) {
+  QBObjectBase* locals = VM_NewLocals(8);
+  GCRootScope keep(locals);
+  *locals->GetSlot(2) = RValue_MakeReal(4);
+  for (const char* store : {"pop.v.u local:2\n", "push.v local:5\n pop.v.v local:2\n",
+                            "push.v local:5\n pop.i.v local:2\n", "push.v local:5\n pop.v.v self:2\n"}) {
+    AsmCode c("push.i -1\n conv.i.v\n push.i @catch\n conv.i.v\n" + Call(m_try, 2) + "popz.v\n" + store +
+              "push.d 1\n conv.d.v\n ret.v\n catch:\n ret.v\n");
+    RValue result, message;
+    RValue_SetUndefined(&result);
+    RValue_SetUndefined(&message);
+    VM_ExecCode(&c.code, nullptr, nullptr, &result, locals, 0, nullptr, nullptr, nullptr);
+    ASSERT_EQ(result.Kind(), uint32_t(VALUE_OBJECT)) << store;
+    JS_GetProperty(result.pObj, &message, "message");  // the object's own value, not a copy
+    ASSERT_EQ(message.Kind(), uint32_t(VALUE_STRING)) << store;
+    EXPECT_EQ(std::string(message.pRefString->m_pString).find("Attempting to set variable"), 0u) << store;
+    EXPECT_EQ(locals->FindSlot(2)->val, 4) << store;
+    RValue_Free(&result);
+  }
+}
 
 TEST_F(VMExceptionTest, UnaryScriptObjectModesAndIn) {
   // neg: mode 1 negates ToNumber, mode 2 is the number alone; not: mode 1 is

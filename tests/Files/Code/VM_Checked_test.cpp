@@ -2,6 +2,7 @@
 // connected (every word decoded through the opcode table, the debugger's
 // pause and step requests before each) gives the same results as the
 // prepared loop with its inline steps; "-trace" names every code entry run.
+#include "Files/Code/CompiledCode.h"
 #include "Files/Code/VMFixture.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Runner/CommandLine.h"
@@ -106,6 +107,42 @@ TEST_F(VMCheckedTest, BothLoopsGiveTheSameResults) {
   EXPECT_EQ(Outcome("push.i 12\n conv.i.v\n call 100000 1\n ret.v").rfind("kind 0 value 144 /", 0), 0u);
 }
 
+TEST_F(VMCheckedTest, VariablesOfSelfAndOtherGiveTheSameOutcomeInBothLoops) {
+  // Plain objects stand in for the two instances; their user variables are slots.
+  const std::vector<std::string> programs = {
+      "push.v self:100001\n push.d 1.5\n conv.d.v\n add.v.v\n pop.v.v self:100001\n push.v self:100001\n ret.v",
+      "push.v other:100001\n pop.v.v self:100002\n push.v self:100002\n push.v self:100001\n add.v.v\n ret.v",
+      "push.v arg:0\n pop.v.v other:100003\n push.v other:100003\n ret.v",
+      "push.v self:100007\n ret.v",  // never set: reported
+  };
+  for (const std::string& program : programs) {
+    std::string outcomes[2];
+    double stored[2] = {0, 0};
+    for (bool checked : {false, true}) {
+      SCOPED_TRACE(program);
+      SetConnected(checked);
+      QBObjectBase* self = VM_NewLocals(0);
+      QBObjectBase* other = VM_NewLocals(0);
+      GCRootScope keepSelf(self), keepOther(other);
+      *self->GetSlot(100001) = RValue_MakeReal(2.5);
+      *other->GetSlot(100001) = RValue_MakeReal(10);
+      AsmCode c(program, 1);
+      RValue arg = RValue_MakeReal(7), result;
+      RValue_SetUndefined(&result);
+      const std::string error = REPORTED_ERROR(VM_ExecCode(&c.code, reinterpret_cast<CInstance*>(self),
+                                                           reinterpret_cast<CInstance*>(other), &result, nullptr, 1,
+                                                           &arg, nullptr, nullptr));
+      outcomes[checked] = std::to_string(result.Kind()) + " " + std::to_string(result.val) + " / " + error;
+      stored[checked] = self->GetSlot(100001)->val;
+      RValue_Free(&result);
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]) << program;
+    EXPECT_EQ(stored[0], stored[1]) << program;
+    if (program == programs[0]) EXPECT_EQ(stored[0], 4);
+  }
+  SetConnected(false);
+}
+
 TEST_F(VMCheckedTest, RandomProgramsGiveTheSameOutcomeInBothLoops) {
   // Straight programs (branches go forward only) of the shapes the prepared
   // loop runs inline, mixed with shapes and operands it leaves to the handlers.
@@ -169,6 +206,19 @@ TEST_F(VMCheckedTest, TraceNamesEveryCodeEntryRun) {
   g_Trace = true;
   r = Run("push.i 1\n conv.i.v\n ret.v");
   EXPECT_EQ(console.text, "script = tsl_Script_test\n");
+}
+
+TEST_F(VMCheckedTest, TraceNamesScriptCallsInBothLoops) {
+  Scripts({{"push.i 2\n conv.i.v\n ret.v", 0}});
+  CaptureConsole console(&g_ReleaseConsole);
+  g_Trace = true;
+  for (bool checked : {false, true}) {
+    SetConnected(checked);
+    console.text.clear();
+    EXPECT_EQ(Run("call 100000 0\n ret.v").val, 2);
+    EXPECT_EQ(console.text, "script = tsl_Script_test\nscript call = " + std::string(m_scripts[0]->m_name) + "\n");
+  }
+  SetConnected(false);
 }
 
 }  // namespace
