@@ -105,6 +105,17 @@ const char kPSColour[] = GR_PS_HEADER
     "void main() {\n"
     "  vec4 c = vColour;\n" GR_PS_TAIL;
 
+// The same two pixel stages with alpha test and fog both off, the state
+// nearly every 2D draw runs in: the written colour is the same, and the
+// rasteriser runs no per-pixel test or blend of its own for them.
+const char kPSTexturedPlain[] =
+    "#version 330 core\nin vec4 vColour;\nin vec2 vUV;\nout vec4 outColour;\nuniform sampler2D Texture0;\n"
+    "void main() { outColour = texture(Texture0, vUV) * vColour; }\n";
+const char kPSColourPlain[] =
+    "#version 330 core\nin vec4 vColour;\nout vec4 outColour;\nvoid main() { outColour = vColour; }\n";
+GPUShader* s_psTexturedPlain = nullptr;
+GPUShader* s_psColourPlain = nullptr;
+
 struct Pair {
   const char* vsSource;
   uint32_t vsSize;
@@ -247,6 +258,8 @@ void GR_DynVB_ReleaseAll() {
     ReleaseObject(p.ps);
     GR_InputLayoutCache_Release(&p.cache);
   }
+  ReleaseObject(s_psTexturedPlain);
+  ReleaseObject(s_psColourPlain);
   s_blobsKept = false;
 }
 
@@ -262,6 +275,9 @@ void GR_CreateBuiltinShaders() {
     GR_CHECK(dev->CreatePixelShader(p.psSource, &p.ps, &log), "GR_D3D_Device->CreatePixelShader");
     if (!p.ps) g_DebugConsole->Output("%s\n", log.c_str());
   }
+  std::string log;
+  GR_CHECK(dev->CreatePixelShader(kPSTexturedPlain, &s_psTexturedPlain, &log), "GR_D3D_Device->CreatePixelShader");
+  GR_CHECK(dev->CreatePixelShader(kPSColourPlain, &s_psColourPlain, &log), "GR_D3D_Device->CreatePixelShader");
   s_blobsKept = true;
   const GPUInputElementDesc l36[] = {
       {"POSITION", 0, GPUFormat::R32G32B32_Float, 0, 0},
@@ -339,6 +355,10 @@ void GR_DrawPrimitive(int prim, int count, uint32_t byteOffset, int format, GPUB
     }
     vs = s_pairs[pair].vs;
     ps = s_pairs[pair].ps;
+    if (!g_GRBackend.alphaTestEnable && !g_GRBackend.fogEnable) {
+      GPUShader* plain = pair == 3 ? s_psColourPlain : s_psTexturedPlain;
+      if (plain && ps) ps = plain;
+    }
   }
   if (!layout) {
     g_ReleaseConsole->Output("Draw failed due to invalid input layout\n");
