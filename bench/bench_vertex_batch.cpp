@@ -87,8 +87,9 @@ void RunFrames(benchmark::State& state, bool present) {
       GR_FlushBatch();
       GR_EndFrameStats();
     }
-    draws += g_GRDrawCalls - before;
-    binds += g_GRTextureBinds - bindsBefore;
+    // A scene's start resets the counters, so a whole frame's are what they hold now.
+    draws += present ? g_GRDrawCalls : g_GRDrawCalls - before;
+    binds += present ? g_GRTextureBinds : g_GRTextureBinds - bindsBefore;
   }
   const double frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
   state.SetItemsProcessed(state.iterations() * sprites);

@@ -1,6 +1,8 @@
 // The built-in shader pairs and input layouts, input layouts for user formats,
 // and the device draw.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
@@ -104,6 +106,19 @@ const char kPSTextured[] = GR_PS_HEADER
 const char kPSColour[] = GR_PS_HEADER
     "void main() {\n"
     "  vec4 c = vColour;\n" GR_PS_TAIL;
+
+// The same two pixel stages with alpha test and fog both off, the state
+// nearly every 2D draw runs in: the written colour is the same, and the
+// rasteriser runs no per-pixel test or blend of its own for them.
+const char kPSTexturedPlain[] =
+    "#version 330 core\nin vec4 vColour;\nin vec2 vUV;\nout vec4 outColour;\nuniform sampler2D Texture0;\n"
+    "void main() { outColour = texture(Texture0, vUV) * vColour; }\n";
+const char kPSColourPlain[] =
+    "#version 330 core\nin vec4 vColour;\nout vec4 outColour;\nvoid main() { outColour = vColour; }\n";
+// Indices of GR_MAX_INDEXED_QUADS quads of four vertices: {0, 1, 2, 2, 3, 0} + 4k.
+GPUBuffer* s_quadIndices = nullptr;
+GPUShader* s_psTexturedPlain = nullptr;
+GPUShader* s_psColourPlain = nullptr;
 
 struct Pair {
   const char* vsSource;
@@ -247,6 +262,9 @@ void GR_DynVB_ReleaseAll() {
     ReleaseObject(p.ps);
     GR_InputLayoutCache_Release(&p.cache);
   }
+  ReleaseObject(s_quadIndices);
+  ReleaseObject(s_psTexturedPlain);
+  ReleaseObject(s_psColourPlain);
   s_blobsKept = false;
 }
 
@@ -261,6 +279,27 @@ void GR_CreateBuiltinShaders() {
     if (!p.vs) g_DebugConsole->Output("%s\n", log.c_str());
     GR_CHECK(dev->CreatePixelShader(p.psSource, &p.ps, &log), "GR_D3D_Device->CreatePixelShader");
     if (!p.ps) g_DebugConsole->Output("%s\n", log.c_str());
+  }
+  std::string log;
+  GR_CHECK(dev->CreatePixelShader(kPSTexturedPlain, &s_psTexturedPlain, &log), "GR_D3D_Device->CreatePixelShader");
+  GR_CHECK(dev->CreatePixelShader(kPSColourPlain, &s_psColourPlain, &log), "GR_D3D_Device->CreatePixelShader");
+  {
+    std::vector<uint16_t> indices(static_cast<size_t>(GR_MAX_INDEXED_QUADS) * 6);
+    for (int q = 0; q < GR_MAX_INDEXED_QUADS; ++q) {
+      const auto v = static_cast<uint16_t>(q * 4);
+      uint16_t* i = indices.data() + static_cast<size_t>(q) * 6;
+      i[0] = v;
+      i[1] = static_cast<uint16_t>(v + 1);
+      i[2] = static_cast<uint16_t>(v + 2);
+      i[3] = static_cast<uint16_t>(v + 2);
+      i[4] = static_cast<uint16_t>(v + 3);
+      i[5] = v;
+    }
+    GPUBufferDesc d;
+    d.byteWidth = static_cast<uint32_t>(indices.size() * sizeof(uint16_t));
+    d.usage = GPUUsage::Immutable;
+    d.bindFlags = GPU_BIND_INDEX_BUFFER;
+    GR_CHECK(dev->CreateBuffer(d, indices.data(), &s_quadIndices), "GR_D3D_Device->CreateBuffer");
   }
   s_blobsKept = true;
   const GPUInputElementDesc l36[] = {
@@ -288,9 +327,12 @@ void GR_CreateBuiltinShaders() {
   s_layout36Colour = MakeLayout(l36c, 2);
 }
 
-void GR_DrawPrimitive(int prim, int count, uint32_t byteOffset, int format, GPUBuffer* buffer) {
+namespace {
+// Binds what a draw of format's vertices from buffer needs and draws: count
+// vertices, or count indices of the quad index list when indexed.
+bool DrawWith(int prim, int count, uint32_t byteOffset, int format, GPUBuffer* buffer, bool indexed) {
   GPUContext* ctx = g_GR.context;
-  if (!ctx) return;
+  if (!ctx) return false;
   const uint32_t stride = static_cast<uint32_t>(GR_FormatStride(format));
   GPUShader* vs = nullptr;
   GPUShader* ps = nullptr;
@@ -339,10 +381,14 @@ void GR_DrawPrimitive(int prim, int count, uint32_t byteOffset, int format, GPUB
     }
     vs = s_pairs[pair].vs;
     ps = s_pairs[pair].ps;
+    if (!g_GRBackend.alphaTestEnable && !g_GRBackend.fogEnable) {
+      GPUShader* plain = pair == 3 ? s_psColourPlain : s_psTexturedPlain;
+      if (plain && ps) ps = plain;
+    }
   }
   if (!layout) {
     g_ReleaseConsole->Output("Draw failed due to invalid input layout\n");
-    return;
+    return false;
   }
   ctx->IASetVertexBuffers(0, 1, &buffer, &stride, &byteOffset);
   ctx->IASetPrimitiveTopology(Topology(prim));
@@ -350,7 +396,25 @@ void GR_DrawPrimitive(int prim, int count, uint32_t byteOffset, int format, GPUB
   ctx->VSSetShader(vs);
   ctx->PSSetShader(ps);
   g_StateManager.Flush(builtin);
-  ctx->Draw(static_cast<uint32_t>(count), 0);
+  if (indexed) {
+    ctx->IASetIndexBuffer(s_quadIndices, GPUFormat::R16_UInt, 0);
+    ctx->DrawIndexed(static_cast<uint32_t>(count), 0, 0);
+  } else {
+    ctx->Draw(static_cast<uint32_t>(count), 0);
+  }
+  return true;
+}
+}  // namespace
+
+void GR_DrawPrimitive(int prim, int count, uint32_t byteOffset, int format, GPUBuffer* buffer) {
+  DrawWith(prim, count, byteOffset, format, buffer, false);
+}
+
+bool GR_HasQuadIndices() { return s_quadIndices != nullptr; }
+
+bool GR_DrawQuadsIndexed(int quads, uint32_t byteOffset, int format, GPUBuffer* buffer) {
+  if (!s_quadIndices || quads <= 0 || quads > GR_MAX_INDEXED_QUADS) return false;
+  return DrawWith(PR_TRIANGLELIST, quads * 6, byteOffset, format, buffer, true);
 }
 
 void GR_DrawVertexBuffer(int prim, int count, uint32_t byteOffset, int format, GR_D3DTexture* texture,

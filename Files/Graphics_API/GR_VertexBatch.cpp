@@ -79,6 +79,36 @@ int MinimumVertices(int kind) {
   }
 }
 
+// Whether each six vertices of a triangle list of S-byte vertices are a quad:
+// the fourth the same bytes as the third and the sixth as the first.
+template <size_t S>
+bool AllQuads(const uint8_t* v, int quads) {
+  for (int q = 0; q < quads; ++q, v += 6 * S)
+    if (std::memcmp(v + 3 * S, v + 2 * S, S) != 0 || std::memcmp(v + 5 * S, v, S) != 0) return false;
+  return true;
+}
+
+// The four vertices kept of each quad: the first three and the fifth.
+template <size_t S>
+void CopyQuads(uint8_t* dst, const uint8_t* v, int quads) {
+  for (int q = 0; q < quads; ++q, v += 6 * S, dst += 4 * S) {
+    std::memcpy(dst, v, 3 * S);
+    std::memcpy(dst + 3 * S, v + 4 * S, S);
+  }
+}
+
+// The number of quads the batch is made of when it can go to the device as
+// four vertices a quad (a list of the built-in 2D layouts, drawn with the
+// built-in shaders, every six vertices a quad), else 0.
+int BatchQuads(const GR_BatchState& b) {
+  if (b.kind != PR_TRIANGLELIST || b.format != b.stride || (b.stride != 24 && b.stride != 16)) return 0;
+  if (b.count < 6 || b.count % 6 != 0 || b.count / 6 > GR_MAX_INDEXED_QUADS) return 0;
+  if (Shader_Current() || !GR_HasQuadIndices()) return 0;
+  const int quads = b.count / 6;
+  const bool all = b.stride == 24 ? AllQuads<24>(b.staging, quads) : AllQuads<16>(b.staging, quads);
+  return all ? quads : 0;
+}
+
 void EmptyBatch() {
   GR_BatchState& b = g_GRBatch;
   b.kind = -1;
@@ -147,7 +177,8 @@ void GR_FlushBatch() {
   const int kind = b.kind == PR_TRIANGLEFAN ? PR_TRIANGLELIST : b.kind;
   const int count = b.count;
   if (ctx && count >= MinimumVertices(b.kind)) {
-    const int v = b.kind == PR_TRIANGLEFAN ? (count - 2) * 3 : count;
+    const int quads = BatchQuads(b);
+    const int v = quads ? quads * 4 : b.kind == PR_TRIANGLEFAN ? (count - 2) * 3 : count;
     const uint32_t stride = static_cast<uint32_t>(b.stride);
     const uint32_t bytes = static_cast<uint32_t>(v) * stride;
     GR_DynVB* vb = ChooseRingBuffer(bytes, b.stride);
@@ -156,7 +187,10 @@ void GR_FlushBatch() {
     if (dst) {
       vb->lastUsedFrame = b.frame;
       dst += vb->used;
-      if (b.kind == PR_TRIANGLEFAN) {
+      if (quads) {
+        if (stride == 24) CopyQuads<24>(dst, b.staging, quads);
+        else CopyQuads<16>(dst, b.staging, quads);
+      } else if (b.kind == PR_TRIANGLEFAN) {
         const uint8_t* src = b.staging;
         for (int i = 1; i + 1 < count; ++i) {
           std::memcpy(dst, src, stride);
@@ -169,7 +203,8 @@ void GR_FlushBatch() {
       ctx->Unmap(vb->buffer, vb->used, bytes);
       if (g_GRBatchDrawObserver) g_GRBatchDrawObserver();
       if (const int stage = Shader_BaseTextureStage(); stage >= 0) GR_SetTexture(stage, b.texture);
-      GR_DrawPrimitive(kind, v, vb->used, b.format, vb->buffer);
+      if (quads) GR_DrawQuadsIndexed(quads, vb->used, b.format, vb->buffer);
+      else GR_DrawPrimitive(kind, v, vb->used, b.format, vb->buffer);
       vb->used += bytes;
       ++g_GRDrawCalls;
     }

@@ -105,6 +105,14 @@ int GR_FormatStride(int format);
 // Device draws.
 void GR_DrawPrimitive(int prim, int count, uint32_t byteOffset, int format, GPUBuffer* buffer);
 void GR_DrawVertexBuffer(int prim, int count, uint32_t byteOffset, int format, GR_D3DTexture* texture, GR_DynVB* vb);
+// A triangle list of quads stored as four vertices each (the first three of a
+// quad's six and its fifth), drawn through the shared quad index list as the
+// triangles {0, 1, 2} and {2, 3, 0} of each: the same triangles, in the same
+// order, as the six-vertex list. Built-in shaders only; false when the index
+// list is missing or too short (nothing drawn).
+constexpr int GR_MAX_INDEXED_QUADS = 16384;
+bool GR_DrawQuadsIndexed(int quads, uint32_t byteOffset, int format, GPUBuffer* buffer);
+bool GR_HasQuadIndices();
 
 // Ring and frozen buffers.
 void GR_DynVB_Reset(GR_DynVB* vb);

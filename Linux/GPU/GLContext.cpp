@@ -422,6 +422,18 @@ void GLContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t ba
 // Clears: whole view, whatever the scissor and write masks say.
 void GLContext::ClearRenderTargetView(GPURenderTargetView* view, const float rgba[4]) {
   if (!view || !rgba) return;
+  // The bound target is cleared where it is drawn: no framebuffer switch, so
+  // the clear joins the drawing that follows instead of making a pass alone.
+  ApplyRenderTargets();
+  for (uint32_t i = 0; i < m_rtvCount && i < 8; ++i) {
+    if (m_rtv[i] != view) continue;
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl::ClearBufferfv(GL_COLOR, static_cast<GLint>(i), rgba);
+    ApplyBlend();
+    ApplyRasterizer();
+    return;
+  }
   gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
   gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view->Texture()->GLName(), 0);
   GLenum buf = GL_COLOR_ATTACHMENT0;
@@ -437,11 +449,15 @@ void GLContext::ClearRenderTargetView(GPURenderTargetView* view, const float rgb
 
 void GLContext::ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
   if (!view || !(flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL))) return;
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
-  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, view->Texture()->GLName(),
-                           0);
-  GLenum none = GL_NONE;
-  gl::DrawBuffers(1, &none);
+  ApplyRenderTargets();
+  const bool bound = view == m_dsv;
+  if (!bound) {
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
+    gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
+                             view->Texture()->GLName(), 0);
+    GLenum none = GL_NONE;
+    gl::DrawBuffers(1, &none);
+  }
   gl::Disable(GL_SCISSOR_TEST);
   gl::DepthMask(GL_TRUE);
   gl::StencilMask(0xFF);
@@ -453,8 +469,10 @@ void GLContext::ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags,
     GLint s = stencil;
     gl::ClearBufferiv(GL_STENCIL, 0, &s);
   }
-  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+  if (!bound) {
+    gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+  }
   ApplyDepthStencil();
   ApplyRasterizer();
 }

@@ -42,12 +42,13 @@ TEST_F(NullDeviceBatch, MergedAndSplitDrawsReachTheDevice) {
   EXPECT_EQ(Counters().draws - before.draws, 2u);
   EXPECT_EQ(Counters().vertices - before.vertices, 18u);
   EXPECT_EQ(g_GRTextureBinds, 2);  // a, then b
-  // The vertices were written where a real device would read them.
-  EXPECT_EQ(g_GRBatch.ringCurrent->used, 18u * 24u);
+  // The vertices were written where a real device would read them, four a
+  // quad (drawn through the quad index list).
+  EXPECT_EQ(g_GRBatch.ringCurrent->used, 12u * 24u);
   const auto* ring = static_cast<const GR_Vertex24*>(g_GR.context->Map(g_GRBatch.ringCurrent->buffer,
                                                                         GPUMap::WriteNoOverwrite));
   ASSERT_NE(ring, nullptr);
-  EXPECT_EQ(ring[12].x, 16.0f);
+  EXPECT_EQ(ring[8].x, 16.0f);
 }
 
 TEST_F(NullDeviceBatch, FansAndTooShortPrimitives) {

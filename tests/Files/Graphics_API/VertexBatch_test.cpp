@@ -37,10 +37,10 @@ TEST_F(VertexBatch, MergesSameTextureKindAndFormat) {
   auto* q3 = static_cast<GR_Vertex24*>(GR_AllocVerts(PR_TRIANGLELIST, b, 24, 6));
   Quad24(q3, 16, 0, 24, 8, 0xFFFFFFFFu);
   EXPECT_EQ(g_GRDrawCalls, 1);  // the texture change drew the first two quads
-  EXPECT_EQ(g_GRBatch.ringCurrent->used, 12u * 24u);
+  EXPECT_EQ(g_GRBatch.ringCurrent->used, 8u * 24u);  // quads go as four vertices each
   GR_FlushBatch();
   EXPECT_EQ(g_GRDrawCalls, 2);
-  EXPECT_EQ(g_GRBatch.ringCurrent->used, 18u * 24u);
+  EXPECT_EQ(g_GRBatch.ringCurrent->used, 12u * 24u);
   EXPECT_EQ(g_GRTextureBinds, 2);  // a, then b
   EXPECT_EQ(GR_GetStageTexture(0), b);
 }
@@ -332,6 +332,54 @@ TEST_F(VertexBatch, TexturedAlphaBlendedQuadReadsBack) {
   // Outside the quad the clear colour stays.
   EXPECT_EQ(Pixel(7, 8), 0xFF000000u);
   EXPECT_EQ(Pixel(24, 24), 0xFF000000u);
+}
+
+// A list made of quads reaches the device as four vertices a quad and draws
+// the same pixels; a list with any six vertices that are not a quad, or with
+// a user vertex layout, goes as written.
+TEST_F(VertexBatch, QuadListsGoAsFourVerticesAQuadAndDrawTheSame) {
+  BATCH_DEVICE_OR_SKIP();
+  GR_D3DTexture* white = MakeTexture(1, 1, {0xFFFFFFFFu});
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+  auto* v = static_cast<GR_Vertex24*>(GR_AllocVerts(PR_TRIANGLELIST, white, 24, 12));
+  Quad24(v, 0, 0, 16, 16, 0xFF0000FFu);
+  Quad24(v + 6, 32, 0, 48, 16, 0xFF00FF00u);
+  std::vector<GR_Vertex24> written(v, v + 12);
+  GR_FlushBatch();
+  EXPECT_EQ(g_GRDrawCalls, 1);
+  std::vector<uint8_t> sent = LastDrawBytes(8 * 24);
+  ASSERT_EQ(sent.size(), 8u * 24u);
+  const int kept[8] = {0, 1, 2, 4, 6, 7, 8, 10};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(std::memcmp(sent.data() + i * 24, &written[static_cast<size_t>(kept[i])], 24), 0) << i;
+  struct Probe {
+    int x, y;
+    uint32_t want;
+  } quadProbes[] = {{0, 0, 0xFF0000FFu},  {15, 0, 0xFF0000FFu}, {0, 15, 0xFF0000FFu}, {15, 15, 0xFF0000FFu},
+                    {8, 8, 0xFF0000FFu},  {16, 8, 0xFF000000u}, {32, 0, 0xFF00FF00u}, {47, 15, 0xFF00FF00u},
+                    {40, 8, 0xFF00FF00u}, {48, 8, 0xFF000000u}, {8, 16, 0xFF000000u}};
+  for (const Probe& p : quadProbes) EXPECT_EQ(Pixel(p.x, p.y), p.want) << p.x << "," << p.y;
+
+  // The second six vertices are two triangles that do not share an edge.
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  v = static_cast<GR_Vertex24*>(GR_AllocVerts(PR_TRIANGLELIST, white, 24, 12));
+  Quad24(v, 0, 0, 16, 16, 0xFF0000FFu);
+  const uint32_t c = 0xFFFF0000u;
+  v[6] = {0, 0, c, 32, 0, 0};
+  v[7] = {0, 0, c, 48, 0, 0};
+  v[8] = {0, 0, c, 32, 16, 0};
+  v[9] = {0, 0, c, 48, 0, 0};
+  v[10] = {0, 0, c, 48, 16, 0};
+  v[11] = {0, 0, c, 33, 16, 0};
+  written.assign(v, v + 12);
+  GR_FlushBatch();
+  sent = LastDrawBytes(12 * 24);
+  ASSERT_EQ(sent.size(), 12u * 24u);
+  EXPECT_EQ(std::memcmp(sent.data(), written.data(), sent.size()), 0);
+  EXPECT_EQ(Pixel(8, 8), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(33, 1), c);
+  EXPECT_EQ(Pixel(46, 14), c);
 }
 
 TEST_F(VertexBatch, ClearBothPathsAndNoFlags) {

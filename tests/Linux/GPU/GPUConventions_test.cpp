@@ -211,6 +211,44 @@ TEST_P(GPUConventions, ClearGivesExactRGBABytesWhateverScissorAndMasks) {
   noWrite->Release();
 }
 
+// A clear reaches its own view only, whether that view is the bound target
+// (cleared in place) or another one; drawing then goes on to the bound target.
+TEST_P(GPUConventions, ClearsOfBoundAndUnboundViewsTouchOnlyTheirOwnView) {
+  GPUTexture2DDesc td = target->Desc();
+  GPUTexture2D* other = nullptr;
+  GPURenderTargetView* otherView = nullptr;
+  ASSERT_EQ(dev->CreateTexture2D(td, nullptr, 0, &other), GPU_OK);
+  ASSERT_EQ(dev->CreateRenderTargetView(other, &otherView), GPU_OK);
+  const float green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+  ctx->ClearRenderTargetView(otherView, green);  // not bound
+  ctx->ClearRenderTargetView(rtv, blue);         // bound
+  std::vector<uint32_t> px(kW * kH, 0);
+  ASSERT_TRUE(ctx->ReadPixels(other, 0, 0, kW, kH, px.data()));
+  for (uint32_t p : px) ASSERT_EQ(p, kGreen);
+  for (uint32_t p : Read()) ASSERT_EQ(p, kBlue);
+
+  // A depth clear of the bound depth view takes effect for the next draw:
+  // with the test on, a quad behind the cleared depth is hidden.
+  GPUDepthStencilDesc ds;
+  ds.depthEnable = true;
+  ds.depthFunc = GPUComparison::Less;
+  GPUDepthStencilState* less = nullptr;
+  ASSERT_EQ(dev->CreateDepthStencilState(ds, &less), GPU_OK);
+  ctx->OMSetDepthStencilState(less, 0);
+  ctx->ClearDepthStencilView(dsv, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 0.25f, 0);
+  DrawQuad(-1, -1, 1, 1, kRed, 0.5f);
+  EXPECT_EQ(At(Read(), 0, 0), kBlue);
+  ctx->ClearDepthStencilView(dsv, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+  DrawQuad(-1, -1, 1, 1, kRed, 0.5f);
+  EXPECT_EQ(At(Read(), 0, 0), kRed);
+  ASSERT_TRUE(ctx->ReadPixels(other, 0, 0, kW, kH, px.data()));
+  for (uint32_t p : px) ASSERT_EQ(p, kGreen);
+  ctx->OMSetDepthStencilState(noDepth, 0);
+  less->Release();
+  otherView->Release();
+  other->Release();
+}
+
 TEST_P(GPUConventions, TopLeftOriginForDrawingViewportScissorAndReadBack) {
   // Top half of clip space (y > 0) lands on rows 0..2.
   DrawQuad(-1, 0, 1, 1, kRed);
