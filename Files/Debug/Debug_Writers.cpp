@@ -316,8 +316,20 @@ void WriteState(DebugWriter& w, DebugReader& r) {
   if (const VMFrame* f = g_VMCurrentFrame) {
     w.U64(uint64_t(reinterpret_cast<uintptr_t>(f->bytecode)));
     w.S32(f->currentOffset);
-    w.S32(f->self ? f->self->m_id : 0);
-    w.S32(f->other ? f->other->m_id : 0);
+    if (g_ScriptObjectLibrary) {
+      // Self and other as object values.
+      for (CInstance* i : {f->self, f->other}) {
+        RValue v;
+        v.v64 = 0;
+        v.pObj = i;
+        v.flags = 0;
+        v.kind = VALUE_OBJECT;
+        Debug_WriteValue(w, &v);
+      }
+    } else {
+      w.S32(f->self ? f->self->m_id : 0);
+      w.S32(f->other ? f->other->m_id : 0);
+    }
     if (flags & 0x10) WriteSlotsById(w, f->locals);
     else w.U32(0);
     if ((flags & 0x20) && f->self) {

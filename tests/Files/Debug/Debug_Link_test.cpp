@@ -20,6 +20,7 @@
 #include "Files/Debug/Debug_Packet.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Networking/qbSocket.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Support/Support_DsGrid.h"
 #include "Files/Support/Support_DsList.h"
@@ -28,6 +29,7 @@
 #include "Files/Runner/DebugInfo.h"
 #include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
+#include "support/RoomTestFile.h"
 #include "support/SeedCorpus.h"
 #include "tools/datafile/DebugCompanion.h"
 
@@ -744,6 +746,119 @@ TEST_F(DebugLinkTest, AnErrorReportNamesTheLineFromTheDebugCompanion) {
   Code_AttachDebugLines(&none.code);
   EXPECT_EQ(none.code.m_lines, nullptr);
   GameData_FreeDebugInfo();
+}
+
+TEST_F(DebugLinkTest, GameDataNamesInstanceCreationCodeFromTheCompanion) {
+  // Room 0: three instances, two with creation code; room 1 (no name): one with.
+  datafile::RoomDef first = NamedRoom("rm_first");
+  for (const auto& [id, code] : {std::pair{100001, 0}, std::pair{100002, -1}, std::pair{100003, 1}}) {
+    datafile::RoomInstanceDef i;
+    i.id = id;
+    i.creationCode = code;
+    first.instances.push_back(i);
+  }
+  datafile::RoomDef second;
+  second.instances.push_back(datafile::RoomInstanceDef{});
+  second.instances.back().id = 100004;
+  second.instances.back().creationCode = 2;
+  RoomTestFile rooms;
+  rooms.Build({first, second});
+  ASSERT_TRUE(rooms.Load());
+  datafile::DebugCompanionSpec spec;
+  spec.instances = {"inst_first_a", "inst_first_c"};  // the third is not named
+  const std::vector<uint8_t> companion = datafile::WriteDebugCompanion(spec);
+  GameData_ReadDebugInfo(companion.data(), companion.size());
+
+  const std::vector<uint8_t> reply = Packet(2).Send();
+  DebugReader r(reply.data(), int32_t(reply.size()));
+  EXPECT_EQ(r.U32(), DEBUG_TAG);
+  EXPECT_EQ(r.U32(), uint32_t(reply.size()));
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.U32(), 0x5645525Fu);  // VER_
+  r.Skip(8);
+  ASSERT_EQ(r.U32(), 0x434F4445u);  // CODE
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) {
+    r.U32();
+    r.CountString();
+  }
+  ASSERT_EQ(r.U32(), 0x4F424A5Fu);  // OBJ_
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) {
+    r.Skip(24);
+    r.CountString();
+    for (int type = 0; type < 15; ++type)
+      for (uint32_t events = r.U32(), e = 0; e < events && !r.Short(); ++e) {
+        r.Skip(16);
+        r.CountString();
+      }
+  }
+  ASSERT_EQ(r.U32(), 0x53435254u);  // SCRT
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) {
+    if (r.S32() >= 0) r.Skip(16);
+    r.CountString();
+  }
+  ASSERT_EQ(r.U32(), 0x46554E43u);  // FUNC
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) r.CountString();
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) {
+    r.S32();
+    r.CountString();
+  }
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) r.CountString();
+  ASSERT_EQ(r.U32(), 0x43434F44u);  // CCOD
+  ASSERT_EQ(r.U32(), 2u);
+  struct Seen {
+    uint32_t id;
+    std::string name;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<std::string> roomNames;
+  std::vector<Seen> seen;
+  for (int room = 0; room < 2; ++room) {
+    roomNames.push_back(r.CountString());
+    if (r.U32() != 0xFFFFFFFFu) r.Skip(8);
+    for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) {
+      r.Skip(12);
+      const std::string name = r.CountString();
+      seen.push_back(Seen{r.U32(), name});
+    }
+  }
+  EXPECT_EQ(roomNames, (std::vector<std::string>{"rm_first", "<null>"}));
+  EXPECT_EQ(seen, (std::vector<Seen>{{100001, "inst_first_a"}, {100003, "inst_first_c"}, {100004, "<null>"}}));
+  ASSERT_EQ(r.U32(), 0x544D4C4Eu);  // TMLN
+  EXPECT_FALSE(r.Short());
+  Room_Clear();
+  GameData_FreeDebugInfo();
+}
+
+TEST_F(DebugLinkTest, ThePausedStateSendsSelfAndOtherAsObjectsWithTheObjectLibrary) {
+  static VMFrame frame;
+  frame = VMFrame{};
+  static const uint32_t code[2] = {0, 0};
+  frame.bytecode = reinterpret_cast<const uint8_t*>(code);
+  frame.currentOffset = 4;
+  g_VMCurrentFrame = &frame;
+  g_DebuggerPaused = 1;
+  const bool library = g_ScriptObjectLibrary;
+  for (const bool on : {false, true}) {
+    g_ScriptObjectLibrary = on;
+    Packet state(11);
+    state.Put(int32_t(0));
+    const std::vector<uint8_t> reply = state.Send();
+    EXPECT_EQ(U32At(reply, 36), 4u);  // the offset, after the bytecode address
+    if (on) {
+      for (size_t at : {40u, 56u}) {
+        EXPECT_EQ(U32At(reply, at) & 0xFFFFFF, uint32_t(VALUE_OBJECT));
+        EXPECT_EQ(U32At(reply, at + 4) | U32At(reply, at + 8), 0u);  // no instance: a null reference
+        EXPECT_EQ(U32At(reply, at + 12), 0u);                          // and object kind 0
+      }
+      EXPECT_EQ(U32At(reply, 72), 0u);  // the locals block (flag clear)
+    } else {
+      EXPECT_EQ(U32At(reply, 40), 0u);
+      EXPECT_EQ(U32At(reply, 44), 0u);
+      EXPECT_EQ(U32At(reply, 48), 0u);  // the locals block
+    }
+  }
+  g_ScriptObjectLibrary = library;
+  g_VMCurrentFrame = nullptr;
 }
 
 TEST_F(DebugLinkTest, AMalformedPacketDropsTheDebugger) {
