@@ -78,7 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The same bytes as a debug companion.
   GameData_ReadDebugInfo(data, size);
-  for (int i = -1; i < 4; ++i) GameData_GetDebugInfo(i);
+  for (int i = -1; i < 4; ++i) {
+    GameData_GetDebugInfo(i);
+    std::vector<int32_t> words;
+    std::string text;
+    GameData_DebugRecord(i, &words, &text);
+    GameData_DebugInstanceName(uint32_t(i));
+  }
 
   fuzz::FreeGame();
   Code_Variable_ResetForTests();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/CodeChunks.h"
+#include "Files/Code/CodeDebugLines.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Debug/Profiler.h"
@@ -128,7 +129,7 @@ CCode::CCode(int32_t index, bool flag) {
     m_source = "";
   }
   // No compiled function: the entry runs its bytecode in the interpreter.
-  if (!m_compiled) Code_LoadBytecode(this);
+  if (!m_compiled && Code_LoadBytecode(this)) Code_AttachDebugLines(this);
   m_text = m_source;
   m_count = 1;
   m_kind = flag ? 2 : 1;
@@ -154,6 +155,7 @@ CCode::~CCode() {
   RValue_Free(&m_value);
   delete m_pVM;
   delete m_pVMDebugInfo;
+  Code_FreeDebugLines(this);
 }
 
 int32_t Code_Add(int32_t index, bool flag) {

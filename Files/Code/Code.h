@@ -12,6 +12,8 @@ class CInstance;
 class QBObjectBase;
 
 struct VMFrame;
+struct VMLineEntry;
+struct CodeDebugLines;
 // An interpreter handler, as the prepared block stores them: (instruction
 // word, stack pointer, pointer just past the word, frame) -> new stack pointer.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
@@ -79,6 +81,11 @@ class CCode {
   uint16_t m_argCount = 0;
   uint32_t m_argFlags = 0;
   QBObjectBase* m_static = nullptr;
+  // The interpreter's line table from the debug companion (rows ended by
+  // offset -1; null without debug lines), and what owns it; m_source is then
+  // the entry's source text.
+  const VMLineEntry* m_lines = nullptr;
+  CodeDebugLines* m_debugLines = nullptr;
 };
 
 // Always set: this engine runs a compiled game.

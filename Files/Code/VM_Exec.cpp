@@ -308,6 +308,8 @@ static inline void TakeVM(VMFrame* frame, CCode* code) {
   frame->offsetMap = vm->m_pOffsetMap;
   frame->code = code;
   frame->codeName = code->m_name ? code->m_name : "<code>";
+  frame->lineTable = code->m_lines;
+  frame->sourceText = code->m_lines ? code->m_source : nullptr;
 }
 
 // Starts the frame at an entry's start offset (the loop checks that it is an instruction).

@@ -223,9 +223,12 @@ void Debug_SendGameData(DebugWriter& w) {
 
   w.U32(0x43434F44u);  // CCOD
   w.U32(uint32_t(Room_Count()));
+  // Instance creation code is named by the debug companion's instance list,
+  // numbered across all rooms.
+  uint32_t instanceNumber = 0;
   for (int32_t i = 0; i < Room_Count(); ++i) {
     const CRoom* room = Room_Data(i);
-    w.CountString(room ? Room_Name(i) : nullptr);
+    w.CountString(room ? room->m_pName : nullptr);
     const CCode* creation = room ? room->m_creationCode : nullptr;
     if (creation) {
       w.U32(uint32_t(creation->m_index));
@@ -237,11 +240,13 @@ void Debug_SendGameData(DebugWriter& w) {
     uint32_t n = 0;
     if (room && room->m_instanceRecords)
       for (const RoomInstanceRecord& record : *room->m_instanceRecords) {
-        if (record.id == 0 || record.creationCode < 0) continue;
-        const CCode* code = Code_Get(record.creationCode);
-        w.U32(uint32_t(code ? code->m_index : record.creationCode));
+        // The record holds a code table position; an instance without
+        // creation code has no entry there.
+        const CCode* code = record.creationCode >= 0 ? Code_Get(record.creationCode) : nullptr;
+        if (record.id == 0 || !code) continue;
+        w.U32(uint32_t(code->m_index));
         w.U64(Address(code));
-        w.CountString(code ? code->m_name : nullptr);
+        w.CountString(GameData_DebugInstanceName(instanceNumber++));
         w.U32(uint32_t(record.id));
         ++n;
       }

@@ -15,7 +15,11 @@
 #include "Files/Debug/Debug_Packet.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DrawState.h"
+#include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Surface.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
@@ -29,6 +33,7 @@
 #include "Files/Support/Support_DsQueues.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
+#include "Platform/MemoryManager.h"
 
 void Debug_WriteValue(DebugWriter& w, const RValue* v) {
   w.U32(v->kind);
@@ -311,8 +316,20 @@ void WriteState(DebugWriter& w, DebugReader& r) {
   if (const VMFrame* f = g_VMCurrentFrame) {
     w.U64(uint64_t(reinterpret_cast<uintptr_t>(f->bytecode)));
     w.S32(f->currentOffset);
-    w.S32(f->self ? f->self->m_id : 0);
-    w.S32(f->other ? f->other->m_id : 0);
+    if (g_ScriptObjectLibrary) {
+      // Self and other as object values.
+      for (CInstance* i : {f->self, f->other}) {
+        RValue v;
+        v.v64 = 0;
+        v.pObj = i;
+        v.flags = 0;
+        v.kind = VALUE_OBJECT;
+        Debug_WriteValue(w, &v);
+      }
+    } else {
+      w.S32(f->self ? f->self->m_id : 0);
+      w.S32(f->other ? f->other->m_id : 0);
+    }
     if (flags & 0x10) WriteSlotsById(w, f->locals);
     else w.U32(0);
     if ((flags & 0x20) && f->self) {
@@ -340,7 +357,20 @@ void WriteState(DebugWriter& w, DebugReader& r) {
   } else {
     w.U32(0);
   }
-  w.U32(0);  // surfaces: not sent
+  if (flags & 4) {
+    // The texture slot count, then the application surface and every live surface.
+    const int32_t slots = GR_Texture_Count();
+    w.S32(slots);
+    if (slots >= 1) {
+      w.S32(g_ApplicationSurface);
+      const std::vector<int32_t> ids = Surface_Ids();
+      const size_t at = w.Placeholder();
+      for (const int32_t id : ids) w.U32(uint32_t(id));
+      w.Patch(at, uint32_t(ids.size()));
+    }
+  } else {
+    w.U32(0);
+  }
   w.CountString(s.hasPublishedError ? s.publishedError.c_str() : "");
   s.publishedError.clear();
   s.hasPublishedError = false;
@@ -595,10 +625,31 @@ void WritePixels(DebugWriter& w, DebugReader& r) {
   int32_t done = 0;
   const size_t at = w.Placeholder();
   for (int32_t k = 0; k < n && r.Left() >= 8; ++k, ++done) {
-    r.U32();
-    r.U32();
-    // Read-back of textures and surfaces is not offered over the link.
-    w.S32(-1);
+    const int32_t number = r.S32();
+    const uint32_t what = r.U32();
+    // A texture slot, or a surface id naming the slot of its texture.
+    int32_t slot = number, surface = -1;
+    if (!what) {
+      const GR_Surface* s = Surface_Get(number);
+      surface = number;
+      slot = s ? s->texture : -1;
+    }
+    GR_D3DTexture* texture = GR_Texture_Get(slot);
+    uint8_t* pixels = nullptr;
+    if (texture && g_GR.device && g_GR.context && texture->width > 0 && texture->height > 0)
+      pixels = GR_D3D_ReadbackRenderTarget(texture, 0, 0, texture->width, texture->height);  // flushes the batch
+    if (!pixels) {
+      w.S32(-1);
+      continue;
+    }
+    const uint32_t bytes = uint32_t(texture->width) * uint32_t(texture->height) * 4u;
+    w.S32(slot);
+    w.S32(surface);
+    w.U32(uint32_t(texture->width));
+    w.U32(uint32_t(texture->height));
+    w.U32(bytes);
+    w.Raw(pixels, bytes);
+    MEM_FREE(pixels);
   }
   w.Patch(at, uint32_t(done));
 }

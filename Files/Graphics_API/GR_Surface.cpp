@@ -246,6 +246,15 @@ void Surface_FreeAll() {
 
 int32_t Surface_Count() { return s_map ? s_map->Count() : 0; }
 
+std::vector<int32_t> Surface_Ids() {
+  std::vector<int32_t> ids;
+  if (s_map)
+    for (int b = 0; b < s_map->BucketCount(); ++b)
+      for (auto* n = s_map->GetBucket(b).head; n; n = n->next) ids.push_back(n->value->id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 void Surface_SetApplicationSurface(int32_t id) {
   g_ApplicationSurface = id;
   if (const GR_Surface* s = Surface_Get(id)) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Linux/GPU/GPUDevice.h"
 
@@ -75,6 +76,8 @@ bool Surface_IsOnTargetStack(int32_t id);
 void Surface_FreeAll();
 // The number of live surfaces.
 int32_t Surface_Count();
+// The ids of the live surfaces, in ascending order.
+std::vector<int32_t> Surface_Ids();
 // Makes the surface the application surface; its size becomes the stored
 // size (1 x 1 while it has no texture).
 void Surface_SetApplicationSurface(int32_t id);

@@ -17,6 +17,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/RValue.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/IO_VirtualKey.h"
@@ -31,6 +32,7 @@
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
+#include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -257,6 +259,12 @@ void Queue(IBuffer* copy, bool fromFile) {
   s_fromFile = fromFile;
 }
 
+// Saving and loading reach an attached debugger in layer mode when the game
+// is not a debug build.
+void TellDebugger(const char* what) {
+  if (g_LayerMode && !g_DebugMode) Debug_QueueMessage(2, "%s", what);
+}
+
 }  // namespace
 
 bool Game_SaveToBuffer(int32_t index) {
@@ -267,6 +275,7 @@ bool Game_SaveToBuffer(int32_t index) {
   g_CameraManager.SaveState(b);
   SaveRooms(b);
   IO_SaveState(b);
+  TellDebugger("Save game");
   return true;
 }
 
@@ -291,6 +300,7 @@ bool Game_QueueLoad(int32_t index) {
     return false;
   }
   Queue(CopyOf(b->m_pData, b->m_Size), false);
+  TellDebugger("Load game");
   return true;
 }
 
@@ -317,6 +327,7 @@ void Game_Load(const char* name) {
     g_ReleaseConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
   } else {
     Queue(CopyOf(reinterpret_cast<const uint8_t*>(data), static_cast<int32_t>(size)), true);
+    TellDebugger("Load game");
   }
   MEM_FREE(data);
 }

@@ -110,6 +110,9 @@ extern char** g_CarriedLayerNames;                     // one copied name (or nu
 void Room_Start(int32_t index, bool firstRoom);
 void Room_End(bool quitting);
 void Room_Goto(int32_t index);
+// "Room switch from %s to %s" (the running room, then the room at index) for
+// an attached debugger, in layer mode when the game is not a debug build.
+void Run_TellDebuggerRoomSwitch(int32_t index);
 void Run_GameEnd();
 void Engine_Shutdown();
 void Run_FreePersistentInstances();

@@ -3,6 +3,7 @@
 // their order; the game's end and the engine's shutdown.
 #include <cstring>
 
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Font/Font_Main.h"
@@ -352,7 +353,13 @@ void Room_Start(int32_t index, bool firstRoom) {
   SettleRoom();
 }
 
+void Run_TellDebuggerRoomSwitch(int32_t index) {
+  if (g_LayerMode && !g_DebugMode)
+    Debug_QueueMessage(2, "Room switch from %s to %s", Room_Name(g_RoomIndex), Room_Name(index));
+}
+
 void Room_Goto(int32_t index) {
+  Run_TellDebuggerRoomSwitch(index);
   Debug_EventLog("SwitchRoom to %s", Room_Name(index));
   Room_End(false);
   Room_Start(index, false);

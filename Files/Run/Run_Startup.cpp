@@ -287,6 +287,7 @@ void Run_StartGame() {
   g_NewRoom = Room_First();
   Room_Start(Room_First(), true);
   if (g_NewRoom >= 0) {
+    Run_TellDebuggerRoomSwitch(g_NewRoom);
     Debug_EventLog("SwitchRoom to %s", Room_Name(g_NewRoom));
     const int32_t next = g_NewRoom;
     Room_End(false);

@@ -1,5 +1,6 @@
 #include "Files/Runner/DebugInfo.h"
 
+#include <cstring>
 #include <vector>
 
 #include "Platform/ByteRead.h"
@@ -77,6 +78,41 @@ const uint8_t* GameData_GetDebugInfo(int codeIndex) {
   const uint32_t offset = Bytes_U32(c.block.data() + c.recordsAt + 4 * size_t(slot));
   if (offset == 0 || offset >= c.block.size()) return nullptr;
   return c.block.data() + offset;
+}
+
+bool GameData_DebugRecord(int codeIndex, std::vector<int32_t>* words, std::string* text) {
+  const uint8_t* record = GameData_GetDebugInfo(codeIndex);
+  if (!record) return false;
+  const std::vector<uint8_t>& block = s_debug.block;
+  size_t left = block.size() - size_t(record - block.data());
+  if (left < 4) return false;
+  const uint32_t w = Bytes_U32(record);
+  if (w > (left - 4) / 4) return false;
+  const uint8_t* p = record + 4;
+  left -= 4 + size_t(w) * 4;
+  words->resize(w);
+  for (uint32_t i = 0; i < w; ++i) (*words)[i] = static_cast<int32_t>(Bytes_U32(p + 4 * size_t(i)));
+  p += size_t(w) * 4;
+  if (left < 4) return false;
+  const uint32_t n = Bytes_U32(p);
+  if (n > left - 4) return false;
+  text->assign(reinterpret_cast<const char*>(p + 4), n);
+  // The text ends at its first NUL, if it holds one.
+  text->resize(std::strlen(text->c_str()));
+  return true;
+}
+
+const char* GameData_DebugInstanceName(uint32_t k) {
+  const Companion& c = s_debug;
+  if (c.instancesLength < 4) return nullptr;
+  const uint8_t* list = c.block.data() + c.instancesAt;
+  const uint32_t count = Bytes_U32(list);
+  if (k >= count || uint64_t(k) + 1 > (c.instancesLength - 4) / 4) return nullptr;
+  const uint32_t offset = Bytes_U32(list + 4 + 4 * size_t(k));
+  if (offset == 0 || offset >= c.block.size()) return nullptr;
+  // The name must end inside the companion.
+  const void* end = std::memchr(c.block.data() + offset, 0, c.block.size() - offset);
+  return end ? reinterpret_cast<const char*>(c.block.data() + offset) : nullptr;
 }
 
 const uint8_t* GameData_DebugScripts(uint32_t* length) {

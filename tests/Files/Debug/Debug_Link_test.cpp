@@ -13,20 +13,25 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/CodeDebugLines.h"
 #include "Files/Code/VMFixture.h"
 #include "Files/Debug/Debug_Connection.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Packet.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Networking/qbSocket.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Support/Support_DsGrid.h"
 #include "Files/Support/Support_DsList.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/Support/Support_DsQueues.h"
+#include "Files/Runner/DebugInfo.h"
 #include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
+#include "support/RoomTestFile.h"
 #include "support/SeedCorpus.h"
+#include "tools/datafile/DebugCompanion.h"
 
 namespace {
 
@@ -585,6 +590,275 @@ TEST_F(DebugLinkTest, ABreakpointHoldsTheGameUntilTheDebuggerResumes) {
   EXPECT_EQ(c.words[2], DEBUG_BREAK_WORD);
   Debug_Shutdown();
   EXPECT_EQ(c.words[2], datafile::Assemble("push.i 5\n conv.i.v\n ret.v")[2]);
+}
+
+// One whole reply: tag, length, then the rest.
+std::vector<uint8_t> ReadReply(FakeDebugger& debugger) {
+  std::vector<uint8_t> head = debugger.Read(8);
+  if (head.size() < 8 || U32At(head, 4) < 8 || U32At(head, 4) > (1u << 24)) return {};
+  const std::vector<uint8_t> rest = debugger.Read(U32At(head, 4) - 8);
+  head.insert(head.end(), rest.begin(), rest.end());
+  return head;
+}
+
+// Where the game stopped: the running code's bytecode address and offset.
+struct Stop {
+  uint64_t address;
+  uint32_t offset;
+  bool operator==(const Stop&) const = default;
+};
+
+// A debugger that, at each stop, asks for the state and then sends the next
+// command (a step kind, or -1 to resume); before each it polls the status
+// until the game is paused.
+std::vector<Stop> DriveSteps(FakeDebugger& debugger, const std::vector<int32_t>& commands) {
+  std::vector<Stop> stops;
+  for (const int32_t command : commands) {
+    bool paused = false;
+    for (int i = 0; i < 400 && !paused; ++i) {
+      Packet status(1);
+      status.Put(0u).Put(int32_t(0));
+      debugger.Write(status.bytes);
+      const std::vector<uint8_t> reply = ReadReply(debugger);
+      if (reply.size() < 16) return stops;
+      paused = U32At(reply, 12) == 1;
+      if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!paused) return stops;
+    Packet state(11);
+    state.Put(int32_t(0));
+    debugger.Write(state.bytes);
+    const std::vector<uint8_t> reply = ReadReply(debugger);
+    if (reply.size() < 40) return stops;
+    Stop at{};
+    std::memcpy(&at.address, reply.data() + 28, 8);
+    at.offset = U32At(reply, 36);
+    stops.push_back(at);
+    if (command < 0) {
+      debugger.Write(Packet(4).bytes);
+    } else {
+      Packet step(6);
+      step.Put(command);
+      debugger.Write(step.bytes);
+    }
+  }
+  return stops;
+}
+
+TEST_F(DebugLinkTest, StepsIntoOverAndOutFollowTheDebugLines) {
+  // The event (code index 0) calls the script (code index 1) on its line 2.
+  const char* event =
+      "push.i 1\n popz.i\n"                // line 1: offsets 0, 8
+      " call 100000 0\n popz.v\n"          // line 2: 12, 20
+      " push.i 2\n conv.i.v\n ret.v";      // line 3: 24, 32, 36
+  const char* script =
+      "push.i 5\n popz.i\n"                // line 1: 0, 8
+      " push.i 7\n conv.i.v\n ret.v";      // line 2: 12, 20, 24
+  datafile::DebugCompanionSpec spec;
+  spec.slots = {0, 1};
+  spec.records = {{{{0, 0}, {12, 7}, {24, 14}}, "a = 1;\nscr();\nb = 2;\n"},
+                  {{{0, 0}, {12, 7}}, "x = 5;\nreturn 7;\n"}};
+  const std::vector<uint8_t> companion = datafile::WriteDebugCompanion(spec);
+  GameData_ReadDebugInfo(companion.data(), companion.size());
+  Scripts({{script, 0}});
+  CCode& scr = m_codes.back()->code;
+  scr.m_index = 1;
+  Code_AttachDebugLines(&scr);
+  AsmCode main(event, 0, "tsl_Object_obj_line_Step_0");
+  main.code.m_index = 0;
+  Code_AttachDebugLines(&main.code);
+  ASSERT_NE(main.code.m_lines, nullptr);
+  ASSERT_NE(scr.m_lines, nullptr);
+  EXPECT_EQ(main.code.m_lines[2].line, 3);
+  EXPECT_STREQ(main.code.m_lines[1].text, "scr();");
+
+  const uint64_t m = uint64_t(reinterpret_cast<uintptr_t>(main.words.data()));
+  const uint64_t s = uint64_t(reinterpret_cast<uintptr_t>(m_codes.back()->words.data()));
+  struct Case {
+    const char* name;
+    std::vector<int32_t> commands;  // 0 into, 1 over, 2 out, -1 resume
+    std::vector<Stop> stops;
+  } cases[] = {
+      {"into the call, over its lines, out to the caller",
+       {1, 0, 1, 2, 1, -1},
+       {{m, 0}, {m, 12}, {s, 0}, {s, 12}, {m, 20}, {m, 24}}},
+      {"over the call", {1, 1, -1}, {{m, 0}, {m, 12}, {m, 24}}},
+      // Nothing runs after the event here: the step out stays asked for.
+      {"out of the event", {2}, {{m, 0}}},
+  };
+  FakeDebugger debugger;
+  Attach(debugger);
+  for (const Case& c : cases) {
+    std::vector<Stop> stops;
+    std::thread peer([&] { stops = DriveSteps(debugger, c.commands); });
+    // The first instruction stops as the debugger's pause asks.
+    g_DebugRunControl.pauseRequested = true;
+    RValue r;
+    RValue_SetUndefined(&r);
+    VM_ExecCode(&main.code, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr, nullptr);
+    peer.join();
+    EXPECT_EQ(RValue_ToReal(&r), 2) << c.name;
+    ASSERT_EQ(stops.size(), c.stops.size()) << c.name;
+    for (size_t i = 0; i < stops.size(); ++i) {
+      EXPECT_EQ(stops[i].address, c.stops[i].address) << c.name << " stop " << i;
+      EXPECT_EQ(stops[i].offset, c.stops[i].offset) << c.name << " stop " << i;
+    }
+    EXPECT_EQ(g_DebugRunControl.stepMode, c.commands.back() < 0 ? -1 : c.commands.back()) << c.name;
+    g_DebugRunControl.stepMode = -1;
+    g_DebuggerPaused = 0;
+  }
+  Debug_Shutdown();
+  Code_FreeDebugLines(&main.code);
+  Code_FreeDebugLines(&scr);
+  GameData_FreeDebugInfo();
+}
+
+TEST_F(DebugLinkTest, AnErrorReportNamesTheLineFromTheDebugCompanion) {
+  // Line 2 divides by zero; rows out of offset order are left out.
+  const char* program = "push.i 1\n popz.i\n push.i 1\n push.i 0\n div.i.i\n popz.v";
+  datafile::DebugCompanionSpec spec;
+  spec.slots = {-1, 0, 1};
+  spec.records = {{{{0, 0}, {12, 7}, {4, 3}}, "a = 1;\nb = 1 / 0;\n"},
+                  {{{0, 30}}, "// header\n #line scr_inner 40\nx = 1 / 0;\n"}};
+  const std::vector<uint8_t> companion = datafile::WriteDebugCompanion(spec);
+  GameData_ReadDebugInfo(companion.data(), companion.size());
+  for (const auto& [index, script, line, text] :
+       {std::tuple{1, "tsl_Object_obj_line_Step_0", 2, "b = 1 / 0;"},
+        std::tuple{2, "scr_inner", 40, "x = 1 / 0;"}}) {
+    AsmCode c(program, 0, "tsl_Object_obj_line_Step_0");
+    c.code.m_index = index;
+    Code_AttachDebugLines(&c.code);
+    ASSERT_NE(c.code.m_lines, nullptr);
+    EXPECT_EQ(c.code.m_lines[index == 1 ? 2 : 1].offset, -1);  // the table's end
+    const std::string error = REPORTED_ERROR({
+      RValue r;
+      VM_ExecCode(&c.code, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr, nullptr);
+    });
+    EXPECT_EQ(error, "DoDiv :: Divide by zero");
+    EXPECT_EQ(Error_LastReport().script, script);
+    EXPECT_EQ(Error_LastReport().line, line);
+    EXPECT_NE(Error_LastReport().longMessage.find(std::string(" - ") + text + "\n"), std::string::npos)
+        << Error_LastReport().longMessage;
+  }
+  // Code without a record has no line table and no source text for the stepping.
+  AsmCode none(program);
+  none.code.m_index = 0;
+  Code_AttachDebugLines(&none.code);
+  EXPECT_EQ(none.code.m_lines, nullptr);
+  GameData_FreeDebugInfo();
+}
+
+TEST_F(DebugLinkTest, GameDataNamesInstanceCreationCodeFromTheCompanion) {
+  // Room 0: three instances, two with creation code; room 1 (no name): one with.
+  datafile::RoomDef first = NamedRoom("rm_first");
+  for (const auto& [id, code] : {std::pair{100001, 0}, std::pair{100002, -1}, std::pair{100003, 1}}) {
+    datafile::RoomInstanceDef i;
+    i.id = id;
+    i.creationCode = code;
+    first.instances.push_back(i);
+  }
+  datafile::RoomDef second;
+  second.instances.push_back(datafile::RoomInstanceDef{});
+  second.instances.back().id = 100004;
+  second.instances.back().creationCode = 2;
+  RoomTestFile rooms;
+  rooms.Build({first, second});
+  ASSERT_TRUE(rooms.Load());
+  datafile::DebugCompanionSpec spec;
+  spec.instances = {"inst_first_a", "inst_first_c"};  // the third is not named
+  const std::vector<uint8_t> companion = datafile::WriteDebugCompanion(spec);
+  GameData_ReadDebugInfo(companion.data(), companion.size());
+
+  const std::vector<uint8_t> reply = Packet(2).Send();
+  DebugReader r(reply.data(), int32_t(reply.size()));
+  EXPECT_EQ(r.U32(), DEBUG_TAG);
+  EXPECT_EQ(r.U32(), uint32_t(reply.size()));
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.U32(), 0x5645525Fu);  // VER_
+  r.Skip(8);
+  ASSERT_EQ(r.U32(), 0x434F4445u);  // CODE
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) {
+    r.U32();
+    r.CountString();
+  }
+  ASSERT_EQ(r.U32(), 0x4F424A5Fu);  // OBJ_
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) {
+    r.Skip(24);
+    r.CountString();
+    for (int type = 0; type < 15; ++type)
+      for (uint32_t events = r.U32(), e = 0; e < events && !r.Short(); ++e) {
+        r.Skip(16);
+        r.CountString();
+      }
+  }
+  ASSERT_EQ(r.U32(), 0x53435254u);  // SCRT
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) {
+    if (r.S32() >= 0) r.Skip(16);
+    r.CountString();
+  }
+  ASSERT_EQ(r.U32(), 0x46554E43u);  // FUNC
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) r.CountString();
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) {
+    r.S32();
+    r.CountString();
+  }
+  for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) r.CountString();
+  ASSERT_EQ(r.U32(), 0x43434F44u);  // CCOD
+  ASSERT_EQ(r.U32(), 2u);
+  struct Seen {
+    uint32_t id;
+    std::string name;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<std::string> roomNames;
+  std::vector<Seen> seen;
+  for (int room = 0; room < 2; ++room) {
+    roomNames.push_back(r.CountString());
+    if (r.U32() != 0xFFFFFFFFu) r.Skip(8);
+    for (uint32_t n = r.U32(), k = 0; k < n && !r.Short(); ++k) {
+      r.Skip(12);
+      const std::string name = r.CountString();
+      seen.push_back(Seen{r.U32(), name});
+    }
+  }
+  EXPECT_EQ(roomNames, (std::vector<std::string>{"rm_first", "<null>"}));
+  EXPECT_EQ(seen, (std::vector<Seen>{{100001, "inst_first_a"}, {100003, "inst_first_c"}, {100004, "<null>"}}));
+  ASSERT_EQ(r.U32(), 0x544D4C4Eu);  // TMLN
+  EXPECT_FALSE(r.Short());
+  Room_Clear();
+  GameData_FreeDebugInfo();
+}
+
+TEST_F(DebugLinkTest, ThePausedStateSendsSelfAndOtherAsObjectsWithTheObjectLibrary) {
+  static VMFrame frame;
+  frame = VMFrame{};
+  static const uint32_t code[2] = {0, 0};
+  frame.bytecode = reinterpret_cast<const uint8_t*>(code);
+  frame.currentOffset = 4;
+  g_VMCurrentFrame = &frame;
+  g_DebuggerPaused = 1;
+  const bool library = g_ScriptObjectLibrary;
+  for (const bool on : {false, true}) {
+    g_ScriptObjectLibrary = on;
+    Packet state(11);
+    state.Put(int32_t(0));
+    const std::vector<uint8_t> reply = state.Send();
+    EXPECT_EQ(U32At(reply, 36), 4u);  // the offset, after the bytecode address
+    if (on) {
+      for (size_t at : {40u, 56u}) {
+        EXPECT_EQ(U32At(reply, at) & 0xFFFFFF, uint32_t(VALUE_OBJECT));
+        EXPECT_EQ(U32At(reply, at + 4) | U32At(reply, at + 8), 0u);  // no instance: a null reference
+        EXPECT_EQ(U32At(reply, at + 12), 0u);                          // and object kind 0
+      }
+      EXPECT_EQ(U32At(reply, 72), 0u);  // the locals block (flag clear)
+    } else {
+      EXPECT_EQ(U32At(reply, 40), 0u);
+      EXPECT_EQ(U32At(reply, 44), 0u);
+      EXPECT_EQ(U32At(reply, 48), 0u);  // the locals block
+    }
+  }
+  g_ScriptObjectLibrary = library;
+  g_VMCurrentFrame = nullptr;
 }
 
 TEST_F(DebugLinkTest, AMalformedPacketDropsTheDebugger) {

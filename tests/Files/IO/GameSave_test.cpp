@@ -11,6 +11,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Instance/Instance.h"
@@ -18,6 +19,8 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
+#include "Platform/EngineSettings.h"
+#include "Files/Runner/GameData.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
 #include "support/TempFolder.h"
@@ -164,6 +167,30 @@ TEST_F(GameSaveTest, QueueWarningsAndFreedBuffers) {
   g_Score = 1;
   Game_PerformQueuedLoad();
   EXPECT_EQ(g_Score, 42);
+}
+
+TEST_F(GameSaveTest, SavesAndLoadsInLayerModeTellTheDebuggerLink) {
+  Debug_Shutdown();
+  const bool layerMode = g_LayerMode;
+  g_LayerMode = true;
+  const int32_t index = SaveToNewBuffer();
+  ASSERT_TRUE(Game_QueueLoad(index));
+  Game_ForgetQueuedLoad();
+  Game_Save("tell.sav");
+  Game_Load("tell.sav");
+  std::vector<std::string> texts;
+  for (const DebugMessage& m : Debug_PendingMessages()) {
+    EXPECT_EQ(m.type, 2);
+    texts.push_back(m.text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Save game", "Load game", "Save game", "Load game"}));
+  // Nothing for a debug build.
+  Debug_Shutdown();
+  g_DebugMode = true;
+  Game_SaveToBuffer(index);
+  EXPECT_TRUE(Debug_PendingMessages().empty());
+  g_DebugMode = false;
+  g_LayerMode = layerMode;
 }
 
 }  // namespace

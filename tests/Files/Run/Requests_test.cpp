@@ -14,6 +14,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Requests.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
@@ -160,6 +161,21 @@ TEST_F(RequestsTest, RestartInLayerModeTellsTheDebuggerLink) {
   g_DebugMode = true;
   Call("game_restart");
   EXPECT_EQ(Debug_PendingMessages().size(), 1u);
+}
+
+TEST_F(RequestsTest, RoomSwitchesInLayerModeTellTheDebuggerLink) {
+  Run_TellDebuggerRoomSwitch(7);  // not layer mode
+  EXPECT_EQ(Debug_PendingMessages().size(), 0u);
+  g_LayerMode = true;
+  Run_TellDebuggerRoomSwitch(7);
+  ASSERT_EQ(Debug_PendingMessages().size(), 1u);
+  EXPECT_EQ(Debug_PendingMessages()[0].type, 2);
+  EXPECT_EQ(Debug_PendingMessages()[0].text,
+            std::string("Room switch from ") + Room_Name(2) + " to " + Room_Name(7));
+  g_DebugMode = true;
+  Run_TellDebuggerRoomSwitch(4);
+  EXPECT_EQ(Debug_PendingMessages().size(), 1u);
+  Debug_Shutdown();
 }
 
 TEST_F(RequestsTest, GameEndRunsItsCodeOnceOnTheGlobalObject) {

@@ -21,6 +21,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
+#include "tools/datafile/DebugCompanion.h"
 #include "tools/datafile/FuzzSeeds.h"
 #include "tools/datafile/Samples.h"
 
@@ -218,6 +219,62 @@ TEST_F(GameDataTest, DebugCompanionRecords) {
   GameData_ReadDebugInfo(d.data(), d.size());
   EXPECT_EQ(GameData_GetDebugInfo(0), nullptr);
   EXPECT_EQ(GameData_DebugScripts(&length), nullptr);
+}
+
+TEST_F(GameDataTest, DebugCompanionWriterRoundTrips) {
+  DebugCompanionSpec spec;
+  spec.slots = {0, -1, 1};
+  spec.records = {{{{0, 0}, {12, 7}}, "a = 1;\nb();\n"}, {{{0, 0}}, "x"}};
+  spec.instances = {"inst_A", "", "inst_C"};
+  spec.scripts = {"scr_walk"};
+  const std::vector<uint8_t> c = WriteDebugCompanion(spec);
+  GameData_ReadDebugInfo(c.data(), c.size());
+  std::vector<int32_t> words;
+  std::string text;
+  ASSERT_TRUE(GameData_DebugRecord(0, &words, &text));
+  EXPECT_EQ(words, (std::vector<int32_t>{0, 0, 12, 7}));
+  EXPECT_EQ(text, "a = 1;\nb();\n");
+  EXPECT_FALSE(GameData_DebugRecord(1, &words, &text));
+  ASSERT_TRUE(GameData_DebugRecord(2, &words, &text));
+  EXPECT_EQ(words, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(text, "x");
+  EXPECT_FALSE(GameData_DebugRecord(3, &words, &text));
+  EXPECT_STREQ(GameData_DebugInstanceName(0), "inst_A");
+  EXPECT_STREQ(GameData_DebugInstanceName(1), "");
+  EXPECT_STREQ(GameData_DebugInstanceName(2), "inst_C");
+  EXPECT_EQ(GameData_DebugInstanceName(3), nullptr);
+  uint32_t length = 0;
+  ASSERT_NE(GameData_DebugScripts(&length), nullptr);
+  EXPECT_EQ(length % 4, 0u);
+
+  // A record (code entry 0's) whose counts run past the companion gives nothing.
+  struct Case {
+    size_t at;  // the word changed, from the start of record 0
+    uint32_t value;
+  } cases[] = {{0, 0x40000000u}, {0, 0xFFFFFFFFu}, {20, 0x7FFFFFFFu}, {20, uint32_t(c.size())}};
+  const uint32_t record = [&] {
+    // DBGI data: n, the slots, m, then the offsets of the records.
+    uint32_t v;
+    std::memcpy(&v, c.data() + 16 + 4 + 4 * spec.slots.size() + 4, 4);
+    return v;
+  }();
+  for (const Case& k : cases) {
+    auto bad = c;
+    WriteU32(bad, record + k.at, k.value);
+    GameData_ReadDebugInfo(bad.data(), bad.size());
+    EXPECT_FALSE(GameData_DebugRecord(0, &words, &text)) << k.at << " " << k.value;
+    EXPECT_TRUE(GameData_DebugRecord(2, &words, &text));
+  }
+  // An instance name that runs to the companion's end without its NUL.
+  auto open = c;
+  while (open.back() == 0) open.pop_back();
+  const size_t inst = std::string(open.begin(), open.end()).rfind("INST");
+  ASSERT_NE(inst, std::string::npos);
+  WriteU32(open, inst + 4, uint32_t(open.size() - inst - 8));
+  WriteU32(open, 4, uint32_t(open.size() - 8));
+  GameData_ReadDebugInfo(open.data(), open.size());
+  EXPECT_EQ(GameData_DebugInstanceName(2), nullptr);
+  GameData_FreeDebugInfo();
 }
 
 TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
