@@ -10,6 +10,8 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -69,17 +71,20 @@ uint32_t CurveKey(const CCollisionTree::Rect& r) {
   return Spread(static_cast<uint32_t>(cx)) | (Spread(static_cast<uint32_t>(cy)) << 1);
 }
 
-// s_queued sorted by key, equal keys in rank order (radix sort, a byte at a
-// time; a byte that is the same in every key moves nothing).
+// s_queued sorted by key, equal keys in rank order (radix sort, 11 bits at
+// a time; a digit that is the same in every key moves nothing).
 void SortByKey() {
+  constexpr int kBits = 11;
+  constexpr uint32_t kMask = (1u << kBits) - 1;
   const size_t n = s_queued.size();
   s_sortSwap.resize(n);
-  for (int shift = 0; shift < 32; shift += 8) {
-    uint32_t counts[257] = {};
-    for (size_t i = 0; i < n; i++) counts[((s_queued[i].key >> shift) & 0xFF) + 1]++;
-    if (counts[((s_queued[0].key >> shift) & 0xFF) + 1] == n) continue;
-    for (int b = 0; b < 256; b++) counts[b + 1] += counts[b];
-    for (size_t i = 0; i < n; i++) s_sortSwap[counts[(s_queued[i].key >> shift) & 0xFF]++] = s_queued[i];
+  static uint32_t counts[kMask + 2];
+  for (int shift = 0; shift < 32; shift += kBits) {
+    std::fill(std::begin(counts), std::end(counts), 0u);
+    for (size_t i = 0; i < n; i++) counts[((s_queued[i].key >> shift) & kMask) + 1]++;
+    if (counts[((s_queued[0].key >> shift) & kMask) + 1] == n) continue;
+    for (uint32_t b = 0; b <= kMask; b++) counts[b + 1] += counts[b];
+    for (size_t i = 0; i < n; i++) s_sortSwap[counts[(s_queued[i].key >> shift) & kMask]++] = s_queued[i];
     s_queued.swap(s_sortSwap);
   }
 }
