@@ -10,6 +10,8 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -29,15 +31,79 @@ bool HasCollisionEvent(const CInstance* self, const CInstance* with) {
   return self->m_pObject && self->m_pObject->GetEvent(EVENT_COLLISION, with->m_objectIndex) != nullptr;
 }
 
-bool RecordPair(CInstance* found, void* context) {
-  CInstance* queued = static_cast<CInstance*>(context);
-  if (found == queued || found->m_lastCollisionPass == g_CollisionPass) return true;
-  if (HasCollisionEvent(queued, found) || HasCollisionEvent(found, queued)) AddPair(queued, found);
-  return true;
-}
-
 bool IsLive(const CInstance* inst) {
   return (inst->m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0;
+}
+
+// The live members of the collision queue with their boxes, in queue order
+// at first (rank = place in the queue), then sorted along a Z curve over the
+// room (cells of 16 pixels): searching in that order keeps the tree nodes
+// and the instances a search meets in the cache. The pairs are put back in
+// queue order afterwards.
+struct Queued {
+  uint32_t key;
+  int32_t rank;
+  CInstance* inst;
+  CCollisionTree::Rect rect;
+};
+std::vector<Queued> s_queued, s_sortSwap;
+std::vector<CollisionPair> s_found;  // pairs in search order
+struct Segment {
+  int32_t start, count;
+};
+std::vector<Segment> s_segments;  // per rank, its pairs in s_found
+
+// Below this many queued instances they are searched in queue order.
+constexpr size_t kSpatialOrderMin = 64;
+
+uint32_t Spread(uint32_t v) {
+  v &= 0xFFFF;
+  v = (v | (v << 8)) & 0x00FF00FF;
+  v = (v | (v << 4)) & 0x0F0F0F0F;
+  v = (v | (v << 2)) & 0x33333333;
+  v = (v | (v << 1)) & 0x55555555;
+  return v;
+}
+
+uint32_t CurveKey(const CCollisionTree::Rect& r) {
+  const int64_t cx = (static_cast<int64_t>(r.minX) + r.maxX) >> 5;
+  const int64_t cy = (static_cast<int64_t>(r.minY) + r.maxY) >> 5;
+  return Spread(static_cast<uint32_t>(cx)) | (Spread(static_cast<uint32_t>(cy)) << 1);
+}
+
+// s_queued sorted by key, equal keys in rank order (radix sort, 11 bits at
+// a time; a digit that is the same in every key moves nothing).
+void SortByKey() {
+  constexpr int kBits = 11;
+  constexpr uint32_t kMask = (1u << kBits) - 1;
+  const size_t n = s_queued.size();
+  s_sortSwap.resize(n);
+  static uint32_t counts[kMask + 2];
+  for (int shift = 0; shift < 32; shift += kBits) {
+    std::fill(std::begin(counts), std::end(counts), 0u);
+    for (size_t i = 0; i < n; i++) counts[((s_queued[i].key >> shift) & kMask) + 1]++;
+    if (counts[((s_queued[0].key >> shift) & kMask) + 1] == n) continue;
+    for (uint32_t b = 0; b <= kMask; b++) counts[b + 1] += counts[b];
+    for (size_t i = 0; i < n; i++) s_sortSwap[counts[(s_queued[i].key >> shift) & kMask]++] = s_queued[i];
+    s_queued.swap(s_sortSwap);
+  }
+}
+
+struct SearchContext {
+  CInstance* queued;
+  int32_t rank;
+};
+
+// An instance found that is itself queued earlier in this pass is skipped:
+// its own search recorded the pair.
+bool RecordPair(CInstance* found, void* context) {
+  const SearchContext* c = static_cast<const SearchContext*>(context);
+  CInstance* queued = c->queued;
+  if (found == queued) return true;
+  if (found->m_lastCollisionPass == g_CollisionPass && found->m_collisionRank < c->rank) return true;
+  if (HasCollisionEvent(queued, found) || HasCollisionEvent(found, queued))
+    s_found.push_back(CollisionPair{queued, found});
+  return true;
 }
 
 void MoveBack(CInstance* inst) {
@@ -54,23 +120,49 @@ void Collision_ProcessEvents() {
   if (!g_CollisionTree) return;
   CollisionTree_Flush();
 
+  // The queue is taken in order: each live member gets its rank and this
+  // pass's number (searches only read the tree, so doing this before the
+  // searches changes nothing they find).
   std::vector<CInstance*> recheck;
+  s_queued.clear();
   while (CInstance* inst = InstanceQueue_Head(g_CollisionQueue)) {
-    if (IsLive(inst)) {
-      CCollisionTree::Rect r;
-      r.minX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxLeft : inst->m_bboxRight;
-      r.maxX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxRight : inst->m_bboxLeft;
-      r.minY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxTop : inst->m_bboxBottom;
-      r.maxY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxBottom : inst->m_bboxTop;
-      g_CollisionTree->Search(r, RecordPair, inst);
-    }
     InstanceQueue_Unlink(g_CollisionQueue, inst);
-    if (IsLive(inst)) {
-      if (inst->m_instFlags & INSTANCE_FLAG_PRECISE_BBOX) {
-        const CollisionSprite* sprite = Sprite_CollisionData(inst->CollisionSpriteIndex());
-        if (sprite && sprite->maskCount > 1) recheck.push_back(inst);
-      }
-      inst->m_lastCollisionPass = g_CollisionPass;
+    if (!IsLive(inst)) continue;
+    Queued q;
+    q.rank = static_cast<int32_t>(s_queued.size());
+    q.inst = inst;
+    q.rect.minX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxLeft : inst->m_bboxRight;
+    q.rect.maxX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxRight : inst->m_bboxLeft;
+    q.rect.minY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxTop : inst->m_bboxBottom;
+    q.rect.maxY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxBottom : inst->m_bboxTop;
+    q.key = CurveKey(q.rect);
+    s_queued.push_back(q);
+    inst->m_collisionRank = q.rank;
+    if (inst->m_instFlags & INSTANCE_FLAG_PRECISE_BBOX) {
+      const CollisionSprite* sprite = Sprite_CollisionData(inst->CollisionSpriteIndex());
+      if (sprite && sprite->maskCount > 1) recheck.push_back(inst);
+    }
+    inst->m_lastCollisionPass = g_CollisionPass;
+  }
+
+  // Each one searched with its box; the pair {queued, found} is recorded when
+  // either object has a collision event for the other's.
+  const size_t n = s_queued.size();
+  s_found.clear();
+  s_segments.resize(n);
+  if (n >= kSpatialOrderMin) SortByKey();
+  for (const Queued& q : s_queued) {
+    const int32_t start = static_cast<int32_t>(s_found.size());
+    SearchContext context{q.inst, q.rank};
+    g_CollisionTree->Search(q.rect, RecordPair, &context);
+    s_segments[static_cast<size_t>(q.rank)] = Segment{start, static_cast<int32_t>(s_found.size()) - start};
+  }
+  // The pairs in queue order, each member's in the order its search found them.
+  for (size_t rank = 0; rank < n; rank++) {
+    const Segment& seg = s_segments[rank];
+    for (int32_t j = 0; j < seg.count; j++) {
+      const CollisionPair& p = s_found[static_cast<size_t>(seg.start + j)];
+      AddPair(p.first, p.second);
     }
   }
   g_CollisionPass++;

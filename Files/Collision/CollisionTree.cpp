@@ -156,6 +156,12 @@ CInstance* InstanceQueue_Head(const InstanceQueue& queue) {
   return InstanceOf(h->next, queue.link);
 }
 
+CInstance* InstanceQueue_Next(const InstanceQueue& queue, const CInstance* instance) {
+  const InstanceLink* l = &instance->m_links[queue.link];
+  if (l->owner != &queue || l->next == &queue.head) return nullptr;
+  return InstanceOf(l->next, queue.link);
+}
+
 bool Object_TakesPart(const CObject* object) {
   return object && (object->m_flags & (OBJECT_FLAG_COLLISIONS | OBJECT_FLAG_KEEP_IN_TREE)) != 0;
 }

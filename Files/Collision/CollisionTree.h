@@ -38,8 +38,9 @@ extern InstanceQueue g_TreeUpdateQueue;
 extern InstanceQueue g_CollisionQueue;
 int32_t InstanceQueue_Count(const InstanceQueue& queue);
 bool InstanceQueue_Contains(const InstanceQueue& queue, const CInstance* instance);
-// The head member, or null.
+// The head member, or null; the member after instance, or null.
 CInstance* InstanceQueue_Head(const InstanceQueue& queue);
+CInstance* InstanceQueue_Next(const InstanceQueue& queue, const CInstance* instance);
 // To the head (unlinked from where it was first); out of the queue.
 void InstanceQueue_PushHead(InstanceQueue& queue, CInstance* instance);
 void InstanceQueue_Unlink(InstanceQueue& queue, CInstance* instance);

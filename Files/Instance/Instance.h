@@ -197,43 +197,51 @@ class CInstance : public QBObjectBase {
   // The sprite whose mask collides: mask_index when >= 0, else sprite_index.
   int32_t CollisionSpriteIndex() const { return m_maskIndex >= 0 ? m_maskIndex : m_spriteIndex; }
 
-  uint64_t m_creationStamp = 0;
+  // The fields the collision phase reads for every queued instance (object,
+  // flags, sprite and mask, box, position and image transform, the tree's
+  // rectangle, the queue links) lie together at the front, so that a walk
+  // over thousands of instances touches few cache lines of each.
   CObject* m_pObject = nullptr;
-  CPhysicsObject* m_physicsBody = nullptr;  // owned
-  CSkeletonInstance* m_skeleton = nullptr;  // owned (Files/Animation/SkeletonInstance.h)
-  QBObjectBase* m_sequenceInstance = nullptr;
   uint32_t m_instFlags = 0;
   int32_t m_id = 0;
   int32_t m_objectIndex = 0;
   int32_t m_spriteIndex = -1;
-  float m_headPosition = 0, m_headPositionPrevious = 0, m_headDirection = 1.0f;
-  float m_imageIndex = 0, m_imageSpeed = 1.0f, m_imageXScale = 1.0f, m_imageYScale = 1.0f, m_imageAngle = 0,
-        m_imageAlpha = 1.0f;
-  uint32_t m_imageBlend = 0xFFFFFF;
-  float m_x = 0, m_y = 0, m_xstart = 0, m_ystart = 0, m_xprevious = 0, m_yprevious = 0, m_direction = 0, m_speed = 0,
-        m_friction = 0, m_gravityDirection = 270.0f, m_gravity = 0, m_hspeed = 0, m_vspeed = 0;
+  int32_t m_maskIndex = -1;
+  // The collision pass that last tested this instance, and its place in
+  // that pass's queue.
+  int32_t m_lastCollisionPass = -1;
+  int32_t m_collisionRank = 0;
   int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
+  // The rectangle the collision tree holds for it while flag 0x8000 is set.
+  int32_t m_treeLeft = 0, m_treeTop = 0, m_treeRight = 0, m_treeBottom = 0;
+  float m_x = 0, m_y = 0, m_xprevious = 0, m_yprevious = 0;
+  float m_imageIndex = 0, m_imageXScale = 1.0f, m_imageYScale = 1.0f, m_imageAngle = 0;
+  float m_hspeed = 0, m_vspeed = 0;
+  InstanceLink m_links[3];
+  uint64_t m_creationStamp = 0;
+  CPhysicsObject* m_physicsBody = nullptr;  // owned
+  CSkeletonInstance* m_skeleton = nullptr;  // owned (Files/Animation/SkeletonInstance.h)
+  QBObjectBase* m_sequenceInstance = nullptr;
+  float m_headPosition = 0, m_headPositionPrevious = 0, m_headDirection = 1.0f;
+  float m_imageSpeed = 1.0f, m_imageAlpha = 1.0f;
+  uint32_t m_imageBlend = 0xFFFFFF;
+  float m_xstart = 0, m_ystart = 0, m_direction = 0, m_speed = 0, m_friction = 0, m_gravityDirection = 270.0f,
+        m_gravity = 0;
   int32_t m_alarms[INSTANCE_ALARM_COUNT];
   PathAndTimelineState* m_pathState = nullptr;
   CCode* m_creationCode = nullptr;
   CCode* m_preCreateCode = nullptr;
   CObject* m_pPreviousObject = nullptr;
   int32_t m_layerId = -1;
-  int32_t m_maskIndex = -1;
   int16_t m_reserved16 = 2;
   CInstance* m_pNext = nullptr;  // room list
   CInstance* m_pPrev = nullptr;
-  InstanceLink m_links[3];
   float m_depth = 0;
   float m_sortDepth = 0;
   float m_knownFrameCount = -1.0f;
   int32_t m_reservedWord = -1;
   // The gather pass that last collected this instance (keeps walks distinct).
   uint32_t m_gatherMark = 0;
-  // The collision pass that last tested this instance, and the rectangle the
-  // collision tree holds for it while flag 0x8000 is set.
-  int32_t m_lastCollisionPass = -1;
-  int32_t m_treeLeft = 0, m_treeTop = 0, m_treeRight = 0, m_treeBottom = 0;
   // The object-list nodes that hold this instance.
   std::vector<ObjectListEntry> m_objectNodes;
   // PreFree ran: the destructor (possibly on the collector thread) leaves the lists alone.
