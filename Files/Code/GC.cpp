@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Files/Code/GCInternal.h"
 #include "Files/Code/QBObject.h"
 #include "Platform/Console.h"
@@ -95,11 +99,18 @@ GCDisposeCaller s_disposeCaller = nullptr;
 
 RValue* FindDispose(QBObjectBase* object, int disposeId);
 
+// Empties a remembered set (remade at its capacity), clearing the bit of each member.
+void ClearRememberedSet(QBObjectSet* set, int g) {
+  int index = 0;
+  while (QBObjectBase** o = set->GetNext(index)) (*o)->m_remembered &= static_cast<uint8_t>(~(1u << g));
+  set->Init(set->Capacity());
+}
+
 void ResetGeneration(Generation& g) {
   if (!g.remembered)
     g.remembered = new QBObjectSet(16);
   else
-    g.remembered->Init(g.remembered->Capacity());
+    ClearRememberedSet(g.remembered, static_cast<int>(&g - s_gens));
   g.rootCount = 0;
   g.lowest = INT_MAX;
   g.highest = -1;
@@ -143,11 +154,18 @@ void TableRemove(QBObjectBase* o) {
   o->m_slot = -1;
 }
 
-// Every insertion into a remembered set goes through here.
+// Every insertion into a remembered set goes through here. An object's bit g
+// is set exactly while it is in generation g's set (every removal and every
+// emptying of a set clears it), so a store that finds the bit set skips the
+// hash insert.
 inline void Remember(int g, QBObjectBase* o) {
-  o->m_remembered |= static_cast<uint8_t>(1u << g);
+  const uint8_t bit = static_cast<uint8_t>(1u << g);
+  if (o->m_remembered & bit) return;
+  o->m_remembered |= bit;
   s_gens[g].remembered->Insert(o, o);
 }
+
+void ForgetRemembered(int g) { ClearRememberedSet(s_gens[g].remembered, g); }
 
 inline void Unremember(int g, QBObjectBase* o) {
   s_gens[g].remembered->Remove(o);
@@ -158,13 +176,44 @@ void SetBit(int index) {
   if (index >= 0 && index < s_bitmapBits) s_bitmap[index >> 5] |= 1u << (index & 31);
 }
 
-// The sweep reads the generation of every unmarked object in its range.
+// Bit b set when table entry (word * 32 + b) is of generation g or younger
+// (by the generation beside the table; the entry may be empty). A young
+// collection sweeps an index range that spans most of the table, since new
+// objects take the slots freed anywhere in it: whole words of older entries
+// are passed over at once.
+uint32_t SweepCandidates(int word, int g) {
+  const int first = word << 5;
+  const uint8_t* gens = s_table.gens + first;
+  if (first + 32 > s_table.capacity) {
+    uint32_t mask = 0;
+    for (int b = 0; first + b < s_table.capacity && b < 32; b++)
+      if (gens[b] <= g) mask |= 1u << b;
+    return mask;
+  }
+#if defined(__SSE2__)
+  // Generations are 0..3, so the signed byte compare is exact.
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(g + 1));
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gens));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gens + 16));
+  const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(a, limit)));
+  const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(b, limit)));
+  return low | (high << 16);
+#else
+  uint32_t mask = 0;
+  for (int b = 0; b < 32; b++)
+    if (gens[b] <= g) mask |= 1u << b;
+  return mask;
+#endif
+}
+
+// The sweep reads the record of every unmarked object of the collected
+// generations in its range.
 void PrefetchUnmarked(int word) {
-  uint32_t clear = ~s_bitmap[word];
+  uint32_t clear = ~s_bitmap[word] & SweepCandidates(word, s_collecting);
   while (clear) {
     const int i = (word << 5) | __builtin_ctz(clear);
     clear &= clear - 1;
-    if (i < s_table.capacity && s_table.items[i] && s_table.gens[i] <= s_collecting) GC_Prefetch(s_table.items[i]);
+    if (s_table.items[i]) GC_Prefetch(s_table.items[i]);
   }
 }
 
@@ -578,9 +627,13 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
       // The unmarked objects of the next word are read next: start their loads.
       if (s_prefetch && w + 1 <= lastWord) PrefetchUnmarked(w + 1);
       if (s_bitmap[w] == 0xFFFFFFFFu) continue;
-      for (int b = 0; b < 32; b++) {
+      uint32_t candidates = ~s_bitmap[w] & SweepCandidates(w, g);
+      if (w == lo >> 5) candidates &= ~0u << (lo & 31);
+      if (w == lastWord) candidates &= ~0u >> (31 - (hi & 31));
+      while (candidates) {
+        const int b = __builtin_ctz(candidates);
+        candidates &= candidates - 1;
         int i = (w << 5) | b;
-        if (i < lo || i > hi) continue;
         if (s_bitmap[w] & (1u << b)) continue;
         if (s_table.gens[i] > g) continue;
         QBObjectBase* o = s_table.items[i];
@@ -767,7 +820,7 @@ void GC_Shutdown() {
   GC_ProcessDeferred();
   GC_StopThread();
   if (g_GlobalObject)
-    for (int g = 0; g < GC_GENERATIONS; g++) s_gens[g].remembered->Remove(g_GlobalObject);
+    for (int g = 0; g < GC_GENERATIONS; g++) Unremember(g, g_GlobalObject);
   g_GlobalObject = nullptr;
   g_ObjectContainer = nullptr;
 }
@@ -860,7 +913,7 @@ void GC_EndGamePass() {
   // the young generations; with the global object gone those entries would
   // lead the next game's collections back to it.
   for (int g = 0; g < GC_GENERATIONS; g++) {
-    s_gens[g].remembered->Init(s_gens[g].remembered->Capacity());
+    ForgetRemembered(g);
     s_gens[g].rootCount = 0;
   }
   // The leftovers of this game (what only the global object or the container
@@ -876,7 +929,7 @@ void GC_FreeAllObjects() {
     GC_WaitForThread();
     GC_ProcessDeferred();
     for (int g = 0; g < GC_GENERATIONS; g++) {
-      s_gens[g].remembered->Init(s_gens[g].remembered->Capacity());
+      ForgetRemembered(g);
       s_gens[g].rootCount = 0;
     }
     s_gens[0].lowest = 0;

@@ -77,6 +77,25 @@ TEST_F(GCCollectTest, WriteBarrierFillsRememberedSetsBetweenGenerations) {
   GC_WriteBarrier(global, nullptr);
 }
 
+// A store skips the insert when the object is already in the set, so every
+// way out of a set must leave the object to be inserted again.
+TEST_F(GCCollectTest, ObjectTakenOutOfTheSetsIsRememberedAgainByTheNextStore) {
+  QBObjectBase* young = NewStruct();
+  Store(global, "young", young);
+  ASSERT_TRUE(GCGeneration_IsRemembered(0, young));
+  GCGeneration_Remove(0, young);
+  GC_WriteBarrier(global, young);
+  EXPECT_TRUE(GCGeneration_IsRemembered(0, young));
+  GC_RemoveFromRememberedSets(young);
+  GC_WriteBarrier(global, young);
+  EXPECT_TRUE(GCGeneration_IsRemembered(0, young));
+  // Shutdown takes the global object out of every set.
+  GC_Shutdown();
+  EXPECT_FALSE(GCGeneration_IsRemembered(3, global));
+  GCGeneration_AddRemembered(3, global);
+  EXPECT_TRUE(GCGeneration_IsRemembered(3, global));
+}
+
 TEST_F(GCCollectTest, GenerationTwoPromotesAndCompactsInOrder) {
   g_GCMultithreadRequested = false;
   std::vector<QBObjectBase*> live;
