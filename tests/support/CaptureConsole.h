@@ -1,5 +1,6 @@
-// A console that records its output, installed in place of one of the engine's
-// consoles for the lifetime of the object.
+// Consoles that record their output: RecordingConsole only records; a
+// CaptureConsole is also installed in place of one of the engine's consoles
+// for the lifetime of the object.
 #pragma once
 
 #include <cstdarg>
@@ -8,10 +9,8 @@
 
 #include "Platform/Console.h"
 
-class CaptureConsole final : public tagIConsole {
+class RecordingConsole : public tagIConsole {
  public:
-  explicit CaptureConsole(tagIConsole** slot) : m_slot(slot), m_previous(*slot) { *slot = this; }
-  ~CaptureConsole() override { *m_slot = m_previous; }
   void Output(const char* format, ...) override {
     char buf[4096];
     va_list args;
@@ -21,6 +20,14 @@ class CaptureConsole final : public tagIConsole {
     text += buf;
   }
   std::string text;
+};
+
+class CaptureConsole final : public RecordingConsole {
+ public:
+  explicit CaptureConsole(tagIConsole** slot) : m_slot(slot), m_previous(*slot) { *slot = this; }
+  ~CaptureConsole() override { *m_slot = m_previous; }
+  CaptureConsole(const CaptureConsole&) = delete;
+  CaptureConsole& operator=(const CaptureConsole&) = delete;
 
  private:
   tagIConsole** m_slot;

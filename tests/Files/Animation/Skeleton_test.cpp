@@ -27,6 +27,7 @@
 #include "tests/Files/Function/BuiltinTestUtil.h"
 #include "tests/Files/Graphics_API/BatchDevice.h"
 #include "tests/Files/Graphics_API/DrawCapture.h"
+#include "support/CaptureConsole.h"
 #include "support/SeedCorpus.h"
 #include "support/TempFolder.h"
 #include "Files/IO/FileAccess.h"
@@ -34,18 +35,6 @@
 using namespace skeletontest;
 
 namespace {
-
-struct TextConsole final : tagIConsole {
-  std::string text;
-  void Output(const char* format, ...) override {
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    text += buf;
-  }
-};
 
 // A skeleton sprite added to the sprite table, loaded from a version 2 block.
 int32_t AddSkeletonSprite(const std::string& json, const std::string& atlas, const std::vector<Texture>& textures,
@@ -66,10 +55,6 @@ int32_t AddSkeletonSprite(const std::string& json, const std::string& atlas, con
 class SkeletonTest : public BuiltinTest {
  protected:
   void SetUp() override {
-    savedRelease = g_ReleaseConsole;
-    savedDebug = g_DebugConsole;
-    g_ReleaseConsole = &release;
-    g_DebugConsole = &debug;
     Function_Free();
     Graphics_RegisterSkeletonFunctions();
     Sprite_Clear();
@@ -83,8 +68,6 @@ class SkeletonTest : public BuiltinTest {
     BuiltinTest::TearDown();
     Sprite_Clear();
     GR_Texture_FreeAll();
-    g_ReleaseConsole = savedRelease;
-    g_DebugConsole = savedDebug;
   }
 
   int32_t Fixture() {
@@ -119,9 +102,7 @@ class SkeletonTest : public BuiltinTest {
     return out;
   }
 
-  TextConsole release, debug;
-  tagIConsole* savedRelease = nullptr;
-  tagIConsole* savedDebug = nullptr;
+  CaptureConsole release{&g_ReleaseConsole}, debug{&g_DebugConsole};
   std::vector<CInstance*> instances;
 };
 

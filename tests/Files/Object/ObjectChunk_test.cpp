@@ -13,17 +13,14 @@
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Platform/Console.h"
+#include "support/CaptureConsole.h"
+#include "support/InstanceFixture.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/ObjectChunk.h"
-#include "support/InstanceFixture.h"
 
 namespace {
 
 using datafile::ObjectDef;
-
-struct CapturingConsole final : tagIConsole {
-  void Output(const char*, ...) override {}
-};
 
 // A data file with a header of bytecode version `version` and the "OBJT" chunk.
 struct ObjtFile {
@@ -145,11 +142,10 @@ TEST_F(ObjectChunkTest, ChunkHandlerReadsTheLoadedFile) {
   // A damaged record fails the load.
   Object_Reset();
   file.Patch(file.chunkAt + 4, 0xFFFFFF00u);
-  CapturingConsole capture;
-  tagIConsole* console = g_ReleaseConsole;
-  g_ReleaseConsole = &capture;
-  EXPECT_FALSE(Object_LoadChunk(file.b.data() + file.chunkAt, file.chunkLength, file.b.data()));
-  g_ReleaseConsole = console;
+  {
+    CaptureConsole quiet(&g_ReleaseConsole);
+    EXPECT_FALSE(Object_LoadChunk(file.b.data() + file.chunkAt, file.chunkLength, file.b.data()));
+  }
   EXPECT_FALSE(Object_Exists(0));
   g_GameData = saved;
   g_BytecodeVersion = savedVersion;

@@ -15,22 +15,11 @@
 #include "Files/Runner/CompiledGame.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/Console.h"
+#include "support/CaptureConsole.h"
 #include "support/FixtureBuiltinVariables.h"
 #include "tools/datafile/DataFileWriter.h"
 
 namespace datafile_test {
-
-struct CapturingConsole final : tagIConsole {
-  std::string text;
-  void Output(const char* format, ...) override {
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    text += buf;
-  }
-};
 
 inline std::map<std::string, int>& FixtureFunctions() {
   static std::map<std::string, int> f = {
@@ -113,7 +102,7 @@ class GameDataTest : public ::testing::Test {
 
   std::vector<uint8_t> file;
   bool prepassOk = false;
-  CapturingConsole loader, release, debug;
+  RecordingConsole loader, release, debug;
 
  private:
   tagIConsole* m_saved[3] = {};
