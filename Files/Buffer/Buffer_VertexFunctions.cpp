@@ -166,9 +166,9 @@ void FastWrite(const Writer& w, RValue* args) {
   X(Texcoord, kTexcoord) X(Normal, kNormal) X(Float1, kFloat1) X(Float2, kFloat2) X(Float3, kFloat3) \
   X(Float4, kFloat4) X(Ubyte4, kUbyte4)
 
-#define DEFINE_WRITERS(Name, spec)                                                  \
-  VERTEX_BUILTIN(F_Vertex##Name) { CheckedWrite(spec, result, argc, args); }        \
-  VERTEX_BUILTIN(F_Vertex##Name##Fast) { FastWrite(spec, args); }
+#define DEFINE_WRITERS(Name, def)                                                  \
+  VERTEX_BUILTIN(F_Vertex##Name) { CheckedWrite(def, result, argc, args); }        \
+  VERTEX_BUILTIN(F_Vertex##Name##Fast) { FastWrite(def, args); }
 WRITERS(DEFINE_WRITERS)
 #undef DEFINE_WRITERS
 
@@ -418,7 +418,7 @@ struct Switchable {
   const char* name;
   BuiltinRoutine checked, fast;
 };
-#define SWITCHABLE(Name, spec) {spec.name, &F_Vertex##Name, &F_Vertex##Name##Fast},
+#define SWITCHABLE(Name, def) {def.name, &F_Vertex##Name, &F_Vertex##Name##Fast},
 const Switchable kSwitchable[] = {
     WRITERS(SWITCHABLE){"vertex_submit", &F_VertexSubmit, &F_VertexSubmitFast},
     {"vertex_freeze", &F_VertexFreeze, &F_VertexFreezeFast},

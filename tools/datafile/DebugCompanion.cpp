@@ -42,18 +42,18 @@ void NameList(std::vector<uint8_t>& out, const char* tag, const std::vector<std:
 
 }  // namespace
 
-std::vector<uint8_t> WriteDebugCompanion(const DebugCompanionSpec& spec) {
+std::vector<uint8_t> WriteDebugCompanion(const DebugCompanionDef& def) {
   std::vector<uint8_t> out;
   out.insert(out.end(), {'F', 'O', 'R', 'M'});
   PutU32(out, 0);
   const size_t dbgi = BeginChunk(out, "DBGI");
-  PutU32(out, uint32_t(spec.slots.size()));
-  for (int32_t s : spec.slots) PutU32(out, uint32_t(s));
-  PutU32(out, uint32_t(spec.records.size()));
+  PutU32(out, uint32_t(def.slots.size()));
+  for (int32_t s : def.slots) PutU32(out, uint32_t(s));
+  PutU32(out, uint32_t(def.records.size()));
   const size_t offsets = out.size();
-  for (size_t i = 0; i < spec.records.size(); ++i) PutU32(out, 0);
-  for (size_t i = 0; i < spec.records.size(); ++i) {
-    const DebugRecordSpec& r = spec.records[i];
+  for (size_t i = 0; i < def.records.size(); ++i) PutU32(out, 0);
+  for (size_t i = 0; i < def.records.size(); ++i) {
+    const DebugRecordDef& r = def.records[i];
     SetU32(out, offsets + 4 * i, uint32_t(out.size()));
     PutU32(out, uint32_t(r.rows.size() * 2));
     for (const auto& [offset, position] : r.rows) {
@@ -65,8 +65,8 @@ std::vector<uint8_t> WriteDebugCompanion(const DebugCompanionSpec& spec) {
     Pad(out);
   }
   EndChunk(out, dbgi);
-  if (!spec.scripts.empty()) NameList(out, "SCPT", spec.scripts);
-  if (!spec.instances.empty()) NameList(out, "INST", spec.instances);
+  if (!def.scripts.empty()) NameList(out, "SCPT", def.scripts);
+  if (!def.instances.empty()) NameList(out, "INST", def.instances);
   SetU32(out, 4, uint32_t(out.size() - 8));
   return out;
 }

@@ -18,19 +18,19 @@
 
 namespace datafile {
 
-struct DebugRecordSpec {
+struct DebugRecordDef {
   std::vector<std::pair<int32_t, int32_t>> rows;  // {bytecode offset, source position}
   std::string source;
 };
 
-struct DebugCompanionSpec {
+struct DebugCompanionDef {
   // One slot per code entry: the number of its record in `records`, -1 for none.
   std::vector<int32_t> slots;
-  std::vector<DebugRecordSpec> records;
+  std::vector<DebugRecordDef> records;
   std::vector<std::string> scripts;    // SCPT names
   std::vector<std::string> instances;  // INST names: instance creation code, numbered across all rooms
 };
 
-std::vector<uint8_t> WriteDebugCompanion(const DebugCompanionSpec& spec);
+std::vector<uint8_t> WriteDebugCompanion(const DebugCompanionDef& def);
 
 }  // namespace datafile

@@ -654,11 +654,11 @@ TEST_F(DebugLinkTest, StepsIntoOverAndOutFollowTheDebugLines) {
   const char* script =
       "push.i 5\n popz.i\n"                // line 1: 0, 8
       " push.i 7\n conv.i.v\n ret.v";      // line 2: 12, 20, 24
-  datafile::DebugCompanionSpec spec;
-  spec.slots = {0, 1};
-  spec.records = {{{{0, 0}, {12, 7}, {24, 14}}, "a = 1;\nscr();\nb = 2;\n"},
+  datafile::DebugCompanionDef def;
+  def.slots = {0, 1};
+  def.records = {{{{0, 0}, {12, 7}, {24, 14}}, "a = 1;\nscr();\nb = 2;\n"},
                   {{{0, 0}, {12, 7}}, "x = 5;\nreturn 7;\n"}};
-  const std::vector<uint8_t> companion = datafile::WriteDebugCompanion(spec);
+  const std::vector<uint8_t> companion = datafile::WriteDebugCompanion(def);
   GameData_ReadDebugInfo(companion.data(), companion.size());
   Scripts({{script, 0}});
   CCode& scr = m_codes.back()->code;
@@ -716,11 +716,11 @@ TEST_F(DebugLinkTest, StepsIntoOverAndOutFollowTheDebugLines) {
 TEST_F(DebugLinkTest, AnErrorReportNamesTheLineFromTheDebugCompanion) {
   // Line 2 divides by zero; rows out of offset order are left out.
   const char* program = "push.i 1\n popz.i\n push.i 1\n push.i 0\n div.i.i\n popz.v";
-  datafile::DebugCompanionSpec spec;
-  spec.slots = {-1, 0, 1};
-  spec.records = {{{{0, 0}, {12, 7}, {4, 3}}, "a = 1;\nb = 1 / 0;\n"},
+  datafile::DebugCompanionDef def;
+  def.slots = {-1, 0, 1};
+  def.records = {{{{0, 0}, {12, 7}, {4, 3}}, "a = 1;\nb = 1 / 0;\n"},
                   {{{0, 30}}, "// header\n #line scr_inner 40\nx = 1 / 0;\n"}};
-  const std::vector<uint8_t> companion = datafile::WriteDebugCompanion(spec);
+  const std::vector<uint8_t> companion = datafile::WriteDebugCompanion(def);
   GameData_ReadDebugInfo(companion.data(), companion.size());
   for (const auto& [index, script, line, text] :
        {std::tuple{1, "tsl_Object_obj_line_Step_0", 2, "b = 1 / 0;"},
@@ -764,9 +764,9 @@ TEST_F(DebugLinkTest, GameDataNamesInstanceCreationCodeFromTheCompanion) {
   RoomTestFile rooms;
   rooms.Build({first, second});
   ASSERT_TRUE(rooms.Load());
-  datafile::DebugCompanionSpec spec;
-  spec.instances = {"inst_first_a", "inst_first_c"};  // the third is not named
-  const std::vector<uint8_t> companion = datafile::WriteDebugCompanion(spec);
+  datafile::DebugCompanionDef def;
+  def.instances = {"inst_first_a", "inst_first_c"};  // the third is not named
+  const std::vector<uint8_t> companion = datafile::WriteDebugCompanion(def);
   GameData_ReadDebugInfo(companion.data(), companion.size());
 
   const std::vector<uint8_t> reply = Packet(2).Send();

@@ -222,12 +222,12 @@ TEST_F(GameDataTest, DebugCompanionRecords) {
 }
 
 TEST_F(GameDataTest, DebugCompanionWriterRoundTrips) {
-  DebugCompanionSpec spec;
-  spec.slots = {0, -1, 1};
-  spec.records = {{{{0, 0}, {12, 7}}, "a = 1;\nb();\n"}, {{{0, 0}}, "x"}};
-  spec.instances = {"inst_A", "", "inst_C"};
-  spec.scripts = {"scr_walk"};
-  const std::vector<uint8_t> c = WriteDebugCompanion(spec);
+  DebugCompanionDef def;
+  def.slots = {0, -1, 1};
+  def.records = {{{{0, 0}, {12, 7}}, "a = 1;\nb();\n"}, {{{0, 0}}, "x"}};
+  def.instances = {"inst_A", "", "inst_C"};
+  def.scripts = {"scr_walk"};
+  const std::vector<uint8_t> c = WriteDebugCompanion(def);
   GameData_ReadDebugInfo(c.data(), c.size());
   std::vector<int32_t> words;
   std::string text;
@@ -255,7 +255,7 @@ TEST_F(GameDataTest, DebugCompanionWriterRoundTrips) {
   const uint32_t record = [&] {
     // DBGI data: n, the slots, m, then the offsets of the records.
     uint32_t v;
-    std::memcpy(&v, c.data() + 16 + 4 + 4 * spec.slots.size() + 4, 4);
+    std::memcpy(&v, c.data() + 16 + 4 + 4 * def.slots.size() + 4, 4);
     return v;
   }();
   for (const Case& k : cases) {
