@@ -5,4 +5,7 @@
 
 // The number of errors the skeleton loader met, and the text of the last one.
 int32_t SkeletonAnimation_ErrorCount();
+// Forgets the errors counted so far (a game started again in the same process
+// reports only its own).
+void SkeletonAnimation_ClearErrors();
 const char* SkeletonAnimation_LastError();

@@ -108,6 +108,10 @@ void AddString(int32_t list, const std::string& text) {
 }  // namespace
 
 int32_t SkeletonAnimation_ErrorCount() { return s_errorCount; }
+void SkeletonAnimation_ClearErrors() {
+  s_errorCount = 0;
+  s_lastError.clear();
+}
 const char* SkeletonAnimation_LastError() { return s_lastError.c_str(); }
 
 double Skeleton_FrameRate() {

@@ -215,6 +215,7 @@ void Startup_Sequence() {
     Debug_ClearWatchpoints();
     g_LoaderConsole->Output("Create Load Form\n");
     g_LoaderConsole->Output("Do The Work\n");
+    SkeletonAnimation_ClearErrors();
     Startup_DoTheWork();
     if (SkeletonAnimation_ErrorCount() > 0)
       Error_Report(

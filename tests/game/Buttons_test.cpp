@@ -392,7 +392,9 @@ TEST_F(Buttons, OvertimeOutcomes) {
     EXPECT_LE(quit, o.quitHi);
     const std::string text = LastText();
     EXPECT_EQ(text.substr(0, std::string(o.text).size()), o.text);
-    if (o.lo <= 7) EXPECT_EQ(text, o.text + std::to_string(int(quit)) + " workers have quit.");
+    if (o.lo <= 7) {
+      EXPECT_EQ(text, o.text + std::to_string(int(quit)) + " workers have quit.");
+    }
     if (o.sticker < 0) {
       EXPECT_TRUE(All(OBJ_sticker).empty());
     } else {

@@ -151,6 +151,10 @@ TEST_F(SkeletonTest, BadDataIsNotLoadedAndTheErrorIsKept) {
     EXPECT_EQ(Num(CallOn(self, "skeleton_get_num_bounds")), 0);
     EXPECT_EQ(self->m_skeleton, nullptr);
   }
+  // A game started again in the same process counts from nothing.
+  SkeletonAnimation_ClearErrors();
+  EXPECT_EQ(SkeletonAnimation_ErrorCount(), 0);
+  EXPECT_STREQ(SkeletonAnimation_LastError(), "");
 }
 
 TEST_F(SkeletonTest, PagesTakeTheRecordsTexturesInOrderAndReuseTheLast) {
