@@ -36,6 +36,7 @@ struct VMTryRecord {
 
 // What a script call keeps of its caller, right below its arguments on the
 // value stack (pointers widened on this platform).
+// (The caller's line table, source and name follow from its code entry.)
 struct VMCallRecord {
   uint32_t guard = VM_CALL_RECORD_GUARD;
   int32_t callerPC = 0;
@@ -48,9 +49,6 @@ struct VMCallRecord {
   CInstance* callerOther = nullptr;
   CCode* callerCode = nullptr;
   VMBuffer* callerVM = nullptr;  // null in the top-level record of an activation
-  const void* callerLineTable = nullptr;
-  const char* callerSource = nullptr;
-  const char* callerCodeName = nullptr;
   VMTryRecord* tryChain = nullptr;  // the newest try record of this call
   QBObjectBase* callerLocals = nullptr;
 };
@@ -96,6 +94,10 @@ struct VMFrame {
   // it is left, its stack released, before the run returns.
   bool ending = false;
 };
+
+// Says that a word of some code block's bytecode was rewritten in place (a
+// breakpoint set or cleared): blocks are decoded again before they run on.
+void VM_CodePatched();
 
 // The frame being run; null while no bytecode runs.
 extern VMFrame* g_VMCurrentFrame;

@@ -353,7 +353,6 @@ static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
   g_ScriptArgContext.args = frame->args;
   g_ScriptArgContext.count = frame->argCount;
   TakeVM(frame, r->callerCode);
-  frame->codeName = r->callerCodeName;
   frame->pc = r->callerPC;
   frame->preparedIndex = uint32_t(frame->pc) < uint32_t(frame->codeLength) ? frame->offsetMap[uint32_t(frame->pc) >> 2]
                                                                           : frame->vm->m_instructionCount;
@@ -430,9 +429,6 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
       frame->other,
       frame->code,
       frame->vm,
-      frame->lineTable,
-      frame->sourceText,
-      frame->codeName,
       nullptr,
       frame->locals,
   };
@@ -533,6 +529,7 @@ static inline void RunHandler(VMFrame* frame, uint8_t** sp) {
 
 __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut) {
   static const void* table[256];
+  static const void* steps[VMF_KINDS];
   static bool ready = false;
   if (!ready) {
     for (const void*& entry : table) entry = &&slow;
@@ -550,16 +547,27 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     table[0x9E] = &&popz;
     table[0x9C] = &&ret;
     table[0xD9] = &&call;
+    steps[VMF_WORD] = &&byWord;
+    steps[VMF_VAR_K_ARITH] = &&varConstArithmetic;
+    steps[VMF_VAR_K_SET] = &&varConstCompare;
+    steps[VMF_VAR_K_SET_BRANCH] = &&varConstCompareBranch;
+    steps[VMF_PUSH_VAR] = &&pushVar;
+    steps[VMF_CALL] = &&callScript;
+    steps[VMF_RET] = &&ret;
     ready = true;
   }
   const uint8_t* code;
   int32_t length, count;
   const int32_t* map;
   uint8_t *base, *tags, *floor;
+  const VMFastStep* fast;
+  const VMFastStep* step;
   uint8_t* sp = *spInOut;
   int32_t pc, index;
-  uint32_t word;
+  uint32_t word = 0;
   double d;  // the value of a fused int32 push
+  CCode* callee;  // the script a call enters, with its argument count
+  int32_t argc;
   uint8_t* low = frame->lowWater;  // kept below every stack position reached
 reload:
   code = frame->bytecode;
@@ -571,7 +579,8 @@ reload:
   floor = VM_StackFloor(frame);
   pc = frame->pc;
   index = frame->preparedIndex;
-  if (!tags) goto slow;
+  fast = VM_FastStepsOf(frame->vm);
+  if (!tags || !fast) goto slow;
 
 #define VM_TAG(p) (tags + (((p) - base) >> 2))
 #define VM_LOW()           \
@@ -581,8 +590,8 @@ reload:
 #define VM_DISPATCH()                                   \
   do {                                                  \
     if (pc >= length || index >= count) goto sync;      \
-    word = VM_Load<uint32_t>(code + pc);                \
-    goto* table[word >> 24];                            \
+    step = &fast[index];                                \
+    goto* steps[step->kind];                            \
   } while (0)
 #define VM_NEXT(bytes) \
   do {                 \
@@ -590,9 +599,98 @@ reload:
     ++index;           \
     VM_DISPATCH();     \
   } while (0)
+// The variable a decoded step reads: an argument or a local that exists; null otherwise.
+#define VM_STEP_VAR(out)                                                                        \
+  do {                                                                                          \
+    out = nullptr;                                                                              \
+    if (step->arg) {                                                                            \
+      if (step->id < frame->argCount && frame->args) out = &frame->args[step->id];              \
+    } else if (frame->locals) {                                                                 \
+      out = FindLocal(frame->locals, step->id);                                                 \
+    }                                                                                           \
+  } while (0)
 
   VM_DISPATCH();
 
+byWord:
+  word = VM_Load<uint32_t>(code + pc);
+  goto* table[word >> 24];
+
+varConstArithmetic : {  // a real variable and a constant: add, subtract or multiply
+  if (sp - base < kMinFree) goto sync;
+  const RValue* from;
+  VM_STEP_VAR(from);
+  if (!from || from->kind != VALUE_REAL) goto byWord;
+  const double a = from->val, k = step->k;
+  const uint32_t op = step->op;
+  const double v = op == 0x0C ? a + k : op == 0x0D ? a - k : a * k;
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  sp -= 16;
+  VM_LOW();
+  std::memcpy(sp, &v, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
+  TagValue(VM_TAG(sp));
+  pc += step->bytes;
+  index += step->count;
+  VM_DISPATCH();
+}
+
+varConstCompare : {  // a real variable compared with a constant
+  if (sp - base < kMinFree) goto sync;
+  const RValue* from;
+  VM_STEP_VAR(from);
+  if (!from || from->kind != VALUE_REAL) goto byWord;
+  const int32_t result = CompareReals(step->op, from->val, step->k);
+  sp -= 4;
+  VM_LOW();
+  std::memcpy(sp, &result, 4);
+  TagNone4(VM_TAG(sp));
+  pc += step->bytes;
+  index += step->count;
+  VM_DISPATCH();
+}
+
+varConstCompareBranch : {  // ... and the branch on the result, the result never pushed
+  const RValue* from;
+  VM_STEP_VAR(from);
+  // (Every 4096th branch pumps the messages: the branch's handler does that.)
+  if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) goto byWord;
+  const bool result = CompareReals(step->op, from->val, step->k) != 0;
+  ++g_BranchCounter;
+  if (result == bool(step->branchTrue)) {
+    pc = step->to;
+    index = step->toIndex;
+  } else {
+    pc += step->bytes + 4;
+    index += step->count + 1;
+  }
+  VM_DISPATCH();
+}
+
+pushVar : {  // push.v of an argument or a set local
+  if (sp - base < kMinFree) goto sync;
+  const RValue* from;
+  VM_STEP_VAR(from);
+  if (!from || from->kind == VALUE_UNSET) goto byWord;
+  sp -= 16;
+  VM_LOW();
+  std::memcpy(sp, from, 16);  // whole, so that the next read is not split
+  if (rvalue_detail::NeedsCopyWork(from->kind)) {
+    RValue v;
+    RValue_Copy(&v, from);
+    std::memcpy(sp, &v, 16);
+  }
+  TagValue(VM_TAG(sp));
+  VM_NEXT(8);
+}
+
+callScript : {  // a call of a bytecode script by id, its arguments all values
+  if (g_Trace) goto slow;  // the handler prints the trace
+  argc = step->count;
+  CScript* const script = Script_Get(step->id);
+  callee = script ? script->GetCode() : nullptr;
+  goto callChecked;
+}
 push : {  // push with an operand
   if (sp - base < kMinFree) goto sync;
   const uint8_t* const operand = code + pc + 4;
@@ -916,9 +1014,13 @@ popz : {  // popz of a plain value or a 4-byte entry
 
 call : {  // a call of a bytecode script by id, its arguments all values
   if (frame->handlers[index] != g_VMHandlers.callScript || g_Trace) goto slow;  // the handler prints the trace
-  const int32_t argc = int32_t(word & 0xFFFF);
+  argc = int32_t(word & 0xFFFF);
   CScript* const script = Script_Get(VM_Load<int32_t>(code + pc + 4) - FUNCTION_ID_SCRIPT);
-  CCode* const callee = script ? script->GetCode() : nullptr;
+  callee = script ? script->GetCode() : nullptr;
+  goto callChecked;
+}
+
+callChecked : {
   // (A prepared buffer has bytecode: Prepare leaves an empty one unprepared.)
   if (!callee || !callee->m_pVM || !callee->m_pVM->m_pHandlers || argc > 64 ||
       sp + 16 * argc > floor)
@@ -945,6 +1047,7 @@ call : {  // a call of a bytecode script by id, its arguments all values
 }
 
 ret : {  // ret.v of a script call inside this activation
+  word = VM_Load<uint32_t>(code + pc);
   if ((word & 0x00FF0000u) != 0x00050000u || frame->callDepth <= 0 || sp + 16 > floor || *VM_TAG(sp) != 1) goto slow;
   RValue value;
   std::memcpy(&value, sp, 16);
@@ -1193,8 +1296,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   auto* rec = reinterpret_cast<VMCallRecord*>(
       (reinterpret_cast<uintptr_t>(area) - sizeof(VMCallRecord)) & ~uintptr_t(15));
   // All zero but the guard and the caller-record field (-1): no caller to return to.
-  new (rec) VMCallRecord{VM_CALL_RECORD_GUARD, 0, 0, 0, -1, 0, 0, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr, nullptr};
+  new (rec) VMCallRecord{VM_CALL_RECORD_GUARD, 0, 0, 0, -1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   frame.callRecord = rec;
   frame.lowWater = reinterpret_cast<uint8_t*>(rec);
   VMFrame* parent = g_VMCurrentFrame;

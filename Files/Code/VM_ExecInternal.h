@@ -175,3 +175,40 @@ bool VM_JumpTo(VMFrame* frame, int64_t offset);
 uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals);
 // Ends the with-blocks a frame left open.
 void VM_WithEndFrame(VMFrame* frame);
+
+// The decoded form of a code block: one step per instruction, in instruction
+// order. A step names the fused shape that starts at its instruction, with its
+// operands resolved (variable ids, constants as reals, branch targets as
+// offsets and instruction indices); VMF_WORD steps are decoded from the word
+// itself. A shape covers whole instructions only, and the steps inside one
+// keep their own shapes, so that a position reached mid-shape runs on.
+enum : uint8_t {
+  VMF_WORD = 0,
+  VMF_VAR_K_ARITH,       // push.v arg/local; an int or real constant made a value; add, sub or mul
+  VMF_VAR_K_SET,         // ... set of kinds 1 to 6 instead of the arithmetic
+  VMF_VAR_K_SET_BRANCH,  // ... and the bt or bf after it
+  VMF_PUSH_VAR,          // push.v of an argument or a local
+  VMF_CALL,              // call of a script by id
+  VMF_RET,               // ret.v
+  VMF_KINDS
+};
+struct VMFastStep {
+  uint8_t kind = VMF_WORD;
+  uint8_t op = 0;          // arithmetic opcode (0x08, 0x0C, 0x0D), or the set kind
+  uint8_t branchTrue = 0;  // 1: bt, 0: bf
+  uint8_t arg = 0;         // 1: the variable is an argument, 0: a local
+  int32_t bytes = 0;       // bytecode the shape covers before its branch
+  int32_t id = 0;          // variable id; for a call the script index
+  int32_t count = 0;       // instructions covered before the branch; for a call the argument count
+  int32_t to = 0;          // branch target offset
+  int32_t toIndex = 0;     // its instruction index
+  double k = 0;            // the constant
+};
+// The decoded steps of a prepared block, made again after code was patched.
+VMFastStep* VM_FastSteps(VMBuffer* vm);
+// The code-patch count (see VM_CodePatched).
+extern uint32_t g_VMCodeEpoch;
+inline VMFastStep* VM_FastStepsOf(VMBuffer* vm) {
+  if (vm && vm->m_pFast && vm->m_fastEpoch == g_VMCodeEpoch) return static_cast<VMFastStep*>(vm->m_pFast);
+  return VM_FastSteps(vm);
+}
