@@ -1,9 +1,12 @@
 // The interpreter's hot path: a loop of local-variable arithmetic (reported
 // as ns per executed instruction) and the recursive fib(n) as bytecode
-// scripts (calls stay inside the loop on the value stack).
+// scripts (calls stay inside the loop on the value stack), against the same
+// fib(n) in Lua 5.4 when one is installed (bench/PeerReference.h).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "bench/PeerReference.h"
 #include "tools/datafile/Assembler.h"
 
 namespace {
@@ -134,8 +138,17 @@ void BM_InterpreterFib(benchmark::State& state) {
   script->m_code = &fib.code;
   if (fib.Run(10) != 55) state.SkipWithError("fib(10) is not 55");
   const double n = double(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(fib.Run(n));
+  // The best run, as the Lua workload reports its best of five.
+  double best = 1e300;
+  for (auto _ : state) {
+    peer::Stopwatch watch;
+    watch.Start();
+    benchmark::DoNotOptimize(fib.Run(n));
+    best = std::min(best, watch.Stop());
+  }
   script->m_code = nullptr;
+  state.counters["fib_ms"] = best;
+  peer::Report(state, peer::RunLua({"fib", std::to_string(state.range(0))}), {{"fib_ms", best}});
 }
 BENCHMARK(BM_InterpreterFib)->Arg(25)->Arg(32)->Unit(benchmark::kMillisecond);
 

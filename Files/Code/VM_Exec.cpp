@@ -298,18 +298,24 @@ static void FreeLocals(QBObjectBase* locals) {
   if (locals) GC_FreeObject(locals, false);
 }
 
-static inline void TakeVM(VMFrame* frame, CCode* code) {
-  VMBuffer* vm = code->m_pVM;
-  if (!vm->m_pHandlers) vm->Prepare();
+// Makes a code entry with a prepared buffer the frame's running code.
+static inline __attribute__((always_inline)) void SetCode(VMFrame* frame, CCode* code, VMBuffer* vm) {
   frame->vm = vm;
   frame->bytecode = vm->m_pBuffer;
-  frame->codeLength = vm->m_pHandlers ? (vm->m_size & ~3) : 0;
+  frame->codeLength = vm->m_size & ~3;
   frame->handlers = vm->m_pHandlers;
   frame->offsetMap = vm->m_pOffsetMap;
   frame->code = code;
   frame->codeName = code->m_name ? code->m_name : "<code>";
   frame->lineTable = code->m_lines;
   frame->sourceText = code->m_lines ? code->m_source : nullptr;
+}
+
+static inline void TakeVM(VMFrame* frame, CCode* code) {
+  VMBuffer* vm = code->m_pVM;
+  if (!vm->m_pHandlers) vm->Prepare();
+  SetCode(frame, code, vm);
+  if (!vm->m_pHandlers) frame->codeLength = 0;
 }
 
 // Starts the frame at an entry's start offset (the loop checks that it is an instruction).
@@ -553,7 +559,8 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_VAR_K_SET_BRANCH] = &&varConstCompareBranch;
     steps[VMF_PUSH_VAR] = &&pushVar;
     steps[VMF_CALL] = &&callScript;
-    steps[VMF_RET] = &&ret;
+    steps[VMF_RET] = &&retValue;
+    steps[VMF_ARITH] = &&arithmeticReals;
     ready = true;
   }
   const uint8_t* code;
@@ -568,6 +575,8 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
   double d;  // the value of a fused int32 push
   CCode* callee;  // the script a call enters, with its argument count
   int32_t argc;
+  RValue* args;  // the running call's arguments
+  int32_t argCount;
   uint8_t* low = frame->lowWater;  // kept below every stack position reached
 reload:
   code = frame->bytecode;
@@ -580,6 +589,8 @@ reload:
   pc = frame->pc;
   index = frame->preparedIndex;
   fast = VM_FastStepsOf(frame->vm);
+  args = frame->args;
+  argCount = args ? frame->argCount : 0;
   if (!tags || !fast) goto slow;
 
 #define VM_TAG(p) (tags + (((p) - base) >> 2))
@@ -604,7 +615,7 @@ reload:
   do {                                                                                          \
     out = nullptr;                                                                              \
     if (step->arg) {                                                                            \
-      if (step->id < frame->argCount && frame->args) out = &frame->args[step->id];              \
+      if (step->id < argCount) out = &args[step->id];                                           \
     } else if (frame->locals) {                                                                 \
       out = FindLocal(frame->locals, step->id);                                                 \
     }                                                                                           \
@@ -684,13 +695,6 @@ pushVar : {  // push.v of an argument or a set local
   VM_NEXT(8);
 }
 
-callScript : {  // a call of a bytecode script by id, its arguments all values
-  if (g_Trace) goto slow;  // the handler prints the trace
-  argc = step->count;
-  CScript* const script = Script_Get(step->id);
-  callee = script ? script->GetCode() : nullptr;
-  goto callChecked;
-}
 push : {  // push with an operand
   if (sp - base < kMinFree) goto sync;
   const uint8_t* const operand = code + pc + 4;
@@ -1018,6 +1022,145 @@ call : {  // a call of a bytecode script by id, its arguments all values
   CScript* const script = Script_Get(VM_Load<int32_t>(code + pc + 4) - FUNCTION_ID_SCRIPT);
   callee = script ? script->GetCode() : nullptr;
   goto callChecked;
+}
+
+arithmeticReals : {  // add, sub or mul of two real values
+  if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
+      VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+    goto byWord;
+  const double a = VM_Load<double>(sp + 16), b = VM_Load<double>(sp);
+  const uint32_t op = step->op;
+  const double v = op == 0x0C ? a + b : op == 0x0D ? a - b : a * b;
+  const uint32_t noFlags = 0;
+  sp += 16;
+  std::memcpy(sp, &v, 8);
+  std::memcpy(sp + 8, &noFlags, 4);  // the kind stays real
+  TagValue(VM_TAG(sp));
+  VM_NEXT(4);
+}
+
+callScript : {  // a call of a bytecode script by id, its arguments all values
+  if (g_Trace) goto slow;  // the handler prints the trace
+  argc = step->count;
+  CScript* const script = Script_Get(step->id);
+  callee = script ? script->GetCode() : nullptr;
+  // The lean entry: a prepared callee with its steps decoded, called with as
+  // many arguments as it declares, aligned, with room on the stack and no
+  // locals object to make. Anything else enters it the general way.
+  VMBuffer* const cvm = callee ? callee->m_pVM : nullptr;
+  if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || argc > 64 ||
+      DeclaredArguments(callee) != argc || (reinterpret_cast<uintptr_t>(sp) & 7) || sp + 16 * argc > floor ||
+      sp - base < 16 * (argc + 8) + int32_t(sizeof(VMCallRecord)) + 32 + kMinFree)
+    goto callChecked;
+  const bool noLocals = (callee->m_argFlags & 4) != 0;
+  if (!noLocals && cvm->m_usesLocals) goto callChecked;
+  const int32_t start = callee->m_offset, startLength = cvm->m_size & ~3;
+  if (uint32_t(start) >= uint32_t(startLength) || (start & 3)) goto callChecked;
+  const int32_t startIndex = cvm->m_pOffsetMap[start >> 2];
+  if (startIndex == 0 && start != 0) goto callChecked;
+  for (int32_t i = 0; i < argc; ++i)
+    if (*VM_TAG(sp + 16 * i) != 1) goto slow;
+  uint8_t* const end = base + frame->stackSize;
+  auto* rec = reinterpret_cast<VMCallRecord*>((reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallRecord)) & ~uintptr_t(15));
+  new (rec) VMCallRecord{
+      VM_CALL_RECORD_GUARD,
+      pc + 8,
+      0,
+      frame->argCount,
+      int32_t(end - floor),
+      frame->localsBorrowed,
+      int32_t(end - reinterpret_cast<uint8_t*>(frame->args)),
+      frame->self,
+      frame->other,
+      frame->code,
+      frame->vm,
+      nullptr,
+      frame->locals,
+  };
+  {
+    constexpr size_t kSpan = (sizeof(VMCallRecord) + 15 + 12 + 3) / 4;
+    std::memset(VM_TAG(sp) - kSpan, 0, kSpan);
+  }
+  frame->currentOffset = pc;
+  SetCode(frame, callee, cvm);
+  frame->callRecord = rec;
+  frame->args = reinterpret_cast<RValue*>(sp);
+  frame->argCount = argc;
+  g_ScriptArgContext.args = frame->args;
+  g_ScriptArgContext.count = argc;
+  if (noLocals) {
+    frame->locals = nullptr;
+    frame->localsBorrowed = 1;
+  } else {
+    frame->locals = nullptr;
+    frame->localsBorrowed = -1;  // made by VM_FrameLocals when asked for
+  }
+  ++frame->callDepth;
+  args = frame->args;
+  argCount = argc;
+  code = cvm->m_pBuffer;
+  length = startLength;
+  count = cvm->m_instructionCount;
+  map = cvm->m_pOffsetMap;
+  fast = static_cast<const VMFastStep*>(cvm->m_pFast);
+  floor = reinterpret_cast<uint8_t*>(rec);
+  sp = floor;
+  VM_LOW();
+  pc = start;
+  index = startIndex;
+  VM_DISPATCH();
+}
+
+retValue : {  // ret.v of a script call inside this activation
+  // The lean return: nothing left on the callee's stack, no try records, a
+  // caller with its steps decoded. Anything else returns the general way.
+  if (frame->callDepth <= 0 || sp + 16 != floor || *VM_TAG(sp) != 1) goto ret;
+  auto* const r = reinterpret_cast<VMCallRecord*>(floor);
+  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+  if (r->tryChain || !r->callerVM || r->callerRecordOffset < 0) goto ret;
+  CCode* const caller = r->callerCode;
+  VMBuffer* const cvm = caller ? caller->m_pVM : nullptr;
+  if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch) goto ret;
+  const int32_t back = r->callerPC, backLength = cvm->m_size & ~3;
+  if (uint32_t(back) >= uint32_t(backLength) || (back & 3)) goto ret;
+  const int32_t backIndex = cvm->m_pOffsetMap[back >> 2];
+  if (backIndex == 0 && back != 0) goto ret;
+  RValue value;
+  std::memcpy(&value, sp, 16);
+  frame->currentOffset = pc;
+  for (int32_t i = 0; i < argCount; ++i) {
+    RValue_Free(&args[i]);
+    *VM_TAG(reinterpret_cast<uint8_t*>(&args[i])) = 0;
+  }
+  uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount) + size_t(r->callerSpare);
+  if (!frame->localsBorrowed) FreeLocals(frame->locals);
+  uint8_t* const end = base + frame->stackSize;
+  --frame->callDepth;
+  frame->self = r->callerSelf;
+  frame->other = r->callerOther;
+  frame->locals = r->callerLocals;
+  frame->localsBorrowed = r->callerLocalsBorrowed;
+  frame->callRecord = reinterpret_cast<VMCallRecord*>(end - r->callerRecordOffset);
+  frame->args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
+  frame->argCount = r->callerArgCount;
+  g_ScriptArgContext.args = frame->args;
+  g_ScriptArgContext.count = frame->argCount;
+  SetCode(frame, caller, cvm);
+  g_CurrentArrayOwner = Array_OwnerOf(frame->self);
+  sp = above - 16;
+  std::memcpy(sp, &value, 16);
+  TagValue(VM_TAG(sp));
+  args = frame->args;
+  argCount = frame->argCount;
+  code = cvm->m_pBuffer;
+  length = backLength;
+  count = cvm->m_instructionCount;
+  map = cvm->m_pOffsetMap;
+  fast = static_cast<const VMFastStep*>(cvm->m_pFast);
+  floor = reinterpret_cast<uint8_t*>(frame->callRecord);
+  pc = back;
+  index = backIndex;
+  VM_DISPATCH();
 }
 
 callChecked : {

@@ -190,6 +190,7 @@ enum : uint8_t {
   VMF_PUSH_VAR,          // push.v of an argument or a local
   VMF_CALL,              // call of a script by id
   VMF_RET,               // ret.v
+  VMF_ARITH,             // add, sub or mul of two values
   VMF_KINDS
 };
 struct VMFastStep {

@@ -130,6 +130,12 @@ struct Decoder {
       s.bytes = 8;
       return s;
     }
+    if (((w >> 24) == 0x0C || (w >> 24) == 0x0D || (w >> 24) == 0x08) && (w & 0x00FF0000u) == 0x00550000u) {
+      s.kind = VMF_ARITH;
+      s.op = uint8_t(w >> 24);
+      s.bytes = 4;
+      return s;
+    }
     if ((w >> 24) == 0x9C && (w & 0x00FF0000u) == 0x00050000u) {
       s.kind = VMF_RET;
       s.bytes = 4;
