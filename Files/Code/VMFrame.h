@@ -12,6 +12,7 @@
 
 class CInstance;
 class QBObjectBase;
+struct VMFastStep;
 
 // The first word of every call record; any other value means a corrupt frame.
 constexpr uint32_t VM_CALL_RECORD_GUARD = 0xAABBCCDD;
@@ -51,6 +52,9 @@ struct VMCallRecord {
   VMBuffer* callerVM = nullptr;  // null in the top-level record of an activation
   VMTryRecord* tryChain = nullptr;  // the newest try record of this call
   QBObjectBase* callerLocals = nullptr;
+  // The caller's decoded step to return to, for a call entered from the
+  // interpreter's fast loop; null otherwise.
+  VMFastStep* returnStep = nullptr;
 };
 
 // One running activation of the interpreter; the script calls made inside it
@@ -93,6 +97,11 @@ struct VMFrame {
   // Set when a suppressed error ended the activation: every script call in
   // it is left, its stack released, before the run returns.
   bool ending = false;
+  // Set while the fast loop runs code it entered or returned to without
+  // writing the fields that follow from `code` (bytecode, codeLength,
+  // handlers, offsetMap, codeName, lineTable, sourceText): the loop writes
+  // them before anything else can look at the frame.
+  bool codeStale = false;
 };
 
 // Says that a word of some code block's bytecode was rewritten in place (a

@@ -309,6 +309,7 @@ static inline __attribute__((always_inline)) void SetCode(VMFrame* frame, CCode*
   frame->codeName = code->m_name ? code->m_name : "<code>";
   frame->lineTable = code->m_lines;
   frame->sourceText = code->m_lines ? code->m_source : nullptr;
+  frame->codeStale = false;
 }
 
 static inline void TakeVM(VMFrame* frame, CCode* code) {
@@ -437,6 +438,7 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
       frame->vm,
       nullptr,
       frame->locals,
+      nullptr,
   };
   {
     // The record holds no values: a fixed span of tags ending at the arguments
@@ -561,14 +563,20 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_CALL] = &&callScript;
     steps[VMF_RET] = &&retValue;
     steps[VMF_ARITH] = &&arithmeticReals;
+    steps[VMF_END] = &&stepEnd;
     ready = true;
   }
+  // Two ways through the code: decoded steps (`step`), and instruction words
+  // at (pc, index) with the block's bytecode, length, count and offset map.
+  // The word registers are current whenever the frame's code fields are (see
+  // VMFrame::codeStale); a step that leaves for the words, the handlers or
+  // the caller first sets the position from the step and writes those fields.
   const uint8_t* code;
   int32_t length, count;
   const int32_t* map;
   uint8_t *base, *tags, *floor;
-  const VMFastStep* fast;
-  const VMFastStep* step;
+  VMFastStep* fast;  // the running block's steps
+  VMFastStep* step;
   uint8_t* sp = *spInOut;
   int32_t pc, index;
   uint32_t word = 0;
@@ -579,6 +587,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
   int32_t argCount;
   uint8_t* low = frame->lowWater;  // kept below every stack position reached
 reload:
+  if (frame->codeStale) SetCode(frame, frame->code, frame->vm);
   code = frame->bytecode;
   length = frame->codeLength;
   count = frame->vm ? frame->vm->m_instructionCount : 0;
@@ -610,6 +619,25 @@ reload:
     ++index;           \
     VM_DISPATCH();     \
   } while (0)
+#define VM_STEP(n)                \
+  do {                            \
+    step += (n);                  \
+    goto* steps[step->kind];      \
+  } while (0)
+// The position of the running step, with the frame's code fields written
+// and the word registers loaded when a lean call or return left them behind.
+#define VM_STEP_POSITION()                                  \
+  do {                                                      \
+    if (frame->codeStale) {                                 \
+      SetCode(frame, frame->code, frame->vm);               \
+      code = frame->bytecode;                               \
+      length = frame->codeLength;                           \
+      count = frame->vm->m_instructionCount;                \
+      map = frame->offsetMap;                               \
+    }                                                       \
+    pc = step->pc;                                          \
+    index = int32_t(step - fast);                           \
+  } while (0)
 // The variable a decoded step reads: an argument or a local that exists; null otherwise.
 #define VM_STEP_VAR(out)                                                                        \
   do {                                                                                          \
@@ -624,11 +652,24 @@ reload:
   VM_DISPATCH();
 
 byWord:
+  VM_STEP_POSITION();
   word = VM_Load<uint32_t>(code + pc);
   goto* table[word >> 24];
 
+stepEnd:
+  VM_STEP_POSITION();
+  goto sync;
+
+stepSync:
+  VM_STEP_POSITION();
+  goto sync;
+
+stepSlow:
+  VM_STEP_POSITION();
+  goto slow;
+
 varConstArithmetic : {  // a real variable and a constant: add, subtract or multiply
-  if (sp - base < kMinFree) goto sync;
+  if (sp - base < kMinFree) goto stepSync;
   const RValue* from;
   VM_STEP_VAR(from);
   if (!from || from->kind != VALUE_REAL) goto byWord;
@@ -641,13 +682,11 @@ varConstArithmetic : {  // a real variable and a constant: add, subtract or mult
   std::memcpy(sp, &v, 8);
   std::memcpy(sp + 8, flagsKind, 8);
   TagValue(VM_TAG(sp));
-  pc += step->bytes;
-  index += step->count;
-  VM_DISPATCH();
+  VM_STEP(step->next);
 }
 
 varConstCompare : {  // a real variable compared with a constant
-  if (sp - base < kMinFree) goto sync;
+  if (sp - base < kMinFree) goto stepSync;
   const RValue* from;
   VM_STEP_VAR(from);
   if (!from || from->kind != VALUE_REAL) goto byWord;
@@ -656,9 +695,7 @@ varConstCompare : {  // a real variable compared with a constant
   VM_LOW();
   std::memcpy(sp, &result, 4);
   TagNone4(VM_TAG(sp));
-  pc += step->bytes;
-  index += step->count;
-  VM_DISPATCH();
+  VM_STEP(step->next);
 }
 
 varConstCompareBranch : {  // ... and the branch on the result, the result never pushed
@@ -668,18 +705,11 @@ varConstCompareBranch : {  // ... and the branch on the result, the result never
   if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) goto byWord;
   const bool result = CompareReals(step->op, from->val, step->k) != 0;
   ++g_BranchCounter;
-  if (result == bool(step->branchTrue)) {
-    pc = step->to;
-    index = step->toIndex;
-  } else {
-    pc += step->bytes + 4;
-    index += step->count + 1;
-  }
-  VM_DISPATCH();
+  VM_STEP(result == bool(step->branchTrue) ? step->toDelta : step->next);
 }
 
 pushVar : {  // push.v of an argument or a set local
-  if (sp - base < kMinFree) goto sync;
+  if (sp - base < kMinFree) goto stepSync;
   const RValue* from;
   VM_STEP_VAR(from);
   if (!from || from->kind == VALUE_UNSET) goto byWord;
@@ -692,8 +722,154 @@ pushVar : {  // push.v of an argument or a set local
     std::memcpy(sp, &v, 16);
   }
   TagValue(VM_TAG(sp));
-  VM_NEXT(8);
+  VM_STEP(1);
 }
+
+arithmeticReals : {  // add, sub or mul of two real values
+  if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
+      VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+    goto byWord;
+  const double a = VM_Load<double>(sp + 16), b = VM_Load<double>(sp);
+  const uint32_t op = step->op;
+  const double v = op == 0x0C ? a + b : op == 0x0D ? a - b : a * b;
+  const uint32_t noFlags = 0;
+  sp += 16;
+  std::memcpy(sp, &v, 8);
+  std::memcpy(sp + 8, &noFlags, 4);  // the kind stays real
+  TagValue(VM_TAG(sp));
+  VM_STEP(1);
+}
+
+callScript : {  // a call of a bytecode script by id, its arguments all values
+  if (g_Trace) goto stepSlow;  // the handler prints the trace
+  argc = step->count;
+  {
+    CScript* const script = Script_Get(step->id);
+    callee = script ? script->GetCode() : nullptr;
+  }
+  // The lean entry: the callee the step found before (prepared, its steps
+  // decoded, as many arguments passed as it declares, no locals object to
+  // make), with room on the stack and its arguments aligned values.
+  // Anything else enters it the general way.
+  if (!callee || callee != step->callee || callee->m_pVM != step->calleeVM ||
+      step->calleeVM->m_fastEpoch != g_VMCodeEpoch)
+    goto callFind;
+  if ((reinterpret_cast<uintptr_t>(sp) & 7) || sp + 16 * argc > floor ||
+      sp - base < 16 * (argc + 8) + int32_t(sizeof(VMCallRecord)) + 32 + kMinFree)
+    goto stepCallChecked;
+  for (int32_t i = 0; i < argc; ++i)
+    if (*VM_TAG(sp + 16 * i) != 1) goto stepSlow;
+  uint8_t* const end = base + frame->stackSize;
+  auto* rec = reinterpret_cast<VMCallRecord*>((reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallRecord)) & ~uintptr_t(15));
+  new (rec) VMCallRecord{
+      VM_CALL_RECORD_GUARD,
+      step->pc + 8,
+      0,
+      frame->argCount,
+      int32_t(end - floor),
+      frame->localsBorrowed,
+      int32_t(end - reinterpret_cast<uint8_t*>(frame->args)),
+      frame->self,
+      frame->other,
+      frame->code,
+      frame->vm,
+      nullptr,
+      frame->locals,
+      step + 1,
+  };
+  {
+    constexpr size_t kSpan = (sizeof(VMCallRecord) + 15 + 12 + 3) / 4;
+    std::memset(VM_TAG(sp) - kSpan, 0, kSpan);
+  }
+  frame->currentOffset = step->pc;
+  frame->code = callee;
+  frame->vm = step->calleeVM;
+  frame->codeStale = true;
+  frame->callRecord = rec;
+  args = reinterpret_cast<RValue*>(sp);
+  argCount = argc;
+  frame->args = args;
+  frame->argCount = argc;
+  g_ScriptArgContext.args = args;
+  g_ScriptArgContext.count = argc;
+  frame->locals = nullptr;
+  // 1: the callee has no locals object; -1: made by VM_FrameLocals when asked for.
+  frame->localsBorrowed = (callee->m_argFlags & 4) ? 1 : -1;
+  ++frame->callDepth;
+  fast = static_cast<VMFastStep*>(step->calleeVM->m_pFast);
+  step = step->calleeStart;
+  floor = reinterpret_cast<uint8_t*>(rec);
+  sp = floor;
+  VM_LOW();
+  goto* steps[step->kind];
+}
+
+callFind : {  // the callee changed or was never looked at: can it be entered the lean way?
+  step->callee = nullptr;
+  VMBuffer* const cvm = callee ? callee->m_pVM : nullptr;
+  if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || argc > 64 ||
+      DeclaredArguments(callee) != argc || (!(callee->m_argFlags & 4) && cvm->m_usesLocals))
+    goto stepCallChecked;
+  const int32_t start = callee->m_offset;
+  if (uint32_t(start) >= uint32_t(cvm->m_size & ~3) || (start & 3)) goto stepCallChecked;
+  const int32_t startIndex = cvm->m_pOffsetMap[start >> 2];
+  if ((startIndex == 0 && start != 0) || startIndex >= cvm->m_instructionCount) goto stepCallChecked;
+  step->callee = callee;
+  step->calleeVM = cvm;
+  step->calleeStart = static_cast<VMFastStep*>(cvm->m_pFast) + startIndex;
+  goto callScript;
+}
+
+stepCallChecked:
+  VM_STEP_POSITION();
+  goto callChecked;
+
+retValue : {  // ret.v of a script call inside this activation
+  // The lean return: nothing left on the callee's stack, no try records, a
+  // caller that called from a decoded step still current. Anything else
+  // returns the general way.
+  if (frame->callDepth <= 0 || sp + 16 != floor || *VM_TAG(sp) != 1) goto stepRet;
+  auto* const r = reinterpret_cast<VMCallRecord*>(floor);
+  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+  if (!r->returnStep || r->tryChain || !r->callerVM || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto stepRet;
+  RValue value;
+  std::memcpy(&value, sp, 16);
+  frame->currentOffset = step->pc;
+  for (int32_t i = 0; i < argCount; ++i) {
+    RValue_Free(&args[i]);
+    *VM_TAG(reinterpret_cast<uint8_t*>(&args[i])) = 0;
+  }
+  uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount) + size_t(r->callerSpare);
+  if (!frame->localsBorrowed) FreeLocals(frame->locals);
+  uint8_t* const end = base + frame->stackSize;
+  --frame->callDepth;
+  frame->self = r->callerSelf;
+  frame->other = r->callerOther;
+  frame->locals = r->callerLocals;
+  frame->localsBorrowed = r->callerLocalsBorrowed;
+  frame->callRecord = reinterpret_cast<VMCallRecord*>(end - r->callerRecordOffset);
+  args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
+  argCount = r->callerArgCount;
+  frame->args = args;
+  frame->argCount = argCount;
+  g_ScriptArgContext.args = args;
+  g_ScriptArgContext.count = argCount;
+  frame->code = r->callerCode;
+  frame->vm = r->callerVM;
+  frame->codeStale = true;
+  g_CurrentArrayOwner = Array_OwnerOf(frame->self);
+  fast = static_cast<VMFastStep*>(r->callerVM->m_pFast);
+  step = r->returnStep;
+  floor = reinterpret_cast<uint8_t*>(frame->callRecord);
+  sp = above - 16;
+  std::memcpy(sp, &value, 16);
+  TagValue(VM_TAG(sp));
+  goto* steps[step->kind];
+}
+
+stepRet:
+  VM_STEP_POSITION();
+  goto ret;
 
 push : {  // push with an operand
   if (sp - base < kMinFree) goto sync;
@@ -1024,145 +1200,6 @@ call : {  // a call of a bytecode script by id, its arguments all values
   goto callChecked;
 }
 
-arithmeticReals : {  // add, sub or mul of two real values
-  if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
-      VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
-    goto byWord;
-  const double a = VM_Load<double>(sp + 16), b = VM_Load<double>(sp);
-  const uint32_t op = step->op;
-  const double v = op == 0x0C ? a + b : op == 0x0D ? a - b : a * b;
-  const uint32_t noFlags = 0;
-  sp += 16;
-  std::memcpy(sp, &v, 8);
-  std::memcpy(sp + 8, &noFlags, 4);  // the kind stays real
-  TagValue(VM_TAG(sp));
-  VM_NEXT(4);
-}
-
-callScript : {  // a call of a bytecode script by id, its arguments all values
-  if (g_Trace) goto slow;  // the handler prints the trace
-  argc = step->count;
-  CScript* const script = Script_Get(step->id);
-  callee = script ? script->GetCode() : nullptr;
-  // The lean entry: a prepared callee with its steps decoded, called with as
-  // many arguments as it declares, aligned, with room on the stack and no
-  // locals object to make. Anything else enters it the general way.
-  VMBuffer* const cvm = callee ? callee->m_pVM : nullptr;
-  if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || argc > 64 ||
-      DeclaredArguments(callee) != argc || (reinterpret_cast<uintptr_t>(sp) & 7) || sp + 16 * argc > floor ||
-      sp - base < 16 * (argc + 8) + int32_t(sizeof(VMCallRecord)) + 32 + kMinFree)
-    goto callChecked;
-  const bool noLocals = (callee->m_argFlags & 4) != 0;
-  if (!noLocals && cvm->m_usesLocals) goto callChecked;
-  const int32_t start = callee->m_offset, startLength = cvm->m_size & ~3;
-  if (uint32_t(start) >= uint32_t(startLength) || (start & 3)) goto callChecked;
-  const int32_t startIndex = cvm->m_pOffsetMap[start >> 2];
-  if (startIndex == 0 && start != 0) goto callChecked;
-  for (int32_t i = 0; i < argc; ++i)
-    if (*VM_TAG(sp + 16 * i) != 1) goto slow;
-  uint8_t* const end = base + frame->stackSize;
-  auto* rec = reinterpret_cast<VMCallRecord*>((reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallRecord)) & ~uintptr_t(15));
-  new (rec) VMCallRecord{
-      VM_CALL_RECORD_GUARD,
-      pc + 8,
-      0,
-      frame->argCount,
-      int32_t(end - floor),
-      frame->localsBorrowed,
-      int32_t(end - reinterpret_cast<uint8_t*>(frame->args)),
-      frame->self,
-      frame->other,
-      frame->code,
-      frame->vm,
-      nullptr,
-      frame->locals,
-  };
-  {
-    constexpr size_t kSpan = (sizeof(VMCallRecord) + 15 + 12 + 3) / 4;
-    std::memset(VM_TAG(sp) - kSpan, 0, kSpan);
-  }
-  frame->currentOffset = pc;
-  SetCode(frame, callee, cvm);
-  frame->callRecord = rec;
-  frame->args = reinterpret_cast<RValue*>(sp);
-  frame->argCount = argc;
-  g_ScriptArgContext.args = frame->args;
-  g_ScriptArgContext.count = argc;
-  if (noLocals) {
-    frame->locals = nullptr;
-    frame->localsBorrowed = 1;
-  } else {
-    frame->locals = nullptr;
-    frame->localsBorrowed = -1;  // made by VM_FrameLocals when asked for
-  }
-  ++frame->callDepth;
-  args = frame->args;
-  argCount = argc;
-  code = cvm->m_pBuffer;
-  length = startLength;
-  count = cvm->m_instructionCount;
-  map = cvm->m_pOffsetMap;
-  fast = static_cast<const VMFastStep*>(cvm->m_pFast);
-  floor = reinterpret_cast<uint8_t*>(rec);
-  sp = floor;
-  VM_LOW();
-  pc = start;
-  index = startIndex;
-  VM_DISPATCH();
-}
-
-retValue : {  // ret.v of a script call inside this activation
-  // The lean return: nothing left on the callee's stack, no try records, a
-  // caller with its steps decoded. Anything else returns the general way.
-  if (frame->callDepth <= 0 || sp + 16 != floor || *VM_TAG(sp) != 1) goto ret;
-  auto* const r = reinterpret_cast<VMCallRecord*>(floor);
-  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
-  if (r->tryChain || !r->callerVM || r->callerRecordOffset < 0) goto ret;
-  CCode* const caller = r->callerCode;
-  VMBuffer* const cvm = caller ? caller->m_pVM : nullptr;
-  if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch) goto ret;
-  const int32_t back = r->callerPC, backLength = cvm->m_size & ~3;
-  if (uint32_t(back) >= uint32_t(backLength) || (back & 3)) goto ret;
-  const int32_t backIndex = cvm->m_pOffsetMap[back >> 2];
-  if (backIndex == 0 && back != 0) goto ret;
-  RValue value;
-  std::memcpy(&value, sp, 16);
-  frame->currentOffset = pc;
-  for (int32_t i = 0; i < argCount; ++i) {
-    RValue_Free(&args[i]);
-    *VM_TAG(reinterpret_cast<uint8_t*>(&args[i])) = 0;
-  }
-  uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount) + size_t(r->callerSpare);
-  if (!frame->localsBorrowed) FreeLocals(frame->locals);
-  uint8_t* const end = base + frame->stackSize;
-  --frame->callDepth;
-  frame->self = r->callerSelf;
-  frame->other = r->callerOther;
-  frame->locals = r->callerLocals;
-  frame->localsBorrowed = r->callerLocalsBorrowed;
-  frame->callRecord = reinterpret_cast<VMCallRecord*>(end - r->callerRecordOffset);
-  frame->args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
-  frame->argCount = r->callerArgCount;
-  g_ScriptArgContext.args = frame->args;
-  g_ScriptArgContext.count = frame->argCount;
-  SetCode(frame, caller, cvm);
-  g_CurrentArrayOwner = Array_OwnerOf(frame->self);
-  sp = above - 16;
-  std::memcpy(sp, &value, 16);
-  TagValue(VM_TAG(sp));
-  args = frame->args;
-  argCount = frame->argCount;
-  code = cvm->m_pBuffer;
-  length = backLength;
-  count = cvm->m_instructionCount;
-  map = cvm->m_pOffsetMap;
-  fast = static_cast<const VMFastStep*>(cvm->m_pFast);
-  floor = reinterpret_cast<uint8_t*>(frame->callRecord);
-  pc = back;
-  index = backIndex;
-  VM_DISPATCH();
-}
-
 callChecked : {
   // (A prepared buffer has bytecode: Prepare leaves an empty one unprepared.)
   if (!callee || !callee->m_pVM || !callee->m_pVM->m_pHandlers || argc > 64 ||
@@ -1439,7 +1476,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   auto* rec = reinterpret_cast<VMCallRecord*>(
       (reinterpret_cast<uintptr_t>(area) - sizeof(VMCallRecord)) & ~uintptr_t(15));
   // All zero but the guard and the caller-record field (-1): no caller to return to.
-  new (rec) VMCallRecord{VM_CALL_RECORD_GUARD, 0, 0, 0, -1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  new (rec) VMCallRecord{VM_CALL_RECORD_GUARD, 0, 0, 0, -1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   frame.callRecord = rec;
   frame.lowWater = reinterpret_cast<uint8_t*>(rec);
   VMFrame* parent = g_VMCurrentFrame;

@@ -177,11 +177,11 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
 void VM_WithEndFrame(VMFrame* frame);
 
 // The decoded form of a code block: one step per instruction, in instruction
-// order. A step names the fused shape that starts at its instruction, with its
-// operands resolved (variable ids, constants as reals, branch targets as
-// offsets and instruction indices); VMF_WORD steps are decoded from the word
-// itself. A shape covers whole instructions only, and the steps inside one
-// keep their own shapes, so that a position reached mid-shape runs on.
+// order, and an end step after them. A step names the fused shape that starts
+// at its instruction, with its operands resolved (variable ids, constants as
+// reals, branch targets as step distances); VMF_WORD steps are decoded from
+// the word itself. A shape covers whole instructions only, and the steps
+// inside one keep their own shapes, so that a position reached mid-shape runs on.
 enum : uint8_t {
   VMF_WORD = 0,
   VMF_VAR_K_ARITH,       // push.v arg/local; an int or real constant made a value; add, sub or mul
@@ -191,6 +191,7 @@ enum : uint8_t {
   VMF_CALL,              // call of a script by id
   VMF_RET,               // ret.v
   VMF_ARITH,             // add, sub or mul of two values
+  VMF_END,               // past the last instruction
   VMF_KINDS
 };
 struct VMFastStep {
@@ -198,12 +199,17 @@ struct VMFastStep {
   uint8_t op = 0;          // arithmetic opcode (0x08, 0x0C, 0x0D), or the set kind
   uint8_t branchTrue = 0;  // 1: bt, 0: bf
   uint8_t arg = 0;         // 1: the variable is an argument, 0: a local
-  int32_t bytes = 0;       // bytecode the shape covers before its branch
+  int32_t pc = 0;          // byte offset of the first instruction
   int32_t id = 0;          // variable id; for a call the script index
-  int32_t count = 0;       // instructions covered before the branch; for a call the argument count
-  int32_t to = 0;          // branch target offset
-  int32_t toIndex = 0;     // its instruction index
+  int32_t count = 0;       // for a call the argument count
+  int32_t next = 1;        // steps to the one after the shape (not branching)
+  int32_t toDelta = 0;     // steps to the branch target
   double k = 0;            // the constant
+  // A call's callee as the last call found it, when it can be entered the
+  // lean way (see RunInline), with the buffer and start step it had then.
+  CCode* callee = nullptr;
+  VMBuffer* calleeVM = nullptr;
+  VMFastStep* calleeStart = nullptr;
 };
 // The decoded steps of a prepared block, made again after code was patched.
 VMFastStep* VM_FastSteps(VMBuffer* vm);

@@ -75,6 +75,7 @@ struct Decoder {
 
   VMFastStep Decode(int32_t o, int32_t n) const {
     VMFastStep s;
+    s.pc = o;
     const uint32_t w = Word(o);
     bool isArg = false;
     int32_t id = 0;
@@ -82,8 +83,6 @@ struct Decoder {
       s.kind = VMF_PUSH_VAR;
       s.arg = isArg;
       s.id = id;
-      s.bytes = 8;
-      s.count = 1;
       double k = 0;
       int32_t kb = 0, kc = 0;
       if (!Constant(o + 8, &k, &kb, &kc)) return s;
@@ -93,32 +92,28 @@ struct Decoder {
       if ((next & 0x00FF0000u) != 0x00550000u) return s;
       const uint32_t op = next >> 24;
       const int kind = int((next >> 8) & 0xF);
-      s.k = k;
-      s.bytes = at + 4 - o;
-      s.count = 1 + kc + 1;
       if (op == 0x0C || op == 0x0D || op == 0x08) {
         s.kind = VMF_VAR_K_ARITH;
         s.op = uint8_t(op);
+      } else if (op == 0x15 && kind >= 1 && kind <= 6) {
+        s.kind = VMF_VAR_K_SET;
+        s.op = uint8_t(kind);
+      } else {
         return s;
       }
-      if (op != 0x15 || kind < 1 || kind > 6) {
-        s.kind = VMF_PUSH_VAR;
-        s.bytes = 8;
-        s.count = 1;
-        return s;
-      }
-      s.kind = VMF_VAR_K_SET;
-      s.op = uint8_t(kind);
+      s.k = k;
+      s.next = 1 + kc + 1;
+      if (s.kind != VMF_VAR_K_SET) return s;
       const int32_t b = at + 4;
-      if (b + 4 > length || IndexAt(b) != n + s.count) return s;
+      if (b + 4 > length || IndexAt(b) != n + s.next) return s;
       const uint32_t bw = Word(b);
       if ((bw >> 24) != 0xB7 && (bw >> 24) != 0xB8) return s;
       const int64_t to = int64_t(b) + 4 * int64_t(int32_t(bw << 9) >> 9);
       if (to < 0 || to >= length || IndexAt(int32_t(to)) < 0) return s;
       s.kind = VMF_VAR_K_SET_BRANCH;
       s.branchTrue = (bw >> 24) == 0xB7;
-      s.to = int32_t(to);
-      s.toIndex = IndexAt(int32_t(to));
+      s.toDelta = IndexAt(int32_t(to)) - n;
+      s.next += 1;
       return s;
     }
     if ((w >> 24) == 0xD9 && vm->m_pHandlers[n] == g_VMHandlers.callScript && o + 8 <= length) {
@@ -127,20 +122,14 @@ struct Decoder {
       s.kind = VMF_CALL;
       s.id = fid - FUNCTION_ID_SCRIPT;
       s.count = int32_t(w & 0xFFFF);
-      s.bytes = 8;
       return s;
     }
     if (((w >> 24) == 0x0C || (w >> 24) == 0x0D || (w >> 24) == 0x08) && (w & 0x00FF0000u) == 0x00550000u) {
       s.kind = VMF_ARITH;
       s.op = uint8_t(w >> 24);
-      s.bytes = 4;
       return s;
     }
-    if ((w >> 24) == 0x9C && (w & 0x00FF0000u) == 0x00050000u) {
-      s.kind = VMF_RET;
-      s.bytes = 4;
-      return s;
-    }
+    if ((w >> 24) == 0x9C && (w & 0x00FF0000u) == 0x00050000u) s.kind = VMF_RET;
     return s;
   }
 };
@@ -167,6 +156,8 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
     o += 4 + VM_OperandSize(d.Word(o));
   }
   steps[count] = VMFastStep{};
+  steps[count].kind = VMF_END;
+  steps[count].pc = o;
   vm->m_fastEpoch = g_VMCodeEpoch;
   return steps;
 }
