@@ -293,6 +293,11 @@ QBObjectBase* VM_FrameLocals(VMFrame* frame) {
   return frame->locals;
 }
 
+// Releases n values (their tags are the caller's business).
+__attribute__((noinline)) static void ReleaseValues(RValue* values, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) RValue_Free(&values[i]);
+}
+
 // Frees a frame's own locals object.
 static void FreeLocals(QBObjectBase* locals) {
   if (locals) GC_FreeObject(locals, false);
@@ -493,6 +498,23 @@ inline int32_t CompareReals(int kind, double lv, double rv) {
        : kind == 4 ? (x < -e || x > e) : kind == 5 ? x >= -e : x > e;
 }
 
+// CompareReals of one kind.
+template <int kind>
+inline int32_t CompareRealsOf(double lv, double rv) {
+  const double d = lv - rv, e = g_MathEpsilon;
+  double x = d;
+  if (__builtin_expect(std::isnan(d), 0)) {
+    if (!(std::isinf(lv) && std::isinf(rv))) return 0;
+    x = 0;
+  }
+  if constexpr (kind == 1) return x < -e;
+  if constexpr (kind == 2) return x <= e;
+  if constexpr (kind == 3) return x >= -e && x <= e;
+  if constexpr (kind == 4) return x < -e || x > e;
+  if constexpr (kind == 5) return x >= -e;
+  return x > e;
+}
+
 // QBObjectBase::FindSlot, inline.
 inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
   if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
@@ -556,13 +578,22 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     table[0x9C] = &&ret;
     table[0xD9] = &&call;
     steps[VMF_WORD] = &&byWord;
-    steps[VMF_VAR_K_ARITH] = &&varConstArithmetic;
+    steps[VMF_VAR_K_ADD] = &&varConstAdd;
+    steps[VMF_VAR_K_SUB] = &&varConstSub;
+    steps[VMF_VAR_K_MUL] = &&varConstMul;
     steps[VMF_VAR_K_SET] = &&varConstCompare;
-    steps[VMF_VAR_K_SET_BRANCH] = &&varConstCompareBranch;
+    steps[VMF_VAR_K_SET_BRANCH + 0] = &&varConstCompareBranch1;
+    steps[VMF_VAR_K_SET_BRANCH + 1] = &&varConstCompareBranch2;
+    steps[VMF_VAR_K_SET_BRANCH + 2] = &&varConstCompareBranch3;
+    steps[VMF_VAR_K_SET_BRANCH + 3] = &&varConstCompareBranch4;
+    steps[VMF_VAR_K_SET_BRANCH + 4] = &&varConstCompareBranch5;
+    steps[VMF_VAR_K_SET_BRANCH + 5] = &&varConstCompareBranch6;
     steps[VMF_PUSH_VAR] = &&pushVar;
     steps[VMF_CALL] = &&callScript;
     steps[VMF_RET] = &&retValue;
-    steps[VMF_ARITH] = &&arithmeticReals;
+    steps[VMF_ADD] = &&addReals;
+    steps[VMF_SUB] = &&subReals;
+    steps[VMF_MUL] = &&mulReals;
     steps[VMF_END] = &&stepEnd;
     ready = true;
   }
@@ -600,12 +631,14 @@ reload:
   fast = VM_FastStepsOf(frame->vm);
   args = frame->args;
   argCount = args ? frame->argCount : 0;
+  // A grown block has no low mark (it is never pooled): the base stands in.
+  if (!low) low = base;
   if (!tags || !fast) goto slow;
 
 #define VM_TAG(p) (tags + (((p) - base) >> 2))
 #define VM_LOW()           \
   do {                     \
-    if (low && sp < low) low = sp; \
+    if (sp < low) low = sp; \
   } while (0)
 #define VM_DISPATCH()                                   \
   do {                                                  \
@@ -668,22 +701,26 @@ stepSlow:
   VM_STEP_POSITION();
   goto slow;
 
-varConstArithmetic : {  // a real variable and a constant: add, subtract or multiply
-  if (sp - base < kMinFree) goto stepSync;
-  const RValue* from;
-  VM_STEP_VAR(from);
-  if (!from || from->kind != VALUE_REAL) goto byWord;
-  const double a = from->val, k = step->k;
-  const uint32_t op = step->op;
-  const double v = op == 0x0C ? a + k : op == 0x0D ? a - k : a * k;
-  const uint32_t flagsKind[2] = {0, VALUE_REAL};
-  sp -= 16;
-  VM_LOW();
-  std::memcpy(sp, &v, 8);
-  std::memcpy(sp + 8, flagsKind, 8);
-  TagValue(VM_TAG(sp));
-  VM_STEP(step->next);
-}
+// A real variable and a constant: add, subtract or multiply.
+#define VM_VAR_CONST_ARITHMETIC(label, OP)              \
+  label : {                                             \
+    if (sp - base < kMinFree) goto stepSync;            \
+    const RValue* from;                                 \
+    VM_STEP_VAR(from);                                  \
+    if (!from || from->kind != VALUE_REAL) goto byWord; \
+    const double v = from->val OP step->k;              \
+    const uint32_t flagsKind[2] = {0, VALUE_REAL};      \
+    sp -= 16;                                           \
+    VM_LOW();                                           \
+    std::memcpy(sp, &v, 8);                             \
+    std::memcpy(sp + 8, flagsKind, 8);                  \
+    TagValue(VM_TAG(sp));                               \
+    VM_STEP(step->next);                                \
+  }
+  VM_VAR_CONST_ARITHMETIC(varConstAdd, +)
+  VM_VAR_CONST_ARITHMETIC(varConstSub, -)
+  VM_VAR_CONST_ARITHMETIC(varConstMul, *)
+#undef VM_VAR_CONST_ARITHMETIC
 
 varConstCompare : {  // a real variable compared with a constant
   if (sp - base < kMinFree) goto stepSync;
@@ -698,15 +735,25 @@ varConstCompare : {  // a real variable compared with a constant
   VM_STEP(step->next);
 }
 
-varConstCompareBranch : {  // ... and the branch on the result, the result never pushed
-  const RValue* from;
-  VM_STEP_VAR(from);
-  // (Every 4096th branch pumps the messages: the branch's handler does that.)
-  if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) goto byWord;
-  const bool result = CompareReals(step->op, from->val, step->k) != 0;
-  ++g_BranchCounter;
-  VM_STEP(result == bool(step->branchTrue) ? step->toDelta : step->next);
-}
+// A real variable compared with a constant and the branch on the result,
+// the result never pushed. (Every 4096th branch pumps the messages: the
+// branch's handler does that.)
+#define VM_VAR_CONST_COMPARE_BRANCH(label, K)                                                                \
+  label : {                                                                                                 \
+    const RValue* from;                                                                                     \
+    VM_STEP_VAR(from);                                                                                      \
+    if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) goto byWord;             \
+    const bool result = CompareRealsOf<K>(from->val, step->k) != 0;                                         \
+    ++g_BranchCounter;                                                                                      \
+    VM_STEP(result == bool(step->branchTrue) ? step->toDelta : step->next);                                 \
+  }
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch1, 1)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch2, 2)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch3, 3)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch4, 4)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch5, 5)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch6, 6)
+#undef VM_VAR_CONST_COMPARE_BRANCH
 
 pushVar : {  // push.v of an argument or a set local
   if (sp - base < kMinFree) goto stepSync;
@@ -725,20 +772,24 @@ pushVar : {  // push.v of an argument or a set local
   VM_STEP(1);
 }
 
-arithmeticReals : {  // add, sub or mul of two real values
-  if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
-      VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
-    goto byWord;
-  const double a = VM_Load<double>(sp + 16), b = VM_Load<double>(sp);
-  const uint32_t op = step->op;
-  const double v = op == 0x0C ? a + b : op == 0x0D ? a - b : a * b;
-  const uint32_t noFlags = 0;
-  sp += 16;
-  std::memcpy(sp, &v, 8);
-  std::memcpy(sp + 8, &noFlags, 4);  // the kind stays real
-  TagValue(VM_TAG(sp));
-  VM_STEP(1);
-}
+// Add, subtract or multiply two real values.
+#define VM_ARITHMETIC_REALS(label, OP)                                                                   \
+  label : {                                                                                              \
+    if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||                                  \
+        VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)            \
+      goto byWord;                                                                                       \
+    const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                    \
+    const uint32_t noFlags = 0;                                                                          \
+    sp += 16;                                                                                            \
+    std::memcpy(sp, &v, 8);                                                                              \
+    std::memcpy(sp + 8, &noFlags, 4); /* the kind stays real */                                          \
+    TagValue(VM_TAG(sp));                                                                                \
+    VM_STEP(1);                                                                                          \
+  }
+  VM_ARITHMETIC_REALS(addReals, +)
+  VM_ARITHMETIC_REALS(subReals, -)
+  VM_ARITHMETIC_REALS(mulReals, *)
+#undef VM_ARITHMETIC_REALS
 
 callScript : {  // a call of a bytecode script by id, its arguments all values
   if (g_Trace) goto stepSlow;  // the handler prints the trace
@@ -835,9 +886,13 @@ retValue : {  // ret.v of a script call inside this activation
   RValue value;
   std::memcpy(&value, sp, 16);
   frame->currentOffset = step->pc;
-  for (int32_t i = 0; i < argCount; ++i) {
-    RValue_Free(&args[i]);
-    *VM_TAG(reinterpret_cast<uint8_t*>(&args[i])) = 0;
+  {
+    bool plain = true;
+    for (int32_t i = 0; i < argCount; ++i) {
+      plain &= !rvalue_detail::NeedsRelease(args[i].kind);
+      *VM_TAG(reinterpret_cast<uint8_t*>(&args[i])) = 0;
+    }
+    if (!plain) ReleaseValues(args, argCount);
   }
   uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount) + size_t(r->callerSpare);
   if (!frame->localsBorrowed) FreeLocals(frame->locals);

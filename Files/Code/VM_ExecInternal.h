@@ -184,19 +184,24 @@ void VM_WithEndFrame(VMFrame* frame);
 // inside one keep their own shapes, so that a position reached mid-shape runs on.
 enum : uint8_t {
   VMF_WORD = 0,
-  VMF_VAR_K_ARITH,       // push.v arg/local; an int or real constant made a value; add, sub or mul
+  VMF_VAR_K_ADD,         // push.v arg/local; an int or real constant made a value; add
+  VMF_VAR_K_SUB,         // ... sub
+  VMF_VAR_K_MUL,         // ... mul
   VMF_VAR_K_SET,         // ... set of kinds 1 to 6 instead of the arithmetic
-  VMF_VAR_K_SET_BRANCH,  // ... and the bt or bf after it
+  VMF_VAR_K_SET_BRANCH,  // ... and the bt or bf after it: kinds 1 to 6 follow in order
+  VMF_VAR_K_SET_BRANCH_LAST = VMF_VAR_K_SET_BRANCH + 5,
   VMF_PUSH_VAR,          // push.v of an argument or a local
   VMF_CALL,              // call of a script by id
   VMF_RET,               // ret.v
-  VMF_ARITH,             // add, sub or mul of two values
+  VMF_ADD,               // add of two values
+  VMF_SUB,               // sub of two values
+  VMF_MUL,               // mul of two values
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
 struct VMFastStep {
   uint8_t kind = VMF_WORD;
-  uint8_t op = 0;          // arithmetic opcode (0x08, 0x0C, 0x0D), or the set kind
+  uint8_t op = 0;          // the set kind
   uint8_t branchTrue = 0;  // 1: bt, 0: bf
   uint8_t arg = 0;         // 1: the variable is an argument, 0: a local
   int32_t pc = 0;          // byte offset of the first instruction

@@ -93,8 +93,7 @@ struct Decoder {
       const uint32_t op = next >> 24;
       const int kind = int((next >> 8) & 0xF);
       if (op == 0x0C || op == 0x0D || op == 0x08) {
-        s.kind = VMF_VAR_K_ARITH;
-        s.op = uint8_t(op);
+        s.kind = op == 0x0C ? VMF_VAR_K_ADD : op == 0x0D ? VMF_VAR_K_SUB : VMF_VAR_K_MUL;
       } else if (op == 0x15 && kind >= 1 && kind <= 6) {
         s.kind = VMF_VAR_K_SET;
         s.op = uint8_t(kind);
@@ -110,7 +109,7 @@ struct Decoder {
       if ((bw >> 24) != 0xB7 && (bw >> 24) != 0xB8) return s;
       const int64_t to = int64_t(b) + 4 * int64_t(int32_t(bw << 9) >> 9);
       if (to < 0 || to >= length || IndexAt(int32_t(to)) < 0) return s;
-      s.kind = VMF_VAR_K_SET_BRANCH;
+      s.kind = uint8_t(VMF_VAR_K_SET_BRANCH + kind - 1);
       s.branchTrue = (bw >> 24) == 0xB7;
       s.toDelta = IndexAt(int32_t(to)) - n;
       s.next += 1;
@@ -125,8 +124,7 @@ struct Decoder {
       return s;
     }
     if (((w >> 24) == 0x0C || (w >> 24) == 0x0D || (w >> 24) == 0x08) && (w & 0x00FF0000u) == 0x00550000u) {
-      s.kind = VMF_ARITH;
-      s.op = uint8_t(w >> 24);
+      s.kind = (w >> 24) == 0x0C ? VMF_ADD : (w >> 24) == 0x0D ? VMF_SUB : VMF_MUL;
       return s;
     }
     if ((w >> 24) == 0x9C && (w & 0x00FF0000u) == 0x00050000u) s.kind = VMF_RET;
