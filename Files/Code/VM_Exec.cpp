@@ -595,13 +595,15 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_SUB] = &&subReals;
     steps[VMF_MUL] = &&mulReals;
     steps[VMF_END] = &&stepEnd;
+    g_VMStepLabels = steps;
     ready = true;
   }
   // Two ways through the code: decoded steps (`step`), and instruction words
   // at (pc, index) with the block's bytecode, length, count and offset map.
-  // The word registers are current whenever the frame's code fields are (see
-  // VMFrame::codeStale); a step that leaves for the words, the handlers or
-  // the caller first sets the position from the step and writes those fields.
+  // A step that leaves for the words, the handlers or the caller first sets
+  // the position from the step, writes the frame's code fields when a lean
+  // call or return left them behind (see VMFrame::codeStale) and loads the
+  // word registers from them.
   const uint8_t* code;
   int32_t length, count;
   const int32_t* map;
@@ -644,7 +646,7 @@ reload:
   do {                                                  \
     if (pc >= length || index >= count) goto sync;      \
     step = &fast[index];                                \
-    goto* steps[step->kind];                            \
+    goto* step->handler;                            \
   } while (0)
 #define VM_NEXT(bytes) \
   do {                 \
@@ -655,21 +657,19 @@ reload:
 #define VM_STEP(n)                \
   do {                            \
     step += (n);                  \
-    goto* steps[step->kind];      \
+    goto* step->handler;      \
   } while (0)
 // The position of the running step, with the frame's code fields written
 // and the word registers loaded when a lean call or return left them behind.
-#define VM_STEP_POSITION()                                  \
-  do {                                                      \
-    if (frame->codeStale) {                                 \
-      SetCode(frame, frame->code, frame->vm);               \
-      code = frame->bytecode;                               \
-      length = frame->codeLength;                           \
-      count = frame->vm->m_instructionCount;                \
-      map = frame->offsetMap;                               \
-    }                                                       \
-    pc = step->pc;                                          \
-    index = int32_t(step - fast);                           \
+#define VM_STEP_POSITION()                                        \
+  do {                                                            \
+    if (frame->codeStale) SetCode(frame, frame->code, frame->vm); \
+    code = frame->bytecode;                                       \
+    length = frame->codeLength;                                   \
+    count = frame->vm->m_instructionCount;                        \
+    map = frame->offsetMap;                                       \
+    pc = step->pc;                                                \
+    index = int32_t(step - fast);                                 \
   } while (0)
 // The variable a decoded step reads: an argument or a local that exists; null otherwise.
 #define VM_STEP_VAR(out)                                                                        \
@@ -852,7 +852,7 @@ callScript : {  // a call of a bytecode script by id, its arguments all values
   floor = reinterpret_cast<uint8_t*>(rec);
   sp = floor;
   VM_LOW();
-  goto* steps[step->kind];
+  goto* step->handler;
 }
 
 callFind : {  // the callee changed or was never looked at: can it be entered the lean way?
@@ -919,7 +919,7 @@ retValue : {  // ret.v of a script call inside this activation
   sp = above - 16;
   std::memcpy(sp, &value, 16);
   TagValue(VM_TAG(sp));
-  goto* steps[step->kind];
+  goto* step->handler;
 }
 
 stepRet:

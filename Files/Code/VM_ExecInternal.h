@@ -200,6 +200,7 @@ enum : uint8_t {
   VMF_KINDS
 };
 struct VMFastStep {
+  const void* handler = nullptr;  // where the fast loop runs the step (from g_VMStepLabels)
   uint8_t kind = VMF_WORD;
   uint8_t op = 0;          // the set kind
   uint8_t branchTrue = 0;  // 1: bt, 0: bf
@@ -216,6 +217,8 @@ struct VMFastStep {
   VMBuffer* calleeVM = nullptr;
   VMFastStep* calleeStart = nullptr;
 };
+// The fast loop's entry point for each step kind (set when it first runs).
+extern const void* const* g_VMStepLabels;
 // The decoded steps of a prepared block, made again after code was patched.
 VMFastStep* VM_FastSteps(VMBuffer* vm);
 // The code-patch count (see VM_CodePatched).

@@ -136,11 +136,12 @@ struct Decoder {
 
 // Counts in-place code patches; a block decoded at an older count is decoded again.
 uint32_t g_VMCodeEpoch = 1;
+const void* const* g_VMStepLabels = nullptr;
 
 void VM_CodePatched() { ++g_VMCodeEpoch; }
 
 VMFastStep* VM_FastSteps(VMBuffer* vm) {
-  if (!vm || !vm->m_pHandlers || !vm->m_pOffsetMap) return nullptr;
+  if (!vm || !vm->m_pHandlers || !vm->m_pOffsetMap || !g_VMStepLabels) return nullptr;
   if (vm->m_pFast && vm->m_fastEpoch == g_VMCodeEpoch) return static_cast<VMFastStep*>(vm->m_pFast);
   const int32_t count = vm->m_instructionCount;
   // Decoded again in place: a loop running the block reads its steps afresh
@@ -156,6 +157,7 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
   steps[count] = VMFastStep{};
   steps[count].kind = VMF_END;
   steps[count].pc = o;
+  for (int32_t n = 0; n <= count; ++n) steps[n].handler = g_VMStepLabels[steps[n].kind];
   vm->m_fastEpoch = g_VMCodeEpoch;
   return steps;
 }
