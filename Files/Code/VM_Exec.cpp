@@ -591,6 +591,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_PUSH_VAR] = &&pushVar;
     steps[VMF_CALL] = &&callScript;
     steps[VMF_RET] = &&retValue;
+    steps[VMF_RET_VAR] = &&retVar;
     steps[VMF_ADD] = &&addReals;
     steps[VMF_SUB] = &&subReals;
     steps[VMF_MUL] = &&mulReals;
@@ -618,6 +619,8 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
   int32_t argc;
   RValue* args;  // the running call's arguments
   int32_t argCount;
+  VMCallRecord* r;  // the record a lean return leaves, with the value it returns
+  RValue value;
   uint8_t* low = frame->lowWater;  // kept below every stack position reached
 reload:
   if (frame->codeStale) SetCode(frame, frame->code, frame->vm);
@@ -880,12 +883,28 @@ retValue : {  // ret.v of a script call inside this activation
   // caller that called from a decoded step still current. Anything else
   // returns the general way.
   if (frame->callDepth <= 0 || sp + 16 != floor || *VM_TAG(sp) != 1) goto stepRet;
-  auto* const r = reinterpret_cast<VMCallRecord*>(floor);
+  r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
   if (!r->returnStep || r->tryChain || !r->callerVM || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto stepRet;
-  RValue value;
   std::memcpy(&value, sp, 16);
   frame->currentOffset = step->pc;
+  goto retLean;
+}
+
+retVar : {  // push.v of a plain argument or local and ret.v: the variable returned as it is
+  if (frame->callDepth <= 0 || sp != floor) goto pushVar;
+  const RValue* from;
+  VM_STEP_VAR(from);
+  if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) goto pushVar;
+  r = reinterpret_cast<VMCallRecord*>(floor);
+  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+  if (!r->returnStep || r->tryChain || !r->callerVM || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto pushVar;
+  std::memcpy(&value, from, 16);
+  frame->currentOffset = step->pc + 8;
+  goto retLean;
+}
+
+retLean : {  // leaves the call of record r with the value
   {
     bool plain = true;
     for (int32_t i = 0; i < argCount; ++i) {

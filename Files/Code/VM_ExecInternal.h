@@ -193,6 +193,7 @@ enum : uint8_t {
   VMF_PUSH_VAR,          // push.v of an argument or a local
   VMF_CALL,              // call of a script by id
   VMF_RET,               // ret.v
+  VMF_RET_VAR,           // push.v of an argument or a local, and ret.v
   VMF_ADD,               // add of two values
   VMF_SUB,               // sub of two values
   VMF_MUL,               // mul of two values

@@ -83,6 +83,11 @@ struct Decoder {
       s.kind = VMF_PUSH_VAR;
       s.arg = isArg;
       s.id = id;
+      if (o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x9C &&
+          (Word(o + 8) & 0x00FF0000u) == 0x00050000u) {
+        s.kind = VMF_RET_VAR;
+        return s;
+      }
       double k = 0;
       int32_t kb = 0, kc = 0;
       if (!Constant(o + 8, &k, &kb, &kc)) return s;
