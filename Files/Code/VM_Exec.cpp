@@ -609,6 +609,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
   int32_t length, count;
   const int32_t* map;
   uint8_t *base, *tags, *floor;
+  uintptr_t tagOrigin;  // the tag of stack byte p is at tagOrigin + p / 4 (the base is 4-aligned)
   VMFastStep* fast;  // the running block's steps
   VMFastStep* step;
   uint8_t* sp = *spInOut;
@@ -630,6 +631,7 @@ reload:
   map = frame->offsetMap;
   base = frame->stackBlock;
   tags = frame->tags;
+  tagOrigin = reinterpret_cast<uintptr_t>(tags) - (reinterpret_cast<uintptr_t>(base) >> 2);
   floor = VM_StackFloor(frame);
   pc = frame->pc;
   index = frame->preparedIndex;
@@ -640,7 +642,7 @@ reload:
   if (!low) low = base;
   if (!tags || !fast) goto slow;
 
-#define VM_TAG(p) (tags + (((p) - base) >> 2))
+#define VM_TAG(p) reinterpret_cast<uint8_t*>(tagOrigin + (reinterpret_cast<uintptr_t>(p) >> 2))
 #define VM_LOW()           \
   do {                     \
     if (sp < low) low = sp; \
