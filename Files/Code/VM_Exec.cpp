@@ -863,6 +863,9 @@ callScript : {  // a call of a bytecode script by id, its arguments all values
 callFind : {  // the callee changed or was never looked at: can it be entered the lean way?
   step->callee = nullptr;
   VMBuffer* const cvm = callee ? callee->m_pVM : nullptr;
+  // A prepared block never run here is decoded now (a decoded one that is
+  // out of date is left to the reload after the general entry).
+  if (cvm && cvm->m_pHandlers && !cvm->m_pFast) VM_FastSteps(cvm);
   if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || argc > 64 ||
       DeclaredArguments(callee) != argc || (!(callee->m_argFlags & 4) && cvm->m_usesLocals))
     goto stepCallChecked;
