@@ -581,6 +581,9 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_VAR_K_ADD] = &&varConstAdd;
     steps[VMF_VAR_K_SUB] = &&varConstSub;
     steps[VMF_VAR_K_MUL] = &&varConstMul;
+    steps[VMF_VAR_K_ADD_CALL] = &&varConstAddCall;
+    steps[VMF_VAR_K_SUB_CALL] = &&varConstSubCall;
+    steps[VMF_VAR_K_MUL_CALL] = &&varConstMulCall;
     steps[VMF_VAR_K_SET] = &&varConstCompare;
     steps[VMF_VAR_K_SET_BRANCH + 0] = &&varConstCompareBranch1;
     steps[VMF_VAR_K_SET_BRANCH + 1] = &&varConstCompareBranch2;
@@ -707,7 +710,7 @@ stepSlow:
   goto slow;
 
 // A real variable and a constant: add, subtract or multiply.
-#define VM_VAR_CONST_ARITHMETIC(label, OP)              \
+#define VM_VAR_CONST_ARITHMETIC(label, OP, THEN)        \
   label : {                                             \
     if (sp - base < kMinFree) goto stepSync;            \
     const RValue* from;                                 \
@@ -720,11 +723,15 @@ stepSlow:
     std::memcpy(sp, &v, 8);                             \
     std::memcpy(sp + 8, flagsKind, 8);                  \
     TagValue(VM_TAG(sp));                               \
-    VM_STEP(step->next);                                \
+    THEN;                                               \
   }
-  VM_VAR_CONST_ARITHMETIC(varConstAdd, +)
-  VM_VAR_CONST_ARITHMETIC(varConstSub, -)
-  VM_VAR_CONST_ARITHMETIC(varConstMul, *)
+  VM_VAR_CONST_ARITHMETIC(varConstAdd, +, VM_STEP(step->next))
+  VM_VAR_CONST_ARITHMETIC(varConstSub, -, VM_STEP(step->next))
+  VM_VAR_CONST_ARITHMETIC(varConstMul, *, VM_STEP(step->next))
+  // ... and the value the one argument of the call after it.
+  VM_VAR_CONST_ARITHMETIC(varConstAddCall, +, step += step->next; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstSubCall, -, step += step->next; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstMulCall, *, step += step->next; goto callPushed)
 #undef VM_VAR_CONST_ARITHMETIC
 
 varConstCompare : {  // a real variable compared with a constant
@@ -796,25 +803,40 @@ pushVar : {  // push.v of an argument or a set local
   VM_ARITHMETIC_REALS(mulReals, *)
 #undef VM_ARITHMETIC_REALS
 
+// The lean entry: the callee the step found before (prepared, its steps
+// decoded, as many arguments passed as it declares, no locals object to
+// make), with room on the stack and its arguments aligned values. Anything
+// else enters it the general way.
+#define VM_CALL_LOOKUP()                                                                  \
+  do {                                                                                    \
+    if (g_Trace) goto stepSlow; /* the handler prints the trace */                        \
+    argc = step->count;                                                                   \
+    CScript* const script = Script_Get(step->id);                                         \
+    callee = script ? script->GetCode() : nullptr;                                        \
+    if (!callee || callee != step->callee || callee->m_pVM != step->calleeVM ||           \
+        step->calleeVM->m_fastEpoch != g_VMCodeEpoch)                                     \
+      goto callFind;                                                                      \
+    if ((reinterpret_cast<uintptr_t>(sp) & 7) ||                                          \
+        sp - base < 16 * (64 + 8) + int32_t(sizeof(VMCallRecord)) + 32 + kMinFree)        \
+      goto stepCallChecked;                                                               \
+  } while (0)
+
 callScript : {  // a call of a bytecode script by id, its arguments all values
-  if (g_Trace) goto stepSlow;  // the handler prints the trace
-  argc = step->count;
-  {
-    CScript* const script = Script_Get(step->id);
-    callee = script ? script->GetCode() : nullptr;
-  }
-  // The lean entry: the callee the step found before (prepared, its steps
-  // decoded, as many arguments passed as it declares, no locals object to
-  // make), with room on the stack and its arguments aligned values.
-  // Anything else enters it the general way.
-  if (!callee || callee != step->callee || callee->m_pVM != step->calleeVM ||
-      step->calleeVM->m_fastEpoch != g_VMCodeEpoch)
-    goto callFind;
-  if ((reinterpret_cast<uintptr_t>(sp) & 7) || sp + 16 * argc > floor ||
-      sp - base < 16 * (argc + 8) + int32_t(sizeof(VMCallRecord)) + 32 + kMinFree)
-    goto stepCallChecked;
-  for (int32_t i = 0; i < argc; ++i)
-    if (*VM_TAG(sp + 16 * i) != 1) goto stepSlow;
+  VM_CALL_LOOKUP();
+  if (sp + 16 * argc > floor) goto stepCallChecked;
+  const uint8_t* const t = VM_TAG(sp);
+  for (int32_t i = 0; i < 4 * argc; i += 4)
+    if (t[i] != 1) goto stepSlow;
+  goto callEnter;
+}
+
+callPushed : {  // the same, its one argument the value the step before pushed
+  VM_CALL_LOOKUP();
+  goto callEnter;
+}
+#undef VM_CALL_LOOKUP
+
+callEnter : {
   uint8_t* const end = base + frame->stackSize;
   auto* rec = reinterpret_cast<VMCallRecord*>((reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallRecord)) & ~uintptr_t(15));
   new (rec) VMCallRecord{
@@ -849,8 +871,7 @@ callScript : {  // a call of a bytecode script by id, its arguments all values
   g_ScriptArgContext.args = args;
   g_ScriptArgContext.count = argc;
   frame->locals = nullptr;
-  // 1: the callee has no locals object; -1: made by VM_FrameLocals when asked for.
-  frame->localsBorrowed = (callee->m_argFlags & 4) ? 1 : -1;
+  frame->localsBorrowed = step->calleeLocalsBorrowed;
   ++frame->callDepth;
   fast = static_cast<VMFastStep*>(step->calleeVM->m_pFast);
   step = step->calleeStart;
@@ -875,6 +896,7 @@ callFind : {  // the callee changed or was never looked at: can it be entered th
   if ((startIndex == 0 && start != 0) || startIndex >= cvm->m_instructionCount) goto stepCallChecked;
   step->callee = callee;
   step->calleeVM = cvm;
+  step->calleeLocalsBorrowed = (callee->m_argFlags & 4) ? 1 : -1;
   step->calleeStart = static_cast<VMFastStep*>(cvm->m_pFast) + startIndex;
   goto callScript;
 }

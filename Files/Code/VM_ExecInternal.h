@@ -187,6 +187,9 @@ enum : uint8_t {
   VMF_VAR_K_ADD,         // push.v arg/local; an int or real constant made a value; add
   VMF_VAR_K_SUB,         // ... sub
   VMF_VAR_K_MUL,         // ... mul
+  VMF_VAR_K_ADD_CALL,    // ... add, and a call of a script with that one argument after it
+  VMF_VAR_K_SUB_CALL,    // ... sub, and the call
+  VMF_VAR_K_MUL_CALL,    // ... mul, and the call
   VMF_VAR_K_SET,         // ... set of kinds 1 to 6 instead of the arithmetic
   VMF_VAR_K_SET_BRANCH,  // ... and the bt or bf after it: kinds 1 to 6 follow in order
   VMF_VAR_K_SET_BRANCH_LAST = VMF_VAR_K_SET_BRANCH + 5,
@@ -217,6 +220,7 @@ struct VMFastStep {
   CCode* callee = nullptr;
   VMBuffer* calleeVM = nullptr;
   VMFastStep* calleeStart = nullptr;
+  int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; -1: made when asked for
 };
 // The fast loop's entry point for each step kind (set when it first runs).
 extern const void* const* g_VMStepLabels;

@@ -107,7 +107,14 @@ struct Decoder {
       }
       s.k = k;
       s.next = 1 + kc + 1;
-      if (s.kind != VMF_VAR_K_SET) return s;
+      if (s.kind != VMF_VAR_K_SET) {
+        // A script call with one argument after it (its own step decodes it).
+        const int32_t c = at + 4;
+        if (c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
+            vm->m_pHandlers[n + s.next] == g_VMHandlers.callScript)
+          s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
+        return s;
+      }
       const int32_t b = at + 4;
       if (b + 4 > length || IndexAt(b) != n + s.next) return s;
       const uint32_t bw = Word(b);
