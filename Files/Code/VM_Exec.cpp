@@ -598,6 +598,9 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_ADD] = &&addReals;
     steps[VMF_SUB] = &&subReals;
     steps[VMF_MUL] = &&mulReals;
+    steps[VMF_ADD_RET] = &&addRealsRet;
+    steps[VMF_SUB_RET] = &&subRealsRet;
+    steps[VMF_MUL_RET] = &&mulRealsRet;
     steps[VMF_END] = &&stepEnd;
     g_VMStepLabels = steps;
     ready = true;
@@ -802,6 +805,35 @@ pushVar : {  // push.v of an argument or a set local
   VM_ARITHMETIC_REALS(subReals, -)
   VM_ARITHMETIC_REALS(mulReals, *)
 #undef VM_ARITHMETIC_REALS
+
+// The same followed by ret.v: when the two values are all the call left on
+// its stack and it can return the lean way, the result is returned at once.
+#define VM_ARITHMETIC_REALS_RET(label, OP)                                                               \
+  label : {                                                                                              \
+    if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||                                  \
+        VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)            \
+      goto byWord;                                                                                       \
+    const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                    \
+    if (sp + 32 == floor) {                                                                              \
+      r = reinterpret_cast<VMCallRecord*>(floor);                                                        \
+      if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();                                            \
+      if (r->returnStep && !r->tryChain && r->callerVM && r->callerVM->m_fastEpoch == g_VMCodeEpoch) {   \
+        value = RValue_MakeReal(v);                                                                      \
+        frame->currentOffset = step->pc + 4;                                                             \
+        goto retLean;                                                                                    \
+      }                                                                                                  \
+    }                                                                                                    \
+    const uint32_t noFlags = 0;                                                                          \
+    sp += 16;                                                                                            \
+    std::memcpy(sp, &v, 8);                                                                              \
+    std::memcpy(sp + 8, &noFlags, 4); /* the kind stays real */                                          \
+    TagValue(VM_TAG(sp));                                                                                \
+    VM_STEP(1);                                                                                          \
+  }
+  VM_ARITHMETIC_REALS_RET(addRealsRet, +)
+  VM_ARITHMETIC_REALS_RET(subRealsRet, -)
+  VM_ARITHMETIC_REALS_RET(mulRealsRet, *)
+#undef VM_ARITHMETIC_REALS_RET
 
 // The lean entry: the callee the step found before (prepared, its steps
 // decoded, as many arguments passed as it declares, no locals object to

@@ -200,6 +200,9 @@ enum : uint8_t {
   VMF_ADD,               // add of two values
   VMF_SUB,               // sub of two values
   VMF_MUL,               // mul of two values
+  VMF_ADD_RET,           // add of two values, and ret.v
+  VMF_SUB_RET,           // sub of two values, and ret.v
+  VMF_MUL_RET,           // mul of two values, and ret.v
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
