@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <memory>
 #include <vector>
@@ -138,13 +139,13 @@ void BM_InterpreterFib(benchmark::State& state) {
   script->m_code = &fib.code;
   if (fib.Run(10) != 55) state.SkipWithError("fib(10) is not 55");
   const double n = double(state.range(0));
-  // The best run, as the Lua workload reports its best of five.
+  // The best run in processor time, as the Lua workload reports its best of
+  // five by os.clock (so that other work on the machine counts for neither).
   double best = 1e300;
   for (auto _ : state) {
-    peer::Stopwatch watch;
-    watch.Start();
+    const std::clock_t started = std::clock();
     benchmark::DoNotOptimize(fib.Run(n));
-    best = std::min(best, watch.Stop());
+    best = std::min(best, double(std::clock() - started) * 1000.0 / CLOCKS_PER_SEC);
   }
   script->m_code = nullptr;
   state.counters["fib_ms"] = best;

@@ -972,7 +972,8 @@ retLean : {  // leaves the call of record r with the value
     }
     if (!plain) ReleaseValues(args, argCount);
   }
-  uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount) + size_t(r->callerSpare);
+  // (A lean call's arguments were aligned: no spare bytes above them.)
+  uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);
   if (!frame->localsBorrowed) FreeLocals(frame->locals);
   uint8_t* const end = base + frame->stackSize;
   --frame->callDepth;
