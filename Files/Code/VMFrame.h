@@ -99,8 +99,9 @@ struct VMFrame {
   bool ending = false;
   // Set while the fast loop runs code it entered or returned to without
   // writing the fields that follow from `code` (bytecode, codeLength,
-  // handlers, offsetMap, codeName, lineTable, sourceText): the loop writes
-  // them before anything else can look at the frame.
+  // handlers, offsetMap, codeName, lineTable, sourceText), nor callRecord,
+  // args, argCount and the script argument context: the loop keeps those
+  // itself and writes them all before anything else can look at the frame.
   bool codeStale = false;
 };
 

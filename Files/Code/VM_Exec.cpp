@@ -674,7 +674,14 @@ reload:
 // and the word registers loaded when a lean call or return left them behind.
 #define VM_STEP_POSITION()                                        \
   do {                                                            \
-    if (frame->codeStale) SetCode(frame, frame->code, frame->vm); \
+    if (frame->codeStale) {                                       \
+      SetCode(frame, frame->code, frame->vm);                     \
+      frame->callRecord = reinterpret_cast<VMCallRecord*>(floor); \
+      frame->args = args;                                         \
+      frame->argCount = argCount;                                 \
+      g_ScriptArgContext.args = args;                             \
+      g_ScriptArgContext.count = argCount;                        \
+    }                                                             \
     code = frame->bytecode;                                       \
     length = frame->codeLength;                                   \
     count = frame->vm->m_instructionCount;                        \
@@ -875,10 +882,10 @@ callEnter : {
       VM_CALL_RECORD_GUARD,
       step->pc + 8,
       0,
-      frame->argCount,
+      argCount,
       int32_t(end - floor),
       frame->localsBorrowed,
-      int32_t(end - reinterpret_cast<uint8_t*>(frame->args)),
+      int32_t(end - reinterpret_cast<uint8_t*>(args)),
       frame->self,
       frame->other,
       frame->code,
@@ -894,14 +901,9 @@ callEnter : {
   frame->currentOffset = step->pc;
   frame->code = callee;
   frame->vm = step->calleeVM;
-  frame->codeStale = true;
-  frame->callRecord = rec;
+  frame->codeStale = true;  // with the call record and the arguments
   args = reinterpret_cast<RValue*>(sp);
   argCount = argc;
-  frame->args = args;
-  frame->argCount = argc;
-  g_ScriptArgContext.args = args;
-  g_ScriptArgContext.count = argc;
   frame->locals = nullptr;
   frame->localsBorrowed = step->calleeLocalsBorrowed;
   ++frame->callDepth;
@@ -981,20 +983,15 @@ retLean : {  // leaves the call of record r with the value
   frame->other = r->callerOther;
   frame->locals = r->callerLocals;
   frame->localsBorrowed = r->callerLocalsBorrowed;
-  frame->callRecord = reinterpret_cast<VMCallRecord*>(end - r->callerRecordOffset);
+  floor = end - r->callerRecordOffset;
   args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
   argCount = r->callerArgCount;
-  frame->args = args;
-  frame->argCount = argCount;
-  g_ScriptArgContext.args = args;
-  g_ScriptArgContext.count = argCount;
   frame->code = r->callerCode;
   frame->vm = r->callerVM;
-  frame->codeStale = true;
+  frame->codeStale = true;  // with the call record and the arguments
   g_CurrentArrayOwner = Array_OwnerOf(frame->self);
   fast = static_cast<VMFastStep*>(r->callerVM->m_pFast);
   step = r->returnStep;
-  floor = reinterpret_cast<uint8_t*>(frame->callRecord);
   sp = above - 16;
   std::memcpy(sp, &value, 16);
   TagValue(VM_TAG(sp));
