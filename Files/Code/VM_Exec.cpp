@@ -530,6 +530,12 @@ inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
 // constants, arguments and locals, int to value, real arithmetic and
 // comparison, branches, local stores and popz; any other shape, and an inline
 // shape whose operands are not the plain ones, runs its prepared handler.
+// The block's decoded steps (VM_FastSteps) name the fused shapes found when
+// it was decoded, with their operands; a step whose operands turn out not to
+// be the plain ones runs its first instruction from the word instead. Script
+// calls and returns between decoded blocks take a lean path that writes the
+// call record but leaves the frame's code fields for later (see
+// VMFrame::codeStale).
 // Gives kSync when the caller must check the position or the stack room
 // again, kUnwinding when a script exception is pending. The position, index
 // and stack pointer are written back either way.

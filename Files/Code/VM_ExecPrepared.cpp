@@ -2,6 +2,7 @@
 // shapes the loop runs as one step are recognised once per block here, not
 // at every run of them.
 #include <cstring>
+#include <new>
 
 #include "Files/Code/Function.h"
 #include "Files/Code/VM_ExecInternal.h"
@@ -166,10 +167,10 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
   const Decoder d{vm, vm->m_size & ~3};
   int32_t o = 0;
   for (int32_t n = 0; n < count; ++n) {
-    steps[n] = d.Decode(o, n);
+    new (&steps[n]) VMFastStep(d.Decode(o, n));
     o += 4 + VM_OperandSize(d.Word(o));
   }
-  steps[count] = VMFastStep{};
+  new (&steps[count]) VMFastStep();
   steps[count].kind = VMF_END;
   steps[count].pc = o;
   for (int32_t n = 0; n <= count; ++n) steps[n].handler = g_VMStepLabels[steps[n].kind];
