@@ -832,7 +832,6 @@ pushVar : {  // push.v of an argument or a set local
       if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();                                            \
       if (r->returnStep && !r->tryChain && r->callerVM && r->callerVM->m_fastEpoch == g_VMCodeEpoch) {   \
         value = RValue_MakeReal(v);                                                                      \
-        frame->currentOffset = step->pc + 4;                                                             \
         goto retLean;                                                                                    \
       }                                                                                                  \
     }                                                                                                    \
@@ -904,7 +903,6 @@ callEnter : {
     constexpr size_t kSpan = (sizeof(VMCallRecord) + 15 + 12 + 3) / 4;
     std::memset(VM_TAG(sp) - kSpan, 0, kSpan);
   }
-  frame->currentOffset = step->pc;
   frame->code = callee;
   frame->vm = step->calleeVM;
   frame->codeStale = true;  // with the call record and the arguments
@@ -954,7 +952,6 @@ retValue : {  // ret.v of a script call inside this activation
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
   if (!r->returnStep || r->tryChain || !r->callerVM || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto stepRet;
   std::memcpy(&value, sp, 16);
-  frame->currentOffset = step->pc;
   goto retLean;
 }
 
@@ -967,12 +964,16 @@ retVar : {  // push.v of a plain argument or local and ret.v: the variable retur
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
   if (!r->returnStep || r->tryChain || !r->callerVM || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto pushVar;
   std::memcpy(&value, from, 16);
-  frame->currentOffset = step->pc + 8;
   goto retLean;
 }
 
+// (Lean calls and returns leave currentOffset alone: nothing in them reports,
+// and every handler sets it for the instruction it runs.)
 retLean : {  // leaves the call of record r with the value
-  {
+  if (argCount == 1) {  // the commonest
+    *VM_TAG(reinterpret_cast<uint8_t*>(args)) = 0;
+    if (rvalue_detail::NeedsRelease(args->kind)) ReleaseValues(args, 1);
+  } else {
     bool plain = true;
     for (int32_t i = 0; i < argCount; ++i) {
       plain &= !rvalue_detail::NeedsRelease(args[i].kind);
