@@ -613,10 +613,10 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
   }
   // Two ways through the code: decoded steps (`step`), and instruction words
   // at (pc, index) with the block's bytecode, length, count and offset map.
-  // A step that leaves for the words, the handlers or the caller first sets
-  // the position from the step, writes the frame's code fields when a lean
-  // call or return left them behind (see VMFrame::codeStale) and loads the
-  // word registers from them.
+  // The word registers are current whenever the frame's code fields are (see
+  // VMFrame::codeStale); a step that leaves for the words, the handlers or
+  // the caller first sets the position from the step, and writes those fields
+  // and loads the word registers when a lean call or return left them behind.
   const uint8_t* code;
   int32_t length, count;
   const int32_t* map;
@@ -659,11 +659,17 @@ reload:
   do {                     \
     if (sp < low) low = sp; \
   } while (0)
+// (From the words a plain word goes straight to its label: the position and
+// the word registers are already the step's.)
 #define VM_DISPATCH()                                   \
   do {                                                  \
     if (pc >= length || index >= count) goto sync;      \
     step = &fast[index];                                \
-    goto* step->handler;                            \
+    if (step->kind == VMF_WORD) {                       \
+      word = VM_Load<uint32_t>(code + pc);              \
+      goto* table[word >> 24];                          \
+    }                                                   \
+    goto* step->handler;                                \
   } while (0)
 #define VM_NEXT(bytes) \
   do {                 \
@@ -687,13 +693,13 @@ reload:
       frame->argCount = argCount;                                 \
       g_ScriptArgContext.args = args;                             \
       g_ScriptArgContext.count = argCount;                        \
+      code = frame->bytecode;                                     \
+      length = frame->codeLength;                                 \
+      count = frame->vm->m_instructionCount;                      \
+      map = frame->offsetMap;                                     \
     }                                                             \
-    code = frame->bytecode;                                       \
-    length = frame->codeLength;                                   \
-    count = frame->vm->m_instructionCount;                        \
-    map = frame->offsetMap;                                       \
     pc = step->pc;                                                \
-    index = int32_t(step - fast);                                 \
+    index = step->index;                                          \
   } while (0)
 // The variable a decoded step reads: an argument or a local that exists; null otherwise.
 #define VM_STEP_VAR(out)                                                                        \

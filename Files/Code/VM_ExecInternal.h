@@ -213,6 +213,7 @@ struct VMFastStep {
   uint8_t branchTrue = 0;  // 1: bt, 0: bf
   uint8_t arg = 0;         // 1: the variable is an argument, 0: a local
   int32_t pc = 0;          // byte offset of the first instruction
+  int32_t index = 0;       // its instruction index
   int32_t id = 0;          // variable id; for a call the script index
   int32_t count = 0;       // for a call the argument count
   int32_t next = 1;        // steps to the one after the shape (not branching)

@@ -77,6 +77,7 @@ struct Decoder {
   VMFastStep Decode(int32_t o, int32_t n) const {
     VMFastStep s;
     s.pc = o;
+    s.index = n;
     const uint32_t w = Word(o);
     bool isArg = false;
     int32_t id = 0;
@@ -173,6 +174,7 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
   new (&steps[count]) VMFastStep();
   steps[count].kind = VMF_END;
   steps[count].pc = o;
+  steps[count].index = count;
   for (int32_t n = 0; n <= count; ++n) steps[n].handler = g_VMStepLabels[steps[n].kind];
   vm->m_fastEpoch = g_VMCodeEpoch;
   return steps;
