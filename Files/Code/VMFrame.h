@@ -53,7 +53,7 @@ struct VMCallRecord {
   VMTryRecord* tryChain = nullptr;  // the newest try record of this call
   QBObjectBase* callerLocals = nullptr;
   // The caller's decoded step to return to, for a call entered from the
-  // interpreter's fast loop; null otherwise.
+  // interpreter's fast loop (its record has a caller VM); null otherwise.
   VMFastStep* returnStep = nullptr;
 };
 

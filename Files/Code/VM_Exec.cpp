@@ -836,7 +836,7 @@ pushVar : {  // push.v of an argument or a set local
     if (sp + 32 == floor) {                                                                              \
       r = reinterpret_cast<VMCallRecord*>(floor);                                                        \
       if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();                                            \
-      if (r->returnStep && !r->tryChain && r->callerVM && r->callerVM->m_fastEpoch == g_VMCodeEpoch) {   \
+      if (r->returnStep && !r->tryChain && r->callerVM->m_fastEpoch == g_VMCodeEpoch) {                  \
         value = RValue_MakeReal(v);                                                                      \
         goto retLean;                                                                                    \
       }                                                                                                  \
@@ -953,22 +953,23 @@ retValue : {  // ret.v of a script call inside this activation
   // The lean return: nothing left on the callee's stack, no try records, a
   // caller that called from a decoded step still current. Anything else
   // returns the general way.
-  if (frame->callDepth <= 0 || sp + 16 != floor || *VM_TAG(sp) != 1) goto stepRet;
+  // (The record of the activation itself has no return step.)
+  if (sp + 16 != floor || *VM_TAG(sp) != 1) goto stepRet;
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
-  if (!r->returnStep || r->tryChain || !r->callerVM || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto stepRet;
+  if (!r->returnStep || r->tryChain || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto stepRet;
   std::memcpy(&value, sp, 16);
   goto retLean;
 }
 
 retVar : {  // push.v of a plain argument or local and ret.v: the variable returned as it is
-  if (frame->callDepth <= 0 || sp != floor) goto pushVar;
+  if (sp != floor) goto pushVar;
   const RValue* from;
   VM_STEP_VAR(from);
   if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) goto pushVar;
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
-  if (!r->returnStep || r->tryChain || !r->callerVM || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto pushVar;
+  if (!r->returnStep || r->tryChain || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto pushVar;
   std::memcpy(&value, from, 16);
   goto retLean;
 }
