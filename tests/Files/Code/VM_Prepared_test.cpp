@@ -4,6 +4,9 @@
 // only while the script still has that code; what the frame shows while a
 // lean call runs (its name in errors, its arguments' references) is the
 // callee's.
+#include <cmath>
+#include <cstdio>
+
 #include "Files/Code/VMFixture.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/RefString.h"
@@ -155,6 +158,61 @@ TEST_F(VMPreparedTest, AFusedCompareAndBranchLetsEveryBranchCount) {
       "done:\n push.v local:1\n ret.v");
   EXPECT_EQ(r.val, 10000);
   EXPECT_EQ(g_BranchCounter - before, 20001u);
+}
+
+TEST_F(VMPreparedTest, DecodedShapesGiveWhatTheCheckedLoopGivesForEveryKindOfOperand) {
+  // Scripts whose bodies decode to the fused shapes: a variable minus a
+  // constant and ret, an argument added to itself and returned at once, an
+  // argument returned as it is, and fib.
+  Scripts({{"push.v arg:0\n push.i 1\n conv.i.v\n sub.v.v\n ret.v", 1},
+           {"push.v arg:0\n push.v arg:0\n add.v.v\n ret.v", 1},
+           {"push.v arg:0\n ret.v", 1},
+           {kFib, 1}});
+  const std::vector<std::string> programs = {
+      "push.v arg:0\n push.i 1\n conv.i.v\n add.v.v\n call 100002 1\n ret.v",
+      "push.v arg:0\n pushim 3\n conv.i.v\n mul.v.v\n call 100000 1\n ret.v",
+      "push.v arg:0\n call 100001 1\n push.v arg:1\n call 100001 1\n add.v.v\n ret.v",
+      "push.v arg:1\n call 100002 1\n ret.v",
+      "push.v arg:0\n push.d 0.5\n conv.d.v\n set.v.v 2\n bt yes\n push.i 1\n conv.i.v\n ret.v\n"
+      "yes:\n push.i 2\n conv.i.v\n ret.v",
+      "push.v arg:0\n call 100003 1\n ret.v",
+  };
+  const std::vector<std::pair<RValue, RValue>> inputs = {
+      {Real(6), Real(3)},         {Real(std::nan("")), Str("x")}, {I32(4), I64(5)},
+      {Str("ab"), Bool(true)},    {Undef(), Real(-1)},            {Real(0.5), Real(1e300)},
+  };
+  auto outcome = [&](const std::string& program, const std::pair<RValue, RValue>& in) {
+    std::string text;
+    const std::string error = REPORTED_ERROR({
+      std::vector<RValue> args(2);
+      RValue_Copy(&args[0], &in.first);
+      RValue_Copy(&args[1], &in.second);
+      RValue r = Run(program, args, 2);
+      char buffer[128];
+      std::snprintf(buffer, sizeof buffer, "kind %u value %.17g", r.Kind(),
+                    r.Kind() == VALUE_STRING ? double(r.pRefString ? r.pRefString->m_size : -1) : r.val);
+      text = buffer;
+      RValue_Free(&r);
+    });
+    return text + " / " + error;
+  };
+  for (const std::string& program : programs) {
+    for (const auto& in : inputs) {
+      SCOPED_TRACE(program);
+      Debug_SetConnected(false);
+      const std::string fast = outcome(program, in);
+      const std::string again = outcome(program, in);  // the callees decoded by now
+      Debug_SetConnected(true);
+      const std::string checked = outcome(program, in);
+      EXPECT_EQ(fast, checked);
+      EXPECT_EQ(again, checked);
+    }
+  }
+  Debug_SetConnected(false);
+  for (auto& in : inputs) {
+    RValue_Free(const_cast<RValue*>(&in.first));
+    RValue_Free(const_cast<RValue*>(&in.second));
+  }
 }
 
 }  // namespace
