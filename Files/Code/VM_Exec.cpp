@@ -747,13 +747,13 @@ stepSlow:
     TagValue(VM_TAG(sp));                               \
     THEN;                                               \
   }
-  VM_VAR_CONST_ARITHMETIC(varConstAdd, +, VM_STEP(step->next))
-  VM_VAR_CONST_ARITHMETIC(varConstSub, -, VM_STEP(step->next))
-  VM_VAR_CONST_ARITHMETIC(varConstMul, *, VM_STEP(step->next))
+  VM_VAR_CONST_ARITHMETIC(varConstAdd, +, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstSub, -, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstMul, *, step = step->after; goto* step->handler)
   // ... and the value the one argument of the call after it.
-  VM_VAR_CONST_ARITHMETIC(varConstAddCall, +, step += step->next; goto callPushed)
-  VM_VAR_CONST_ARITHMETIC(varConstSubCall, -, step += step->next; goto callPushed)
-  VM_VAR_CONST_ARITHMETIC(varConstMulCall, *, step += step->next; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstAddCall, +, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstSubCall, -, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstMulCall, *, step = step->after; goto callPushed)
 #undef VM_VAR_CONST_ARITHMETIC
 
 varConstCompare : {  // a real variable compared with a constant
@@ -766,7 +766,8 @@ varConstCompare : {  // a real variable compared with a constant
   VM_LOW();
   std::memcpy(sp, &result, 4);
   TagNone4(VM_TAG(sp));
-  VM_STEP(step->next);
+  step = step->after;
+  goto* step->handler;
 }
 
 // A real variable compared with a constant and the branch on the result,
@@ -779,7 +780,8 @@ varConstCompare : {  // a real variable compared with a constant
     if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) goto byWord;             \
     const bool result = CompareRealsOf<K>(from->val, step->k) != 0;                                         \
     ++g_BranchCounter;                                                                                      \
-    VM_STEP(result == bool(step->branchTrue) ? step->toDelta : step->next);                                 \
+    step = result ? step->ifTrue : step->ifFalse;                                                           \
+    goto* step->handler;                                                                                    \
   }
   VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch1, 1)
   VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch2, 2)

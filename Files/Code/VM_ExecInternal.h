@@ -219,6 +219,12 @@ struct VMFastStep {
   int32_t next = 1;        // steps to the one after the shape (not branching)
   int32_t toDelta = 0;     // steps to the branch target
   double k = 0;            // the constant
+  // Filled in once the block's steps are all decoded: the step after the
+  // shape (not branching), and for a compare and branch the steps to go on
+  // with when the comparison is true and when it is false.
+  VMFastStep* after = nullptr;
+  VMFastStep* ifTrue = nullptr;
+  VMFastStep* ifFalse = nullptr;
   // A call's callee as the last call found it, when it can be entered the
   // lean way (see RunInline), with the buffer and start step it had then.
   CCode* callee = nullptr;

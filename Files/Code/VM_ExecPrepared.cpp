@@ -175,7 +175,13 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
   steps[count].kind = VMF_END;
   steps[count].pc = o;
   steps[count].index = count;
-  for (int32_t n = 0; n <= count; ++n) steps[n].handler = g_VMStepLabels[steps[n].kind];
+  for (int32_t n = 0; n <= count; ++n) {
+    VMFastStep& s = steps[n];
+    s.handler = g_VMStepLabels[s.kind];
+    s.after = n < count ? &s + s.next : nullptr;
+    s.ifTrue = s.branchTrue ? &s + s.toDelta : s.after;
+    s.ifFalse = s.branchTrue ? s.after : &s + s.toDelta;
+  }
   vm->m_fastEpoch = g_VMCodeEpoch;
   return steps;
 }
