@@ -1,9 +1,13 @@
 // The interpreter's hot path: a loop of local-variable arithmetic (reported
 // as ns per executed instruction) and the recursive fib(n) as bytecode
-// scripts (calls stay inside the loop on the value stack).
+// scripts (calls stay inside the loop on the value stack), against the same
+// fib(n) in Lua 5.4 when one is installed (bench/PeerReference.h).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "bench/PeerReference.h"
 #include "tools/datafile/Assembler.h"
 
 namespace {
@@ -134,8 +139,17 @@ void BM_InterpreterFib(benchmark::State& state) {
   script->m_code = &fib.code;
   if (fib.Run(10) != 55) state.SkipWithError("fib(10) is not 55");
   const double n = double(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(fib.Run(n));
+  // The best run in processor time, as the Lua workload reports its best of
+  // five by os.clock (so that other work on the machine counts for neither).
+  double best = 1e300;
+  for (auto _ : state) {
+    const std::clock_t started = std::clock();
+    benchmark::DoNotOptimize(fib.Run(n));
+    best = std::min(best, double(std::clock() - started) * 1000.0 / CLOCKS_PER_SEC);
+  }
   script->m_code = nullptr;
+  state.counters["fib_ms"] = best;
+  peer::Report(state, peer::RunLua({"fib", std::to_string(state.range(0))}), {{"fib_ms", best}});
 }
 BENCHMARK(BM_InterpreterFib)->Arg(25)->Arg(32)->Unit(benchmark::kMillisecond);
 

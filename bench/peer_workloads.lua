@@ -5,6 +5,7 @@
 --   gc_churn LIVE FRAMES      LIVE small objects held by one table; each frame
 --                             replaces 1% of them (generational mode)
 --   gc_full LIVE              a full collection with LIVE small objects live
+--   fib N                     the recursive fib(N), best of five runs
 local mode = arg[1]
 local clock = os.clock
 
@@ -64,6 +65,20 @@ elseif mode == "gc_full" then
     if dt < best then best = dt end
   end
   report("full_ms", best)
+elseif mode == "fib" then
+  local n = tonumber(arg[2])
+  local function fib(k)
+    if k < 2 then return k end
+    return fib(k - 1) + fib(k - 2)
+  end
+  local best = math.huge
+  for _ = 1, 5 do
+    local t0 = clock()
+    fib(n)
+    local dt = clock() - t0
+    if dt < best then best = dt end
+  end
+  report("fib_ms", best)
 else
   io.stderr:write("unknown workload\n")
   os.exit(1)

@@ -53,6 +53,10 @@ class VMBuffer {
   // the code running it (the interpreter then makes that object only when
   // something outside the bytecode asks for it).
   bool m_usesLocals = true;
+  // The interpreter's decoded form of the block (its fused steps), made on
+  // first run, and the code-patch count it was made at (see VM_CodePatched).
+  void* m_pFast = nullptr;
+  uint32_t m_fastEpoch = 0;
 };
 
 class CCode {

@@ -12,6 +12,7 @@
 
 class CInstance;
 class QBObjectBase;
+struct VMFastStep;
 
 // The first word of every call record; any other value means a corrupt frame.
 constexpr uint32_t VM_CALL_RECORD_GUARD = 0xAABBCCDD;
@@ -36,6 +37,7 @@ struct VMTryRecord {
 
 // What a script call keeps of its caller, right below its arguments on the
 // value stack (pointers widened on this platform).
+// (The caller's line table, source and name follow from its code entry.)
 struct VMCallRecord {
   uint32_t guard = VM_CALL_RECORD_GUARD;
   int32_t callerPC = 0;
@@ -48,11 +50,11 @@ struct VMCallRecord {
   CInstance* callerOther = nullptr;
   CCode* callerCode = nullptr;
   VMBuffer* callerVM = nullptr;  // null in the top-level record of an activation
-  const void* callerLineTable = nullptr;
-  const char* callerSource = nullptr;
-  const char* callerCodeName = nullptr;
   VMTryRecord* tryChain = nullptr;  // the newest try record of this call
   QBObjectBase* callerLocals = nullptr;
+  // The caller's decoded step to return to, for a call entered from the
+  // interpreter's fast loop (its record has a caller VM); null otherwise.
+  VMFastStep* returnStep = nullptr;
 };
 
 // One running activation of the interpreter; the script calls made inside it
@@ -95,7 +97,17 @@ struct VMFrame {
   // Set when a suppressed error ended the activation: every script call in
   // it is left, its stack released, before the run returns.
   bool ending = false;
+  // Set while the fast loop runs code it entered or returned to without
+  // writing the fields that follow from `code` (bytecode, codeLength,
+  // handlers, offsetMap, codeName, lineTable, sourceText), nor callRecord,
+  // args, argCount and the script argument context: the loop keeps those
+  // itself and writes them all before anything else can look at the frame.
+  bool codeStale = false;
 };
+
+// Says that a word of some code block's bytecode was rewritten in place (a
+// breakpoint set or cleared): blocks are decoded again before they run on.
+void VM_CodePatched();
 
 // The frame being run; null while no bytecode runs.
 extern VMFrame* g_VMCurrentFrame;

@@ -293,23 +293,35 @@ QBObjectBase* VM_FrameLocals(VMFrame* frame) {
   return frame->locals;
 }
 
+// Releases n values (their tags are the caller's business).
+__attribute__((noinline)) static void ReleaseValues(RValue* values, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) RValue_Free(&values[i]);
+}
+
 // Frees a frame's own locals object.
 static void FreeLocals(QBObjectBase* locals) {
   if (locals) GC_FreeObject(locals, false);
 }
 
-static inline void TakeVM(VMFrame* frame, CCode* code) {
-  VMBuffer* vm = code->m_pVM;
-  if (!vm->m_pHandlers) vm->Prepare();
+// Makes a code entry with a prepared buffer the frame's running code.
+static inline __attribute__((always_inline)) void SetCode(VMFrame* frame, CCode* code, VMBuffer* vm) {
   frame->vm = vm;
   frame->bytecode = vm->m_pBuffer;
-  frame->codeLength = vm->m_pHandlers ? (vm->m_size & ~3) : 0;
+  frame->codeLength = vm->m_size & ~3;
   frame->handlers = vm->m_pHandlers;
   frame->offsetMap = vm->m_pOffsetMap;
   frame->code = code;
   frame->codeName = code->m_name ? code->m_name : "<code>";
   frame->lineTable = code->m_lines;
   frame->sourceText = code->m_lines ? code->m_source : nullptr;
+  frame->codeStale = false;
+}
+
+static inline void TakeVM(VMFrame* frame, CCode* code) {
+  VMBuffer* vm = code->m_pVM;
+  if (!vm->m_pHandlers) vm->Prepare();
+  SetCode(frame, code, vm);
+  if (!vm->m_pHandlers) frame->codeLength = 0;
 }
 
 // Starts the frame at an entry's start offset (the loop checks that it is an instruction).
@@ -353,7 +365,6 @@ static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
   g_ScriptArgContext.args = frame->args;
   g_ScriptArgContext.count = frame->argCount;
   TakeVM(frame, r->callerCode);
-  frame->codeName = r->callerCodeName;
   frame->pc = r->callerPC;
   frame->preparedIndex = uint32_t(frame->pc) < uint32_t(frame->codeLength) ? frame->offsetMap[uint32_t(frame->pc) >> 2]
                                                                           : frame->vm->m_instructionCount;
@@ -430,11 +441,9 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
       frame->other,
       frame->code,
       frame->vm,
-      frame->lineTable,
-      frame->sourceText,
-      frame->codeName,
       nullptr,
       frame->locals,
+      nullptr,
   };
   {
     // The record holds no values: a fixed span of tags ending at the arguments
@@ -489,6 +498,23 @@ inline int32_t CompareReals(int kind, double lv, double rv) {
        : kind == 4 ? (x < -e || x > e) : kind == 5 ? x >= -e : x > e;
 }
 
+// CompareReals of one kind.
+template <int kind>
+inline int32_t CompareRealsOf(double lv, double rv) {
+  const double d = lv - rv, e = g_MathEpsilon;
+  double x = d;
+  if (__builtin_expect(std::isnan(d), 0)) {
+    if (!(std::isinf(lv) && std::isinf(rv))) return 0;
+    x = 0;
+  }
+  if constexpr (kind == 1) return x < -e;
+  if constexpr (kind == 2) return x <= e;
+  if constexpr (kind == 3) return x >= -e && x <= e;
+  if constexpr (kind == 4) return x < -e || x > e;
+  if constexpr (kind == 5) return x >= -e;
+  return x > e;
+}
+
 // QBObjectBase::FindSlot, inline.
 inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
   if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
@@ -504,6 +530,12 @@ inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
 // constants, arguments and locals, int to value, real arithmetic and
 // comparison, branches, local stores and popz; any other shape, and an inline
 // shape whose operands are not the plain ones, runs its prepared handler.
+// The block's decoded steps (VM_FastSteps) name the fused shapes found when
+// it was decoded, with their operands; a step whose operands turn out not to
+// be the plain ones runs its first instruction from the word instead. Script
+// calls and returns between decoded blocks take a lean path that writes the
+// call record but leaves the frame's code fields for later (see
+// VMFrame::codeStale).
 // Gives kSync when the caller must check the position or the stack room
 // again, kUnwinding when a script exception is pending. The position, index
 // and stack pointer are written back either way.
@@ -533,6 +565,7 @@ static inline void RunHandler(VMFrame* frame, uint8_t** sp) {
 
 __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut) {
   static const void* table[256];
+  static const void* steps[VMF_KINDS];
   static bool ready = false;
   if (!ready) {
     for (const void*& entry : table) entry = &&slow;
@@ -550,39 +583,93 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     table[0x9E] = &&popz;
     table[0x9C] = &&ret;
     table[0xD9] = &&call;
+    steps[VMF_WORD] = &&byWord;
+    steps[VMF_VAR_K_ADD] = &&varConstAdd;
+    steps[VMF_VAR_K_SUB] = &&varConstSub;
+    steps[VMF_VAR_K_MUL] = &&varConstMul;
+    steps[VMF_VAR_K_ADD_CALL] = &&varConstAddCall;
+    steps[VMF_VAR_K_SUB_CALL] = &&varConstSubCall;
+    steps[VMF_VAR_K_MUL_CALL] = &&varConstMulCall;
+    steps[VMF_VAR_K_SET] = &&varConstCompare;
+    steps[VMF_VAR_K_SET_BRANCH + 0] = &&varConstCompareBranch1;
+    steps[VMF_VAR_K_SET_BRANCH + 1] = &&varConstCompareBranch2;
+    steps[VMF_VAR_K_SET_BRANCH + 2] = &&varConstCompareBranch3;
+    steps[VMF_VAR_K_SET_BRANCH + 3] = &&varConstCompareBranch4;
+    steps[VMF_VAR_K_SET_BRANCH + 4] = &&varConstCompareBranch5;
+    steps[VMF_VAR_K_SET_BRANCH + 5] = &&varConstCompareBranch6;
+    steps[VMF_PUSH_VAR] = &&pushVar;
+    steps[VMF_CALL] = &&callScript;
+    steps[VMF_RET] = &&retValue;
+    steps[VMF_RET_VAR] = &&retVar;
+    steps[VMF_ADD] = &&addReals;
+    steps[VMF_SUB] = &&subReals;
+    steps[VMF_MUL] = &&mulReals;
+    steps[VMF_ADD_RET] = &&addRealsRet;
+    steps[VMF_SUB_RET] = &&subRealsRet;
+    steps[VMF_MUL_RET] = &&mulRealsRet;
+    steps[VMF_END] = &&stepEnd;
+    g_VMStepLabels = steps;
     ready = true;
   }
+  // Two ways through the code: decoded steps (`step`), and instruction words
+  // at (pc, index) with the block's bytecode, length, count and offset map.
+  // The word registers are current whenever the frame's code fields are (see
+  // VMFrame::codeStale); a step that leaves for the words, the handlers or
+  // the caller first sets the position from the step, and writes those fields
+  // and loads the word registers when a lean call or return left them behind.
   const uint8_t* code;
   int32_t length, count;
   const int32_t* map;
   uint8_t *base, *tags, *floor;
+  uintptr_t tagOrigin;  // the tag of stack byte p is at tagOrigin + p / 4 (the base is 4-aligned)
+  VMFastStep* fast;  // the running block's steps
+  VMFastStep* step;
   uint8_t* sp = *spInOut;
   int32_t pc, index;
-  uint32_t word;
+  uint32_t word = 0;
   double d;  // the value of a fused int32 push
+  CCode* callee;  // the script a call enters, with its argument count
+  int32_t argc;
+  RValue* args;  // the running call's arguments
+  int32_t argCount;
+  VMCallRecord* r;  // the record a lean return leaves, with the value it returns
+  RValue value;
   uint8_t* low = frame->lowWater;  // kept below every stack position reached
 reload:
+  if (frame->codeStale) SetCode(frame, frame->code, frame->vm);
   code = frame->bytecode;
   length = frame->codeLength;
   count = frame->vm ? frame->vm->m_instructionCount : 0;
   map = frame->offsetMap;
   base = frame->stackBlock;
   tags = frame->tags;
+  tagOrigin = reinterpret_cast<uintptr_t>(tags) - (reinterpret_cast<uintptr_t>(base) >> 2);
   floor = VM_StackFloor(frame);
   pc = frame->pc;
   index = frame->preparedIndex;
-  if (!tags) goto slow;
+  fast = VM_FastStepsOf(frame->vm);
+  args = frame->args;
+  argCount = args ? frame->argCount : 0;
+  // A grown block has no low mark (it is never pooled): the base stands in.
+  if (!low) low = base;
+  if (!tags || !fast) goto slow;
 
-#define VM_TAG(p) (tags + (((p) - base) >> 2))
+#define VM_TAG(p) reinterpret_cast<uint8_t*>(tagOrigin + (reinterpret_cast<uintptr_t>(p) >> 2))
 #define VM_LOW()           \
   do {                     \
-    if (low && sp < low) low = sp; \
+    if (sp < low) low = sp; \
   } while (0)
+// (From the words a plain word goes straight to its label: the position and
+// the word registers are already the step's.)
 #define VM_DISPATCH()                                   \
   do {                                                  \
     if (pc >= length || index >= count) goto sync;      \
-    word = VM_Load<uint32_t>(code + pc);                \
-    goto* table[word >> 24];                            \
+    step = &fast[index];                                \
+    if (step->kind == VMF_WORD) {                       \
+      word = VM_Load<uint32_t>(code + pc);              \
+      goto* table[word >> 24];                          \
+    }                                                   \
+    goto* step->handler;                                \
   } while (0)
 #define VM_NEXT(bytes) \
   do {                 \
@@ -590,8 +677,346 @@ reload:
     ++index;           \
     VM_DISPATCH();     \
   } while (0)
+#define VM_STEP(n)                \
+  do {                            \
+    step += (n);                  \
+    goto* step->handler;      \
+  } while (0)
+// The position of the running step, with the frame's code fields written
+// and the word registers loaded when a lean call or return left them behind.
+#define VM_STEP_POSITION()                                        \
+  do {                                                            \
+    if (frame->codeStale) {                                       \
+      SetCode(frame, frame->code, frame->vm);                     \
+      frame->callRecord = reinterpret_cast<VMCallRecord*>(floor); \
+      frame->args = args;                                         \
+      frame->argCount = argCount;                                 \
+      g_ScriptArgContext.args = args;                             \
+      g_ScriptArgContext.count = argCount;                        \
+      code = frame->bytecode;                                     \
+      length = frame->codeLength;                                 \
+      count = frame->vm->m_instructionCount;                      \
+      map = frame->offsetMap;                                     \
+    }                                                             \
+    pc = step->pc;                                                \
+    index = step->index;                                          \
+  } while (0)
+// The variable a decoded step reads: an argument or a local that exists; null otherwise.
+#define VM_STEP_VAR(out)                                                                        \
+  do {                                                                                          \
+    out = nullptr;                                                                              \
+    if (step->arg) {                                                                            \
+      if (step->id < argCount) out = &args[step->id];                                           \
+    } else if (frame->locals) {                                                                 \
+      out = FindLocal(frame->locals, step->id);                                                 \
+    }                                                                                           \
+  } while (0)
 
   VM_DISPATCH();
+
+byWord:
+  VM_STEP_POSITION();
+  word = VM_Load<uint32_t>(code + pc);
+  goto* table[word >> 24];
+
+stepEnd:
+  VM_STEP_POSITION();
+  goto sync;
+
+stepSync:
+  VM_STEP_POSITION();
+  goto sync;
+
+stepSlow:
+  VM_STEP_POSITION();
+  goto slow;
+
+// A real variable and a constant: add, subtract or multiply.
+#define VM_VAR_CONST_ARITHMETIC(label, OP, THEN)        \
+  label : {                                             \
+    if (sp - base < kMinFree) goto stepSync;            \
+    const RValue* from;                                 \
+    VM_STEP_VAR(from);                                  \
+    if (!from || from->kind != VALUE_REAL) goto byWord; \
+    const double v = from->val OP step->k;              \
+    const uint32_t flagsKind[2] = {0, VALUE_REAL};      \
+    sp -= 16;                                           \
+    VM_LOW();                                           \
+    std::memcpy(sp, &v, 8);                             \
+    std::memcpy(sp + 8, flagsKind, 8);                  \
+    TagValue(VM_TAG(sp));                               \
+    THEN;                                               \
+  }
+  VM_VAR_CONST_ARITHMETIC(varConstAdd, +, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstSub, -, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstMul, *, step = step->after; goto* step->handler)
+  // ... and the value the one argument of the call after it.
+  VM_VAR_CONST_ARITHMETIC(varConstAddCall, +, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstSubCall, -, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstMulCall, *, step = step->after; goto callPushed)
+#undef VM_VAR_CONST_ARITHMETIC
+
+varConstCompare : {  // a real variable compared with a constant
+  if (sp - base < kMinFree) goto stepSync;
+  const RValue* from;
+  VM_STEP_VAR(from);
+  if (!from || from->kind != VALUE_REAL) goto byWord;
+  const int32_t result = CompareReals(step->op, from->val, step->k);
+  sp -= 4;
+  VM_LOW();
+  std::memcpy(sp, &result, 4);
+  TagNone4(VM_TAG(sp));
+  step = step->after;
+  goto* step->handler;
+}
+
+// A real variable compared with a constant and the branch on the result,
+// the result never pushed. (Every 4096th branch pumps the messages: the
+// branch's handler does that.)
+#define VM_VAR_CONST_COMPARE_BRANCH(label, K)                                                                \
+  label : {                                                                                                 \
+    const RValue* from;                                                                                     \
+    VM_STEP_VAR(from);                                                                                      \
+    if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) goto byWord;             \
+    const bool result = CompareRealsOf<K>(from->val, step->k) != 0;                                         \
+    ++g_BranchCounter;                                                                                      \
+    step = result ? step->ifTrue : step->ifFalse;                                                           \
+    goto* step->handler;                                                                                    \
+  }
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch1, 1)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch2, 2)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch3, 3)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch4, 4)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch5, 5)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch6, 6)
+#undef VM_VAR_CONST_COMPARE_BRANCH
+
+pushVar : {  // push.v of an argument or a set local
+  if (sp - base < kMinFree) goto stepSync;
+  const RValue* from;
+  VM_STEP_VAR(from);
+  if (!from || from->kind == VALUE_UNSET) goto byWord;
+  sp -= 16;
+  VM_LOW();
+  std::memcpy(sp, from, 16);  // whole, so that the next read is not split
+  if (rvalue_detail::NeedsCopyWork(from->kind)) {
+    RValue v;
+    RValue_Copy(&v, from);
+    std::memcpy(sp, &v, 16);
+  }
+  TagValue(VM_TAG(sp));
+  VM_STEP(1);
+}
+
+// Add, subtract or multiply two real values.
+#define VM_ARITHMETIC_REALS(label, OP)                                                                   \
+  label : {                                                                                              \
+    if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||                                  \
+        VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)            \
+      goto byWord;                                                                                       \
+    const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                    \
+    const uint32_t noFlags = 0;                                                                          \
+    sp += 16;                                                                                            \
+    std::memcpy(sp, &v, 8);                                                                              \
+    std::memcpy(sp + 8, &noFlags, 4); /* the kind stays real */                                          \
+    TagValue(VM_TAG(sp));                                                                                \
+    VM_STEP(1);                                                                                          \
+  }
+  VM_ARITHMETIC_REALS(addReals, +)
+  VM_ARITHMETIC_REALS(subReals, -)
+  VM_ARITHMETIC_REALS(mulReals, *)
+#undef VM_ARITHMETIC_REALS
+
+// The same followed by ret.v: when the two values are all the call left on
+// its stack and it can return the lean way, the result is returned at once.
+#define VM_ARITHMETIC_REALS_RET(label, OP)                                                               \
+  label : {                                                                                              \
+    if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||                                  \
+        VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)            \
+      goto byWord;                                                                                       \
+    const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                    \
+    if (sp + 32 == floor) {                                                                              \
+      r = reinterpret_cast<VMCallRecord*>(floor);                                                        \
+      if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();                                            \
+      if (r->returnStep && !r->tryChain && r->callerVM->m_fastEpoch == g_VMCodeEpoch) {                  \
+        value = RValue_MakeReal(v);                                                                      \
+        goto retLean;                                                                                    \
+      }                                                                                                  \
+    }                                                                                                    \
+    const uint32_t noFlags = 0;                                                                          \
+    sp += 16;                                                                                            \
+    std::memcpy(sp, &v, 8);                                                                              \
+    std::memcpy(sp + 8, &noFlags, 4); /* the kind stays real */                                          \
+    TagValue(VM_TAG(sp));                                                                                \
+    VM_STEP(1);                                                                                          \
+  }
+  VM_ARITHMETIC_REALS_RET(addRealsRet, +)
+  VM_ARITHMETIC_REALS_RET(subRealsRet, -)
+  VM_ARITHMETIC_REALS_RET(mulRealsRet, *)
+#undef VM_ARITHMETIC_REALS_RET
+
+// The lean entry: the callee the step found before (prepared, its steps
+// decoded, as many arguments passed as it declares, no locals object to
+// make), with room on the stack and its arguments aligned values. Anything
+// else enters it the general way.
+#define VM_CALL_LOOKUP()                                                                  \
+  do {                                                                                    \
+    if (g_Trace) goto stepSlow; /* the handler prints the trace */                        \
+    argc = step->count;                                                                   \
+    CScript* const script = Script_Get(step->id);                                         \
+    callee = script ? script->GetCode() : nullptr;                                        \
+    if (!callee || callee != step->callee || callee->m_pVM != step->calleeVM ||           \
+        step->calleeVM->m_fastEpoch != g_VMCodeEpoch)                                     \
+      goto callFind;                                                                      \
+    if ((reinterpret_cast<uintptr_t>(sp) & 7) ||                                          \
+        sp - base < 16 * (64 + 8) + int32_t(sizeof(VMCallRecord)) + 32 + kMinFree)        \
+      goto stepCallChecked;                                                               \
+  } while (0)
+
+callScript : {  // a call of a bytecode script by id, its arguments all values
+  VM_CALL_LOOKUP();
+  if (sp + 16 * argc > floor) goto stepCallChecked;
+  const uint8_t* const t = VM_TAG(sp);
+  for (int32_t i = 0; i < 4 * argc; i += 4)
+    if (t[i] != 1) goto stepSlow;
+  goto callEnter;
+}
+
+callPushed : {  // the same, its one argument the value the step before pushed
+  VM_CALL_LOOKUP();
+  goto callEnter;
+}
+#undef VM_CALL_LOOKUP
+
+callEnter : {
+  uint8_t* const end = base + frame->stackSize;
+  auto* rec = reinterpret_cast<VMCallRecord*>((reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallRecord)) & ~uintptr_t(15));
+  new (rec) VMCallRecord{
+      VM_CALL_RECORD_GUARD,
+      step->pc + 8,
+      0,
+      argCount,
+      int32_t(end - floor),
+      frame->localsBorrowed,
+      int32_t(end - reinterpret_cast<uint8_t*>(args)),
+      frame->self,
+      frame->other,
+      frame->code,
+      frame->vm,
+      nullptr,
+      frame->locals,
+      step + 1,
+  };
+  {
+    constexpr size_t kSpan = (sizeof(VMCallRecord) + 15 + 12 + 3) / 4;
+    std::memset(VM_TAG(sp) - kSpan, 0, kSpan);
+  }
+  frame->code = callee;
+  frame->vm = step->calleeVM;
+  frame->codeStale = true;  // with the call record and the arguments
+  args = reinterpret_cast<RValue*>(sp);
+  argCount = argc;
+  frame->locals = nullptr;
+  frame->localsBorrowed = step->calleeLocalsBorrowed;
+  ++frame->callDepth;
+  fast = static_cast<VMFastStep*>(step->calleeVM->m_pFast);
+  step = step->calleeStart;
+  floor = reinterpret_cast<uint8_t*>(rec);
+  sp = floor;
+  VM_LOW();
+  goto* step->handler;
+}
+
+callFind : {  // the callee changed or was never looked at: can it be entered the lean way?
+  step->callee = nullptr;
+  VMBuffer* const cvm = callee ? callee->m_pVM : nullptr;
+  // A prepared block never run here is decoded now (a decoded one that is
+  // out of date is left to the reload after the general entry).
+  if (cvm && cvm->m_pHandlers && !cvm->m_pFast) VM_FastSteps(cvm);
+  if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || argc > 64 ||
+      DeclaredArguments(callee) != argc || (!(callee->m_argFlags & 4) && cvm->m_usesLocals))
+    goto stepCallChecked;
+  const int32_t start = callee->m_offset;
+  if (uint32_t(start) >= uint32_t(cvm->m_size & ~3) || (start & 3)) goto stepCallChecked;
+  const int32_t startIndex = cvm->m_pOffsetMap[start >> 2];
+  if ((startIndex == 0 && start != 0) || startIndex >= cvm->m_instructionCount) goto stepCallChecked;
+  step->callee = callee;
+  step->calleeVM = cvm;
+  step->calleeLocalsBorrowed = (callee->m_argFlags & 4) ? 1 : -1;
+  step->calleeStart = static_cast<VMFastStep*>(cvm->m_pFast) + startIndex;
+  goto callScript;
+}
+
+stepCallChecked:
+  VM_STEP_POSITION();
+  goto callChecked;
+
+retValue : {  // ret.v of a script call inside this activation
+  // The lean return: nothing left on the callee's stack, no try records, a
+  // caller that called from a decoded step still current. Anything else
+  // returns the general way.
+  // (The record of the activation itself has no return step.)
+  if (sp + 16 != floor || *VM_TAG(sp) != 1) goto stepRet;
+  r = reinterpret_cast<VMCallRecord*>(floor);
+  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+  if (!r->returnStep || r->tryChain || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto stepRet;
+  std::memcpy(&value, sp, 16);
+  goto retLean;
+}
+
+retVar : {  // push.v of a plain argument or local and ret.v: the variable returned as it is
+  if (sp != floor) goto pushVar;
+  const RValue* from;
+  VM_STEP_VAR(from);
+  if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) goto pushVar;
+  r = reinterpret_cast<VMCallRecord*>(floor);
+  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+  if (!r->returnStep || r->tryChain || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto pushVar;
+  std::memcpy(&value, from, 16);
+  goto retLean;
+}
+
+// (Lean calls and returns leave currentOffset alone: nothing in them reports,
+// and every handler sets it for the instruction it runs.)
+retLean : {  // leaves the call of record r with the value
+  if (argCount == 1) {  // the commonest
+    *VM_TAG(reinterpret_cast<uint8_t*>(args)) = 0;
+    if (rvalue_detail::NeedsRelease(args->kind)) ReleaseValues(args, 1);
+  } else {
+    bool plain = true;
+    for (int32_t i = 0; i < argCount; ++i) {
+      plain &= !rvalue_detail::NeedsRelease(args[i].kind);
+      *VM_TAG(reinterpret_cast<uint8_t*>(&args[i])) = 0;
+    }
+    if (!plain) ReleaseValues(args, argCount);
+  }
+  // (A lean call's arguments were aligned: no spare bytes above them.)
+  uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);
+  if (!frame->localsBorrowed) FreeLocals(frame->locals);
+  uint8_t* const end = base + frame->stackSize;
+  --frame->callDepth;
+  frame->self = r->callerSelf;
+  frame->other = r->callerOther;
+  frame->locals = r->callerLocals;
+  frame->localsBorrowed = r->callerLocalsBorrowed;
+  floor = end - r->callerRecordOffset;
+  args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
+  argCount = r->callerArgCount;
+  frame->code = r->callerCode;
+  frame->vm = r->callerVM;
+  frame->codeStale = true;  // with the call record and the arguments
+  g_CurrentArrayOwner = Array_OwnerOf(frame->self);
+  fast = static_cast<VMFastStep*>(r->callerVM->m_pFast);
+  step = r->returnStep;
+  sp = above - 16;
+  std::memcpy(sp, &value, 16);
+  TagValue(VM_TAG(sp));
+  goto* step->handler;
+}
+
+stepRet:
+  VM_STEP_POSITION();
+  goto ret;
 
 push : {  // push with an operand
   if (sp - base < kMinFree) goto sync;
@@ -916,9 +1341,13 @@ popz : {  // popz of a plain value or a 4-byte entry
 
 call : {  // a call of a bytecode script by id, its arguments all values
   if (frame->handlers[index] != g_VMHandlers.callScript || g_Trace) goto slow;  // the handler prints the trace
-  const int32_t argc = int32_t(word & 0xFFFF);
+  argc = int32_t(word & 0xFFFF);
   CScript* const script = Script_Get(VM_Load<int32_t>(code + pc + 4) - FUNCTION_ID_SCRIPT);
-  CCode* const callee = script ? script->GetCode() : nullptr;
+  callee = script ? script->GetCode() : nullptr;
+  goto callChecked;
+}
+
+callChecked : {
   // (A prepared buffer has bytecode: Prepare leaves an empty one unprepared.)
   if (!callee || !callee->m_pVM || !callee->m_pVM->m_pHandlers || argc > 64 ||
       sp + 16 * argc > floor)
@@ -945,6 +1374,7 @@ call : {  // a call of a bytecode script by id, its arguments all values
 }
 
 ret : {  // ret.v of a script call inside this activation
+  word = VM_Load<uint32_t>(code + pc);
   if ((word & 0x00FF0000u) != 0x00050000u || frame->callDepth <= 0 || sp + 16 > floor || *VM_TAG(sp) != 1) goto slow;
   RValue value;
   std::memcpy(&value, sp, 16);
@@ -1193,8 +1623,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   auto* rec = reinterpret_cast<VMCallRecord*>(
       (reinterpret_cast<uintptr_t>(area) - sizeof(VMCallRecord)) & ~uintptr_t(15));
   // All zero but the guard and the caller-record field (-1): no caller to return to.
-  new (rec) VMCallRecord{VM_CALL_RECORD_GUARD, 0, 0, 0, -1, 0, 0, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr, nullptr};
+  new (rec) VMCallRecord{VM_CALL_RECORD_GUARD, 0, 0, 0, -1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   frame.callRecord = rec;
   frame.lowWater = reinterpret_cast<uint8_t*>(rec);
   VMFrame* parent = g_VMCurrentFrame;

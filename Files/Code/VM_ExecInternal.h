@@ -175,3 +175,70 @@ bool VM_JumpTo(VMFrame* frame, int64_t offset);
 uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals);
 // Ends the with-blocks a frame left open.
 void VM_WithEndFrame(VMFrame* frame);
+
+// The decoded form of a code block: one step per instruction, in instruction
+// order, and an end step after them. A step names the fused shape that starts
+// at its instruction, with its operands resolved (variable ids, constants as
+// reals, branch targets as step distances); VMF_WORD steps are decoded from
+// the word itself. A shape covers whole instructions only, and the steps
+// inside one keep their own shapes, so that a position reached mid-shape runs on.
+enum : uint8_t {
+  VMF_WORD = 0,
+  VMF_VAR_K_ADD,         // push.v arg/local; an int or real constant made a value; add
+  VMF_VAR_K_SUB,         // ... sub
+  VMF_VAR_K_MUL,         // ... mul
+  VMF_VAR_K_ADD_CALL,    // ... add, and a call of a script with that one argument after it
+  VMF_VAR_K_SUB_CALL,    // ... sub, and the call
+  VMF_VAR_K_MUL_CALL,    // ... mul, and the call
+  VMF_VAR_K_SET,         // ... set of kinds 1 to 6 instead of the arithmetic
+  VMF_VAR_K_SET_BRANCH,  // ... and the bt or bf after it: kinds 1 to 6 follow in order
+  VMF_VAR_K_SET_BRANCH_LAST = VMF_VAR_K_SET_BRANCH + 5,
+  VMF_PUSH_VAR,          // push.v of an argument or a local
+  VMF_CALL,              // call of a script by id
+  VMF_RET,               // ret.v
+  VMF_RET_VAR,           // push.v of an argument or a local, and ret.v
+  VMF_ADD,               // add of two values
+  VMF_SUB,               // sub of two values
+  VMF_MUL,               // mul of two values
+  VMF_ADD_RET,           // add of two values, and ret.v
+  VMF_SUB_RET,           // sub of two values, and ret.v
+  VMF_MUL_RET,           // mul of two values, and ret.v
+  VMF_END,               // past the last instruction
+  VMF_KINDS
+};
+struct VMFastStep {
+  const void* handler = nullptr;  // where the fast loop runs the step (from g_VMStepLabels)
+  uint8_t kind = VMF_WORD;
+  uint8_t op = 0;          // the set kind
+  uint8_t branchTrue = 0;  // 1: bt, 0: bf
+  uint8_t arg = 0;         // 1: the variable is an argument, 0: a local
+  int32_t pc = 0;          // byte offset of the first instruction
+  int32_t index = 0;       // its instruction index
+  int32_t id = 0;          // variable id; for a call the script index
+  int32_t count = 0;       // for a call the argument count
+  int32_t next = 1;        // steps to the one after the shape (not branching)
+  int32_t toDelta = 0;     // steps to the branch target
+  double k = 0;            // the constant
+  // Filled in once the block's steps are all decoded: the step after the
+  // shape (not branching), and for a compare and branch the steps to go on
+  // with when the comparison is true and when it is false.
+  VMFastStep* after = nullptr;
+  VMFastStep* ifTrue = nullptr;
+  VMFastStep* ifFalse = nullptr;
+  // A call's callee as the last call found it, when it can be entered the
+  // lean way (see RunInline), with the buffer and start step it had then.
+  CCode* callee = nullptr;
+  VMBuffer* calleeVM = nullptr;
+  VMFastStep* calleeStart = nullptr;
+  int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; -1: made when asked for
+};
+// The fast loop's entry point for each step kind (set when it first runs).
+extern const void* const* g_VMStepLabels;
+// The decoded steps of a prepared block, made again after code was patched.
+VMFastStep* VM_FastSteps(VMBuffer* vm);
+// The code-patch count (see VM_CodePatched).
+extern uint32_t g_VMCodeEpoch;
+inline VMFastStep* VM_FastStepsOf(VMBuffer* vm) {
+  if (vm && vm->m_pFast && vm->m_fastEpoch == g_VMCodeEpoch) return static_cast<VMFastStep*>(vm->m_pFast);
+  return VM_FastSteps(vm);
+}

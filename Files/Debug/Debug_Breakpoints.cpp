@@ -43,7 +43,11 @@ uint32_t WordAt(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-void PutWord(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+// A word written into bytecode: the interpreter decodes the blocks again.
+void PutWord(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+  VM_CodePatched();
+}
 
 Watchpoint* Find(const uint8_t* address) {
   if (!address) return nullptr;

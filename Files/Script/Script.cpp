@@ -16,6 +16,7 @@
 #include "Platform/MemoryManager.h"
 
 int32_t Script_Main_number = 0;
+CScript** g_ScriptTable = nullptr;
 ScriptArgContext g_ScriptArgContext;
 
 namespace {
@@ -25,7 +26,6 @@ constexpr size_t kPrefixLength = sizeof kPrefix - 1;
 constexpr uint32_t kTopBit = 0x80000000u;
 constexpr int32_t kLocalArgs = 16;
 
-CScript** s_scripts = nullptr;
 char** s_names = nullptr;
 int32_t s_allocated = 0;  // slots allocated in both arrays
 
@@ -40,12 +40,12 @@ char* CopyText(const char* s) {
 
 void DeleteAll() {
   for (int32_t i = 0; i < s_allocated; ++i) {
-    delete s_scripts[i];
+    delete g_ScriptTable[i];
     if (s_names[i]) MEM_FREE(s_names[i]);
   }
-  if (s_scripts) MEM_FREE(s_scripts);
+  if (g_ScriptTable) MEM_FREE(g_ScriptTable);
   if (s_names) MEM_FREE(s_names);
-  s_scripts = nullptr;
+  g_ScriptTable = nullptr;
   s_names = nullptr;
   s_allocated = 0;
   Script_Main_number = 0;
@@ -55,7 +55,7 @@ int32_t IndexOf(int32_t id) { return id >= FUNCTION_ID_SCRIPT ? id - FUNCTION_ID
 
 CScript* SlotOf(int32_t id) {
   int32_t index = IndexOf(id);
-  return (index >= 0 && index < Script_Main_number) ? s_scripts[index] : nullptr;
+  return (index >= 0 && index < Script_Main_number) ? g_ScriptTable[index] : nullptr;
 }
 
 // Puts the caller's argument context back on exit, also when an exception passes.
@@ -102,7 +102,7 @@ bool CScript::Compile() {
 // ---------------------------------------------------------------------------
 
 void Script_Init() {
-  if (s_scripts || s_names) {
+  if (g_ScriptTable || s_names) {
     g_DebugConsole->Output("Script_Init called with Script_Main_number %d\n", Script_Main_number);
     DeleteAll();
   }
@@ -128,17 +128,17 @@ bool Script_LoadChunk(const uint8_t* data, size_t dataSize, size_t chunkOffset, 
   }
   // Release what an earlier load left beyond the new count, then size both arrays.
   for (int32_t i = int32_t(count); i < s_allocated; ++i) {
-    delete s_scripts[i];
+    delete g_ScriptTable[i];
     if (s_names[i]) MEM_FREE(s_names[i]);
   }
   if (count == 0) {
     DeleteAll();
     return true;
   }
-  s_scripts = static_cast<CScript**>(MEM_REALLOC(s_scripts, sizeof(CScript*) * count));
+  g_ScriptTable = static_cast<CScript**>(MEM_REALLOC(g_ScriptTable, sizeof(CScript*) * count));
   s_names = static_cast<char**>(MEM_REALLOC(s_names, sizeof(char*) * count));
   for (uint32_t i = uint32_t(s_allocated); i < count; ++i) {
-    s_scripts[i] = nullptr;
+    g_ScriptTable[i] = nullptr;
     s_names[i] = nullptr;
   }
   s_allocated = int32_t(count);
@@ -146,8 +146,8 @@ bool Script_LoadChunk(const uint8_t* data, size_t dataSize, size_t chunkOffset, 
 
   bool ok = true;
   for (uint32_t i = 0; i < count; ++i) {
-    delete s_scripts[i];
-    s_scripts[i] = nullptr;
+    delete g_ScriptTable[i];
+    g_ScriptTable[i] = nullptr;
     if (s_names[i]) MEM_FREE(s_names[i]);
     s_names[i] = nullptr;
     uint32_t entry = ReadU32(chunk + 4 + 4 * i);
@@ -159,7 +159,7 @@ bool Script_LoadChunk(const uint8_t* data, size_t dataSize, size_t chunkOffset, 
       ok = false;
       continue;
     }
-    s_scripts[i] = script;
+    g_ScriptTable[i] = script;
     if (script->m_name) s_names[i] = CopyText(script->m_name);
   }
   if (!ok) DeleteAll();
@@ -181,7 +181,7 @@ bool Script_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data) {
 
 bool Script_Prepare() {
   for (int32_t i = 0; i < Script_Main_number; ++i) {
-    CScript* script = s_scripts[i];
+    CScript* script = g_ScriptTable[i];
     if (!script || script->Compile()) continue;
     Error_Report("COMPILATION ERROR in Script: %s\n%s", s_names[i] ? s_names[i] : "", "");
     return false;
@@ -229,16 +229,12 @@ bool Script_Perform(int32_t id, CInstance* self, CInstance* other, int32_t argc,
   return true;
 }
 
-CScript* Script_Get(int32_t index) {
-  return (index >= 0 && index < Script_Main_number) ? s_scripts[index] : nullptr;
-}
-
 bool Script_Exists(int32_t id) { return SlotOf(id) != nullptr; }
 
 int32_t Script_Find(const char* name) {
   if (!name) return -1;
   for (int32_t i = Script_Main_number - 1; i >= 0; --i)
-    if (s_scripts[i] && s_names[i] && std::strcmp(s_names[i], name) == 0) return i;
+    if (g_ScriptTable[i] && s_names[i] && std::strcmp(s_names[i], name) == 0) return i;
   return -1;
 }
 
@@ -255,7 +251,7 @@ int32_t Script_FindPrefixed(const char* bareName) {
 
 CScript* Script_FindByFunction(CompiledEvent function) {
   for (int32_t i = 0; i < Script_Main_number; ++i) {
-    CScript* s = s_scripts[i];
+    CScript* s = g_ScriptTable[i];
     if (s && s->m_compiled && s->m_compiled->function == function) return s;
   }
   return nullptr;
@@ -263,7 +259,7 @@ CScript* Script_FindByFunction(CompiledEvent function) {
 
 CScript* Script_FindByCode(int32_t codeIndex) {
   for (int32_t i = 0; i < Script_Main_number; ++i) {
-    CScript* s = s_scripts[i];
+    CScript* s = g_ScriptTable[i];
     if (!s) continue;
     int32_t index = s->m_code ? s->m_code->m_index : int32_t(uint32_t(s->m_codeRef) & ~kTopBit);
     if (index == codeIndex) return s;
@@ -274,7 +270,7 @@ CScript* Script_FindByCode(int32_t codeIndex) {
 CScript* Script_FindByName(const char* name) {
   // Compiled scripts share no code blocks, so a script is its own enclosing script.
   int32_t i = Script_Find(name);
-  return i >= 0 ? s_scripts[i] : nullptr;
+  return i >= 0 ? g_ScriptTable[i] : nullptr;
 }
 
 const char* Script_GetName(int32_t id) {

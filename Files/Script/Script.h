@@ -64,7 +64,11 @@ void Script_Free();
 bool Script_Perform(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* result,
                     ScriptArgs* args);
 
-CScript* Script_Get(int32_t index);
+// The script table (Script_Main_number slots; read it through Script_Get).
+extern CScript** g_ScriptTable;
+inline CScript* Script_Get(int32_t index) {
+  return (index >= 0 && index < Script_Main_number) ? g_ScriptTable[index] : nullptr;
+}
 bool Script_Exists(int32_t id);
 int32_t Script_Find(const char* name);
 int32_t Script_FindPrefixed(const char* bareName);

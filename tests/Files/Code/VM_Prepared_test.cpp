@@ -1,0 +1,218 @@
+// The fast loop's decoded steps: fused shapes and lean script calls and
+// returns. A block decoded before a breakpoint was set still stops at it under
+// a debugger and runs its restored words after; a call remembers its callee
+// only while the script still has that code; what the frame shows while a
+// lean call runs (its name in errors, its arguments' references) is the
+// callee's.
+#include <cmath>
+#include <cstdio>
+
+#include "Files/Code/VMFixture.h"
+#include "Files/Code/CompiledCode.h"
+#include "Files/Code/RefString.h"
+#include "Files/Code/VM_ExecInternal.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
+
+namespace {
+
+class VMPreparedTest : public VMTest {
+ protected:
+  void TearDown() override {
+    Debug_ClearWatchpoints();
+    Debug_Shutdown();
+    CProfiler::SetPaused(false);
+    VMTest::TearDown();
+  }
+};
+
+// fib(n) as script 0 (id 100000): a compare and branch on an argument, an
+// argument returned as it is, argument-minus-constant steps and calls.
+const char* kFib = R"(
+    push.v arg:0
+    push.i 2
+    conv.i.v
+    set.v.v 1
+    bf recurse
+    push.v arg:0
+    ret.v
+  recurse:
+    push.v arg:0
+    push.i 1
+    conv.i.v
+    sub.v.v
+    call 100000 1
+    push.v arg:0
+    push.i 2
+    conv.i.v
+    sub.v.v
+    call 100000 1
+    add.v.v
+    ret.v
+)";
+
+// A code entry on the engine's list (breakpoints are only set in those).
+struct ListedCode {
+  explicit ListedCode(const std::string& source) : words(datafile::Assemble(source)), code(123457, false) {
+    code.m_compiled = nullptr;
+    code.m_name = "tsl_Script_listed";
+    code.m_argCount = 1;
+    code.m_locals = 8;
+    auto* vm = new VMBuffer();
+    vm->m_pBuffer = reinterpret_cast<uint8_t*>(words.data());
+    vm->m_size = int32_t(words.size() * 4);
+    vm->m_numLocals = 8;
+    code.m_pVM = vm;
+  }
+  double Run(double n) {
+    RValue arg = RValue_MakeReal(n), result;
+    RValue_SetUndefined(&result);
+    VM_ExecCode(&code, nullptr, nullptr, &result, nullptr, 1, &arg, nullptr, nullptr);
+    return result.val;
+  }
+  std::vector<uint32_t> words;
+  CCode code;
+};
+
+TEST_F(VMPreparedTest, ABreakpointSetAfterTheBlockWasDecodedStops) {
+  // The block itself is the script: its calls come back into it.
+  ListedCode fib(kFib);
+  Scripts({{"push.i 0\n conv.i.v\n ret.v", 0}});
+  m_scripts[0]->m_code = &fib.code;
+  EXPECT_EQ(fib.Run(15), 610);  // decoded and run without a debugger
+  // A breakpoint on the bf, inside the compare-and-branch step, and on the
+  // sub inside an argument-minus-constant step.
+  uint8_t* const bf = reinterpret_cast<uint8_t*>(fib.words.data()) + 24;
+  uint8_t* const sub = reinterpret_cast<uint8_t*>(fib.words.data()) + 60;
+  ASSERT_TRUE(Debug_AddWatchpoint(bf, 0, nullptr));
+  ASSERT_TRUE(Debug_AddWatchpoint(sub, 0, nullptr));
+  Debug_WatchpointsUpdate();
+  ASSERT_EQ(fib.words[6], DEBUG_BREAK_WORD);
+  ASSERT_EQ(fib.words[15], DEBUG_BREAK_WORD);
+  Debug_SetConnected(true);
+  EXPECT_EQ(fib.Run(10), 55);
+  EXPECT_TRUE(CProfiler::Paused());
+  Debug_SetConnected(false);
+  CProfiler::SetPaused(false);
+  // Removed again, the words are the program's and the loop runs them.
+  Debug_ClearWatchpoints();
+  EXPECT_EQ(fib.words, datafile::Assemble(kFib));
+  EXPECT_EQ(fib.Run(20), 6765);
+  EXPECT_FALSE(CProfiler::Paused());
+  m_scripts[0]->m_code = nullptr;
+}
+
+TEST_F(VMPreparedTest, ACallRunsTheCodeTheScriptHasNow) {
+  Scripts({{"push.i 1\n conv.i.v\n ret.v", 0}, {"push.i 7\n conv.i.v\n call 100000 1\n ret.v", 0}});
+  const std::string program = "push.i 3\n conv.i.v\n call 100001 0\n push.i 2\n conv.i.v\n call 100000 1\n add.v.v\n ret.v";
+  // Script 0 takes no arguments: script 1's call passes one more than it declares.
+  EXPECT_EQ(Run(program).val, 2);
+  // Replaced by code that returns its argument, then by code that declares two
+  // (the missing one undefined), then by the first again.
+  AsmCode echo("push.v arg:0\n ret.v", 1);
+  AsmCode two("push.v arg:1\n push.v arg:0\n pop.v.v local:1\n ret.v", 2);
+  m_scripts[0]->m_code = &echo.code;
+  EXPECT_EQ(Run(program).val, 9);
+  m_scripts[0]->m_code = &two.code;
+  RValue r = Run("push.i 3\n conv.i.v\n call 100000 1\n ret.v");
+  EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
+  m_scripts[0]->m_code = &m_codes[0]->code;
+  EXPECT_EQ(Run(program).val, 2);
+  m_scripts[0]->m_code = &echo.code;
+  EXPECT_EQ(Run(program).val, 9);
+  m_scripts[0]->m_code = &m_codes[0]->code;
+}
+
+TEST_F(VMPreparedTest, ACalledScriptShowsItsOwnNameAndKeepsItsArgumentsReferences) {
+  Scripts({{kFib, 1}, {"push.v arg:0\n ret.v", 1}, {"push.i 1\n conv.i.v\n popz.v\n .word 3053453376", 0}});
+  m_codes[2]->code.m_name = "tsl_Script_jumper";
+  m_codes[2]->code.m_pVM->Prepare();  // so that even its first call is a lean one
+  // An error inside a script entered from a decoded call names that script.
+  const std::string error = RunError("push.i 1\n conv.i.v\n call 100000 1\n popz.v\n call 100002 0\n ret.v");
+  EXPECT_NE(error.find("outside the code of tsl_Script_jumper"), std::string::npos) << error;
+  // A string passed and returned through lean calls keeps one reference per holder.
+  RValue text;
+  RValue_InitString(&text, "a passed text");
+  RValue copy;
+  RValue_Copy(&copy, &text);
+  std::vector<RValue> args = {copy};
+  RValue r = Run("push.v arg:0\n call 100001 1\n call 100001 1\n ret.v", args, 1);
+  ASSERT_EQ(r.Kind(), VALUE_STRING);
+  EXPECT_STREQ(RValue_GetString(&r), "a passed text");
+  EXPECT_EQ(r.pRefString, text.pRefString);
+  EXPECT_EQ(text.pRefString->m_refCount, 2);
+  RValue_Free(&r);
+  RValue_Free(&text);
+  // fib through the same calls still adds up.
+  EXPECT_EQ(Run("push.i 18\n conv.i.v\n call 100000 1\n ret.v").val, 2584);
+}
+
+TEST_F(VMPreparedTest, AFusedCompareAndBranchLetsEveryBranchCount) {
+  // 10,000 rounds of a local compared with a constant: the branch counter
+  // passes several multiples of 4096, where the branch's handler runs.
+  const uint32_t before = g_BranchCounter;
+  RValue r = Run(
+      "push.i 0\n conv.i.v\n pop.v.v local:1\n"
+      "loop:\n push.v local:1\n push.i 10000\n conv.i.v\n set.v.v 1\n bf done\n"
+      "push.v local:1\n push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:1\n b loop\n"
+      "done:\n push.v local:1\n ret.v");
+  EXPECT_EQ(r.val, 10000);
+  EXPECT_EQ(g_BranchCounter - before, 20001u);
+}
+
+TEST_F(VMPreparedTest, DecodedShapesGiveWhatTheCheckedLoopGivesForEveryKindOfOperand) {
+  // Scripts whose bodies decode to the fused shapes: a variable minus a
+  // constant and ret, an argument added to itself and returned at once, an
+  // argument returned as it is, and fib.
+  Scripts({{"push.v arg:0\n push.i 1\n conv.i.v\n sub.v.v\n ret.v", 1},
+           {"push.v arg:0\n push.v arg:0\n add.v.v\n ret.v", 1},
+           {"push.v arg:0\n ret.v", 1},
+           {kFib, 1}});
+  const std::vector<std::string> programs = {
+      "push.v arg:0\n push.i 1\n conv.i.v\n add.v.v\n call 100002 1\n ret.v",
+      "push.v arg:0\n pushim 3\n conv.i.v\n mul.v.v\n call 100000 1\n ret.v",
+      "push.v arg:0\n call 100001 1\n push.v arg:1\n call 100001 1\n add.v.v\n ret.v",
+      "push.v arg:1\n call 100002 1\n ret.v",
+      "push.v arg:0\n push.d 0.5\n conv.d.v\n set.v.v 2\n bt yes\n push.i 1\n conv.i.v\n ret.v\n"
+      "yes:\n push.i 2\n conv.i.v\n ret.v",
+      "push.v arg:0\n call 100003 1\n ret.v",
+  };
+  const std::vector<std::pair<RValue, RValue>> inputs = {
+      {Real(6), Real(3)},         {Real(std::nan("")), Str("x")}, {I32(4), I64(5)},
+      {Str("ab"), Bool(true)},    {Undef(), Real(-1)},            {Real(0.5), Real(1e300)},
+  };
+  auto outcome = [&](const std::string& program, const std::pair<RValue, RValue>& in) {
+    std::string text;
+    const std::string error = REPORTED_ERROR({
+      std::vector<RValue> args(2);
+      RValue_Copy(&args[0], &in.first);
+      RValue_Copy(&args[1], &in.second);
+      RValue r = Run(program, args, 2);
+      char buffer[128];
+      std::snprintf(buffer, sizeof buffer, "kind %u value %.17g", r.Kind(),
+                    r.Kind() == VALUE_STRING ? double(r.pRefString ? r.pRefString->m_size : -1) : r.val);
+      text = buffer;
+      RValue_Free(&r);
+    });
+    return text + " / " + error;
+  };
+  for (const std::string& program : programs) {
+    for (const auto& in : inputs) {
+      SCOPED_TRACE(program);
+      Debug_SetConnected(false);
+      const std::string fast = outcome(program, in);
+      const std::string again = outcome(program, in);  // the callees decoded by now
+      Debug_SetConnected(true);
+      const std::string checked = outcome(program, in);
+      EXPECT_EQ(fast, checked);
+      EXPECT_EQ(again, checked);
+    }
+  }
+  Debug_SetConnected(false);
+  for (auto& in : inputs) {
+    RValue_Free(const_cast<RValue*>(&in.first));
+    RValue_Free(const_cast<RValue*>(&in.second));
+  }
+}
+
+}  // namespace
