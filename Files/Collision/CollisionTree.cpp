@@ -108,7 +108,7 @@ CCollisionTree* Tree() {
 }
 
 void InsertRect(CInstance* inst, const CCollisionTree::Rect& r) {
-  Tree()->Insert(r, inst);
+  inst->m_treeEntry = Tree()->Insert(r, inst);
   inst->m_treeLeft = r.minX;
   inst->m_treeTop = r.minY;
   inst->m_treeRight = r.maxX;
@@ -118,10 +118,11 @@ void InsertRect(CInstance* inst, const CCollisionTree::Rect& r) {
 
 // Takes the instance's entry out. A removal with the stored rectangle, and
 // with the cover of the root when that no longer steers to the entry, ends
-// with the tree that RemoveData leaves, which goes straight to the leaf.
+// with the tree that RemoveEntry leaves, which goes straight to the leaf
+// through the entry's handle.
 void RemoveEntry(CInstance* inst) {
-  if (!g_CollisionTree) return;
-  g_CollisionTree->RemoveData(inst);
+  if (g_CollisionTree) g_CollisionTree->RemoveEntry(inst->m_treeEntry, inst);
+  inst->m_treeEntry = CCollisionTree::NO_ENTRY;
 }
 
 bool IsLive(const CInstance* inst) { return (inst->m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
@@ -187,7 +188,7 @@ void CollisionTree_UpdateInstance(CInstance* instance) {
   if (inTree) {
     if (now == TreeRect(instance)) return;
     // A small move stays inside the leaf's rectangle: no removal and insertion.
-    if (g_CollisionTree->UpdateInPlace(instance, now)) {
+    if (g_CollisionTree->UpdateInPlace(instance->m_treeEntry, instance, now)) {
       instance->m_treeLeft = now.minX;
       instance->m_treeTop = now.minY;
       instance->m_treeRight = now.maxX;
