@@ -222,6 +222,7 @@ void CollisionTree_RemoveInstance(CInstance* instance) {
 
 void CollisionTree_Flush() {
   while (CInstance* inst = PopHead(g_TreeUpdateQueue)) {
+    if (CInstance* next = InstanceQueue_Head(g_TreeUpdateQueue)) Collision_PrefetchInstance(next);
     if (!IsLive(inst)) continue;
     // Skeleton sprites take their box from the pose.
     inst->ComputeBoundingBox(true);

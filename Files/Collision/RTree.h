@@ -604,19 +604,37 @@ class RTree {
     node->count--;
   }
 
-  // Searches: false when the visitor ended the search.
+  // Bit i set when branch i overlaps rect; the tests are made without
+  // branching on their outcome.
+  static unsigned OverlapMask(const Node* node, const Rect& rect) {
+    unsigned mask = 0;
+    for (int i = 0; i < node->count; i++) {
+      const Rect& r = node->branch[i].rect;
+      const unsigned hit = static_cast<unsigned>(rect.maxX >= r.minX) & static_cast<unsigned>(r.maxX >= rect.minX) &
+                           static_cast<unsigned>(rect.maxY >= r.minY) & static_cast<unsigned>(r.maxY >= rect.minY);
+      mask |= hit << i;
+    }
+    return mask;
+  }
+  static void Prefetch(const Node* node) {
+    const char* p = reinterpret_cast<const char*>(node);
+    for (size_t at = 0; at < sizeof(Node); at += 64) __builtin_prefetch(p + at);
+  }
+
+  // Searches: false when the visitor ended the search. The children a search
+  // will enter are fetched into the cache before the first is entered.
   static bool SearchRec(const Node* node, const Rect& rect, Visitor visitor, void* context, int& hits) {
+    const unsigned mask = OverlapMask(node, rect);
     if (node->level > 0) {
-      for (int i = 0; i < node->count; i++) {
-        if (Overlap(rect, node->branch[i].rect) && !SearchRec(node->branch[i].child, rect, visitor, context, hits))
-          return false;
+      for (unsigned m = mask; m; m &= m - 1) Prefetch(node->branch[__builtin_ctz(m)].child);
+      for (unsigned m = mask; m; m &= m - 1) {
+        if (!SearchRec(node->branch[__builtin_ctz(m)].child, rect, visitor, context, hits)) return false;
       }
       return true;
     }
-    for (int i = 0; i < node->count; i++) {
-      if (!Overlap(rect, node->branch[i].rect)) continue;
+    for (unsigned m = mask; m; m &= m - 1) {
       hits++;
-      if (visitor && !visitor(node->branch[i].data, context)) return false;
+      if (visitor && !visitor(node->branch[__builtin_ctz(m)].data, context)) return false;
     }
     return true;
   }
