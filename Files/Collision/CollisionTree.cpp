@@ -222,7 +222,13 @@ void CollisionTree_RemoveInstance(CInstance* instance) {
 
 void CollisionTree_Flush() {
   while (CInstance* inst = PopHead(g_TreeUpdateQueue)) {
-    if (CInstance* next = InstanceQueue_Head(g_TreeUpdateQueue)) Collision_PrefetchInstance(next);
+    // The record of the instance after the next, and the tree leaf of the
+    // next (whose record was asked for one step earlier).
+    if (CInstance* next = InstanceQueue_Head(g_TreeUpdateQueue)) {
+      if (CInstance* after = InstanceQueue_Next(g_TreeUpdateQueue, next)) Collision_PrefetchInstance(after);
+      if (g_CollisionTree && (next->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE))
+        g_CollisionTree->PrefetchEntry(next->m_treeEntry);
+    }
     if (!IsLive(inst)) continue;
     // Skeleton sprites take their box from the pose.
     inst->ComputeBoundingBox(true);

@@ -23,6 +23,9 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/MemoryManager.h"
 
@@ -145,6 +148,13 @@ class RTree {
     }
     leaf->branch[slot].rect = rect;
     return true;
+  }
+
+  // Asks the cache for the leaf that holds the entry (an update of it is
+  // coming).
+  void PrefetchEntry(int32_t entry) const {
+    if (entry < 0 || entry >= m_entryCount || !m_entries[entry].leaf) return;
+    Prefetch(m_entries[entry].leaf);
   }
 
   // The leaf holding the entry and its slot there (null when the handle
@@ -605,8 +615,24 @@ class RTree {
   }
 
   // Bit i set when branch i overlaps rect; the tests are made without
-  // branching on their outcome.
+  // branching on their outcome (four sides at once for 32-bit coordinates).
   static unsigned OverlapMask(const Node* node, const Rect& rect) {
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<ELEMTYPE, int32_t> && sizeof(Rect) == 16) {
+      // A branch misses rect when its min x or min y lies past rect's max
+      // (lanes 0 and 1) or its max x or max y before rect's min (lanes 2, 3).
+      // With the max sides complemented (~v orders as -v, without
+      // overflow) a miss is any lane of the branch above the bound.
+      const __m128i flip = _mm_setr_epi32(0, 0, -1, -1);
+      const __m128i bound = _mm_setr_epi32(rect.maxX, rect.maxY, ~rect.minX, ~rect.minY);
+      unsigned mask = 0;
+      for (int i = node->count - 1; i >= 0; i--) {
+        const __m128i r = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&node->branch[i].rect)), flip);
+        mask = mask * 2 + static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi32(r, bound)) == 0);
+      }
+      return mask;
+    }
+#endif
     unsigned mask = 0;
     for (int i = 0; i < node->count; i++) {
       const Rect& r = node->branch[i].rect;
