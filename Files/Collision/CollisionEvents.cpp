@@ -89,21 +89,35 @@ void SortByKey() {
   }
 }
 
-struct SearchContext {
-  CInstance* queued;
-  int32_t rank;
-};
+// The instances each search found (the queued instance itself left out), in
+// the order found; span i holds those of s_queued[i]. A search's hits are
+// tested a few searches later, so that the records of the instances found
+// have reached the cache by then.
+std::vector<CInstance*> s_hits;
+std::vector<Segment> s_hitSpans;
+constexpr size_t kSearchesAhead = 4;
 
-// An instance found that is itself queued earlier in this pass is skipped:
-// its own search recorded the pair.
-bool RecordPair(CInstance* found, void* context) {
-  const SearchContext* c = static_cast<const SearchContext*>(context);
-  CInstance* queued = c->queued;
+bool CollectHit(CInstance* found, void* queued) {
   if (found == queued) return true;
-  if (found->m_lastCollisionPass == g_CollisionPass && found->m_collisionRank < c->rank) return true;
-  if (HasCollisionEvent(queued, found) || HasCollisionEvent(found, queued))
-    s_found.push_back(CollisionPair{queued, found});
+  __builtin_prefetch(&found->m_pObject);
+  __builtin_prefetch(&found->m_collisionRank);
+  s_hits.push_back(found);
   return true;
+}
+
+// The pairs of one search: an instance found that is itself queued earlier
+// in this pass is skipped (its own search recorded the pair); the others
+// make a pair when either object has a collision event for the other's.
+void RecordPairs(const Queued& q, const Segment& hits) {
+  const int32_t start = static_cast<int32_t>(s_found.size());
+  CInstance* queued = q.inst;
+  for (int32_t j = 0; j < hits.count; j++) {
+    CInstance* found = s_hits[static_cast<size_t>(hits.start + j)];
+    if (found->m_lastCollisionPass == g_CollisionPass && found->m_collisionRank < q.rank) continue;
+    if (HasCollisionEvent(queued, found) || HasCollisionEvent(found, queued))
+      s_found.push_back(CollisionPair{queued, found});
+  }
+  s_segments[static_cast<size_t>(q.rank)] = Segment{start, static_cast<int32_t>(s_found.size()) - start};
 }
 
 void MoveBack(CInstance* inst) {
@@ -127,6 +141,7 @@ void Collision_ProcessEvents() {
   s_queued.clear();
   while (CInstance* inst = InstanceQueue_Head(g_CollisionQueue)) {
     InstanceQueue_Unlink(g_CollisionQueue, inst);
+    if (CInstance* next = InstanceQueue_Head(g_CollisionQueue)) Collision_PrefetchInstance(next);
     if (!IsLive(inst)) continue;
     Queued q;
     q.rank = static_cast<int32_t>(s_queued.size());
@@ -151,11 +166,15 @@ void Collision_ProcessEvents() {
   s_found.clear();
   s_segments.resize(n);
   if (n >= kSpatialOrderMin) SortByKey();
-  for (const Queued& q : s_queued) {
-    const int32_t start = static_cast<int32_t>(s_found.size());
-    SearchContext context{q.inst, q.rank};
-    g_CollisionTree->Search(q.rect, RecordPair, &context);
-    s_segments[static_cast<size_t>(q.rank)] = Segment{start, static_cast<int32_t>(s_found.size()) - start};
+  s_hits.clear();
+  s_hitSpans.resize(n);
+  for (size_t i = 0; i < n + kSearchesAhead; i++) {
+    if (i < n) {
+      const int32_t start = static_cast<int32_t>(s_hits.size());
+      g_CollisionTree->Search(s_queued[i].rect, CollectHit, s_queued[i].inst);
+      s_hitSpans[i] = Segment{start, static_cast<int32_t>(s_hits.size()) - start};
+    }
+    if (i >= kSearchesAhead) RecordPairs(s_queued[i - kSearchesAhead], s_hitSpans[i - kSearchesAhead]);
   }
   // The pairs in queue order, each member's in the order its search found them.
   for (size_t rank = 0; rank < n; rank++) {
@@ -169,7 +188,12 @@ void Collision_ProcessEvents() {
   for (CInstance* inst : recheck) InstanceQueue_PushHead(g_CollisionQueue, inst);
 
   // Events may move, create or destroy instances; pairs recorded stay.
+  constexpr int32_t kPairsAhead = 3;  // pairs whose instances are fetched ahead
   for (int32_t i = 0; i < g_CollisionPairs.count; i++) {
+    if (i + kPairsAhead < g_CollisionPairs.count) {
+      Collision_PrefetchInstance(g_CollisionPairs.items[i + kPairsAhead].first);
+      Collision_PrefetchInstance(g_CollisionPairs.items[i + kPairsAhead].second);
+    }
     CInstance* a = g_CollisionPairs.items[i].first;
     CInstance* b = g_CollisionPairs.items[i].second;
     if (!a->CollisionInstance(b, true, false)) continue;

@@ -108,7 +108,7 @@ CCollisionTree* Tree() {
 }
 
 void InsertRect(CInstance* inst, const CCollisionTree::Rect& r) {
-  Tree()->Insert(r, inst);
+  inst->m_treeEntry = Tree()->Insert(r, inst);
   inst->m_treeLeft = r.minX;
   inst->m_treeTop = r.minY;
   inst->m_treeRight = r.maxX;
@@ -118,10 +118,11 @@ void InsertRect(CInstance* inst, const CCollisionTree::Rect& r) {
 
 // Takes the instance's entry out. A removal with the stored rectangle, and
 // with the cover of the root when that no longer steers to the entry, ends
-// with the tree that RemoveData leaves, which goes straight to the leaf.
+// with the tree that RemoveEntry leaves, which goes straight to the leaf
+// through the entry's handle.
 void RemoveEntry(CInstance* inst) {
-  if (!g_CollisionTree) return;
-  g_CollisionTree->RemoveData(inst);
+  if (g_CollisionTree) g_CollisionTree->RemoveEntry(inst->m_treeEntry, inst);
+  inst->m_treeEntry = CCollisionTree::NO_ENTRY;
 }
 
 bool IsLive(const CInstance* inst) { return (inst->m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
@@ -187,7 +188,7 @@ void CollisionTree_UpdateInstance(CInstance* instance) {
   if (inTree) {
     if (now == TreeRect(instance)) return;
     // A small move stays inside the leaf's rectangle: no removal and insertion.
-    if (g_CollisionTree->UpdateInPlace(instance, now)) {
+    if (g_CollisionTree->UpdateInPlace(instance->m_treeEntry, instance, now)) {
       instance->m_treeLeft = now.minX;
       instance->m_treeTop = now.minY;
       instance->m_treeRight = now.maxX;
@@ -221,6 +222,13 @@ void CollisionTree_RemoveInstance(CInstance* instance) {
 
 void CollisionTree_Flush() {
   while (CInstance* inst = PopHead(g_TreeUpdateQueue)) {
+    // The record of the instance after the next, and the tree leaf of the
+    // next (whose record was asked for one step earlier).
+    if (CInstance* next = InstanceQueue_Head(g_TreeUpdateQueue)) {
+      if (CInstance* after = InstanceQueue_Next(g_TreeUpdateQueue, next)) Collision_PrefetchInstance(after);
+      if (g_CollisionTree && (next->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE))
+        g_CollisionTree->PrefetchEntry(next->m_treeEntry);
+    }
     if (!IsLive(inst)) continue;
     // Skeleton sprites take their box from the pose.
     inst->ComputeBoundingBox(true);

@@ -87,6 +87,16 @@ void CollisionTree_Free();
 // The solid flag of an instance, with the tree told.
 void Instance_SetSolid(CInstance* instance, bool solid);
 
+// Asks the cache for the fields the collision phase reads of an instance
+// (object, flags, box, position, tree entry, queue links), ahead of a walk
+// reaching it.
+inline void Collision_PrefetchInstance(const CInstance* instance) {
+  const char* from = reinterpret_cast<const char*>(&instance->m_pObject);
+  const char* to = reinterpret_cast<const char*>(&instance->m_links[2]);
+  for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
+  __builtin_prefetch(to - 1);
+}
+
 // The collision phase of a frame.
 void Collision_ProcessEvents();
 

@@ -4,12 +4,14 @@
 // deleted. Searches visit leaf entries depth first, branches in slot order,
 // which is the order scripts see hits in.
 //
-// Each node knows its parent and the tree knows the leaf that holds each
-// data value, so that RemoveData finds an entry's path without searching
-// (the result is the removal a search from the root would make), and an
-// entry that moves within its leaf's rectangle is updated where it stands.
-// A branch rectangle then covers its child, and may be larger than the
-// child's cover until a removal or split below recomputes it.
+// Each node knows its parent, and every leaf entry has a handle (returned by
+// Insert) under which the tree keeps the leaf and slot that hold it, kept
+// exact through splits, removals and reinsertions. RemoveEntry thus finds an
+// entry's path without searching (the result is the removal a search from
+// the root would make), and an entry that moves within its leaf's rectangle
+// is updated where it stands. A branch rectangle then covers its child, and
+// may be larger than the child's cover until a removal or split below
+// recomputes it.
 //
 // With a leaf margin, the rectangle a parent keeps for a leaf is the leaf's
 // cover grown by that margin on every side, so an entry that moves a little
@@ -21,8 +23,10 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-#include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
 template <class DATATYPE, class ELEMTYPE, class ELEMTYPEREAL, int TMAXNODES, int TMINNODES>
@@ -54,35 +58,42 @@ class RTree {
     };
   };
   static_assert(sizeof(DATATYPE) <= sizeof(Node*), "a data value fits where a child pointer does");
-  struct Node {
+  // Nodes start on a cache line: a search reads the counts and rectangles
+  // of a node from the fewest lines.
+  struct alignas(64) Node {
     int32_t count;
     int32_t level;  // 0 = leaf; -1 until set
     Branch branch[TMAXNODES];
     Node* parent;   // null for the root
+    int32_t entry[TMAXNODES];  // leaves: the handle of each branch
     bool IsLeaf() const { return level == 0; }
   };
+  // No entry (a handle that names nothing).
+  static constexpr int32_t NO_ENTRY = -1;
 
   // The visitor answers false to end the search.
   using Visitor = bool (*)(DATATYPE data, void* context);
 
-  RTree() : m_leafOf(64) { m_root = NewLeafRoot(); }
+  RTree() { m_root = NewLeafRoot(); }
   // The margin (0 or more) around leaf covers; set while the tree is empty.
   void SetLeafMargin(ELEMTYPE margin) { m_leafMargin = margin > 0 ? margin : 0; }
   ELEMTYPE LeafMargin() const { return m_leafMargin; }
-  virtual ~RTree() { ReleaseBlocks(); }
+  virtual ~RTree() {
+    ReleaseBlocks();
+    MEM_FREE(m_entries);
+  }
   RTree(const RTree&) = delete;
   RTree& operator=(const RTree&) = delete;
 
-  void Insert(const Rect& rect, DATATYPE data) {
-    // The same data twice: which entry a removal takes is left to the search.
-    if (m_tracked && m_leafOf.FindIndex(data) >= 0) {
-      m_tracked = false;
-      m_leafOf.Init(64);
-    }
+  // Adds a leaf entry; the result is its handle, valid until the entry is
+  // removed or the tree emptied.
+  int32_t Insert(const Rect& rect, DATATYPE data) {
     Branch b;
     b.rect = rect;
     b.data = data;
-    InsertAtLevel(b, 0);
+    const int32_t entry = NewEntry();
+    InsertAtLevel(b, 0, entry);
+    return entry;
   }
 
   // True when no leaf holds data (nothing changes then). The rectangle only
@@ -91,24 +102,20 @@ class RTree {
     Node* eliminated[kStackLimit];
     int eliminatedCount = 0;
     if (RemoveRec(rect, data, m_root, eliminated, eliminatedCount)) return true;
-    if (m_tracked) m_leafOf.Remove(data);
     Condense(eliminated, eliminatedCount);
     return false;
   }
 
   // The same as Remove with the cover of the root (which reaches every leaf),
-  // without the search: the leaf that holds data is known, and the way back
-  // up to the root is the one a search would have come down. True when no
-  // leaf holds data.
-  bool RemoveData(DATATYPE data) {
-    if (!m_tracked) return Remove(RootCover(), data);
-    Node** found = m_leafOf.Find(data);
-    if (!found) return true;
-    Node* node = *found;
-    int index = 0;
-    while (node->branch[index].data != data) index++;
-    m_leafOf.Remove(data);
-    Disconnect(node, index);
+  // without the search when entry is data's handle: its leaf is known, and
+  // the way back up to the root is the one a search would have come down.
+  // A handle that does not lead to data (stale, or from an earlier tree)
+  // falls back to the search. True when no leaf holds data.
+  bool RemoveEntry(int32_t entry, DATATYPE data) {
+    int slot;
+    Node* node = Locate(entry, data, &slot);
+    if (!node) return Remove(RootCover(), data);
+    Disconnect(node, slot);
     Node* eliminated[kStackLimit];
     int eliminatedCount = 0;
     for (Node* parent = node->parent; parent; node = parent, parent = node->parent) {
@@ -125,24 +132,37 @@ class RTree {
     return false;
   }
 
-  // Moves data's entry to rect without taking it out, when rect lies inside
-  // the rectangle its leaf has in the parent (or the leaf is the root): the
-  // entry keeps its slot, and every rectangle above still covers it. False,
-  // changing nothing, otherwise; the caller then removes and inserts.
-  bool UpdateInPlace(DATATYPE data, const Rect& rect) {
-    if (!m_tracked) return false;
-    Node** found = m_leafOf.Find(data);
-    if (!found) return false;
-    Node* leaf = *found;
+  // Moves the entry (handle entry, holding data) to rect without taking it
+  // out, when rect lies inside the rectangle its leaf has in the parent (or
+  // the leaf is the root): the entry keeps its slot, and every rectangle
+  // above still covers it. False, changing nothing, otherwise (also when the
+  // handle does not lead to data); the caller then removes and inserts.
+  bool UpdateInPlace(int32_t entry, DATATYPE data, const Rect& rect) {
+    int slot;
+    Node* leaf = Locate(entry, data, &slot);
+    if (!leaf) return false;
     if (Node* parent = leaf->parent) {
       int i = 0;
       while (parent->branch[i].child != leaf) i++;
       if (!Contains(parent->branch[i].rect, rect)) return false;
     }
-    int index = 0;
-    while (leaf->branch[index].data != data) index++;
-    leaf->branch[index].rect = rect;
+    leaf->branch[slot].rect = rect;
     return true;
+  }
+
+  // Asks the cache for the leaf that holds the entry (an update of it is
+  // coming).
+  void PrefetchEntry(int32_t entry) const {
+    if (entry < 0 || entry >= m_entryCount || !m_entries[entry].leaf) return;
+    Prefetch(m_entries[entry].leaf);
+  }
+
+  // The leaf holding the entry and its slot there (null when the handle
+  // names no entry of this tree).
+  const Node* EntryLeaf(int32_t entry, int* slot) const {
+    if (entry < 0 || entry >= m_entryCount || !m_entries[entry].leaf) return nullptr;
+    *slot = m_entries[entry].slot;
+    return m_entries[entry].leaf;
   }
 
   int Search(const Rect& rect, Visitor visitor, void* context) const {
@@ -167,8 +187,8 @@ class RTree {
   void RemoveAll() {
     FreeSubtree(m_root);
     m_root = NewLeafRoot();
-    m_leafOf.Init(64);
-    m_tracked = true;
+    m_entryCount = 0;
+    m_freeEntry = NO_ENTRY;
   }
 
   const Node* Root() const { return m_root; }
@@ -205,6 +225,12 @@ class RTree {
 
   // Pool figures (tests and diagnostics).
   int BlockCount() const { return m_blockCount; }
+  // Handles in use.
+  int EntryCount() const {
+    int n = 0;
+    for (int i = 0; i < m_entryCount; i++) n += m_entries[i].leaf != nullptr;
+    return n;
+  }
   int FreeNodeCount() const {
     int n = 0;
     for (Node* p = m_freeList; p; p = NextFree(p)) n++;
@@ -220,9 +246,18 @@ class RTree {
     float sx, sy, ex, ey;
   };
 
+  // Where a handle's entry is: its leaf (null while the handle is free) and
+  // slot; a free handle links to the next free one.
+  struct Entry {
+    Node* leaf;
+    int32_t slot;
+    int32_t nextFree;
+  };
+
   // Gathered branches of a split.
   struct PartitionVars {
     Branch buffer[TMAXNODES + 1];
+    int32_t entry[TMAXNODES + 1];
     int partition[TMAXNODES + 1];
     int count[2];
     Rect cover[2];
@@ -270,18 +305,23 @@ class RTree {
       if (m_blockCount == 0 || m_nextInBlock >= NODE_BLOCK) {
         if (m_blockCount == m_blockCapacity) {
           int capacity = m_blockCapacity ? m_blockCapacity * 2 : 8;
-          m_blocks = static_cast<Node**>(MEM_REALLOC(m_blocks, sizeof(Node*) * static_cast<size_t>(capacity)));
+          m_blocks = static_cast<char**>(MEM_REALLOC(m_blocks, sizeof(char*) * static_cast<size_t>(capacity)));
           m_blockCapacity = capacity;
         }
-        m_blocks[m_blockCount++] = static_cast<Node*>(MEM_ALLOC_CLEAR(sizeof(Node) * NODE_BLOCK));
+        m_blocks[m_blockCount++] = static_cast<char*>(MEM_ALLOC_CLEAR(sizeof(Node) * NODE_BLOCK + alignof(Node)));
         m_nextInBlock = 0;
       }
-      n = &m_blocks[m_blockCount - 1][m_nextInBlock++];
+      n = &BlockNodes(m_blockCount - 1)[m_nextInBlock++];
     }
     n->count = 0;
     n->level = -1;
     n->parent = nullptr;
     return n;
+  }
+  // The first node of a block: its first cache-line boundary.
+  Node* BlockNodes(int block) const {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(m_blocks[block]);
+    return reinterpret_cast<Node*>((at + alignof(Node) - 1) & ~static_cast<uintptr_t>(alignof(Node) - 1));
   }
   void FreeNode(Node* n) {
     std::memcpy(static_cast<void*>(n), &m_freeList, sizeof(m_freeList));
@@ -306,12 +346,41 @@ class RTree {
     return n;
   }
 
+  // Handles.
+  int32_t NewEntry() {
+    int32_t e = m_freeEntry;
+    if (e != NO_ENTRY) {
+      m_freeEntry = m_entries[e].nextFree;
+    } else {
+      if (m_entryCount == m_entryCapacity) {
+        const int32_t capacity = m_entryCapacity ? m_entryCapacity * 2 : 64;
+        m_entries = static_cast<Entry*>(MEM_REALLOC(m_entries, sizeof(Entry) * static_cast<size_t>(capacity)));
+        m_entryCapacity = capacity;
+      }
+      e = m_entryCount++;
+    }
+    m_entries[e] = Entry{nullptr, 0, NO_ENTRY};
+    return e;
+  }
+  void FreeEntry(int32_t e) {
+    m_entries[e] = Entry{nullptr, 0, m_freeEntry};
+    m_freeEntry = e;
+  }
+  // The leaf and slot of a handle when they hold data, else null.
+  Node* Locate(int32_t entry, DATATYPE data, int* slot) const {
+    if (entry < 0 || entry >= m_entryCount) return nullptr;
+    const Entry& e = m_entries[entry];
+    if (!e.leaf || e.leaf->branch[e.slot].data != data) return nullptr;
+    *slot = e.slot;
+    return e.leaf;
+  }
+
   // Branches of eliminated nodes go back in at their node's level, the node
   // eliminated last first; a root left with one child gives way to it.
   void Condense(Node** eliminated, int eliminatedCount) {
     while (eliminatedCount > 0) {
       Node* node = eliminated[--eliminatedCount];
-      for (int i = 0; i < node->count; i++) InsertAtLevel(node->branch[i], node->level);
+      for (int i = 0; i < node->count; i++) InsertAtLevel(node->branch[i], node->level, node->entry[i]);
       FreeNode(node);
     }
     if (m_root->count == 1 && m_root->level > 0) {
@@ -322,45 +391,42 @@ class RTree {
     }
   }
 
-  // Records where a branch now lives: the leaf of its data, or its child's parent.
-  void Placed(const Branch& b, Node* node) {
+  // Records where the branch in node's slot now lives: its child's parent,
+  // or its handle's leaf and slot.
+  void Placed(Node* node, int slot, int32_t entry) {
     if (node->level > 0) {
-      b.child->parent = node;
+      node->branch[slot].child->parent = node;
       return;
     }
-    if (!m_tracked) return;
-    int at = m_leafOf.FindIndex(b.data);
-    if (at >= 0) {
-      m_leafOf.At(at).value = node;
-      return;
-    }
-    m_leafOf.Insert(b.data, node);
+    node->entry[slot] = entry;
+    m_entries[entry].leaf = node;
+    m_entries[entry].slot = slot;
   }
 
-  // Insertion.
-  void InsertAtLevel(const Branch& b, int level) {
+  // Insertion (entry: the handle of a leaf branch).
+  void InsertAtLevel(const Branch& b, int level, int32_t entry) {
     Node* newNode = nullptr;
-    if (InsertRec(b, m_root, &newNode, level)) {
+    if (InsertRec(b, m_root, &newNode, level, entry)) {
       Node* newRoot = AllocNode();
       newRoot->level = m_root->level + 1;
       Branch left;
       left.rect = ChildRect(m_root);
       left.child = m_root;
-      AddBranch(left, newRoot, nullptr);
+      AddBranch(left, newRoot, nullptr, NO_ENTRY);
       Branch right;
       right.rect = ChildRect(newNode);
       right.child = newNode;
-      AddBranch(right, newRoot, nullptr);
+      AddBranch(right, newRoot, nullptr, NO_ENTRY);
       m_root = newRoot;
     }
   }
 
   // True when node split (the new sibling in *newNode).
-  bool InsertRec(const Branch& b, Node* node, Node** newNode, int level) {
+  bool InsertRec(const Branch& b, Node* node, Node** newNode, int level, int32_t entry) {
     if (node->level > level) {
       int index = PickBranch(b.rect, node);
       Node* other = nullptr;
-      if (!InsertRec(b, node->branch[index].child, &other, level)) {
+      if (!InsertRec(b, node->branch[index].child, &other, level, entry)) {
         // The child's rectangle now holds b. Without a margin this is the
         // rectangle combined with b's; with one, a leaf's grown cover may also
         // reach past entries that moved in place, and that goes up as well.
@@ -371,9 +437,9 @@ class RTree {
       Branch nb;
       nb.rect = ChildRect(other);
       nb.child = other;
-      return AddBranch(nb, node, newNode);
+      return AddBranch(nb, node, newNode, NO_ENTRY);
     }
-    return AddBranch(b, node, newNode);
+    return AddBranch(b, node, newNode, entry);
   }
 
   int PickBranch(const Rect& rect, const Node* node) const {
@@ -396,22 +462,27 @@ class RTree {
     return best;
   }
 
-  bool AddBranch(const Branch& b, Node* node, Node** newNode) {
+  bool AddBranch(const Branch& b, Node* node, Node** newNode, int32_t entry) {
     if (node->count < TMAXNODES) {
-      node->branch[node->count++] = b;
-      Placed(b, node);
+      const int slot = node->count++;
+      node->branch[slot] = b;
+      Placed(node, slot, entry);
       return false;
     }
-    SplitNode(node, b, newNode);
+    SplitNode(node, b, entry, newNode);
     return true;
   }
 
   // Quadratic split of a full node and one more branch.
-  void SplitNode(Node* node, const Branch& extra, Node** newNode) {
+  void SplitNode(Node* node, const Branch& extra, int32_t extraEntry, Node** newNode) {
     PartitionVars pv;
     int level = node->level;
-    for (int i = 0; i < TMAXNODES; i++) pv.buffer[i] = node->branch[i];
+    for (int i = 0; i < TMAXNODES; i++) {
+      pv.buffer[i] = node->branch[i];
+      pv.entry[i] = node->entry[i];
+    }
     pv.buffer[TMAXNODES] = extra;
+    pv.entry[TMAXNODES] = extraEntry;
     Rect cover = pv.buffer[0].rect;
     for (int i = 1; i <= TMAXNODES; i++) cover = Combine(cover, pv.buffer[i].rect);
     pv.coverSplitArea = Area(cover);
@@ -424,8 +495,9 @@ class RTree {
     (*newNode)->level = node->level = level;
     for (int i = 0; i <= TMAXNODES; i++) {
       Node* target = pv.partition[i] == 0 ? node : *newNode;
-      target->branch[target->count++] = pv.buffer[i];
-      Placed(pv.buffer[i], target);
+      const int slot = target->count++;
+      target->branch[slot] = pv.buffer[i];
+      Placed(target, slot, pv.entry[i]);
     }
   }
 
@@ -526,24 +598,69 @@ class RTree {
     return true;
   }
 
-  static void Disconnect(Node* node, int index) {
-    node->branch[index] = node->branch[node->count - 1];
+  // The last branch moves into the slot; a leaf entry taken out frees its
+  // handle.
+  void Disconnect(Node* node, int index) {
+    const int last = node->count - 1;
+    if (node->level == 0) {
+      FreeEntry(node->entry[index]);
+      if (index != last) {
+        node->branch[index] = node->branch[last];
+        Placed(node, index, node->entry[last]);
+      }
+    } else {
+      node->branch[index] = node->branch[last];
+    }
     node->count--;
   }
 
-  // Searches: false when the visitor ended the search.
+  // Bit i set when branch i overlaps rect; the tests are made without
+  // branching on their outcome (four sides at once for 32-bit coordinates).
+  static unsigned OverlapMask(const Node* node, const Rect& rect) {
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<ELEMTYPE, int32_t> && sizeof(Rect) == 16) {
+      // A branch misses rect when its min x or min y lies past rect's max
+      // (lanes 0 and 1) or its max x or max y before rect's min (lanes 2, 3).
+      // With the max sides complemented (~v orders as -v, without
+      // overflow) a miss is any lane of the branch above the bound.
+      const __m128i flip = _mm_setr_epi32(0, 0, -1, -1);
+      const __m128i bound = _mm_setr_epi32(rect.maxX, rect.maxY, ~rect.minX, ~rect.minY);
+      unsigned mask = 0;
+      for (int i = node->count - 1; i >= 0; i--) {
+        const __m128i r = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&node->branch[i].rect)), flip);
+        mask = mask * 2 + static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi32(r, bound)) == 0);
+      }
+      return mask;
+    }
+#endif
+    unsigned mask = 0;
+    for (int i = 0; i < node->count; i++) {
+      const Rect& r = node->branch[i].rect;
+      const unsigned hit = static_cast<unsigned>(rect.maxX >= r.minX) & static_cast<unsigned>(r.maxX >= rect.minX) &
+                           static_cast<unsigned>(rect.maxY >= r.minY) & static_cast<unsigned>(r.maxY >= rect.minY);
+      mask |= hit << i;
+    }
+    return mask;
+  }
+  static void Prefetch(const Node* node) {
+    const char* p = reinterpret_cast<const char*>(node);
+    for (size_t at = 0; at < sizeof(Node); at += 64) __builtin_prefetch(p + at);
+  }
+
+  // Searches: false when the visitor ended the search. The children a search
+  // will enter are fetched into the cache before the first is entered.
   static bool SearchRec(const Node* node, const Rect& rect, Visitor visitor, void* context, int& hits) {
+    const unsigned mask = OverlapMask(node, rect);
     if (node->level > 0) {
-      for (int i = 0; i < node->count; i++) {
-        if (Overlap(rect, node->branch[i].rect) && !SearchRec(node->branch[i].child, rect, visitor, context, hits))
-          return false;
+      for (unsigned m = mask; m; m &= m - 1) Prefetch(node->branch[__builtin_ctz(m)].child);
+      for (unsigned m = mask; m; m &= m - 1) {
+        if (!SearchRec(node->branch[__builtin_ctz(m)].child, rect, visitor, context, hits)) return false;
       }
       return true;
     }
-    for (int i = 0; i < node->count; i++) {
-      if (!Overlap(rect, node->branch[i].rect)) continue;
+    for (unsigned m = mask; m; m &= m - 1) {
       hits++;
-      if (visitor && !visitor(node->branch[i].data, context)) return false;
+      if (visitor && !visitor(node->branch[__builtin_ctz(m)].data, context)) return false;
     }
     return true;
   }
@@ -582,10 +699,12 @@ class RTree {
 
   Node* m_root = nullptr;
   ELEMTYPE m_leafMargin = 0;
-  // The leaf of each data value while every value is in the tree once.
-  CHashMap<DATATYPE, Node*> m_leafOf;
-  bool m_tracked = true;
-  Node** m_blocks = nullptr;
+  // Handles: where each entry is, and the free ones.
+  Entry* m_entries = nullptr;
+  int32_t m_entryCount = 0;
+  int32_t m_entryCapacity = 0;
+  int32_t m_freeEntry = NO_ENTRY;
+  char** m_blocks = nullptr;
   int m_blockCount = 0;
   int m_blockCapacity = 0;
   int m_nextInBlock = 0;

@@ -214,6 +214,7 @@ class CInstance : public QBObjectBase {
   int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
   // The rectangle the collision tree holds for it while flag 0x8000 is set.
   int32_t m_treeLeft = 0, m_treeTop = 0, m_treeRight = 0, m_treeBottom = 0;
+  int32_t m_treeEntry = -1;  // the tree's handle of that entry
   float m_x = 0, m_y = 0, m_xprevious = 0, m_yprevious = 0;
   float m_imageIndex = 0, m_imageXScale = 1.0f, m_imageYScale = 1.0f, m_imageAngle = 0;
   float m_hspeed = 0, m_vspeed = 0;

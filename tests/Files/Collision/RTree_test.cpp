@@ -237,34 +237,55 @@ std::vector<int64_t> Dump(const Tree& t) {
   return v;
 }
 
+// Every handle leads to the leaf slot that holds its data, and the tree has
+// no other handles in use.
+void CheckHandles(const Tree& t, const std::map<uintptr_t, int32_t>& handles) {
+  for (const auto& [id, handle] : handles) {
+    int slot = -1;
+    const Node* leaf = t.EntryLeaf(handle, &slot);
+    ASSERT_NE(leaf, nullptr) << "entry " << id;
+    ASSERT_EQ(leaf->level, 0);
+    ASSERT_TRUE(slot >= 0 && slot < leaf->count);
+    ASSERT_EQ(Num(leaf->branch[slot].data), id);
+    ASSERT_EQ(leaf->entry[slot], handle);
+  }
+  ASSERT_EQ(t.EntryCount(), static_cast<int>(handles.size()));
+}
+
 // Removal straight from the entry's leaf leaves exactly the tree that a
 // removal searching from the root with the root's cover leaves (underflows,
-// reinsertions and root collapses included), whatever came before.
-TEST(RTree, RemoveDataLeavesTheTreeASearchingRemovalLeaves) {
+// reinsertions and root collapses included), whatever came before; every
+// handle keeps leading to its entry through the splits and reinsertions.
+TEST(RTree, RemoveEntryLeavesTheTreeASearchingRemovalLeaves) {
   std::mt19937 rng(99);
   std::uniform_int_distribution<int> pos(0, 1500), size(0, 50);
   Tree searching, direct;
   std::vector<uintptr_t> live;
+  std::map<uintptr_t, int32_t> handles;
   uintptr_t next = 0;
   for (int round = 0; round < 6; round++) {
     for (int i = 0; i < 300; i++) {
       int x = pos(rng), y = pos(rng);
       Rect r{x, y, x + size(rng), y + size(rng)};
       searching.Insert(r, Id(next));
-      direct.Insert(r, Id(next));
+      handles[next] = direct.Insert(r, Id(next));
       live.push_back(next++);
     }
+    CheckHandles(direct, handles);
     std::shuffle(live.begin(), live.end(), rng);
     const size_t keep = live.size() / 3;
     while (live.size() > keep) {
       const uintptr_t id = live.back();
       live.pop_back();
       ASSERT_FALSE(searching.Remove(searching.RootCover(), Id(id)));
-      ASSERT_FALSE(direct.RemoveData(Id(id)));
+      ASSERT_FALSE(direct.RemoveEntry(handles[id], Id(id)));
+      handles.erase(id);
       ASSERT_EQ(Dump(direct), Dump(searching)) << "after removing " << id;
+      CheckHandles(direct, handles);
     }
   }
-  EXPECT_TRUE(direct.RemoveData(Id(next + 5)));  // never inserted: nothing changes
+  EXPECT_TRUE(direct.RemoveEntry(Tree::NO_ENTRY, Id(next + 5)));  // never inserted: nothing changes
+  EXPECT_TRUE(direct.RemoveEntry(1 << 30, Id(next + 5)));
   EXPECT_EQ(Dump(direct), Dump(searching));
 }
 
@@ -272,21 +293,24 @@ TEST(RTree, RemoveDataLeavesTheTreeASearchingRemovalLeaves) {
 // where the entry stands; a move out of it is refused and changes nothing.
 TEST(RTree, UpdateInPlaceOnlyWithinTheLeafRectangle) {
   Tree t;
-  for (int i = 0; i < 7; i++) t.Insert(RowBox(i), Id(i));
+  int32_t h[7];
+  for (int i = 0; i < 7; i++) h[i] = t.Insert(RowBox(i), Id(i));
   // Leaves {0,1,2,3} under [0,0,310,10] and {4,5,6} under [400,0,610,10].
   const std::vector<int64_t> before = Dump(t);
-  EXPECT_TRUE(t.UpdateInPlace(Id(1), Rect{150, 0, 160, 10}));
+  EXPECT_TRUE(t.UpdateInPlace(h[1], Id(1), Rect{150, 0, 160, 10}));
   EXPECT_EQ(Leaves(t.Root()), (std::vector<uintptr_t>{0, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(SearchAll(t, Rect{150, 5, 150, 5}), (std::vector<uintptr_t>{1}));
   EXPECT_EQ(SearchAll(t, Rect{100, 5, 100, 5}), (std::vector<uintptr_t>{}));
-  EXPECT_FALSE(t.UpdateInPlace(Id(1), Rect{300, 0, 320, 10}));  // past the leaf's right edge
-  EXPECT_FALSE(t.UpdateInPlace(Id(9), Rect{0, 0, 1, 1}));        // not in the tree
-  EXPECT_TRUE(t.UpdateInPlace(Id(1), RowBox(1)));
+  EXPECT_FALSE(t.UpdateInPlace(h[1], Id(1), Rect{300, 0, 320, 10}));  // past the leaf's right edge
+  EXPECT_FALSE(t.UpdateInPlace(h[2], Id(9), Rect{0, 0, 1, 1}));       // the handle holds other data
+  EXPECT_FALSE(t.UpdateInPlace(Tree::NO_ENTRY, Id(1), Rect{0, 0, 1, 1}));
+  EXPECT_FALSE(t.UpdateInPlace(99, Id(1), Rect{0, 0, 1, 1}));
+  EXPECT_TRUE(t.UpdateInPlace(h[1], Id(1), RowBox(1)));
   EXPECT_EQ(Dump(t), before);
   // A root that is a leaf takes any rectangle.
   Tree small;
-  small.Insert(RowBox(0), Id(0));
-  EXPECT_TRUE(small.UpdateInPlace(Id(0), Rect{-500, -500, 900, 900}));
+  const int32_t h0 = small.Insert(RowBox(0), Id(0));
+  EXPECT_TRUE(small.UpdateInPlace(h0, Id(0), Rect{-500, -500, 900, 900}));
   EXPECT_EQ(SearchAll(small, Rect{800, 800, 800, 800}), (std::vector<uintptr_t>{0}));
 }
 
@@ -301,10 +325,11 @@ TEST_P(RTreeMoves, SmallMovesInPlaceAgainstBruteForce) {
   Tree t;
   t.SetLeafMargin(GetParam());
   std::vector<Rect> boxes;
+  std::map<uintptr_t, int32_t> handles;
   for (uintptr_t i = 0; i < 2000; i++) {
     int x = pos(rng), y = pos(rng);
     boxes.push_back(Rect{x, y, x + 31, y + 31});
-    t.Insert(boxes.back(), Id(i));
+    handles[i] = t.Insert(boxes.back(), Id(i));
   }
   int inPlace = 0, moved = 0;
   for (int frame = 0; frame < 40; frame++) {
@@ -312,15 +337,16 @@ TEST_P(RTreeMoves, SmallMovesInPlaceAgainstBruteForce) {
       Rect& r = boxes[i];
       const int dx = step(rng), dy = step(rng);
       r = Rect{r.minX + dx, r.minY + dy, r.maxX + dx, r.maxY + dy};
-      if (t.UpdateInPlace(Id(i), r)) {
+      if (t.UpdateInPlace(handles[i], Id(i), r)) {
         inPlace++;
         continue;
       }
       moved++;
-      ASSERT_FALSE(t.RemoveData(Id(i)));
-      t.Insert(r, Id(i));
+      ASSERT_FALSE(t.RemoveEntry(handles[i], Id(i)));
+      handles[i] = t.Insert(r, Id(i));
     }
     CheckNode(t.Root(), true);
+    CheckHandles(t, handles);
     for (int q = 0; q < 20; q++) {
       int x = pos(rng), y = pos(rng);
       Rect query{x, y, x + 100, y + 100};
@@ -343,7 +369,8 @@ INSTANTIATE_TEST_SUITE_P(LeafMargins, RTreeMoves, ::testing::Values(0, 4, 16));
 TEST(RTree, LeafMarginGrowsLeafRectanglesOnly) {
   Tree t;
   t.SetLeafMargin(4);
-  for (int i = 0; i < 7; i++) t.Insert(RowBox(i), Id(i));
+  int32_t h[7];
+  for (int i = 0; i < 7; i++) h[i] = t.Insert(RowBox(i), Id(i));
   // Leaves {0,1,2,3} and {4,5,6} under a root of level 1.
   ASSERT_EQ(t.RootLevel(), 1);
   const Node* root = t.Root();
@@ -351,9 +378,9 @@ TEST(RTree, LeafMarginGrowsLeafRectanglesOnly) {
   EXPECT_TRUE(root->branch[1].rect == (Rect{396, -4, 614, 14}));
   EXPECT_EQ(SearchAll(t, Rect{312, 12, 312, 12}), (std::vector<uintptr_t>{}));  // margin, no entry
   EXPECT_EQ(SearchAll(t, Rect{310, 10, 310, 10}), (std::vector<uintptr_t>{3}));
-  EXPECT_TRUE(t.UpdateInPlace(Id(3), Rect{303, 3, 313, 13}));  // inside the margin
+  EXPECT_TRUE(t.UpdateInPlace(h[3], Id(3), Rect{303, 3, 313, 13}));  // inside the margin
   EXPECT_EQ(SearchAll(t, Rect{312, 12, 312, 12}), (std::vector<uintptr_t>{3}));
-  EXPECT_FALSE(t.UpdateInPlace(Id(3), Rect{305, 5, 315, 15}));  // past it
+  EXPECT_FALSE(t.UpdateInPlace(h[3], Id(3), Rect{305, 5, 315, 15}));  // past it
   // A new level above keeps the grown rectangles it is made of.
   for (int i = 7; i < 40; i++) t.Insert(RowBox(i), Id(i));
   ASSERT_GE(t.RootLevel(), 2);
@@ -373,20 +400,35 @@ TEST(RTree, LeafMarginGrowsLeafRectanglesOnly) {
   EXPECT_GT(Tree::Area(Rect{kMin, kMin, kMax, kMax}), 1.8e19f);
 }
 
-// The same data inserted twice: removal falls back to the search, which takes
-// the first entry in slot order, as the searching removal does.
-TEST(RTree, DuplicateDataFallsBackToTheSearch) {
+// Each insertion has its own handle, the same data twice included; a handle
+// that no longer leads to its data (freed and given to another entry, or
+// from an emptied tree) removes nothing of the other entry: the removal
+// falls back to the search, which takes the first entry in slot order.
+TEST(RTree, StaleHandlesFallBackToTheSearch) {
   Tree a, b;
-  for (Tree* t : {&a, &b}) {
-    for (int i = 0; i < 7; i++) t->Insert(RowBox(i), Id(i));
-    t->Insert(RowBox(8), Id(3));
-  }
-  EXPECT_FALSE(a.RemoveData(Id(3)));
+  int32_t h[9];
+  for (int i = 0; i < 7; i++) h[i] = a.Insert(RowBox(i), Id(i));
+  h[8] = a.Insert(RowBox(8), Id(3));
+  for (int i = 0; i < 7; i++) b.Insert(RowBox(i), Id(i));
+  b.Insert(RowBox(8), Id(3));
+  EXPECT_NE(h[8], h[3]);
+  EXPECT_FALSE(a.RemoveEntry(h[8], Id(3)));  // the second one, by its handle
+  EXPECT_FALSE(b.Remove(RowBox(8), Id(3)));
+  EXPECT_EQ(Dump(a), Dump(b));
+  // h[8] is free now; the next insertion takes it for other data.
+  const int32_t reused = a.Insert(RowBox(9), Id(20));
+  b.Insert(RowBox(9), Id(20));
+  EXPECT_EQ(reused, h[8]);
+  EXPECT_FALSE(a.UpdateInPlace(h[8], Id(3), RowBox(3)));
+  EXPECT_FALSE(a.RemoveEntry(h[8], Id(3)));  // not entry 20: the search finds 3
   EXPECT_FALSE(b.Remove(b.RootCover(), Id(3)));
   EXPECT_EQ(Dump(a), Dump(b));
-  EXPECT_FALSE(a.UpdateInPlace(Id(2), RowBox(2)));  // no leaf is known any more
-  EXPECT_FALSE(a.RemoveData(Id(3)));
-  EXPECT_TRUE(a.RemoveData(Id(3)));
+  EXPECT_TRUE(a.RemoveEntry(h[3], Id(3)));  // gone; nothing else changes
+  EXPECT_EQ(Dump(a), Dump(b));
+  a.RemoveAll();
+  a.Insert(RowBox(0), Id(5));
+  EXPECT_TRUE(a.RemoveEntry(h[0], Id(0)));
+  EXPECT_EQ(SearchAll(a, RowBox(0)), (std::vector<uintptr_t>{5}));
 }
 
 // Random inserts, moves (remove with the old rectangle, insert the new) and
