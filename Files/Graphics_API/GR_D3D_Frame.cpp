@@ -123,10 +123,15 @@ bool FrameMatchesBackBuffer() {
 
 }  // namespace
 
-// The frame target copied onto the back buffer: a plain texel copy when the
-// two are of one size, else one full-screen quad that scales it.
+// The frame target copied onto the back buffer: nothing to copy when the frame
+// was drawn straight into it, a plain texel copy when the two are of one size,
+// else one full-screen quad that scales it.
 void GR_D3D_BlitFrame() {
   GPUContext* ctx = g_GR.context;
+  if (ctx && g_GR.frameTarget && g_GR.frameTarget == g_GR.backBuffer) {
+    GR_FlushBatch();
+    return;
+  }
   if (!ctx || !g_GR.backBufferView || !g_GR.frameTargetResource) return;
   if (FrameMatchesBackBuffer()) {
     GR_FlushBatch();

@@ -1,4 +1,5 @@
-// The swap chain: an off-screen back buffer copied to the window at present.
+// The swap chain: the window's own buffer as the back buffer, or an off-screen
+// back buffer copied to the window at present.
 #include <SDL2/SDL.h>
 
 #include "Linux/GPU/GLDevice.h"
@@ -18,30 +19,78 @@ GPUResult GLSwapChain::SetFullscreenState(bool fullscreen) {
   return GPU_OK;
 }
 
+GLSwapChain::~GLSwapChain() {
+  if (m_scratch) {
+    m_gl->MakeCurrent();
+    gl::DeleteTextures(1, &m_scratch);
+  }
+}
+
+void GLSwapChain::PresentScaled(int dw, int dh) {
+  auto* ctx = static_cast<GLContext*>(m_gl->ImmediateContext());
+  const GLint w = static_cast<GLint>(m_width), h = static_cast<GLint>(m_height);
+  if (!m_scratch) gl::GenTextures(1, &m_scratch);
+  gl::ActiveTexture(GL_TEXTURE15);
+  gl::BindTexture(GL_TEXTURE_2D, m_scratch);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gl::BindTexture(GL_TEXTURE_2D, 0);
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::Disable(GL_SCISSOR_TEST);
+  // The picture (bottom-up rows 0..h of the window) into the scratch texture,
+  // scaled over the drawable for the swap, and back after it.
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  gl::ReadBuffer(GL_BACK);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx->m_readFbo2);
+  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_scratch, 0);
+  const GLenum buf = GL_COLOR_ATTACHMENT0;
+  gl::DrawBuffers(1, &buf);
+  gl::BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, ctx->m_readFbo2);
+  gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl::BlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  SDL_GL_SwapWindow(m_gl->Window());
+  gl::BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx->m_readFbo2);
+  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
 GPUResult GLSwapChain::PresentFrame(uint32_t syncInterval) {
   m_gl->MakeCurrent();
   m_gl->TakeGLError();
   auto* ctx = static_cast<GLContext*>(m_gl->ImmediateContext());
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(m_gl->Window(), &dw, &dh);
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, ctx->m_readFbo);
-  gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_backBuffer->GLName(), 0);
-  gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl::Disable(GL_SCISSOR_TEST);
-  const GLint w = static_cast<GLint>(m_width), h = static_cast<GLint>(m_height);
-  // The back buffer's row 0 is the top; the window's row 0 is the bottom.
-  gl::BlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                      (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
-  gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   const int interval = syncInterval ? 1 : 0;
   if (interval != m_interval) {
     SDL_GL_SetSwapInterval(interval);
     m_interval = interval;
   }
-  SDL_GL_SwapWindow(m_gl->Window());
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx->m_drawFbo);
+  const GLint w = static_cast<GLint>(m_width), h = static_cast<GLint>(m_height);
+  if (m_backBuffer->IsWindow()) {
+    // The frame is already in the window's buffer. The flush hands it to the
+    // renderer where a swap alone would not (an off-screen window's swap does
+    // nothing), so every present really draws its frame.
+    if (dw == w && dh == h) {
+      gl::Flush();
+      SDL_GL_SwapWindow(m_gl->Window());
+      return m_gl->TakeGLError();
+    }
+    PresentScaled(dw, dh);
+  } else {
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, ctx->m_readFbo);
+    gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_backBuffer->GLName(), 0);
+    gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::Disable(GL_SCISSOR_TEST);
+    // The back buffer's row 0 is the top; the window's row 0 is the bottom.
+    gl::BlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
+    gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    SDL_GL_SwapWindow(m_gl->Window());
+  }
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx->DrawFbo());
   ctx->ApplyRasterizer();
   return m_gl->TakeGLError();
 }
