@@ -632,7 +632,7 @@ void GLContext::CopyRect(GPUTexture2D* dest, int dx, int dy, GPUTexture2D* src, 
   const GLenum buf = depth ? GL_NONE : GL_COLOR_ATTACHMENT0;
   if (src->IsWindow()) {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    if (!depth) gl::ReadBuffer(GL_BACK);
+    if (!depth) gl::ReadBuffer(m_device->WindowBuffer());
   } else {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, src->m_name, 0);
@@ -675,7 +675,7 @@ bool GLContext::ReadPixels(GPUTexture2D* texture, int x, int y, int w, int h, vo
   if (texture->IsWindow()) {
     // The window's rows come bottom-up: read them so and turn the block over.
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl::ReadBuffer(GL_BACK);
+    gl::ReadBuffer(m_device->WindowBuffer());
     gl::ReadPixels(x, static_cast<GLint>(d.height) - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     auto* rows = static_cast<uint8_t*>(rgba);
     const size_t pitch = static_cast<size_t>(w) * 4;

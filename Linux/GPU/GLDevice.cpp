@@ -131,14 +131,14 @@ bool IsSoftwareRenderer(const std::string& name) {
 namespace {
 // The window's own buffers hold what a frame target holds: 8-bit red, green,
 // blue and alpha, 24-bit depth and 8-bit stencil.
-bool WindowPixelFormatFits() {
+bool WindowPixelFormatFits(GLenum buffer) {
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   GLint r = 0, g = 0, b = 0, a = 0, depth = 0, stencil = 0, colourType = 0;
-  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &r);
-  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, &g);
-  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, &b);
-  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &a);
-  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, buffer, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &r);
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, buffer, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, &g);
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, buffer, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, &b);
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, buffer, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &a);
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, buffer, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
                                           &colourType);
   gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
   gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
@@ -223,7 +223,14 @@ GPUResult GLDevice::Create(SDL_Window* window, const GPUDeviceOptions& options, 
   gl::FrontFace(d->m_clipControl ? GL_CW : GL_CCW);
   gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
-  d->m_windowBackBuffer = !options.offscreenBackBuffer && d->m_clipControl && WindowPixelFormatFits();
+  // Drawing and reading in the window's framebuffer use its colour buffer.
+  GLboolean doubleBuffered = GL_FALSE;
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::GetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+  d->m_windowBuffer = doubleBuffered ? GL_BACK_LEFT : GL_FRONT_LEFT;
+  gl::DrawBuffers(1, &d->m_windowBuffer);
+  gl::ReadBuffer(d->m_windowBuffer);
+  d->m_windowBackBuffer = !options.offscreenBackBuffer && d->m_clipControl && WindowPixelFormatFits(d->m_windowBuffer);
   d->m_context = new GLContext(d);
   d->TakeGLError();
   *device = d;

@@ -20,6 +20,9 @@ class GLDevice final : public GPUDevice {
   SDL_Window* Window() const { return m_window; }
   // The window's own buffers serve as the swap chain's back buffer and depth.
   bool WindowBackBuffer() const { return m_windowBackBuffer; }
+  // The window framebuffer's colour buffer: the back buffer, or the only one
+  // of a single-buffered (off-screen) window.
+  uint32_t WindowBuffer() const { return m_windowBuffer; }
   void MakeCurrent() override;
   // The most recent GL error as a result (GPU_OK when none).
   GPUResult TakeGLError();
@@ -40,6 +43,7 @@ class GLDevice final : public GPUDevice {
   void* m_gl = nullptr;  // SDL_GLContext
   bool m_anisotropy = false;
   bool m_windowBackBuffer = false;
+  uint32_t m_windowBuffer = 0;
 };
 
 class GLContext final : public GPUContext {
@@ -157,12 +161,15 @@ class GLSwapChain final : public GPUSwapChain {
  protected:
   void DrawableSize(uint32_t* width, uint32_t* height) override;
   GPUResult PresentFrame(uint32_t syncInterval) override;
-  bool WindowCanBeBackBuffer() override { return m_gl->WindowBackBuffer(); }
+  bool WindowCanBeBackBuffer(uint32_t width, uint32_t height) override;
 
  private:
   // The window's buffer shown at a drawable size other than its own: the
   // picture is scaled to the drawable for the swap and put back after it.
   void PresentScaled(int dw, int dh);
+  // The size of the surface GL draws the window into (the window system's
+  // answer; SDL's drawable size where none is known).
+  void SurfaceSize(int* width, int* height);
   GLDevice* m_gl;
   int m_interval = -1;
   uint32_t m_scratch = 0;  // texture of the scaled present

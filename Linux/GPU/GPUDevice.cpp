@@ -223,7 +223,7 @@ GPUResult GPUSwapChain::ResizeBuffers(uint32_t width, uint32_t height) {
   desc.format = GPUFormat::R8G8B8A8_UNorm;
   GPUTexture2D* t = nullptr;
   GPUTexture2D* depth = nullptr;
-  if (WindowCanBeBackBuffer()) {
+  if (WindowCanBeBackBuffer(width, height)) {
     desc.bindFlags = GPU_BIND_RENDER_TARGET;
     t = m_device->NewWindowTexture(desc);
     GPUTexture2DDesc dd = desc;

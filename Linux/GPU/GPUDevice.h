@@ -519,6 +519,10 @@ class GPUSwapChain {
   // size) when the back buffer is the window's; else null and GPU_E_FAIL.
   GPUResult GetDepthBuffer(GPUTexture2D** texture);  // adds a reference
   bool BackBufferIsWindow() const { return m_backBuffer && m_backBuffer->IsWindow(); }
+  // The back buffer is off-screen only because the window's buffer was of
+  // another size when it was made, and now it is of the back buffer's size:
+  // resizing the buffers again makes the window's buffer the back buffer.
+  bool WindowBufferNowFits() { return m_backBuffer && !m_backBuffer->IsWindow() && WindowCanBeBackBuffer(m_width, m_height); }
   // syncInterval 0: no vertical sync, 1: one vertical blank.
   GPUResult Present(uint32_t syncInterval);
   virtual GPUResult SetFullscreenState(bool fullscreen) = 0;
@@ -534,8 +538,9 @@ class GPUSwapChain {
   // The window's drawable size (taken for a size of 0).
   virtual void DrawableSize(uint32_t* width, uint32_t* height) = 0;
   virtual GPUResult PresentFrame(uint32_t syncInterval) = 0;
-  // Whether the window's own buffers can be the back buffer and its depth.
-  virtual bool WindowCanBeBackBuffer() { return false; }
+  // Whether the window's own buffers can be the back buffer and its depth at
+  // that size (the window's buffer is of that size now).
+  virtual bool WindowCanBeBackBuffer(uint32_t, uint32_t) { return false; }
 
   GPUDevice* m_device = nullptr;
   GPUTexture2D* m_backBuffer = nullptr;
