@@ -73,6 +73,7 @@ void GLContext::Forget(const GPUObject* o) {
     m_dsv = nullptr;
     m_targetsDirty = true;
   }
+  if (static_cast<const GPUObject*>(m_pendingClear.texture) == o) m_pendingClear = PendingClear{};
   // A texture going away may still be attached to the draw framebuffer.
   for (uint32_t i = 0; i < 8; ++i)
     if (m_rtv[i] && static_cast<const GPUObject*>(m_rtv[i]->Texture()) == o) m_targetsDirty = true;
@@ -395,6 +396,10 @@ bool GLContext::PrepareDraw() {
   if (!m_vs || !m_ps || !m_layout) return false;
   if (m_rtvCount == 0 && !m_dsv) return false;
   ApplyRenderTargets();
+  if (m_pendingClear.texture && m_dsv && m_dsv->Texture() == m_pendingClear.texture) {
+    const GPUDepthStencilDesc& d = m_depth ? m_depth->Desc() : kDefaultDepth;
+    if (d.depthEnable || d.stencilEnable) IssuePendingClear();
+  }
   GLuint prog = ProgramFor(m_vs, m_ps);
   if (!prog) return false;
   if (prog != m_currentProgram) {
@@ -495,17 +500,35 @@ void GLContext::ClearRenderTargetView(GPURenderTargetView* view, const float rgb
   ApplyRasterizer();
 }
 
+// A depth-stencil clear waits until something reads or draws with what it
+// clears: a draw with the depth or stencil test on, or a copy. Frames that
+// never use their depth buffer (most 2D frames) then never fill it. One
+// texture's clear waits at a time; clearing another carries out the first.
 void GLContext::ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
   if (!view || !(flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL))) return;
+  GPUTexture2D* texture = view->Texture();
+  if (m_pendingClear.texture && m_pendingClear.texture != texture) IssuePendingClear();
+  if (!m_pendingClear.texture) m_pendingClear = PendingClear{texture, 0, 1.0f, 0};
+  if (flags & GPU_CLEAR_DEPTH) m_pendingClear.depth = depth;
+  if (flags & GPU_CLEAR_STENCIL) m_pendingClear.stencil = stencil;
+  m_pendingClear.flags |= flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL);
+}
+
+void GLContext::IssuePendingClear() {
+  const PendingClear c = m_pendingClear;
+  m_pendingClear = PendingClear{};
+  if (!c.texture) return;
+  const uint32_t flags = c.flags;
+  const float depth = c.depth;
+  const uint8_t stencil = c.stencil;
   ApplyRenderTargets();
-  const bool windowView = view->Texture()->IsWindow();
-  const bool bound = windowView ? m_onWindow : (view == m_dsv && !m_onWindow);
+  const bool windowView = c.texture->IsWindow();
+  const bool bound = windowView ? m_onWindow : (m_dsv && m_dsv->Texture() == c.texture && !m_onWindow);
   if (!bound && windowView) {
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   } else if (!bound) {
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
-    gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
-                             view->Texture()->GLName(), 0);
+    gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, c.texture->GLName(), 0);
     GLenum none = GL_NONE;
     gl::DrawBuffers(1, &none);
   }
@@ -628,6 +651,7 @@ void GLContext::CopyResource(GPUTexture2D* dest, GPUTexture2D* src) {
 
 void GLContext::CopyRect(GPUTexture2D* dest, int dx, int dy, GPUTexture2D* src, int sx, int sy, int w, int h,
                          bool depth) {
+  if (depth && (m_pendingClear.texture == src || m_pendingClear.texture == dest)) IssuePendingClear();
   const GLenum attach = depth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
   const GLenum buf = depth ? GL_NONE : GL_COLOR_ATTACHMENT0;
   if (src->IsWindow()) {

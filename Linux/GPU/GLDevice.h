@@ -107,11 +107,19 @@ class GLContext final : public GPUContext {
   // Copies a rectangle between two targets, either of which may be the
   // window's buffer (rows flipped between the two orders); colour or depth.
   void CopyRect(GPUTexture2D* dest, int dx, int dy, GPUTexture2D* src, int sx, int sy, int w, int h, bool depth);
+  // Carries out the depth-stencil clear that is waiting, if any.
+  void IssuePendingClear();
   uint32_t ProgramFor(GPUShader* vs, GPUShader* ps);
   void ReleasePrograms(const GPUShader* shader);
 
   GLDevice* m_device;
   uint32_t m_drawFbo = 0, m_readFbo = 0, m_readFbo2 = 0;
+  struct PendingClear {
+    GPUTexture2D* texture = nullptr;  // the depth-stencil texture to clear
+    uint32_t flags = 0;               // GPU_CLEAR_DEPTH, GPU_CLEAR_STENCIL
+    float depth = 1.0f;
+    uint8_t stencil = 0;
+  } m_pendingClear;
   bool m_onWindow = false;       // the bound colour target is the window's buffer
   uint32_t m_windowHeight = 0;   // its height (rows are flipped against it)
   GPURenderTargetView* m_rtv[8] = {};

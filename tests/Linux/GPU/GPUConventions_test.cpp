@@ -578,6 +578,72 @@ TEST_P(GPUConventions, UpdatesAndCopiesKeepTheRows) {
   other->Release();
 }
 
+// Depth-stencil clears reach the buffer before anything uses it: a draw with
+// either test on, a copy of the depth, and a clear of another depth view in
+// between; depth-only and stencil-only clears of one view add up.
+TEST_P(GPUConventions, DepthStencilClearsTakeEffectBeforeTheirUse) {
+  GPUDepthStencilDesc ds;
+  ds.depthEnable = true;
+  ds.depthFunc = GPUComparison::Less;
+  ds.stencilEnable = true;
+  ds.frontFace.stencilFunc = ds.backFace.stencilFunc = GPUComparison::Equal;
+  GPUDepthStencilState* test = nullptr;
+  ASSERT_EQ(dev->CreateDepthStencilState(ds, &test), GPU_OK);
+  GPUTexture2DDesc dd;
+  dd.width = kW;
+  dd.height = kH;
+  dd.format = GPUFormat::D24_UNorm_S8_UInt;
+  dd.bindFlags = GPU_BIND_DEPTH_STENCIL;
+  GPUTexture2D* depth2 = nullptr;
+  GPUDepthStencilView* dsv2 = nullptr;
+  ASSERT_EQ(dev->CreateTexture2D(dd, nullptr, 0, &depth2), GPU_OK);
+  ASSERT_EQ(dev->CreateDepthStencilView(depth2, &dsv2), GPU_OK);
+  GPUTexture2DDesc cd;
+  cd.width = kW;
+  cd.height = kH;
+  cd.bindFlags = GPU_BIND_RENDER_TARGET;
+  GPUTexture2D* colour2 = nullptr;
+  GPURenderTargetView* rtv2 = nullptr;
+  ASSERT_EQ(dev->CreateTexture2D(cd, nullptr, 0, &colour2), GPU_OK);
+  ASSERT_EQ(dev->CreateRenderTargetView(colour2, &rtv2), GPU_OK);
+  const float black[4] = {0, 0, 0, 1};
+
+  // Depth 1.0 and stencil 3 from two clears; the stencil reference decides.
+  ctx->ClearDepthStencilView(dsv, GPU_CLEAR_DEPTH, 1.0f, 0);
+  ctx->ClearDepthStencilView(dsv, GPU_CLEAR_STENCIL, 0.0f, 3);
+  ctx->OMSetDepthStencilState(test, 2);
+  DrawQuad(-1, -1, 1, 1, kRed, 0.5f);
+  EXPECT_EQ(At(Read(), 0, 0), kBlack);
+  ctx->OMSetDepthStencilState(test, 3);
+  DrawQuad(-1, -1, 1, 1, kGreen, 0.5f);
+  EXPECT_EQ(At(Read(), 0, 0), kGreen);
+
+  // A clear of another view carries out the first one's.
+  ctx->ClearRenderTargetView(rtv, black);
+  ctx->ClearDepthStencilView(dsv, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 0.25f, 3);
+  ctx->ClearDepthStencilView(dsv2, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 3);
+  DrawQuad(-1, -1, 1, 1, kRed, 0.5f);
+  EXPECT_EQ(At(Read(), 0, 0), kBlack);
+  DrawQuad(-1, -1, 1, 1, kBlue, 0.125f);
+  EXPECT_EQ(At(Read(), 0, 0), kBlue);
+
+  // A copy of a cleared depth buffer holds the clear.
+  ctx->ClearDepthStencilView(dsv, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 0.25f, 3);
+  ctx->CopyResource(depth2, depthTex);
+  ctx->OMSetRenderTargets(1, &rtv2, dsv2);
+  ctx->ClearRenderTargetView(rtv2, black);
+  DrawQuad(-1, -1, 1, 1, kRed, 0.5f);
+  DrawQuad(-1, 0, 1, 1, kGreen, 0.125f);
+  std::vector<uint32_t> px(kW * kH, 0);
+  ASSERT_TRUE(ctx->ReadPixels(colour2, 0, 0, kW, kH, px.data()));
+  EXPECT_EQ(At(px, 0, 0), kGreen);
+  EXPECT_EQ(At(px, 0, kH - 1), kBlack);
+
+  ctx->OMSetRenderTargets(1, &rtv, dsv);
+  ctx->OMSetDepthStencilState(noDepth, 0);
+  for (GPUObject* o : std::initializer_list<GPUObject*>{test, dsv2, depth2, rtv2, colour2}) o->Release();
+}
+
 INSTANTIATE_TEST_SUITE_P(ClipPaths, GPUConventions, ::testing::Values(kClipControl, kVertexRemap, kWindowBuffer),
                          [](const ::testing::TestParamInfo<TargetKind>& i) {
                            return i.param == kClipControl  ? "ClipControl"
