@@ -223,6 +223,30 @@ TEST_F(GRDevice, FrameDrawnStraightIntoTheWindowReadsAsTheCopiedFrame) {
   EXPECT_EQ(copiedShown, copiedRead);
 }
 
+// A frame smaller than a back buffer that is the window's own buffer is
+// scaled onto it with the frame copy's quad, top row at the top.
+TEST_F(GRDevice, ASmallerFrameIsScaledOntoTheWindowsBuffer) {
+  START_OR_SKIP(64, 48);
+  if (!g_GR.swapChain->BackBufferIsWindow()) GTEST_SKIP() << "the window's pixel format is not the frame's";
+  g_GR.backBufferWidth = 32;
+  g_GR.backBufferHeight = 24;
+  g_GR.currentWidth = 32;
+  g_GR.currentHeight = 24;
+  GR_D3D_CreateFrameTarget();
+  ASSERT_EQ(g_GR.frameTarget->Desc().width, 32u);
+  ASSERT_NE(g_GR.frameTarget, g_GR.backBuffer);
+  ASSERT_TRUE(GR_BeginScene());
+  GR_D3D_ClearTargets(0xFF336699u, 1.0f, 0);
+  const uint32_t red = 0xFF0000FFu;
+  GPURect one{0, 0, 1, 1};
+  g_GR.context->UpdateTexture(g_GR.frameTarget, 0, &one, &red, 0);
+  ASSERT_TRUE(GR_EndFrame(true));
+  EXPECT_EQ(BackBufferPixel(0, 0), red);
+  EXPECT_EQ(BackBufferPixel(63, 47), 0xFF336699u);
+  EXPECT_EQ(BackBufferPixel(0, 47), 0xFF336699u);
+  EXPECT_EQ(BackBufferPixel(63, 0), 0xFF336699u);
+}
+
 TEST_F(GRDevice, RenderStatesReachGLAsStateObjects) {
   START_OR_SKIP(16, 16);
   GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 1);
