@@ -18,10 +18,10 @@ inline bool BenchDevice_Start(int width, int height) {
   if (g_GR.device) return true;
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  GPUDevice::PrepareWindowPixelFormat();
   window.sdl = SDL_CreateWindow("bench", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  g_GR.backBufferWidth = width;  // as the window creation leaves it: the frame is the window's size
+  g_GR.backBufferHeight = height;
   GR_Matrices_Init();
   return window.sdl && GR_D3D_Init(&window, width, height, 0) && !g_GR.device->IsNull();
 }

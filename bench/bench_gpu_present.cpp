@@ -30,9 +30,7 @@ void BM_PresentEmptyFrame(benchmark::State& state) {
     state.SkipWithError(SDL_GetError());
     return;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  GPUDevice::PrepareWindowPixelFormat();
   PlatformWindowHandle window{SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN)};
   g_GR.backBufferWidth = w;  // as the window creation leaves it
   g_GR.backBufferHeight = h;

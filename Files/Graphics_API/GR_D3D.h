@@ -16,6 +16,10 @@ struct GR_DeviceState {
   GPUSwapChain* swapChain = nullptr;
   GPUTexture2D* backBuffer = nullptr;
   GPURenderTargetView* backBufferView = nullptr;
+  // The window's depth-stencil buffer and its view, while the back buffer is
+  // the window's own buffer (null otherwise).
+  GPUTexture2D* backBufferDepth = nullptr;
+  GPUDepthStencilView* backBufferDepthView = nullptr;
   std::string adapterDesc;  // renderer name of the device
   PlatformWindowHandle* window = nullptr;
   uint32_t initFlags = 0;  // bit 0 fullscreen, 1 vsync, 3 interpolate, 4 keep aspect, 14 borderless
@@ -47,7 +51,9 @@ struct GR_DeviceState {
   bool keepAspectRatio = false;
 
   // The frame render target: the scene is drawn here and copied to the back
-  // buffer at present.
+  // buffer at present. Where the back buffer is the window's own buffer and
+  // of the frame's size, the frame target is the back buffer itself (with the
+  // window's depth-stencil buffer) and nothing is copied.
   GPUTexture2D* frameTarget = nullptr;
   GPURenderTargetView* frameTargetView = nullptr;
   GPUShaderResourceView* frameTargetResource = nullptr;
@@ -63,6 +69,9 @@ extern GR_DeviceState g_GR;
 struct GR_DeviceHooks {
   int (*displayColourDepth)() = nullptr;
   void (*showMessage)(const char* text) = nullptr;
+  // Keep the back buffer an off-screen texture (the frame is then copied to
+  // it at present), as on a window without the direct pixel format.
+  bool offscreenBackBuffer = false;
 };
 extern GR_DeviceHooks g_GRHooks;
 

@@ -66,6 +66,13 @@ void ReleaseObject(T*& o) {
   o = nullptr;
 }
 
+void ReleaseBackBuffer() {
+  ReleaseObject(g_GR.backBufferDepthView);
+  ReleaseObject(g_GR.backBufferDepth);
+  ReleaseObject(g_GR.backBufferView);
+  ReleaseObject(g_GR.backBuffer);
+}
+
 void UnbindTargets() {
   if (g_GR.context) g_GR.context->OMSetRenderTargets(0, nullptr, nullptr);
 }
@@ -110,6 +117,7 @@ void GR_D3D_CreateDevice() {
   for (GPUDriverType driver : drivers) {
     GPUDeviceOptions opt;
     opt.driver = driver;
+    opt.offscreenBackBuffer = g_GRHooks.offscreenBackBuffer;
     r = GPUDevice::Create(g_GR.window, opt, &g_GR.device, &g_GR.context);
     if (!GPU_Failed(r)) {
       g_GR.softwareDevice = driver == GPUDriverType::Software;
@@ -145,6 +153,8 @@ void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height,
     UnbindTargets();
     g_GR.backBuffer = nullptr;
     g_GR.backBufferView = nullptr;
+    g_GR.backBufferDepth = nullptr;
+    g_GR.backBufferDepthView = nullptr;
     g_GR.context->Flush();
     g_GR.adapterDesc = g_GR.device->RendererName();
     int bx = 0, by = 0, bw = 0, bh = 0;
@@ -170,8 +180,7 @@ void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height,
     g_ReleaseConsole->Output("Resizing swap chain...");
     g_GR.resizingSwapChain = true;
     UnbindTargets();
-    ReleaseObject(g_GR.backBufferView);
-    ReleaseObject(g_GR.backBuffer);
+    ReleaseBackBuffer();
     GPUResult r = g_GR.swapChain->SetFullscreenState(g_GR.fullscreen);
     if (g_GR.fullscreen && (r == GPU_ERROR_NOT_CURRENTLY_AVAILABLE || r == GPU_STATUS_OCCLUDED)) {
       g_ReleaseConsole->Output(kOccluded);
@@ -192,6 +201,9 @@ void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height,
   GR_CHECK(g_GR.swapChain->GetBuffer(&g_GR.backBuffer), "g_SwapChain->GetBuffer");
   GR_CHECK(g_GR.device->CreateRenderTargetView(g_GR.backBuffer, &g_GR.backBufferView),
            "GR_D3D_Device->CreateRenderTargetView");
+  if (g_GR.swapChain->BackBufferIsWindow() && !GPU_Failed(g_GR.swapChain->GetDepthBuffer(&g_GR.backBufferDepth)))
+    GR_CHECK(g_GR.device->CreateDepthStencilView(g_GR.backBufferDepth, &g_GR.backBufferDepthView),
+             "GR_D3D_Device->CreateDepthStencilView");
   GR_D3D_SetViewport(0, 0, static_cast<int>(g_GR.swapChain->Width()), static_cast<int>(g_GR.swapChain->Height()));
   g_GR.context->OMSetRenderTargets(1, &g_GR.backBufferView, nullptr);
   const float black[4] = {0, 0, 0, 1};
@@ -420,8 +432,7 @@ void ReleaseDeviceObjects() {
 
 void GR_D3D_HandleDeviceLost() {
   if (g_GR.swapChain) {
-    ReleaseObject(g_GR.backBufferView);
-    ReleaseObject(g_GR.backBuffer);
+    ReleaseBackBuffer();
     g_GR.swapChain->Release();
     g_GR.swapChain = nullptr;
   }
@@ -451,8 +462,7 @@ void GR_D3D_ReleaseDevice() {
 void GR_D3D_Shutdown() {
   if (g_GR.device) g_GR.device->MakeCurrent();
   ReleaseDeviceObjects();
-  ReleaseObject(g_GR.backBufferView);
-  ReleaseObject(g_GR.backBuffer);
+  ReleaseBackBuffer();
   if (g_GR.swapChain) g_GR.swapChain->Release();
   g_GR.swapChain = nullptr;
   if (g_GR.device && g_GR.context) {

@@ -123,10 +123,15 @@ bool FrameMatchesBackBuffer() {
 
 }  // namespace
 
-// The frame target copied onto the back buffer: a plain texel copy when the
-// two are of one size, else one full-screen quad that scales it.
+// The frame target copied onto the back buffer: nothing to copy when the frame
+// was drawn straight into it, a plain texel copy when the two are of one size,
+// else one full-screen quad that scales it.
 void GR_D3D_BlitFrame() {
   GPUContext* ctx = g_GR.context;
+  if (ctx && g_GR.frameTarget && g_GR.frameTarget == g_GR.backBuffer) {
+    GR_FlushBatch();
+    return;
+  }
   if (!ctx || !g_GR.backBufferView || !g_GR.frameTargetResource) return;
   if (FrameMatchesBackBuffer()) {
     GR_FlushBatch();
@@ -195,6 +200,13 @@ bool GR_D3D_PresentFrame() {
   GR_D3D_ShowWindowOnce();
   GR_D3D_BlitFrame();
   GR_D3D_Present();
+  // A window that has reached the back buffer's size since the buffers were
+  // made (a size change is applied to the swap chain before the window) takes
+  // the frame directly from now on.
+  if (g_GR.swapChain && g_GR.windowChangeCountdown == 0 && g_GR.swapChain->WindowBufferNowFits()) {
+    GR_D3D_CreateSwapChain(g_GR.window, g_GR.swapWidth, g_GR.swapHeight, g_GR.initFlags);
+    GR_D3D_CreateFrameTarget();
+  }
   GR_UpdateRefreshRate();
   return true;
 }

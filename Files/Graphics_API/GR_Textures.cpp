@@ -258,8 +258,38 @@ bool GR_D3DTexture_UpdateRect(GR_D3DTexture* t, int x, int y, int width, int hei
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+template <typename T>
+T* Lend(T* object) {
+  if (object) object->AddRef();
+  return object;
+}
+
+// The frame target drawn straight into the back buffer: where that is the
+// window's own buffer of the frame's size, the frame target's device copy is
+// the back buffer with the window's depth-stencil buffer (no view to sample:
+// nothing samples the frame target when no copy is made).
+bool LendBackBuffer(GR_D3DTexture* t) {
+  if (t != s_screen || !g_GR.backBuffer || !g_GR.backBuffer->IsWindow() || !g_GR.backBufferView ||
+      !g_GR.backBufferDepthView || g_GR.multisampleCount > 0)
+    return false;
+  const GPUTexture2DDesc& b = g_GR.backBuffer->Desc();
+  if (static_cast<int>(b.width) != t->width || static_cast<int>(b.height) != t->height) return false;
+  auto* d = new GR_D3DTextureDevice;
+  d->desc = b;
+  d->texture = Lend(g_GR.backBuffer);
+  d->targetView = Lend(g_GR.backBufferView);
+  d->depth = Lend(g_GR.backBufferDepth);
+  d->depthView = Lend(g_GR.backBufferDepthView);
+  d->generation = g_GR.deviceGeneration;
+  t->device = d;
+  return true;
+}
+}  // namespace
+
 void SetupD3DTexture(GR_D3DTexture* t, int mipMode) {
   if (!t || !g_GR.device || !g_GR.context) return;
+  if (LendBackBuffer(t)) return;
   GPUDevice* dev = g_GR.device;
   // 1. The pixel data and its size.
   const uint8_t* data = nullptr;
@@ -548,14 +578,6 @@ void GR_D3DTexture_FreeDefaults() {
 GR_D3DTexture* GR_D3DTexture_White() { return s_white; }
 
 // ---------------------------------------------------------------------------
-namespace {
-template <typename T>
-T* Lend(T* object) {
-  if (object) object->AddRef();
-  return object;
-}
-}  // namespace
-
 void GR_D3DTexture_RecreateScreen() {
   GR_D3DTexture_FreeScreen();
   if (!g_GR.device) return;

@@ -11,6 +11,12 @@ namespace {
 const GPUBlendDesc kDefaultBlend{};
 const GPUDepthStencilDesc kDefaultDepth{};
 const GPURasterizerDesc kDefaultRaster{};
+const GPUDepthStencilDesc kNoDepth = [] {
+  GPUDepthStencilDesc d;
+  d.depthEnable = false;
+  d.stencilEnable = false;
+  return d;
+}();
 constexpr GLuint kPixelBlockBase = 8;  // uniform-buffer binding of pixel slot 0
 
 bool ParseSlot(const char* name, const char* prefix, int* slot) {
@@ -67,6 +73,7 @@ void GLContext::Forget(const GPUObject* o) {
     m_dsv = nullptr;
     m_targetsDirty = true;
   }
+  if (static_cast<const GPUObject*>(m_pendingClear.texture) == o) m_pendingClear = PendingClear{};
   // A texture going away may still be attached to the draw framebuffer.
   for (uint32_t i = 0; i < 8; ++i)
     if (m_rtv[i] && static_cast<const GPUObject*>(m_rtv[i]->Texture()) == o) m_targetsDirty = true;
@@ -112,6 +119,17 @@ void GLContext::OMSetRenderTargets(uint32_t count, GPURenderTargetView* const* v
 
 void GLContext::ApplyRenderTargets() {
   if (!m_targetsDirty) return;
+  // The window's buffer is drawn through the window's framebuffer, with the
+  // window's own depth-stencil buffer (or none).
+  GPUTexture2D* first = m_rtv[0] ? m_rtv[0]->Texture() : (m_dsv ? m_dsv->Texture() : nullptr);
+  if (first && first->IsWindow()) {
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    SetOnWindow(true, first->m_desc.height);
+    ApplyDepthStencil();
+    m_targetsDirty = false;
+    return;
+  }
+  SetOnWindow(false, 0);
   gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
   GLenum bufs[8];
   for (uint32_t i = 0; i < 8; ++i) {
@@ -123,6 +141,18 @@ void GLContext::ApplyRenderTargets() {
   gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
                            m_dsv ? m_dsv->Texture()->GLName() : 0, 0);
   m_targetsDirty = false;
+  ApplyDepthStencil();
+}
+
+void GLContext::SetOnWindow(bool onWindow, uint32_t height) {
+  if (onWindow == m_onWindow && (!onWindow || height == m_windowHeight)) return;
+  m_onWindow = onWindow;
+  m_windowHeight = onWindow ? height : 0;
+  // Clip-space y = +1 stays the top: the upper-left origin puts it on row 0
+  // of a target, the lower-left origin on the window's top row.
+  if (m_device->HasClipControl()) gl::ClipControl(onWindow ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+  ApplyViewport();
+  ApplyScissor();
 }
 
 void GLContext::OMSetBlendState(GPUBlendState* state, const float blendFactor[4], uint32_t) {
@@ -154,7 +184,10 @@ void GLContext::OMSetDepthStencilState(GPUDepthStencilState* state, uint32_t ste
 }
 
 void GLContext::ApplyDepthStencil() {
-  const GPUDepthStencilDesc& d = m_depth ? m_depth->Desc() : kDefaultDepth;
+  // The window's framebuffer always has its depth-stencil buffer: without the
+  // window's depth view bound, neither test runs, as on a target without one.
+  const bool noDepth = m_onWindow && !(m_dsv && m_dsv->Texture()->IsWindow());
+  const GPUDepthStencilDesc& d = noDepth ? kNoDepth : m_depth ? m_depth->Desc() : kDefaultDepth;
   // Direct3D skips depth writes too when the depth test is off.
   if (d.depthEnable) {
     gl::Enable(GL_DEPTH_TEST);
@@ -219,9 +252,11 @@ void GLContext::RSSetViewports(uint32_t count, const GPUViewport* viewports) {
 
 void GLContext::ApplyViewport() {
   // Target rows run top-down in texture memory, so the top-left viewport maps
-  // straight onto GL window coordinates.
-  gl::Viewport(static_cast<GLint>(m_viewport.topLeftX), static_cast<GLint>(m_viewport.topLeftY),
-               static_cast<GLsizei>(m_viewport.width), static_cast<GLsizei>(m_viewport.height));
+  // straight onto GL window coordinates; the window's rows run bottom-up.
+  const GLsizei h = static_cast<GLsizei>(m_viewport.height);
+  GLint y = static_cast<GLint>(m_viewport.topLeftY);
+  if (m_onWindow) y = static_cast<GLint>(m_windowHeight) - y - h;
+  gl::Viewport(static_cast<GLint>(m_viewport.topLeftX), y, static_cast<GLsizei>(m_viewport.width), h);
   gl::DepthRange(m_viewport.minDepth, m_viewport.maxDepth);
 }
 
@@ -233,7 +268,10 @@ void GLContext::RSSetScissorRects(uint32_t count, const GPURect* rects) {
 
 void GLContext::ApplyScissor() {
   int w = m_scissor.right - m_scissor.left, h = m_scissor.bottom - m_scissor.top;
-  gl::Scissor(m_scissor.left, m_scissor.top, w > 0 ? w : 0, h > 0 ? h : 0);
+  if (w < 0) w = 0;
+  if (h < 0) h = 0;
+  const int y = m_onWindow ? static_cast<int>(m_windowHeight) - m_scissor.top - h : m_scissor.top;
+  gl::Scissor(m_scissor.left, y, w, h);
 }
 
 // ---------------------------------------------------------------------------
@@ -297,11 +335,12 @@ void GLContext::PSSetSamplers(uint32_t slot, uint32_t count, GPUSamplerState* co
 }
 
 uint32_t GLContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
+  const bool window = m_onWindow && ps->m_windowName != 0;
   for (const Program& p : m_programs)
-    if (p.vs == vs->m_id && p.ps == ps->m_id) return p.name;
+    if (p.vs == vs->m_id && p.ps == ps->m_id && p.window == window) return p.name;
   GLuint prog = gl::CreateProgram();
   gl::AttachShader(prog, vs->m_name);
-  gl::AttachShader(prog, ps->m_name);
+  gl::AttachShader(prog, window ? ps->m_windowName : ps->m_name);
   gl::LinkProgram(prog);
   GLint ok = 0;
   gl::GetProgramiv(prog, GL_LINK_STATUS, &ok);
@@ -332,7 +371,7 @@ uint32_t GLContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
     if (type == GL_SAMPLER_2D && ParseSlot(name, "Texture", &slot))
       gl::Uniform1i(gl::GetUniformLocation(prog, name), slot);
   }
-  m_programs.push_back({vs->m_id, ps->m_id, prog});
+  m_programs.push_back({vs->m_id, ps->m_id, prog, window});
   m_currentProgram = prog;
   return prog;
 }
@@ -357,6 +396,10 @@ bool GLContext::PrepareDraw() {
   if (!m_vs || !m_ps || !m_layout) return false;
   if (m_rtvCount == 0 && !m_dsv) return false;
   ApplyRenderTargets();
+  if (m_pendingClear.texture && m_dsv && m_dsv->Texture() == m_pendingClear.texture) {
+    const GPUDepthStencilDesc& d = m_depth ? m_depth->Desc() : kDefaultDepth;
+    if (d.depthEnable || d.stencilEnable) IssuePendingClear();
+  }
   GLuint prog = ProgramFor(m_vs, m_ps);
   if (!prog) return false;
   if (prog != m_currentProgram) {
@@ -425,7 +468,17 @@ void GLContext::ClearRenderTargetView(GPURenderTargetView* view, const float rgb
   // The bound target is cleared where it is drawn: no framebuffer switch, so
   // the clear joins the drawing that follows instead of making a pass alone.
   ApplyRenderTargets();
-  for (uint32_t i = 0; i < m_rtvCount && i < 8; ++i) {
+  if (view->Texture()->IsWindow()) {
+    if (!m_onWindow) gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl::ClearBufferfv(GL_COLOR, 0, rgba);
+    if (!m_onWindow) gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+    ApplyBlend();
+    ApplyRasterizer();
+    return;
+  }
+  for (uint32_t i = 0; i < m_rtvCount && i < 8 && !m_onWindow; ++i) {
     if (m_rtv[i] != view) continue;
     gl::Disable(GL_SCISSOR_TEST);
     gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -442,19 +495,40 @@ void GLContext::ClearRenderTargetView(GPURenderTargetView* view, const float rgb
   gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl::ClearBufferfv(GL_COLOR, 0, rgba);
   gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, DrawFbo());
   ApplyBlend();
   ApplyRasterizer();
 }
 
+// A depth-stencil clear waits until something reads or draws with what it
+// clears: a draw with the depth or stencil test on, or a copy. Frames that
+// never use their depth buffer (most 2D frames) then never fill it. One
+// texture's clear waits at a time; clearing another carries out the first.
 void GLContext::ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
   if (!view || !(flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL))) return;
+  GPUTexture2D* texture = view->Texture();
+  if (m_pendingClear.texture && m_pendingClear.texture != texture) IssuePendingClear();
+  if (!m_pendingClear.texture) m_pendingClear = PendingClear{texture, 0, 1.0f, 0};
+  if (flags & GPU_CLEAR_DEPTH) m_pendingClear.depth = depth;
+  if (flags & GPU_CLEAR_STENCIL) m_pendingClear.stencil = stencil;
+  m_pendingClear.flags |= flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL);
+}
+
+void GLContext::IssuePendingClear() {
+  const PendingClear c = m_pendingClear;
+  m_pendingClear = PendingClear{};
+  if (!c.texture) return;
+  const uint32_t flags = c.flags;
+  const float depth = c.depth;
+  const uint8_t stencil = c.stencil;
   ApplyRenderTargets();
-  const bool bound = view == m_dsv;
-  if (!bound) {
+  const bool windowView = c.texture->IsWindow();
+  const bool bound = windowView ? m_onWindow : (m_dsv && m_dsv->Texture() == c.texture && !m_onWindow);
+  if (!bound && windowView) {
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  } else if (!bound) {
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
-    gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
-                             view->Texture()->GLName(), 0);
+    gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, c.texture->GLName(), 0);
     GLenum none = GL_NONE;
     gl::DrawBuffers(1, &none);
   }
@@ -470,8 +544,8 @@ void GLContext::ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags,
     gl::ClearBufferiv(GL_STENCIL, 0, &s);
   }
   if (!bound) {
-    gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+    if (!windowView) gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, DrawFbo());
   }
   ApplyDepthStencil();
   ApplyRasterizer();
@@ -532,6 +606,20 @@ void GLContext::UpdateTexture(GPUTexture2D* texture, uint32_t mip, const GPURect
   if (mh < 1) mh = 1;
   GPURect r = box ? *box : GPURect{0, 0, mw, mh};
   if (r.left < 0 || r.top < 0 || r.right > mw || r.bottom > mh || r.left >= r.right || r.top >= r.bottom) return;
+  if (texture->IsWindow()) {
+    // The window's buffer takes the rectangle through a texture of its own.
+    if (mip != 0) return;
+    GPUTexture2DDesc td;
+    td.width = static_cast<uint32_t>(r.right - r.left);
+    td.height = static_cast<uint32_t>(r.bottom - r.top);
+    td.format = texture->m_desc.format;
+    td.bindFlags = GPU_BIND_RENDER_TARGET;
+    GPUTexture2D* staging = nullptr;
+    if (GPU_Failed(m_device->CreateTexture2D(td, data, pitch, &staging)) || !staging) return;
+    CopyRect(texture, r.left, r.top, staging, 0, 0, r.right - r.left, r.bottom - r.top, false);
+    staging->Release();
+    return;
+  }
   gl::ActiveTexture(GL_TEXTURE15);
   gl::BindTexture(GL_TEXTURE_2D, texture->m_name);
   gl::PixelStorei(GL_UNPACK_ROW_LENGTH, pitch ? static_cast<GLint>(pitch / pf.bytesPerPixel) : 0);
@@ -555,24 +643,49 @@ void GLContext::CopyResource(GPUTexture2D* dest, GPUTexture2D* src) {
   if (!dest || !src || dest == src) return;
   const GPUTexture2DDesc &a = dest->m_desc, &b = src->m_desc;
   if (a.width != b.width || a.height != b.height) return;
+  if (dest->IsWindow() && src->IsWindow()) return;  // one buffer
   GPUPixelFormat pa, pb;
   if (!GPU_PixelFormat(a.format, &pa) || !GPU_PixelFormat(b.format, &pb) || pa.depth != pb.depth) return;
-  const GLenum attach = pa.depth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
-  gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, src->m_name, 0);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
-  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attach, GL_TEXTURE_2D, dest->m_name, 0);
-  GLenum buf = pa.depth ? GL_NONE : GL_COLOR_ATTACHMENT0;
-  gl::DrawBuffers(1, &buf);
-  gl::ReadBuffer(buf);
+  CopyRect(dest, 0, 0, src, 0, 0, static_cast<int>(a.width), static_cast<int>(a.height), pa.depth);
+}
+
+void GLContext::CopyRect(GPUTexture2D* dest, int dx, int dy, GPUTexture2D* src, int sx, int sy, int w, int h,
+                         bool depth) {
+  if (depth && (m_pendingClear.texture == src || m_pendingClear.texture == dest)) IssuePendingClear();
+  const GLenum attach = depth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
+  const GLenum buf = depth ? GL_NONE : GL_COLOR_ATTACHMENT0;
+  if (src->IsWindow()) {
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (!depth) gl::ReadBuffer(m_device->WindowBuffer());
+  } else {
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, src->m_name, 0);
+    gl::ReadBuffer(buf);
+  }
+  if (dest->IsWindow()) {
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  } else {
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
+    gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attach, GL_TEXTURE_2D, dest->m_name, 0);
+    gl::DrawBuffers(1, &buf);
+  }
   gl::Disable(GL_SCISSOR_TEST);
-  const GLint w = static_cast<GLint>(a.width), h = static_cast<GLint>(a.height);
-  gl::BlitFramebuffer(0, 0, w, h, 0, 0, w, h,
-                      pa.depth ? (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) : GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attach, GL_TEXTURE_2D, 0, 0);
-  gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, 0, 0);
+  // Top-down row r of the window's buffer is its GL row height - 1 - r.
+  GLint s0 = sy, s1 = sy + h, d0 = dy, d1 = dy + h;
+  if (src->IsWindow()) {
+    s0 = static_cast<GLint>(src->m_desc.height) - sy;
+    s1 = s0 - h;
+  }
+  if (dest->IsWindow()) {
+    d0 = static_cast<GLint>(dest->m_desc.height) - dy;
+    d1 = d0 - h;
+  }
+  gl::BlitFramebuffer(sx, s0, sx + w, s1, dx, d0, dx + w, d1,
+                      depth ? (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) : GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (!dest->IsWindow()) gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attach, GL_TEXTURE_2D, 0, 0);
+  if (!src->IsWindow()) gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, 0, 0);
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, DrawFbo());
   ApplyRasterizer();
 }
 
@@ -583,6 +696,21 @@ bool GLContext::ReadPixels(GPUTexture2D* texture, int x, int y, int w, int h, vo
       static_cast<uint32_t>(y) > d.height || static_cast<uint32_t>(h) > d.height - static_cast<uint32_t>(y))
     return false;
   if (d.format != GPUFormat::R8G8B8A8_UNorm && d.format != GPUFormat::B8G8R8A8_UNorm) return false;
+  if (texture->IsWindow()) {
+    // The window's rows come bottom-up: read them so and turn the block over.
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl::ReadBuffer(m_device->WindowBuffer());
+    gl::ReadPixels(x, static_cast<GLint>(d.height) - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    auto* rows = static_cast<uint8_t*>(rgba);
+    const size_t pitch = static_cast<size_t>(w) * 4;
+    std::string spare(pitch, '\0');
+    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+      std::memcpy(spare.data(), rows + top * pitch, pitch);
+      std::memcpy(rows + top * pitch, rows + bottom * pitch, pitch);
+      std::memcpy(rows + bottom * pitch, spare.data(), pitch);
+    }
+    return true;
+  }
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
   gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->m_name, 0);
   gl::ReadBuffer(GL_COLOR_ATTACHMENT0);

@@ -33,6 +33,7 @@ GPUInputLayout::~GPUInputLayout() {
 }
 GPUShader::~GPUShader() {
   if (m_name) gl::DeleteShader(m_name);
+  if (m_windowName) gl::DeleteShader(m_windowName);
 }
 
 // ---------------------------------------------------------------------------
@@ -67,11 +68,103 @@ size_t FindVoidMain(const std::string& t) {
   return std::string::npos;
 }
 
+// Whether the source names the identifier (as a whole word).
+bool MentionsWord(const std::string& t, const char* word) {
+  const size_t n = std::strlen(word);
+  for (size_t at = t.find(word); at != std::string::npos; at = t.find(word, at + 1)) {
+    if ((at > 0 && IsIdent(t[at - 1])) || (at + n < t.size() && IsIdent(t[at + n]))) continue;
+    return true;
+  }
+  return false;
+}
+
+// A pixel shader's build for the window's buffer, whose rows run bottom-up:
+// gl_FragCoord counts y from the top and dFdy keeps the sign it has on
+// texture targets. Empty when the shader reads neither. The lines go after
+// the version and extension directives.
+std::string WindowVariant(const std::string& t) {
+  const bool coord = MentionsWord(t, "gl_FragCoord"), deriv = MentionsWord(t, "dFdy");
+  if (!coord && !deriv) return {};
+  size_t insert = 0;
+  for (const char* directive : {"#version", "#extension"}) {
+    for (size_t at = t.find(directive); at != std::string::npos; at = t.find(directive, at + 1)) {
+      const size_t eol = t.find('\n', at);
+      const size_t end = eol == std::string::npos ? t.size() : eol + 1;
+      if (end > insert) insert = end;
+    }
+  }
+  std::string lines;
+  if (insert > 0 && t[insert - 1] != '\n') lines += '\n';
+  if (coord) lines += "layout(origin_upper_left) in vec4 gl_FragCoord;\n";
+  if (deriv) lines += "#define dFdy(p) (-dFdy(p))\n";
+  std::string out = t;
+  out.insert(insert, lines);
+  return out;
+}
+
+GLuint CompileStage(GLenum kind, const std::string& text, std::string* log) {
+  GLuint name = gl::CreateShader(kind);
+  const char* src = text.c_str();
+  gl::ShaderSource(name, 1, &src, nullptr);
+  gl::CompileShader(name);
+  GLint ok = 0;
+  gl::GetShaderiv(name, GL_COMPILE_STATUS, &ok);
+  if (ok) return name;
+  if (log) {
+    GLint len = 0;
+    gl::GetShaderiv(name, GL_INFO_LOG_LENGTH, &len);
+    std::string l(len > 0 ? static_cast<size_t>(len) : 0, '\0');
+    if (len > 0) gl::GetShaderInfoLog(name, len, nullptr, l.data());
+    while (!l.empty() && l.back() == '\0') l.pop_back();
+    *log = l;
+  }
+  gl::DeleteShader(name);
+  return 0;
+}
+
 bool IsSoftwareRenderer(const std::string& name) {
   return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
          name.find("Software") != std::string::npos;
 }
 }  // namespace
+
+namespace {
+// The window's own buffers hold what a frame target holds: 8-bit red, green,
+// blue and alpha, 24-bit depth and 8-bit stencil.
+bool WindowPixelFormatFits(GLenum buffer) {
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  GLint r = 0, g = 0, b = 0, a = 0, depth = 0, stencil = 0, colourType = 0;
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, buffer, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &r);
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, buffer, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, &g);
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, buffer, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, &b);
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, buffer, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &a);
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, buffer, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
+                                          &colourType);
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+  gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                          &stencil);
+  GLint samples = 0;
+  gl::GetIntegerv(GL_SAMPLES, &samples);
+  const bool errors = gl::GetError() != GL_NO_ERROR;
+  while (gl::GetError() != GL_NO_ERROR) {
+  }
+  return !errors && r == 8 && g == 8 && b == 8 && a == 8 && depth == 24 && stencil == 8 && samples <= 1 &&
+         colourType == GL_UNSIGNED_NORMALIZED;
+}
+}  // namespace
+
+void GPUDevice::PrepareWindowPixelFormat() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
 
 GPUResult GLDevice::Create(SDL_Window* window, const GPUDeviceOptions& options, GPUDevice** device,
                            GPUContext** context) {
@@ -130,6 +223,14 @@ GPUResult GLDevice::Create(SDL_Window* window, const GPUDeviceOptions& options, 
   gl::FrontFace(d->m_clipControl ? GL_CW : GL_CCW);
   gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+  // Drawing and reading in the window's framebuffer use its colour buffer.
+  GLboolean doubleBuffered = GL_FALSE;
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::GetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+  d->m_windowBuffer = doubleBuffered ? GL_BACK_LEFT : GL_FRONT_LEFT;
+  gl::DrawBuffers(1, &d->m_windowBuffer);
+  gl::ReadBuffer(d->m_windowBuffer);
+  d->m_windowBackBuffer = !options.offscreenBackBuffer && d->m_clipControl && WindowPixelFormatFits(d->m_windowBuffer);
   d->m_context = new GLContext(d);
   d->TakeGLError();
   *device = d;
@@ -249,26 +350,18 @@ GPUResult GLDevice::CompileShader(bool vertex, const char* source, GPUShader** o
         "  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n}\n";
   }
   TakeGLError();
-  GLuint name = gl::CreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-  const char* src = text.c_str();
-  gl::ShaderSource(name, 1, &src, nullptr);
-  gl::CompileShader(name);
-  GLint ok = 0;
-  gl::GetShaderiv(name, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    if (log) {
-      GLint len = 0;
-      gl::GetShaderiv(name, GL_INFO_LOG_LENGTH, &len);
-      std::string l(len > 0 ? static_cast<size_t>(len) : 0, '\0');
-      if (len > 0) gl::GetShaderInfoLog(name, len, nullptr, l.data());
-      while (!l.empty() && l.back() == '\0') l.pop_back();
-      *log = l;
-    }
-    gl::DeleteShader(name);
-    return GPU_E_INVALIDARG;
+  const GLuint name = CompileStage(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, text, log);
+  if (!name) return GPU_E_INVALIDARG;
+  // Only drawing into the window's buffer needs the second build; a shader
+  // whose second build fails keeps drawing with the first.
+  GLuint windowName = 0;
+  if (!vertex && m_clipControl && m_windowBackBuffer) {
+    const std::string variant = WindowVariant(text);
+    if (!variant.empty()) windowName = CompileStage(GL_FRAGMENT_SHADER, variant, nullptr);
   }
   auto* s = new GPUShader(this, vertex);
   s->m_name = name;
+  s->m_windowName = windowName;
   s->m_id = m_nextShaderId++;
   *out = s;
   return GPU_OK;

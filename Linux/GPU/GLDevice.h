@@ -18,6 +18,11 @@ class GLDevice final : public GPUDevice {
                           GPUContext** context);
 
   SDL_Window* Window() const { return m_window; }
+  // The window's own buffers serve as the swap chain's back buffer and depth.
+  bool WindowBackBuffer() const { return m_windowBackBuffer; }
+  // The window framebuffer's colour buffer: the back buffer, or the only one
+  // of a single-buffered (off-screen) window.
+  uint32_t WindowBuffer() const { return m_windowBuffer; }
   void MakeCurrent() override;
   // The most recent GL error as a result (GPU_OK when none).
   GPUResult TakeGLError();
@@ -37,6 +42,8 @@ class GLDevice final : public GPUDevice {
   SDL_Window* m_window = nullptr;
   void* m_gl = nullptr;  // SDL_GLContext
   bool m_anisotropy = false;
+  bool m_windowBackBuffer = false;
+  uint32_t m_windowBuffer = 0;
 };
 
 class GLContext final : public GPUContext {
@@ -91,11 +98,30 @@ class GLContext final : public GPUContext {
   void ApplyViewport();
   void ApplyScissor();
   bool PrepareDraw();
+  // The draw framebuffer of the bound targets: 0 while the window's buffer is
+  // the target, else the context's own.
+  uint32_t DrawFbo() const { return m_onWindow ? 0u : m_drawFbo; }
+  // Switches the clip origin, viewport, scissor and depth test between the
+  // window's bottom-up rows and the targets' top-down rows.
+  void SetOnWindow(bool onWindow, uint32_t height);
+  // Copies a rectangle between two targets, either of which may be the
+  // window's buffer (rows flipped between the two orders); colour or depth.
+  void CopyRect(GPUTexture2D* dest, int dx, int dy, GPUTexture2D* src, int sx, int sy, int w, int h, bool depth);
+  // Carries out the depth-stencil clear that is waiting, if any.
+  void IssuePendingClear();
   uint32_t ProgramFor(GPUShader* vs, GPUShader* ps);
   void ReleasePrograms(const GPUShader* shader);
 
   GLDevice* m_device;
   uint32_t m_drawFbo = 0, m_readFbo = 0, m_readFbo2 = 0;
+  struct PendingClear {
+    GPUTexture2D* texture = nullptr;  // the depth-stencil texture to clear
+    uint32_t flags = 0;               // GPU_CLEAR_DEPTH, GPU_CLEAR_STENCIL
+    float depth = 1.0f;
+    uint8_t stencil = 0;
+  } m_pendingClear;
+  bool m_onWindow = false;       // the bound colour target is the window's buffer
+  uint32_t m_windowHeight = 0;   // its height (rows are flipped against it)
   GPURenderTargetView* m_rtv[8] = {};
   uint32_t m_rtvCount = 0;
   GPUDepthStencilView* m_dsv = nullptr;
@@ -126,22 +152,33 @@ class GLContext final : public GPUContext {
   struct Program {
     uint64_t vs, ps;
     uint32_t name;
+    bool window;  // linked with the pixel shader's window build
   };
   std::vector<Program> m_programs;
   uint32_t m_currentProgram = 0;
 };
 
-// The swap chain: an off-screen back buffer copied to the window at present.
+// The swap chain: the window's own buffer as the back buffer (Present swaps),
+// or an off-screen back buffer copied to the window at present.
 class GLSwapChain final : public GPUSwapChain {
  public:
   explicit GLSwapChain(GLDevice* device) : GPUSwapChain(device), m_gl(device) {}
+  ~GLSwapChain() override;
   GPUResult SetFullscreenState(bool fullscreen) override;
 
  protected:
   void DrawableSize(uint32_t* width, uint32_t* height) override;
   GPUResult PresentFrame(uint32_t syncInterval) override;
+  bool WindowCanBeBackBuffer(uint32_t width, uint32_t height) override;
 
  private:
+  // The window's buffer shown at a drawable size other than its own: the
+  // picture is scaled to the drawable for the swap and put back after it.
+  void PresentScaled(int dw, int dh);
+  // The size of the surface GL draws the window into (the window system's
+  // answer; SDL's drawable size where none is known).
+  void SurfaceSize(int* width, int* height);
   GLDevice* m_gl;
   int m_interval = -1;
+  uint32_t m_scratch = 0;  // texture of the scaled present
 };

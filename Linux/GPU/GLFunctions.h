@@ -62,6 +62,7 @@
   X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                    \
   X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                          \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                      \
+  X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, GetFramebufferAttachmentParameteriv) \
   X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                                            \
   X(PFNGLREADBUFFERPROC, ReadBuffer)                                              \
   X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                                    \

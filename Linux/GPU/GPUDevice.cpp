@@ -198,6 +198,13 @@ GPUResult GPUSwapChain::Create(GPUDevice* device, uint32_t width, uint32_t heigh
 
 GPUSwapChain::~GPUSwapChain() {
   if (m_backBuffer) m_backBuffer->Release();
+  if (m_depthBuffer) m_depthBuffer->Release();
+}
+
+GPUTexture2D* GPUDevice::NewWindowTexture(const GPUTexture2DDesc& desc) {
+  auto* t = new GPUTexture2D(this, desc);
+  t->m_window = true;
+  return t;
 }
 
 void GPUSwapChain::Release() { delete this; }
@@ -214,12 +221,24 @@ GPUResult GPUSwapChain::ResizeBuffers(uint32_t width, uint32_t height) {
   desc.width = width;
   desc.height = height;
   desc.format = GPUFormat::R8G8B8A8_UNorm;
-  desc.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
   GPUTexture2D* t = nullptr;
-  GPUResult r = m_device->CreateTexture2D(desc, nullptr, 0, &t);
-  if (GPU_Failed(r)) return r;
+  GPUTexture2D* depth = nullptr;
+  if (WindowCanBeBackBuffer(width, height)) {
+    desc.bindFlags = GPU_BIND_RENDER_TARGET;
+    t = m_device->NewWindowTexture(desc);
+    GPUTexture2DDesc dd = desc;
+    dd.format = GPUFormat::D24_UNorm_S8_UInt;
+    dd.bindFlags = GPU_BIND_DEPTH_STENCIL;
+    depth = m_device->NewWindowTexture(dd);
+  } else {
+    desc.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
+    GPUResult r = m_device->CreateTexture2D(desc, nullptr, 0, &t);
+    if (GPU_Failed(r)) return r;
+  }
   if (m_backBuffer) m_backBuffer->Release();
+  if (m_depthBuffer) m_depthBuffer->Release();
   m_backBuffer = t;
+  m_depthBuffer = depth;
   m_width = width;
   m_height = height;
   return GPU_OK;
@@ -230,6 +249,14 @@ GPUResult GPUSwapChain::GetBuffer(GPUTexture2D** texture) {
   *texture = m_backBuffer;
   if (!m_backBuffer) return GPU_E_FAIL;
   m_backBuffer->AddRef();
+  return GPU_OK;
+}
+
+GPUResult GPUSwapChain::GetDepthBuffer(GPUTexture2D** texture) {
+  if (!texture) return GPU_E_INVALIDARG;
+  *texture = m_depthBuffer;
+  if (!m_depthBuffer) return GPU_E_FAIL;
+  m_depthBuffer->AddRef();
   return GPU_OK;
 }
 

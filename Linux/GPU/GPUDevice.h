@@ -7,7 +7,10 @@
 // Conventions the engine can rely on:
 // - Render targets, viewports, scissor rectangles and read-back rows have their
 //   origin at the top-left; texture row 0 is the top row, texture coordinate
-//   v = 0 is the top edge.
+//   v = 0 is the top edge. The same holds for the window's own buffers (see
+//   GPUTexture2D::IsWindow): the layer flips what the window's bottom-up rows
+//   need, and pixel shaders see gl_FragCoord with y counted from the top on
+//   every target.
 // - Clip-space z runs from 0 to 1 (GL_ARB_clip_control when present, else the
 //   vertex stage remaps it); clip-space y = +1 is the top of the target.
 // - Front faces are clockwise on the target as seen on screen.
@@ -209,6 +212,10 @@ class GPUTexture2D final : public GPUObject {
   const GPUTexture2DDesc& Desc() const { return m_desc; }
   // The back end's name of the texture (0 on the null device).
   uint32_t GLName() const { return m_name; }
+  // One of the window's own buffers (the swap chain's back buffer or its
+  // depth-stencil buffer): drawn into, cleared, copied and read like any
+  // target, but never sampled (it has no shader-resource view).
+  bool IsWindow() const { return m_window; }
 
  private:
   friend class GPUDevice;
@@ -218,6 +225,7 @@ class GPUTexture2D final : public GPUObject {
   ~GPUTexture2D() override;
   GPUTexture2DDesc m_desc;
   uint32_t m_name = 0;
+  bool m_window = false;
 };
 
 // Views keep a reference to their texture.
@@ -337,6 +345,9 @@ class GPUShader final : public GPUObject {
   ~GPUShader() override;
   bool m_vertex;
   uint32_t m_name = 0;
+  // A pixel shader that reads gl_FragCoord or dFdy: the build used while the
+  // window's bottom-up buffer is the target (0 when the shader needs none).
+  uint32_t m_windowName = 0;
   uint64_t m_id = 0;
 };
 using GPUVertexShader = GPUShader;
@@ -355,6 +366,9 @@ struct GPUDeviceOptions {
   // Ignore GL_ARB_clip_control and remap depth and flip y in the vertex stage
   // (the path taken on drivers without the extension).
   bool disableClipControl = false;
+  // Keep the swap chain's back buffer an off-screen texture copied to the
+  // window at present, even where the window's own buffer could be it.
+  bool offscreenBackBuffer = false;
 };
 
 class GPUDevice {
@@ -397,6 +411,11 @@ class GPUDevice {
   // Makes the device's context current on this thread.
   virtual void MakeCurrent() {}
 
+  // Asks for the window pixel format the OpenGL devices draw into directly
+  // (8-bit colour and alpha, 24-bit depth, 8-bit stencil, OpenGL 3.3 core);
+  // call it before the window is created.
+  static void PrepareWindowPixelFormat();
+
  protected:
   friend class GPUObject;
   friend class GPUSwapChain;
@@ -412,6 +431,8 @@ class GPUDevice {
   virtual void InitInputLayout(GPUInputLayout* layout) = 0;
   virtual GPUResult CompileShader(bool vertex, const char* source, GPUShader** out, std::string* log) = 0;
   virtual GPUSwapChain* NewSwapChain() = 0;
+  // A texture object standing for one of the window's own buffers.
+  GPUTexture2D* NewWindowTexture(const GPUTexture2DDesc& desc);
   // Deletes the immediate context (a back end does it while its own state
   // still exists).
   void DestroyContext();
@@ -482,13 +503,26 @@ class GPUContext {
 };
 
 // The swap chain: one back buffer (a colour texture with its render-target
-// view); Present copies it to the window and swaps.
+// view); Present shows it in the window. Where the window's own buffer can be
+// the back buffer (an OpenGL device with clip control and the pixel format of
+// PrepareWindowPixelFormat), it is: drawing into it draws into the window,
+// Present only swaps, and the window's depth-stencil buffer comes with it
+// (GetDepthBuffer). Otherwise the back buffer is an off-screen texture that
+// Present copies to the window.
 class GPUSwapChain {
  public:
   static GPUResult Create(GPUDevice* device, uint32_t width, uint32_t height, GPUSwapChain** out);
   void Release();
   GPUResult ResizeBuffers(uint32_t width, uint32_t height);
   GPUResult GetBuffer(GPUTexture2D** texture);  // adds a reference
+  // The window's depth-stencil buffer (D24_UNorm_S8_UInt, the back buffer's
+  // size) when the back buffer is the window's; else null and GPU_E_FAIL.
+  GPUResult GetDepthBuffer(GPUTexture2D** texture);  // adds a reference
+  bool BackBufferIsWindow() const { return m_backBuffer && m_backBuffer->IsWindow(); }
+  // The back buffer is off-screen only because the window's buffer was of
+  // another size when it was made, and now it is of the back buffer's size:
+  // resizing the buffers again makes the window's buffer the back buffer.
+  bool WindowBufferNowFits() { return m_backBuffer && !m_backBuffer->IsWindow() && WindowCanBeBackBuffer(m_width, m_height); }
   // syncInterval 0: no vertical sync, 1: one vertical blank.
   GPUResult Present(uint32_t syncInterval);
   virtual GPUResult SetFullscreenState(bool fullscreen) = 0;
@@ -504,9 +538,13 @@ class GPUSwapChain {
   // The window's drawable size (taken for a size of 0).
   virtual void DrawableSize(uint32_t* width, uint32_t* height) = 0;
   virtual GPUResult PresentFrame(uint32_t syncInterval) = 0;
+  // Whether the window's own buffers can be the back buffer and its depth at
+  // that size (the window's buffer is of that size now).
+  virtual bool WindowCanBeBackBuffer(uint32_t, uint32_t) { return false; }
 
   GPUDevice* m_device = nullptr;
   GPUTexture2D* m_backBuffer = nullptr;
+  GPUTexture2D* m_depthBuffer = nullptr;
   uint32_t m_width = 0, m_height = 0;
 
  private:

@@ -2,6 +2,7 @@
 // window messages.
 #include <SDL2/SDL.h>
 
+#include "Linux/GPU/GPUDevice.h"
 #include "Linux/Window/WindowBackend.h"
 #include "Linux/Window/WindowHandle.h"
 #include "Platform/Console.h"
@@ -265,7 +266,16 @@ class SdlWindowBackend final : public WindowBackend {
     int py = y < 0 ? int(SDL_WINDOWPOS_CENTERED) : y;
     if (width < 1) width = 1;
     if (height < 1) height = 1;
+    if (flags & SDL_WINDOW_OPENGL) GPUDevice::PrepareWindowPixelFormat();
     s_window = SDL_CreateWindow(caption ? caption : "", px, py, width, height, flags);
+    if (!s_window && (flags & SDL_WINDOW_OPENGL)) {
+      // Any OpenGL pixel format (the frame is then copied to the window).
+      SDL_GL_ResetAttributes();
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+      s_window = SDL_CreateWindow(caption ? caption : "", px, py, width, height, flags);
+    }
     if (!s_window && (flags & SDL_WINDOW_OPENGL)) {
       g_DebugConsole->Output("Unable to create an OpenGL window (%s), trying without\n", SDL_GetError());
       s_window = SDL_CreateWindow(caption ? caption : "", px, py, width, height, flags & ~SDL_WINDOW_OPENGL);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "Linux/GPU/GPUDevice.h"
+
 PlatformWindowHandle* GPUTest_CreateWindow(int width, int height, std::string* why, bool opengl) {
   // Once per run: no worker threads in the software driver (no shader-cache
   // writer, rasterising on the calling thread), so the sanitizers' leak check
@@ -20,9 +22,7 @@ PlatformWindowHandle* GPUTest_CreateWindow(int width, int height, std::string* w
   }
   static bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
   (void)loaded;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  GPUDevice::PrepareWindowPixelFormat();
   SDL_Window* w = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                    (opengl ? SDL_WINDOW_OPENGL : 0) | SDL_WINDOW_HIDDEN);
   if (!w) {

@@ -9,8 +9,10 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Linux/GPU/GLFunctions.h"
 #include "Linux/GPU/NullDevice.h"
+#include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 #include "support/GPUTestWindow.h"
 
@@ -140,6 +142,108 @@ TEST_F(GRDevice, AFrameOfAnotherSizeIsScaledOntoTheBackBuffer) {
   // The frame's top-left texel fills the top-left corner of the larger back buffer.
   EXPECT_EQ(BackBufferPixel(0, 0), red);
   EXPECT_EQ(BackBufferPixel(63, 47), 0xFF336699u);
+  EXPECT_EQ(BackBufferPixel(63, 0), 0xFF336699u);
+}
+
+// Where the back buffer is the window's own buffer of the frame's size, the
+// frame is drawn straight into it: nothing is copied at present, and what the
+// game reads back (the frame, the back buffer) is what the copied frame of an
+// off-screen back buffer gives: a rectangle in its place, a culled triangle,
+// drawing clipped to a viewport, blending over the cleared colour.
+TEST_F(GRDevice, FrameDrawnStraightIntoTheWindowReadsAsTheCopiedFrame) {
+  constexpr int kW = 48, kH = 32;
+  auto frame = [&](bool direct, std::vector<uint32_t>* read, std::vector<uint32_t>* shown) {
+    g_GRHooks.offscreenBackBuffer = !direct;
+    GR_Matrices_Init();
+    START_OR_SKIP(kW, kH);
+    if (direct && !g_GR.swapChain->BackBufferIsWindow()) GTEST_SKIP() << "the window's pixel format is not the frame's";
+    EXPECT_EQ(g_GR.frameTarget == g_GR.backBuffer, direct);
+    ASSERT_TRUE(GR_BeginScene());
+    GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+    GR_Clear(0x80203040u, 1.0f, 0, 7);
+    auto quad = [](float x0, float y0, float x1, float y1, uint32_t c) {
+      auto* v = static_cast<GR_Vertex16*>(GR_AllocVerts(PR_TRIANGLESTRIP, nullptr, 16, 4));
+      v[0] = {x0, y0, 0, c};
+      v[1] = {x1, y0, 0, c};
+      v[2] = {x0, y1, 0, c};
+      v[3] = {x1, y1, 0, c};
+    };
+    quad(5, 3, 20, 10, 0xFF00FF00u);
+    // Two triangles of opposite winding with back faces culled.
+    GPUState_SetRenderState(GPURS_CULLMODE, 2);
+    auto* t = static_cast<GR_Vertex16*>(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 6));
+    t[0] = {24, 2, 0, 0xFF0000FFu};  // clockwise on screen
+    t[1] = {34, 2, 0, 0xFF0000FFu};
+    t[2] = {24, 12, 0, 0xFF0000FFu};
+    t[3] = {36, 2, 0, 0xFFFF0000u};  // counter-clockwise on screen
+    t[4] = {36, 12, 0, 0xFFFF0000u};
+    t[5] = {46, 2, 0, 0xFFFF0000u};
+    GR_FlushBatch();
+    GPUState_SetRenderState(GPURS_CULLMODE, 0);
+    // A viewport (and its scissor) in the lower right quarter; then blending.
+    GR_D3D_SetViewport(30, 20, 12, 8);
+    quad(0, 0, kW, kH, 0xFFFFFF00u);
+    GR_FlushBatch();
+    GR_D3D_SetViewport(0, 0, kW, kH);
+    GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 1);
+    quad(0, 20, 10, 30, 0x80FFFFFFu);
+    GR_FlushBatch();
+    int w = 0, h = 0;
+    uint8_t* pixels = GR_ReadPixels(kW, kH, 0, 0, &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(w * h, kW * kH);
+    read->assign(reinterpret_cast<uint32_t*>(pixels), reinterpret_cast<uint32_t*>(pixels) + kW * kH);
+    MEM_FREE(pixels);
+    ASSERT_TRUE(GR_EndFrame(true));
+    shown->assign(static_cast<size_t>(kW) * kH, 0);
+    ASSERT_TRUE(g_GR.context->ReadPixels(g_GR.backBuffer, 0, 0, kW, kH, shown->data()));
+    TearDown();
+    window = nullptr;
+    SetUp();
+  };
+  std::vector<uint32_t> directRead, directShown, copiedRead, copiedShown;
+  frame(true, &directRead, &directShown);
+  if (IsSkipped() || HasFatalFailure()) return;
+  frame(false, &copiedRead, &copiedShown);
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto at = [&](const std::vector<uint32_t>& px, int x, int y) { return px[static_cast<size_t>(y) * kW + x]; };
+  EXPECT_EQ(at(directRead, 5, 3), 0xFF00FF00u);
+  EXPECT_EQ(at(directRead, 19, 9), 0xFF00FF00u);
+  EXPECT_EQ(at(directRead, 20, 9), 0x80203040u);
+  EXPECT_EQ(at(directRead, 4, 3), 0x80203040u);
+  EXPECT_EQ(at(directRead, 26, 4), 0xFF0000FFu);  // clockwise: the front face
+  EXPECT_EQ(at(directRead, 44, 4), 0x80203040u);  // counter-clockwise: culled
+  EXPECT_EQ(at(directRead, 2, 22), 0x809098A0u);  // blended over the clear colour
+  EXPECT_EQ(at(directRead, 30, 20), 0xFFFFFF00u);
+  EXPECT_EQ(at(directRead, 41, 27), 0xFFFFFF00u);
+  EXPECT_EQ(at(directRead, 29, 20), 0x80203040u);
+  EXPECT_EQ(at(directRead, 42, 27), 0x80203040u);
+  EXPECT_EQ(directRead, copiedRead);
+  EXPECT_EQ(directShown, directRead);
+  EXPECT_EQ(copiedShown, copiedRead);
+}
+
+// A frame smaller than a back buffer that is the window's own buffer is
+// scaled onto it with the frame copy's quad, top row at the top.
+TEST_F(GRDevice, ASmallerFrameIsScaledOntoTheWindowsBuffer) {
+  START_OR_SKIP(64, 48);
+  if (!g_GR.swapChain->BackBufferIsWindow()) GTEST_SKIP() << "the window's pixel format is not the frame's";
+  g_GR.backBufferWidth = 32;
+  g_GR.backBufferHeight = 24;
+  g_GR.currentWidth = 32;
+  g_GR.currentHeight = 24;
+  GR_D3D_CreateFrameTarget();
+  ASSERT_EQ(g_GR.frameTarget->Desc().width, 32u);
+  ASSERT_NE(g_GR.frameTarget, g_GR.backBuffer);
+  ASSERT_TRUE(GR_BeginScene());
+  GR_D3D_ClearTargets(0xFF336699u, 1.0f, 0);
+  const uint32_t red = 0xFF0000FFu;
+  GPURect one{0, 0, 1, 1};
+  g_GR.context->UpdateTexture(g_GR.frameTarget, 0, &one, &red, 0);
+  ASSERT_TRUE(GR_EndFrame(true));
+  EXPECT_EQ(BackBufferPixel(0, 0), red);
+  EXPECT_EQ(BackBufferPixel(63, 47), 0xFF336699u);
+  EXPECT_EQ(BackBufferPixel(0, 47), 0xFF336699u);
   EXPECT_EQ(BackBufferPixel(63, 0), 0xFF336699u);
 }
 

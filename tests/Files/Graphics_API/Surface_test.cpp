@@ -513,5 +513,6 @@ TEST_F(SurfacePixels, ALevelWithoutTargetsDrawsToTheBackBuffer) {
   uint32_t p = 0;
   ASSERT_TRUE(g_GR.context->ReadPixels(g_GR.backBuffer, 3, 3, 1, 1, &p));
   EXPECT_EQ(p, kGreen);
-  EXPECT_NE(Pixel(3, 3), kGreen);
+  // A frame target that is the back buffer itself took the drawing too.
+  if (g_GR.frameTarget != g_GR.backBuffer) EXPECT_NE(Pixel(3, 3), kGreen);
 }

@@ -1,6 +1,8 @@
 // Conventions of the GPU layer, checked by reading back pixels on the GL
-// context of a hidden window. Every test runs with clip control and with the
-// vertex-stage fallback.
+// context of a hidden window. Every test runs on a texture target with clip
+// control and with the vertex-stage fallback, and on the window's own buffer
+// (the swap chain's back buffer with the window's depth-stencil buffer),
+// whose bottom-up rows the layer must hide.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -56,7 +58,9 @@ struct Constants {  // std140: float at 0, vec4 at 16
   float tint[4];
 };
 
-class GPUConventions : public ::testing::TestWithParam<bool> {
+enum TargetKind { kClipControl, kVertexRemap, kWindowBuffer };
+
+class GPUConventions : public ::testing::TestWithParam<TargetKind> {
  protected:
   void SetUp() override {
     std::string why;
@@ -64,22 +68,34 @@ class GPUConventions : public ::testing::TestWithParam<bool> {
     GPU_TEST_SKIP_IF_NULL(window, why);
     GPUDeviceOptions opt;
     opt.driver = GPUDriverType::Software;
-    opt.disableClipControl = !GetParam();
+    opt.disableClipControl = GetParam() == kVertexRemap;
     if (GPUDevice::Create(window, opt, &dev, &ctx) != GPU_OK)
       GTEST_SKIP() << "no OpenGL 3.3 core context on this machine";
-    if (GetParam() && !dev->HasClipControl()) GTEST_SKIP() << "no GL_ARB_clip_control";
+    if (GetParam() != kVertexRemap && !dev->HasClipControl()) GTEST_SKIP() << "no GL_ARB_clip_control";
 
-    GPUTexture2DDesc td;
-    td.width = kW;
-    td.height = kH;
-    td.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
-    ASSERT_EQ(dev->CreateTexture2D(td, nullptr, 0, &target), GPU_OK);
-    ASSERT_EQ(dev->CreateRenderTargetView(target, &rtv), GPU_OK);
-    GPUTexture2DDesc dd = td;
-    dd.format = GPUFormat::D24_UNorm_S8_UInt;
-    dd.bindFlags = GPU_BIND_DEPTH_STENCIL;
-    ASSERT_EQ(dev->CreateTexture2D(dd, nullptr, 0, &depthTex), GPU_OK);
-    ASSERT_EQ(dev->CreateDepthStencilView(depthTex, &dsv), GPU_OK);
+    if (GetParam() == kWindowBuffer) {
+      ASSERT_EQ(GPUSwapChain::Create(dev, kW, kH, &swapChain), GPU_OK);
+      if (!swapChain->BackBufferIsWindow()) GTEST_SKIP() << "the window's pixel format is not the frame's";
+      ASSERT_EQ(swapChain->GetBuffer(&target), GPU_OK);
+      ASSERT_EQ(swapChain->GetDepthBuffer(&depthTex), GPU_OK);
+      ASSERT_TRUE(target->IsWindow());
+      ASSERT_EQ(dev->CreateRenderTargetView(target, &rtv), GPU_OK);
+      ASSERT_EQ(dev->CreateDepthStencilView(depthTex, &dsv), GPU_OK);
+      GPUShaderResourceView* none = nullptr;
+      EXPECT_EQ(dev->CreateShaderResourceView(target, &none), GPU_E_INVALIDARG);  // never sampled
+    } else {
+      GPUTexture2DDesc td;
+      td.width = kW;
+      td.height = kH;
+      td.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
+      ASSERT_EQ(dev->CreateTexture2D(td, nullptr, 0, &target), GPU_OK);
+      ASSERT_EQ(dev->CreateRenderTargetView(target, &rtv), GPU_OK);
+      GPUTexture2DDesc dd = td;
+      dd.format = GPUFormat::D24_UNorm_S8_UInt;
+      dd.bindFlags = GPU_BIND_DEPTH_STENCIL;
+      ASSERT_EQ(dev->CreateTexture2D(dd, nullptr, 0, &depthTex), GPU_OK);
+      ASSERT_EQ(dev->CreateDepthStencilView(depthTex, &dsv), GPU_OK);
+    }
 
     std::string log;
     ASSERT_EQ(dev->CreateVertexShader(kVS, &vs, &log), GPU_OK) << log;
@@ -128,6 +144,7 @@ class GPUConventions : public ::testing::TestWithParam<bool> {
     for (GPUObject* o : std::initializer_list<GPUObject*>{rtv, target, dsv, depthTex, vs, ps, layout, vbuf, cbuf,
                                                          noCull, noDepth})
       if (o) o->Release();
+    if (swapChain) swapChain->Release();
     if (dev) dev->Release();
     GPUTest_DestroyWindow(window);
   }
@@ -164,6 +181,7 @@ class GPUConventions : public ::testing::TestWithParam<bool> {
   PlatformWindowHandle* window = nullptr;
   GPUDevice* dev = nullptr;
   GPUContext* ctx = nullptr;
+  GPUSwapChain* swapChain = nullptr;
   GPUTexture2D* target = nullptr;
   GPURenderTargetView* rtv = nullptr;
   GPUTexture2D* depthTex = nullptr;
@@ -489,7 +507,148 @@ TEST_P(GPUConventions, BadArgumentsAreRefused) {
   EXPECT_EQ(s, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(ClipPaths, GPUConventions, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ClipControl" : "VertexRemap"; });
+// gl_FragCoord counts from the top-left pixel centre (0.5, 0.5) on every
+// target, and dFdy grows downwards; a shader reading it draws the same
+// picture on a texture and on the window's buffer.
+TEST_P(GPUConventions, FragCoordAndDerivativesCountFromTheTop) {
+  const char* coordPS = R"(#version 330 core
+in vec4 vColour;
+out vec4 outColour;
+void main() {
+  float dy = dFdy(gl_FragCoord.y * 4.0);
+  outColour = vec4(floor(gl_FragCoord.x) / 255.0, floor(gl_FragCoord.y) / 255.0,
+                   dy > 0.0 ? 1.0 : 0.0, fract(gl_FragCoord.y) == 0.5 ? 1.0 : 0.0);
+}
+)";
+  GPUShader* coord = nullptr;
+  std::string log;
+  ASSERT_EQ(dev->CreatePixelShader(coordPS, &coord, &log), GPU_OK) << log;
+  ctx->PSSetShader(coord);
+  DrawQuad(-1, -1, 1, 1, kRed);
+  auto px = Read();
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      EXPECT_EQ(At(px, x, y), 0xFFFF0000u | static_cast<uint32_t>(y) << 8 | static_cast<uint32_t>(x)) << x << "," << y;
+  // The same program keeps drawing right after a switch to a texture target.
+  GPUTexture2DDesc td;
+  td.width = kW;
+  td.height = kH;
+  td.bindFlags = GPU_BIND_RENDER_TARGET;
+  GPUTexture2D* other = nullptr;
+  GPURenderTargetView* otherView = nullptr;
+  ASSERT_EQ(dev->CreateTexture2D(td, nullptr, 0, &other), GPU_OK);
+  ASSERT_EQ(dev->CreateRenderTargetView(other, &otherView), GPU_OK);
+  ctx->OMSetRenderTargets(1, &otherView, nullptr);
+  DrawQuad(-1, -1, 1, 1, kRed);
+  std::vector<uint32_t> copy(kW * kH, 0);
+  ASSERT_TRUE(ctx->ReadPixels(other, 0, 0, kW, kH, copy.data()));
+  EXPECT_EQ(copy, px);
+  ctx->OMSetRenderTargets(1, &rtv, dsv);
+  ctx->PSSetShader(ps);
+  otherView->Release();
+  other->Release();
+  coord->Release();
+}
+
+// Texels written into a target and copies between it and a texture keep
+// their rows, whichever of the two is the window's buffer.
+TEST_P(GPUConventions, UpdatesAndCopiesKeepTheRows) {
+  std::vector<uint32_t> rows(kW * kH);
+  for (int i = 0; i < kW * kH; ++i) rows[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010203);
+  ctx->UpdateTexture(target, 0, nullptr, rows.data(), 0);
+  EXPECT_EQ(Read(), rows);
+  const uint32_t one = 0xFF123456u;
+  GPURect box{2, 4, 3, 5};
+  ctx->UpdateTexture(target, 0, &box, &one, 0);
+  rows[4 * kW + 2] = one;
+  EXPECT_EQ(Read(), rows);
+
+  GPUTexture2DDesc td = target->Desc();
+  td.bindFlags = GPU_BIND_RENDER_TARGET;
+  GPUTexture2D* other = nullptr;
+  ASSERT_EQ(dev->CreateTexture2D(td, nullptr, 0, &other), GPU_OK);
+  ctx->CopyResource(other, target);
+  std::vector<uint32_t> copy(kW * kH, 0);
+  ASSERT_TRUE(ctx->ReadPixels(other, 0, 0, kW, kH, copy.data()));
+  EXPECT_EQ(copy, rows);
+  const float black[4] = {0, 0, 0, 1};
+  ctx->ClearRenderTargetView(rtv, black);
+  ctx->CopyResource(target, other);
+  EXPECT_EQ(Read(), rows);
+  other->Release();
+}
+
+// Depth-stencil clears reach the buffer before anything uses it: a draw with
+// either test on, a copy of the depth, and a clear of another depth view in
+// between; depth-only and stencil-only clears of one view add up.
+TEST_P(GPUConventions, DepthStencilClearsTakeEffectBeforeTheirUse) {
+  GPUDepthStencilDesc ds;
+  ds.depthEnable = true;
+  ds.depthFunc = GPUComparison::Less;
+  ds.stencilEnable = true;
+  ds.frontFace.stencilFunc = ds.backFace.stencilFunc = GPUComparison::Equal;
+  GPUDepthStencilState* test = nullptr;
+  ASSERT_EQ(dev->CreateDepthStencilState(ds, &test), GPU_OK);
+  GPUTexture2DDesc dd;
+  dd.width = kW;
+  dd.height = kH;
+  dd.format = GPUFormat::D24_UNorm_S8_UInt;
+  dd.bindFlags = GPU_BIND_DEPTH_STENCIL;
+  GPUTexture2D* depth2 = nullptr;
+  GPUDepthStencilView* dsv2 = nullptr;
+  ASSERT_EQ(dev->CreateTexture2D(dd, nullptr, 0, &depth2), GPU_OK);
+  ASSERT_EQ(dev->CreateDepthStencilView(depth2, &dsv2), GPU_OK);
+  GPUTexture2DDesc cd;
+  cd.width = kW;
+  cd.height = kH;
+  cd.bindFlags = GPU_BIND_RENDER_TARGET;
+  GPUTexture2D* colour2 = nullptr;
+  GPURenderTargetView* rtv2 = nullptr;
+  ASSERT_EQ(dev->CreateTexture2D(cd, nullptr, 0, &colour2), GPU_OK);
+  ASSERT_EQ(dev->CreateRenderTargetView(colour2, &rtv2), GPU_OK);
+  const float black[4] = {0, 0, 0, 1};
+
+  // Depth 1.0 and stencil 3 from two clears; the stencil reference decides.
+  ctx->ClearDepthStencilView(dsv, GPU_CLEAR_DEPTH, 1.0f, 0);
+  ctx->ClearDepthStencilView(dsv, GPU_CLEAR_STENCIL, 0.0f, 3);
+  ctx->OMSetDepthStencilState(test, 2);
+  DrawQuad(-1, -1, 1, 1, kRed, 0.5f);
+  EXPECT_EQ(At(Read(), 0, 0), kBlack);
+  ctx->OMSetDepthStencilState(test, 3);
+  DrawQuad(-1, -1, 1, 1, kGreen, 0.5f);
+  EXPECT_EQ(At(Read(), 0, 0), kGreen);
+
+  // A clear of another view carries out the first one's.
+  ctx->ClearRenderTargetView(rtv, black);
+  ctx->ClearDepthStencilView(dsv, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 0.25f, 3);
+  ctx->ClearDepthStencilView(dsv2, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 3);
+  DrawQuad(-1, -1, 1, 1, kRed, 0.5f);
+  EXPECT_EQ(At(Read(), 0, 0), kBlack);
+  DrawQuad(-1, -1, 1, 1, kBlue, 0.125f);
+  EXPECT_EQ(At(Read(), 0, 0), kBlue);
+
+  // A copy of a cleared depth buffer holds the clear.
+  ctx->ClearDepthStencilView(dsv, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 0.25f, 3);
+  ctx->CopyResource(depth2, depthTex);
+  ctx->OMSetRenderTargets(1, &rtv2, dsv2);
+  ctx->ClearRenderTargetView(rtv2, black);
+  DrawQuad(-1, -1, 1, 1, kRed, 0.5f);
+  DrawQuad(-1, 0, 1, 1, kGreen, 0.125f);
+  std::vector<uint32_t> px(kW * kH, 0);
+  ASSERT_TRUE(ctx->ReadPixels(colour2, 0, 0, kW, kH, px.data()));
+  EXPECT_EQ(At(px, 0, 0), kGreen);
+  EXPECT_EQ(At(px, 0, kH - 1), kBlack);
+
+  ctx->OMSetRenderTargets(1, &rtv, dsv);
+  ctx->OMSetDepthStencilState(noDepth, 0);
+  for (GPUObject* o : std::initializer_list<GPUObject*>{test, dsv2, depth2, rtv2, colour2}) o->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(ClipPaths, GPUConventions, ::testing::Values(kClipControl, kVertexRemap, kWindowBuffer),
+                         [](const ::testing::TestParamInfo<TargetKind>& i) {
+                           return i.param == kClipControl  ? "ClipControl"
+                                  : i.param == kVertexRemap ? "VertexRemap"
+                                                            : "WindowBuffer";
+                         });
 
 }  // namespace
