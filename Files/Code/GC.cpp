@@ -234,7 +234,6 @@ void ProcessWorkList() {
     const int n = s_workCount;
     if (i + kRecordAhead < n) GC_PrefetchRecord(s_work[i + kRecordAhead].object);
     if (i + kSlotsAhead < n) GC_PrefetchSlotStorage(s_work[i + kSlotsAhead].object);
-    if (i + kEntriesAhead < n) GC_PrefetchMapEntries(s_work[i + kEntriesAhead].object);
     if (i + kCellsAhead < n) GC_PrefetchCells(s_work[i + kCellsAhead].object);
     MarkEntry e = s_work[i];
     s_rootMode = e.root;

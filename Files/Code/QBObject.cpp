@@ -6,6 +6,7 @@
 
 #include <pcre.h>
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -103,10 +104,23 @@ QBObjectNameRegistry s_registry = {Code_Variable_Find, Code_Variable_FindAlloc, 
 namespace {
 
 // Slot maps live in their object's record: made in place over the record's
-// own entry storage when it has some, ended in place.
-QBSlotMap* NewSlotMap(QBObjectBase* o) {
-  if (o->m_inlineSlots) return new (o->m_mapSpace) QBSlotMap(o->m_inlineSlots->entries, 8);
-  return new (o->m_mapSpace) QBSlotMap(8);
+// own entry, ended in place.
+QBSlotMap* NewSlotMap(QBObjectBase* o) { return new (o->m_mapSpace) QBSlotMap(o->m_inlineEntry, 1); }
+
+// Entries of a map that outgrows the record's own entry: room for a few
+// members at once rather than a rebuild at every doubling.
+constexpr int kFirstHeapEntries = 8;
+
+// Makes room for one more key in o's map: a map still over the record's own
+// entry moves to storage of its own before the insert would grow it.
+void ReserveForInsert(QBObjectBase* o, QBSlotMap* map) {
+  if (map->Count() <= map->Threshold() || &map->At(0) != o->m_inlineEntry) return;
+  int index = 0;
+  int32_t key = 0;
+  RValue* cell = nullptr;
+  const bool had = map->TakeNext(index, &key, &cell);
+  map->Init(kFirstHeapEntries);
+  if (had) map->Insert(key, cell);
 }
 
 void EndSlotMap(QBSlotMap*& map) {
@@ -114,15 +128,13 @@ void EndSlotMap(QBSlotMap*& map) {
   map = nullptr;
 }
 
-bool IsInlineCell(const QBObjectBase* o, const RValue* cell) {
-  return o->m_inlineSlots && cell == &o->m_inlineSlots->cell;
-}
+bool IsInlineCell(const QBObjectBase* o, const RValue* cell) { return cell == &o->m_inlineCell; }
 
 // A fresh (unset) cell for a new slot of o: the record's own cell while it is free.
 RValue* AllocCellFor(QBObjectBase* o) {
-  if (!o->m_inlineSlots || o->m_inlineCellInUse) return QBObject_AllocCell();
+  if (o->m_inlineCellInUse) return QBObject_AllocCell();
   o->m_inlineCellInUse = true;
-  RValue* cell = &o->m_inlineSlots->cell;
+  RValue* cell = &o->m_inlineCell;
   cell->v64 = 0;
   cell->flags = 0;
   cell->kind = VALUE_UNSET;
@@ -156,26 +168,22 @@ void DropSlotMap(QBObjectBase* o) {
   EndSlotMap(map);
 }
 
-// The record of the objects that QBObjectBase_Alloc makes: room for the first
-// slot map's entries right after the base record, so that an object with a
-// few members is one block (what marking and freeing read lies together).
+// The record of the objects that QBObjectBase_Alloc makes, aligned so that
+// its first two lines (what marking reads) are one aligned pair of lines.
 class alignas(64) QBPlainObject final : public QBObjectBase {
  public:
-  QBPlainObject(int slotCount, uint32_t defaultKind) : QBObjectBase(slotCount, defaultKind) {
-    m_inlineSlots = &m_slots;
-  }
+  QBPlainObject(int slotCount, uint32_t defaultKind) : QBObjectBase(slotCount, defaultKind) {}
   ~QBPlainObject() override {
-    // The map may use the storage below, which ends before the base's destructor runs.
-    if (m_slot >= 0) GC_ForgetObject(this);
-    DropSlotMap(this);
     if (m_kind == OBJECT_KIND_PROPERTY) g_PropertyRecords--;
   }
-
-  QBInlineSlots m_slots;
 };
-// Five cache lines: the marking fields, the rest of the base record, then the
-// map with the object's own cell, and its entries.
-static_assert(sizeof(QBPlainObject) == 320);
+// Three cache lines: the marking fields, the map with its entry and cell, the rest.
+static_assert(sizeof(QBPlainObject) == 192);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(QBObjectBase, m_mapSpace) == 64);
+static_assert(offsetof(QBObjectBase, m_pNextFree) == 128);
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -217,6 +225,8 @@ RValue* QBObjectBase::FindOrAllocSlot(int slot) {
     m_yyvarsMap = NewSlotMap(this);
   } else if (RValue** found = m_yyvarsMap->Find(slot)) {
     return *found;
+  } else {
+    ReserveForInsert(this, m_yyvarsMap);
   }
   RValue* cell = AllocCellFor(this);
   cell->kind = m_defaultKind;
@@ -357,6 +367,7 @@ void QBObjectBase::CloneSlots(QBObjectBase* source) {
   int index = 0;
   int32_t key;
   while (RValue** from = source->m_yyvarsMap->GetNext(index, &key)) {
+    ReserveForInsert(this, m_yyvarsMap);
     RValue* cell = AllocCellFor(this);
     RValue_Copy(cell, *from);
     m_yyvarsMap->Insert(key, cell);
