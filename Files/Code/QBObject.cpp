@@ -7,8 +7,14 @@
 #include <pcre.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
@@ -168,6 +174,73 @@ void DropSlotMap(QBObjectBase* o) {
   EndSlotMap(map);
 }
 
+// Records of the objects that QBObjectBase_Alloc makes come from chunks of
+// the record's size, carved in order: records made one after another lie next
+// to one another (what a walk over them loads next is close by), and an
+// allocation is a pop from a free list. Chunks are kept for the life of the
+// process; a freed record waits for the next object. Only the main thread
+// makes and deletes these records (pooled kinds never die on the collector
+// thread).
+class RecordSlab {
+ public:
+  explicit RecordSlab(size_t recordSize) : m_size(recordSize) {}
+
+  void* Take() {
+    if (!m_free) Refill();
+    FreeRecord* r = m_free;
+    Unpoison(r);
+    m_free = r->next;
+    return r;
+  }
+
+  void Give(void* p) {
+    FreeRecord* r = static_cast<FreeRecord*>(p);
+    r->next = m_free;
+    m_free = r;
+    Poison(r);
+  }
+
+ private:
+  struct FreeRecord {
+    FreeRecord* next;
+  };
+  static constexpr size_t kChunkBytes = 64 * 1024;
+
+  void Refill() {
+    const size_t count = kChunkBytes / m_size;
+    unsigned char* chunk = static_cast<unsigned char*>(std::aligned_alloc(64, count * m_size));
+    if (!chunk) throw std::bad_alloc();
+    m_chunks.push_back(chunk);
+    // Handed out from the start of the chunk onwards.
+    for (size_t i = count; i-- > 0;) {
+      FreeRecord* r = reinterpret_cast<FreeRecord*>(chunk + i * m_size);
+      r->next = m_free;
+      m_free = r;
+      if (i != 0) Poison(r);
+    }
+  }
+
+  void Poison(FreeRecord* r) const {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<unsigned char*>(r) + sizeof(FreeRecord), m_size - sizeof(FreeRecord));
+#else
+    (void)r;
+#endif
+  }
+  void Unpoison(FreeRecord* r) const {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(r, m_size);
+#else
+    (void)r;
+#endif
+  }
+
+  size_t m_size;
+  FreeRecord* m_free = nullptr;
+  // The slab itself is never destroyed: leak checkers see the chunks as reachable.
+  std::vector<unsigned char*> m_chunks;
+};
+
 // The record of the objects that QBObjectBase_Alloc makes, aligned so that
 // its first two lines (what marking reads) are one aligned pair of lines.
 class alignas(64) QBPlainObject final : public QBObjectBase {
@@ -175,6 +248,17 @@ class alignas(64) QBPlainObject final : public QBObjectBase {
   QBPlainObject(int slotCount, uint32_t defaultKind) : QBObjectBase(slotCount, defaultKind) {}
   ~QBPlainObject() override {
     if (m_kind == OBJECT_KIND_PROPERTY) g_PropertyRecords--;
+  }
+
+  static void* operator new(size_t size) { return Slab(size).Take(); }
+  static void* operator new(size_t size, std::align_val_t) { return Slab(size).Take(); }
+  static void operator delete(void* p, size_t size) { Slab(size).Give(p); }
+  static void operator delete(void* p, size_t size, std::align_val_t) { Slab(size).Give(p); }
+
+ private:
+  static RecordSlab& Slab(size_t size) {
+    static RecordSlab* slab = new RecordSlab(size);
+    return *slab;
   }
 };
 // Three cache lines: the marking fields, the map with its entry and cell, the rest.
