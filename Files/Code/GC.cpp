@@ -243,6 +243,38 @@ void ProcessWorkList() {
   s_workCount = 0;
 }
 
+// After the sweep of a collection of g >= 2: for h from g - 2 down to 0, the
+// members of generation h's set move into h + 1's and h's set is emptied.
+// Members freed by the sweep are still in these sets with their bit for the
+// set cleared: they are dropped here instead of one removal each. The set is
+// walked in storage order; over a large heap the records of the members ahead
+// and their entries in the receiving set are loaded early.
+void ShiftRememberedSets(int g) {
+  constexpr int kAhead = 16;
+  for (int h = g - 2; h >= 0; h--) {
+    QBObjectSet* from = s_gens[h].remembered;
+    QBObjectSet* to = s_gens[h + 1].remembered;
+    const uint8_t bit = static_cast<uint8_t>(1u << h);
+    const int capacity = from->Capacity();
+    for (int i = 0; i < capacity; i++) {
+      if (s_prefetch && i + kAhead < capacity) {
+        const QBObjectSet::Element& ahead = from->At(i + kAhead);
+        if (ahead.InUse()) {
+          GC_Prefetch(ahead.key);
+          GC_Prefetch(&to->At(static_cast<int>(QBObjectSet::HashOf(ahead.key) & (to->Capacity() - 1))));
+        }
+      }
+      const QBObjectSet::Element& e = from->At(i);
+      if (!e.InUse()) continue;
+      QBObjectBase* o = e.key;
+      if (!(o->m_remembered & bit)) continue;  // freed by this collection
+      o->m_remembered &= static_cast<uint8_t>(~bit);
+      Remember(h + 1, o);
+    }
+    from->Init(capacity);
+  }
+}
+
 void CallDispose(QBObjectBase* o, RValue* method) {
   if (s_disposeCaller) {
     s_disposeCaller(o, method);
@@ -621,6 +653,7 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
         collected++;
       }
     }
+    const int keptSets = g >= 2 ? g - 1 : 0;
     const int lastWord = hi >> 5;
     for (int w = lo >> 5; w <= lastWord; w++) {
       // The unmarked objects of the next word are read next: start their loads.
@@ -638,7 +671,9 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
         QBObjectBase* o = s_table.items[i];
         if (!o || o->m_generation > g) continue;
         if (o->m_slot != i) g_ReleaseConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", i, o->m_slot);
-        for (int k = 0; k <= g; k++)
+        // The sets that shift up after this sweep drop their freed members
+        // then (their bits are clear); the others lose them now.
+        for (int k = keptSets; k <= g; k++)
           if (o->m_remembered & (1u << k)) s_gens[k].remembered->Remove(o);
         o->m_remembered &= static_cast<uint8_t>(~((2u << g) - 1));
         // Everything but function values goes into the freeing batch, also
@@ -660,22 +695,13 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
       }
     }
   }
+  // Remembered sets shift up with the objects they hold, before the freed
+  // objects are handed over: the sets still name them.
+  if (g >= 2) ShiftRememberedSets(g);
   if (g_GCMultithreadActive)
     GCThread_HandOver();
   else
     GCThread_FreeBatchNow();
-
-  // Remembered sets shift up with the objects they hold.
-  if (g >= 2) {
-    for (int h = g - 2; h >= 0; h--) {
-      int index = 0;
-      while (QBObjectBase** o = s_gens[h].remembered->GetNext(index)) {
-        (*o)->m_remembered &= static_cast<uint8_t>(~(1u << h));
-        Remember(h + 1, *o);
-      }
-      s_gens[h].remembered->Init(s_gens[h].remembered->Capacity());
-    }
-  }
 
   // Promotion and compaction: survivors keep their order at the lowest indices.
   if (g >= 2) {

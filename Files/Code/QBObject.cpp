@@ -5,6 +5,7 @@
 #include "Files/Code/VariableNames.h"
 
 #include <pcre.h>
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -204,12 +205,17 @@ class RecordSlab {
   struct FreeRecord {
     FreeRecord* next;
   };
-  static constexpr size_t kChunkBytes = 64 * 1024;
+  static constexpr size_t kChunkBytes = 2 * 1024 * 1024;
 
   void Refill() {
     const size_t count = kChunkBytes / m_size;
-    unsigned char* chunk = static_cast<unsigned char*>(std::aligned_alloc(64, count * m_size));
+    unsigned char* chunk = static_cast<unsigned char*>(std::aligned_alloc(kChunkBytes, kChunkBytes));
     if (!chunk) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    // A large heap of objects is walked in no particular order: on large
+    // pages its records do not miss the address translation caches as well.
+    madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
+#endif
     m_chunks.push_back(chunk);
     // Handed out from the start of the chunk onwards.
     for (size_t i = count; i-- > 0;) {
