@@ -217,6 +217,25 @@ void PrefetchUnmarked(int word) {
   }
 }
 
+// And it takes each of them out of the remembered sets of generations
+// first..last that hold it: the entries of the unmarked objects of a word
+// whose records were loaded already are loaded in those sets.
+void PrefetchRememberedEntries(int word, int first, int last) {
+  uint32_t clear = ~s_bitmap[word] & SweepCandidates(word, s_collecting);
+  while (clear) {
+    const int i = (word << 5) | __builtin_ctz(clear);
+    clear &= clear - 1;
+    const QBObjectBase* o = s_table.items[i];
+    if (!o || !o->m_remembered) continue;
+    const uint32_t hash = QBObjectSet::HashOf(const_cast<QBObjectBase*>(o));
+    for (int k = first; k <= last; k++) {
+      if (!(o->m_remembered & (1u << k))) continue;
+      const QBObjectSet* set = s_gens[k].remembered;
+      GC_Prefetch(&set->At(static_cast<int>(hash & static_cast<uint32_t>(set->Capacity() - 1))));
+    }
+  }
+}
+
 void ProcessWorkList() {
   if (!s_prefetch) {
     for (int i = 0; i < s_workCount; i++) {
@@ -655,9 +674,13 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
     }
     const int keptSets = g >= 2 ? g - 1 : 0;
     const int lastWord = hi >> 5;
+    if (s_prefetch && lo >> 5 <= lastWord) PrefetchUnmarked(lo >> 5);
+    if (s_prefetch && (lo >> 5) + 1 <= lastWord) PrefetchUnmarked((lo >> 5) + 1);
     for (int w = lo >> 5; w <= lastWord; w++) {
-      // The unmarked objects of the next word are read next: start their loads.
-      if (s_prefetch && w + 1 <= lastWord) PrefetchUnmarked(w + 1);
+      // The unmarked objects two words on are read after those of the next
+      // word, whose entries in the remembered sets are removed after theirs.
+      if (s_prefetch && w + 2 <= lastWord) PrefetchUnmarked(w + 2);
+      if (s_prefetch && w + 1 <= lastWord) PrefetchRememberedEntries(w + 1, keptSets, g);
       if (s_bitmap[w] == 0xFFFFFFFFu) continue;
       uint32_t candidates = ~s_bitmap[w] & SweepCandidates(w, g);
       if (w == lo >> 5) candidates &= ~0u << (lo & 31);
