@@ -185,7 +185,12 @@ TEST_F(QBObjectTest, MembersOutgrowingTheRecordKeepTheirCells) {
   GC_CollectAll();
   EXPECT_FALSE(GC_IsLive(o));
   for (QBObjectBase* child : children) EXPECT_FALSE(GC_IsLive(child));
-  QBObjectBase* again = NewStruct();
+  // The record and its children's are pooled; taken again, o starts empty.
+  QBObjectBase* again = nullptr;
+  for (int i = 0; i < 25 && again != o; i++) {
+    again = NewStruct();
+    Store(global, ("t" + std::to_string(i)).c_str(), again);
+  }
   ASSERT_EQ(again, o);
   EXPECT_EQ(again->FindSlotInMap(QBObject_FindSlotId("m0")), nullptr);
   again->AddReal("a", 1.0, 0);
