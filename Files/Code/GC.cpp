@@ -290,7 +290,9 @@ void ShiftRememberedSets(int g) {
       o->m_remembered &= static_cast<uint8_t>(~bit);
       Remember(h + 1, o);
     }
-    from->Init(capacity);
+    // Emptied in place: the same storage at the same capacity, without
+    // fresh (and first-touched) memory for a large set.
+    from->Clear();
   }
 }
 
