@@ -103,10 +103,15 @@ inline void GC_PrefetchCells(const QBObjectBase* o) {
   }
 }
 
-// Starts the loads of the object `ahead` entries past i in a list of n, level by level.
+// Starts the loads of the object `ahead` entries past i in a list of n, level
+// by level, for freeing: that also reads and writes the record's third line
+// (the free-list link, the regular-expression data, the class name).
 inline void GC_PrefetchAhead(QBObjectBase* const* list, int i, int n) {
   using namespace gc_prefetch;
-  if (i + kRecordAhead < n) GC_PrefetchRecord(list[i + kRecordAhead]);
+  if (i + kRecordAhead < n) {
+    GC_PrefetchRecord(list[i + kRecordAhead]);
+    GC_PrefetchAt(reinterpret_cast<uintptr_t>(list[i + kRecordAhead]) + 128);
+  }
   if (i + kSlotsAhead < n) GC_PrefetchSlotStorage(list[i + kSlotsAhead]);
   if (i + kCellsAhead < n) GC_PrefetchCells(list[i + kCellsAhead]);
 }
