@@ -217,6 +217,25 @@ void PrefetchUnmarked(int word) {
   }
 }
 
+// And it takes each of them out of the remembered sets of generations
+// first..last that hold it: the entries of the unmarked objects of a word
+// whose records were loaded already are loaded in those sets.
+void PrefetchRememberedEntries(int word, int first, int last) {
+  uint32_t clear = ~s_bitmap[word] & SweepCandidates(word, s_collecting);
+  while (clear) {
+    const int i = (word << 5) | __builtin_ctz(clear);
+    clear &= clear - 1;
+    const QBObjectBase* o = s_table.items[i];
+    if (!o || !o->m_remembered) continue;
+    const uint32_t hash = QBObjectSet::HashOf(const_cast<QBObjectBase*>(o));
+    for (int k = first; k <= last; k++) {
+      if (!(o->m_remembered & (1u << k))) continue;
+      const QBObjectSet* set = s_gens[k].remembered;
+      GC_Prefetch(&set->At(static_cast<int>(hash & static_cast<uint32_t>(set->Capacity() - 1))));
+    }
+  }
+}
+
 void ProcessWorkList() {
   if (!s_prefetch) {
     for (int i = 0; i < s_workCount; i++) {
@@ -234,7 +253,6 @@ void ProcessWorkList() {
     const int n = s_workCount;
     if (i + kRecordAhead < n) GC_PrefetchRecord(s_work[i + kRecordAhead].object);
     if (i + kSlotsAhead < n) GC_PrefetchSlotStorage(s_work[i + kSlotsAhead].object);
-    if (i + kEntriesAhead < n) GC_PrefetchMapEntries(s_work[i + kEntriesAhead].object);
     if (i + kCellsAhead < n) GC_PrefetchCells(s_work[i + kCellsAhead].object);
     MarkEntry e = s_work[i];
     s_rootMode = e.root;
@@ -242,6 +260,40 @@ void ProcessWorkList() {
     s_rootMode = false;
   }
   s_workCount = 0;
+}
+
+// After the sweep of a collection of g >= 2: for h from g - 2 down to 0, the
+// members of generation h's set move into h + 1's and h's set is emptied.
+// Members freed by the sweep are still in these sets with their bit for the
+// set cleared: they are dropped here instead of one removal each. The set is
+// walked in storage order; over a large heap the records of the members ahead
+// and their entries in the receiving set are loaded early.
+void ShiftRememberedSets(int g) {
+  constexpr int kAhead = 16;
+  for (int h = g - 2; h >= 0; h--) {
+    QBObjectSet* from = s_gens[h].remembered;
+    QBObjectSet* to = s_gens[h + 1].remembered;
+    const uint8_t bit = static_cast<uint8_t>(1u << h);
+    const int capacity = from->Capacity();
+    for (int i = 0; i < capacity; i++) {
+      if (s_prefetch && i + kAhead < capacity) {
+        const QBObjectSet::Element& ahead = from->At(i + kAhead);
+        if (ahead.InUse()) {
+          GC_Prefetch(ahead.key);
+          GC_Prefetch(&to->At(static_cast<int>(QBObjectSet::HashOf(ahead.key) & (to->Capacity() - 1))));
+        }
+      }
+      const QBObjectSet::Element& e = from->At(i);
+      if (!e.InUse()) continue;
+      QBObjectBase* o = e.key;
+      if (!(o->m_remembered & bit)) continue;  // freed by this collection
+      o->m_remembered &= static_cast<uint8_t>(~bit);
+      Remember(h + 1, o);
+    }
+    // Emptied in place: the same storage at the same capacity, without
+    // fresh (and first-touched) memory for a large set.
+    from->Clear();
+  }
 }
 
 void CallDispose(QBObjectBase* o, RValue* method) {
@@ -622,10 +674,15 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
         collected++;
       }
     }
+    const int keptSets = g >= 2 ? g - 1 : 0;
     const int lastWord = hi >> 5;
+    if (s_prefetch && lo >> 5 <= lastWord) PrefetchUnmarked(lo >> 5);
+    if (s_prefetch && (lo >> 5) + 1 <= lastWord) PrefetchUnmarked((lo >> 5) + 1);
     for (int w = lo >> 5; w <= lastWord; w++) {
-      // The unmarked objects of the next word are read next: start their loads.
-      if (s_prefetch && w + 1 <= lastWord) PrefetchUnmarked(w + 1);
+      // The unmarked objects two words on are read after those of the next
+      // word, whose entries in the remembered sets are removed after theirs.
+      if (s_prefetch && w + 2 <= lastWord) PrefetchUnmarked(w + 2);
+      if (s_prefetch && w + 1 <= lastWord) PrefetchRememberedEntries(w + 1, keptSets, g);
       if (s_bitmap[w] == 0xFFFFFFFFu) continue;
       uint32_t candidates = ~s_bitmap[w] & SweepCandidates(w, g);
       if (w == lo >> 5) candidates &= ~0u << (lo & 31);
@@ -639,7 +696,9 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
         QBObjectBase* o = s_table.items[i];
         if (!o || o->m_generation > g) continue;
         if (o->m_slot != i) g_ReleaseConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", i, o->m_slot);
-        for (int k = 0; k <= g; k++)
+        // The sets that shift up after this sweep drop their freed members
+        // then (their bits are clear); the others lose them now.
+        for (int k = keptSets; k <= g; k++)
           if (o->m_remembered & (1u << k)) s_gens[k].remembered->Remove(o);
         o->m_remembered &= static_cast<uint8_t>(~((2u << g) - 1));
         // Everything but function values goes into the freeing batch, also
@@ -661,22 +720,13 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
       }
     }
   }
+  // Remembered sets shift up with the objects they hold, before the freed
+  // objects are handed over: the sets still name them.
+  if (g >= 2) ShiftRememberedSets(g);
   if (g_GCMultithreadActive)
     GCThread_HandOver();
   else
     GCThread_FreeBatchNow();
-
-  // Remembered sets shift up with the objects they hold.
-  if (g >= 2) {
-    for (int h = g - 2; h >= 0; h--) {
-      int index = 0;
-      while (QBObjectBase** o = s_gens[h].remembered->GetNext(index)) {
-        (*o)->m_remembered &= static_cast<uint8_t>(~(1u << h));
-        Remember(h + 1, *o);
-      }
-      s_gens[h].remembered->Init(s_gens[h].remembered->Capacity());
-    }
-  }
 
   // Promotion and compaction: survivors keep their order at the lowest indices.
   if (g >= 2) {

@@ -54,7 +54,7 @@ void GC_ForgetObject(QBObjectBase* object);
 
 namespace gc_prefetch {
 // How many entries ahead each level is started.
-constexpr int kRecordAhead = 24, kSlotsAhead = 18, kEntriesAhead = 12, kCellsAhead = 6;
+constexpr int kRecordAhead = 24, kSlotsAhead = 14, kCellsAhead = 6;
 // Objects in the table from which a collection prefetches (a smaller heap
 // stays in the caches, where the extra loads only cost time).
 constexpr int kFromObjects = 32768;
@@ -74,25 +74,18 @@ inline void GC_Prefetch(const void* p) { GC_PrefetchAt(reinterpret_cast<uintptr_
 
 inline void GC_PrefetchRecord(const QBObjectBase* o) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(o);
+  // The marking fields end before byte 64; the slot map with the record's own
+  // entry and cell fills the next line.
   GC_PrefetchAt(a);
-  GC_PrefetchAt(a + 63);  // the fields that marking uses end before byte 64
-  // A plain object's slot map, its own cell and its map entries close the
-  // record (bytes 144 to 320 of a 64-byte aligned block): their loads need
-  // not wait for the record's.
-  GC_PrefetchAt(a + 128);
-  GC_PrefetchAt(a + 192);
-  GC_PrefetchAt(a + 256);
+  GC_PrefetchAt(a + 64);
 }
 
+// The slot storage outside the record: a fixed slot array, and a map's
+// entries once they have outgrown the record's own.
 inline void GC_PrefetchSlotStorage(const QBObjectBase* o) {
-  if (o->m_yyvarsMap) GC_Prefetch(o->m_yyvarsMap);
   if (o->m_yyvars) GC_Prefetch(o->m_yyvars);
-}
-
-inline void GC_PrefetchMapEntries(const QBObjectBase* o) {
   const QBSlotMap* map = o->m_yyvarsMap;
-  if (!map || map->Capacity() <= 0) return;
-  if (o->m_inlineSlots && &map->At(0) == o->m_inlineSlots->entries) return;  // with the record
+  if (!map || map->Capacity() <= 1) return;
   const uintptr_t entries = reinterpret_cast<uintptr_t>(&map->At(0));
   GC_PrefetchAt(entries);
   if (map->Capacity() > 4) GC_PrefetchAt(entries + 64);
@@ -106,15 +99,19 @@ inline void GC_PrefetchCells(const QBObjectBase* o) {
     const QBSlotMap::Element& e = map->At(i);
     if (!e.InUse()) continue;
     left--;
-    GC_Prefetch(e.value);
+    if (e.value != &o->m_inlineCell) GC_Prefetch(e.value);
   }
 }
 
-// Starts the loads of the object `ahead` entries past i in a list of n, level by level.
+// Starts the loads of the object `ahead` entries past i in a list of n, level
+// by level, for freeing: that also reads and writes the record's third line
+// (the free-list link, the regular-expression data, the class name).
 inline void GC_PrefetchAhead(QBObjectBase* const* list, int i, int n) {
   using namespace gc_prefetch;
-  if (i + kRecordAhead < n) GC_PrefetchRecord(list[i + kRecordAhead]);
+  if (i + kRecordAhead < n) {
+    GC_PrefetchRecord(list[i + kRecordAhead]);
+    GC_PrefetchAt(reinterpret_cast<uintptr_t>(list[i + kRecordAhead]) + 128);
+  }
   if (i + kSlotsAhead < n) GC_PrefetchSlotStorage(list[i + kSlotsAhead]);
-  if (i + kEntriesAhead < n) GC_PrefetchMapEntries(list[i + kEntriesAhead]);
   if (i + kCellsAhead < n) GC_PrefetchCells(list[i + kCellsAhead]);
 }

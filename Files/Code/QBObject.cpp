@@ -5,9 +5,17 @@
 #include "Files/Code/VariableNames.h"
 
 #include <pcre.h>
+#include <sys/mman.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
@@ -103,10 +111,23 @@ QBObjectNameRegistry s_registry = {Code_Variable_Find, Code_Variable_FindAlloc, 
 namespace {
 
 // Slot maps live in their object's record: made in place over the record's
-// own entry storage when it has some, ended in place.
-QBSlotMap* NewSlotMap(QBObjectBase* o) {
-  if (o->m_inlineSlots) return new (o->m_mapSpace) QBSlotMap(o->m_inlineSlots->entries, 8);
-  return new (o->m_mapSpace) QBSlotMap(8);
+// own entry, ended in place.
+QBSlotMap* NewSlotMap(QBObjectBase* o) { return new (o->m_mapSpace) QBSlotMap(o->m_inlineEntry, 1); }
+
+// Entries of a map that outgrows the record's own entry: room for a few
+// members at once rather than a rebuild at every doubling.
+constexpr int kFirstHeapEntries = 8;
+
+// Makes room for one more key in o's map: a map still over the record's own
+// entry moves to storage of its own before the insert would grow it.
+void ReserveForInsert(QBObjectBase* o, QBSlotMap* map) {
+  if (map->Count() <= map->Threshold() || &map->At(0) != o->m_inlineEntry) return;
+  int index = 0;
+  int32_t key = 0;
+  RValue* cell = nullptr;
+  const bool had = map->TakeNext(index, &key, &cell);
+  map->Init(kFirstHeapEntries);
+  if (had) map->Insert(key, cell);
 }
 
 void EndSlotMap(QBSlotMap*& map) {
@@ -114,15 +135,13 @@ void EndSlotMap(QBSlotMap*& map) {
   map = nullptr;
 }
 
-bool IsInlineCell(const QBObjectBase* o, const RValue* cell) {
-  return o->m_inlineSlots && cell == &o->m_inlineSlots->cell;
-}
+bool IsInlineCell(const QBObjectBase* o, const RValue* cell) { return cell == &o->m_inlineCell; }
 
 // A fresh (unset) cell for a new slot of o: the record's own cell while it is free.
 RValue* AllocCellFor(QBObjectBase* o) {
-  if (!o->m_inlineSlots || o->m_inlineCellInUse) return QBObject_AllocCell();
+  if (o->m_inlineCellInUse) return QBObject_AllocCell();
   o->m_inlineCellInUse = true;
-  RValue* cell = &o->m_inlineSlots->cell;
+  RValue* cell = &o->m_inlineCell;
   cell->v64 = 0;
   cell->flags = 0;
   cell->kind = VALUE_UNSET;
@@ -156,26 +175,105 @@ void DropSlotMap(QBObjectBase* o) {
   EndSlotMap(map);
 }
 
-// The record of the objects that QBObjectBase_Alloc makes: room for the first
-// slot map's entries right after the base record, so that an object with a
-// few members is one block (what marking and freeing read lies together).
+// Records of the objects that QBObjectBase_Alloc makes come from chunks of
+// the record's size, carved in order: records made one after another lie next
+// to one another (what a walk over them loads next is close by), and an
+// allocation is a pop from a free list. Chunks are kept for the life of the
+// process; a freed record waits for the next object. Only the main thread
+// makes and deletes these records (pooled kinds never die on the collector
+// thread).
+class RecordSlab {
+ public:
+  explicit RecordSlab(size_t recordSize) : m_size(recordSize) {}
+
+  void* Take() {
+    if (!m_free) Refill();
+    FreeRecord* r = m_free;
+    Unpoison(r);
+    m_free = r->next;
+    return r;
+  }
+
+  void Give(void* p) {
+    FreeRecord* r = static_cast<FreeRecord*>(p);
+    r->next = m_free;
+    m_free = r;
+    Poison(r);
+  }
+
+ private:
+  struct FreeRecord {
+    FreeRecord* next;
+  };
+  static constexpr size_t kChunkBytes = 2 * 1024 * 1024;
+
+  void Refill() {
+    const size_t count = kChunkBytes / m_size;
+    unsigned char* chunk = static_cast<unsigned char*>(std::aligned_alloc(kChunkBytes, kChunkBytes));
+    if (!chunk) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    // A large heap of objects is walked in no particular order: on large
+    // pages its records do not miss the address translation caches as well.
+    madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
+#endif
+    m_chunks.push_back(chunk);
+    // Handed out from the start of the chunk onwards.
+    for (size_t i = count; i-- > 0;) {
+      FreeRecord* r = reinterpret_cast<FreeRecord*>(chunk + i * m_size);
+      r->next = m_free;
+      m_free = r;
+      if (i != 0) Poison(r);
+    }
+  }
+
+  void Poison(FreeRecord* r) const {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<unsigned char*>(r) + sizeof(FreeRecord), m_size - sizeof(FreeRecord));
+#else
+    (void)r;
+#endif
+  }
+  void Unpoison(FreeRecord* r) const {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(r, m_size);
+#else
+    (void)r;
+#endif
+  }
+
+  size_t m_size;
+  FreeRecord* m_free = nullptr;
+  // The slab itself is never destroyed: leak checkers see the chunks as reachable.
+  std::vector<unsigned char*> m_chunks;
+};
+
+// The record of the objects that QBObjectBase_Alloc makes, aligned so that
+// its first two lines (what marking reads) are one aligned pair of lines.
 class alignas(64) QBPlainObject final : public QBObjectBase {
  public:
-  QBPlainObject(int slotCount, uint32_t defaultKind) : QBObjectBase(slotCount, defaultKind) {
-    m_inlineSlots = &m_slots;
-  }
+  QBPlainObject(int slotCount, uint32_t defaultKind) : QBObjectBase(slotCount, defaultKind) {}
   ~QBPlainObject() override {
-    // The map may use the storage below, which ends before the base's destructor runs.
-    if (m_slot >= 0) GC_ForgetObject(this);
-    DropSlotMap(this);
     if (m_kind == OBJECT_KIND_PROPERTY) g_PropertyRecords--;
   }
 
-  QBInlineSlots m_slots;
+  static void* operator new(size_t size) { return Slab(size).Take(); }
+  static void* operator new(size_t size, std::align_val_t) { return Slab(size).Take(); }
+  static void operator delete(void* p, size_t size) { Slab(size).Give(p); }
+  static void operator delete(void* p, size_t size, std::align_val_t) { Slab(size).Give(p); }
+
+ private:
+  static RecordSlab& Slab(size_t size) {
+    static RecordSlab* slab = new RecordSlab(size);
+    return *slab;
+  }
 };
-// Five cache lines: the marking fields, the rest of the base record, then the
-// map with the object's own cell, and its entries.
-static_assert(sizeof(QBPlainObject) == 320);
+// Three cache lines: the marking fields, the map with its entry and cell, the rest.
+static_assert(sizeof(QBPlainObject) == 192);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(QBObjectBase, m_mapSpace) == 64);
+static_assert(offsetof(QBObjectBase, m_pNextFree) == 128);
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -217,6 +315,8 @@ RValue* QBObjectBase::FindOrAllocSlot(int slot) {
     m_yyvarsMap = NewSlotMap(this);
   } else if (RValue** found = m_yyvarsMap->Find(slot)) {
     return *found;
+  } else {
+    ReserveForInsert(this, m_yyvarsMap);
   }
   RValue* cell = AllocCellFor(this);
   cell->kind = m_defaultKind;
@@ -357,6 +457,7 @@ void QBObjectBase::CloneSlots(QBObjectBase* source) {
   int index = 0;
   int32_t key;
   while (RValue** from = source->m_yyvarsMap->GetNext(index, &key)) {
+    ReserveForInsert(this, m_yyvarsMap);
     RValue* cell = AllocCellFor(this);
     RValue_Copy(cell, *from);
     m_yyvarsMap->Insert(key, cell);

@@ -35,14 +35,6 @@ using QBSlotMap = CHashMap<int32_t, RValue*>;
 // Pointer set of the collector (remembered sets, the object container).
 using QBObjectSet = CHashMap<QBObjectBase*, QBObjectBase*>;
 
-// What a plain object from QBObjectBase_Alloc carries inside its record for its
-// first members: one value cell (handed out before the shared cells) and the
-// entries of a first slot map of 8 entries.
-struct QBInlineSlots {
-  RValue cell;
-  QBSlotMap::Element entries[8];
-};
-
 class CInstanceBase {
  public:
   RValue* m_yyvars = nullptr;  // fixed slot array, or null
@@ -95,20 +87,34 @@ class QBObjectBase : public CInstanceBase {
   // array releases when lists are given), the regular-expression data and the prototype.
   static void FreeContents(QBObjectBase* object, bool keepMap, GCDeferredLists* lists);
 
-  // What marking reads and writes comes first, so that a collection touches
-  // one cache line of each record (with m_yyvars and the table pointer).
+  // The record is laid out by use. Its first cache line holds what marking
+  // reads and writes and what allocation sets; its second holds the slot map
+  // with room for one entry and one value cell, so that marking an object with
+  // a single member reads two adjacent lines and nothing else. The fields that
+  // only some objects use (scripts' scopes, regular expressions, property
+  // hooks, class names, the free-list link) follow in a third line that
+  // marking never reads.
   QBSlotMap* m_yyvarsMap = nullptr;
   QBObjectBase* m_prototype = nullptr;
   int32_t m_numVars = 0;
   uint32_t m_flags = QBOBJECT_FLAG_EXTENSIBLE;
   uint32_t m_visitedPass = 0;
-  int16_t m_generation = 0;
-  // Bit g set whenever the object is in generation g's remembered set (it may
-  // stay set a while after), so that freeing looks only in those sets.
+  int8_t m_generation = 0;
+  // Bit g set exactly while the object is in generation g's remembered set.
   uint8_t m_remembered = 0;
-  uint8_t m_spare = 0;
+  bool m_inlineCellInUse = false;  // a slot of the map holds m_inlineCell
+  int8_t m_kind = OBJECT_KIND_PLAIN;
   int32_t m_slot = -1;  // index in the collector's object table
-  int32_t m_kind = OBJECT_KIND_PLAIN;
+  uint32_t m_defaultKind = VALUE_UNSET;
+  int32_t m_capacity = 0;
+  uint32_t m_creationPass = 0;
+
+  // The slot map itself (m_yyvarsMap points here while the object has a map),
+  // made over the entry below until it outgrows it, and the object's own value
+  // cell, handed out before the shared cells.
+  alignas(QBSlotMap) unsigned char m_mapSpace[sizeof(QBSlotMap)];
+  QBSlotMap::Element m_inlineEntry[1];
+  RValue m_inlineCell;
 
   QBObjectBase* m_pNextFree = nullptr;
   QBObjectBase* m_pEnclosingScope = nullptr;
@@ -118,16 +124,6 @@ class QBObjectBase : public CInstanceBase {
   void* m_getOwnProperty = nullptr;
   void* m_deleteProperty = nullptr;
   void* m_defineOwnProperty = nullptr;
-  int32_t m_capacity = 0;
-  uint32_t m_creationPass = 0;
-  uint32_t m_defaultKind = VALUE_UNSET;
-  bool m_inlineCellInUse = false;  // a slot of the map holds m_inlineSlots->cell
-  // The record's own cell and map entries (plain objects from
-  // QBObjectBase_Alloc: they follow the map), or null.
-  QBInlineSlots* m_inlineSlots = nullptr;
-  // The slot map itself lives here (m_yyvarsMap points at it while the object
-  // has a map), last, so that the entries of a plain object follow it.
-  alignas(QBSlotMap) unsigned char m_mapSpace[sizeof(QBSlotMap)];
 };
 
 // A function or method value (object kind 3).

@@ -144,6 +144,59 @@ TEST_F(GCCollectTest, GenerationTwoPromotesAndCompactsInOrder) {
   for (QBObjectBase* o : live) EXPECT_TRUE(GC_IsLive(o));
 }
 
+// An older collection moves the younger remembered sets up a generation; the
+// members it freed leave them on the way, with or without the thread, and the
+// survivors stay remembered exactly once (a later store inserts nothing).
+TEST_F(GCCollectTest, OlderCollectionsShiftTheSetsWithoutTheFreedMembers) {
+  for (bool threaded : {false, true}) {
+    SCOPED_TRACE(threaded ? "with the thread" : "without the thread");
+    g_GCMultithreadRequested = threaded;
+    std::vector<QBObjectBase*> kept, dropped;
+    for (int i = 0; i < 100; i++) {
+      QBObjectBase* o = NewStruct();
+      const std::string name = "s" + std::to_string(i);
+      Store(global, name.c_str(), o);
+      if (i % 4 == 0) {
+        kept.push_back(o);
+      } else {
+        dropped.push_back(o);
+        global->AddReal(name.c_str(), 0, 0);
+      }
+    }
+    for (QBObjectBase* o : dropped) ASSERT_TRUE(GCGeneration_IsRemembered(0, o));
+
+    GC_Frame(2);
+    for (QBObjectBase* o : dropped) {
+      EXPECT_FALSE(GC_IsLive(o));
+      for (int g = 0; g < 4; g++) EXPECT_FALSE(GCGeneration_IsRemembered(g, o)) << "generation " << g;
+    }
+    for (QBObjectBase* o : kept) {
+      EXPECT_EQ(o->m_generation, 1);
+      EXPECT_FALSE(GCGeneration_IsRemembered(0, o));
+      EXPECT_TRUE(GCGeneration_IsRemembered(1, o));
+    }
+    // Storing a survivor again finds it remembered; the next older
+    // collection moves it up once more and keeps it alive.
+    Store(global, "again", kept[0]);
+    GC_Frame(3);
+    GC_CollectAll();
+    for (QBObjectBase* o : kept) {
+      EXPECT_TRUE(GC_IsLive(o));
+      EXPECT_EQ(o->m_generation, 2);
+      EXPECT_FALSE(GCGeneration_IsRemembered(1, o));
+      EXPECT_TRUE(GCGeneration_IsRemembered(2, o));
+    }
+    // Dropped now, they are freed by the next full collection and leave generation 2's set.
+    for (int i = 0; i < 100; i += 4) global->AddReal(("s" + std::to_string(i)).c_str(), 0, 0);
+    global->AddReal("again", 0, 0);
+    GC_CollectAll();
+    for (QBObjectBase* o : kept) {
+      EXPECT_FALSE(GC_IsLive(o));
+      EXPECT_FALSE(GCGeneration_IsRemembered(2, o));
+    }
+  }
+}
+
 TEST_F(GCCollectTest, OldContainerKeepsYoungObjectThroughRememberedSet) {
   g_GCMultithreadRequested = false;
   QBObjectBase* old = NewStruct();

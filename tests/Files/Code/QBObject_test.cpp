@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
@@ -148,6 +149,72 @@ TEST_F(QBObjectTest, FreedPlainObjectsAreReusedWithSmallMapKept) {
   EXPECT_GE(again->m_slot, 0);
   EXPECT_EQ(again->m_flags, QBOBJECT_FLAG_EXTENSIBLE);
   EXPECT_EQ(again->FindSlotInMap(QBObject_FindSlotId("a")), nullptr);
+}
+
+// The first member lives in the record itself (its entry and its cell); the
+// members after it move the map to entries of its own. Every cell keeps its
+// address through the move, and the values their contents.
+TEST_F(QBObjectTest, MembersOutgrowingTheRecordKeepTheirCells) {
+  QBObjectBase* o = NewStruct();
+  Store(global, "o", o);
+  std::vector<RValue*> cells;
+  std::vector<QBObjectBase*> children;
+  for (int i = 0; i < 24; i++) {
+    const std::string name = "m" + std::to_string(i);
+    QBObjectBase* child = NewStruct();
+    children.push_back(child);
+    Store(o, name.c_str(), child);
+    cells.push_back(o->FindValue(name.c_str()));
+    for (int k = 0; k <= i; k++) {
+      RValue* v = o->FindValue(("m" + std::to_string(k)).c_str());
+      ASSERT_EQ(v, cells[k]) << "member " << k << " after " << i + 1 << " members";
+      ASSERT_EQ(v->pObj, children[k]);
+    }
+  }
+  EXPECT_EQ(o->m_yyvarsMap->Count(), 24);
+  // The children live through collections of every generation.
+  GC_Frame(0);
+  GC_Frame(2);
+  GC_Frame(3);
+  for (QBObjectBase* child : children) EXPECT_TRUE(GC_IsLive(child));
+  EXPECT_EQ(o->FindValue("m0")->pObj, children[0]);
+
+  // Freed and taken again, the record starts with an empty map.
+  global->AddReal("o", 0, 0);
+  g_GCMultithreadRequested = false;
+  GC_CollectAll();
+  EXPECT_FALSE(GC_IsLive(o));
+  for (QBObjectBase* child : children) EXPECT_FALSE(GC_IsLive(child));
+  // The record and its children's are pooled; taken again, o starts empty.
+  QBObjectBase* again = nullptr;
+  for (int i = 0; i < 25 && again != o; i++) {
+    again = NewStruct();
+    Store(global, ("t" + std::to_string(i)).c_str(), again);
+  }
+  ASSERT_EQ(again, o);
+  EXPECT_EQ(again->FindSlotInMap(QBObject_FindSlotId("m0")), nullptr);
+  again->AddReal("a", 1.0, 0);
+  again->AddReal("b", 2.0, 0);
+  EXPECT_EQ(again->FindValue("a")->val, 1.0);
+  EXPECT_EQ(again->FindValue("b")->val, 2.0);
+}
+
+// Records deleted outright are made again for later objects.
+TEST_F(QBObjectTest, DeletedRecordsAreMadeAgain) {
+  std::vector<QBObjectBase*> made;
+  for (int i = 0; i < 1000; i++) {
+    QBObjectBase* o = NewStruct();
+    o->AddString("s", "text", 0);
+    made.push_back(o);
+  }
+  for (QBObjectBase* o : made) delete o;
+  for (int i = 0; i < 1000; i++) {
+    QBObjectBase* o = NewStruct();
+    o->AddReal("x", i, 0);
+    Store(global, ("k" + std::to_string(i % 7)).c_str(), o);
+    EXPECT_EQ(o->FindValue("x")->val, i);
+  }
+  GC_CollectAll();
 }
 
 TEST_F(QBObjectTest, DeletingARegisteredObjectTakesItOutOfTheCollector) {
