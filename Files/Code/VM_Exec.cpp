@@ -523,6 +523,17 @@ inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
   return cell ? *cell : nullptr;
 }
 
+// The slot of a user variable that an instance (or another object standing
+// as self or other) holds itself, when it holds a plain value that a read
+// copies as it is and a store may overwrite bitwise; null otherwise (no such
+// instance, the variable not made yet or only on the prototype, an array,
+// a string, an object or a property).
+inline RValue* InstanceSlot(CInstance* who, int32_t id) {
+  if (!who) return nullptr;
+  RValue* slot = FindLocal(reinterpret_cast<QBObjectBase*>(who), id);
+  return slot && PlainKind(slot->kind) && slot->kind != VALUE_UNSET ? slot : nullptr;
+}
+
 }  // namespace
 
 // Runs the commonest instruction shapes of the frame's code inline, from a
@@ -607,6 +618,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_ADD_RET] = &&addRealsRet;
     steps[VMF_SUB_RET] = &&subRealsRet;
     steps[VMF_MUL_RET] = &&mulRealsRet;
+    steps[VMF_POP_INSTANCE] = &&popInstanceStep;
     steps[VMF_END] = &&stepEnd;
     g_VMStepLabels = steps;
     ready = true;
@@ -701,14 +713,18 @@ reload:
     pc = step->pc;                                                \
     index = step->index;                                          \
   } while (0)
-// The variable a decoded step reads: an argument or a local that exists; null otherwise.
+// The variable a decoded step reads: an argument or a local that exists, or
+// a user variable of self or other that the instance itself holds with a
+// plain value; null otherwise.
 #define VM_STEP_VAR(out)                                                                        \
   do {                                                                                          \
     out = nullptr;                                                                              \
-    if (step->arg) {                                                                            \
+    if (step->arg == VMF_AT_ARG) {                                                              \
       if (step->id < argCount) out = &args[step->id];                                           \
-    } else if (frame->locals) {                                                                 \
-      out = FindLocal(frame->locals, step->id);                                                 \
+    } else if (step->arg == VMF_AT_LOCAL) {                                                     \
+      if (frame->locals) out = FindLocal(frame->locals, step->id);                              \
+    } else {                                                                                    \
+      out = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);      \
     }                                                                                           \
   } while (0)
 
@@ -962,6 +978,18 @@ retValue : {  // ret.v of a script call inside this activation
   if (!r->returnStep || r->tryChain || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto stepRet;
   std::memcpy(&value, sp, 16);
   goto retLean;
+}
+
+popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of self or other
+  RValue* const slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);
+  if (!slot || sp + 16 > floor || *VM_TAG(sp) != 1) goto byWord;
+  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
+  if (!PlainKind(kind) || kind == VALUE_UNSET) goto byWord;
+  g_ArrayIndexError = ArrayIndexError{};
+  std::memcpy(static_cast<void*>(slot), sp, 16);
+  *VM_TAG(sp) = 0;
+  sp += 16;
+  VM_STEP(1);
 }
 
 retVar : {  // push.v of a plain argument or local and ret.v: the variable returned as it is
