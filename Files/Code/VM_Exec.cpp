@@ -54,7 +54,19 @@ void GiveBlock(uint8_t* block, int32_t size, const uint8_t* low = nullptr) {
     ptrdiff_t from = 0;
     if (low && low >= block && low <= block + kBlockSize) from = ((low - block) - kMinFree) / 4;
     if (from < 0) from = 0;
-    std::memset(block + kBlockSize + from, 0, size_t(kBlockSize / 4 - from));  // no stale values for the next run
+    // No stale values for the next run: cleared from the end of the tags in
+    // 16-byte stores (the first may reach below `from`, where the tags are
+    // clear already, or below the tags into the free block). A memset of this
+    // unknown length compiles to a string instruction that costs more than a
+    // short event's whole run.
+    uint8_t* const tags = block + kBlockSize;
+    const uint8_t* const stop = tags + from;
+    for (uint8_t* p = tags + kBlockSize / 4; p > stop;) {
+      p -= 16;
+      const uint64_t zero[2] = {0, 0};
+      std::memcpy(p, zero, 16);
+      __asm__ volatile("" : : "r"(p));  // kept a loop of stores, not made a memset again
+    }
     s_pool[s_poolCount++] = block;
   } else {
     MEM_FREE(block);
@@ -1624,12 +1636,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   if (g_Trace) g_ReleaseConsole->Output("script = %s\n", code->m_name ? code->m_name : "<code>");
   const int32_t level = ++s_activationLevel;
   const size_t liveStrings = s_liveStrings;
-  VMFrame frame;
-  frame.stackBlock = TakeBlock();
-  frame.stackSize = kBlockSize;
-  frame.tags = frame.stackBlock + kBlockSize;
-  frame.self = self;
-  frame.other = other;
+  VMFrame frame(TakeBlock(), kBlockSize, self, other);
   TakeVM(&frame, code);
   StartAt(&frame, code->m_offset);
   uint8_t* end = frame.stackBlock + frame.stackSize;
@@ -1650,8 +1657,23 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   g_CurrentArrayOwner = Array_OwnerOf(self);
   auto* rec = reinterpret_cast<VMCallRecord*>(
       (reinterpret_cast<uintptr_t>(area) - sizeof(VMCallRecord)) & ~uintptr_t(15));
-  // All zero but the guard and the caller-record field (-1): no caller to return to.
-  new (rec) VMCallRecord{VM_CALL_RECORD_GUARD, 0, 0, 0, -1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  // All zero but the guard and the caller-record field (-1): no caller to
+  // return to. (Field by field: a cleared aggregate compiles to a string
+  // instruction, slow to start.)
+  rec->guard = VM_CALL_RECORD_GUARD;
+  rec->callerPC = 0;
+  rec->callerSpare = 0;
+  rec->callerArgCount = 0;
+  rec->callerRecordOffset = -1;
+  rec->callerLocalsBorrowed = 0;
+  rec->callerArgsOffset = 0;
+  rec->callerSelf = nullptr;
+  rec->callerOther = nullptr;
+  rec->callerCode = nullptr;
+  rec->callerVM = nullptr;
+  rec->tryChain = nullptr;
+  rec->callerLocals = nullptr;
+  rec->returnStep = nullptr;
   frame.callRecord = rec;
   frame.lowWater = reinterpret_cast<uint8_t*>(rec);
   VMFrame* parent = g_VMCurrentFrame;
