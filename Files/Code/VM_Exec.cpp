@@ -55,16 +55,16 @@ void GiveBlock(uint8_t* block, int32_t size, const uint8_t* low = nullptr) {
     if (low && low >= block && low <= block + kBlockSize) from = ((low - block) - kMinFree) / 4;
     if (from < 0) from = 0;
     // No stale values for the next run: cleared from the end of the tags in
-    // 16-byte stores (the first may reach below `from`, where the tags are
-    // clear already, or below the tags into the free block). A memset of this
+    // 64-byte steps (the last may reach below `from`, where the tags are
+    // clear already; the tags' length is a multiple of 64). A memset of this
     // unknown length compiles to a string instruction that costs more than a
     // short event's whole run.
     uint8_t* const tags = block + kBlockSize;
     const uint8_t* const stop = tags + from;
     for (uint8_t* p = tags + kBlockSize / 4; p > stop;) {
-      p -= 16;
-      const uint64_t zero[2] = {0, 0};
-      std::memcpy(p, zero, 16);
+      p -= 64;
+      const uint64_t zero[8] = {};
+      std::memcpy(p, zero, 64);
       __asm__ volatile("" : : "r"(p));  // kept a loop of stores, not made a memset again
     }
     s_pool[s_poolCount++] = block;
