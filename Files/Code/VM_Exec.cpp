@@ -492,6 +492,13 @@ inline bool PlainKind(uint32_t k) {
          k == VALUE_UNSET;
 }
 
+// PlainKind, less VALUE_UNSET (a variable that holds a value).
+inline bool PlainValueKind(uint32_t k) {
+  constexpr uint32_t kMask = (1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL) |
+                             (1u << VALUE_UNDEFINED);
+  return k < 32 && ((kMask >> k) & 1u);
+}
+
 // Tag writes of VM_Retag for positions known to lie inside the block, at
 // least 12 bytes above its base.
 inline void TagValue(uint8_t* t) {
@@ -543,7 +550,7 @@ inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
 inline RValue* InstanceSlot(CInstance* who, int32_t id) {
   if (!who) return nullptr;
   RValue* slot = FindLocal(reinterpret_cast<QBObjectBase*>(who), id);
-  return slot && PlainKind(slot->kind) && slot->kind != VALUE_UNSET ? slot : nullptr;
+  return slot && PlainValueKind(slot->kind) ? slot : nullptr;
 }
 
 }  // namespace
@@ -996,7 +1003,7 @@ popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of s
   RValue* const slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);
   if (!slot || sp + 16 > floor || *VM_TAG(sp) != 1) goto byWord;
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);
-  if (!PlainKind(kind) || kind == VALUE_UNSET) goto byWord;
+  if (!PlainValueKind(kind)) goto byWord;
   g_ArrayIndexError = ArrayIndexError{};
   std::memcpy(static_cast<void*>(slot), sp, 16);
   *VM_TAG(sp) = 0;
