@@ -547,7 +547,8 @@ inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
 // copies as it is and a store may overwrite bitwise; null otherwise (no such
 // instance, the variable not made yet or only on the prototype, an array,
 // a string, an object or a property).
-inline RValue* InstanceSlot(CInstance* who, int32_t id) {
+// (Out of line: inline, it crowds the loop's registers on every other path.)
+__attribute__((noinline)) RValue* InstanceSlot(CInstance* who, int32_t id) {
   if (!who) return nullptr;
   RValue* slot = FindLocal(reinterpret_cast<QBObjectBase*>(who), id);
   return slot && PlainValueKind(slot->kind) ? slot : nullptr;
