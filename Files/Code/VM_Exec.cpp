@@ -621,6 +621,9 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_VAR_K_ADD_CALL] = &&varConstAddCall;
     steps[VMF_VAR_K_SUB_CALL] = &&varConstSubCall;
     steps[VMF_VAR_K_MUL_CALL] = &&varConstMulCall;
+    steps[VMF_VAR_K_ADD_STORE] = &&varConstAddStore;
+    steps[VMF_VAR_K_SUB_STORE] = &&varConstSubStore;
+    steps[VMF_VAR_K_MUL_STORE] = &&varConstMulStore;
     steps[VMF_VAR_K_SET] = &&varConstCompare;
     steps[VMF_VAR_K_SET_BRANCH + 0] = &&varConstCompareBranch1;
     steps[VMF_VAR_K_SET_BRANCH + 1] = &&varConstCompareBranch2;
@@ -791,6 +794,24 @@ stepSlow:
   VM_VAR_CONST_ARITHMETIC(varConstSubCall, -, step = step->after; goto callPushed)
   VM_VAR_CONST_ARITHMETIC(varConstMulCall, *, step = step->after; goto callPushed)
 #undef VM_VAR_CONST_ARITHMETIC
+
+// A real variable of self or other and a constant, the result stored back
+// into it: the value the arithmetic makes (no flags) replaces the variable's
+// in place, as the push, the arithmetic and the store would leave it.
+#define VM_VAR_CONST_STORE(label, OP)                                                           \
+  label : {                                                                                     \
+    RValue* const slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id); \
+    if (!slot || slot->kind != VALUE_REAL) goto byWord;                                         \
+    slot->val = slot->val OP step->k;                                                           \
+    slot->flags = 0;                                                                            \
+    g_ArrayIndexError = ArrayIndexError{};                                                      \
+    step = step->after;                                                                         \
+    goto* step->handler;                                                                        \
+  }
+  VM_VAR_CONST_STORE(varConstAddStore, +)
+  VM_VAR_CONST_STORE(varConstSubStore, -)
+  VM_VAR_CONST_STORE(varConstMulStore, *)
+#undef VM_VAR_CONST_STORE
 
 varConstCompare : {  // a real variable compared with a constant
   if (sp - base < kMinFree) goto stepSync;

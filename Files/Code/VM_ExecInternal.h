@@ -190,6 +190,9 @@ enum : uint8_t {
   VMF_VAR_K_ADD_CALL,    // ... add, and a call of a script with that one argument after it
   VMF_VAR_K_SUB_CALL,    // ... sub, and the call
   VMF_VAR_K_MUL_CALL,    // ... mul, and the call
+  VMF_VAR_K_ADD_STORE,   // ... add, and a pop.v.v of the sum into the same variable of self or other
+  VMF_VAR_K_SUB_STORE,   // ... sub, and the store
+  VMF_VAR_K_MUL_STORE,   // ... mul, and the store
   VMF_VAR_K_SET,         // ... set of kinds 1 to 6 instead of the arithmetic
   VMF_VAR_K_SET_BRANCH,  // ... and the bt or bf after it: kinds 1 to 6 follow in order
   VMF_VAR_K_SET_BRANCH_LAST = VMF_VAR_K_SET_BRANCH + 5,

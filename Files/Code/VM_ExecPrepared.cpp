@@ -116,8 +116,16 @@ struct Decoder {
       s.k = k;
       s.next = 1 + kc + 1;
       if (s.kind != VMF_VAR_K_SET) {
-        // A script call with one argument after it (its own step decodes it).
         const int32_t c = at + 4;
+        // A store of the result into the same variable of self or other.
+        if ((where == VMF_AT_SELF || where == VMF_AT_OTHER) && c + 8 <= length && IndexAt(c) == n + s.next &&
+            Word(c) == (where == VMF_AT_SELF ? 0x4555FFFFu : 0x4555FFFEu) &&
+            (Word(c + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(c + 4) & 0x07FFFFFF) == id) {
+          s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));
+          s.next += 1;
+          return s;
+        }
+        // A script call with one argument after it (its own step decodes it).
         if (c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
             vm->m_pHandlers[n + s.next] == g_VMHandlers.callScript)
           s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));

@@ -233,6 +233,8 @@ TEST_F(VMPreparedTest, InstanceVariableStepsGiveWhatTheCheckedLoopGives) {
       "push.v self:100001\n ret.v",
       "push.v self:100002\n ret.v",
       "push.i 5\n conv.i.v\n pop.v.v other:100002\n push.v other:100002\n push.v other:100001\n add.v.v\n ret.v",
+      "push.v other:100001\n push.i 3\n conv.i.v\n sub.v.v\n pop.v.v other:100001\n push.v other:100001\n ret.v",
+      "push.v self:100001\n push.i 3\n conv.i.v\n mul.v.v\n pop.v.v other:100001\n push.v other:100001\n ret.v",
   };
   // Each case makes the values of self.x and other.x afresh ("none": not made).
   using Make = std::function<RValue()>;
@@ -284,13 +286,15 @@ TEST_F(VMPreparedTest, InstanceVariableStepsGiveWhatTheCheckedLoopGives) {
     }
   }
   Debug_SetConnected(false);
-  // The plain case runs as steps: the read, add and store decode to them.
+  // The plain case runs as steps: the read, add and store decode to one, and
+  // the store keeps its own for a jump to it.
   EXPECT_EQ(outcome(programs[0], cases[0], true).rfind(std::to_string(VALUE_REAL) + ":4.50 / <no error>", 0), 0u);
   AsmCode c(programs[0]);
   c.code.m_pVM->Prepare();
   const VMFastStep* steps = VM_FastSteps(c.code.m_pVM);
   ASSERT_NE(steps, nullptr);
-  EXPECT_EQ(steps[0].kind, VMF_VAR_K_ADD);
+  EXPECT_EQ(steps[0].kind, VMF_VAR_K_ADD_STORE);
+  EXPECT_EQ(steps[0].after, &steps[5]);
   EXPECT_EQ(steps[0].arg, VMF_AT_SELF);
   EXPECT_EQ(steps[4].kind, VMF_POP_INSTANCE);
   EXPECT_EQ(steps[5].kind, VMF_RET_VAR);
