@@ -300,4 +300,21 @@ TEST_F(VMPreparedTest, InstanceVariableStepsGiveWhatTheCheckedLoopGives) {
   EXPECT_EQ(steps[5].kind, VMF_RET_VAR);
 }
 
+TEST_F(VMPreparedTest, AStringOperandThatCannotBeANumberIsReleasedOnceByTheError) {
+  // A string minus a number: the conversion's report ends the run, and the
+  // string's reference the stack held is released once, in either loop.
+  for (const bool checked : {false, true}) {
+    Debug_SetConnected(checked);
+    RValue text = Str("q");
+    RefString* s = text.pRefString;
+    RefString_AddRef(s);  // ours, kept past the run
+    const std::string error =
+        REPORTED_ERROR(Run("push.v arg:0\n push.i 3\n conv.i.v\n sub.v.v\n ret.v", {text}, 1));
+    EXPECT_NE(error, "<no error>");
+    EXPECT_EQ(s->m_refCount, 1) << (checked ? "checked loop" : "fast loop");
+    RefString_Release(s);
+  }
+  Debug_SetConnected(false);
+}
+
 }  // namespace
