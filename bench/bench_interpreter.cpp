@@ -166,7 +166,7 @@ const char* kStep = R"(
     pop.v.v self:100001
 )";
 
-void StepCompiled(CInstance* self) {
+__attribute__((noinline)) void StepCompiled(CInstance* self) {
   auto* object = reinterpret_cast<QBObjectBase*>(self);
   RValue v;
   RValue_SetUndefined(&v);

@@ -60,6 +60,13 @@ struct VMCallRecord {
 // One running activation of the interpreter; the script calls made inside it
 // are stacked in it (callDepth of them), each with its call record.
 struct VMFrame {
+  VMFrame() = default;
+  // A frame on a stack block. (Built with some fields given, the frame is
+  // written with plain stores: a clear of the whole record compiles to a
+  // string instruction whose start-up costs more than a short event's run.)
+  VMFrame(uint8_t* block, int32_t size, CInstance* selfInstance, CInstance* otherInstance)
+      : stackBlock(block), self(selfInstance), other(otherInstance), stackSize(size), tags(block + size) {}
+
   VMFrame* child = nullptr;
   VMFrame* parent = nullptr;  // the frame that was running when this one started
   uint8_t* stackBlock = nullptr;

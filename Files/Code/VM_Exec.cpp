@@ -54,7 +54,19 @@ void GiveBlock(uint8_t* block, int32_t size, const uint8_t* low = nullptr) {
     ptrdiff_t from = 0;
     if (low && low >= block && low <= block + kBlockSize) from = ((low - block) - kMinFree) / 4;
     if (from < 0) from = 0;
-    std::memset(block + kBlockSize + from, 0, size_t(kBlockSize / 4 - from));  // no stale values for the next run
+    // No stale values for the next run: cleared from the end of the tags in
+    // 64-byte steps (the last may reach below `from`, where the tags are
+    // clear already; the tags' length is a multiple of 64). A memset of this
+    // unknown length compiles to a string instruction that costs more than a
+    // short event's whole run.
+    uint8_t* const tags = block + kBlockSize;
+    const uint8_t* const stop = tags + from;
+    for (uint8_t* p = tags + kBlockSize / 4; p > stop;) {
+      p -= 64;
+      const uint64_t zero[8] = {};
+      std::memcpy(p, zero, 64);
+      __asm__ volatile("" : : "r"(p));  // kept a loop of stores, not made a memset again
+    }
     s_pool[s_poolCount++] = block;
   } else {
     MEM_FREE(block);
@@ -480,6 +492,13 @@ inline bool PlainKind(uint32_t k) {
          k == VALUE_UNSET;
 }
 
+// PlainKind, less VALUE_UNSET (a variable that holds a value).
+inline bool PlainValueKind(uint32_t k) {
+  constexpr uint32_t kMask = (1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL) |
+                             (1u << VALUE_UNDEFINED);
+  return k < 32 && ((kMask >> k) & 1u);
+}
+
 // Tag writes of VM_Retag for positions known to lie inside the block, at
 // least 12 bytes above its base.
 inline void TagValue(uint8_t* t) {
@@ -521,6 +540,18 @@ inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
   if (!o->m_yyvarsMap) return nullptr;
   RValue** cell = o->m_yyvarsMap->Find(id);
   return cell ? *cell : nullptr;
+}
+
+// The slot of a user variable that an instance (or another object standing
+// as self or other) holds itself, when it holds a plain value that a read
+// copies as it is and a store may overwrite bitwise; null otherwise (no such
+// instance, the variable not made yet or only on the prototype, an array,
+// a string, an object or a property).
+// (Out of line: inline, it crowds the loop's registers on every other path.)
+__attribute__((noinline)) RValue* InstanceSlot(CInstance* who, int32_t id) {
+  if (!who) return nullptr;
+  RValue* slot = FindLocal(reinterpret_cast<QBObjectBase*>(who), id);
+  return slot && PlainValueKind(slot->kind) ? slot : nullptr;
 }
 
 }  // namespace
@@ -590,6 +621,9 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_VAR_K_ADD_CALL] = &&varConstAddCall;
     steps[VMF_VAR_K_SUB_CALL] = &&varConstSubCall;
     steps[VMF_VAR_K_MUL_CALL] = &&varConstMulCall;
+    steps[VMF_VAR_K_ADD_STORE] = &&varConstAddStore;
+    steps[VMF_VAR_K_SUB_STORE] = &&varConstSubStore;
+    steps[VMF_VAR_K_MUL_STORE] = &&varConstMulStore;
     steps[VMF_VAR_K_SET] = &&varConstCompare;
     steps[VMF_VAR_K_SET_BRANCH + 0] = &&varConstCompareBranch1;
     steps[VMF_VAR_K_SET_BRANCH + 1] = &&varConstCompareBranch2;
@@ -607,6 +641,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_ADD_RET] = &&addRealsRet;
     steps[VMF_SUB_RET] = &&subRealsRet;
     steps[VMF_MUL_RET] = &&mulRealsRet;
+    steps[VMF_POP_INSTANCE] = &&popInstanceStep;
     steps[VMF_END] = &&stepEnd;
     g_VMStepLabels = steps;
     ready = true;
@@ -701,14 +736,18 @@ reload:
     pc = step->pc;                                                \
     index = step->index;                                          \
   } while (0)
-// The variable a decoded step reads: an argument or a local that exists; null otherwise.
+// The variable a decoded step reads: an argument or a local that exists, or
+// a user variable of self or other that the instance itself holds with a
+// plain value; null otherwise.
 #define VM_STEP_VAR(out)                                                                        \
   do {                                                                                          \
     out = nullptr;                                                                              \
-    if (step->arg) {                                                                            \
+    if (step->arg == VMF_AT_ARG) {                                                              \
       if (step->id < argCount) out = &args[step->id];                                           \
-    } else if (frame->locals) {                                                                 \
-      out = FindLocal(frame->locals, step->id);                                                 \
+    } else if (step->arg == VMF_AT_LOCAL) {                                                     \
+      if (frame->locals) out = FindLocal(frame->locals, step->id);                              \
+    } else {                                                                                    \
+      out = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);      \
     }                                                                                           \
   } while (0)
 
@@ -755,6 +794,24 @@ stepSlow:
   VM_VAR_CONST_ARITHMETIC(varConstSubCall, -, step = step->after; goto callPushed)
   VM_VAR_CONST_ARITHMETIC(varConstMulCall, *, step = step->after; goto callPushed)
 #undef VM_VAR_CONST_ARITHMETIC
+
+// A real variable of self or other and a constant, the result stored back
+// into it: the value the arithmetic makes (no flags) replaces the variable's
+// in place, as the push, the arithmetic and the store would leave it.
+#define VM_VAR_CONST_STORE(label, OP)                                                           \
+  label : {                                                                                     \
+    RValue* const slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id); \
+    if (!slot || slot->kind != VALUE_REAL) goto byWord;                                         \
+    slot->val = slot->val OP step->k;                                                           \
+    slot->flags = 0;                                                                            \
+    g_ArrayIndexError = ArrayIndexError{};                                                      \
+    step = step->after;                                                                         \
+    goto* step->handler;                                                                        \
+  }
+  VM_VAR_CONST_STORE(varConstAddStore, +)
+  VM_VAR_CONST_STORE(varConstSubStore, -)
+  VM_VAR_CONST_STORE(varConstMulStore, *)
+#undef VM_VAR_CONST_STORE
 
 varConstCompare : {  // a real variable compared with a constant
   if (sp - base < kMinFree) goto stepSync;
@@ -962,6 +1019,18 @@ retValue : {  // ret.v of a script call inside this activation
   if (!r->returnStep || r->tryChain || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto stepRet;
   std::memcpy(&value, sp, 16);
   goto retLean;
+}
+
+popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of self or other
+  RValue* const slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);
+  if (!slot || sp + 16 > floor || *VM_TAG(sp) != 1) goto byWord;
+  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
+  if (!PlainValueKind(kind)) goto byWord;
+  g_ArrayIndexError = ArrayIndexError{};
+  std::memcpy(static_cast<void*>(slot), sp, 16);
+  *VM_TAG(sp) = 0;
+  sp += 16;
+  VM_STEP(1);
 }
 
 retVar : {  // push.v of a plain argument or local and ret.v: the variable returned as it is
@@ -1596,12 +1665,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   if (g_Trace) g_ReleaseConsole->Output("script = %s\n", code->m_name ? code->m_name : "<code>");
   const int32_t level = ++s_activationLevel;
   const size_t liveStrings = s_liveStrings;
-  VMFrame frame;
-  frame.stackBlock = TakeBlock();
-  frame.stackSize = kBlockSize;
-  frame.tags = frame.stackBlock + kBlockSize;
-  frame.self = self;
-  frame.other = other;
+  VMFrame frame(TakeBlock(), kBlockSize, self, other);
   TakeVM(&frame, code);
   StartAt(&frame, code->m_offset);
   uint8_t* end = frame.stackBlock + frame.stackSize;
@@ -1622,8 +1686,23 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   g_CurrentArrayOwner = Array_OwnerOf(self);
   auto* rec = reinterpret_cast<VMCallRecord*>(
       (reinterpret_cast<uintptr_t>(area) - sizeof(VMCallRecord)) & ~uintptr_t(15));
-  // All zero but the guard and the caller-record field (-1): no caller to return to.
-  new (rec) VMCallRecord{VM_CALL_RECORD_GUARD, 0, 0, 0, -1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  // All zero but the guard and the caller-record field (-1): no caller to
+  // return to. (Field by field: a cleared aggregate compiles to a string
+  // instruction, slow to start.)
+  rec->guard = VM_CALL_RECORD_GUARD;
+  rec->callerPC = 0;
+  rec->callerSpare = 0;
+  rec->callerArgCount = 0;
+  rec->callerRecordOffset = -1;
+  rec->callerLocalsBorrowed = 0;
+  rec->callerArgsOffset = 0;
+  rec->callerSelf = nullptr;
+  rec->callerOther = nullptr;
+  rec->callerCode = nullptr;
+  rec->callerVM = nullptr;
+  rec->tryChain = nullptr;
+  rec->callerLocals = nullptr;
+  rec->returnStep = nullptr;
   frame.callRecord = rec;
   frame.lowWater = reinterpret_cast<uint8_t*>(rec);
   VMFrame* parent = g_VMCurrentFrame;

@@ -190,10 +190,13 @@ enum : uint8_t {
   VMF_VAR_K_ADD_CALL,    // ... add, and a call of a script with that one argument after it
   VMF_VAR_K_SUB_CALL,    // ... sub, and the call
   VMF_VAR_K_MUL_CALL,    // ... mul, and the call
+  VMF_VAR_K_ADD_STORE,   // ... add, and a pop.v.v of the sum into the same variable of self or other
+  VMF_VAR_K_SUB_STORE,   // ... sub, and the store
+  VMF_VAR_K_MUL_STORE,   // ... mul, and the store
   VMF_VAR_K_SET,         // ... set of kinds 1 to 6 instead of the arithmetic
   VMF_VAR_K_SET_BRANCH,  // ... and the bt or bf after it: kinds 1 to 6 follow in order
   VMF_VAR_K_SET_BRANCH_LAST = VMF_VAR_K_SET_BRANCH + 5,
-  VMF_PUSH_VAR,          // push.v of an argument or a local
+  VMF_PUSH_VAR,          // push.v of an argument, a local or a user variable of self or other
   VMF_CALL,              // call of a script by id
   VMF_RET,               // ret.v
   VMF_RET_VAR,           // push.v of an argument or a local, and ret.v
@@ -203,15 +206,20 @@ enum : uint8_t {
   VMF_ADD_RET,           // add of two values, and ret.v
   VMF_SUB_RET,           // sub of two values, and ret.v
   VMF_MUL_RET,           // mul of two values, and ret.v
+  VMF_POP_INSTANCE,      // pop.v.v into a user variable of self or other
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
+// Where a decoded step's variable lives. Self and other are read by step
+// only for user variables that exist on the instance itself and hold a plain
+// value; any other case runs the instruction from its word.
+enum : uint8_t { VMF_AT_LOCAL = 0, VMF_AT_ARG = 1, VMF_AT_SELF = 2, VMF_AT_OTHER = 3 };
 struct VMFastStep {
   const void* handler = nullptr;  // where the fast loop runs the step (from g_VMStepLabels)
   uint8_t kind = VMF_WORD;
   uint8_t op = 0;          // the set kind
   uint8_t branchTrue = 0;  // 1: bt, 0: bf
-  uint8_t arg = 0;         // 1: the variable is an argument, 0: a local
+  uint8_t arg = 0;         // where the variable lives: VMF_AT_*
   int32_t pc = 0;          // byte offset of the first instruction
   int32_t index = 0;       // its instruction index
   int32_t id = 0;          // variable id; for a call the script index

@@ -112,8 +112,11 @@ int32_t ReadOperand(uint8_t* p, int t, Num* n, bool keepString, int op, int side
           n->s = v.pRefString;
           if (n->s) RefString_AddRef(n->s);
           RValue_Free(&v);
+          // The operand's reference is now its own: forgotten on the stack
+          // before the conversion, whose report may throw past this frame's
+          // release of the stack.
+          VM_Forget(p);
           if (!keepString) StringToReal(n, f, OpName(op));
-          VM_Forget(p);  // the operand's reference is now its own
           return 16;
         case VALUE_ARRAY: what = "illegal array use"; break;
         case VALUE_PTR: what = "illegal pointer use"; break;

@@ -6,6 +6,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -26,8 +27,9 @@ struct Decoder {
     return (n == 0 && o != 0) ? -1 : n;
   }
 
-  // push.v of an argument (below 256) or a local, without an index: its target (-13, -7) and id.
-  bool PushVar(int32_t o, bool* isArg, int32_t* id) const {
+  // push.v without an index of an argument (below 256), a local, or a user
+  // variable of self or other: where it lives (VMF_AT_*) and its id.
+  bool PushVar(int32_t o, uint8_t* where, int32_t* id) const {
     if (o + 8 > length) return false;
     const uint32_t w = Word(o);
     if ((w >> 24) != 0xC0 || ((w >> 16) & 0xF) != 5) return false;
@@ -36,11 +38,15 @@ struct Decoder {
     const int16_t target = int16_t(w & 0xFFFF);
     *id = int32_t(ref & 0x07FFFFFF);
     if (target == -13 && *id < 256) {
-      *isArg = true;
+      *where = VMF_AT_ARG;
       return true;
     }
     if (target == -7) {
-      *isArg = false;
+      *where = VMF_AT_LOCAL;
+      return true;
+    }
+    if ((target == -1 || target == -2) && *id >= VARIABLE_USER_ID_FIRST) {
+      *where = target == -1 ? VMF_AT_SELF : VMF_AT_OTHER;
       return true;
     }
     return false;
@@ -79,11 +85,11 @@ struct Decoder {
     s.pc = o;
     s.index = n;
     const uint32_t w = Word(o);
-    bool isArg = false;
+    uint8_t where = 0;
     int32_t id = 0;
-    if (PushVar(o, &isArg, &id)) {
+    if (PushVar(o, &where, &id)) {
       s.kind = VMF_PUSH_VAR;
-      s.arg = isArg;
+      s.arg = where;
       s.id = id;
       if (o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x9C &&
           (Word(o + 8) & 0x00FF0000u) == 0x00050000u) {
@@ -110,8 +116,16 @@ struct Decoder {
       s.k = k;
       s.next = 1 + kc + 1;
       if (s.kind != VMF_VAR_K_SET) {
-        // A script call with one argument after it (its own step decodes it).
         const int32_t c = at + 4;
+        // A store of the result into the same variable of self or other.
+        if ((where == VMF_AT_SELF || where == VMF_AT_OTHER) && c + 8 <= length && IndexAt(c) == n + s.next &&
+            Word(c) == (where == VMF_AT_SELF ? 0x4555FFFFu : 0x4555FFFEu) &&
+            (Word(c + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(c + 4) & 0x07FFFFFF) == id) {
+          s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));
+          s.next += 1;
+          return s;
+        }
+        // A script call with one argument after it (its own step decodes it).
         if (c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
             vm->m_pHandlers[n + s.next] == g_VMHandlers.callScript)
           s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
@@ -127,6 +141,16 @@ struct Decoder {
       s.branchTrue = (bw >> 24) == 0xB7;
       s.toDelta = IndexAt(int32_t(to)) - n;
       s.next += 1;
+      return s;
+    }
+    // pop.v.v into a user variable of self or other, without an index.
+    if ((w | 1u) == 0x4555FFFFu && o + 8 <= length) {
+      const uint32_t ref = Word(o + 4);
+      if ((ref & 0xF0000000u) == 0xA0000000u && int32_t(ref & 0x07FFFFFF) >= VARIABLE_USER_ID_FIRST) {
+        s.kind = VMF_POP_INSTANCE;
+        s.arg = (w & 1) ? VMF_AT_SELF : VMF_AT_OTHER;
+        s.id = int32_t(ref & 0x07FFFFFF);
+      }
       return s;
     }
     if ((w >> 24) == 0xD9 && vm->m_pHandlers[n] == g_VMHandlers.callScript && o + 8 <= length) {

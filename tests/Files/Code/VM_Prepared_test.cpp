@@ -6,8 +6,11 @@
 // callee's.
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "Files/Code/VMFixture.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM_ExecInternal.h"
@@ -213,6 +216,105 @@ TEST_F(VMPreparedTest, DecodedShapesGiveWhatTheCheckedLoopGivesForEveryKindOfOpe
     RValue_Free(const_cast<RValue*>(&in.first));
     RValue_Free(const_cast<RValue*>(&in.second));
   }
+}
+
+TEST_F(VMPreparedTest, InstanceVariableStepsGiveWhatTheCheckedLoopGives) {
+  // User variables of self and other read and stored by decoded steps: with
+  // plain values, and with values and states the steps leave to the general
+  // path (a variable not made yet, unset, a string, an array, no instance).
+  constexpr int32_t kX = 100001, kY = 100002;
+  const std::vector<std::string> programs = {
+      "push.v self:100001\n push.d 1.5\n conv.d.v\n add.v.v\n pop.v.v self:100001\n push.v self:100001\n ret.v",
+      "push.v other:100001\n push.i 2\n conv.i.v\n mul.v.v\n pop.v.v self:100002\n push.v self:100002\n ret.v",
+      "loop:\n push.v self:100001\n push.i 10\n conv.i.v\n set.v.v 1\n bf done\n"
+      "push.v self:100001\n push.i 1\n conv.i.v\n add.v.v\n pop.v.v self:100001\n b loop\n"
+      "done:\n push.v self:100001\n ret.v",
+      "push.v self:100001\n pop.v.v other:100001\n push.v other:100001\n ret.v",
+      "push.v self:100001\n ret.v",
+      "push.v self:100002\n ret.v",
+      "push.i 5\n conv.i.v\n pop.v.v other:100002\n push.v other:100002\n push.v other:100001\n add.v.v\n ret.v",
+      "push.v other:100001\n push.i 3\n conv.i.v\n sub.v.v\n pop.v.v other:100001\n push.v other:100001\n ret.v",
+      "push.v self:100001\n push.i 3\n conv.i.v\n mul.v.v\n pop.v.v other:100001\n push.v other:100001\n ret.v",
+  };
+  // Each case makes the values of self.x and other.x afresh ("none": not made).
+  using Make = std::function<RValue()>;
+  const Make none;
+  const std::vector<std::pair<Make, Make>> cases = {
+      {[] { return Real(3); }, [] { return Real(7); }},
+      {[] { return I32(4); }, [] { return Str("q"); }},
+      {[] { return Str("ab"); }, [] { return ArrayOf({Real(1)}); }},
+      {[] { return ArrayOf({Real(2), Real(3)}); }, [] { return Real(1); }},
+      {none, [] { return Real(2); }},
+      {[] { return Undef(); }, none},
+      {[] { return Unset(); }, [] { return I64(9); }},
+      {[] { return Real(std::nan("")); }, [] { return Bool(true); }},
+  };
+  auto describe = [](QBObjectBase* o, int32_t id) {
+    RValue* slot = o->FindSlot(id);
+    if (!slot) return std::string("none");
+    return std::to_string(slot->Kind()) + ":" + (slot->kind == VALUE_UNSET ? std::string() : TextOf(*slot));
+  };
+  auto outcome = [&](const std::string& program, const std::pair<Make, Make>& in, bool withSelf) {
+    QBObjectBase* self = VM_NewLocals(0);
+    QBObjectBase* other = VM_NewLocals(0);
+    GCRootScope rootSelf(self), rootOther(other);
+    if (in.first) *self->GetSlot(kX) = in.first();
+    if (in.second) *other->GetSlot(kX) = in.second();
+    std::string text;
+    const std::string error = REPORTED_ERROR({
+      AsmCode c(program);
+      RValue r;
+      RValue_SetUndefined(&r);
+      VM_ExecCode(&c.code, withSelf ? reinterpret_cast<CInstance*>(self) : nullptr,
+                  reinterpret_cast<CInstance*>(other), &r, nullptr, 0, nullptr, nullptr, nullptr);
+      text = std::to_string(r.Kind()) + ":" + (r.kind == VALUE_UNSET ? std::string() : TextOf(r));
+      RValue_Free(&r);
+    });
+    return text + " / " + error + " / self " + describe(self, kX) + " " + describe(self, kY) + " / other " +
+           describe(other, kX) + " " + describe(other, kY);
+  };
+  for (const std::string& program : programs) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      for (const bool withSelf : {true, false}) {
+        SCOPED_TRACE(program + " / case " + std::to_string(i) + (withSelf ? "" : " without self"));
+        Debug_SetConnected(false);
+        const std::string fast = outcome(program, cases[i], withSelf);
+        Debug_SetConnected(true);
+        const std::string checked = outcome(program, cases[i], withSelf);
+        EXPECT_EQ(fast, checked);
+      }
+    }
+  }
+  Debug_SetConnected(false);
+  // The plain case runs as steps: the read, add and store decode to one, and
+  // the store keeps its own for a jump to it.
+  EXPECT_EQ(outcome(programs[0], cases[0], true).rfind(std::to_string(VALUE_REAL) + ":4.50 / <no error>", 0), 0u);
+  AsmCode c(programs[0]);
+  c.code.m_pVM->Prepare();
+  const VMFastStep* steps = VM_FastSteps(c.code.m_pVM);
+  ASSERT_NE(steps, nullptr);
+  EXPECT_EQ(steps[0].kind, VMF_VAR_K_ADD_STORE);
+  EXPECT_EQ(steps[0].after, &steps[5]);
+  EXPECT_EQ(steps[0].arg, VMF_AT_SELF);
+  EXPECT_EQ(steps[4].kind, VMF_POP_INSTANCE);
+  EXPECT_EQ(steps[5].kind, VMF_RET_VAR);
+}
+
+TEST_F(VMPreparedTest, AStringOperandThatCannotBeANumberIsReleasedOnceByTheError) {
+  // A string minus a number: the conversion's report ends the run, and the
+  // string's reference the stack held is released once, in either loop.
+  for (const bool checked : {false, true}) {
+    Debug_SetConnected(checked);
+    RValue text = Str("q");
+    RefString* s = text.pRefString;
+    RefString_AddRef(s);  // ours, kept past the run
+    const std::string error =
+        REPORTED_ERROR(Run("push.v arg:0\n push.i 3\n conv.i.v\n sub.v.v\n ret.v", {text}, 1));
+    EXPECT_NE(error, "<no error>");
+    EXPECT_EQ(s->m_refCount, 1) << (checked ? "checked loop" : "fast loop");
+    RefString_Release(s);
+  }
+  Debug_SetConnected(false);
 }
 
 }  // namespace
