@@ -21,10 +21,37 @@
 #include "support/CompiledGameFixture.h"
 #include "tools/datafile/Assembler.h"
 
-// A code entry holding assembled bytecode (not on the engine's list).
+// fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), meant as script 0 (id 100000):
+// a compare and branch on an argument, an argument returned as it is,
+// argument-minus-constant arithmetic and calls of itself.
+inline constexpr const char* kFib = R"(
+    push.v arg:0
+    push.i 2
+    conv.i.v
+    set.v.v 1
+    bf recurse
+    push.v arg:0
+    ret.v
+  recurse:
+    push.v arg:0
+    push.i 1
+    conv.i.v
+    sub.v.v
+    call 100000 1
+    push.v arg:0
+    push.i 2
+    conv.i.v
+    sub.v.v
+    call 100000 1
+    add.v.v
+    ret.v
+)";
+
+// A code entry holding assembled bytecode (by default not on the engine's list).
 struct AsmCode {
-  explicit AsmCode(const std::string& source, int32_t declaredArgs = 0, const char* name = "tsl_Script_test")
-      : words(datafile::Assemble(source)), code(int32_t(0x80000000u), false) {
+  explicit AsmCode(const std::string& source, int32_t declaredArgs = 0, const char* name = "tsl_Script_test",
+                   int32_t index = int32_t(0x80000000u))
+      : words(datafile::Assemble(source)), code(index, false) {
     code.m_compiled = nullptr;
     code.m_name = name;
     code.m_argCount = uint16_t(declaredArgs);

@@ -309,28 +309,7 @@ TEST_F(VMExceptionTest, AnEngineErrorInACalledScriptIsCaughtToo) {
 namespace {
 
 TEST_F(VMCallTest, RecursiveFibonacci) {
-  Scripts({{R"(
-      push.v arg:0
-      push.i 2
-      conv.i.v
-      set.v.v 1
-      bf recurse
-      push.v arg:0
-      ret.v
-    recurse:
-      push.v arg:0
-      push.i 1
-      conv.i.v
-      sub.v.v
-      call 100000 1
-      push.v arg:0
-      push.i 2
-      conv.i.v
-      sub.v.v
-      call 100000 1
-      add.v.v
-      ret.v
-  )", 1}});
+  Scripts({{kFib, 1}});
   m_codes.back()->code.m_argFlags = 4;  // no locals
   EXPECT_EQ(Run("push.d 15\n conv.d.v\n call 100000 1\n ret.v").val, 610);
   EXPECT_EQ(Run("push.v arg:0\n push.i 2\n conv.i.v\n set.v.v 1\n bf r\n push.v arg:0\n ret.v\n r:\n push.d 9\n conv.d.v\n ret.v", {Real(1)}, 1).val, 1);

@@ -38,28 +38,6 @@ class VMCheckedTest : public VMTest {
 
 // Scripts for the comparison: 100000 is fib(n), 100001 stores a string in a
 // local and returns the local, 100002 falls off its end.
-const char* kFib = R"(
-    push.v arg:0
-    push.i 2
-    conv.i.v
-    set.v.v 1
-    bf recurse
-    push.v arg:0
-    ret.v
-  recurse:
-    push.v arg:0
-    push.i 1
-    conv.i.v
-    sub.v.v
-    call 100000 1
-    push.v arg:0
-    push.i 2
-    conv.i.v
-    sub.v.v
-    call 100000 1
-    add.v.v
-    ret.v
-)";
 
 TEST_F(VMCheckedTest, BothLoopsGiveTheSameResults) {
   Scripts({{kFib, 1}, {"push.i 5\n conv.i.s\n conv.s.v\n pop.v.v local:3\n push.v local:3\n ret.v", 0}, {"push.i 1\n popz.i", 0}});
@@ -138,7 +116,9 @@ TEST_F(VMCheckedTest, VariablesOfSelfAndOtherGiveTheSameOutcomeInBothLoops) {
     }
     EXPECT_EQ(outcomes[0], outcomes[1]) << program;
     EXPECT_EQ(stored[0], stored[1]) << program;
-    if (program == programs[0]) EXPECT_EQ(stored[0], 4);
+    if (program == programs[0]) {
+      EXPECT_EQ(stored[0], 4);
+    }
   }
   SetConnected(false);
 }

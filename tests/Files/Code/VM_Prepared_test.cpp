@@ -29,52 +29,16 @@ class VMPreparedTest : public VMTest {
   }
 };
 
-// fib(n) as script 0 (id 100000): a compare and branch on an argument, an
-// argument returned as it is, argument-minus-constant steps and calls.
-const char* kFib = R"(
-    push.v arg:0
-    push.i 2
-    conv.i.v
-    set.v.v 1
-    bf recurse
-    push.v arg:0
-    ret.v
-  recurse:
-    push.v arg:0
-    push.i 1
-    conv.i.v
-    sub.v.v
-    call 100000 1
-    push.v arg:0
-    push.i 2
-    conv.i.v
-    sub.v.v
-    call 100000 1
-    add.v.v
-    ret.v
-)";
 
 // A code entry on the engine's list (breakpoints are only set in those).
-struct ListedCode {
-  explicit ListedCode(const std::string& source) : words(datafile::Assemble(source)), code(123457, false) {
-    code.m_compiled = nullptr;
-    code.m_name = "tsl_Script_listed";
-    code.m_argCount = 1;
-    code.m_locals = 8;
-    auto* vm = new VMBuffer();
-    vm->m_pBuffer = reinterpret_cast<uint8_t*>(words.data());
-    vm->m_size = int32_t(words.size() * 4);
-    vm->m_numLocals = 8;
-    code.m_pVM = vm;
-  }
+struct ListedCode : AsmCode {
+  explicit ListedCode(const std::string& source) : AsmCode(source, 1, "tsl_Script_listed", 123457) {}
   double Run(double n) {
     RValue arg = RValue_MakeReal(n), result;
     RValue_SetUndefined(&result);
     VM_ExecCode(&code, nullptr, nullptr, &result, nullptr, 1, &arg, nullptr, nullptr);
     return result.val;
   }
-  std::vector<uint32_t> words;
-  CCode code;
 };
 
 TEST_F(VMPreparedTest, ABreakpointSetAfterTheBlockWasDecodedStops) {
