@@ -505,6 +505,16 @@ inline void TagValue(uint8_t* t) {
   std::memset(t - 3, 0, 7);
   *t = 1;
 }
+// A copy of a variable's value into the stack entry at sp (tag t).
+inline void PushCopy(uint8_t* sp, uint8_t* t, const RValue* from) {
+  std::memcpy(sp, from, 16);  // whole, so that the next read is not split
+  if (rvalue_detail::NeedsCopyWork(from->kind)) {
+    RValue v;
+    RValue_Copy(&v, from);
+    std::memcpy(sp, &v, 16);
+  }
+  TagValue(t);
+}
 inline void TagNone4(uint8_t* t) { std::memset(t - 3, 0, 4); }
 inline void TagNone8(uint8_t* t) { std::memset(t - 3, 0, 5); }
 
@@ -855,13 +865,7 @@ pushVar : {  // push.v of an argument or a set local
   if (!from || from->kind == VALUE_UNSET) goto byWord;
   sp -= 16;
   VM_LOW();
-  std::memcpy(sp, from, 16);  // whole, so that the next read is not split
-  if (rvalue_detail::NeedsCopyWork(from->kind)) {
-    RValue v;
-    RValue_Copy(&v, from);
-    std::memcpy(sp, &v, 16);
-  }
-  TagValue(VM_TAG(sp));
+  PushCopy(sp, VM_TAG(sp), from);
   VM_STEP(1);
 }
 
@@ -1203,13 +1207,7 @@ pushVariable : {  // push.v of an argument or a set local, without an index
   }
   sp -= 16;
   VM_LOW();
-  std::memcpy(sp, from, 16);  // whole, so that the next read is not split
-  if (rvalue_detail::NeedsCopyWork(from->kind)) {
-    RValue v;
-    RValue_Copy(&v, from);
-    std::memcpy(sp, &v, 16);
-  }
-  TagValue(VM_TAG(sp));
+  PushCopy(sp, VM_TAG(sp), from);
   VM_NEXT(8);
 }
 
