@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,14 @@ inline constexpr const char* kFib = R"(
     add.v.v
     ret.v
 )";
+
+// A returned value as text: its kind and payload (a string's length).
+inline std::string KindAndPayload(const RValue& r) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "kind %u value %.17g", r.Kind(),
+                r.Kind() == VALUE_STRING ? double(r.pRefString ? r.pRefString->m_size : -1) : r.val);
+  return buffer;
+}
 
 // A code entry holding assembled bytecode (by default not on the engine's list).
 struct AsmCode {

@@ -26,10 +26,7 @@ class VMCheckedTest : public VMTest {
     std::string text;
     const std::string error = REPORTED_ERROR({
       RValue r = Run(program, args, int32_t(args.size()));
-      char buffer[128];
-      std::snprintf(buffer, sizeof buffer, "kind %u value %.17g", r.Kind(),
-                    r.Kind() == VALUE_STRING ? double(r.pRefString ? r.pRefString->m_size : -1) : r.val);
-      text = buffer;
+      text = KindAndPayload(r);
       RValue_Free(&r);
     });
     return text + " / " + error;

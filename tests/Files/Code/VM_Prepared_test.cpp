@@ -155,10 +155,7 @@ TEST_F(VMPreparedTest, DecodedShapesGiveWhatTheCheckedLoopGivesForEveryKindOfOpe
       RValue_Copy(&args[0], &in.first);
       RValue_Copy(&args[1], &in.second);
       RValue r = Run(program, args, 2);
-      char buffer[128];
-      std::snprintf(buffer, sizeof buffer, "kind %u value %.17g", r.Kind(),
-                    r.Kind() == VALUE_STRING ? double(r.pRefString ? r.pRefString->m_size : -1) : r.val);
-      text = buffer;
+      text = KindAndPayload(r);
       RValue_Free(&r);
     });
     return text + " / " + error;
