@@ -56,6 +56,16 @@ class GRDevice : public ::testing::Test {
     return p;
   }
 
+  // Presents a frame cleared to 0xFF336699 with one pixel of `colour` at (0,0)
+  // of the frame target.
+  static void PresentClearedFrameWithTopLeft(uint32_t colour) {
+    ASSERT_TRUE(GR_BeginScene());
+    GR_D3D_ClearTargets(0xFF336699u, 1.0f, 0);
+    GPURect one{0, 0, 1, 1};
+    g_GR.context->UpdateTexture(g_GR.frameTarget, 0, &one, &colour, 0);
+    ASSERT_TRUE(GR_EndFrame(true));
+  }
+
   PlatformWindowHandle* window = nullptr;
   std::string skipReason;
   std::vector<std::string> messages;
@@ -94,13 +104,8 @@ TEST_F(GRDevice, StartUpMakesDeviceSwapChainAndFrameTarget) {
 
 TEST_F(GRDevice, ClearedFrameReadsBackExactlyAfterPresentAndKeepsTopLeft) {
   START_OR_SKIP(32, 24);
-  ASSERT_TRUE(GR_BeginScene());
-  GR_D3D_ClearTargets(0xFF336699u, 1.0f, 0);
-  // One pixel at (0,0) of the frame target.
   const uint32_t red = 0xFF0000FFu;
-  GPURect one{0, 0, 1, 1};
-  g_GR.context->UpdateTexture(g_GR.frameTarget, 0, &one, &red, 0);
-  ASSERT_TRUE(GR_EndFrame(true));
+  ASSERT_NO_FATAL_FAILURE(PresentClearedFrameWithTopLeft(red));
   EXPECT_EQ(BackBufferPixel(0, 0), red);
   EXPECT_EQ(BackBufferPixel(1, 0), 0xFF336699u);
   EXPECT_EQ(BackBufferPixel(0, 23), 0xFF336699u);
@@ -133,12 +138,8 @@ TEST_F(GRDevice, AFrameOfAnotherSizeIsScaledOntoTheBackBuffer) {
   g_GR.currentHeight = 24;
   GR_D3D_CreateFrameTarget();
   ASSERT_EQ(g_GR.frameTarget->Desc().width, 32u);
-  ASSERT_TRUE(GR_BeginScene());
-  GR_D3D_ClearTargets(0xFF336699u, 1.0f, 0);
   const uint32_t red = 0xFF0000FFu;
-  GPURect one{0, 0, 1, 1};
-  g_GR.context->UpdateTexture(g_GR.frameTarget, 0, &one, &red, 0);
-  ASSERT_TRUE(GR_EndFrame(true));
+  ASSERT_NO_FATAL_FAILURE(PresentClearedFrameWithTopLeft(red));
   // The frame's top-left texel fills the top-left corner of the larger back buffer.
   EXPECT_EQ(BackBufferPixel(0, 0), red);
   EXPECT_EQ(BackBufferPixel(63, 47), 0xFF336699u);
@@ -235,12 +236,8 @@ TEST_F(GRDevice, ASmallerFrameIsScaledOntoTheWindowsBuffer) {
   GR_D3D_CreateFrameTarget();
   ASSERT_EQ(g_GR.frameTarget->Desc().width, 32u);
   ASSERT_NE(g_GR.frameTarget, g_GR.backBuffer);
-  ASSERT_TRUE(GR_BeginScene());
-  GR_D3D_ClearTargets(0xFF336699u, 1.0f, 0);
   const uint32_t red = 0xFF0000FFu;
-  GPURect one{0, 0, 1, 1};
-  g_GR.context->UpdateTexture(g_GR.frameTarget, 0, &one, &red, 0);
-  ASSERT_TRUE(GR_EndFrame(true));
+  ASSERT_NO_FATAL_FAILURE(PresentClearedFrameWithTopLeft(red));
   EXPECT_EQ(BackBufferPixel(0, 0), red);
   EXPECT_EQ(BackBufferPixel(63, 47), 0xFF336699u);
   EXPECT_EQ(BackBufferPixel(0, 47), 0xFF336699u);
