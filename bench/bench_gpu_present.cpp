@@ -4,12 +4,28 @@
 // device layer: begin scene, a clear of the frame target, end frame and
 // present. cpu_ms_per_frame is the CPU time of the whole process (the
 // renderer's own threads included) per frame.
+//
+// The reference is a plain program on the same video driver, renderer and
+// thread setting, in the same process: its own window and OpenGL 3.3 core
+// context, and per frame glClearColor, glClear and SDL_GL_SwapWindow, nothing
+// else (plain_cpu_ms). The two run in alternating blocks of frames so that
+// the machine's load falls on both alike; x_plain_ratio is our median block
+// cost over the plain program's median block cost.
+//
+// An off-screen window's swap hands nothing to the renderer, so there neither
+// program has its clear carried out until the final read-back. The "flushed"
+// rows (third argument 1) add a glFlush after each frame of both programs, as
+// a window system's swap does: there every frame is really drawn, and the
+// renderer's own cost of drawing it (its worker threads) is in both figures.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
@@ -23,8 +39,79 @@ double ProcessCpuMs() {
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The plain program: a window, a GL 3.3 core context, clear and swap.
+class PlainProgram {
+ public:
+  bool Open(int w, int h) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_window = SDL_CreateWindow("plain", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!m_window) return false;
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context || SDL_GL_MakeCurrent(m_window, m_context) != 0) return false;
+    m_clearColor = reinterpret_cast<ClearColorFn>(SDL_GL_GetProcAddress("glClearColor"));
+    m_clear = reinterpret_cast<ClearFn>(SDL_GL_GetProcAddress("glClear"));
+    m_readPixels = reinterpret_cast<ReadPixelsFn>(SDL_GL_GetProcAddress("glReadPixels"));
+    m_flush = reinterpret_cast<FlushFn>(SDL_GL_GetProcAddress("glFlush"));
+    SDL_GL_SetSwapInterval(0);
+    return m_clearColor && m_clear && m_readPixels && m_flush;
+  }
+  void Flush() { m_flush(); }
+  void Frame() {
+    m_clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    m_clear(0x00004000u);  // GL_COLOR_BUFFER_BIT
+    SDL_GL_SwapWindow(m_window);
+  }
+  // Waits until every frame drawn so far is finished.
+  void Finish() {
+    uint32_t pixel = 0;
+    m_readPixels(0, 0, 1, 1, 0x1908u, 0x1401u, &pixel);  // GL_RGBA, GL_UNSIGNED_BYTE
+    benchmark::DoNotOptimize(pixel);
+  }
+  void MakeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
+  ~PlainProgram() {
+    if (m_context) SDL_GL_DeleteContext(m_context);
+    if (m_window) SDL_DestroyWindow(m_window);
+  }
+
+ private:
+  using ClearColorFn = void (*)(float, float, float, float);
+  using ClearFn = void (*)(unsigned);
+  using ReadPixelsFn = void (*)(int, int, int, int, unsigned, unsigned, void*);
+  SDL_Window* m_window = nullptr;
+  SDL_GLContext m_context = nullptr;
+  ClearColorFn m_clearColor = nullptr;
+  ClearFn m_clear = nullptr;
+  ReadPixelsFn m_readPixels = nullptr;
+  using FlushFn = void (*)();
+  FlushFn m_flush = nullptr;
+};
+
+void OurFrame() {
+  GR_BeginScene();
+  GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
+  GR_EndFrame(true);
+}
+
+void OurFinish() {
+  uint32_t pixel = 0;
+  g_GR.context->ReadPixels(g_GR.backBuffer, 0, 0, 1, 1, &pixel);
+  benchmark::DoNotOptimize(pixel);
+}
+
 void BM_PresentEmptyFrame(benchmark::State& state) {
+  constexpr int kBlock = 50;  // frames per block of each program
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const bool flushed = state.range(2) != 0;
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     state.SkipWithError(SDL_GetError());
@@ -44,17 +131,51 @@ void BM_PresentEmptyFrame(benchmark::State& state) {
     return;
   }
   state.SetLabel(g_GR.device->RendererName());
-  const double cpuStart = ProcessCpuMs();
-  for (auto _ : state) {
-    GR_BeginScene();
-    GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
-    GR_EndFrame(true);
+  {
+    PlainProgram plain;
+    const bool plainOpen = plain.Open(w, h);
+    g_GR.device->MakeCurrent();
+    std::vector<double> ours, theirs;
+    const double cpuStart = ProcessCpuMs();
+    double blockStart = cpuStart, plainMs = 0;
+    int64_t frame = 0;
+    for (auto _ : state) {
+      OurFrame();
+      if (flushed) g_GR.context->Flush();
+      if (++frame % kBlock != 0) continue;
+      // A block of ours ends: its frames finished, then a block of the plain
+      // program's, timed alike, outside the figure of this benchmark.
+      OurFinish();
+      const double oursEnd = ProcessCpuMs();
+      ours.push_back((oursEnd - blockStart) / kBlock);
+      if (plainOpen) {
+        state.PauseTiming();
+        plain.MakeCurrent();
+        const double plainStart = ProcessCpuMs();
+        for (int i = 0; i < kBlock; ++i) {
+          plain.Frame();
+          if (flushed) plain.Flush();
+        }
+        plain.Finish();
+        const double plainEnd = ProcessCpuMs();
+        theirs.push_back((plainEnd - plainStart) / kBlock);
+        plainMs += plainEnd - oursEnd;
+        g_GR.device->MakeCurrent();
+        state.ResumeTiming();
+      }
+      blockStart = ProcessCpuMs();
+    }
+    // Make sure the last frame really finished before the clock stops.
+    OurFinish();
+    state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpuStart - plainMs) / static_cast<double>(state.iterations());
+    if (!theirs.empty()) {
+      const double mine = Median(ours), ref = Median(theirs);
+      state.counters["block_cpu_ms"] = mine;
+      state.counters["plain_cpu_ms"] = ref;
+      if (ref > 0) state.counters["x_plain_ratio"] = mine / ref;
+    }
   }
-  // Make sure the last frame really finished before the clock stops.
-  uint32_t pixel = 0;
-  g_GR.context->ReadPixels(g_GR.backBuffer, 0, 0, 1, 1, &pixel);
-  benchmark::DoNotOptimize(pixel);
-  state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
+  g_GR.device->MakeCurrent();
   GR_Shutdown();
   g_GR = GR_DeviceState{};
   SDL_DestroyWindow(window.sdl);
@@ -62,4 +183,10 @@ void BM_PresentEmptyFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PresentEmptyFrame)->Args({1366, 768})->Args({800, 600})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentEmptyFrame)
+    ->ArgNames({"w", "h", "flushed"})
+    ->Args({1366, 768, 0})
+    ->Args({800, 600, 0})
+    ->Args({1366, 768, 1})
+    ->Args({800, 600, 1})
+    ->Unit(benchmark::kMicrosecond);

@@ -138,11 +138,11 @@ GPUResult GLSwapChain::PresentFrame(uint32_t syncInterval) {
   }
   const GLint w = static_cast<GLint>(m_width), h = static_cast<GLint>(m_height);
   if (m_backBuffer->IsWindow()) {
-    // The frame is already in the window's buffer. The flush hands it to the
-    // renderer where a swap alone would not (an off-screen window's swap does
-    // nothing), so every present really draws its frame.
+    // The frame is already in the window's buffer: the swap alone shows it.
+    // No flush of our own: a window system's swap flushes by itself, and an
+    // off-screen window shows nothing, so the renderer may carry the frame
+    // out whenever it needs to (a read-back always waits for it).
     if (dw == w && dh == h) {
-      gl::Flush();
       SDL_GL_SwapWindow(m_gl->Window());
       return m_gl->TakeGLError();
     }
