@@ -6,7 +6,7 @@
 // a client array of position/uv/colour vertices; on a texture change (or a
 // full array) the array goes into one vertex buffer with glBufferSubData
 // (orphaned when it wraps) and is drawn with one glDrawElements over a shared
-// quad index list and a simple textured-colour shader; then the swap.
+// quad index list and a simple textured-colour shader; then the flush and swap.
 // It has its own hidden window and context and restores the caller's context
 // after each frame. It is the bar to meet, so it takes no needless steps.
 #pragma once
@@ -103,6 +103,9 @@ class Reference {
       ++quads;
     }
     Flush(quads, current);
+    // A window's swap hands the frame to the renderer; an off-screen window's
+    // does nothing, so the flush does it (as the engine's present does).
+    g.Flush();
     SDL_GL_SwapWindow(m_window);
   }
 
@@ -126,6 +129,7 @@ class Reference {
     PFNGLVIEWPORTPROC Viewport;
     PFNGLCLEARCOLORPROC ClearColor;
     PFNGLCLEARPROC Clear;
+    PFNGLFLUSHPROC Flush;
     PFNGLENABLEPROC Enable;
     PFNGLBLENDFUNCPROC BlendFunc;
     PFNGLGENBUFFERSPROC GenBuffers;
@@ -166,6 +170,7 @@ class Reference {
     get(g.Viewport, "glViewport");
     get(g.ClearColor, "glClearColor");
     get(g.Clear, "glClear");
+    get(g.Flush, "glFlush");
     get(g.Enable, "glEnable");
     get(g.BlendFunc, "glBlendFunc");
     get(g.GenBuffers, "glGenBuffers");
