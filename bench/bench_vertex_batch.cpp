@@ -7,13 +7,20 @@
 // CPU time of the whole process per frame, the renderer's threads included.
 // Beside them, the whole textured-quad path of a scaled, turned, tinted sprite
 // frame (a page entry drawn as draw_sprite_ext draws it): ns per quad.
+// The whole frames are also drawn by a plain reference renderer in the same
+// run (bench/PlainGLReference.h: a straightforward auto-batching 2D renderer
+// on SDL2 and OpenGL 3.3 core): its CPU and wall ms per frame ("plain_...")
+// and ours over its ("x_plain_..."), the bar being a ratio of at most 1.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchDevice.h"
+#include "bench/PlainGLReference.h"
 
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -34,6 +41,7 @@ bool StartDevice() {
   GR_SetViewPort(0, 0, 1024, 768);
   GR_SetViewArea(0, 0, 1024, 768, 0);
   g_Pacing.timingMethodSleep = true;  // present with interval 0, no own wait
+  GR_SetBlendMode(0);                  // the normal blend a frame draws with (as the reference does)
   return true;
 }
 
@@ -64,13 +72,51 @@ inline void Sprite(GR_D3DTexture* tex, float x, float y) {
   v[5] = {0, 0, c, x, y, 0};
 }
 
+double WallMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The sprites of the whole-frame case, as the plain reference draws them:
+// 8 x 8 at the same places, unscaled and unturned, the same texture runs.
+std::vector<plaingl::Sprite> PlainSprites(int sprites, int run) {
+  std::vector<plaingl::Sprite> out(static_cast<size_t>(sprites));
+  for (int i = 0; i < sprites; ++i)
+    out[static_cast<size_t>(i)] = {static_cast<float>(i % 1000), static_cast<float>((i / 1000) % 760), 1, 1, 0,
+                                   run ? (i / run) & 1 : 0};
+  return out;
+}
+
+plaingl::Reference& Plain() {
+  static plaingl::Reference reference;
+  return reference;
+}
+
+// CPU ms (the whole process, renderer threads included) and wall ms per frame
+// of the plain reference over `frames` frames after a short warm-up; false
+// without an OpenGL context for it.
+bool PlainFrames(int sprites, int run, int64_t frames, double* cpuMs, double* wallMs) {
+  plaingl::Reference& ref = Plain();
+  if (!ref.Start(1024, 768, 8, 8)) return false;
+  const std::vector<plaingl::Sprite> list = PlainSprites(sprites, run);
+  ref.Begin();
+  for (int i = 0; i < 3; ++i) ref.Frame(list.data(), sprites);
+  (void)ref.ReadPixel();  // the warm-up finished
+  const double cpu = ProcessCpuMs(), wall = WallMs();
+  for (int64_t i = 0; i < frames; ++i) ref.Frame(list.data(), sprites);
+  const uint32_t pixel = ref.ReadPixel();  // the last frame finished before the clock stops
+  ref.End();
+  *cpuMs = (ProcessCpuMs() - cpu) / static_cast<double>(frames);
+  *wallMs = (WallMs() - wall) / static_cast<double>(frames);
+  return run != 0 || pixel == 0xFFFFFFFFu;
+}
+
 // range(0): sprites per frame; range(1): sprites per texture run (0: one texture).
 // With present set, each frame is a whole frame on the device.
 void RunFrames(benchmark::State& state, bool present) {
   const int sprites = static_cast<int>(state.range(0));
   const int run = static_cast<int>(state.range(1));
   int64_t draws = 0, binds = 0;
-  const double cpuStart = ProcessCpuMs();
+  const double cpuStart = ProcessCpuMs(), wallStart = WallMs();
   for (auto _ : state) {
     const int before = g_GRDrawCalls, bindsBefore = g_GRTextureBinds;
     if (present) {
@@ -98,7 +144,43 @@ void RunFrames(benchmark::State& state, bool present) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["draws_per_frame"] = static_cast<double>(draws) / frames;
   state.counters["binds_per_frame"] = static_cast<double>(binds) / frames;
-  if (present) state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpuStart) / frames;
+  if (!present) return;
+  const double cpuMs = (ProcessCpuMs() - cpuStart) / frames, wallMs = (WallMs() - wallStart) / frames;
+  state.counters["cpu_ms_per_frame"] = cpuMs;
+  // The plain reference right after, for as many frames (at least ten).
+  double plainCpu = 0, plainWall = 0;
+  if (!PlainFrames(sprites, run, std::max<int64_t>(state.iterations(), 10), &plainCpu, &plainWall)) {
+    state.SetLabel("no plain reference");
+    return;
+  }
+  state.counters["plain_cpu_ms_per_frame"] = plainCpu;
+  state.counters["plain_wall_ms_per_frame"] = plainWall;
+  if (plainCpu > 0) state.counters["x_plain_cpu_ms_per_frame"] = cpuMs / plainCpu;
+  if (plainWall > 0) state.counters["x_plain_wall_ms_per_frame"] = wallMs / plainWall;
+}
+
+// The plain reference alone (its figures, for profiling it on its own).
+void BM_BatchSprites_PlainGL(benchmark::State& state) {
+  if (!StartDevice()) {  // the same video set-up and renderer as the engine's case
+    state.SkipWithError("no OpenGL device");
+    return;
+  }
+  plaingl::Reference& ref = Plain();
+  if (!ref.Start(1024, 768, 8, 8)) {
+    state.SkipWithError("no plain reference");
+    return;
+  }
+  const int sprites = static_cast<int>(state.range(0));
+  const std::vector<plaingl::Sprite> list = PlainSprites(sprites, static_cast<int>(state.range(1)));
+  ref.Begin();
+  const double cpuStart = ProcessCpuMs();
+  for (auto _ : state) ref.Frame(list.data(), sprites);
+  const double frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
+  state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpuStart) / frames;
+  const uint32_t pixel = ref.ReadPixel();
+  ref.End();
+  if (pixel != 0xFFFFFFFFu && state.range(1) == 0) state.SkipWithError("the sprites did not reach the frame");
+  state.SetItemsProcessed(state.iterations() * sprites);
 }
 
 void BM_BatchSprites_Device(benchmark::State& state) {
@@ -176,6 +258,9 @@ void BM_SpriteExtQuads_NoDevice(benchmark::State& state) {
 // Sprites per frame x sprites per texture run (0: all one texture, 1: a new
 // texture every sprite, 100: every hundred sprites).
 BENCHMARK(BM_BatchSprites_Device)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 100, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchSprites_PlainGL)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 100, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchSprites_NoDevice)
