@@ -104,7 +104,7 @@ class Reference {
     }
     Flush(quads, current);
     // A window's swap hands the frame to the renderer; an off-screen window's
-    // does nothing, so the flush does it (as the engine's present does).
+    // does nothing, so the flush does it (the engine's frames are flushed alike).
     g.Flush();
     SDL_GL_SwapWindow(m_window);
   }

@@ -129,6 +129,9 @@ void RunFrames(benchmark::State& state, bool present) {
     }
     if (present) {
       GR_EndFrame(true);
+      // A real window's swap flushes; an off-screen one does not, so the flush
+      // is made here as the plain reference makes it: every frame is drawn.
+      g_GR.context->Flush();
     } else {
       GR_FlushBatch();
       GR_EndFrameStats();
