@@ -869,34 +869,16 @@ pushVar : {  // push.v of an argument or a set local
   VM_STEP(1);
 }
 
-// Add, subtract or multiply two real values.
-#define VM_ARITHMETIC_REALS(label, OP)                                                                   \
+// Add, subtract or multiply two real values. With RET the step is followed by
+// ret.v: when the two values are all the call left on its stack and it can
+// return the lean way, the result is returned at once.
+#define VM_ARITHMETIC_REALS(label, OP, RET)                                                              \
   label : {                                                                                              \
     if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||                                  \
         VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)            \
       goto byWord;                                                                                       \
     const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                    \
-    const uint32_t noFlags = 0;                                                                          \
-    sp += 16;                                                                                            \
-    std::memcpy(sp, &v, 8);                                                                              \
-    std::memcpy(sp + 8, &noFlags, 4); /* the kind stays real */                                          \
-    TagValue(VM_TAG(sp));                                                                                \
-    VM_STEP(1);                                                                                          \
-  }
-  VM_ARITHMETIC_REALS(addReals, +)
-  VM_ARITHMETIC_REALS(subReals, -)
-  VM_ARITHMETIC_REALS(mulReals, *)
-#undef VM_ARITHMETIC_REALS
-
-// The same followed by ret.v: when the two values are all the call left on
-// its stack and it can return the lean way, the result is returned at once.
-#define VM_ARITHMETIC_REALS_RET(label, OP)                                                               \
-  label : {                                                                                              \
-    if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||                                  \
-        VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)            \
-      goto byWord;                                                                                       \
-    const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                    \
-    if (sp + 32 == floor) {                                                                              \
+    if (RET && sp + 32 == floor) {                                                                       \
       r = reinterpret_cast<VMCallRecord*>(floor);                                                        \
       if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();                                            \
       if (r->returnStep && !r->tryChain && r->callerVM->m_fastEpoch == g_VMCodeEpoch) {                  \
@@ -911,10 +893,13 @@ pushVar : {  // push.v of an argument or a set local
     TagValue(VM_TAG(sp));                                                                                \
     VM_STEP(1);                                                                                          \
   }
-  VM_ARITHMETIC_REALS_RET(addRealsRet, +)
-  VM_ARITHMETIC_REALS_RET(subRealsRet, -)
-  VM_ARITHMETIC_REALS_RET(mulRealsRet, *)
-#undef VM_ARITHMETIC_REALS_RET
+  VM_ARITHMETIC_REALS(addReals, +, false)
+  VM_ARITHMETIC_REALS(subReals, -, false)
+  VM_ARITHMETIC_REALS(mulReals, *, false)
+  VM_ARITHMETIC_REALS(addRealsRet, +, true)
+  VM_ARITHMETIC_REALS(subRealsRet, -, true)
+  VM_ARITHMETIC_REALS(mulRealsRet, *, true)
+#undef VM_ARITHMETIC_REALS
 
 // The lean entry: the callee the step found before (prepared, its steps
 // decoded, as many arguments passed as it declares, no locals object to
