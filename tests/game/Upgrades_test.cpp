@@ -129,13 +129,19 @@ TEST_F(Upgrades, RepeatingTiers) {
     Buy();
     if (tier == 35) {
       EXPECT_EQ(R(V_maxworkers) - workers, adds[bought35]) << bought35;
-      if (bought35 == 0) EXPECT_EQ(RValue_ToReal(At(Table(V_upgradecost), 35)), 110250.0);
+      if (bought35 == 0) {
+        EXPECT_EQ(RValue_ToReal(At(Table(V_upgradecost), 35)), 110250.0);
+      }
       bought35++;
       EXPECT_EQ(Text(At(Table(V_upgradedesc), 35)),
                 "Increases the worker cap by " + std::to_string(int64_t(Real(button, V_upgrval35))) + ".");
-      if (bought35 < 7) EXPECT_EQ(Real(button, V_upgrval35), adds[bought35]);
+      if (bought35 < 7) {
+        EXPECT_EQ(Real(button, V_upgrval35), adds[bought35]);
+      }
       EXPECT_EQ(Tier(), bought35 == 5 ? 36.0 : 34.0) << bought35;
-      if (bought35 == 5) EXPECT_EQ(Text(At(Table(V_upgradename), 36)), "True Sight");
+      if (bought35 == 5) {
+        EXPECT_EQ(Text(At(Table(V_upgradename), 36)), "True Sight");
+      }
     } else if (tier == 36) {
       EXPECT_EQ(R(V_linevisualdiv), div * 2);
       EXPECT_EQ(Tier(), 34.0);

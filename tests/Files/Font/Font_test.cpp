@@ -121,7 +121,9 @@ TEST_F(Fonts, ACellUsedThisFrameIsRecycledOnlyAfterAFlush) {
   // 'A' lost its cell to 'K', the cell filled first.
   EXPECT_EQ(f->GetGlyph('K')->x, 2);
   for (int32_t i = 0; i < f->m_glyphCount; ++i)
-    if (f->m_glyphs[i]->character == 'A') EXPECT_EQ(f->m_glyphs[i]->x, -1);
+    if (f->m_glyphs[i]->character == 'A') {
+      EXPECT_EQ(f->m_glyphs[i]->x, -1);
+    }
   // In a later frame old cells are reused without a flush.
   g_FrameCounter = 101;
   f->GetGlyph('Z');

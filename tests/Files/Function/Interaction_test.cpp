@@ -127,7 +127,9 @@ TEST_F(InteractionTest, UnimplementedBuiltinsWriteTheirLineAndAnswer) {
       EXPECT_EQ(r.Kind(), VALUE_UNDEFINED) << c.name;
     } else {
       EXPECT_EQ(int(r.Kind()), c.resultKind) << c.name;
-      if (c.resultKind == VALUE_REAL) EXPECT_EQ(r.val, c.value) << c.name;
+      if (c.resultKind == VALUE_REAL) {
+        EXPECT_EQ(r.val, c.value) << c.name;
+      }
     }
   }
   EXPECT_TRUE(dialog.backend.asked.empty());

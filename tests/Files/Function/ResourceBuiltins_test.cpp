@@ -414,7 +414,9 @@ TEST_F(ResourceSaves, SpritesAddedFromSavedStrips) {
     const double added = Num(Call("sprite_add", {S("strip.png"), R(c.frames), R(0), R(0), R(0), R(0)}));
     ASSERT_GE(added, 0) << c.frames;
     EXPECT_GE(Num(Call("sprite_get_number", {R(added)})), 1) << c.frames;
-    if (c.frames == 2 || c.frames == 1) EXPECT_EQ(Num(Call("sprite_get_width", {R(added)})), c.width) << c.frames;
+    if (c.frames == 2 || c.frames == 1) {
+      EXPECT_EQ(Num(Call("sprite_get_width", {R(added)})), c.width) << c.frames;
+    }
   }
   for (const char* name : {"../strip.png", "/etc/passwd", "missing.png", ""})
     EXPECT_EQ(Num(Call("sprite_add", {S(name), R(1), R(0), R(0), R(0), R(0)})), -1) << name;

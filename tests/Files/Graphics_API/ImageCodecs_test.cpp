@@ -281,7 +281,9 @@ TEST(ReadJPEG, BrokenDataGivesNullAndTheProgramGoesOn) {
   EXPECT_EQ(ReadJPEG(nullptr, 0, &w, &h), nullptr);
   // Ending inside the image data: no wait for more, a picture of what there was.
   Owned part{ReadJPEG(jpeg.data(), jpeg.size() - 200, &w, &h)};
-  if (part.p) EXPECT_EQ(w, 32);
+  if (part.p) {
+    EXPECT_EQ(w, 32);
+  }
 }
 
 // ---------------------------------------------------------------------------

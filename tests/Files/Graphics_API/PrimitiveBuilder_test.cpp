@@ -33,7 +33,9 @@ TEST_F(PrimitiveBuilder, LongStripsAndFansGoInPiecesThatJoin) {
     EXPECT_EQ(drawn[p].kind, PR_LINESTRIP);
     EXPECT_EQ(drawn[p].format, 36);
     EXPECT_EQ(drawn[p].count, pieces[p]);
-    if (p > 0) EXPECT_TRUE(SamePosition(drawn[p].V36(0), drawn[p - 1].V36(drawn[p - 1].count - 1)));
+    if (p > 0) {
+      EXPECT_TRUE(SamePosition(drawn[p].V36(0), drawn[p - 1].V36(drawn[p - 1].count - 1)));
+    }
   }
   EXPECT_EQ(drawn[2].V36(501).x, 2499.0f);
 

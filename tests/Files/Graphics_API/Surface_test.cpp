@@ -514,5 +514,7 @@ TEST_F(SurfacePixels, ALevelWithoutTargetsDrawsToTheBackBuffer) {
   ASSERT_TRUE(g_GR.context->ReadPixels(g_GR.backBuffer, 3, 3, 1, 1, &p));
   EXPECT_EQ(p, kGreen);
   // A frame target that is the back buffer itself took the drawing too.
-  if (g_GR.frameTarget != g_GR.backBuffer) EXPECT_NE(Pixel(3, 3), kGreen);
+  if (g_GR.frameTarget != g_GR.backBuffer) {
+    EXPECT_NE(Pixel(3, 3), kGreen);
+  }
 }

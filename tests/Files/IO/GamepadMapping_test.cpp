@@ -63,7 +63,9 @@ TEST_F(GamepadMappingTest, BindingValuesParseWithinTheirText) {
     EXPECT_EQ(b.hatMask, c.mask);
     EXPECT_EQ(b.marks, c.marks);
     EXPECT_EQ(debug.text.empty(), c.ok);
-    if (!c.ok) EXPECT_EQ(debug.text, std::string("Unable to parse gamepad mapping value - ") + c.value);
+    if (!c.ok) {
+      EXPECT_EQ(debug.text, std::string("Unable to parse gamepad mapping value - ") + c.value);
+    }
   }
   // A value cut out of a longer text is read only up to its length.
   GamepadBinding b;

@@ -275,7 +275,9 @@ TEST_F(GestureTest, RotationsMustTurnOneWayForTheRotateTime) {
     }
     Gesture_DetectRotate(200000);
     ASSERT_EQ(Gesture_Active().size(), c.rotates ? 1u : 0u);
-    if (c.rotates) EXPECT_EQ(Gesture_Active()[0]->kind, 5);
+    if (c.rotates) {
+      EXPECT_EQ(Gesture_Active()[0]->kind, 5);
+    }
   }
   // The change across the wrap is small, not nearly a whole turn.
   const float rad = 1 / 57.295776f;

@@ -65,8 +65,12 @@ TEST_F(MotionInstanceTest, HAndVSpeedFollowDirectionAndSnapToIntegers) {
     EXPECT_FLOAT_EQ(inst->m_hspeed, c.h) << c.direction;
     EXPECT_FLOAT_EQ(inst->m_vspeed, c.v) << c.direction;
     // Snapped values are exact, never a negative zero.
-    if (c.h == 0) EXPECT_FALSE(std::signbit(inst->m_hspeed)) << c.direction;
-    if (c.v == 0) EXPECT_FALSE(std::signbit(inst->m_vspeed)) << c.direction;
+    if (c.h == 0) {
+      EXPECT_FALSE(std::signbit(inst->m_hspeed)) << c.direction;
+    }
+    if (c.v == 0) {
+      EXPECT_FALSE(std::signbit(inst->m_vspeed)) << c.direction;
+    }
   }
   EXPECT_TRUE(inst->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY);
 }

@@ -124,7 +124,9 @@ TEST_F(Framing, ExtractPacketKeepsTheUnfinishedRestAcrossReads) {
     int32_t length = 0;
     while (s.ExtractPacket(&start, &end, &packet, &length) == NET_EXTRACT_PACKET)
       packets.emplace_back(reinterpret_cast<const char*>(packet), static_cast<size_t>(length));
-    if (i == 0) EXPECT_EQ(s.m_packetPending.used, 13);
+    if (i == 0) {
+      EXPECT_EQ(s.m_packetPending.used, 13);
+    }
   }
   EXPECT_EQ(packets, (std::vector<std::string>{p1, p2, p3}));
   EXPECT_EQ(s.m_packetPending.used, 0);

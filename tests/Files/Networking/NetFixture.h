@@ -97,7 +97,9 @@ class NetFixture : public InstanceFixture {
     NetAddress at;
     Net_ParseDotted("127.0.0.1", &at.address);
     EXPECT_EQ(Net_Bind(fd, at), 0);
-    if (listen) EXPECT_EQ(Net_Listen(fd, 5), 0);
+    if (listen) {
+      EXPECT_EQ(Net_Listen(fd, 5), 0);
+    }
     NetAddress local;
     Net_LocalAddress(fd, &local);
     *port = ntohs(local.port);

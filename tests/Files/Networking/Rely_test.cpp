@@ -104,7 +104,9 @@ TEST_F(Rely, UnacknowledgedDataIsSentAgainEveryThreeSeconds) {
     RELY_Tick();
     const auto got = Drain(c);
     ASSERT_EQ(got.size(), expected[i]) << i;
-    if (!got.empty()) EXPECT_EQ(got[0], first[0]);
+    if (!got.empty()) {
+      EXPECT_EQ(got[0], first[0]);
+    }
   }
   EXPECT_EQ(RELY_SentCount(), 1);
 }

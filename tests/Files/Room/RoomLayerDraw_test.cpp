@@ -502,7 +502,9 @@ TEST_F(RoomLayerDraw, ANestedClipMaskTestsItsSubjectAgainstReferenceTwo) {
       innerMask = true;  // marks the stencil with reference 2 where the outer mask's 1 is
       EXPECT_EQ(d.stencilRef, 2u);
     }
-    if (x == 0.0f && d.stencilPass == 3) EXPECT_EQ(d.stencilRef, 1u);
+    if (x == 0.0f && d.stencilPass == 3) {
+      EXPECT_EQ(d.stencilRef, 1u);
+    }
   }
   EXPECT_TRUE(innerSubject);
   EXPECT_TRUE(innerMask);

@@ -199,7 +199,9 @@ TEST_F(LegacySound, FivePlaysUseTheFourSourcesInTurn) {
     EXPECT_EQ(hw->nextSource, expected[play]) << play;
     SoundSlot_Play("s.wav", Sound_Data(0)->hardwareSlot, false);
     EXPECT_EQ(State(hw->sources[expected[play]]), AL_PLAYING) << play;
-    if (play == 0) EXPECT_EQ(State(hw->sources[1]), AL_INITIAL);
+    if (play == 0) {
+      EXPECT_EQ(State(hw->sources[1]), AL_INITIAL);
+    }
   }
   EXPECT_TRUE(SoundSlot_IsPlaying("s.wav", Sound_Data(0)->hardwareSlot));
   SoundSlot_Stop("s.wav", Sound_Data(0)->hardwareSlot);

@@ -75,7 +75,9 @@ TEST_F(OggTest, BadStreamsGiveNoBuffer) {
   release.text.clear();
   std::vector<uint8_t> cut(ogg.begin(), ogg.begin() + ogg.size() * 3 / 4);
   const int32_t name = Decode(cut);
-  if (name != 0) EXPECT_LT(AL_FindBuffer(context, name)->size, 2000);
+  if (name != 0) {
+    EXPECT_LT(AL_FindBuffer(context, name)->size, 2000);
+  }
   // Every cut decodes without reading past its end (ASan watches the reads).
   for (size_t size = 0; size < ogg.size(); size += 97) Decode(std::vector<uint8_t>(ogg.begin(), ogg.begin() + size));
   EXPECT_EQ(alGetError(), AL_NO_ERROR);

@@ -190,8 +190,9 @@ TEST_F(SpriteMasks, RectangleEllipseAndLineFindTheRing) {
   for (const auto& c : cases) {
     EXPECT_EQ(ring.CollisionRectangle(0, box, 100, 100, 1, 1, 0, c.r), c.rect) << c.what;
     EXPECT_EQ(ring.CollisionEllipse(0, box, 100, 100, 1, 1, 0, c.r), c.ellipse) << c.what;
-    if (c.r.left > 90 || c.r.right > 120)  // symmetric cases keep their answer when turned
+    if (c.r.left > 90 || c.r.right > 120) {  // symmetric cases keep their answer when turned
       EXPECT_EQ(ring.CollisionRectangle(0, box, 100, 100, 1, 1, 30, c.r), c.rect) << c.what << " rotated";
+    }
   }
   // Frame 1 is the disc: the hole is solid there; frame -1 wraps to it.
   EXPECT_TRUE(ring.CollisionRectangle(1, box, 100, 100, 1, 1, 0, CollisionBox{98, 98, 102, 102}));

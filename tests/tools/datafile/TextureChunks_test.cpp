@@ -66,7 +66,9 @@ TEST(TextureWriters, Layout) {
     const uint32_t page0 = ReadU32(b, txtr + 4);
     EXPECT_EQ(ReadU32(b, page0), 1u);
     const size_t words = major > 1 ? 3 : 2;
-    if (major > 1) EXPECT_EQ(ReadU32(b, page0 + 4), 3u);
+    if (major > 1) {
+      EXPECT_EQ(ReadU32(b, page0 + 4), 3u);
+    }
     const uint32_t image0 = ReadU32(b, page0 + 4 * (words - 1));
     EXPECT_EQ(std::memcmp(&b[image0], "RAW ", 4), 0);
     EXPECT_EQ(ReadU32(b, image0 + 4), 4u);
