@@ -58,7 +58,7 @@ void Operand(std::string* line, const char* codeName, uint32_t word, const uint8
         const int32_t v = Load<int32_t>(operand);
         if (op == 0xD9 && v >= 0 && v < 100000 && v < Function_GetCount()) {
           const BuiltinFunction* row = Function_GetRow(v);
-          if (row && row->name) {
+          if (row) {
             Append(line, "%s", row->name);
             return;
           }

@@ -108,7 +108,7 @@ const char* NameOf(Profiler& p, uint32_t key, char* scratch, size_t size) {
     return "<?>";
   }
   if (kind == PROFILE_BUILTIN && id < Function_GetCount()) {
-    if (const BuiltinFunction* row = Function_GetRow(id); row && row->name) return row->name;
+    if (const BuiltinFunction* row = Function_GetRow(id); row) return row->name;
   }
   return "<?>";
 }

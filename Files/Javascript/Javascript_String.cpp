@@ -180,8 +180,6 @@ void JS_String_GetOwnProperty(QBObjectBase* object, RValue* result, const char* 
   const RValue* lengthValue = object->FindValue("length");
   const double length = lengthValue ? RValue_ToReal(lengthValue) : 0;
   if (index < length) {
-    const RValue* text = object->FindValue("[[PrimitiveValue]]");
-    const uint32_t unit = JS_UTF8_CodeUnitAt(text ? RValue_GetString(text) : "", static_cast<int32_t>(index));
     // The hook's result is a borrowed copy: the character's text is kept on
     // the object under an internal name, made once per position.
     char cacheName[32];

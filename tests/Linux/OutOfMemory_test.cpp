@@ -80,6 +80,7 @@ TEST(OutOfMemory, OperatorNewGivesNoSize) {
         // Kept where the compiler cannot see it unused, so the allocation happens.
         static char* volatile sink;
         sink = new char[size_t(512) << 20];
+        (void)sink;
       },
       &status);
   EXPECT_EQ(out, "Out of Memory allocating 0 bytes\n");

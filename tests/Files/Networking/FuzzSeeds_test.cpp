@@ -12,7 +12,10 @@
 namespace {
 
 std::vector<uint8_t> Seed(uint8_t mode, uint8_t cut, const std::string& body) {
-  std::vector<uint8_t> out{mode, cut};
+  std::vector<uint8_t> out;
+  out.reserve(2 + body.size());
+  out.push_back(mode);
+  out.push_back(cut);
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
