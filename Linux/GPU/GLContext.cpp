@@ -287,11 +287,23 @@ void GLContext::IASetVertexBuffers(uint32_t slot, uint32_t count, GPUBuffer* con
                                     const uint32_t* offsets) {
   for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
     VertexBinding& b = m_vb[slot + i];
-    b.buffer = buffers ? buffers[i] : nullptr;
-    b.stride = strides ? strides[i] : 0;
-    b.offset = offsets ? offsets[i] : 0;
+    GPUBuffer* buffer = buffers ? buffers[i] : nullptr;
+    const uint32_t stride = strides ? strides[i] : 0;
+    const uint32_t offset = offsets ? offsets[i] : 0;
+    if (buffer != b.buffer || stride != b.stride) {
+      m_vertexInputDirty = true;
+    } else if (offset != b.offset) {
+      // Within one buffer and stride, a move by whole vertices keeps the
+      // attribute pointers of a one-slot layout where they are.
+      if (stride == 0 || offset % stride != b.offset % stride)
+        m_vertexInputDirty = true;
+      else
+        m_vertexOffsetMoved = true;
+    }
+    b.buffer = buffer;
+    b.stride = stride;
+    b.offset = offset;
   }
-  m_vertexInputDirty = true;
 }
 
 void GLContext::IASetIndexBuffer(GPUBuffer* buffer, GPUFormat format, uint32_t offset) {
@@ -407,10 +419,20 @@ bool GLContext::PrepareDraw() {
     m_currentProgram = prog;
   }
   gl::BindVertexArray(m_layout->m_vao);
+  // A one-slot layout points its attributes at the bound offset's remainder
+  // within a vertex; the whole vertices before it go to the draw as a base.
+  const int32_t single = m_layout->m_singleSlot;
+  if (m_vertexOffsetMoved && single < 0) m_vertexInputDirty = true;
+  m_vertexOffsetMoved = false;
+  if (single >= 0 && m_vb[single].stride)
+    m_baseVertex = static_cast<int32_t>(m_vb[single].offset / m_vb[single].stride);
+  else
+    m_baseVertex = 0;
   if (m_vertexInputDirty) {
     for (size_t i = 0; i < m_layout->m_elements.size(); ++i) {
       const auto& e = m_layout->m_elements[i];
       const VertexBinding& b = m_vb[e.slot];
+      const uint32_t start = b.offset - static_cast<uint32_t>(m_baseVertex) * b.stride;
       GPUVertexFormat vf{4, GL_FLOAT, GL_FALSE};
       GPU_VertexFormat(e.format, &vf);
       if (!b.buffer) {
@@ -420,7 +442,7 @@ bool GLContext::PrepareDraw() {
       gl::BindBuffer(GL_ARRAY_BUFFER, b.buffer->m_name);
       gl::VertexAttribPointer(static_cast<GLuint>(i), vf.components, vf.type, vf.normalized,
                               static_cast<GLsizei>(b.stride),
-                              reinterpret_cast<const void*>(static_cast<uintptr_t>(b.offset + e.offset)));
+                              reinterpret_cast<const void*>(static_cast<uintptr_t>(start + e.offset)));
       gl::EnableVertexAttribArray(static_cast<GLuint>(i));
     }
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -448,7 +470,7 @@ GLenum GLTopology(GPUPrimitive t) {
 void GLContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
   GLenum mode = GLTopology(m_topology);
   if (mode == kNoTopology || vertexCount == 0 || !PrepareDraw()) return;
-  gl::DrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+  gl::DrawArrays(mode, static_cast<GLint>(startVertex) + m_baseVertex, static_cast<GLsizei>(vertexCount));
 }
 
 void GLContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
@@ -458,7 +480,7 @@ void GLContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t ba
   const bool wide = m_ibFormat == GPUFormat::R32_UInt;
   const uintptr_t offset = m_ibOffset + static_cast<uintptr_t>(startIndex) * (wide ? 4u : 2u);
   gl::DrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(offset), baseVertex);
+                             reinterpret_cast<const void*>(offset), baseVertex + m_baseVertex);
 }
 
 // ---------------------------------------------------------------------------

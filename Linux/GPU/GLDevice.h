@@ -139,6 +139,10 @@ class GLContext final : public GPUContext {
     uint32_t stride = 0, offset = 0;
   } m_vb[8];
   bool m_vertexInputDirty = true;
+  // A bound offset changed by whole vertices only (attributes need not move
+  // when the layout reads one slot: the draw adds m_baseVertex instead).
+  bool m_vertexOffsetMoved = false;
+  int32_t m_baseVertex = 0;
   GPUBuffer* m_ib = nullptr;
   GPUFormat m_ibFormat = GPUFormat::R16_UInt;
   uint32_t m_ibOffset = 0;

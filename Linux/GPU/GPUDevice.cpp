@@ -154,6 +154,11 @@ GPUResult GPUDevice::CreateInputLayout(const GPUInputElementDesc* elements, uint
     }
     l->m_elements.push_back({elements[i].format, elements[i].inputSlot, elements[i].alignedByteOffset});
   }
+  if (count) {
+    l->m_singleSlot = static_cast<int32_t>(elements[0].inputSlot);
+    for (uint32_t i = 1; i < count; ++i)
+      if (elements[i].inputSlot != elements[0].inputSlot) l->m_singleSlot = -1;
+  }
   InitInputLayout(l);
   *out = l;
   return GPU_OK;

@@ -329,6 +329,9 @@ class GPUInputLayout final : public GPUObject {
   };
   std::vector<Element> m_elements;
   uint32_t m_vao = 0;
+  // The one slot every element reads, or -1 when they read several: a single
+  // slot lets a draw move through its buffer by a base vertex alone.
+  int32_t m_singleSlot = -1;
 };
 
 // A compiled stage: GLSL 330 source; linked into programs per vertex/pixel pair.

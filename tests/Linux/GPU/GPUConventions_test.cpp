@@ -644,6 +644,58 @@ TEST_P(GPUConventions, DepthStencilClearsTakeEffectBeforeTheirUse) {
   for (GPUObject* o : std::initializer_list<GPUObject*>{test, dsv2, depth2, rtv2, colour2}) o->Release();
 }
 
+// Draws read their vertices from the offset bound with the buffer, whether it
+// moves by whole vertices (the layer may carry that as a base vertex) or by
+// part of one, for plain and indexed draws, and after the buffer is rebound.
+TEST_P(GPUConventions, VertexBufferOffsetsMoveTheDrawnVertices) {
+  const auto quad = [](float x0, float x1, uint32_t colour) {
+    return std::vector<Vertex>{{x0, -1, 0.5f, colour, 0, 0}, {x0, 1, 0.5f, colour, 0, 0},
+                               {x1, -1, 0.5f, colour, 0, 0}, {x1, 1, 0.5f, colour, 0, 0}};
+  };
+  // Columns 0-1 red, 2-3 green, 4-5 blue (four bytes past a vertex boundary),
+  // 6-7 white; four vertices a quad.
+  const uint32_t stride = sizeof(Vertex), kWhite = 0xFFFFFFFF;
+  std::vector<unsigned char> bytes(64 * sizeof(Vertex), 0);
+  const auto put = [&](size_t at, const std::vector<Vertex>& v) {
+    std::memcpy(bytes.data() + at, v.data(), v.size() * sizeof(Vertex));
+  };
+  put(0, quad(-1.0f, -0.5f, kRed));
+  put(4 * stride, quad(-0.5f, 0.0f, kGreen));
+  put(8 * stride + 4, quad(0.0f, 0.5f, kBlue));
+  put(16 * stride, quad(0.5f, 1.0f, kWhite));
+  void* p = ctx->Map(vbuf, GPUMap::WriteDiscard);
+  ASSERT_NE(p, nullptr);
+  std::memcpy(p, bytes.data(), bytes.size());
+  ctx->Unmap(vbuf);
+
+  GPUBuffer* ibuf = nullptr;
+  const uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+  GPUBufferDesc ib;
+  ib.byteWidth = sizeof indices;
+  ib.bindFlags = GPU_BIND_INDEX_BUFFER;
+  ASSERT_EQ(dev->CreateBuffer(ib, indices, &ibuf), GPU_OK);
+  ctx->IASetIndexBuffer(ibuf, GPUFormat::R16_UInt, 0);
+
+  ctx->IASetPrimitiveTopology(GPUPrimitive::TriangleStrip);
+  const auto bindAt = [&](uint32_t offset) { ctx->IASetVertexBuffers(0, 1, &vbuf, &stride, &offset); };
+  bindAt(4 * stride);
+  ctx->Draw(4, 0);  // green
+  bindAt(0);
+  ctx->Draw(4, 0);  // red
+  bindAt(8 * stride + 4);
+  ctx->Draw(4, 0);  // blue, from part of a vertex in
+  ctx->IASetPrimitiveTopology(GPUPrimitive::TriangleList);
+  bindAt(12 * stride);
+  ctx->DrawIndexed(6, 0, 4);  // white: four vertices on from the bound offset
+  const auto px = Read();
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t want = x < 2 ? kRed : x < 4 ? kGreen : x < 6 ? kBlue : kWhite;
+      EXPECT_EQ(At(px, x, y), want) << x << "," << y;
+    }
+  ibuf->Release();
+}
+
 INSTANTIATE_TEST_SUITE_P(ClipPaths, GPUConventions, ::testing::Values(kClipControl, kVertexRemap, kWindowBuffer),
                          [](const ::testing::TestParamInfo<TargetKind>& i) {
                            return i.param == kClipControl  ? "ClipControl"
