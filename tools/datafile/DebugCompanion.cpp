@@ -44,7 +44,8 @@ void NameList(std::vector<uint8_t>& out, const char* tag, const std::vector<std:
 
 std::vector<uint8_t> WriteDebugCompanion(const DebugCompanionDef& def) {
   std::vector<uint8_t> out;
-  out.insert(out.end(), {'F', 'O', 'R', 'M'});
+  out.reserve(64);
+  for (char c : {'F', 'O', 'R', 'M'}) out.push_back(static_cast<uint8_t>(c));
   PutU32(out, 0);
   const size_t dbgi = BeginChunk(out, "DBGI");
   PutU32(out, uint32_t(def.slots.size()));

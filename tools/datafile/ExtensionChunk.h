@@ -23,17 +23,17 @@ struct ExtensionFunctionRecord {
 
 struct ExtensionFileRecord {
   std::string fileName;
-  std::optional<std::string> finalName;
-  std::optional<std::string> initName;
+  std::optional<std::string> finalName{};
+  std::optional<std::string> initName{};
   int32_t kind = 1;
-  std::vector<ExtensionFunctionRecord> functions;
+  std::vector<ExtensionFunctionRecord> functions{};
 };
 
 struct ExtensionPackageRecord {
   std::string name;
-  std::optional<std::string> secondText;
-  std::optional<std::string> thirdText;
-  std::vector<std::optional<ExtensionFileRecord>> files;  // nullopt writes offset 0
+  std::optional<std::string> secondText{};
+  std::optional<std::string> thirdText{};
+  std::vector<std::optional<ExtensionFileRecord>> files{};  // nullopt writes offset 0
 };
 
 class ExtensionChunkWriter final : public ChunkWriter {

@@ -17,7 +17,7 @@ struct SoundRecord {
   std::string name;
   uint32_t kind = 101;  // 100 streamed, 101 in memory, 102 compressed, 103 decoded on load
   std::optional<std::string> fileType = std::string(".wav");
-  std::optional<std::string> fileName;
+  std::optional<std::string> fileName{};
   uint32_t effects = 0;
   float volume = 1.0f;
   float pitch = 1.0f;
@@ -48,7 +48,7 @@ struct LegacySoundRecord {
   std::string name;
   uint32_t kind = 0;
   std::optional<std::string> fileType = std::string(".wav");
-  std::optional<std::string> fileName;
+  std::optional<std::string> fileName{};
   uint32_t effects = 0;
   float volume = 1.0f;
   float pan = 0.0f;
