@@ -46,6 +46,9 @@ struct VMCallRecord {
   int32_t callerRecordOffset = -1;  // from the block end; -1: none
   int32_t callerLocalsBorrowed = 0;
   int32_t callerArgsOffset = 0;
+  // The decode count of the caller's steps when it called from the fast loop
+  // (see returnStep): they are still current while the count is.
+  uint32_t callerEpoch = 0;
   CInstance* callerSelf = nullptr;
   CInstance* callerOther = nullptr;
   CCode* callerCode = nullptr;

@@ -449,6 +449,7 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
       frame->callRecord ? int32_t(end - reinterpret_cast<uint8_t*>(frame->callRecord)) : -1,
       frame->localsBorrowed,
       int32_t(end - reinterpret_cast<uint8_t*>(frame->args)),
+      0,
       frame->self,
       frame->other,
       frame->code,
@@ -606,7 +607,7 @@ static inline void RunHandler(VMFrame* frame, uint8_t** sp) {
 
 __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut) {
   static const void* table[256];
-  static const void* steps[VMF_KINDS];
+  static const void* steps[2 * VMF_KINDS];
   static bool ready = false;
   if (!ready) {
     for (const void*& entry : table) entry = &&slow;
@@ -653,6 +654,22 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_MUL_RET] = &&mulRealsRet;
     steps[VMF_POP_INSTANCE] = &&popInstanceStep;
     steps[VMF_END] = &&stepEnd;
+    // Steps of an argument: the same, less the test of where the variable lives.
+    for (int k = 0; k < VMF_KINDS; ++k) steps[VMF_KINDS + k] = steps[k];
+    steps[VMF_KINDS + VMF_VAR_K_ADD] = &&varConstAddArg;
+    steps[VMF_KINDS + VMF_VAR_K_SUB] = &&varConstSubArg;
+    steps[VMF_KINDS + VMF_VAR_K_MUL] = &&varConstMulArg;
+    steps[VMF_KINDS + VMF_VAR_K_ADD_CALL] = &&varConstAddCallArg;
+    steps[VMF_KINDS + VMF_VAR_K_SUB_CALL] = &&varConstSubCallArg;
+    steps[VMF_KINDS + VMF_VAR_K_MUL_CALL] = &&varConstMulCallArg;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 0] = &&varConstCompareBranchArg1;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 1] = &&varConstCompareBranchArg2;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 2] = &&varConstCompareBranchArg3;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 3] = &&varConstCompareBranchArg4;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 4] = &&varConstCompareBranchArg5;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 5] = &&varConstCompareBranchArg6;
+    steps[VMF_KINDS + VMF_PUSH_VAR] = &&pushArg;
+    steps[VMF_KINDS + VMF_RET_VAR] = &&retArg;
     g_VMStepLabels = steps;
     ready = true;
   }
@@ -760,6 +777,11 @@ reload:
       out = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);      \
     }                                                                                           \
   } while (0)
+// VM_STEP_VAR of a step whose variable is an argument.
+#define VM_STEP_ARG(out)                                   \
+  do {                                                     \
+    out = step->id < argCount ? &args[step->id] : nullptr; \
+  } while (0)
 
   VM_DISPATCH();
 
@@ -781,11 +803,11 @@ stepSlow:
   goto slow;
 
 // A real variable and a constant: add, subtract or multiply.
-#define VM_VAR_CONST_ARITHMETIC(label, OP, THEN)        \
+#define VM_VAR_CONST_ARITHMETIC(label, VAR, OP, THEN)   \
   label : {                                             \
     if (sp - base < kMinFree) goto stepSync;            \
     const RValue* from;                                 \
-    VM_STEP_VAR(from);                                  \
+    VAR(from);                                          \
     if (!from || from->kind != VALUE_REAL) goto byWord; \
     const double v = from->val OP step->k;              \
     const uint32_t flagsKind[2] = {0, VALUE_REAL};      \
@@ -796,13 +818,19 @@ stepSlow:
     TagValue(VM_TAG(sp));                               \
     THEN;                                               \
   }
-  VM_VAR_CONST_ARITHMETIC(varConstAdd, +, step = step->after; goto* step->handler)
-  VM_VAR_CONST_ARITHMETIC(varConstSub, -, step = step->after; goto* step->handler)
-  VM_VAR_CONST_ARITHMETIC(varConstMul, *, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstAdd, VM_STEP_VAR, +, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstSub, VM_STEP_VAR, -, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstMul, VM_STEP_VAR, *, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstAddArg, VM_STEP_ARG, +, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstSubArg, VM_STEP_ARG, -, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstMulArg, VM_STEP_ARG, *, step = step->after; goto* step->handler)
   // ... and the value the one argument of the call after it.
-  VM_VAR_CONST_ARITHMETIC(varConstAddCall, +, step = step->after; goto callPushed)
-  VM_VAR_CONST_ARITHMETIC(varConstSubCall, -, step = step->after; goto callPushed)
-  VM_VAR_CONST_ARITHMETIC(varConstMulCall, *, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstAddCall, VM_STEP_VAR, +, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstSubCall, VM_STEP_VAR, -, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstMulCall, VM_STEP_VAR, *, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstAddCallArg, VM_STEP_ARG, +, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstSubCallArg, VM_STEP_ARG, -, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstMulCallArg, VM_STEP_ARG, *, step = step->after; goto callPushed)
 #undef VM_VAR_CONST_ARITHMETIC
 
 // A real variable of self or other and a constant, the result stored back
@@ -840,28 +868,45 @@ varConstCompare : {  // a real variable compared with a constant
 // A real variable compared with a constant and the branch on the result,
 // the result never pushed. (Every 4096th branch pumps the messages: the
 // branch's handler does that.)
-#define VM_VAR_CONST_COMPARE_BRANCH(label, K)                                                                \
+#define VM_VAR_CONST_COMPARE_BRANCH(label, VAR, K)                                                           \
   label : {                                                                                                 \
     const RValue* from;                                                                                     \
-    VM_STEP_VAR(from);                                                                                      \
+    VAR(from);                                                                                              \
     if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) goto byWord;             \
     const bool result = CompareRealsOf<K>(from->val, step->k) != 0;                                         \
     ++g_BranchCounter;                                                                                      \
     step = result ? step->ifTrue : step->ifFalse;                                                           \
     goto* step->handler;                                                                                    \
   }
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch1, 1)
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch2, 2)
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch3, 3)
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch4, 4)
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch5, 5)
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch6, 6)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch1, VM_STEP_VAR, 1)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg1, VM_STEP_ARG, 1)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch2, VM_STEP_VAR, 2)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg2, VM_STEP_ARG, 2)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch3, VM_STEP_VAR, 3)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg3, VM_STEP_ARG, 3)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch4, VM_STEP_VAR, 4)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg4, VM_STEP_ARG, 4)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch5, VM_STEP_VAR, 5)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg5, VM_STEP_ARG, 5)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch6, VM_STEP_VAR, 6)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg6, VM_STEP_ARG, 6)
 #undef VM_VAR_CONST_COMPARE_BRANCH
 
 pushVar : {  // push.v of an argument or a set local
   if (sp - base < kMinFree) goto stepSync;
   const RValue* from;
   VM_STEP_VAR(from);
+  if (!from || from->kind == VALUE_UNSET) goto byWord;
+  sp -= 16;
+  VM_LOW();
+  PushCopy(sp, VM_TAG(sp), from);
+  VM_STEP(1);
+}
+
+pushArg : {  // push.v of an argument
+  if (sp - base < kMinFree) goto stepSync;
+  const RValue* from;
+  VM_STEP_ARG(from);
   if (!from || from->kind == VALUE_UNSET) goto byWord;
   sp -= 16;
   VM_LOW();
@@ -881,7 +926,7 @@ pushVar : {  // push.v of an argument or a set local
     if (RET && sp + 32 == floor) {                                                                       \
       r = reinterpret_cast<VMCallRecord*>(floor);                                                        \
       if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();                                            \
-      if (r->returnStep && !r->tryChain && r->callerVM->m_fastEpoch == g_VMCodeEpoch) {                  \
+      if (r->returnStep && !r->tryChain && r->callerEpoch == g_VMCodeEpoch) {                            \
         value = RValue_MakeReal(v);                                                                      \
         goto retLean;                                                                                    \
       }                                                                                                  \
@@ -945,6 +990,7 @@ callEnter : {
       int32_t(end - floor),
       frame->localsBorrowed,
       int32_t(end - reinterpret_cast<uint8_t*>(args)),
+      frame->vm->m_fastEpoch,
       frame->self,
       frame->other,
       frame->code,
@@ -1005,7 +1051,7 @@ retValue : {  // ret.v of a script call inside this activation
   if (sp + 16 != floor || *VM_TAG(sp) != 1) goto stepRet;
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
-  if (!r->returnStep || r->tryChain || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto stepRet;
+  if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto stepRet;
   std::memcpy(&value, sp, 16);
   goto retLean;
 }
@@ -1029,7 +1075,19 @@ retVar : {  // push.v of a plain argument or local and ret.v: the variable retur
   if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) goto pushVar;
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
-  if (!r->returnStep || r->tryChain || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto pushVar;
+  if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto pushVar;
+  std::memcpy(&value, from, 16);
+  goto retLean;
+}
+
+retArg : {  // the same of an argument
+  if (sp != floor) goto pushArg;
+  const RValue* from;
+  VM_STEP_ARG(from);
+  if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) goto pushArg;
+  r = reinterpret_cast<VMCallRecord*>(floor);
+  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+  if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto pushArg;
   std::memcpy(&value, from, 16);
   goto retLean;
 }
