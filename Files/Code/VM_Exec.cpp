@@ -36,6 +36,8 @@ constexpr int32_t kBlockSize = 32768;
 constexpr int32_t kGrowStep = 16384;
 constexpr int32_t kMinFree = 1024;
 constexpr int32_t kMaxStack = 16 << 20;  // a deeper stack is a run-away recursion
+// The stack room the fast loop's lean script entry asks for below the arguments.
+constexpr int32_t kLeanCallRoom = 16 * (64 + 8) + int32_t(sizeof(VMCallRecord)) + 32 + kMinFree;
 
 // Free 32 KB blocks (a plain array: the blocks stay reachable until exit).
 constexpr int kPoolMax = 64;
@@ -502,9 +504,12 @@ inline bool PlainValueKind(uint32_t k) {
 
 // Tag writes of VM_Retag for positions known to lie inside the block, at
 // least 12 bytes above its base.
+// (Two overlapping 4-byte stores: 0, 0, 0, 1 from t - 3 and 1, 0, 0, 0 from t.)
 inline void TagValue(uint8_t* t) {
-  std::memset(t - 3, 0, 7);
-  *t = 1;
+  const uint32_t below = 0x01000000u, above = 1u;
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+  std::memcpy(t - 3, &below, 4);
+  std::memcpy(t, &above, 4);
 }
 // A copy of a variable's value into the stack entry at sp (tag t).
 inline void PushCopy(uint8_t* sp, uint8_t* t, const RValue* from) {
@@ -778,9 +783,14 @@ reload:
     }                                                                                           \
   } while (0)
 // VM_STEP_VAR of a step whose variable is an argument.
-#define VM_STEP_ARG(out)                                   \
-  do {                                                     \
-    out = step->id < argCount ? &args[step->id] : nullptr; \
+// (An argument that exists is never null: the tests after it need not ask.)
+#define VM_STEP_ARG(out)                      \
+  do {                                        \
+    out = nullptr;                            \
+    if (step->id < argCount) {                \
+      out = &args[step->id];                  \
+      if (!out) __builtin_unreachable();      \
+    }                                         \
   } while (0)
 
   VM_DISPATCH();
@@ -803,9 +813,12 @@ stepSlow:
   goto slow;
 
 // A real variable and a constant: add, subtract or multiply.
-#define VM_VAR_CONST_ARITHMETIC(label, VAR, OP, THEN)   \
+#define VM_VAR_CONST_ARITHMETIC(label, VAR, ROOM, OP, THEN) \
   label : {                                             \
-    if (sp - base < kMinFree) goto stepSync;            \
+    if (sp - base < ROOM) {                             \
+      if (sp - base < kMinFree) goto stepSync;          \
+      goto byWord;                                      \
+    }                                                   \
     const RValue* from;                                 \
     VAR(from);                                          \
     if (!from || from->kind != VALUE_REAL) goto byWord; \
@@ -818,19 +831,20 @@ stepSlow:
     TagValue(VM_TAG(sp));                               \
     THEN;                                               \
   }
-  VM_VAR_CONST_ARITHMETIC(varConstAdd, VM_STEP_VAR, +, step = step->after; goto* step->handler)
-  VM_VAR_CONST_ARITHMETIC(varConstSub, VM_STEP_VAR, -, step = step->after; goto* step->handler)
-  VM_VAR_CONST_ARITHMETIC(varConstMul, VM_STEP_VAR, *, step = step->after; goto* step->handler)
-  VM_VAR_CONST_ARITHMETIC(varConstAddArg, VM_STEP_ARG, +, step = step->after; goto* step->handler)
-  VM_VAR_CONST_ARITHMETIC(varConstSubArg, VM_STEP_ARG, -, step = step->after; goto* step->handler)
-  VM_VAR_CONST_ARITHMETIC(varConstMulArg, VM_STEP_ARG, *, step = step->after; goto* step->handler)
-  // ... and the value the one argument of the call after it.
-  VM_VAR_CONST_ARITHMETIC(varConstAddCall, VM_STEP_VAR, +, step = step->after; goto callPushed)
-  VM_VAR_CONST_ARITHMETIC(varConstSubCall, VM_STEP_VAR, -, step = step->after; goto callPushed)
-  VM_VAR_CONST_ARITHMETIC(varConstMulCall, VM_STEP_VAR, *, step = step->after; goto callPushed)
-  VM_VAR_CONST_ARITHMETIC(varConstAddCallArg, VM_STEP_ARG, +, step = step->after; goto callPushed)
-  VM_VAR_CONST_ARITHMETIC(varConstSubCallArg, VM_STEP_ARG, -, step = step->after; goto callPushed)
-  VM_VAR_CONST_ARITHMETIC(varConstMulCallArg, VM_STEP_ARG, *, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstAdd, VM_STEP_VAR, kMinFree, +, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstSub, VM_STEP_VAR, kMinFree, -, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstMul, VM_STEP_VAR, kMinFree, *, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstAddArg, VM_STEP_ARG, kMinFree, +, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstSubArg, VM_STEP_ARG, kMinFree, -, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstMulArg, VM_STEP_ARG, kMinFree, *, step = step->after; goto* step->handler)
+  // ... and the value the one argument of the call after it (with the
+  // room a lean entry asks for left below it).
+  VM_VAR_CONST_ARITHMETIC(varConstAddCall, VM_STEP_VAR, kLeanCallRoom + 16, +, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstSubCall, VM_STEP_VAR, kLeanCallRoom + 16, -, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstMulCall, VM_STEP_VAR, kLeanCallRoom + 16, *, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstAddCallArg, VM_STEP_ARG, kLeanCallRoom + 16, +, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstSubCallArg, VM_STEP_ARG, kLeanCallRoom + 16, -, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstMulCallArg, VM_STEP_ARG, kLeanCallRoom + 16, *, step = step->after; goto callPushed)
 #undef VM_VAR_CONST_ARITHMETIC
 
 // A real variable of self or other and a constant, the result stored back
@@ -919,7 +933,8 @@ pushArg : {  // push.v of an argument
 // return the lean way, the result is returned at once.
 #define VM_ARITHMETIC_REALS(label, OP, RET)                                                              \
   label : {                                                                                              \
-    if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||                                  \
+    /* (the two values' tags, 4 apart, read at once) */                                                 \
+    if (sp + 32 > floor || (VM_Load<uint64_t>(VM_TAG(sp)) & 0xFF000000FFull) != 0x0100000001ull ||       \
         VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)            \
       goto byWord;                                                                                       \
     const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                    \
@@ -959,13 +974,12 @@ pushArg : {  // push.v of an argument
     if (!callee || callee != step->callee || callee->m_pVM != step->calleeVM ||           \
         step->calleeVM->m_fastEpoch != g_VMCodeEpoch)                                     \
       goto callFind;                                                                      \
-    if ((reinterpret_cast<uintptr_t>(sp) & 7) ||                                          \
-        sp - base < 16 * (64 + 8) + int32_t(sizeof(VMCallRecord)) + 32 + kMinFree)        \
-      goto stepCallChecked;                                                               \
+    if (reinterpret_cast<uintptr_t>(sp) & 7) goto stepCallChecked;                        \
   } while (0)
 
 callScript : {  // a call of a bytecode script by id, its arguments all values
   VM_CALL_LOOKUP();
+  if (sp - base < kLeanCallRoom) goto stepCallChecked;
   if (sp + 16 * argc > floor) goto stepCallChecked;
   const uint8_t* const t = VM_TAG(sp);
   for (int32_t i = 0; i < 4 * argc; i += 4)
@@ -973,7 +987,7 @@ callScript : {  // a call of a bytecode script by id, its arguments all values
   goto callEnter;
 }
 
-callPushed : {  // the same, its one argument the value the step before pushed
+callPushed : {  // the same, its one argument the value the step before pushed (with the room left)
   VM_CALL_LOOKUP();
   goto callEnter;
 }
