@@ -452,12 +452,12 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
       frame->localsBorrowed,
       int32_t(end - reinterpret_cast<uint8_t*>(frame->args)),
       0,
+      frame->locals,
       frame->self,
       frame->other,
       frame->code,
       frame->vm,
       nullptr,
-      frame->locals,
       nullptr,
   };
   {
@@ -1005,12 +1005,12 @@ callEnter : {
       frame->localsBorrowed,
       int32_t(end - reinterpret_cast<uint8_t*>(args)),
       frame->vm->m_fastEpoch,
+      frame->locals,
       frame->self,
       frame->other,
       frame->code,
       frame->vm,
       nullptr,
-      frame->locals,
       step + 1,
   };
   {
