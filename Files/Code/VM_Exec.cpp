@@ -1102,12 +1102,35 @@ retArg : {  // the same of an argument
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
   if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto pushArg;
+  // The one argument returned: it is already where the result goes.
+  if (argCount == 1) goto retLeanInPlace;
   std::memcpy(&value, from, 16);
   goto retLean;
 }
 
 // (Lean calls and returns leave currentOffset alone: nothing in them reports,
 // and every handler sets it for the instruction it runs.)
+// Leaves the call of record r once its arguments are released: the caller's
+// state back, its steps the running ones.
+#define VM_LEAVE_LEAN_CALL()                                             \
+  do {                                                                   \
+    if (!frame->localsBorrowed) FreeLocals(frame->locals);               \
+    uint8_t* const end = base + frame->stackSize;                        \
+    --frame->callDepth;                                                  \
+    frame->self = r->callerSelf;                                         \
+    frame->other = r->callerOther;                                       \
+    frame->locals = r->callerLocals;                                     \
+    frame->localsBorrowed = r->callerLocalsBorrowed;                     \
+    floor = end - r->callerRecordOffset;                                 \
+    args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);         \
+    argCount = r->callerArgCount;                                        \
+    frame->code = r->callerCode;                                         \
+    frame->vm = r->callerVM;                                             \
+    frame->codeStale = true; /* with the call record and the arguments */ \
+    g_CurrentArrayOwner = Array_OwnerOf(frame->self);                    \
+    fast = static_cast<VMFastStep*>(r->callerVM->m_pFast);               \
+    step = r->returnStep;                                                \
+  } while (0)
 retLean : {  // leaves the call of record r with the value
   if (argCount == 1) {  // the commonest
     *VM_TAG(reinterpret_cast<uint8_t*>(args)) = 0;
@@ -1122,27 +1145,20 @@ retLean : {  // leaves the call of record r with the value
   }
   // (A lean call's arguments were aligned: no spare bytes above them.)
   uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);
-  if (!frame->localsBorrowed) FreeLocals(frame->locals);
-  uint8_t* const end = base + frame->stackSize;
-  --frame->callDepth;
-  frame->self = r->callerSelf;
-  frame->other = r->callerOther;
-  frame->locals = r->callerLocals;
-  frame->localsBorrowed = r->callerLocalsBorrowed;
-  floor = end - r->callerRecordOffset;
-  args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
-  argCount = r->callerArgCount;
-  frame->code = r->callerCode;
-  frame->vm = r->callerVM;
-  frame->codeStale = true;  // with the call record and the arguments
-  g_CurrentArrayOwner = Array_OwnerOf(frame->self);
-  fast = static_cast<VMFastStep*>(r->callerVM->m_pFast);
-  step = r->returnStep;
+  VM_LEAVE_LEAN_CALL();
   sp = above - 16;
   std::memcpy(sp, &value, 16);
   TagValue(VM_TAG(sp));
   goto* step->handler;
 }
+
+retLeanInPlace : {  // the same, the value the call's one argument itself: it stays where it is, its tag too
+  uint8_t* const at = reinterpret_cast<uint8_t*>(args);
+  VM_LEAVE_LEAN_CALL();
+  sp = at;
+  goto* step->handler;
+}
+#undef VM_LEAVE_LEAN_CALL
 
 stepRet:
   VM_STEP_POSITION();
