@@ -46,12 +46,17 @@ struct VMCallRecord {
   int32_t callerRecordOffset = -1;  // from the block end; -1: none
   int32_t callerLocalsBorrowed = 0;
   int32_t callerArgsOffset = 0;
+  // The decode count of the caller's steps when it called from the fast loop
+  // (see returnStep): they are still current while the count is.
+  uint32_t callerEpoch = 0;
+  // (The next four in the frame's order of the same fields, so that a call
+  // and a return copy them whole.)
+  QBObjectBase* callerLocals = nullptr;
   CInstance* callerSelf = nullptr;
   CInstance* callerOther = nullptr;
   CCode* callerCode = nullptr;
   VMBuffer* callerVM = nullptr;  // null in the top-level record of an activation
   VMTryRecord* tryChain = nullptr;  // the newest try record of this call
-  QBObjectBase* callerLocals = nullptr;
   // The caller's decoded step to return to, for a call entered from the
   // interpreter's fast loop (its record has a caller VM); null otherwise.
   VMFastStep* returnStep = nullptr;

@@ -36,6 +36,8 @@ constexpr int32_t kBlockSize = 32768;
 constexpr int32_t kGrowStep = 16384;
 constexpr int32_t kMinFree = 1024;
 constexpr int32_t kMaxStack = 16 << 20;  // a deeper stack is a run-away recursion
+// The stack room the fast loop's lean script entry asks for below the arguments.
+constexpr int32_t kLeanCallRoom = 16 * (64 + 8) + int32_t(sizeof(VMCallRecord)) + 32 + kMinFree;
 
 // Free 32 KB blocks (a plain array: the blocks stay reachable until exit).
 constexpr int kPoolMax = 64;
@@ -449,12 +451,13 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
       frame->callRecord ? int32_t(end - reinterpret_cast<uint8_t*>(frame->callRecord)) : -1,
       frame->localsBorrowed,
       int32_t(end - reinterpret_cast<uint8_t*>(frame->args)),
+      0,
+      frame->locals,
       frame->self,
       frame->other,
       frame->code,
       frame->vm,
       nullptr,
-      frame->locals,
       nullptr,
   };
   {
@@ -501,9 +504,12 @@ inline bool PlainValueKind(uint32_t k) {
 
 // Tag writes of VM_Retag for positions known to lie inside the block, at
 // least 12 bytes above its base.
+// (Two overlapping 4-byte stores: 0, 0, 0, 1 from t - 3 and 1, 0, 0, 0 from t.)
 inline void TagValue(uint8_t* t) {
-  std::memset(t - 3, 0, 7);
-  *t = 1;
+  const uint32_t below = 0x01000000u, above = 1u;
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+  std::memcpy(t - 3, &below, 4);
+  std::memcpy(t, &above, 4);
 }
 // A copy of a variable's value into the stack entry at sp (tag t).
 inline void PushCopy(uint8_t* sp, uint8_t* t, const RValue* from) {
@@ -606,7 +612,7 @@ static inline void RunHandler(VMFrame* frame, uint8_t** sp) {
 
 __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut) {
   static const void* table[256];
-  static const void* steps[VMF_KINDS];
+  static const void* steps[2 * VMF_KINDS];
   static bool ready = false;
   if (!ready) {
     for (const void*& entry : table) entry = &&slow;
@@ -653,6 +659,22 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_MUL_RET] = &&mulRealsRet;
     steps[VMF_POP_INSTANCE] = &&popInstanceStep;
     steps[VMF_END] = &&stepEnd;
+    // Steps of an argument: the same, less the test of where the variable lives.
+    for (int k = 0; k < VMF_KINDS; ++k) steps[VMF_KINDS + k] = steps[k];
+    steps[VMF_KINDS + VMF_VAR_K_ADD] = &&varConstAddArg;
+    steps[VMF_KINDS + VMF_VAR_K_SUB] = &&varConstSubArg;
+    steps[VMF_KINDS + VMF_VAR_K_MUL] = &&varConstMulArg;
+    steps[VMF_KINDS + VMF_VAR_K_ADD_CALL] = &&varConstAddCallArg;
+    steps[VMF_KINDS + VMF_VAR_K_SUB_CALL] = &&varConstSubCallArg;
+    steps[VMF_KINDS + VMF_VAR_K_MUL_CALL] = &&varConstMulCallArg;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 0] = &&varConstCompareBranchArg1;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 1] = &&varConstCompareBranchArg2;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 2] = &&varConstCompareBranchArg3;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 3] = &&varConstCompareBranchArg4;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 4] = &&varConstCompareBranchArg5;
+    steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 5] = &&varConstCompareBranchArg6;
+    steps[VMF_KINDS + VMF_PUSH_VAR] = &&pushArg;
+    steps[VMF_KINDS + VMF_RET_VAR] = &&retArg;
     g_VMStepLabels = steps;
     ready = true;
   }
@@ -760,6 +782,16 @@ reload:
       out = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);      \
     }                                                                                           \
   } while (0)
+// VM_STEP_VAR of a step whose variable is an argument.
+// (An argument that exists is never null: the tests after it need not ask.)
+#define VM_STEP_ARG(out)                      \
+  do {                                        \
+    out = nullptr;                            \
+    if (step->id < argCount) {                \
+      out = &args[step->id];                  \
+      if (!out) __builtin_unreachable();      \
+    }                                         \
+  } while (0)
 
   VM_DISPATCH();
 
@@ -781,11 +813,14 @@ stepSlow:
   goto slow;
 
 // A real variable and a constant: add, subtract or multiply.
-#define VM_VAR_CONST_ARITHMETIC(label, OP, THEN)        \
+#define VM_VAR_CONST_ARITHMETIC(label, VAR, ROOM, OP, THEN) \
   label : {                                             \
-    if (sp - base < kMinFree) goto stepSync;            \
+    if (sp - base < ROOM) {                             \
+      if (sp - base < kMinFree) goto stepSync;          \
+      goto byWord;                                      \
+    }                                                   \
     const RValue* from;                                 \
-    VM_STEP_VAR(from);                                  \
+    VAR(from);                                          \
     if (!from || from->kind != VALUE_REAL) goto byWord; \
     const double v = from->val OP step->k;              \
     const uint32_t flagsKind[2] = {0, VALUE_REAL};      \
@@ -796,13 +831,20 @@ stepSlow:
     TagValue(VM_TAG(sp));                               \
     THEN;                                               \
   }
-  VM_VAR_CONST_ARITHMETIC(varConstAdd, +, step = step->after; goto* step->handler)
-  VM_VAR_CONST_ARITHMETIC(varConstSub, -, step = step->after; goto* step->handler)
-  VM_VAR_CONST_ARITHMETIC(varConstMul, *, step = step->after; goto* step->handler)
-  // ... and the value the one argument of the call after it.
-  VM_VAR_CONST_ARITHMETIC(varConstAddCall, +, step = step->after; goto callPushed)
-  VM_VAR_CONST_ARITHMETIC(varConstSubCall, -, step = step->after; goto callPushed)
-  VM_VAR_CONST_ARITHMETIC(varConstMulCall, *, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstAdd, VM_STEP_VAR, kMinFree, +, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstSub, VM_STEP_VAR, kMinFree, -, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstMul, VM_STEP_VAR, kMinFree, *, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstAddArg, VM_STEP_ARG, kMinFree, +, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstSubArg, VM_STEP_ARG, kMinFree, -, step = step->after; goto* step->handler)
+  VM_VAR_CONST_ARITHMETIC(varConstMulArg, VM_STEP_ARG, kMinFree, *, step = step->after; goto* step->handler)
+  // ... and the value the one argument of the call after it (with the
+  // room a lean entry asks for left below it).
+  VM_VAR_CONST_ARITHMETIC(varConstAddCall, VM_STEP_VAR, kLeanCallRoom + 16, +, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstSubCall, VM_STEP_VAR, kLeanCallRoom + 16, -, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstMulCall, VM_STEP_VAR, kLeanCallRoom + 16, *, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstAddCallArg, VM_STEP_ARG, kLeanCallRoom + 16, +, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstSubCallArg, VM_STEP_ARG, kLeanCallRoom + 16, -, step = step->after; goto callPushed)
+  VM_VAR_CONST_ARITHMETIC(varConstMulCallArg, VM_STEP_ARG, kLeanCallRoom + 16, *, step = step->after; goto callPushed)
 #undef VM_VAR_CONST_ARITHMETIC
 
 // A real variable of self or other and a constant, the result stored back
@@ -840,22 +882,28 @@ varConstCompare : {  // a real variable compared with a constant
 // A real variable compared with a constant and the branch on the result,
 // the result never pushed. (Every 4096th branch pumps the messages: the
 // branch's handler does that.)
-#define VM_VAR_CONST_COMPARE_BRANCH(label, K)                                                                \
+#define VM_VAR_CONST_COMPARE_BRANCH(label, VAR, K)                                                           \
   label : {                                                                                                 \
     const RValue* from;                                                                                     \
-    VM_STEP_VAR(from);                                                                                      \
+    VAR(from);                                                                                              \
     if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) goto byWord;             \
     const bool result = CompareRealsOf<K>(from->val, step->k) != 0;                                         \
     ++g_BranchCounter;                                                                                      \
     step = result ? step->ifTrue : step->ifFalse;                                                           \
     goto* step->handler;                                                                                    \
   }
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch1, 1)
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch2, 2)
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch3, 3)
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch4, 4)
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch5, 5)
-  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch6, 6)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch1, VM_STEP_VAR, 1)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg1, VM_STEP_ARG, 1)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch2, VM_STEP_VAR, 2)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg2, VM_STEP_ARG, 2)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch3, VM_STEP_VAR, 3)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg3, VM_STEP_ARG, 3)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch4, VM_STEP_VAR, 4)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg4, VM_STEP_ARG, 4)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch5, VM_STEP_VAR, 5)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg5, VM_STEP_ARG, 5)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch6, VM_STEP_VAR, 6)
+  VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg6, VM_STEP_ARG, 6)
 #undef VM_VAR_CONST_COMPARE_BRANCH
 
 pushVar : {  // push.v of an argument or a set local
@@ -869,19 +917,31 @@ pushVar : {  // push.v of an argument or a set local
   VM_STEP(1);
 }
 
+pushArg : {  // push.v of an argument
+  if (sp - base < kMinFree) goto stepSync;
+  const RValue* from;
+  VM_STEP_ARG(from);
+  if (!from || from->kind == VALUE_UNSET) goto byWord;
+  sp -= 16;
+  VM_LOW();
+  PushCopy(sp, VM_TAG(sp), from);
+  VM_STEP(1);
+}
+
 // Add, subtract or multiply two real values. With RET the step is followed by
 // ret.v: when the two values are all the call left on its stack and it can
 // return the lean way, the result is returned at once.
 #define VM_ARITHMETIC_REALS(label, OP, RET)                                                              \
   label : {                                                                                              \
-    if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||                                  \
+    /* (the two values' tags, 4 apart, read at once) */                                                 \
+    if (sp + 32 > floor || (VM_Load<uint64_t>(VM_TAG(sp)) & 0xFF000000FFull) != 0x0100000001ull ||       \
         VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)            \
       goto byWord;                                                                                       \
     const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                    \
     if (RET && sp + 32 == floor) {                                                                       \
       r = reinterpret_cast<VMCallRecord*>(floor);                                                        \
       if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();                                            \
-      if (r->returnStep && !r->tryChain && r->callerVM->m_fastEpoch == g_VMCodeEpoch) {                  \
+      if (r->returnStep && !r->tryChain && r->callerEpoch == g_VMCodeEpoch) {                            \
         value = RValue_MakeReal(v);                                                                      \
         goto retLean;                                                                                    \
       }                                                                                                  \
@@ -914,13 +974,12 @@ pushVar : {  // push.v of an argument or a set local
     if (!callee || callee != step->callee || callee->m_pVM != step->calleeVM ||           \
         step->calleeVM->m_fastEpoch != g_VMCodeEpoch)                                     \
       goto callFind;                                                                      \
-    if ((reinterpret_cast<uintptr_t>(sp) & 7) ||                                          \
-        sp - base < 16 * (64 + 8) + int32_t(sizeof(VMCallRecord)) + 32 + kMinFree)        \
-      goto stepCallChecked;                                                               \
+    if (reinterpret_cast<uintptr_t>(sp) & 7) goto stepCallChecked;                        \
   } while (0)
 
 callScript : {  // a call of a bytecode script by id, its arguments all values
   VM_CALL_LOOKUP();
+  if (sp - base < kLeanCallRoom) goto stepCallChecked;
   if (sp + 16 * argc > floor) goto stepCallChecked;
   const uint8_t* const t = VM_TAG(sp);
   for (int32_t i = 0; i < 4 * argc; i += 4)
@@ -928,7 +987,7 @@ callScript : {  // a call of a bytecode script by id, its arguments all values
   goto callEnter;
 }
 
-callPushed : {  // the same, its one argument the value the step before pushed
+callPushed : {  // the same, its one argument the value the step before pushed (with the room left)
   VM_CALL_LOOKUP();
   goto callEnter;
 }
@@ -945,12 +1004,13 @@ callEnter : {
       int32_t(end - floor),
       frame->localsBorrowed,
       int32_t(end - reinterpret_cast<uint8_t*>(args)),
+      frame->vm->m_fastEpoch,
+      frame->locals,
       frame->self,
       frame->other,
       frame->code,
       frame->vm,
       nullptr,
-      frame->locals,
       step + 1,
   };
   {
@@ -1005,7 +1065,7 @@ retValue : {  // ret.v of a script call inside this activation
   if (sp + 16 != floor || *VM_TAG(sp) != 1) goto stepRet;
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
-  if (!r->returnStep || r->tryChain || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto stepRet;
+  if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto stepRet;
   std::memcpy(&value, sp, 16);
   goto retLean;
 }
@@ -1029,13 +1089,48 @@ retVar : {  // push.v of a plain argument or local and ret.v: the variable retur
   if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) goto pushVar;
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
-  if (!r->returnStep || r->tryChain || r->callerVM->m_fastEpoch != g_VMCodeEpoch) goto pushVar;
+  if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto pushVar;
+  std::memcpy(&value, from, 16);
+  goto retLean;
+}
+
+retArg : {  // the same of an argument
+  if (sp != floor) goto pushArg;
+  const RValue* from;
+  VM_STEP_ARG(from);
+  if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) goto pushArg;
+  r = reinterpret_cast<VMCallRecord*>(floor);
+  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+  if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto pushArg;
+  // The one argument returned: it is already where the result goes.
+  if (argCount == 1) goto retLeanInPlace;
   std::memcpy(&value, from, 16);
   goto retLean;
 }
 
 // (Lean calls and returns leave currentOffset alone: nothing in them reports,
 // and every handler sets it for the instruction it runs.)
+// Leaves the call of record r once its arguments are released: the caller's
+// state back, its steps the running ones.
+#define VM_LEAVE_LEAN_CALL()                                             \
+  do {                                                                   \
+    if (!frame->localsBorrowed) FreeLocals(frame->locals);               \
+    uint8_t* const end = base + frame->stackSize;                        \
+    --frame->callDepth;                                                  \
+    frame->self = r->callerSelf;                                         \
+    frame->other = r->callerOther;                                       \
+    frame->locals = r->callerLocals;                                     \
+    frame->localsBorrowed = r->callerLocalsBorrowed;                     \
+    floor = end - r->callerRecordOffset;                                 \
+    args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);         \
+    argCount = r->callerArgCount;                                        \
+    frame->code = r->callerCode;                                         \
+    frame->vm = r->callerVM;                                             \
+    frame->codeStale = true; /* with the call record and the arguments */ \
+    g_CurrentArrayOwner = Array_OwnerOf(frame->self);                    \
+    fast = static_cast<VMFastStep*>(r->callerVM->m_pFast);               \
+    step = r->returnStep;                                                \
+  } while (0)
 retLean : {  // leaves the call of record r with the value
   if (argCount == 1) {  // the commonest
     *VM_TAG(reinterpret_cast<uint8_t*>(args)) = 0;
@@ -1050,27 +1145,20 @@ retLean : {  // leaves the call of record r with the value
   }
   // (A lean call's arguments were aligned: no spare bytes above them.)
   uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);
-  if (!frame->localsBorrowed) FreeLocals(frame->locals);
-  uint8_t* const end = base + frame->stackSize;
-  --frame->callDepth;
-  frame->self = r->callerSelf;
-  frame->other = r->callerOther;
-  frame->locals = r->callerLocals;
-  frame->localsBorrowed = r->callerLocalsBorrowed;
-  floor = end - r->callerRecordOffset;
-  args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
-  argCount = r->callerArgCount;
-  frame->code = r->callerCode;
-  frame->vm = r->callerVM;
-  frame->codeStale = true;  // with the call record and the arguments
-  g_CurrentArrayOwner = Array_OwnerOf(frame->self);
-  fast = static_cast<VMFastStep*>(r->callerVM->m_pFast);
-  step = r->returnStep;
+  VM_LEAVE_LEAN_CALL();
   sp = above - 16;
   std::memcpy(sp, &value, 16);
   TagValue(VM_TAG(sp));
   goto* step->handler;
 }
+
+retLeanInPlace : {  // the same, the value the call's one argument itself: it stays where it is, its tag too
+  uint8_t* const at = reinterpret_cast<uint8_t*>(args);
+  VM_LEAVE_LEAN_CALL();
+  sp = at;
+  goto* step->handler;
+}
+#undef VM_LEAVE_LEAN_CALL
 
 stepRet:
   VM_STEP_POSITION();

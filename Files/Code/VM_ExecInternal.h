@@ -240,7 +240,9 @@ struct VMFastStep {
   VMFastStep* calleeStart = nullptr;
   int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; -1: made when asked for
 };
-// The fast loop's entry point for each step kind (set when it first runs).
+// The fast loop's entry point for each step kind (set when it first runs):
+// VMF_KINDS entries, then as many for steps whose variable is an argument
+// (their own entries where the loop has an argument-only form).
 extern const void* const* g_VMStepLabels;
 // The decoded steps of a prepared block, made again after code was patched.
 VMFastStep* VM_FastSteps(VMBuffer* vm);

@@ -140,6 +140,8 @@ TEST_F(VMPreparedTest, DecodedShapesGiveWhatTheCheckedLoopGivesForEveryKindOfOpe
       "push.v arg:0\n pushim 3\n conv.i.v\n mul.v.v\n call 100000 1\n ret.v",
       "push.v arg:0\n call 100001 1\n push.v arg:1\n call 100001 1\n add.v.v\n ret.v",
       "push.v arg:1\n call 100002 1\n ret.v",
+      // Each argument returned where it was passed, then added.
+      "push.v arg:0\n call 100002 1\n push.v arg:1\n call 100002 1\n add.v.v\n ret.v",
       "push.v arg:0\n push.d 0.5\n conv.d.v\n set.v.v 2\n bt yes\n push.i 1\n conv.i.v\n ret.v\n"
       "yes:\n push.i 2\n conv.i.v\n ret.v",
       "push.v arg:0\n call 100003 1\n ret.v",
