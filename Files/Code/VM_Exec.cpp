@@ -906,27 +906,22 @@ varConstCompare : {  // a real variable compared with a constant
   VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg6, VM_STEP_ARG, 6)
 #undef VM_VAR_CONST_COMPARE_BRANCH
 
-pushVar : {  // push.v of an argument or a set local
-  if (sp - base < kMinFree) goto stepSync;
-  const RValue* from;
-  VM_STEP_VAR(from);
-  if (!from || from->kind == VALUE_UNSET) goto byWord;
-  sp -= 16;
-  VM_LOW();
-  PushCopy(sp, VM_TAG(sp), from);
-  VM_STEP(1);
-}
-
-pushArg : {  // push.v of an argument
-  if (sp - base < kMinFree) goto stepSync;
-  const RValue* from;
-  VM_STEP_ARG(from);
-  if (!from || from->kind == VALUE_UNSET) goto byWord;
-  sp -= 16;
-  VM_LOW();
-  PushCopy(sp, VM_TAG(sp), from);
-  VM_STEP(1);
-}
+// push.v of an argument or a set local (VM_STEP_VAR), or of an argument alone
+// (VM_STEP_ARG).
+#define VM_PUSH_VAR(label, LOOKUP)                        \
+  label : {                                               \
+    if (sp - base < kMinFree) goto stepSync;              \
+    const RValue* from;                                   \
+    LOOKUP(from);                                         \
+    if (!from || from->kind == VALUE_UNSET) goto byWord;  \
+    sp -= 16;                                             \
+    VM_LOW();                                             \
+    PushCopy(sp, VM_TAG(sp), from);                       \
+    VM_STEP(1);                                           \
+  }
+  VM_PUSH_VAR(pushVar, VM_STEP_VAR)
+  VM_PUSH_VAR(pushArg, VM_STEP_ARG)
+#undef VM_PUSH_VAR
 
 // Add, subtract or multiply two real values. With RET the step is followed by
 // ret.v: when the two values are all the call left on its stack and it can
@@ -1082,31 +1077,25 @@ popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of s
   VM_STEP(1);
 }
 
-retVar : {  // push.v of a plain argument or local and ret.v: the variable returned as it is
-  if (sp != floor) goto pushVar;
-  const RValue* from;
-  VM_STEP_VAR(from);
-  if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) goto pushVar;
-  r = reinterpret_cast<VMCallRecord*>(floor);
-  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
-  if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto pushVar;
-  std::memcpy(&value, from, 16);
-  goto retLean;
-}
-
-retArg : {  // the same of an argument
-  if (sp != floor) goto pushArg;
-  const RValue* from;
-  VM_STEP_ARG(from);
-  if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) goto pushArg;
-  r = reinterpret_cast<VMCallRecord*>(floor);
-  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
-  if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto pushArg;
-  // The one argument returned: it is already where the result goes.
-  if (argCount == 1) goto retLeanInPlace;
-  std::memcpy(&value, from, 16);
-  goto retLean;
-}
+// push.v of a plain argument or local (VM_STEP_VAR), or of an argument
+// (VM_STEP_ARG), and ret.v: the variable returned as it is. Returning the one
+// argument (IN_PLACE) leaves it where it is: that is where the result goes.
+#define VM_RET_VAR(label, LOOKUP, PUSH, IN_PLACE)                                                         \
+  label : {                                                                                              \
+    if (sp != floor) goto PUSH;                                                                          \
+    const RValue* from;                                                                                  \
+    LOOKUP(from);                                                                                        \
+    if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) goto PUSH;       \
+    r = reinterpret_cast<VMCallRecord*>(floor);                                                          \
+    if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();                                              \
+    if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto PUSH;                     \
+    if (IN_PLACE && argCount == 1) goto retLeanInPlace;                                                  \
+    std::memcpy(&value, from, 16);                                                                       \
+    goto retLean;                                                                                        \
+  }
+  VM_RET_VAR(retVar, VM_STEP_VAR, pushVar, false)
+  VM_RET_VAR(retArg, VM_STEP_ARG, pushArg, true)
+#undef VM_RET_VAR
 
 // (Lean calls and returns leave currentOffset alone: nothing in them reports,
 // and every handler sets it for the instruction it runs.)
