@@ -24,6 +24,7 @@
 #include "Files/Variable/Variable.h"
 #include "bench/PeerReference.h"
 #include "tools/datafile/Assembler.h"
+#include "tools/datafile/SamplePrograms.h"
 
 namespace {
 
@@ -92,29 +93,7 @@ void BM_InterpreterLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond);
 
-// fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), as script 0 (id 100000).
-const char* kFib = R"(
-    push.v arg:0
-    push.i 2
-    conv.i.v
-    set.v.v 1
-    bf recurse
-    push.v arg:0
-    ret.v
-  recurse:
-    push.v arg:0
-    push.i 1
-    conv.i.v
-    sub.v.v
-    call 100000 1
-    push.v arg:0
-    push.i 2
-    conv.i.v
-    sub.v.v
-    call 100000 1
-    add.v.v
-    ret.v
-)";
+using datafile::kFib;
 
 void BM_InterpreterFib(benchmark::State& state) {
   static std::vector<uint8_t> data;

@@ -21,32 +21,9 @@
 #include "Files/Script/Script.h"
 #include "support/CompiledGameFixture.h"
 #include "tools/datafile/Assembler.h"
+#include "tools/datafile/SamplePrograms.h"
 
-// fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), meant as script 0 (id 100000):
-// a compare and branch on an argument, an argument returned as it is,
-// argument-minus-constant arithmetic and calls of itself.
-inline constexpr const char* kFib = R"(
-    push.v arg:0
-    push.i 2
-    conv.i.v
-    set.v.v 1
-    bf recurse
-    push.v arg:0
-    ret.v
-  recurse:
-    push.v arg:0
-    push.i 1
-    conv.i.v
-    sub.v.v
-    call 100000 1
-    push.v arg:0
-    push.i 2
-    conv.i.v
-    sub.v.v
-    call 100000 1
-    add.v.v
-    ret.v
-)";
+using datafile::kFib;
 
 // A returned value as text: its kind and payload (a string's length).
 inline std::string KindAndPayload(const RValue& r) {
