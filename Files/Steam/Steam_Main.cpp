@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Files/IO/FileAccess.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Steam/Steam_RemoteStorage.h"
 #include "Files/Steam/Steam_UGC.h"
@@ -101,7 +102,7 @@ bool BindEntryPoints() {
 
 bool LoadSteamLib() {
   int32_t error = 0;
-  if (!Steam_Backend()->LoadLibrary(&error)) {
+  if (!Steam_Backend()->LoadLibrary(File_ProgramFolder().c_str(), &error)) {
     g_ReleaseConsole->Output("ERROR: Failed to load steam_api.dll error %d\n", error);
     s_failureText = "Error loading steam_api.dll";
     return false;

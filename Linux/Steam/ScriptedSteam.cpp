@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-bool ScriptedSteamBackend::LoadLibrary(int32_t* error) {
+bool ScriptedSteamBackend::LoadLibrary(const char*, int32_t* error) {
   calls.push_back("Load");
   if (!libraryPresent) *error = loadError;
   return libraryPresent;

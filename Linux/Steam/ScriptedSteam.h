@@ -106,7 +106,7 @@ class ScriptedSteamBackend final : public SteamBackend {
   // Queues a notification for the next RunCallbacks.
   void Notify(std::function<void(SteamSink*)> event) { m_pending.push_back(std::move(event)); }
 
-  bool LoadLibrary(int32_t* error) override;
+  bool LoadLibrary(const char* folder, int32_t* error) override;
   bool BindEntryPoint(const char* name, int32_t* error) override;
   bool InitSafe() override;
   void CreateContext() override {}

@@ -90,8 +90,9 @@ class SteamBackend {
   virtual ~SteamBackend() = default;
 
   // Connection.
-  // Loads the library; false with the system's error code on failure.
-  virtual bool LoadLibrary(int32_t* error) = 0;
+  // Loads the library from the folder given; false with the system's error
+  // code on failure.
+  virtual bool LoadLibrary(const char* folder, int32_t* error) = 0;
   // Looks one entry point up by name; false with the system's error code.
   virtual bool BindEntryPoint(const char* name, int32_t* error) = 0;
   virtual bool InitSafe() = 0;

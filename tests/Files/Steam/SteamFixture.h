@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
@@ -134,6 +135,21 @@ class SteamTest : public InstanceFixture {
     return v;
   }
   static RValue R(double d) { return RValue_MakeReal(d); }
+  static RValue I64(int64_t v) {
+    RValue r;
+    RValue_SetInt64(&r, v);
+    return r;
+  }
+  // A script array of the values (kept until the test ends).
+  RValue Array(std::vector<RValue> items) {
+    RValue v;
+    RValue_SetUndefined(&v);
+    RefDynamicArrayOfRValue* a = Array_MakeIn(&v, nullptr);
+    Array_Resize(a, static_cast<int32_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) RValue_Copy(&a->m_items[i], &items[i]);
+    m_keep.push_back(v);
+    return v;
+  }
 
   ScriptedSteamScope steam;
   std::vector<SteamEvent> m_events;

@@ -27,20 +27,6 @@ class SteamWorkshopTest : public SteamTest {
     File_SetFolders(m_oldProgram, m_oldSave, m_oldWorking);
     SteamTest::TearDown();
   }
-  static RValue I64(int64_t v) {
-    RValue r;
-    RValue_SetInt64(&r, v);
-    return r;
-  }
-  RValue Array(std::vector<RValue> items) {
-    RValue v;
-    RValue_SetUndefined(&v);
-    RefDynamicArrayOfRValue* a = Array_MakeIn(&v, nullptr);
-    Array_Resize(a, static_cast<int32_t>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i) RValue_Copy(&a->m_items[i], &items[i]);
-    m_keep.push_back(v);
-    return v;
-  }
   // An installed item whose folder lies in the items folder of the test.
   void Installed(uint64_t id, const std::string& folder, uint32_t extraState = 0) {
     ScriptedSteamBackend::Item& item = steam.backend.items[id];
