@@ -79,7 +79,7 @@ Canvas UpgradeCard(const AssetContext& ctx) {
   return c;
 }
 
-// Two quote marks, white on a gold badge, centred at (x, y).
+// Two ink quote marks on a gold badge, centred at (x, y).
 void QuoteBadge(Canvas& c, float x, float y) {
   c.FillCircle(x, y + 1.5f, 9, Shadow());
   c.FillCircle(x, y, 9, Gold());

@@ -193,7 +193,8 @@ class TextInFrames : public GameTest {
         const uint8_t *a = with.At(x, y), *b = without.At(x, y);
         if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 48) textPixels.push_back(y * kW + x);
       }
-    ASSERT_FALSE(textPixels.empty()) << "nothing of the text shows";
+    ASSERT_FALSE(textPixels.empty()) << "nothing of the text shows: drawn in (" << int(ink[0]) << ", " << int(ink[1])
+                                     << ", " << int(ink[2]) << "), the colour under it, or hidden under other drawing";
 
     // The frame: the region around the text's pixels that contrasts with its ink.
     std::vector<uint8_t> region(size_t(kW) * kH, 0);
