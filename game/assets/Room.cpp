@@ -3,6 +3,12 @@
 // in the room as their place in that view, so the positions below are screen
 // positions. Layers: the chart paper at the back, the stickers above it and
 // the instances (the line and the buttons) in front.
+//
+// A layer draws its instances in the order listed here (those made while the
+// game runs before them). The upgrade card's description takes the colour and
+// font that the drawing before it left, so the card comes right after the
+// overtime button, whose face leaves black and the label font: the description
+// then reads like the card's name and price.
 #include "tools/gamedata/Assets.h"
 
 namespace gamedata {
@@ -29,9 +35,9 @@ RoomAsset GameRoom() {
       {1, 0, -280, "Instances"},     // obj_line: the controller places itself
       {10, 284, 100, "Instances"},   // obj_buystock, under the stock value
       {2, 356, 100, "Instances"},    // obj_sellstock
-      {4, 560, 60, "Instances"},     // obj_upgradebutton, top of the right column
       {9, 560, 142, "Instances"},    // obj_hireworkers
       {6, 560, 274, "Instances"},    // obj_overtime (the market experiment comes at 560, 208)
+      {4, 560, 60, "Instances"},     // obj_upgradebutton, top of the right column
       {3, 618, 338, "Instances"},    // obj_mute, bottom right corner
   };
   return r;

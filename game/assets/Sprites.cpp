@@ -41,9 +41,12 @@ void ButtonFace(Canvas& c, float x0, float y0, float x1, float y1, float radius,
   c.StrokeRoundRect(x0, y0, x1, y1, radius, 2.0f, outline);
 }
 
+// The light face: its top edge 36 pixels above the origin, so that the
+// market experiment's upper label (32 above it) keeps clear of the outline;
+// 128 wide for "Experimentation".
 Canvas LightButton() {
-  Canvas c(128, 66);
-  ButtonFace(c, 2, 2, 126, 61, 11, Hex(0xFFFDF6), CreamShade(), Ink());
+  Canvas c(128, 62);
+  ButtonFace(c, 2, 2, 126, 58, 11, Hex(0xFFFDF6), CreamShade(), Ink());
   return c;
 }
 
@@ -53,50 +56,80 @@ Canvas TradeButton() {
   return c;
 }
 
+// The upgrade card, origin (72, 58): the frame runs from 55 above the origin
+// (a name of three lines ends at it, and the description starts 45 above it)
+// to 42 below, and 70 to each side (a text is wrapped at 128). The gold band
+// at the bottom stays below a description of five lines.
 Canvas UpgradeCard(const AssetContext& ctx) {
-  Canvas c(128, 96);
-  c.FillRoundRect(2, 5, 126, 95, 10, Shadow());
-  c.FillRoundRectGradient(2, 2, 126, 92, 10, Hex(0xFFFDF6), Hex(0xF6EDD8));
+  Canvas c(144, 104);
+  const float x0 = 2, y0 = 3, x1 = 142, y1 = 100, band = 89;
+  c.FillRoundRect(x0, y0 + 2, x1, y1 + 2, 10, Shadow());
+  c.FillRoundRectGradient(x0, y0, x1, y1, 10, Hex(0xFFFDF6), Hex(0xF6EDD8));
   // A gold band along the bottom, with its lettering.
   c.FillDistance(
-      [](float x, float y) { return std::max(RoundRectDistance(x, y, 2, 2, 126, 92, 10), 76 - y); }, Gold());
-  c.Line(3, 76, 125, 76, 1.5f, GoldDark());
-  Face small(ctx.Font("DejaVuSans-Bold.ttf"), 9);
+      [=](float x, float y) { return std::max(RoundRectDistance(x, y, x0, y0, x1, y1, 10), band - y); }, Gold());
+  c.Line(x0 + 1, band, x1 - 1, band, 1.5f, GoldDark());
+  Face small(ctx.Font("DejaVuSans-Bold.ttf"), 8);
   const std::string label = "UPGRADE";
   const int w = small.TextWidth(label);
-  small.Draw(c, 64 - (w + 12) / 2 + 12, 88, label, Ink());
-  const float ax = 64 - (w + 12) / 2.0f + 4;
-  c.FillPolygon({{ax - 4, 86}, {ax + 4, 86}, {ax, 80}}, Ink());
-  c.StrokeRoundRect(2, 2, 126, 92, 10, 2.0f, Ink());
+  const float left = 72 - (w + 11) / 2.0f;
+  small.Draw(c, static_cast<int>(left) + 11, 98, label, Ink());
+  c.FillPolygon({{left, 97}, {left + 7, 97}, {left + 3.5f, 92}}, Ink());
+  c.StrokeRoundRect(x0, y0, x1, y1, 10, 2.0f, Ink());
   return c;
 }
 
-// The GUI's bottom-left panel: the mascot's quote strip and the cooldown card.
+// Two ink quote marks on a gold badge, centred at (x, y).
+void QuoteBadge(Canvas& c, float x, float y) {
+  c.FillCircle(x, y + 1.5f, 9, Shadow());
+  c.FillCircle(x, y, 9, Gold());
+  c.StrokeCircle(x, y, 9, 2, Ink());
+  for (float dx : {-3.2f, 3.2f}) {
+    c.FillCircle(x + dx, y - 1.5f, 2.3f, Ink());
+    c.FillPolygon({{x + dx - 2.1f, y - 1}, {x + dx + 0.6f, y - 0.5f}, {x + dx - 2.6f, y + 4}}, Ink());
+  }
+}
+
+// The GUI's bottom-left panel, hung from the GUI's bottom-left corner: the
+// mascot's memo and the cooldown card. Coordinates below are the GUI's.
+//
+// The memo holds a quote's lines from (90, 240), 15 pixels apiece: two lines
+// run to x 438, the third (only ever a short one) to 334, so the memo steps
+// up at its right end and leaves room for the sacrifice button's label below
+// it. Its ruled lines and quote badge make it a finished note while no quote
+// is up. The cooldown card holds the seconds line at (128, 300) and the bar's
+// well around (128, 325)-(256, 350).
 Canvas InterfacePanel() {
-  Canvas c(480, 132);
-  // Quote strip, with a tail towards the mascot's corner.
-  const Colour strip = WithAlpha(White(), 0.86f);
-  c.FillRoundRect(84, 8, 468, 43, 9, Shadow());
-  c.FillDistance(
-      [](float x, float y) {
-        const float box = RoundRectDistance(x, y, 84, 4, 468, 40, 9);
-        const float tail = PolygonDistance(x, y, {{96, 26}, {96, 38}, {72, 44}});
-        return std::min(box, tail);
-      },
-      strip);
-  c.FillDistance(
-      [](float x, float y) {
-        const float box = RoundRectDistance(x, y, 84, 4, 468, 40, 9);
-        const float tail = PolygonDistance(x, y, {{96, 26}, {96, 38}, {72, 44}});
-        return std::fabs(std::min(box, tail)) - 0.8f;
-      },
-      Ink());
-  // Cooldown card: the text line at the top, the bar's well below it.
-  c.FillRoundRect(118, 70, 268, 133, 8, Shadow());
-  c.FillRoundRect(118, 66, 268, 129, 8, WithAlpha(Cream(), 0.95f));
-  c.StrokeRoundRect(118, 66, 268, 129, 8, 1.6f, Ink());
-  c.FillRoundRect(125, 94, 259, 125, 4, Hex(0xE3D6B8));
-  c.StrokeRoundRect(125, 94, 259, 125, 4, 1.2f, InkSoft());
+  constexpr float kTop = 220;  // the GUI's y of the picture's top row
+  Canvas c(480, 140);
+  auto at = [](float y) { return y - kTop; };
+  const float left = 84, top = at(232), right = 446, step = at(275), narrow = 342, bottom = at(292);
+  auto memo = [=](float x, float y) {
+    const float wide = RoundRectDistance(x, y, left, top, right, step, 9);
+    const float tall = RoundRectDistance(x, y, left, top, narrow, bottom, 9);
+    const float tail = PolygonDistance(x, y, {{left + 8, at(254)}, {left + 8, at(266)}, {72, at(272)}});
+    // The inner corner where the two parts meet is rounded too.
+    const float r = 6;
+    const float corner = std::max(std::max(narrow - x, x - (narrow + r)), std::max(step - y, y - (step + r)));
+    const float fillet = std::max(corner, r - std::hypot(x - (narrow + r), y - (step + r)));
+    return std::min(std::min(wide, tall), std::min(tail, fillet));
+  };
+  c.FillDistance([=](float x, float y) { return memo(x, y - 3); }, Shadow());
+  c.FillDistance(memo, Hex(0xFFFEF9));
+  // Ruled lines just under the baselines of the three lines.
+  for (int i = 0; i < 3; ++i) {
+    const int y = static_cast<int>(at(253 + 15 * i));
+    c.FillPixels(92, y, i < 2 ? 439 : 335, y + 1, GridMajor());
+  }
+  c.FillDistance([=](float x, float y) { return std::fabs(memo(x, y)) - 1.0f; }, Ink());
+  QuoteBadge(c, 78, at(231));
+  // The cooldown card: the seconds line at the top, the bar's well below it.
+  const float card = at(296);
+  c.FillRoundRect(118, card + 3, 268, at(357) + 3, 8, Shadow());
+  c.FillRoundRect(118, card, 268, at(357), 8, Cream());
+  c.StrokeRoundRect(118, card, 268, at(357), 8, 2.0f, Ink());
+  c.FillRoundRect(125, at(322), 259, at(353), 4, Hex(0xE3D6B8));
+  c.StrokeRoundRect(125, at(322), 259, at(353), 4, 1.2f, InkSoft());
   return c;
 }
 
@@ -266,11 +299,11 @@ Canvas StarSticker() {
 
 std::vector<SpriteAsset> GameSprites(const AssetContext& ctx) {
   std::vector<SpriteAsset> s;
-  s.push_back(Make("spr_button", LightButton(), 64, 35));            // 0
-  s.push_back(Make("spr_upgrade", UpgradeCard(ctx), 64, 48));        // 1
+  s.push_back(Make("spr_button", LightButton(), 64, 38));            // 0
+  s.push_back(Make("spr_upgrade", UpgradeCard(ctx), 72, 58));        // 1
   s.push_back(Make("spr_sticker_fall", TrendSticker(false), 32, 32));  // 2
   s.push_back(Make("spr_sticker_coffee", CoffeeSticker(false), 32, 32));  // 3
-  s.push_back(Make("spr_interface", InterfacePanel(), 0, 132));      // 4
+  s.push_back(Make("spr_interface", InterfacePanel(), 0, 140));      // 4
   s.push_back(Make("spr_sticker_skull", SkullSticker(), 32, 32));    // 5
   s.push_back(Make("spr_mascot", Mascot(), 0, 124));                 // 6
   s.push_back(Make("spr_sticker_rise", TrendSticker(true), 32, 32));  // 7

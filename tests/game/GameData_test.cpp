@@ -19,6 +19,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/ViewPorts.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
@@ -212,7 +213,7 @@ TEST_F(GameDataFile, SpritesFontsAndSoundsStandAtTheirIndices) {
   ASSERT_EQ(Sprite_Count(), 15);
   const struct {
     int index, width, height;
-  } kSized[] = {{0, 128, 66}, {1, 128, 96}, {14, 64, 34}, {10, 32, 32}};
+  } kSized[] = {{0, 128, 62}, {1, 144, 104}, {14, 64, 34}, {10, 32, 32}};
   for (const auto& s : kSized) {
     CSprite* sprite = Sprite_Data(s.index);
     ASSERT_NE(sprite, nullptr) << s.index;
@@ -328,6 +329,46 @@ TEST_F(GameDataFile, TheRoomIsDrawnOnItsChartPaper) {
   EXPECT_EQ(at(64, 8), 0xBCCADBu);
   EXPECT_EQ(at(600, 300), at(600 - 64, 300 - 64));
   MEM_FREE(pixels);
+}
+
+// The window may be resized (or go full screen) to any shape: the game keeps
+// its 16:9 picture whole, centred between bars, so the round sound button
+// stays round, and a click lands where the picture shows it.
+TEST_F(GameDataFile, AResizedWindowKeepsTheGamesAspect) {
+  for (int i = 0; i < 3 && g_Running == 1; ++i) Run_MainLoopIteration();
+  ASSERT_EQ(g_Running, 1);
+  EXPECT_TRUE(g_GR.keepAspectRatio);
+  CInstance* mute = nullptr;
+  for (CInstance* i = g_RunRoom->m_Active.first; i; i = i->m_pNext)
+    if (i->m_objectIndex == 3) mute = i;
+  ASSERT_NE(mute, nullptr);
+  const int savedW = g_GR.currentWidth, savedH = g_GR.currentHeight;
+  const int savedBW = g_GR.backBufferWidth, savedBH = g_GR.backBufferHeight;
+  const struct {
+    int w, h, left, top, right, bottom;
+  } kWindows[] = {{800, 800, 0, 175, 800, 625}, {1920, 600, 426, 0, 1492, 600}, {1280, 720, 0, 0, 1280, 720},
+                  {640, 360, 0, 0, 640, 360}};
+  for (const auto& k : kWindows) {
+    SCOPED_TRACE(std::to_string(k.w) + " x " + std::to_string(k.h));
+    g_GR.currentWidth = g_GR.backBufferWidth = k.w;
+    g_GR.currentHeight = g_GR.backBufferHeight = k.h;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    GR_GetAppSurfaceRect(&left, &top, &right, &bottom);
+    EXPECT_EQ(left, k.left);
+    EXPECT_EQ(top, k.top);
+    EXPECT_EQ(right, k.right);
+    EXPECT_EQ(bottom, k.bottom);
+    // One scale both ways.
+    EXPECT_NEAR(double(right - left) / 640.0, double(bottom - top) / 360.0, 1.0 / 360.0);
+    // The sound button's centre, where the window shows it, is the button's place in the room.
+    const double scale = double(bottom - top) / 360.0;
+    int rx = 0, ry = 0;
+    View_WindowToRoomPos(left + int(618 * scale), top + int(338 * scale), &rx, &ry);
+    EXPECT_NEAR(rx, mute->m_x, 2.0);
+    EXPECT_NEAR(ry, mute->m_y, 2.0);
+  }
+  g_GR.currentWidth = savedW, g_GR.currentHeight = savedH;
+  g_GR.backBufferWidth = savedBW, g_GR.backBufferHeight = savedBH;
 }
 
 }  // namespace

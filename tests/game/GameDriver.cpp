@@ -24,6 +24,7 @@ std::vector<Call> g_Calls;
 bool g_RecordCalls = true;
 std::set<int> g_Playing;
 bool g_Fullscreen = false;
+std::set<std::string> g_Hidden;
 
 std::vector<Call> CallsOf(const std::string& name) {
   std::vector<Call> out;
@@ -63,13 +64,22 @@ BuiltinRoutine EngineRow(const char* name) {
 
 int s_nextVoice = 400001;
 
+// A draw_text or draw_text_ext call whose text is hidden.
+bool Hidden(const Spy& spy, int32_t argc, const RValue* args) {
+  if (g_Hidden.empty() || spy.kind != kForward || argc < 3 || args[2].Kind() != VALUE_STRING) return false;
+  if (std::strcmp(spy.name, "draw_text") != 0 && std::strcmp(spy.name, "draw_text_ext") != 0) return false;
+  const char* text = args[2].pRefString && args[2].pRefString->m_pString ? args[2].pRefString->m_pString : "";
+  return g_Hidden.count(text) != 0;
+}
+
 template <int K>
 void SpyRoutine(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
   const Spy& spy = kSpies[K];
   // The engine's routine of the name is the same function every time the engine starts.
   static const BuiltinRoutine engine = EngineRow(spy.name);
+  const bool hidden = Hidden(spy, argc, args);
   if (!g_RecordCalls && spy.kind == kForward) {
-    if (engine) engine(result, self, other, argc, args);
+    if (engine && !hidden) engine(result, self, other, argc, args);
     return;
   }
   Call call{spy.name, {}, {}};
@@ -89,7 +99,7 @@ void SpyRoutine(RValue* result, CInstance* self, CInstance* other, int32_t argc,
   if (g_RecordCalls) g_Calls.push_back(call);
   switch (spy.kind) {
     case kForward:
-      if (engine) engine(result, self, other, argc, args);
+      if (engine && !hidden) engine(result, self, other, argc, args);
       break;
     case kAudioPlay:
       g_Playing.insert(int(call.reals.at(0)));

@@ -32,6 +32,9 @@ extern std::vector<Call> g_Calls;
 extern bool g_RecordCalls;       // off: the watched calls are passed on unrecorded (the benchmarks)
 extern std::set<int> g_Playing;  // sounds the fake audio_is_playing answers true for
 extern bool g_Fullscreen;        // the state last asked of window_set_fullscreen
+// Texts that draw_text and draw_text_ext record but do not draw (a frame
+// without one text, to compare with the frame that has it).
+extern std::set<std::string> g_Hidden;
 
 // The calls of one built-in, in order.
 std::vector<Call> CallsOf(const std::string& name);

@@ -30,6 +30,7 @@ void GameTest::SetUp() {
   g_Calls.clear();
   g_Playing.clear();
   g_Fullscreen = false;
+  g_Hidden.clear();
 }
 
 void GameTest::TearDown() {

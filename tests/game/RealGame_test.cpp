@@ -104,9 +104,9 @@ TEST_F(RealGame, FirstFrameMovesTheLineAndCameraAndDrawsTheInterface) {
     int32_t id, object, x, y;
   } kButtons[] = {{100002, OBJ_buystock, playscript::kBuyX, playscript::kBuyY},
                   {100003, OBJ_sellstock, playscript::kSellX, playscript::kSellY},
-                  {100004, OBJ_upgradebutton, playscript::kUpgradeX, playscript::kUpgradeY},
-                  {100005, OBJ_hireworkers, playscript::kHireX, playscript::kHireY},
-                  {100006, OBJ_overtime, playscript::kOvertimeX, playscript::kOvertimeY}};
+                  {100004, OBJ_hireworkers, playscript::kHireX, playscript::kHireY},
+                  {100005, OBJ_overtime, playscript::kOvertimeX, playscript::kOvertimeY},
+                  {100006, OBJ_upgradebutton, playscript::kUpgradeX, playscript::kUpgradeY}};
   for (const auto& b : kButtons) {
     CInstance* button = Find(b.id);
     ASSERT_NE(button, nullptr) << b.id;
@@ -127,7 +127,7 @@ TEST_F(RealGame, FirstFrameMovesTheLineAndCameraAndDrawsTheInterface) {
 // and the state and picture it ends in are pinned.
 TEST_F(RealGame, PlayThroughToASacrifice) {
   StartReal();
-  CInstance* upgrade = Find(100004);
+  CInstance* upgrade = Find(100006);
   ASSERT_NE(upgrade, nullptr);
   ASSERT_EQ(upgrade->m_objectIndex, OBJ_upgradebutton);
   // The state after each step of the script.
@@ -202,7 +202,7 @@ TEST_F(RealGame, PlayThroughToASacrifice) {
   ASSERT_EQ(hgt, 360);
   const uint64_t picture = playscript::PictureHash(pixels, w, hgt);
   MEM_FREE(pixels);
-  EXPECT_EQ(picture, 0xc1402616adf78ba3ull) << std::hex << picture;
+  EXPECT_EQ(picture, 0x040b809af5765569ull) << std::hex << picture;
 }
 
 }  // namespace

@@ -25,8 +25,10 @@ namespace {
 constexpr int kPageWidth = 1024;
 constexpr int kBorder = 2;
 constexpr int kFirstInstanceId = 100001;
-// Header option flags: show the cursor, resizable window.
-constexpr uint32_t kHeaderShowCursor = 1u << 5, kHeaderResizable = 1u << 6;
+// Header option flags: keep the aspect ratio (a resized or full-screen window
+// shows the game letterboxed, never stretched), show the cursor, resizable
+// window.
+constexpr uint32_t kHeaderKeepAspect = 1u << 4, kHeaderShowCursor = 1u << 5, kHeaderResizable = 1u << 6;
 // Options chunk flags: the audio system for the sound chunks, show the cursor.
 constexpr uint64_t kOptionNewAudio = 1u << 2, kOptionShowCursor = 1u << 4;
 
@@ -147,7 +149,7 @@ BuildResult BuildGameData(const GameAssets& a, const BuildOptions& options) {
   h.displayName = a.displayName;
   h.windowWidth = static_cast<uint32_t>(a.windowWidth);
   h.windowHeight = static_cast<uint32_t>(a.windowHeight);
-  h.optionFlags = kHeaderShowCursor | kHeaderResizable;
+  h.optionFlags = kHeaderKeepAspect | kHeaderShowCursor | kHeaderResizable;
   h.roomOrder = {0};
   h.gameSpeed = static_cast<float>(a.room.speed);
   h.lastInstanceId = static_cast<uint32_t>(kFirstInstanceId + a.room.instances.size() + 100);
