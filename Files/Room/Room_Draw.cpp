@@ -599,6 +599,9 @@ void Draw_SetGUITransform() {
 
 void Room_DrawFrame() {
   ProfilerScope section(PROFILE_ENGINE, PROF_DrawRoom);
+  // What the drawing itself reports (between and after the draw events)
+  // comes from the draw phase, not from whichever event last ran.
+  EventContextScope phase(EVENT_DRAW, 0, -1);
   CRoom* room = g_RunRoom;
   if (!room) return;
   PrepareAppSurface();

@@ -216,6 +216,7 @@ void Run_AlarmEvents() {
 
 void Run_StepEvents(int32_t subtype) {
   ProfilerScope section(PROFILE_ENGINE, PROF_HandleStep);
+  EventContextScope phase(EVENT_STEP, subtype, -1);
   Dispatch(EVENT_STEP, subtype);
 }
 
