@@ -17,5 +17,20 @@ bool VM_GetCurrentFrame(ErrorFrameInfo* out);
 // While set, references through undefined or unset values are skipped
 // instead of reported ("VMBadRefsIgnore" / "VMBadRefsCrash").
 extern uint8_t g_VMIgnoreBadRefs;
+// Bounds the bytecode run inside its lifetime (code sent by the debugger, which
+// must not freeze the game): once about `branches` branch instructions have
+// run, every running activation ends with an execution error (each block of
+// 4096 branches is counted where the interpreter already pumps the window
+// messages, so the loop itself pays nothing). Scopes nest; the inner bound holds.
+class VMBranchBudgetScope {
+ public:
+  explicit VMBranchBudgetScope(uint32_t branches);
+  ~VMBranchBudgetScope();
+  VMBranchBudgetScope(const VMBranchBudgetScope&) = delete;
+  VMBranchBudgetScope& operator=(const VMBranchBudgetScope&) = delete;
+
+ private:
+  int64_t m_saved;
+};
 // debug_get_callstack(): the script call stack as an array.
 void F_debug_get_callstack(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -108,6 +108,7 @@ constinit VMHandlerTable g_VMHandlers = {
 };
 
 uint32_t VM_StringHandleNew(RefString* s) {
+  if (!s) return 0;  // no string, no handle: a null one would hold its slot for good
   ++s_liveStrings;
   if (!s_freeStrings.empty()) {
     const uint32_t h = s_freeStrings.back();

@@ -25,6 +25,17 @@ uint32_t g_BranchCounter = 0;
 
 namespace {
 
+// Blocks of 4096 branches left before a bounded run ends; -1: unbounded.
+int64_t s_branchBlocksLeft = -1;
+
+// Every 4096th branch: the window messages, and the bound of a bounded run.
+void BranchBlock(VMFrame* f) {
+  Win32_ProcessMessages();
+  if (s_branchBlocksLeft < 0) return;
+  if (s_branchBlocksLeft > 0) --s_branchBlocksLeft;
+  if (s_branchBlocksLeft == 0) VM_Error(f, "Execution Error - the code ran past its instruction budget");
+}
+
 // The stack-trace head the interpreter's records hang on: the compiled
 // game's when there is one, else the interpreter's own.
 StackTraceRecord* s_ownHead = nullptr;
@@ -34,8 +45,8 @@ StackTraceRecord** TraceHead() {
 
 uint8_t* Branch(uint32_t word, VMFrame* f) {
   const int32_t delta = int32_t(word << 9) >> 9;
-  if (((++g_BranchCounter) & 4095) == 0) Win32_ProcessMessages();
   VM_JumpTo(f, int64_t(f->currentOffset) + 4 * int64_t(delta));
+  if (((++g_BranchCounter) & 4095) == 0) BranchBlock(f);  // after the jump: an error ends the run
   return nullptr;
 }
 
@@ -193,6 +204,11 @@ struct BoundArguments {
 
 }  // namespace
 
+VMBranchBudgetScope::VMBranchBudgetScope(uint32_t branches) : m_saved(s_branchBlocksLeft) {
+  s_branchBlocksLeft = int64_t(branches / 4096) + 1;
+}
+VMBranchBudgetScope::~VMBranchBudgetScope() { s_branchBlocksLeft = m_saved; }
+
 uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   Branch(word, f);
   return sp;
@@ -202,7 +218,7 @@ uint8_t* VM_DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
   if (!VM_CheckPop(sp, 4, f)) return sp;
   const int32_t b = VM_Load<int32_t>(sp);
   if (b) Branch(word, f);
-  else if (((++g_BranchCounter) & 4095) == 0) Win32_ProcessMessages();
+  else if (((++g_BranchCounter) & 4095) == 0) BranchBlock(f);
   return sp + 4;
 }
 
@@ -210,7 +226,7 @@ uint8_t* VM_DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f
   if (!VM_CheckPop(sp, 4, f)) return sp;
   const int32_t b = VM_Load<int32_t>(sp);
   if (!b) Branch(word, f);
-  else if (((++g_BranchCounter) & 4095) == 0) Win32_ProcessMessages();
+  else if (((++g_BranchCounter) & 4095) == 0) BranchBlock(f);
   return sp + 4;
 }
 

@@ -347,14 +347,17 @@ bool Compute(int op, Num& L, Num& R, bool unsignedShr, Num* out, VMFrame* f) {
   }
   if (op == MUL && R.t == VT_S && (L.t == VT_D || L.t == VT_I)) {
     const int64_t n = L.t == VT_D ? Real_TruncInt64(L.d) : L.i;
-    const int32_t unit = R.s ? R.s->m_size : 0;
+    // An entry of type s that holds no string (a word pushed as another
+    // type) repeats nothing.
+    const int32_t unit = R.s && R.s->m_pString ? R.s->m_size : 0;
     if (n > 0 && int64_t(unit) * n > (1 << 30)) {
       VM_Error(f, "DoMul :: string too long");
       return false;
     }
     const int32_t count = n > 0 ? int32_t(n) : 0;
     RefString* s = RefString_Alloc(unit * count);
-    for (int32_t k = 0; k < count; ++k) std::memcpy(s->m_pString + k * unit, R.s->m_pString, size_t(unit));
+    if (unit > 0)
+      for (int32_t k = 0; k < count; ++k) std::memcpy(s->m_pString + k * unit, R.s->m_pString, size_t(unit));
     out->t = VT_S;
     out->s = s;
     return true;
@@ -373,7 +376,7 @@ uint8_t* WriteResult(uint8_t* p, const Num& r, bool asVariable) {
       case VT_I: v.v32 = r.i; v.kind = VALUE_INT32; break;
       case VT_L: v.v64 = r.l; v.kind = VALUE_INT64; break;
       case VT_B: v.val = r.i ? 1.0 : 0.0; v.kind = VALUE_BOOL; break;
-      case VT_S: v.pRefString = r.s; v.kind = VALUE_STRING; break;
+      case VT_S: v.pRefString = r.s; v.kind = r.s ? VALUE_STRING : VALUE_UNDEFINED; break;
       default: v.kind = VALUE_UNDEFINED; break;
     }
     p -= 16;
@@ -946,7 +949,7 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
       case VALUE_INT32: n.t = VT_I; n.i = source.v32; break;
       case VALUE_INT64: n.t = VT_L; n.l = source.v64; break;
       case VALUE_OBJECT: n.t = VT_L; n.l = int64_t(reinterpret_cast<intptr_t>(source.pObj)); break;
-      case VALUE_STRING: n.t = VT_S; n.s = source.pRefString; RefString_AddRef(n.s); break;
+      case VALUE_STRING: n.t = VT_S; n.s = source.pRefString; if (n.s) RefString_AddRef(n.s); break;
       case VALUE_UNDEFINED:
       case VALUE_NULL: what = "DoConv :1: illegal undefined/null use"; break;
       case VALUE_ARRAY: what = "DoConv :1: illegal array use"; break;

@@ -543,12 +543,14 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
     case VT_DS: {
       if (!hasOperand) break;
       const char* text = t == VT_S ? VM_StringConstant(VM_Load<int32_t>(operand)) : Debug_SentString(VM_Load<int32_t>(operand));
-      if (t == VT_S && !text) {
+      // Every string entry holds a string: an index outside the table (the
+      // game's, or the debugger's for sent code) is refused here.
+      if (!text) {
         VM_Error(f, "Push :: string index %d outside the string table", VM_Load<int32_t>(operand));
         return sp;
       }
       sp -= 4;
-      VM_Store<uint32_t>(sp, text ? VM_StringHandleNew(RefString_Make(text, int32_t(std::strlen(text)))) : 0);
+      VM_Store<uint32_t>(sp, VM_StringHandleNew(RefString_Make(text, int32_t(std::strlen(text)))));
       return sp;
     }
     case VT_E:

@@ -3,6 +3,7 @@
 // once per pass, then each pair is tested exactly and its events run.
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
@@ -130,6 +131,7 @@ bool Solid(const CInstance* inst) { return (inst->m_instFlags & INSTANCE_FLAG_SO
 }  // namespace
 
 void Collision_ProcessEvents() {
+  ProfilerScope section(PROFILE_ENGINE, PROF_HandleCollision);
   g_CollisionPairs.count = 0;
   if (!g_CollisionTree) return;
   CollisionTree_Flush();

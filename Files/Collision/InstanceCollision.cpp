@@ -5,6 +5,7 @@
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Sprite/Sprite_Main.h"
 
@@ -70,6 +71,7 @@ bool SkeletonAgainstMask(CInstance* inst, CSkeletonInstance* st, CInstance* othe
 }  // namespace
 
 void CInstance::ComputeBoundingBox(bool tellTree) {
+  ProfilerScope section(PROFILE_ENGINE, PROF_Compute_BoundingBox);
   if (CSkeletonInstance* st = SkeletonOf(this)) {
     // The box of the pose's bounding polygons; without any, a point box that
     // never collides.
@@ -130,6 +132,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool precise, bool refreshBoxes) {
+  ProfilerScope section(PROFILE_ENGINE, PROF_Collision_Instance);
   if (!other || other == this) return false;
   if ((m_instFlags | other->m_instFlags) & INSTANCE_FLAG_DELETED) return false;
   if (refreshBoxes) {

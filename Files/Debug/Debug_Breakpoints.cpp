@@ -15,6 +15,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Debug/Debug_Connection.h"
@@ -152,6 +153,9 @@ bool LinkBlock(DebugReader& r, LinkedBlock* out) {
 }
 
 // Runs linked bytecode with errors marking the evaluation as failed.
+// About a million branches: far more than any watch expression takes.
+constexpr uint32_t kSentCodeBranches = 1u << 20;
+
 bool EvaluateLinked(const LinkedBlock& block, RValue* result) {
   RValue_SetUndefined(result);
   if (block.bytecode.size() < 4) return false;
@@ -182,6 +186,8 @@ bool EvaluateLinked(const LinkedBlock& block, RValue* result) {
   bool failed = false;
   {
     ErrorSuppressScope quiet;
+    // A watch or a condition that loops for ever must not freeze the game.
+    VMBranchBudgetScope budget(kSentCodeBranches);
     try {
       VM_ExecCode(&code, self, other, result, locals, 0, nullptr, nullptr, nullptr);
     } catch (...) {

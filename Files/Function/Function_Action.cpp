@@ -14,8 +14,12 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
+#include "Files/Background/Background_Class.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Graphics/DrawState.h"
+#include "Files/IO/FileAccess.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Function/Function_Rows.h"
@@ -29,6 +33,8 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Motion.h"
 #include "Files/Run/Run_Requests.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Collision/CollisionQueries.h"
 #include "Files/Variable/Variable_Globals.h"
@@ -463,11 +469,42 @@ ACTION(A_Fullscreen) {
   As("window_set_fullscreen", result, self, other, {R(!full)});
 }
 ACTION(A_Snapshot) { As("screen_save", result, self, other, {Copy(args, 0)}); }
-ACTION(A_ReplaceSprite) {
-  As("sprite_replace", result, self, other, {Copy(args, 0), Copy(args, 1), Copy(args, 2), R(0), R(0), R(0), R(0)});
+// The replace actions keep the resource's own flags (and a sprite's origin);
+// false after reporting a missing resource or file.
+bool CanReplace(bool exists, RValue* args) {
+  if (!exists) {
+    Error_Report("Trying to replace non-existing resource.");
+    return false;
+  }
+  const char* file = Arg_GetString(args, 1);
+  if (!file || !(File_SaveExists(file) || File_BundleExists(file))) {
+    Error_Report("File does not exist.");
+    return false;
+  }
+  return true;
 }
-ACTION(A_ReplaceSound) { As("sound_replace", result, self, other, {Copy(args, 0), Copy(args, 1), R(0), R(1)}); }
-ACTION(A_ReplaceBackground) { As("background_replace", result, self, other, {Copy(args, 0), Copy(args, 1), R(0), R(0)}); }
+ACTION(A_ReplaceSprite) {
+  const int32_t index = I(args, 0);
+  const CSprite* sprite = Sprite_Exists(index) ? Sprite_Data(index) : nullptr;
+  if (!CanReplace(sprite != nullptr, args)) return;
+  As("sprite_replace", result, self, other,
+     {Copy(args, 0), Copy(args, 1), Copy(args, 2), R(sprite->m_precise), R(sprite->m_transparent),
+      R(sprite->m_smooth), R(sprite->m_preload), R(sprite->m_xOrigin), R(sprite->m_yOrigin)});
+}
+ACTION(A_ReplaceSound) {
+  const int32_t index = I(args, 0);
+  const CSound* sound = Sound_Exists(index) ? Sound_Data(index) : nullptr;
+  if (!CanReplace(sound != nullptr, args)) return;
+  As("sound_replace", result, self, other, {Copy(args, 0), Copy(args, 1), R(sound->kind), R(sound->preload)});
+}
+ACTION(A_ReplaceBackground) {
+  const int32_t index = I(args, 0);
+  const CBackground* background = Background_Exists(index) ? Background_Data(index) : nullptr;
+  if (!CanReplace(background != nullptr, args)) return;
+  As("background_replace", result, self, other,
+     {Copy(args, 0), Copy(args, 1), R(background->GetTransparent()), R(background->GetSmooth()),
+      R(background->GetPreload())});
+}
 
 // ---------------------------------------------------------------------------
 // Score, lives and health.
@@ -522,10 +559,9 @@ ACTION(A_DrawHealth) {
   } else if (bar >= 2 && bar <= 17) {
     low = mid = high = TableColour(bar - 1);
   }
-  As("draw_healthbar", result, self, other,
-     {R(RelX(self, F(args, 0))), R(RelY(self, F(args, 1))), R(RelX(self, F(args, 2))), R(RelY(self, F(args, 3))),
-      R(static_cast<float>(g_Health)), R(TableColour(back)), R(low), R(high), R(0), R(back != 0), R(1)});
-  (void)mid;
+  // draw_healthbar would merge its own middle colour: draw with ours.
+  Draw_Healthbar(RelX(self, F(args, 0)), RelY(self, F(args, 1)), RelX(self, F(args, 2)), RelY(self, F(args, 3)),
+                 static_cast<float>(g_Health), TableColour(back), low, mid, high, 0, back != 0, true);
 }
 void SetCaption(RefString** caption, const char* text) {
   RValue v;

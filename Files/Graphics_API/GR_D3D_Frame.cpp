@@ -1,5 +1,6 @@
 // The per-frame sequence: scene, frame copy onto the back buffer, present.
 #include "Files/Debug/DebugOverlay.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
@@ -227,13 +228,17 @@ void GR_D3D_EndScene() {
 
 bool GR_BeginScene() {
   if (!g_GR.device) return false;
-  GR_D3D_BeginScene();
+  {
+    ProfilerScope section(PROFILE_ENGINE, PROF_Start_Frame);
+    GR_D3D_BeginScene();
+  }
   DebugOverlay_TimingTotal();
   return true;
 }
 
 bool GR_EndFrame(bool show) {
   if (!g_GR.device) return false;
+  ProfilerScope section(PROFILE_ENGINE, PROF_End_Frame);
   if (g_GR.sceneOpen) DebugOverlay_Draw();
   GR_D3D_EndScene();
   if (show) {

@@ -342,6 +342,7 @@ void Shader_SetUniformData(int program, int uniform, const void* data, uint32_t 
   ShaderProgram* p = ShaderProgram_Get(program);
   if (!p || uniform < 0 || uniform >= static_cast<int>(p->uniforms.size()) || !data) return;
   ShaderUniform& u = p->uniforms[uniform];
+  if (u.size == 0) return;  // an empty variable (in an empty buffer it has no bytes to point at)
   const auto* src = static_cast<const uint8_t*>(data);
   if (u.columns != 4 && u.rows == 1 && u.elements > 0) {
     const uint32_t elementSize = u.columns * 4;

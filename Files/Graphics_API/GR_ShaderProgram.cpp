@@ -12,6 +12,9 @@ std::vector<ShaderProgram*> s_programs;
 // Words after the name of an entry of each table (A, B, C, D, E).
 constexpr uint32_t kEntryWords[5] = {4, 7, 2, 2, 4};
 
+// 4096 registers of 16 bytes: the most one constant buffer can hold.
+constexpr uint32_t kMaxConstantBufferBytes = 4096 * 16;
+
 bool ReadU32(const uint8_t* blob, size_t available, uint64_t at, uint32_t* out) {
   if (at + 4 > available) return false;
   std::memcpy(out, blob + at, 4);
@@ -137,6 +140,12 @@ ShaderBlob* ShaderBlob_Parse(const uint8_t* blob, size_t available) {
         return nullptr;
       }
       for (uint32_t w = 0; w < kEntryWords[t]; ++w) ReadU32(blob, available, at + 4 + 4 * w, &e.v[w]);
+      // Each constant buffer gets a CPU copy of the size it names: no stage
+      // binds more than kMaxConstantBufferBytes, so a larger size is a bad blob.
+      if (t == SBT_BUFFERS && e.v[3] > kMaxConstantBufferBytes) {
+        delete out;
+        return nullptr;
+      }
     }
   }
   const uint64_t codeSize = h[6], codeAt = h[12];

@@ -32,7 +32,8 @@ struct ShaderBlob {
 };
 
 // Parses a blob of at most `available` bytes; null when a header field, a
-// table, a name or the bytecode lies outside it.
+// table, a name or the bytecode lies outside it, or a constant buffer is
+// larger than 64 KiB.
 ShaderBlob* ShaderBlob_Parse(const uint8_t* blob, size_t available);
 void ShaderBlob_Free(ShaderBlob* blob);
 

@@ -1,9 +1,11 @@
 // The Array prototype's methods and the Array constructor. Store methods
 // work on the element store of "this"; generic methods work on any object
 // through its "length" and its elements' decimal names.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/GC.h"
@@ -30,6 +32,10 @@ uint32_t GenericLength(QBObjectBase* o) {
   RValue v;
   RValue_Init(&v);
   JS_GetPropertyValue(o, &v, "length");
+  if (g_JSUnwinding) {  // the read raised an exception (a getter nested too deeply): nothing to walk
+    RValue_Free(&v);
+    return 0;
+  }
   if (v.Kind() == VALUE_UNSET) RValue_SetUndefined(&v);
   const uint32_t n = Arg_GetUint32(&v, 0);
   RValue_Free(&v);
@@ -308,9 +314,19 @@ void Unshift(RValue* result, CInstance* self, CInstance*, int argc, RValue* args
 // ---------------------------------------------------------------------------
 // Generic methods
 
+// The objects whose elements are being joined on this thread, outermost first.
+thread_local std::vector<const QBObjectBase*> t_joining;
+
 // Joins the elements; per-element text through the routine. False when the method ended.
+// An object met again while it is being joined (it holds itself, directly or
+// through others) joins as the empty text.
 template <typename ElementText>
 bool JoinWith(QBObjectBase* o, const std::string& separator, std::string* out, ElementText text) {
+  if (std::find(t_joining.begin(), t_joining.end(), o) != t_joining.end()) return true;
+  t_joining.push_back(o);
+  struct Leave {
+    ~Leave() { t_joining.pop_back(); }
+  } leave;
   const uint32_t len = GenericLength(o);
   bool previousAbsent = false;
   for (uint32_t i = 0; i < len; ++i) {
@@ -348,8 +364,10 @@ void Join(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
   const bool done = JoinWith(o, separator, &out, [](RValue* element, std::string* text) {
     RValue s;
     RValue_Init(&s);
-    if (F_JS_ToString(&s, element) != 0) {
-      JS_ThrowTypeError("Array.join : toString on element caused exception");
+    if (const int code = F_JS_ToString(&s, element); code != JS_RESULT_DONE) {
+      // An exception the conversion raised goes on as it is.
+      if (code != JS_RESULT_UNWINDING) JS_ThrowTypeError("Array.join : toString on element caused exception");
+      RValue_Free(&s);
       return false;
     }
     if (const char* t = RValue_GetString(&s)) *text += t;

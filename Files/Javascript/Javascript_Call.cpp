@@ -19,6 +19,7 @@
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Script/Script.h"
+#include "Linux/StackRoom.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -33,6 +34,35 @@ constexpr double kMaxDeclaredCount = 65535.0;
 constexpr size_t kScriptPrefixLength = 11;  // "tsl_Script_"
 
 CInstance* AsInstance(QBObjectBase* o) { return reinterpret_cast<CInstance*>(o); }
+
+// Calls made by the library's own routines (conversions, comparisons,
+// accessors, joins, callbacks) nest on the machine stack, as deep as the
+// script's values lead them (an array nested 10,000 deep converts through
+// 20,000 calls). Past this many nested calls, or with less stack left than the
+// reserve, a call raises a RangeError instead.
+constexpr int32_t kMaxCallNesting = 3000;
+constexpr size_t kStackReserve = 256 * 1024;
+thread_local int32_t t_callNesting = 0;
+
+class CallNesting {
+ public:
+  // False (after raising the RangeError) when the call must not be made.
+  bool Enter() {
+    if (t_callNesting >= kMaxCallNesting || Stack_BytesLeft() < kStackReserve) {
+      JS_ThrowRangeError("Function calls nested too deeply");
+      return false;
+    }
+    ++t_callNesting;
+    m_entered = true;
+    return true;
+  }
+  ~CallNesting() {
+    if (m_entered) --t_callNesting;
+  }
+
+ private:
+  bool m_entered = false;
+};
 
 // "this" for a call of the function: its bound "this" when that is an object.
 QBObjectBase* ThisFor(CScriptRef* ref, QBObjectBase* given) {
@@ -128,6 +158,8 @@ CScriptRef* AccessorFunction(const RValue* accessor, int slot) {
 
 // Runs an accessor's getter or setter with 0 or 1 argument.
 void RunAccessor(CScriptRef* ref, QBObjectBase* self, RValue* result, int argc, RValue* args, bool getter) {
+  CallNesting nesting;
+  if (!nesting.Enter()) return;
   QBObjectBase* self2 = ThisFor(ref, self);
   if (auto* script = static_cast<CScript*>(ref->m_callScript)) {
     RunScript(ref, script, self2, self2, result, argc, args);
@@ -163,6 +195,8 @@ int JS_CallFunction(QBObjectBase* self, QBObjectBase* other, RValue* result, QBO
   GCRootScope rootFunction(ref);
   QBObjectBase* self2 = ThisFor(ref, self);
   RValue_Clear(result);
+  CallNesting nesting;
+  if (!nesting.Enter()) return JS_RESULT_UNWINDING;
   if (auto* script = static_cast<CScript*>(ref->m_callScript)) {
     RunScript(ref, script, self2, other, result, argc, args);
   } else if (ref->m_callBuiltin) {

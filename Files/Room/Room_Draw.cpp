@@ -10,6 +10,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GPUState.h"
@@ -137,6 +138,7 @@ bool PerformDrawEvent(const VisibleArea& area, int32_t type, int32_t subtype, bo
 }
 
 void DrawTheRoom(const VisibleArea& area) {
+  ProfilerScope section(PROFILE_ENGINE, PROF_DrawTheRoom);
   s_area = area;
   GR_InvalidateCullRect();
   CRoom* room = g_RunRoom;
@@ -596,6 +598,10 @@ void Draw_SetGUITransform() {
 }
 
 void Room_DrawFrame() {
+  ProfilerScope section(PROFILE_ENGINE, PROF_DrawRoom);
+  // What the drawing itself reports (between and after the draw events)
+  // comes from the draw phase, not from whichever event last ran.
+  EventContextScope phase(EVENT_DRAW, 0, -1);
   CRoom* room = g_RunRoom;
   if (!room) return;
   PrepareAppSurface();

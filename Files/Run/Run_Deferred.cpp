@@ -1,6 +1,7 @@
 // The deferred-change lists and the step that applies them.
 #include "Files/Run/Run_Deferred.h"
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
@@ -40,6 +41,7 @@ void Run_RelinkInRoom(CInstance* instance) {
 }
 
 void Run_ProcessDeferred() {
+  ProfilerScope section(PROFILE_ENGINE, PROF_UpdateActiveLists);
   if (g_ActivationChanges.count != 0) {
     if (g_RunRoom) g_RunRoom->UpdateActiveLists();
     g_ActivationChanges.Clear();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
@@ -201,6 +202,7 @@ void Run_KeyPressEvent(int32_t key) { Dispatch(EVENT_KEYPRESS, key); }
 void Run_KeyReleaseEvent(int32_t key) { Dispatch(EVENT_KEYRELEASE, key); }
 
 void Run_AlarmEvents() {
+  ProfilerScope section(PROFILE_ENGINE, PROF_HandleAlarm);
   for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; a++) {
     const uint64_t stamp = TakeCounter();
     ForEachListed(EVENT_ALARM, a, stamp, [a](CInstance* inst) {
@@ -212,7 +214,11 @@ void Run_AlarmEvents() {
   }
 }
 
-void Run_StepEvents(int32_t subtype) { Dispatch(EVENT_STEP, subtype); }
+void Run_StepEvents(int32_t subtype) {
+  ProfilerScope section(PROFILE_ENGINE, PROF_HandleStep);
+  EventContextScope phase(EVENT_STEP, subtype, -1);
+  Dispatch(EVENT_STEP, subtype);
+}
 
 void Run_TimeLines() {
   if (!g_RunRoom) return;
@@ -227,6 +233,7 @@ void Run_TimeLines() {
 }
 
 void Run_OtherEvents() {
+  ProfilerScope section(PROFILE_ENGINE, PROF_HandleOther);
   if (!g_RunRoom) return;
   const float width = float(g_RunRoom->m_width), height = float(g_RunRoom->m_height);
 
@@ -354,6 +361,7 @@ void Run_KeyboardEvents() {
 }
 
 void Run_MouseEvents() {
+  ProfilerScope section(PROFILE_ENGINE, PROF_HandleMouse);
   Gesture_ProcessFrame();
   if (!IO_WindowVisible()) return;
   g_MousePhasePreviousX = g_MousePhaseX;

@@ -3,6 +3,7 @@
 // the frame's logic as soon as a phase asked for a room change.
 #include "Files/Code/GC.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
@@ -62,6 +63,7 @@ void Instance_UpdateAnimation(CInstance* instance) {
 }
 
 bool Run_UpdateMotion(bool anyPaths) {
+  ProfilerScope section(PROFILE_ENGINE, PROF_HandleInstanceMovement);
   if (CPhysicsWorld* world = g_RunRoom->m_pPhysicsWorld) {
     const int32_t rate = g_LayerMode ? static_cast<int32_t>(FrameTimer_GetFPS()) : g_RunRoom->m_speed;
     world->Update(rate, anyPaths);

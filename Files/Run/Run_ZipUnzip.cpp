@@ -1,6 +1,7 @@
 // Zip extraction into the save area, over libzip.
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@ namespace {
 // Largest entry extracted: the buffer holds the whole entry.
 constexpr zip_uint64_t kMaxEntrySize = zip_uint64_t(1) << 31;
 constexpr size_t kMaxEntryPath = 1023;
+constexpr size_t kFirstReadBytes = size_t(1) << 20;
 
 // An entry name must stay under the target folder: neither absolute (a
 // leading separator or a drive) nor holding a ".." part.
@@ -52,11 +54,19 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const char* name, const ch
   zip_file_t* file = zip_fopen_index(archive, index, 0);
   if (!file) return;
   const size_t size = static_cast<size_t>(st.size);
-  auto* buffer = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size));
+  // The size is what the archive claims: the buffer grows with the data that
+  // really comes (doubling, never past the size), so a few bytes that claim
+  // 2 GB never take 2 GB.
+  size_t capacity = std::min(size, kFirstReadBytes);
+  auto* buffer = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(capacity));
   size_t done = 0;
   while (done < size) {
-    const zip_int64_t got = zip_fread(file, buffer + done, size - done);
-    if (got < static_cast<zip_int64_t>(size - done)) std::printf("read underflow detected\n");
+    if (done == capacity) {
+      capacity = std::min(size, capacity * 2);
+      buffer = static_cast<uint8_t*>(MEM_REALLOC(buffer, capacity));
+    }
+    const zip_int64_t got = zip_fread(file, buffer + done, capacity - done);
+    if (got < static_cast<zip_int64_t>(capacity - done)) std::printf("read underflow detected\n");
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Files/Animation/SkeletonSprite.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Draw_Sprites.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Textures.h"
@@ -99,6 +100,7 @@ bool CSprite::DrawFrameQuad(int32_t frame, float x, float y, float xscale, float
 void CSprite::DrawExt(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                       float alpha) {
   if (m_frameCount <= 0 || (m_sequence && subimage < 0.0f)) return;
+  ProfilerScope section(PROFILE_ENGINE, PROF_SpriteDraw);
   const int32_t frame = FrameOf(subimage, m_frameCount, true);
   if (!g_GR3DMode && !PerspectiveInForce() && m_kind != SPRITE_KIND_SKELETON) {
     const float radius = static_cast<float>(m_boundingRadius);
@@ -116,6 +118,7 @@ void CSprite::DrawExt(float subimage, float x, float y, float xscale, float ysca
 
 void CSprite::DrawInstance(CInstance* instance) {
   if (m_frameCount <= 0 || !instance) return;
+  ProfilerScope section(PROFILE_ENGINE, PROF_SpriteDraw);
   const float subimage = instance->GetImageIndex();
   const int32_t frame = FrameOf(subimage, m_frameCount, false);
   const float x = instance->m_x, y = instance->m_y;
@@ -139,6 +142,7 @@ void CSprite::DrawInstance(CInstance* instance) {
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) {
   if (m_frameCount <= 0 || (m_sequence && frame < 0)) return;
+  ProfilerScope section(PROFILE_ENGINE, PROF_SpriteDrawSimple);
   const int32_t i = WrapFrame(frame, m_frameCount);
   if (!PerspectiveInForce() && m_kind != SPRITE_KIND_SKELETON &&
       !Visible(static_cast<float>(m_boundingRadius), x, y))
@@ -161,6 +165,7 @@ void CSprite::DrawSimple(int32_t frame, float x, float y) {
 
 void CSprite::DrawInstanceSimple(CInstance* instance) {
   if (m_frameCount <= 0 || !instance) return;
+  ProfilerScope section(PROFILE_ENGINE, PROF_SpriteDrawSimple);
   const float subimage = instance->GetImageIndex();
   const int32_t i = FrameOf(subimage, m_frameCount, false);
   const float x = instance->m_x, y = instance->m_y;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Files/Graphics/Bitmap.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Sprite/SpriteMask.h"
 #include "Files/Sprite/Sprite_Class.h"
 
@@ -413,6 +414,7 @@ bool CSprite::CollisionLine(int32_t frame, const CollisionBox& box, int32_t x, i
 bool CSprite::PreciseCollision(int32_t frame1, const CollisionBox& box1, int32_t x1, int32_t y1, float xscale1,
                                float yscale1, float angle1, CSprite* other, int32_t frame2, const CollisionBox& box2,
                                int32_t x2, int32_t y2, float xscale2, float yscale2, float angle2) {
+  ProfilerScope section(PROFILE_ENGINE, PROF_PreciseCollision);
   if (!other || m_frameCount <= 0 || other->m_frameCount <= 0) return false;
   if (xscale1 == 0.0f || yscale1 == 0.0f || xscale2 == 0.0f || yscale2 == 0.0f) return false;
   Placement p[2];

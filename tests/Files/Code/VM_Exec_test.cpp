@@ -212,4 +212,34 @@ TEST_F(VMTest, MalformedCodeIsAnErrorNeverACrash) {
   for (const char* program : bad) EXPECT_NE(RunError(program), "<no error>") << program;
 }
 
+// A string entry always holds a string: a string push naming no text is
+// refused where it is decoded, and a word that was pushed as another type and
+// read as a string is the empty string (it once crashed a repetition).
+TEST_F(VMTest, StringEntriesWithoutAStringNeverReachAnOperation) {
+  EXPECT_EQ(RunError("push.i 3\n push.ds 0xDB00\n mul.i.s\n conv.s.v\n ret.v"),
+            "Push :: string index 56064 outside the string table");
+  EXPECT_EQ(RunError("push.i 3\n push.s 0xDB00\n conv.s.v\n mul.i.v\n ret.v"),
+            "Push :: string index 56064 outside the string table");
+  struct Case {
+    const char* program;
+    uint32_t kind;
+    const char* text;
+  } cases[] = {
+      {"push.i 3\n push.i 0\n mul.i.s\n conv.s.v\n ret.v", VALUE_STRING, ""},
+      {"push.i 3\n push.i 12345\n mul.i.s\n conv.s.v\n ret.v", VALUE_STRING, ""},
+      {"push.i 0\n conv.s.v\n ret.v", VALUE_UNDEFINED, nullptr},
+      {"push.i 0\n conv.s.v\n conv.v.s\n conv.s.v\n ret.v", VALUE_STRING, "undefined"},
+      {"push.i 0\n push.i 0\n add.s.s\n conv.s.v\n ret.v", VALUE_STRING, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    RValue r = Run(c.program);
+    EXPECT_EQ(r.Kind(), c.kind);
+    if (c.text) {
+      EXPECT_EQ(Text(r), c.text);
+    }
+    RValue_Free(&r);
+  }
+}
+
 }  // namespace

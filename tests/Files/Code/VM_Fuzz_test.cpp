@@ -29,6 +29,9 @@ TEST(BytecodeCorpus, SeedsAreAssembledPrograms) {
                                                     "push.i 3\n conv.i.v\n set.v.v 3\n conv.b.v\n ret.v")},
                       // Once read past the code: operand-taking pushes without their operand.
                       {"push_local_without_operand", Bytes(".word 0x81050000\n .word 0x82050000\n .word 0x83050000")},
+                      // Once repeated a string entry that held no string.
+                      {"mul_of_a_string_outside_the_table", Bytes("push.s 0xDB00\n conv.s.v\n mul.i.v")},
+                      {"mul_of_a_word_read_as_a_string", Bytes("push.i 3\n push.i 0\n mul.i.s\n conv.s.v\n ret.v")},
                       {"calls_and_with", Bytes("push.i -1\n pushenv out\n push.i 1\n popz.i\n out:\n popenv out\n"
                                                "call 100000 0\n call 3 0\n exit")},
                   });

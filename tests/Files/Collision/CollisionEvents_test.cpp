@@ -11,6 +11,7 @@
 
 #include "Files/Object/Event.h"
 #include "CollisionFixture.h"
+#include "support/ProfilerSections.h"
 
 namespace {
 
@@ -43,6 +44,18 @@ TEST_F(CollisionEventsTest, MutualPairFiresBothEventsOncePerFrame) {
   Collision_ProcessEvents();
   EXPECT_EQ(Log(), "b:a a:b");
   EXPECT_EQ(g_CollisionPass, 3);
+}
+
+// The phase, the pair test and the box it refreshes each time themselves.
+TEST_F(CollisionEventsTest, ThePhaseAndItsTestsAreProfilerSections) {
+  TwoObjects(true, true);
+  CInstance* a = Make(0, 100, 100);
+  CInstance* b = Make(1, 120, 100);
+  EXPECT_EQ(ProfilerSectionsEntered([] { Collision_ProcessEvents(); }),
+            (std::set<std::string>{"HandleCollision", "Collision_Instance", "Compute_BoundingBox"}));
+  a->SetPosition(104, 100);
+  EXPECT_EQ(ProfilerSectionsEntered([&] { a->CollisionInstance(b, true, true); }),
+            (std::set<std::string>{"Collision_Instance", "Compute_BoundingBox"}));
 }
 
 TEST_F(CollisionEventsTest, SeparateInstancesFireNothing) {

@@ -350,18 +350,20 @@ TEST_F(DebugLinkTest, ConditionalBreakpointsInLayerMode) {
 
 TEST_F(DebugLinkTest, WatchesEvaluateOrAnswerUnableToEvaluate) {
   Packet p(10);
-  p.Put(3u);
+  p.Put(5u);
   p.Put(11u).Block(CodeBlock("push.i 7\n conv.i.v\n ret.v"));
   p.Put(12u).Block(CodeBlock("push.v global:0\n ret.v", {{"no_such_variable_here", 0}}));
   p.Put(13u).Block(CodeBlock("push.v global:0\n ret.v", {{"x", 200}}));  // fix-up outside the bytecode
+  p.Put(14u).Block(CodeBlock("top:\n b top"));                              // would never end
+  p.Put(15u).Block(CodeBlock("push.ds 3\n conv.s.v\n ret.v"));             // no sent string 3
   const std::vector<uint8_t> reply = p.Send();
   DebugReader r(reply.data(), int32_t(reply.size()));
   r.Skip(12);
-  ASSERT_EQ(r.U32(), 3u);
+  ASSERT_EQ(r.U32(), 5u);
   EXPECT_EQ(r.U32(), 11u);
   EXPECT_EQ(r.U32(), uint32_t(VALUE_REAL));
   EXPECT_EQ(r.F64(), 7.0);
-  for (uint32_t id : {12u, 13u}) {
+  for (uint32_t id : {12u, 13u, 14u, 15u}) {
     EXPECT_EQ(r.U32(), id);
     EXPECT_EQ(r.U32(), uint32_t(VALUE_STRING));
     EXPECT_EQ(r.CountString(), "Unable to evaluate");

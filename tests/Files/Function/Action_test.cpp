@@ -12,12 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Background/Background_Class.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/IO/FileAccess.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
 #include "Platform/Random.h"
@@ -26,6 +32,7 @@
 #include "support/Eventually.h"
 #include "support/InstanceFixture.h"
 #include "support/TempFolder.h"
+#include "tests/Files/Graphics_API/DrawCapture.h"
 
 namespace {
 
@@ -400,9 +407,6 @@ TEST_F(ActionTest, ForwardingActionsCallTheirBuiltins) {
   cases.push_back({"action_fullscreen", {R(1)}, false, "window_set_fullscreen(0)"});
   cases.push_back({"action_fullscreen", {R(0)}, false, "window_get_fullscreen()window_set_fullscreen(0)"});
   cases.push_back({"action_snapshot", {S("shot.png")}, false, "screen_save('shot.png')"});
-  cases.push_back({"action_replace_sprite", {R(1), S("s.png"), R(4)}, false, "sprite_replace(1,'s.png',4,0,0,0,0)"});
-  cases.push_back({"action_replace_sound", {R(1), S("s.wav")}, false, "sound_replace(1,'s.wav',0,1)"});
-  cases.push_back({"action_replace_background", {R(1), S("b.png")}, false, "background_replace(1,'b.png',0,0)"});
   cases.push_back({"action_draw_score", {R(10), R(20), S("Score: ")}, true, "draw_text(110,70,'Score: 0')"});
   cases.push_back({"action_draw_life", {R(10), R(20), S("Lives#")}, false, "draw_text(10,20,'Lives\n3')"});
   cases.push_back({"action_highscore_show", {}, false, "draw_highscore(220,140,420,340)"});
@@ -410,10 +414,6 @@ TEST_F(ActionTest, ForwardingActionsCallTheirBuiltins) {
   cases.push_back({"action_draw_life_images", {R(10), R(20), R(4)}, false,
                    "sprite_exists(4)sprite_get_width(4)draw_sprite_ext(4,0,10,20,1,1,0,16777215,1)"
                    "draw_sprite_ext(4,0,11,20,1,1,0,16777215,1)draw_sprite_ext(4,0,12,20,1,1,0,16777215,1)"});
-  cases.push_back({"action_draw_health", {R(0), R(0), R(100), R(10), R(1), R(0)}, false,
-                   "draw_healthbar(0,0,100,10,100,0,255,65280,0,1,1)"});
-  cases.push_back({"action_draw_health", {R(0), R(0), R(100), R(10), R(0), R(3)}, false,
-                   "draw_healthbar(0,0,100,10,100,0,8421504,8421504,0,0,1)"});
   cases.push_back({"action_draw_sprite", {R(4), R(5), R(6), R(2)}, true,
                    "sprite_exists(4)draw_sprite_ext(4,2,105,56,1,1,0,16777215,1)"});
   cases.push_back({"action_draw_background", {R(2), R(5), R(6), R(1)}, false,
@@ -459,11 +459,121 @@ TEST_F(ActionTest, ForwardingActionsCallTheirBuiltins) {
   s_forwarded = nullptr;
 }
 
+// The replace actions keep what the resource had (flags, a sprite's origin,
+// a sound's kind) and report a missing resource or file before replacing.
+TEST_F(ActionTest, ReplaceActionsKeepTheResourcesOwnSettings) {
+  std::string forwarded;
+  s_forwarded = &forwarded;
+  AddRecorders(std::make_index_sequence<std::size(kForwardTargets)>());
+  TempFolder program, save;
+  File_SetFolders(program.Text(), save.Text(), program.Text());
+  save.WriteFile("new.png", "x");
+  save.WriteFile("new.wav", "x");
+  const int32_t sprite = Sprite_AddEmpty();
+  CSprite* s = Sprite_Data(sprite);
+  s->m_xOrigin = 5;
+  s->m_yOrigin = 6;
+  s->m_precise = false;
+  s->m_transparent = false;
+  s->m_smooth = true;
+  s->m_preload = false;
+  const int32_t sound = Sound_Add("new.wav", 1, false);
+  ASSERT_GE(sound, 0);
+  const int32_t background = Background_AddEmpty();
+  CBackground* b = Background_Data(background);
+  b->m_transparent = true;
+  b->m_smooth = false;
+  b->m_preload = true;
+  auto S = [](const char* text) { return Text(text); };
+  auto R = [](double d) { return RValue_MakeReal(d); };
+  auto Run = [&](const char* action, std::vector<RValue> args) {
+    forwarded.clear();
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find(action, &id)) << action;
+    std::vector<RValue*> ptrs;
+    for (RValue& a : args) ptrs.push_back(&a);
+    RValue result = RValue_MakeReal(7);
+    ErrorSuppressScope quiet;
+    Function_CallBuiltin(nullptr, nullptr, &result, static_cast<int32_t>(ptrs.size()), id, ptrs.data());
+    for (RValue& a : args) RValue_Free(&a);
+    RValue_Free(&result);
+    return quiet.Raised() ? std::string(Error_LastReportText()) : forwarded;
+  };
+  const std::string sp = std::to_string(sprite), so = std::to_string(sound), bg = std::to_string(background);
+  EXPECT_EQ(Run("action_replace_sprite", {R(sprite), S("new.png"), R(4)}),
+            "sprite_replace(" + sp + ",'new.png',4,0,0,1,0,5,6)");
+  EXPECT_EQ(Run("action_replace_sound", {R(sound), S("new.wav")}), "sound_replace(" + so + ",'new.wav',1,0)");
+  EXPECT_EQ(Run("action_replace_background", {R(background), S("new.png")}),
+            "background_replace(" + bg + ",'new.png',1,0,1)");
+  struct Refused {
+    const char* action;
+    double index;
+    const char* file;
+    const char* message;
+  } refused[] = {
+      {"action_replace_sprite", 99, "new.png", "Trying to replace non-existing resource."},
+      {"action_replace_sound", 99, "new.wav", "Trying to replace non-existing resource."},
+      {"action_replace_background", 99, "new.png", "Trying to replace non-existing resource."},
+      {"action_replace_sprite", static_cast<double>(sprite), "gone.png", "File does not exist."},
+      {"action_replace_sound", static_cast<double>(sound), "gone.wav", "File does not exist."},
+      {"action_replace_background", static_cast<double>(background), "gone.png", "File does not exist."},
+  };
+  for (const Refused& r : refused) {
+    std::vector<RValue> args{R(r.index), S(r.file)};
+    if (std::string(r.action) == "action_replace_sprite") args.push_back(R(1));
+    EXPECT_EQ(Run(r.action, std::move(args)), r.message) << r.action << " " << r.file;
+  }
+  Sprite_Clear();
+  Sound_Clear();
+  Background_Clear();
+  File_SetFolders("", "", "");
+  s_forwarded = nullptr;
+}
+
 TEST_F(ActionTest, AForwardingActionWithoutItsBuiltinReportsIt) {
   EXPECT_THROW(Call("action_cd_stop", nullptr, {}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "cd_stop is not available");
   EXPECT_THROW(CallValues("action_message", {Text("hi")}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "show_message is not available");
+}
+
+// action_draw_health through the vertex batch: the bar of the chosen colour
+// set at the health given, and the back only for a back colour.
+class ActionDrawTest : public batchtest::DrawCapture {
+ protected:
+  void SetUp() override {
+    DrawCapture::SetUp();
+    Function_Free();
+    Function_Action_Register();
+    g_ArgumentRelative = false;
+  }
+  void TearDown() override {
+    g_Health = 100;
+    Function_Action_Register();
+    Function_Free();
+    DrawCapture::TearDown();
+  }
+};
+
+TEST_F(ActionDrawTest, HealthBarsTakeTheirColourSetsMiddleColour) {
+  BATCH_DEVICE_OR_SKIP();
+  struct Case {
+    double health, back, bar;
+    size_t draws;     // the back and its outline (when shown), the bar and its outline
+    uint32_t colour;  // of the bar, as the batch holds it
+  } cases[] = {
+      {50, 0, 0, 3, 0xFF00FFFFu},  {100, 0, 0, 3, 0xFF00FF00u}, {50, 0, 1, 3, 0xFF808080u},
+      {100, 0, 1, 3, 0xFFFFFFFFu}, {50, 0, 3, 3, 0xFF808080u},  {50, 4, 17, 6, 0xFFFFFF00u},
+      {50, 0, 18, 3, 0xFF000000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "health " << c.health << " bar " << c.bar);
+    g_Health = c.health;
+    CallBuiltinWithReals("action_draw_health", nullptr, nullptr, {0, 0, 100, 10, c.back, c.bar});
+    const auto drawn = Drawn();
+    ASSERT_EQ(drawn.size(), c.draws);
+    EXPECT_EQ(drawn[drawn.size() - 3].V24(0).colour, c.colour);
+  }
 }
 
 }  // namespace

@@ -274,4 +274,51 @@ TEST_F(ShaderTest, KindOneStoresWholeMatricesTransposed) {
   }
 }
 
+// A constant buffer's size comes from the file: one past what a stage can
+// bind fails the shader (instead of a CPU copy of any size the file names).
+TEST_F(ShaderTest, ConstantBufferSizesAreBounded) {
+  BATCH_DEVICE_OR_SKIP();
+  struct Case {
+    uint32_t size;
+    bool compiles;
+  } cases[] = {{65536, true}, {65537, false}, {0x80000000u, false}, {0xFFFFFFFFu, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    ShaderRecord s = TintShader();
+    s.pixel->buffers.push_back({"PSConstants1", 1, c.size});
+    ASSERT_TRUE(LoadShaders(&file, {s}));
+    EXPECT_EQ(Shader_Get(0)->program >= 0, c.compiles);
+    if (!c.compiles) {
+      EXPECT_STREQ(Shader_Get(0)->errorText, "Pixel shader not compatible with this device");
+    }
+    Shader_FreeAll();
+  }
+}
+
+// Variables of an empty buffer have no bytes: every setter leaves them be.
+TEST_F(ShaderTest, UniformsOfAnEmptyBufferTakeNothing) {
+  BATCH_DEVICE_OR_SKIP();
+  ShaderRecord s = TintShader();
+  s.pixel->buffers.push_back({"PSConstants1", 1, 0});
+  s.pixel->variables.push_back({"_empty", 1, 0, 0, 3, 4, 1, 0});
+  s.pixel->variables.push_back({"_empty_array", 1, 0, 0, 3, 2, 1, 3});
+  s.pixel->variables.push_back({"_empty_matrix", 1, 0, 0, 3, 4, 4, 0});
+  ASSERT_TRUE(LoadShaders(&file, {s}));
+  CallBuiltin("shader_set", {Real(0)});
+  ShaderProgram* p = ShaderProgram_Get(Shader_Current()->program);
+  for (const char* name : {"_empty", "_empty_array", "_empty_matrix"}) {
+    SCOPED_TRACE(name);
+    const double u = CallBuiltin("shader_get_uniform", {Real(0), Text(name)}).val;
+    ASSERT_GE(u, 0);
+    EXPECT_EQ(p->uniforms[static_cast<size_t>(u)].size, 0u);
+    p->buffers[2].dirty = false;
+    CallBuiltin("shader_set_uniform_f", {Real(u), Real(1), Real(2)});
+    CallBuiltin("shader_set_uniform_i", {Real(u), Real(1), Real(2)});
+    CallBuiltin("shader_set_uniform_f_array", {Real(u), Array({1, 2, 3, 4})});
+    std::vector<double> m(16, 1.0);
+    CallBuiltin("shader_set_uniform_matrix_array", {Real(u), Array(m)});
+    EXPECT_FALSE(p->buffers[2].dirty);
+  }
+}
+
 }  // namespace

@@ -75,6 +75,43 @@ TEST_F(JSArrayProtoTest, JoinSkipsSeparatorsAfterHolesButNotAfterUndefined) {
   EXPECT_EQ(Text(Method(Array({S("a"), Undef(), S("b")}), "toLocaleString")), "a,,b");
 }
 
+// An array met again while it is being joined (it holds itself, directly or
+// through others) gives the empty text there.
+TEST_F(JSArrayProtoTest, AnArrayBeingJoinedJoinsAsTheEmptyText) {
+  RValue a = Array({Real(1), Undef(), Real(2)});
+  RValue b = Array({S("x"), a});
+  QBObjectBase* store = JS_ElementStore(a.pObj);
+  JS_StoreSlot(store, &store->m_yyvars[1], &a, PROPERTY_ASSIGNED);  // a = [1, a, 2]
+  RValue c = Array({b});
+  JS_StoreSlot(store, &store->m_yyvars[0], &c, PROPERTY_ASSIGNED);  // a = [[[x, a]], a, 2]
+  struct Case {
+    const char* method;
+    RValue self;
+    const char* text;
+  } cases[] = {
+      {"join", a, "x,,,2"},      {"toString", a, "x,,,2"}, {"toLocaleString", a, "x,,,2"},
+      {"join", b, "x,,,2"},      {"toString", c, "x,,,2"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.method);
+    EXPECT_EQ(Text(Method(k.self, k.method)), k.text);
+    // Once done, the array joins in full again elsewhere.
+    EXPECT_EQ(Text(Method(Array({S("y"), b}), "join", {S("|")})), "y|x,,,2");
+  }
+}
+
+// A chain of arrays nested deeper than calls may nest is a RangeError, never
+// the end of the machine stack; so is a toString that calls itself.
+TEST_F(JSArrayProtoTest, RunawayNestingIsARangeError) {
+  RValue inner = Array({Real(1)});
+  for (int i = 0; i < 10000; ++i) inner = Array({inner});
+  for (const char* method : {"join", "toString", "toLocaleString"})
+    EXPECT_EQ(Thrown(inner, method), "RangeError: Function calls nested too deeply") << method;
+  RValue shallow = Array({Real(1)});
+  for (int i = 0; i < 100; ++i) shallow = Array({shallow});
+  EXPECT_EQ(Joined(shallow), "1");
+}
+
 TEST_F(JSArrayProtoTest, SortRefusesAnUndefinedComparatorAndUsesAGivenOne) {
   RValue a = Array({Real(3), Real(1), Real(2)});
   EXPECT_EQ(Thrown(a, "sort", {Undef()}), "TypeError: Could not call comparison function from Array.prototype.sort");

@@ -2,7 +2,11 @@
 // white space and the UTF-16 copies.
 #include <bit>
 #include <cmath>
+#include <functional>
+#include <string>
 
+#include "Files/Javascript/Javascript.h"
+#include "Files/Javascript/Javascript_Library.h"
 #include "Files/Javascript/Javascript_UTF16String.h"
 #include "JSFixture.h"
 
@@ -179,6 +183,71 @@ TEST_F(JSConvertTest, AbstractEquality) {
     ASSERT_EQ(JS_AbstractEquals(&r, &c.x, &c.y), JS_RESULT_DONE) << c.x.Kind() << " " << c.y.Kind();
     EXPECT_EQ(r.val, c.equal ? 1.0 : 0.0) << c.x.Kind() << " " << c.y.Kind();
   }
+}
+
+// Natives that convert or read what they are called on, so that each call
+// calls itself again.
+void ToStringOfThis(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+  RValue me;
+  JS_SetObject(&me, reinterpret_cast<QBObjectBase*>(self));
+  F_JS_ToString(result, &me);
+}
+void ToNumberOfThis(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+  RValue me;
+  JS_SetObject(&me, reinterpret_cast<QBObjectBase*>(self));
+  F_JS_ToNumber(result, &me, false);
+}
+void ReadsItself(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+  JS_GetPropertyValue(reinterpret_cast<QBObjectBase*>(self), result, "p");
+}
+
+class JSRunawayTest : public JSTest {
+ protected:
+  void SetUp() override {
+    JSTest::SetUp();
+    JS_InitPrototypes();
+  }
+  void TearDown() override {
+    JS_ResetLibrary();
+    JSTest::TearDown();
+  }
+  // The exception `run` left on its way, as "name: message" ("" when none).
+  std::string Raised(const std::function<void()>& run) {
+    TestFrame f;
+    f.Try(8, -1);
+    g_VMCurrentFrame = &f.frame;
+    JS_ResetExceptionState();
+    run();
+    g_VMCurrentFrame = nullptr;
+    if (g_JSPendingException.Kind() != VALUE_OBJECT) return "";
+    std::string text = Text(Get(g_JSPendingException.pObj, "name")) + ": " +
+                       Text(Get(g_JSPendingException.pObj, "message"));
+    JS_ResetExceptionState();
+    return text;
+  }
+};
+
+// Conversions, comparisons and property reads that call themselves end with a
+// RangeError once calls nest too deeply, never at the end of the stack.
+TEST_F(JSRunawayTest, SelfCallingConversionsComparisonsAndGettersAreRangeErrors) {
+  QBObjectBase* text = NewObject();
+  Define(text, "toString", Fn(&ToStringOfThis), PROPERTY_HIDDEN);
+  QBObjectBase* number = NewObject();
+  Define(number, "valueOf", Fn(&ToNumberOfThis), PROPERTY_HIDDEN);
+  QBObjectBase* getter = NewObject();
+  Define(getter, "p", ObjectValue(JS_NewNativeAccessorProperty(&ReadsItself, nullptr)), PROPERTY_HIDDEN);
+  const RValue t = ObjectValue(text), n = ObjectValue(number), x = S("x"), one = Real(1);
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"ToString", [&] { RValue r; RValue_Init(&r); F_JS_ToString(&r, &t); RValue_Free(&r); }},
+      {"ToNumber", [&] { RValue r; RValue_Init(&r); F_JS_ToNumber(&r, &n, false); }},
+      {"==", [&] { RValue r; JS_AbstractEquals(&r, &t, &x); }},
+      {"<", [&] { RValue r; JS_AbstractRelational(&r, &n, &one, true); }},
+      {"getter", [&] { RValue r; RValue_Init(&r); JS_GetPropertyValue(getter, &r, "p"); RValue_Free(&r); }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Raised(c.run), "RangeError: Function calls nested too deeply") << c.what;
 }
 
 TEST_F(JSConvertTest, RelationalComparison) {

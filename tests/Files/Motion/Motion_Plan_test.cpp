@@ -1,6 +1,7 @@
 // Straight-line and potential-field planning against solid walls.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "../Collision/CollisionFixture.h"
@@ -148,6 +149,40 @@ TEST_F(MotionPlanTest, PotentialPaths) {
   EXPECT_GT(Path_Data(path)->GetNumber(), 1);
   EXPECT_EQ(me->m_x, 100.0f);
   EXPECT_EQ(me->m_y, 100.0f);
+}
+
+// A step that is not a positive finite number is refused: the steps leave the
+// instance where it is, the paths leave the path alone and return (a NaN step
+// once simulated forever).
+TEST_F(MotionPlanTest, StepsThatAreNotPositiveFiniteNumbersAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  CInstance* me = Make(0, 100, 100);
+  const int32_t path = Path_Add();
+  Path_Data(path)->AddPoint(1, 2, 3);
+  const double p = path;
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+  };
+  const Case cases[] = {
+      {"mp_linear_step", {200, 100, nan, 0}},
+      {"mp_potential_step", {200, 100, nan, 0}},
+      {"mp_linear_step", {200, 100, inf, 0}},
+      {"mp_linear_path", {p, 200, 100, nan, 0}},
+      {"mp_linear_path", {p, 200, 100, -inf, 0}},
+      {"mp_linear_path", {p, 200, 100, inf, 0}},
+      {"mp_potential_path", {p, 200, 100, nan, 2, 0}},
+      {"mp_potential_path", {p, 200, 100, inf, 2, 0}},
+      {"mp_potential_path", {p, 200, 100, 4, nan, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Call(c.name, me, c.args), 0.0);
+    EXPECT_EQ(me->m_x, 100.0f);
+    EXPECT_EQ(me->m_y, 100.0f);
+    EXPECT_EQ(Path_Data(path)->GetNumber(), 1);
+  }
 }
 
 }  // namespace

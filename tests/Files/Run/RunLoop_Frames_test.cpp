@@ -10,6 +10,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
+#include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
@@ -341,6 +342,33 @@ TEST_F(RunLoopFrames, AScriptErrorInAFrameEndsThroughTheUnhandledExceptionReport
   EXPECT_NE(m_debug.text.find("broken step"), std::string::npos);
   // The report asked the game to quit.
   EXPECT_EQ(g_NewRoom, NEW_ROOM_QUIT);
+}
+
+// An error the drawing raises after the draw events (a surface target left
+// set) names the draw phase, not the event that last ran (the create event
+// frames earlier).
+TEST_F(RunLoopFrames, AnErrorAtTheEndOfTheDrawStepNamesTheDrawPhase) {
+  rungame::Game game;
+  game.objects.push_back(FixtureObject("A", {"create", "draw"}));
+  game.objects[0].events[1].codeId = rungame::Code("A.draw", [](CInstance*, CInstance*) {
+    static int32_t surface = -1;
+    if (surface < 0 || !Surface_Exists(surface)) surface = Surface_Create(16, 16, -1);
+    Surface_SetTarget(0, surface);
+  });
+  game.rooms.push_back(Room("room0", {At(0, 100001)}));
+  Start(game);
+  int code = -1;
+  try {
+    Frames(1);
+  } catch (const ProcessExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  const std::string report = Error_LastReport().longMessage;
+  EXPECT_NE(report.find("Unbalanced surface stack"), std::string::npos) << report;
+  EXPECT_NE(report.find("of Draw Event\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Create Event"), std::string::npos) << report;
+  while (Surface_StackDepth() > 0) Surface_ResetTarget();
 }
 
 TEST_F(RunLoopFrames, AnUnknownNegativeRequestIsDropped) {

@@ -14,6 +14,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Files/Run/Run_Requests.h"
 #include "support/CaptureConsole.h"
+#include "support/SeedCorpus.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -37,6 +38,7 @@ void MakeArchive(const fs::path& path, const std::vector<Entry>& entries) {
     const zip_int64_t index = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_RAW);
     ASSERT_GE(index, 0) << e.name;
     if (e.store) zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    zip_file_set_mtime(za, zip_uint64_t(index), 1700000000, 0);  // the same bytes on every run
   }
   ASSERT_EQ(zip_close(za), 0);
 }
@@ -146,27 +148,53 @@ TEST_F(ZipUnzip, NameSlotsHoldTheTargetPathsCut) {
   EXPECT_EQ(ReadAll(save.Path() / "n/third.txt"), "3");
 }
 
-TEST_F(ZipUnzip, ShortReadIsReportedAndItsFileNotWritten) {
-  const fs::path archive = save.Path() / "short.zip";
+// An archive of a whole stored entry and one whose central record claims
+// `claimed` bytes where its data holds 10.
+std::string ClaimingArchive(const fs::path& archive, uint32_t claimed) {
   MakeArchive(archive, {{"whole.txt", "complete", true}, {"cut.txt", "0123456789", true}});
-  // Claim 20 bytes for cut.txt in the central directory: its data holds 10.
   std::string bytes = ReadAll(archive);
   const std::string signature("PK\x01\x02", 4);
   size_t at = bytes.find(signature);
   at = bytes.find(signature, at + 4);  // the second entry's central record
-  ASSERT_NE(at, std::string::npos);
-  const uint32_t claimed = 20;
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos) return bytes;
   std::memcpy(&bytes[at + 24], &claimed, 4);
   std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+  return bytes;
+}
 
-  CaptureConsole log(&g_ReleaseConsole);
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(Unzip("short.zip", "s"), 2);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("read underflow detected"), std::string::npos);
-  EXPECT_EQ(ReadAll(save.Path() / "s/whole.txt"), "complete");
-  EXPECT_FALSE(fs::exists(save.Path() / "s/cut.txt"));
-  EXPECT_NE(log.text.find("cut.txt"), std::string::npos);
+TEST_F(ZipUnzip, ShortReadIsReportedAndItsFileNotWritten) {
+  // 20 bytes, and just under the 2 GB an entry may have (taken only as the
+  // data comes, not at the claim's word).
+  for (const uint32_t claimed : {20u, 0x7FFFFFF0u}) {
+    SCOPED_TRACE(claimed);
+    ClaimingArchive(save.Path() / "short.zip", claimed);
+    CaptureConsole log(&g_ReleaseConsole);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Unzip("short.zip", "s"), 2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("read underflow detected"), std::string::npos);
+    EXPECT_EQ(ReadAll(save.Path() / "s/whole.txt"), "complete");
+    EXPECT_FALSE(fs::exists(save.Path() / "s/cut.txt"));
+    EXPECT_NE(log.text.find("cut.txt"), std::string::npos);
+    fs::remove_all(save.Path() / "s");
+  }
+}
+
+// The seed inputs of fuzz/fuzz_zip.cpp, written with libzip here.
+TEST_F(ZipUnzip, FuzzSeedsAreArchivesMadeHere) {
+  auto Bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  const fs::path scratch = save.Path() / "seed.zip";
+  MakeArchive(scratch, {{"a.txt", "hello"}, {"empty.txt", ""}, {"sub/deep/b.bin", std::string(300, 'x') + "end", true}});
+  const std::string mixed = ReadAll(scratch);
+  MakeArchive(scratch, {{"../escape.txt", "1"}, {"/abs.txt", "2"}, {"in/../../up.txt", "3"}, {"ok..name.txt", "4"}});
+  const std::string leaving = ReadAll(scratch);
+  CheckSeedCorpus("fuzz_zip", {
+                                  {"stored_and_deflated", Bytes(mixed)},
+                                  {"names_that_leave", Bytes(leaving)},
+                                  {"claims_almost_2gb", Bytes(ClaimingArchive(scratch, 0x7FFFFFF0u))},
+                                  {"cut_in_half", Bytes(mixed.substr(0, mixed.size() / 2))},
+                              });
 }
 
 }  // namespace

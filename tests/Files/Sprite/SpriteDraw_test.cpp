@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Draw_Sprites.h"
@@ -13,6 +14,7 @@
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Instance/Instance.h"
 #include "Platform/EngineSettings.h"
+#include "support/ProfilerSections.h"
 #include "tests/Files/Sprite/SpriteTestSupport.h"
 
 using spritetest::SpriteTest;
@@ -70,6 +72,26 @@ TEST_F(SpriteDraw, SubimagesFloorInDrawExtAndTruncateForInstances) {
     EXPECT_EQ(FramesDrawn(s), std::vector<int>{c.instance});
   }
   // 3e9 and -3e9 are multiples of 3: frame 0 both ways.
+}
+
+TEST_F(SpriteDraw, RoutinesTimeThemselvesInTheProfiler) {
+  BATCH_DEVICE_OR_SKIP();
+  CSprite* s = MakeSprite(2, 4, 4);
+  CInstance inst(20, 20, 100000, -1, false);
+  struct Case {
+    const char* routine;
+    std::function<void()> draw;
+    const char* section;
+  } cases[] = {
+      {"DrawExt", [&] { s->DrawExt(0, 20, 20, 1, 1, 0, 0xFFFFFF, 1); }, "SpriteDraw"},
+      {"DrawInstance", [&] { s->DrawInstance(&inst); }, "SpriteDraw"},
+      {"DrawSimple", [&] { s->DrawSimple(1, 20, 20); }, "SpriteDrawSimple"},
+      {"DrawInstanceSimple", [&] { s->DrawInstanceSimple(&inst); }, "SpriteDrawSimple"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProfilerSectionsEntered(c.draw), std::set<std::string>{c.section}) << c.routine;
+    EXPECT_EQ(FramesDrawn(s).size(), 1u) << c.routine;
+  }
 }
 
 TEST_F(SpriteDraw, CullingByTheBoundingRadiusAndItsExceptions) {

@@ -12,6 +12,7 @@
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Sprite/SpriteMask.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "support/ProfilerSections.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ TEST_F(SpriteMasks, UnscaledOverlapOfOnePixelNeedsBothPixelsSolid) {
   b.m_masks[0].bits[0] = 0;
   b.m_masks[0].bits[1] = 1;
   EXPECT_FALSE(a.PreciseCollision(0, boxA, 0, 0, 1, 1, 0, &b, 0, boxB, 3, 3, 1, 1, 0));
+  EXPECT_EQ(ProfilerSectionsEntered([&] { a.PreciseCollision(0, boxA, 0, 0, 1, 1, 0, &b, 0, boxB, 3, 3, 1, 1, 0); }),
+            std::set<std::string>{"PreciseCollision"});
   // Any scale of 0 never collides, a missing other sprite neither.
   EXPECT_FALSE(a.PreciseCollision(0, boxA, 0, 0, 0, 1, 0, &a, 0, boxA, 0, 0, 1, 1, 0));
   EXPECT_FALSE(a.PreciseCollision(0, boxA, 0, 0, 1, 1, 0, &a, 0, boxA, 0, 0, 1, 0, 0));
