@@ -299,3 +299,24 @@ int Beneath_RemoveFile(const BeneathOpener& opener, int rootFd, const char* rela
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EPERM;
   return unlinkat(folder.Get(), fileName.c_str(), 0) == 0 ? 0 : errno;
 }
+
+int Beneath_RenameFile(const BeneathOpener& opener, int fromRoot, const char* from, int toRoot, const char* to) {
+  std::string fromFolder, fromName, toFolder, toName;
+  if (!SplitLast(from, &fromFolder, &fromName) || !SplitLast(to, &toFolder, &toName)) return EISDIR;
+  Fd source(Beneath_OpenFolder(opener, fromRoot, fromFolder.c_str(), false));
+  if (source.Get() < 0) return errno;
+  struct stat st;
+  if (fstatat(source.Get(), fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EPERM;
+  Fd target(Beneath_OpenFolder(opener, toRoot, toFolder.c_str(), true));
+  if (target.Get() < 0) return errno;
+  if (fstatat(target.Get(), toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+  }
+  if (renameat(source.Get(), fromName.c_str(), target.Get(), toName.c_str()) != 0) return errno;
+  fsync(target.Get());
+  fsync(source.Get());
+  return 0;
+}

@@ -60,3 +60,8 @@ int Beneath_ReplaceFile(const BeneathOpener& opener, int rootFd, const char* rel
 
 // Removes the regular file `relative` below `rootFd`. 0 or an errno value.
 int Beneath_RemoveFile(const BeneathOpener& opener, int rootFd, const char* relative);
+
+// Moves the regular file `from` below `fromRoot` to `to` below `toRoot`
+// (folders of `to` made; a file there replaced), then flushes the folders.
+// Links are refused as above. 0 or an errno value.
+int Beneath_RenameFile(const BeneathOpener& opener, int fromRoot, const char* from, int toRoot, const char* to);

@@ -400,6 +400,14 @@ bool File_WriteWholeUtf8(const char* path, const void* data, size_t size) {
   return true;
 }
 
+bool File_RenameUtf8(const char* from, const char* to) {
+  if (!from || !*from || !to || !*to) return false;
+  const Placed a = Place(from), b = Place(to);
+  const PlacedRoot rootA(a, false), rootB(b, true);
+  if (rootA.Fd() < 0 || rootB.Fd() < 0) return false;
+  return Beneath_RenameFile(Beneath_Chosen(), rootA.Fd(), a.rest.c_str(), rootB.Fd(), b.rest.c_str()) == 0;
+}
+
 bool File_DeleteSaveFile(const char* name) {
   char path[FILE_PATH_MAX];
   File_SavePath(path, sizeof path, name);

@@ -63,6 +63,8 @@ bool File_DeleteSaveFile(const char* name);
 char* File_ReadWholeUtf8(const char* path, size_t* size);
 // File_WriteSaveFile for a path already resolved.
 bool File_WriteWholeUtf8(const char* path, const void* data, size_t size);
+// Moves a regular file to a new resolved path (its folders made); true on success.
+bool File_RenameUtf8(const char* from, const char* to);
 FILE* File_OpenUtf8(const char* path, const char* mode);
 bool File_ExistsUtf8(const char* path);
 void File_CreateDirectoryForPath(const char* path);

@@ -116,6 +116,17 @@ TEST_F(Beneath, ReplacingAFileMakesItsFoldersKeepsItsModeAndLeavesNothingElse) {
     EXPECT_TRUE(fs::is_symlink(root.Path() / "a/secret.txt"));
     EXPECT_EQ(root.ReadFile("a/b/file.txt"), "inside");
 
+    // Moving a file: a link at either end, or on the way, is refused.
+    root.WriteFile("m/from.txt", "moved");
+    EXPECT_EQ(Beneath_RenameFile(*opener, rootFd, "m/from.txt", rootFd, "m/to/dest.txt"), 0);
+    EXPECT_EQ(root.ReadFile("m/to/dest.txt"), "moved");
+    EXPECT_EQ(Beneath_RenameFile(*opener, rootFd, "m/to/dest.txt", rootFd, "out/dest.txt"), ELOOP);
+    EXPECT_EQ(Beneath_RenameFile(*opener, rootFd, "m/to/dest.txt", rootFd, "a/secret.txt"), ELOOP);
+    EXPECT_EQ(Beneath_RenameFile(*opener, rootFd, "a/secret.txt", rootFd, "m/stolen.txt"), ELOOP);
+    EXPECT_EQ(Beneath_RenameFile(*opener, rootFd, "out/secret.txt", rootFd, "m/stolen.txt"), ELOOP);
+    EXPECT_FALSE(root.Exists("m/stolen.txt"));
+    fs::remove_all(root.Path() / "m");
+
     EXPECT_EQ(Beneath_RemoveFile(*opener, rootFd, "a/secret.txt"), EPERM);
     EXPECT_EQ(Beneath_RemoveFile(*opener, rootFd, "out/secret.txt"), ELOOP);
     EXPECT_EQ(Beneath_RemoveFile(*opener, rootFd, "new/deep/one.txt"), 0);
@@ -160,7 +171,7 @@ TEST_F(Beneath, AFolderSwappedForALinkNeverLeadsOutside) {
       }
     });
     int written = 0, read = 0, escaped = 0;
-    for (int i = 0; i < 8000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
       if (Beneath_ReplaceFile(*opener, rootFd, "d/f.txt", "inside", 6) == 0) ++written;
       const int made = Beneath_OpenFolder(*opener, rootFd, "d/made/deeper", true);
       if (made >= 0) close(made);

@@ -190,7 +190,8 @@ TEST_F(SaveSafety, AFullSaveAreaKeepsTheOldFilesAndSaysSo) {
 }
 
 // A thread swaps a save-area folder with a link to the outside, back and
-// forth, while the engine resolves and uses names below it.
+// forth, while the engine resolves and uses names below it: writes, reads,
+// deletes, renames and the folders they make.
 TEST_F(SaveSafety, AFolderSwappedForALinkLeadsNoWriteReadOrDeleteOutside) {
   save.WriteFile("d/f.txt", "inside");
   outside.WriteFile("f.txt", "outside");
@@ -210,6 +211,8 @@ TEST_F(SaveSafety, AFolderSwappedForALinkLeadsNoWriteReadOrDeleteOutside) {
     written += File_WriteSaveFile("d/f.txt", "inside", 6);
     File_WriteSaveFile("d/made/new.txt", "new", 3);
     File_DeleteSaveFile("d/gone.txt");
+    File_WriteSaveFile("d/r.txt", "r", 1);
+    File_RenameUtf8(SavePath("d/r.txt").c_str(), SavePath("d/moved/r.txt").c_str());
     size_t n = 0;
     if (char* text = File_ReadSaveFile("d/f.txt", &n)) {
       escaped += std::string(text, n) == "outside";
