@@ -283,9 +283,13 @@ struct Placed {
 
 Placed Place(const char* path) {
   Placed p;
-  const std::string full = Path_Normalise(path, CurrentFolder());
-  for (const std::string& folder : {File_SaveFolder(), s_parentSaveFolder, File_ProgramFolder()}) {
-    if (!folder.empty() && folder[0] == '/' && Path_IsInside(full, folder) && folder.size() > p.root.size()) {
+  const std::string cur = CurrentFolder();
+  const std::string full = Path_Normalise(path, cur);
+  for (const std::string& given : {File_SaveFolder(), s_parentSaveFolder, File_ProgramFolder()}) {
+    if (given.empty()) continue;
+    // A folder given relative to the current one (a game file named so) is placed from there.
+    const std::string folder = Path_Normalise(given, cur);
+    if (folder != "/" && Path_IsInside(full, folder) && folder.size() > p.root.size()) {
       p.confined = true;
       p.root = folder;
     }
