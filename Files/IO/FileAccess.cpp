@@ -397,8 +397,7 @@ bool File_WriteWholeUtf8(const char* path, const void* data, size_t size) {
   const PlacedRoot root(p, true);
   const int error = root.Fd() < 0 ? errno : Beneath_ReplaceFile(Beneath_Chosen(), root.Fd(), p.rest.c_str(), data, size);
   if (error != 0) {
-    g_ReleaseConsole->Output("Error! could not write file '%s' (%s); the old file is kept.\n", path,
-                             std::strerror(error));
+    g_ReleaseConsole->Output("Error! could not write file '%s' (%s)\n", path, std::strerror(error));
     return false;
   }
   return true;
