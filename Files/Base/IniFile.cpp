@@ -329,8 +329,8 @@ char* IniFile::Serialise() {
   if (m_dirty && m_fileName) {
     // The writer resolves the name into the save area first and makes the
     // missing folders of the resolved path only: a refused name creates none.
-    File_WriteSaveFile(m_fileName, out, size);
-    m_dirty = false;
+    // A file that could not be written stays dirty: a later flush tries again.
+    if (File_WriteSaveFile(m_fileName, out, size)) m_dirty = false;
   }
   return out;
 }

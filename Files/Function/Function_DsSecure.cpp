@@ -10,7 +10,7 @@
 #include "Platform/MemoryManager.h"
 
 TESSARO_DS_BUILTIN(F_ds_map_secure_save) {
-  // 0 whatever happens: a missing map writes "{ }", a failed write is quiet.
+  // 0 whatever happens: a missing map writes "{ }"; a failed write is told on the console.
   RValue_SetReal(result, 0.0);
   const int32_t map = Arg_GetInt32(args, 0);
   const char* name = Arg_GetString(args, 1);

@@ -483,8 +483,7 @@ void F_FileRename(RValue* result, CInstance*, CInstance*, int32_t, RValue* args)
   }
   const std::string a = Resolve(File_SavePath, from);
   const std::string b = Resolve(File_SavePath, to);
-  if (!b.empty()) File_CreateDirectoryForPath(b.c_str());
-  SetReal(result, !a.empty() && !b.empty() && std::rename(a.c_str(), b.c_str()) == 0 ? 1 : 0);
+  SetReal(result, !a.empty() && !b.empty() && File_RenameUtf8(a.c_str(), b.c_str()) ? 1 : 0);
 }
 
 void F_FileCopy(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {

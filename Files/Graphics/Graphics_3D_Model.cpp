@@ -260,11 +260,8 @@ bool Model3D_FromText(Model3D& model, const uint8_t* data, size_t size) {
 bool Model3D_SaveToFile(int32_t index, const char* path) {
   Model3D* m = Model3D_Get(index);
   if (!m || !path) return false;
-  FILE* f = File_OpenUtf8(path, "wb");
-  if (!f) return false;
   const std::string text = Model3D_ToText(*m, true);
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+  return File_WriteWholeUtf8(path, text.data(), text.size());
 }
 
 bool Model3D_LoadFromFile(int32_t index, const char* path) {

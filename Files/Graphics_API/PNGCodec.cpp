@@ -160,33 +160,29 @@ void ReadPNG_ReadSize(const uint8_t* data, size_t size, int* width, int* height)
   ReadPNG_Cleanup();
 }
 
-// ---------------------------------------------------------------------------
 namespace {
-void WriteToFile(png_structp png, png_bytep data, png_size_t count) {
-  if (std::fwrite(data, 1, count, static_cast<FILE*>(png_get_io_ptr(png))) != count) png_error(png, "write failed");
+void WriteToVector(png_structp png, png_bytep data, png_size_t count) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + count);
 }
-void FlushFile(png_structp png) { std::fflush(static_cast<FILE*>(png_get_io_ptr(png))); }
+void FlushNothing(png_structp) {}
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// The image is encoded in memory and written whole: a failed write leaves the
+// old file as it was.
 bool write_png_file(const char* name, const uint8_t* pixels, int width, int height) {
   if (!name || !pixels || width <= 0 || height <= 0) return false;
-  char path[FILE_PATH_MAX];
-  File_SavePath(path, sizeof path, name);
-  if (path[0] == '\0') return false;
-  File_CreateDirectoryForPath(path);
-  FILE* f = File_OpenUtf8(path, "wb");
-  if (!f) return false;
+  std::vector<uint8_t> encoded;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
   if (!png) {
     g_ReleaseConsole->Output("[write_png_file] png_create_write_struct failed\n");
-    std::fclose(f);
     return false;
   }
   png_infop info = png_create_info_struct(png);
   if (!info) {
     g_ReleaseConsole->Output("[write_png_file] png_create_info_struct failed\n");
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(f);
     return false;
   }
   std::vector<png_bytep> rows(static_cast<size_t>(height));
@@ -197,10 +193,9 @@ bool write_png_file(const char* name, const uint8_t* pixels, int width, int heig
   if (setjmp(png_jmpbuf(png))) {
     g_ReleaseConsole->Output("%s", static_cast<const char*>(stage));
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
     return false;
   }
-  png_set_write_fn(png, f, WriteToFile, FlushFile);
+  png_set_write_fn(png, &encoded, WriteToVector, FlushNothing);
   stage = "[write_png_file] Error during writing header\n";
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -210,16 +205,9 @@ bool write_png_file(const char* name, const uint8_t* pixels, int width, int heig
   stage = "[write_png_file] Error during end of write";
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return File_WriteSaveFile(name, encoded.data(), encoded.size());
 }
 
-namespace {
-void WriteToVector(png_structp png, png_bytep data, png_size_t count) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + count);
-}
-void FlushNothing(png_structp) {}
-}  // namespace
 
 bool PNG_EncodeToMemory(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
   if (!pixels || !out || width <= 0 || height <= 0) return false;

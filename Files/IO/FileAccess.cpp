@@ -1,5 +1,6 @@
 #include "Files/IO/FileAccess.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Linux/BeneathFolder.h"
 #include "Linux/Folders.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -131,24 +133,14 @@ bool Path_IsInside(const std::string& path, const std::string& folder) {
 
 namespace {
 
-// True when `path` (absolute, normalised, lying in `folder` by its text)
-// still lies in the folder once symbolic links are followed. Every component
-// below the folder that exists is resolved; a link that leads out of the
-// folder, or to nothing (a write would create its target wherever it points),
-// is refused. Components that do not exist yet are made as plain folders and
-// files by the writers.
-bool StaysInsideResolved(const std::string& path, const std::string& folder) {
-  char* resolved = realpath(folder.c_str(), nullptr);
-  if (!resolved) {
-    // A folder that does not exist holds nothing to follow; one that exists
-    // but cannot be resolved (a dangling link) holds nothing usable.
-    struct stat st;
-    return lstat(folder.c_str(), &st) != 0 && errno == ENOENT;
-  }
-  const std::string root = resolved;
-  std::free(resolved);
-  std::string current = root;
+// True when no component of `path` below `folder` is a symbolic link (the
+// path lies in the folder by its text). The opens below the folder refuse
+// links the same way, in one step with the open itself; this test only lets
+// the resolvers refuse such a name up front, with their message.
+bool NoLinkBelow(const std::string& path, const std::string& folder) {
   const std::string rest = RestAfter(path, folder);
+  std::string current = folder;
+  while (current.size() > 1 && current.back() == '/') current.pop_back();
   size_t i = 0;
   while (i < rest.size()) {
     size_t j = rest.find('/', i);
@@ -156,18 +148,10 @@ bool StaysInsideResolved(const std::string& path, const std::string& folder) {
     const std::string part = rest.substr(i, j - i);
     i = j + 1;
     if (part.empty()) continue;
-    const std::string next = (current == "/" ? "" : current) + "/" + part;
+    current += "/" + part;
     struct stat st;
-    if (lstat(next.c_str(), &st) != 0) return errno == ENOENT;
-    if (S_ISLNK(st.st_mode)) {
-      char* target = realpath(next.c_str(), nullptr);
-      if (!target) return false;
-      current = target;
-      std::free(target);
-      if (!Path_IsInside(current, root)) return false;
-    } else {
-      current = next;
-    }
+    if (lstat(current.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISLNK(st.st_mode)) return false;
   }
   return true;
 }
@@ -211,7 +195,7 @@ int File_BundlePath(char* result, size_t capacity, const char* name) {
     inProgramFolder = false;
   }
   // A link inside the program folder does not lead reads out of it.
-  if (inProgramFolder && !out.empty() && !StaysInsideResolved(out, dirs.programFolder)) out.clear();
+  if (inProgramFolder && !out.empty() && !NoLinkBelow(out, dirs.programFolder)) out.clear();
   return Store(result, capacity, out);
 }
 
@@ -244,8 +228,8 @@ int File_SavePath(char* result, size_t capacity, const char* name) {
     out = dirs.full;
   }
   // A link inside the save area does not lead writes out of it.
-  if (redirected == 1 && !out.empty() && !StaysInsideResolved(out, dirs.saveFolder)) out.clear();
-  if (redirected == 2 && !StaysInsideResolved(out, s_parentSaveFolder)) out.clear();
+  if (redirected == 1 && !out.empty() && !NoLinkBelow(out, dirs.saveFolder)) out.clear();
+  if (redirected == 2 && !NoLinkBelow(out, s_parentSaveFolder)) out.clear();
   if (out.empty()) {
     g_ReleaseConsole->Output("Error! not allowing file operation with filename '%s'.\n", dirs.full.c_str());
     return Store(result, capacity, out);
@@ -285,29 +269,165 @@ char* File_ReadSaveFile(const char* name, size_t* size) {
   return File_ReadWholeUtf8(path, size);
 }
 
+namespace {
+
+// A resolved path and the folder its opens are confined to: the deepest of the
+// save area, the parent game's save area and the program folder that holds it
+// by its text. Below that folder nothing is reached through a link. A path in
+// none of them (allow-listed, or the sandbox switched off) is used as it is.
+struct Placed {
+  bool confined = false;
+  std::string root;  // the folder the name is opened below
+  std::string rest;  // the name below it
+};
+
+Placed Place(const char* path) {
+  Placed p;
+  const std::string cur = CurrentFolder();
+  const std::string full = Path_Normalise(path, cur);
+  for (const std::string& given : {File_SaveFolder(), s_parentSaveFolder, File_ProgramFolder()}) {
+    if (given.empty()) continue;
+    // A folder given relative to the current one (a game file named so) is placed from there.
+    const std::string folder = Path_Normalise(given, cur);
+    if (folder != "/" && Path_IsInside(full, folder) && folder.size() > p.root.size()) {
+      p.confined = true;
+      p.root = folder;
+    }
+  }
+  if (p.confined) {
+    p.rest = RestAfter(full, p.root);
+  } else {
+    const size_t cut = full.rfind('/');
+    p.root = cut == 0 ? std::string("/") : full.substr(0, cut);
+    p.rest = full.substr(cut + 1);
+  }
+  return p;
+}
+
+// The descriptor of a placed path's folder, closed at the end of the scope.
+class PlacedRoot {
+ public:
+  // With `create`, a missing folder is made first (the folder itself is trusted).
+  PlacedRoot(const Placed& p, bool create) : m_fd(Beneath_OpenRoot(p.root.c_str())) {
+    if (m_fd < 0 && create && errno == ENOENT && Folder_CreatePath(p.root.c_str()))
+      m_fd = Beneath_OpenRoot(p.root.c_str());
+  }
+  ~PlacedRoot() {
+    if (m_fd < 0) return;
+    const int saved = errno;
+    close(m_fd);
+    errno = saved;
+  }
+  PlacedRoot(const PlacedRoot&) = delete;
+  PlacedRoot& operator=(const PlacedRoot&) = delete;
+  int Fd() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// Opens a resolved path with open(2) flags: below its folder without links
+// when it lies in one of the places, else as it is. -1 with errno.
+int OpenPlaced(const char* path, int flags, mode_t mode) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  const Placed p = Place(path);
+  if (!p.confined) return open(path, flags | O_CLOEXEC, mode);
+  const PlacedRoot root(p, false);
+  if (root.Fd() < 0) return -1;
+  return Beneath_Chosen().Open(root.Fd(), p.rest.c_str(), flags, mode);
+}
+
+// Opens a regular file for reading; a folder, device or pipe gives -1.
+int OpenRegularForReading(const char* path) {
+  const int fd = OpenPlaced(path, O_RDONLY | O_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The open(2) flags of an fopen mode text.
+int FlagsOfMode(const char* mode) {
+  int flags = O_RDONLY;
+  bool plus = false, exclusive = false;
+  for (const char* m = mode; *m; ++m) {
+    plus |= *m == '+';
+    exclusive |= *m == 'x';
+  }
+  switch (mode[0]) {
+    case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: break;
+  }
+  if (plus) flags = (flags & ~O_ACCMODE) | O_RDWR;
+  if (exclusive && (flags & O_CREAT)) flags |= O_EXCL;
+  return flags;
+}
+
+// The old recursive folder maker, for folders outside the places.
+bool CreatePlainRecursive(const std::string& p) {
+  if (p.size() <= 1) return true;
+  struct stat st;
+  if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  const size_t cut = p.rfind('/');
+  const std::string parent = cut == std::string::npos ? std::string() : p.substr(0, cut);
+  if (cut != 0 && !Directory_CreateRecursive(parent.c_str())) return false;
+  return Directory_CreateOne(p.c_str()) || (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+}  // namespace
+
 bool File_WriteSaveFile(const char* name, const void* data, size_t size) {
   char path[FILE_PATH_MAX];
   File_SavePath(path, sizeof path, name);
   if (path[0] == '\0') return false;
-  File_CreateDirectoryForPath(path);
-  FILE* f = File_OpenUtf8(path, "wb");
-  if (!f) return false;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  return File_WriteWholeUtf8(path, data, size);
+}
+
+bool File_WriteWholeUtf8(const char* path, const void* data, size_t size) {
+  if (!path || !*path) return false;
+  const Placed p = Place(path);
+  const PlacedRoot root(p, true);
+  const int error = root.Fd() < 0 ? errno : Beneath_ReplaceFile(Beneath_Chosen(), root.Fd(), p.rest.c_str(), data, size);
+  if (error != 0) {
+    g_ReleaseConsole->Output("Error! could not write file '%s' (%s)\n", path, std::strerror(error));
+    return false;
+  }
+  return true;
+}
+
+bool File_RenameUtf8(const char* from, const char* to) {
+  if (!from || !*from || !to || !*to) return false;
+  const Placed a = Place(from), b = Place(to);
+  const PlacedRoot rootA(a, false), rootB(b, true);
+  if (rootA.Fd() < 0 || rootB.Fd() < 0) return false;
+  return Beneath_RenameFile(Beneath_Chosen(), rootA.Fd(), a.rest.c_str(), rootB.Fd(), b.rest.c_str()) == 0;
 }
 
 bool File_DeleteSaveFile(const char* name) {
   char path[FILE_PATH_MAX];
   File_SavePath(path, sizeof path, name);
-  if (path[0] == '\0' || !File_Exists(path)) return false;
-  return unlink(path) == 0;
+  if (path[0] == '\0') return false;
+  const Placed p = Place(path);
+  const PlacedRoot root(p, false);
+  return root.Fd() >= 0 && Beneath_RemoveFile(Beneath_Chosen(), root.Fd(), p.rest.c_str()) == 0;
 }
 
 char* File_ReadWholeUtf8(const char* path, size_t* size) {
-  if (!File_Exists(path)) return nullptr;
-  FILE* f = File_OpenUtf8(path, "rb");
-  if (!f) return nullptr;
+  const int fd = OpenRegularForReading(path);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    close(fd);
+    return nullptr;
+  }
   std::setvbuf(f, nullptr, _IOFBF, 32768);
   long length = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
@@ -333,15 +453,18 @@ char* File_ReadWholeUtf8(const char* path, size_t* size) {
 }
 
 FILE* File_OpenUtf8(const char* path, const char* mode) {
-  if (!path || !*path || !mode) return nullptr;
-  return std::fopen(path, mode);
+  if (!path || !*path || !mode || !*mode) return nullptr;
+  const int fd = OpenPlaced(path, FlagsOfMode(mode), 0666);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, mode);
+  if (!f) close(fd);
+  return f;
 }
 
 bool File_ExistsUtf8(const char* path) {
-  if (!File_Exists(path)) return false;
-  FILE* f = File_OpenUtf8(path, "rb");
-  if (!f) return false;
-  std::fclose(f);
+  const int fd = OpenRegularForReading(path);
+  if (fd < 0) return false;
+  close(fd);
   return true;
 }
 
@@ -357,23 +480,35 @@ bool Directory_CreateRecursive(const char* path) {
   if (!path || !*path) return false;
   std::string p = path;
   if (p.size() >= 2 && p.back() == '/') p.pop_back();
-  if (p.size() <= 1 || Directory_Exists(p.c_str())) return true;
-  size_t cut = p.rfind('/');
-  std::string parent = cut == std::string::npos ? std::string() : p.substr(0, cut);
-  if (cut != 0 && !Directory_CreateRecursive(parent.c_str())) return false;
-  return Directory_CreateOne(p.c_str()) || Directory_Exists(p.c_str());
+  if (p.size() <= 1) return true;
+  // A relative name is made from the current folder as it stands.
+  if (p[0] != '/') return CreatePlainRecursive(p);
+  const Placed placed = Place(p.c_str());
+  if (!placed.confined) return CreatePlainRecursive(p);
+  const PlacedRoot root(placed, true);
+  if (root.Fd() < 0) return false;
+  const int fd = Beneath_OpenFolder(Beneath_Chosen(), root.Fd(), placed.rest.c_str(), true);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 bool Directory_CreateOne(const char* path) { return path && mkdir(path, 0755) == 0; }
 
 bool Directory_Exists(const char* path) {
-  struct stat st;
-  return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  const int fd = OpenPlaced(path, O_PATH | O_DIRECTORY, 0);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 bool File_Exists(const char* path) {
+  const int fd = OpenPlaced(path, O_PATH, 0);
+  if (fd < 0) return false;
   struct stat st;
-  return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return regular;
 }
 
 void File_InitTempDirectory() { Folder_GetTempFolder(); }

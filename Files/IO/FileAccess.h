@@ -4,6 +4,14 @@
 // program folder) or File_SavePath (everything written). Names are UTF-8 and
 // are normalised lexically ('.', '..', repeated '/') before they are tested,
 // so a name cannot climb out of the folder it resolves into.
+//
+// The operations on resolved paths below (reads, tests, opens, writes) open a
+// path that lies in the save area, the parent game's save area or the program
+// folder relative to that folder, following no symbolic link below it, so a
+// folder swapped for a link after the name was resolved leads nowhere else.
+// Whole files are written to a temporary file in the same folder, flushed to
+// disk and renamed over the name: a crash leaves the old file or the new one,
+// and a failed write leaves the old file and is reported.
 #pragma once
 
 #include <cstddef>
@@ -47,10 +55,16 @@ bool File_SaveExists(const char* name);
 // Whole file as a new memory-manager block with a NUL after the data; null when missing.
 char* File_ReadBundleFile(const char* name, size_t* size);
 char* File_ReadSaveFile(const char* name, size_t* size);
+// Writes the block as the whole file (folders made); false, with a line on
+// the release console, when it could not be written whole.
 bool File_WriteSaveFile(const char* name, const void* data, size_t size);
 bool File_DeleteSaveFile(const char* name);
 
 char* File_ReadWholeUtf8(const char* path, size_t* size);
+// File_WriteSaveFile for a path already resolved.
+bool File_WriteWholeUtf8(const char* path, const void* data, size_t size);
+// Moves a regular file to a new resolved path (its folders made); true on success.
+bool File_RenameUtf8(const char* from, const char* to);
 FILE* File_OpenUtf8(const char* path, const char* mode);
 bool File_ExistsUtf8(const char* path);
 void File_CreateDirectoryForPath(const char* path);

@@ -112,10 +112,6 @@ void HighScore_ReadFile(const char* path) {
 
 void HighScore_WriteFile(const char* path) {
   Table& t = TheTable();
-  t.changed = false;
-  File_CreateDirectoryForPath(path);
-  FILE* f = File_OpenUtf8(path, "wb");
-  if (!f) return;
   std::string out = "HISC";
   PutU32(&out, 0);
   for (const Entry& e : t.entries) {
@@ -131,8 +127,8 @@ void HighScore_WriteFile(const char* path) {
   }
   const uint32_t total = uint32_t(out.size());
   for (int i = 0; i < 4; ++i) out[4 + i] = char((total >> (8 * i)) & 0xFF);
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fclose(f);
+  // A table that could not be written stays changed: the next save tries again.
+  if (File_WriteWholeUtf8(path, out.data(), out.size())) t.changed = false;
 }
 
 void HighScore_Load() {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Files/IO/FileAccess.h"
 #include "Files/Runner/GameData.h"
@@ -160,11 +161,10 @@ void Steam_Init() {
   g_ReleaseConsole->Output("steamfile:%s\n", path.c_str());
   if (signedId < 0) {
     g_ReleaseConsole->Output("Steam being initialised with appId %d\n", static_cast<int32_t>(-int64_t(signedId)));
-  } else if (FILE* file = std::fopen(path.c_str(), "wb")) {
-    std::fprintf(file, "%d", signedId);
-    std::fclose(file);
   } else {
-    g_ReleaseConsole->Output("Failed to open %s\n", path.c_str());
+    const std::string text = std::to_string(signedId);
+    if (!File_WriteWholeUtf8(path.c_str(), text.data(), text.size()))
+      g_ReleaseConsole->Output("Failed to open %s\n", path.c_str());
   }
   g_ReleaseConsole->Output("Steam_Init\n");
   if (LoadSteamLib()) {

@@ -11,6 +11,7 @@
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsMap.h"
 #include "support/CaptureConsole.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -197,6 +198,31 @@ TEST_F(BufferTable, AsyncSaveOutsideAGroupWritesIntoDefaultAndDeliversTheEvent) 
   EXPECT_EQ(save.ReadFile("default/slot.sav"), "data");
   EXPECT_EQ(Async_RequestCount(), 0);
   EXPECT_EQ(DS_CountMaps(), 0);
+}
+
+// A save area with no room: each save keeps the old file and says it failed,
+// on the console (buffer_save answers 0 whatever happens) or in the event.
+TEST_F(BufferTable, SavesIntoAFullSaveAreaKeepTheOldFilesAndReportTheFailure) {
+  const std::string old = "old contents";
+  save.WriteFile("whole.bin", old);
+  save.WriteFile("default/slot.sav", old);
+  const int32_t b = Create(4096, BUFFER_FIXED);
+  Call("buffer_fill", {R(b), R(0), R(BUFFER_U8), R('n'), R(4096)});
+  Call("buffer_seek", {R(b), R(0), R(4096)});
+  CaptureConsole console(&g_ReleaseConsole);
+  int32_t id = -1;
+  {
+    const FileSizeLimit full(1024);
+    EXPECT_EQ(Num("buffer_save", {R(b), S("whole.bin")}), 0.0);
+    id = static_cast<int32_t>(Num("buffer_save_async", {R(b), S("slot.sav"), R(0), R(-1)}));
+    Run_HttpRequests();
+  }
+  EXPECT_EQ(Log(), std::to_string(id) + " 0 0");
+  EXPECT_EQ(save.ReadFile("whole.bin"), old);
+  EXPECT_EQ(save.ReadFile("default/slot.sav"), old);
+  EXPECT_NE(console.text.find("Error! could not write file '" + save.Text() + "whole.bin' (File too large)"),
+            std::string::npos)
+      << console.text;
 }
 
 TEST_F(BufferTable, APendingLoadKeepsItsBufferUntilTheEvent) {

@@ -12,6 +12,8 @@
 #include "Platform/Base64.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Sha1.h"
+#include "support/CaptureConsole.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -100,6 +102,21 @@ TEST_F(DsSecureBuiltins, AMissingMapIsStoredAsAnEmptyOne) {
   EXPECT_EQ(CallNum("ds_map_size", {N(loaded)}), 0.0);
   // A name the save area refuses: nothing written, still 0.
   EXPECT_EQ(CallNum("ds_map_secure_save", {N(30), S("/etc/x.dat")}), 0.0);
+}
+
+TEST_F(DsSecureBuiltins, AMapThatCannotBeWrittenKeepsTheOldFileAndSaysSo) {
+  save.WriteFile("m.dat", "old");
+  const Value m = Call("ds_map_create");
+  Call("ds_map_add", {m, S("long"), S(std::string(4096, 'n').c_str())});
+  CaptureConsole console(&g_ReleaseConsole);
+  {
+    const FileSizeLimit full(1024);
+    EXPECT_EQ(CallNum("ds_map_secure_save", {m, S("m.dat")}), 0.0);
+  }
+  EXPECT_EQ(save.ReadFile("m.dat"), "old");
+  EXPECT_NE(console.text.find("Error! could not write file '" + save.Text() + "m.dat' (File too large)"),
+            std::string::npos)
+      << console.text;
 }
 
 TEST_F(DsSecureBuiltins, AMapRoundTripsThroughABufferFromWhereTheWriteBegan) {

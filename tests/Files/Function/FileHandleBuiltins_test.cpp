@@ -10,7 +10,10 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_FileHandles.h"
 #include "Files/IO/FileAccess.h"
+#include "Platform/Console.h"
 #include "support/BuiltinCallReleasing.h"
+#include "support/CaptureConsole.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -146,6 +149,40 @@ TEST_F(FileHandleBuiltins, WholeFilesStayInTheSaveArea) {
   Call("file_text_close", {N(h)});
   EXPECT_EQ(save.ReadFile("p.txt"), "prog+");
   EXPECT_EQ(program.ReadFile("p.txt"), "prog");
+}
+
+// A save area with no room: every file closed, copied or flushed keeps its old
+// contents, and the failure is told: file_copy answers -1, the others (which
+// answer nothing) say it on the console.
+TEST_F(FileHandleBuiltins, AFullSaveAreaKeepsTheOldFilesAndSaysSo) {
+  const std::string old = "old contents";
+  const std::string big(4096, 'n');
+  for (const char* name : {"t.txt", "a.txt", "b.bin", "c.txt", "s.ini"}) save.WriteFile(name, old);
+  program.WriteFile("big.txt", big);
+  const double t = Real(Call("file_text_open_write", {Str("t.txt")}));
+  Call("file_text_write_string", {N(t), Str(big)});
+  const double a = Real(Call("file_text_open_append", {Str("a.txt")}));
+  Call("file_text_write_string", {N(a), Str(big)});
+  const double b = Real(Call("file_bin_open", {Str("b.bin"), N(1)}));
+  for (int i = 0; i < 2048; ++i) Call("file_bin_write_byte", {N(b), N(i & 0xFF)});
+  Call("ini_open", {Str("s.ini")});
+  Call("ini_write_string", {Str("s"), Str("k"), Str(big)});
+  CaptureConsole console(&g_ReleaseConsole);
+  {
+    const FileSizeLimit full(1024);
+    Call("file_text_close", {N(t)});
+    Call("file_text_close", {N(a)});
+    Call("file_bin_close", {N(b)});
+    EXPECT_EQ(Real(Call("file_copy", {Str("big.txt"), Str("c.txt")})), -1);
+    Call("ini_close", {});
+  }
+  for (const char* name : {"t.txt", "a.txt", "b.bin", "c.txt", "s.ini"}) {
+    EXPECT_EQ(save.ReadFile(name), old) << name;
+    EXPECT_NE(console.text.find("Error! could not write file '" + save.Text() + name + "' (File too large)"),
+              std::string::npos)
+        << name << "\n" << console.text;
+  }
+  EXPECT_NE(console.text.find("Unable to open destination file c.txt\n"), std::string::npos);
 }
 
 TEST_F(FileHandleBuiltins, SingleFileFunctionsGoThroughTheResolver) {

@@ -19,6 +19,9 @@
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_TexturedQuads.h"
 #include "Files/IO/FileAccess.h"
+#include "Platform/Console.h"
+#include "support/CaptureConsole.h"
+#include "support/FileSizeLimit.h"
 #include "Platform/EngineSettings.h"
 #include "support/BuiltinCall.h"
 #include "support/TempFolder.h"
@@ -245,6 +248,19 @@ TEST_F(GifTest, BuiltinsOpenSaveAndRefuseClosedIndices) {
   EXPECT_EQ(CallBuiltinWithValues("gif_save", {RValue_MakeReal(gif), Text("clip.gif")}, RValue_MakeReal(7)).val, 0.0);
   const std::string file = save.ReadFile("clip.gif");
   EXPECT_EQ(file.substr(0, 6), "GIF89a");
+  // Into a save area with no room: the old file stays and the console says so.
+  const double second = CallBuiltinWithReals("gif_open", nullptr, nullptr, {64, 64, 255}).val;
+  const std::vector<uint8_t> noise = Pixels(64, 64, [](int32_t x, int32_t y) { return uint32_t(x * 2654435761u ^ y * 40503u); });
+  ASSERT_EQ(Gif_AddFrame(static_cast<int32_t>(second), noise.data(), 64, 64, 0, 0, 0, 0), 0);
+  {
+    CaptureConsole console(&g_ReleaseConsole);
+    const FileSizeLimit full(256);
+    EXPECT_EQ(CallBuiltinWithValues("gif_save", {RValue_MakeReal(second), Text("clip.gif")}, RValue_MakeReal(7)).val, 0.0);
+    EXPECT_NE(console.text.find("Error! could not write file '" + save.Text() + "clip.gif' (File too large)"),
+              std::string::npos)
+        << console.text;
+  }
+  EXPECT_EQ(save.ReadFile("clip.gif"), file);
   EXPECT_EQ(CallBuiltinWithValues("gif_save", {RValue_MakeReal(gif), Text("again.gif")},
                                   RValue_MakeReal(7)).val, -1.0);
   EXPECT_FALSE(save.Exists("again.gif"));

@@ -17,6 +17,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
+#include "support/FileSizeLimit.h"
 #include "support/SeedCorpus.h"
 #include "support/TempFolder.h"
 
@@ -357,6 +358,21 @@ TEST(WritePNG, CorrectColoursInTheSaveAreaOnly) {
   ASSERT_EQ(w, 2);
   EXPECT_EQ(Px(rgba, 2, 0, 0), 0xFF0000FFu);
   EXPECT_EQ(Px(rgba, 2, 1, 0), 0x40FF8000u);
+
+  // A save area with no room keeps the old picture.
+  {
+    const std::vector<uint8_t> noise = [] {
+      std::vector<uint8_t> v(64 * 64 * 4);
+      for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(i * 2654435761u >> 13);
+      return v;
+    }();
+    const FileSizeLimit full(256);
+    EXPECT_FALSE(write_png_file("shots/a.png", noise.data(), 64, 64));
+  }
+  data = File_ReadWholeUtf8((save + "shots/a.png").c_str(), &size);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(data, data + size), png);
+  MEM_FREE(data);
 
   EXPECT_FALSE(write_png_file("../escape.png", pixels, 2, 1));
   EXPECT_FALSE(File_ExistsUtf8((root.Text() + "escape.png").c_str()));

@@ -211,7 +211,8 @@ TEST_F(FileAccessTest, LinksInsideTheSaveAreaDoNotLeadWritesOutOfIt) {
       {"out/sub/new.txt", false},  // and below it, where a folder would be made
       {"victim.txt", false},       // a file link to an outside file
       {"dangling.txt", false},     // a link to nothing: the write would create its target
-      {"alias/in.txt", true},      // a link that stays inside is followed
+      {"alias/in.txt", false},     // no link is followed below the area, even one that stays inside
+      {"real/in.txt", true},
   };
   for (const Case& c : cases) EXPECT_EQ(File_WriteSaveFile(c.name, "x", 1), c.written) << c.name;
   EXPECT_EQ(SavePath("out/new.txt"), "");
@@ -222,7 +223,7 @@ TEST_F(FileAccessTest, LinksInsideTheSaveAreaDoNotLeadWritesOutOfIt) {
   EXPECT_FALSE(outside.Exists("new.txt"));
   EXPECT_FALSE(outside.Exists("sub"));
   EXPECT_FALSE(outside.Exists("created.txt"));
-  EXPECT_TRUE(save.Exists("real/in.txt"));
+  EXPECT_EQ(save.ReadFile("real/in.txt"), "x");
 }
 
 TEST_F(FileAccessTest, LinksInsideTheProgramFolderDoNotLeadReadsOutOfIt) {
@@ -237,7 +238,9 @@ TEST_F(FileAccessTest, LinksInsideTheProgramFolderDoNotLeadReadsOutOfIt) {
     EXPECT_FALSE(File_BundleExists(name)) << name;
     EXPECT_EQ(File_ReadBundleFile(name, nullptr), nullptr) << name;
   }
-  EXPECT_TRUE(File_BundleExists("levels/level.txt"));
+  // A link that stays inside the folder is not followed either.
+  EXPECT_FALSE(File_BundleExists("levels/level.txt"));
+  EXPECT_TRUE(File_BundleExists("own/level.txt"));
 }
 
 }  // namespace

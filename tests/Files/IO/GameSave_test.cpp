@@ -22,6 +22,7 @@
 #include "Platform/EngineSettings.h"
 #include "Files/Runner/GameData.h"
 #include "support/CaptureConsole.h"
+#include "support/FileSizeLimit.h"
 #include "support/InstanceFixture.h"
 #include "support/TempFolder.h"
 
@@ -165,6 +166,26 @@ TEST_F(GameSaveTest, QueueWarningsAndFreedBuffers) {
   ASSERT_TRUE(Game_QueueLoad(index));
   Buffer_Free(index);
   g_Score = 1;
+  Game_PerformQueuedLoad();
+  EXPECT_EQ(g_Score, 42);
+}
+
+TEST_F(GameSaveTest, ASaveThatCannotBeWrittenKeepsTheOldSaveWhole) {
+  Game_Save("slot.sav");
+  const std::string old = save.ReadFile("slot.sav");
+  ASSERT_GT(old.size(), 64u);
+  g_Score = 7;
+  CaptureConsole log(&g_ReleaseConsole);
+  {
+    const FileSizeLimit full(32);
+    Game_Save("slot.sav");
+  }
+  EXPECT_EQ(save.ReadFile("slot.sav"), old);
+  EXPECT_NE(log.text.find("Error! could not write file '" + save.Text() + "slot.sav' (File too large)"),
+            std::string::npos)
+      << log.text;
+  // The old save still loads.
+  Game_Load("slot.sav");
   Game_PerformQueuedLoad();
   EXPECT_EQ(g_Score, 42);
 }

@@ -6,6 +6,9 @@
 
 #include "Files/IO/FileAccess.h"
 #include "Files/Option/HighScore.h"
+#include "Platform/Console.h"
+#include "support/CaptureConsole.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -94,6 +97,26 @@ TEST_F(HighScoreTest, ATableSurvivesASaveAndALoad) {
   HighScore_Load();
   EXPECT_EQ(Scores(), "99 0 0 0 0 0 0 0 0 0");
   EXPECT_STREQ(HighScore_GetName(1), "\xC3\xA9t\xC3\xA9");
+  EXPECT_FALSE(HighScore_Changed());
+}
+
+TEST_F(HighScoreTest, ATableThatCannotBeWrittenKeepsTheOldFileAndStaysChanged) {
+  const std::string old = "HISC old table";
+  save.WriteFile("hiscore.dat", old);
+  HighScore_Add(std::string(300, 'n').c_str(), 5);
+  CaptureConsole console(&g_ReleaseConsole);
+  {
+    const FileSizeLimit full(64);
+    HighScore_Save();
+  }
+  EXPECT_EQ(save.ReadFile("hiscore.dat"), old);
+  EXPECT_NE(console.text.find("Error! could not write file '" + save.Text() + "hiscore.dat' (File too large)"),
+            std::string::npos)
+      << console.text;
+  // With room again, the next save writes the table.
+  EXPECT_TRUE(HighScore_Changed());
+  HighScore_Save();
+  EXPECT_NE(save.ReadFile("hiscore.dat"), old);
   EXPECT_FALSE(HighScore_Changed());
 }
 
