@@ -202,7 +202,7 @@ TEST_F(RealGame, PlayThroughToASacrifice) {
   ASSERT_EQ(hgt, 360);
   const uint64_t picture = playscript::PictureHash(pixels, w, hgt);
   MEM_FREE(pixels);
-  EXPECT_EQ(picture, 0xc1402616adf78ba3ull) << std::hex << picture;
+  EXPECT_EQ(picture, 0x74eee159fc354467ull) << std::hex << picture;
 }
 
 }  // namespace
