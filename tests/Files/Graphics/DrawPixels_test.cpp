@@ -40,6 +40,13 @@ class DrawPixels : public batchtest::BatchDevice {
 
 TEST_F(DrawPixels, ShapesLightThePixelsTheirCoordinatesName) {
   BATCH_DEVICE_OR_SKIP();
+  // The lit pixels after drawing on a cleared target.
+  auto drawn = [&](const std::function<void()>& draw) {
+    GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
+    Draw_SetColour(0xFFFFFF);
+    draw();
+    return Lit();
+  };
   // Which pixels each shape must light, given as a rule on (x, y).
   using Rule = std::function<bool(int, int)>;
   auto box = [](int l, int t, int r, int b) { return [=](int x, int y) { return x >= l && x <= r && y >= t && y <= b; }; };
@@ -73,10 +80,7 @@ TEST_F(DrawPixels, ShapesLightThePixelsTheirCoordinatesName) {
       {"filled circle", [] { Draw_Circle(30, 30, 5, false); }, disc(30, 30, 5.5f)},
   };
   for (const Case& c : cases) {
-    GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
-    Draw_SetColour(0xFFFFFF);
-    c.draw();
-    const std::string lit = Lit();
+    const std::string lit = drawn(c.draw);
     std::string want;
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x) want += c.lit(x, y) ? '#' : '.';
@@ -98,21 +102,15 @@ TEST_F(DrawPixels, ShapesLightThePixelsTheirCoordinatesName) {
       if (lit[i] == '#') l = std::min(l, i % kSize), r = std::max(r, i % kSize), t = std::min(t, i / kSize), b = std::max(b, i / kSize);
     return std::array<int, 4>{l, t, r, b};
   };
-  auto drawn = [&](const std::function<void()>& draw) {
-    GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
-    Draw_SetColour(0xFFFFFF);
-    draw();
-    return Lit();
-  };
   const std::array<int, 4> circle{25, 25, 35, 35};
   EXPECT_EQ(span(drawn([] { Draw_Circle(30, 30, 5, true); })), circle);
   EXPECT_EQ(span(drawn([] { Draw_Circle(30, 30, 5, false); })), circle);
-  const std::array<int, 4> roundRect{10, 10, 20, 20};
-  EXPECT_EQ(span(drawn([] { Draw_RoundRect(10, 10, 20, 20, 6, 6, true); })), roundRect);
-  EXPECT_EQ(span(drawn([] { Draw_RoundRect(10, 10, 20, 20, 6, 6, false); })), roundRect);
+  const std::array<int, 4> tenToTwenty{10, 10, 20, 20};
+  EXPECT_EQ(span(drawn([] { Draw_RoundRect(10, 10, 20, 20, 6, 6, true); })), tenToTwenty);
+  EXPECT_EQ(span(drawn([] { Draw_RoundRect(10, 10, 20, 20, 6, 6, false); })), tenToTwenty);
   const std::string outline = drawn([] { Draw_Triangle(10, 10, 20, 10, 10, 20, true); });
   const std::string fill = drawn([] { Draw_Triangle(10, 10, 20, 10, 10, 20, false); });
-  EXPECT_EQ(span(outline), roundRect);
+  EXPECT_EQ(span(outline), tenToTwenty);
   for (auto [x, y] : {std::pair{10, 10}, {20, 10}, {10, 20}, {15, 15}})
     EXPECT_EQ(outline[y * kSize + x], '#') << "triangle outline at " << x << "," << y;
   EXPECT_EQ(span(fill), (std::array<int, 4>{10, 10, 19, 19}));
