@@ -14,8 +14,10 @@
 namespace misc_family {
 namespace {
 
-// The library's path inside the program folder, or "" when it lies outside or
-// is missing. A missing name ending in ".dll" is also looked for with ".so".
+// The library's path inside the program folder, or "" when it lies outside.
+// A missing name ending in ".dll" is also looked for with ".so"; a library
+// that is missing either way keeps its path, so that its load fails with the
+// loader's message.
 std::string ResolveLibrary(const char* library) {
   if (!library || !*library) return std::string();
   const std::string& folder = File_ProgramFolder();
@@ -24,10 +26,10 @@ std::string ResolveLibrary(const char* library) {
   if (!Path_IsInside(path, folder)) return std::string();
   if (File_Exists(path.c_str())) return path;
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".dll") == 0) {
-    path.replace(path.size() - 4, 4, ".so");
-    if (File_Exists(path.c_str())) return path;
+    std::string so = path.substr(0, path.size() - 4) + ".so";
+    if (File_Exists(so.c_str())) return so;
   }
-  return std::string();
+  return path;
 }
 
 int32_t Define(const char* library, const char* name, int32_t convention, int32_t resultType, int32_t count,

@@ -1,5 +1,7 @@
-// The file built-in family. For now: the ini_* built-ins over the one INI file
-// that scripts keep open at a time.
+// The file built-in family: this file holds the ini_* built-ins over the one
+// INI file that scripts keep open at a time, and File_RegisterFunctions, which
+// registers the whole family (file handles, folders, INI, HTTP, JSON, zip,
+// CSV and saved games) from the files that hold the rest.
 #include <cstdio>
 #include <cstdlib>
 

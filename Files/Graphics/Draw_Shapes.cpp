@@ -1,6 +1,17 @@
 // Primitive shapes in the draw state's colours, appended to the vertex batch
 // with the white default texture, so that consecutive shapes of one kind join
 // one draw. Circles and ellipses read the precomputed unit circle.
+//
+// Where shapes land: a coordinate x names the pixel that spans x..x + 1, and
+// the draw offset (1, 1) is its far corner. Points, lines and outlines run
+// through the centres of the pixels they name, half a pixel before the far
+// corner, rather than along pixel borders, where the device would have to
+// choose between two pixels; a fill covers the pixels it names whole, from
+// the near corner of the first to the far corner of the last. So
+// draw_point(10, 10) lights pixel (10, 10), and an outlined and a filled
+// draw_rectangle(10, 10, 20, 20) both span 10..20. A triangle, filled or not,
+// has its corners on the centres of the pixels they name (a fill takes the
+// pixels on its top and left edges, by the device's fill rule).
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +39,9 @@ inline void Put24(GR_Vertex24* v, float x, float y, float z, uint32_t colour) { 
 
 inline float OffX() { return g_DrawState.offsetX; }
 inline float OffY() { return g_DrawState.offsetY; }
+// The offset of points, lines and outlines: the centre of the named pixel.
+inline float LineX() { return g_DrawState.offsetX - 0.5f; }
+inline float LineY() { return g_DrawState.offsetY - 0.5f; }
 
 // A whole number gets 0.01 added, so that the far edge's pixels are covered.
 inline float PastWhole(float v) { return v == std::floor(v) ? v + 0.01f : v; }
@@ -38,15 +52,15 @@ void LineWords(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2)
   GR_Vertex16* v = Alloc16(PR_LINELIST, 2);
   if (!v) return;
   const float z = g_GRView.depth2D;
-  Put16(&v[0], x1 + OffX(), y1 + OffY(), z, c1);
-  Put16(&v[1], x2 + OffX(), y2 + OffY(), z, c2);
+  Put16(&v[0], x1 + LineX(), y1 + LineY(), z, c1);
+  Put16(&v[1], x2 + LineX(), y2 + LineY(), z, c2);
 }
 
 void LineWidthWords(float x1, float y1, float x2, float y2, float width, uint32_t c1, uint32_t c2) {
   const float dx = x2 - x1, dy = y2 - y1;
   const float length = std::sqrt(dx * dx + dy * dy);
   if (length == 0) return;
-  const float X1 = x1 + OffX(), Y1 = y1 + OffY(), X2 = x2 + OffX(), Y2 = y2 + OffY();
+  const float X1 = x1 + LineX(), Y1 = y1 + LineY(), X2 = x2 + LineX(), Y2 = y2 + LineY();
   const float h = width * 0.5f;
   const float px = (Y2 - Y1) * h / length, py = (X2 - X1) * h / length;
   GR_Vertex16* v = Alloc16(PR_TRIANGLEFAN, 4);
@@ -61,9 +75,21 @@ void LineWidthWords(float x1, float y1, float x2, float y2, float width, uint32_
 // Colour words c1..c4 already carry their alpha.
 void RectangleWords(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                     bool outline) {
+  // The fill runs from the first corner to the second corner's far edge; the
+  // outline and its corner points run through the centres of the pixels that
+  // fill covers, half a pixel inside it. So draw_rectangle(10, 10, 20, 20)
+  // spans 10..20 either way; with the corners given the other way round,
+  // (20, 20, 10, 10), both span 11..19.
   const float X2 = x2 + OffX(), Y2 = y2 + OffY();
-  const float left = std::min(x1, X2), right = PastWhole(std::max(x1, X2));
-  const float top = std::min(y1, Y2), bottom = PastWhole(std::max(y1, Y2));
+  float left = std::min(x1, X2), right = std::max(x1, X2);
+  float top = std::min(y1, Y2), bottom = std::max(y1, Y2);
+  if (outline) {
+    const float halfX = OffX() - LineX(), halfY = OffY() - LineY();
+    left += halfX, right -= halfX, top += halfY, bottom -= halfY;
+  } else {
+    right = PastWhole(right);
+    bottom = PastWhole(bottom);
+  }
   GR_Vertex24* v = Alloc24(outline ? PR_LINESTRIP : PR_TRIANGLEFAN, 5);
   if (!v) return;
   const float z = g_GRView.depth2D;
@@ -85,16 +111,19 @@ void TriangleWords(float x1, float y1, float x2, float y2, float x3, float y3, u
   GR_Vertex24* v = Alloc24(outline ? PR_LINESTRIP : PR_TRIANGLELIST, outline ? 4 : 3);
   if (!v) return;
   const float z = g_GRView.depth2D;
-  Put24(&v[0], x1 + OffX(), y1 + OffY(), z, c1);
-  Put24(&v[1], x2 + OffX(), y2 + OffY(), z, c2);
-  Put24(&v[2], x3 + OffX(), y3 + OffY(), z, c3);
+  Put24(&v[0], x1 + LineX(), y1 + LineY(), z, c1);
+  Put24(&v[1], x2 + LineX(), y2 + LineY(), z, c2);
+  Put24(&v[2], x3 + LineX(), y3 + LineY(), z, c3);
   if (outline) v[3] = v[0];
 }
 
 void EllipseWords(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline) {
-  const float X1 = x1 + OffX(), X2 = x2 + OffX(), Y1 = y1 + OffY(), Y2 = y2 + OffY();
+  // The outline runs through the centres of the box's edge pixels; the fill
+  // reaches half a pixel further, to their outer edges.
+  const float X1 = x1 + LineX(), X2 = x2 + LineX(), Y1 = y1 + LineY(), Y2 = y2 + LineY();
   const float cx = (X1 + X2) * 0.5f, cy = (Y1 + Y2) * 0.5f;
-  const float rx = std::fabs((X1 - X2) * 0.5f), ry = std::fabs((Y1 - Y2) * 0.5f);
+  const float grow = outline ? 0.0f : 0.5f;
+  const float rx = std::fabs((X1 - X2) * 0.5f) + grow, ry = std::fabs((Y1 - Y2) * 0.5f) + grow;
   const int n = g_DrawState.circlePrecision;
   const float* X = g_DrawState.circleX;
   const float* Y = g_DrawState.circleY;
@@ -116,9 +145,17 @@ void EllipseWords(float x1, float y1, float x2, float y2, uint32_t centre, uint3
 
 void RoundRectWords(float x1, float y1, float x2, float y2, float xRadius, float yRadius, uint32_t centre,
                     uint32_t edge, bool outline) {
+  // Spans the pixels from the smaller corner to the larger, both included: a
+  // fill from the near corner to the far corner, an outline through the
+  // centres of the edge pixels.
   float left = std::min(x1, x2), top = std::min(y1, y2);
-  float right = PastWhole(std::max(x1, x2)), bottom = PastWhole(std::max(y1, y2));
-  left += OffX(), right += OffX(), top += OffY(), bottom += OffY();
+  float right = std::max(x1, x2), bottom = std::max(y1, y2);
+  if (outline) {
+    left += LineX(), right += LineX(), top += LineY(), bottom += LineY();
+  } else {
+    right = PastWhole(right + OffX());
+    bottom = PastWhole(bottom + OffY());
+  }
   const float W = std::fabs(right - left), H = std::fabs(bottom - top);
   const float rxc = std::min(W, xRadius), ryc = std::min(H, yRadius);
   const float cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
@@ -150,12 +187,12 @@ void RoundRectWords(float x1, float y1, float x2, float y2, float xRadius, float
 // ---------------------------------------------------------------------------
 void Draw_Point(float x, float y) {
   GR_Vertex16* v = Alloc16(PR_POINTLIST, 1);
-  if (v) Put16(v, x + OffX(), y + OffY(), g_GRView.depth2D, g_DrawState.colour);
+  if (v) Put16(v, x + LineX(), y + LineY(), g_GRView.depth2D, g_DrawState.colour);
 }
 
 void Draw_PointColour(float x, float y, int32_t colour) {
   GR_Vertex16* v = Alloc16(PR_POINTLIST, 1);
-  if (v) Put16(v, x + OffX(), y + OffY(), g_GRView.depth2D, WithDrawAlpha(colour));
+  if (v) Put16(v, x + LineX(), y + LineY(), g_GRView.depth2D, WithDrawAlpha(colour));
 }
 
 void Draw_Line(float x1, float y1, float x2, float y2) {
@@ -185,9 +222,10 @@ void Draw_Arrow(float x1, float y1, float x2, float y2, float size) {
   if (!v) return;
   const float z = g_GRView.depth2D;
   const uint32_t c = g_DrawState.colour;
-  Put24(&v[0], x2 - a - b / 3 + OffX(), y2 - b + a / 3 + OffY(), z, c);
-  Put24(&v[1], x2 + OffX(), y2 + OffY(), z, c);
-  Put24(&v[2], x2 - a + b / 3 + OffX(), y2 - b - a / 3 + OffY(), z, c);
+  // The head sits on the shaft's end, at the centre of the end pixel.
+  Put24(&v[0], x2 - a - b / 3 + LineX(), y2 - b + a / 3 + LineY(), z, c);
+  Put24(&v[1], x2 + LineX(), y2 + LineY(), z, c);
+  Put24(&v[2], x2 - a + b / 3 + LineX(), y2 - b - a / 3 + LineY(), z, c);
 }
 
 void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline) {

@@ -199,7 +199,10 @@ int File_BundlePath(char* result, size_t capacity, const char* name) {
   return Store(result, capacity, out);
 }
 
-int File_SavePath(char* result, size_t capacity, const char* name) {
+namespace {
+
+// The save-area resolver; a refused name is named on the console unless quiet.
+int SavePath(char* result, size_t capacity, const char* name, bool quiet) {
   if (name == nullptr) {
     if (capacity) result[0] = '\0';
     return -1;
@@ -231,7 +234,7 @@ int File_SavePath(char* result, size_t capacity, const char* name) {
   if (redirected == 1 && !out.empty() && !NoLinkBelow(out, dirs.saveFolder)) out.clear();
   if (redirected == 2 && !NoLinkBelow(out, s_parentSaveFolder)) out.clear();
   if (out.empty()) {
-    g_ReleaseConsole->Output("Error! not allowing file operation with filename '%s'.\n", dirs.full.c_str());
+    if (!quiet) g_ReleaseConsole->Output("Error! not allowing file operation with filename '%s'.\n", dirs.full.c_str());
     return Store(result, capacity, out);
   }
   if (allowed && redirected == 1) {
@@ -243,6 +246,23 @@ int File_SavePath(char* result, size_t capacity, const char* name) {
   return Store(result, capacity, out);
 }
 
+// The save-area path of a name about to be read. Readers look in the save
+// area first and in the program folder second, so a name the save area
+// refuses is only reported when the program folder refuses it too: a name
+// either reads (from wherever the rules allow it) or is refused with the
+// message, never both.
+void SavePathForReading(char* result, size_t capacity, const char* name) {
+  SavePath(result, capacity, name, true);
+  if (!name || result[0] != '\0') return;
+  char bundle[FILE_PATH_MAX];
+  File_BundlePath(bundle, sizeof bundle, name);
+  if (bundle[0] == '\0') SavePath(result, capacity, name, false);
+}
+
+}  // namespace
+
+int File_SavePath(char* result, size_t capacity, const char* name) { return SavePath(result, capacity, name, false); }
+
 bool File_BundleExists(const char* name) {
   char path[FILE_PATH_MAX];
   File_BundlePath(path, sizeof path, name);
@@ -251,7 +271,7 @@ bool File_BundleExists(const char* name) {
 
 bool File_SaveExists(const char* name) {
   char path[FILE_PATH_MAX];
-  File_SavePath(path, sizeof path, name);
+  SavePathForReading(path, sizeof path, name);
   return path[0] != '\0' && File_ExistsUtf8(path);
 }
 
@@ -264,7 +284,7 @@ char* File_ReadBundleFile(const char* name, size_t* size) {
 
 char* File_ReadSaveFile(const char* name, size_t* size) {
   char path[FILE_PATH_MAX];
-  File_SavePath(path, sizeof path, name);
+  SavePathForReading(path, sizeof path, name);
   if (path[0] == '\0') return nullptr;
   return File_ReadWholeUtf8(path, size);
 }

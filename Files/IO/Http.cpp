@@ -147,7 +147,7 @@ const char* StepOf(CURLcode code) {
 
 // http:// to port 443 speaks TLS, as the secure flag does for such URLs.
 std::string EffectiveUrl(const char* url) {
-  std::string out = url ? url : "";
+  std::string out = Http_CanonicalUrl(url ? url : "");
   CURLU* u = curl_url();
   if (curl_url_set(u, CURLUPART_URL, out.c_str(), 0) == CURLUE_OK) {
     char* scheme = nullptr;
@@ -167,6 +167,39 @@ std::string EffectiveUrl(const char* url) {
   curl_url_cleanup(u);
   return out;
 }
+
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+std::string Http_CanonicalUrl(const std::string& url) {
+  // The path starts at the first '/', '?' or '#' after "scheme://"; what
+  // comes before it (scheme, user, host, port) is kept as it is.
+  const size_t scheme = url.find("://");
+  const size_t authority = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t path = std::min(url.find_first_of("/?#", authority), url.size());
+  std::string out = url.substr(0, path);
+  bool inPath = true;  // before the query and the fragment
+  static const char kHex[] = "0123456789ABCDEF";
+  for (size_t i = path; i < url.size(); ++i) {
+    const char c = url[i];
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (c == '?' || c == '#') inPath = false;
+    bool encode = b <= 0x20 || b >= 0x7F;
+    if (c == '%') encode = !(i + 2 < url.size() && IsHex(url[i + 1]) && IsHex(url[i + 2]));
+    if (inPath && c != '\0' && std::strchr("\"<>\\^`{|}", c)) encode = true;
+    if (encode) {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
 
 int Worker(Thread* thread) {
   auto* r = static_cast<CurlRequest*>(thread->argument);

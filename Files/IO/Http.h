@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Files/Support/Support_Async.h"
 
@@ -35,6 +36,13 @@ extern bool g_HttpLogErrors;
 int32_t Http_RunningCount();
 // Game end: waits for the running workers and forgets the waiting queue.
 void Http_Shutdown();
+
+// The URL as requested: bytes that may not stand in a URL (spaces, control
+// characters, bytes above 0x7F, a '%' that starts no %XX escape, and in the
+// path also " < > \ ^ ` { | }) are percent-encoded; existing %XX escapes,
+// the scheme and the host part are kept. So "http://host/my file.txt"
+// requests "/my%20file.txt".
+std::string Http_CanonicalUrl(const std::string& url);
 
 // The worker's header parser: adds every "name: value" line of the raw header
 // text to the request's ds map (the first of a repeated name wins).

@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,11 +39,20 @@ using RealCall = double (*)(Texts, Texts, Texts, Texts, double, double, double, 
 using TextCall = const char* (*)(Texts, Texts, Texts, Texts, double, double, double, double, double, double, double,
                                  double, double, double, double, double, double, double, double, double);
 
+// The library at the path, loaded once. A library that is missing or does not
+// load is named on the debug console with the error code and the loader's text.
 void* Open(const std::string& path) {
   for (const Library& l : s_libraries)
     if (l.path == path) return l.handle;
+  errno = 0;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle) s_libraries.push_back({path, handle});
+  if (!handle) {
+    const int code = errno;
+    const char* why = dlerror();
+    g_DebugConsole->Output("LoadLibraryA failed with error code %d (%s)\n", code, why ? why : "no loader message");
+    return nullptr;
+  }
+  s_libraries.push_back({path, handle});
   return handle;
 }
 

@@ -383,7 +383,9 @@ uint32_t GLContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
     if (type == GL_SAMPLER_2D && ParseSlot(name, "Texture", &slot))
       gl::Uniform1i(gl::GetUniformLocation(prog, name), slot);
   }
-  m_programs.push_back({vs->m_id, ps->m_id, prog, window});
+  Program made{vs->m_id, ps->m_id, prog, window};
+  made.fillBias = gl::GetUniformLocation(prog, GL_FILL_BIAS_UNIFORM);
+  m_programs.push_back(made);
   m_currentProgram = prog;
   return prog;
 }
@@ -418,6 +420,11 @@ bool GLContext::PrepareDraw() {
     gl::UseProgram(prog);
     m_currentProgram = prog;
   }
+  for (Program& p : m_programs)
+    if (p.name == prog) {
+      ApplyFillBias(p);
+      break;
+    }
   gl::BindVertexArray(m_layout->m_vao);
   // A one-slot layout points its attributes at the bound offset's remainder
   // within a vertex; the whole vertices before it go to the draw as a base.
@@ -449,6 +456,23 @@ bool GLContext::PrepareDraw() {
     m_vertexInputDirty = false;
   }
   return true;
+}
+
+// Direct3D's rules settle a pixel centre that lies exactly on an edge by
+// taking it when the edge is a top or a left one. GL leaves that to the
+// driver; Mesa, with the clip origin at the top as the layer sets it, takes
+// the pixel below a horizontal edge instead (a rectangle from y = 10.5 to
+// 20.5 filled rows 11..20, not 10..19). All drawing is therefore moved up by
+// one sub-pixel step (1/256 of a pixel, the rasteriser's precision): every
+// such tie then falls the Direct3D way whatever the driver's rule, and
+// nothing moves by a whole pixel.
+void GLContext::ApplyFillBias(Program& p) {
+  if (p.fillBias < 0) return;
+  // Clip space spans 2 over the viewport's height; y = +1 is the top row.
+  const float bias = m_viewport.height > 0 ? 2.0f / (256.0f * m_viewport.height) : 0.0f;
+  if (bias == p.bias) return;
+  gl::Uniform1f(p.fillBias, bias);
+  p.bias = bias;
 }
 
 namespace {

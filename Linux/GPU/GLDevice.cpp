@@ -337,17 +337,21 @@ void GLDevice::InitInputLayout(GPUInputLayout* l) { gl::GenVertexArrays(1, &l->m
 // ---------------------------------------------------------------------------
 GPUResult GLDevice::CompileShader(bool vertex, const char* source, GPUShader** out, std::string* log) {
   std::string text = source;
-  if (vertex && !m_clipControl) {
-    // No clip control: the vertex stage flips y and maps z from 0..1 to -1..1.
+  if (vertex) {
+    // Every vertex stage ends in a step of ours: the fill-rule bias (see
+    // GLContext::ApplyFillBias); without clip control y is flipped and z
+    // mapped from 0..1 to -1..1 as well.
     const size_t at = FindVoidMain(text);
     if (at == std::string::npos) {
       if (log) *log = "vertex shader has no main";
       return GPU_E_INVALIDARG;
     }
     text.replace(at, 4, "tessaro_vertex_main");
-    text +=
-        "\nvoid main() {\n  tessaro_vertex_main();\n  gl_Position.y = -gl_Position.y;\n"
-        "  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n}\n";
+    text += "\nuniform float " GL_FILL_BIAS_UNIFORM ";\nvoid main() {\n  tessaro_vertex_main();\n"
+            "  gl_Position.y += " GL_FILL_BIAS_UNIFORM " * gl_Position.w;\n";
+    if (!m_clipControl)
+      text += "  gl_Position.y = -gl_Position.y;\n  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n";
+    text += "}\n";
   }
   TakeGLError();
   const GLuint name = CompileStage(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, text, log);

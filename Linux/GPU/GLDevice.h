@@ -10,6 +10,11 @@
 
 struct SDL_Window;
 
+// The vertex-stage uniform that moves drawing a fraction of a pixel up, so
+// that a pixel centre on an edge falls as Direct3D's fill rule puts it (set
+// by GLContext::ApplyFillBias).
+#define GL_FILL_BIAS_UNIFORM "tessaro_fillBias"
+
 class GLDevice final : public GPUDevice {
  public:
   // Makes a GL 3.3 core context for the window (created with SDL_WINDOW_OPENGL).
@@ -157,7 +162,11 @@ class GLContext final : public GPUContext {
     uint64_t vs, ps;
     uint32_t name;
     bool window;  // linked with the pixel shader's window build
+    int32_t fillBias = -1;  // location of the fill-rule bias uniform
+    float bias = 0.0f;      // its value
   };
+  // Sets the fill-rule bias of the program for the bound target and viewport.
+  void ApplyFillBias(Program& program);
   std::vector<Program> m_programs;
   uint32_t m_currentProgram = 0;
 };

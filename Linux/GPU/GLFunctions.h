@@ -97,6 +97,7 @@
   X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                              \
   X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform)                                  \
   X(PFNGLUNIFORM1IPROC, Uniform1i)                                                \
+  X(PFNGLUNIFORM1FPROC, Uniform1f)                                                \
   X(PFNGLGETACTIVEUNIFORMBLOCKNAMEPROC, GetActiveUniformBlockName)                \
   X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                            \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                              \

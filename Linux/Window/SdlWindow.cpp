@@ -219,6 +219,11 @@ void Translate(const SDL_Event& e) {
   }
 }
 
+// SDL's video drivers that draw to no display.
+bool NoDisplay(const char* driver) {
+  return !driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+}
+
 class SdlWindowBackend final : public WindowBackend {
  public:
   bool InitVideo() override {
@@ -228,6 +233,12 @@ class SdlWindowBackend final : public WindowBackend {
       return false;
     }
     s_videoStarted = true;
+    // A driver that is no display (SDL's own fallback when there is none, or
+    // the one asked for) runs the game invisibly: say so, and which.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (NoDisplay(driver))
+      g_ReleaseConsole->Output("Video driver \"%s\" has no display: the game window is not shown\n",
+                               driver ? driver : "none");
     // The OpenGL library stays loaded while video runs, rather than being loaded
     // and unloaded with every window.
     if (SDL_GL_LoadLibrary(nullptr) != 0) g_DebugConsole->Output("No OpenGL library: %s\n", SDL_GetError());
@@ -489,8 +500,7 @@ class SdlWindowBackend final : public WindowBackend {
 
   bool ShowMessageBox(const char* text, const char* title) override {
     // The offscreen and dummy drivers have nobody to show a box to.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) return false;
+    if (NoDisplay(SDL_GetCurrentVideoDriver())) return false;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title ? title : "", text ? text : "", nullptr) == 0;
   }
 

@@ -202,7 +202,7 @@ TEST_F(RealGame, PlayThroughToASacrifice) {
   ASSERT_EQ(hgt, 360);
   const uint64_t picture = playscript::PictureHash(pixels, w, hgt);
   MEM_FREE(pixels);
-  EXPECT_EQ(picture, 0x040b809af5765569ull) << std::hex << picture;
+  EXPECT_EQ(picture, 0xde8f70ec9068fa59ull) << std::hex << picture;
 }
 
 }  // namespace

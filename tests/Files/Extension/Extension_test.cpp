@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,38 @@ TEST_F(ExtensionTest, LibrariesComeFromTheProgramFolderOnly) {
   for (const char* name : {"f1", "f2", "f3", "f4", "f5"}) EXPECT_EQ(Call(name, {}), "r:0") << name;
   EXPECT_EQ(Call("f6", {}), "r:42");  // a ".dll" name finds the ".so" beside it
   EXPECT_NE(debug.text.find("\"sub/inner.so\" is not a file of the program folder"), std::string::npos);
+}
+
+// A package whose library is missing or is no shared object: each definition
+// names the failed load with the loader's own text; its functions answer 0.
+TEST_F(ExtensionTest, ALibraryThatDoesNotLoadIsNamedOnTheDebugConsole) {
+  {
+    std::ofstream broken(m_program.Path() / "broken.so", std::ios::binary);
+    broken << "not a shared object";
+  }
+  struct Case {
+    const char* file;
+    const char* loaderText;  // part of the loader's message
+  } cases[] = {
+      {"gone.so", "No such file or directory"},
+      {"gone.dll", "No such file or directory"},  // neither the ".dll" nor the ".so" is there
+      {"broken.so", "broken.so"},
+  };
+  for (const Case& c : cases) {
+    CaptureConsole debug(&g_DebugConsole);
+    ASSERT_TRUE(LoadAndPrepare({Package("p", {Fn("f", 0, R, {}, "ext_r")}, c.file)}));
+    EXPECT_EQ(Call("f", {}), "r:0") << c.file;
+    const size_t at = debug.text.find("LoadLibraryA failed with error code ");
+    ASSERT_NE(at, std::string::npos) << c.file << ": " << debug.text;
+    const std::string line = debug.text.substr(at, debug.text.find('\n', at) - at);
+    EXPECT_NE(line.find(c.file), std::string::npos) << line;
+    EXPECT_NE(line.find(c.loaderText), std::string::npos) << line;
+  }
+  // A library that loads says nothing.
+  CaptureConsole debug(&g_DebugConsole);
+  ASSERT_TRUE(LoadAndPrepare({Package("p", {Fn("f", 0, R, {}, "ext_r")})}));
+  EXPECT_EQ(Call("f", {}), "r:42");
+  EXPECT_EQ(debug.text.find("LoadLibraryA"), std::string::npos) << debug.text;
 }
 
 TEST_F(ExtensionTest, RegistrationHandsOverTheFourCallbacks) {

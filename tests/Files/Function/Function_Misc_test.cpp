@@ -22,6 +22,7 @@
 #include "Linux/External/DLL.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
+#include "support/CaptureConsole.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -452,7 +453,13 @@ TEST_F(ExternalTest, RefusesWhatItMustNot) {
   for (Case& c : cases) EXPECT_EQ(REPORTED_ERROR(Call("external_define", c.args)), c.error);
 
   ErrorSuppressScope quiet;
-  EXPECT_EQ(Define({S("missing.so"), S("f"), Real(0), Real(0), Real(0)}), -1.0);
+  {
+    // A library of the program folder that is not there: the failed load is named.
+    CaptureConsole debug(&g_DebugConsole);
+    EXPECT_EQ(Define({S("missing.so"), S("f"), Real(0), Real(0), Real(0)}), -1.0);
+    EXPECT_NE(debug.text.find("LoadLibraryA failed with error code "), std::string::npos) << debug.text;
+    EXPECT_NE(debug.text.find("missing.so"), std::string::npos) << debug.text;
+  }
   std::vector<RValue> tooMany = {Real(0)};
   for (int i = 0; i < 17; ++i) tooMany.push_back(Real(1));
   EXPECT_EQ(Num(Call("external_call", tooMany)), -1.0);

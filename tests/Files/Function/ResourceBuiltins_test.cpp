@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -400,6 +401,35 @@ TEST_F(ResourceSaves, FramesAreSavedAtTheirOwnSize) {
   // Names outside the save area are refused.
   Call("sprite_save_strip", {R(s), S("../out.png")});
   EXPECT_FALSE(root.Exists("out.png"));
+}
+
+// A tile set (or sprite) added from an absolute path gets one answer: read
+// from the program folder silently, even for a game without a save area, or
+// refused with the message when no place allows the path.
+TEST_F(ResourceSaves, ImagesFromAbsolutePathsLoadOrAreRefusedNotBoth) {
+  const int32_t s = SpriteWithFrames({{4, 3}}, 4, 3);
+  Call("sprite_save_strip", {R(s), S("strip.png")});
+  std::filesystem::create_directories(root.Path() / "program");
+  std::filesystem::copy_file(root.Path() / "save" / "strip.png", root.Path() / "program" / "tiles.png");
+  TempFolder outside;
+  std::filesystem::copy_file(root.Path() / "save" / "strip.png", outside.Path() / "tiles.png");
+  struct Case {
+    std::string path;
+    bool loads;
+  } cases[] = {{root.Text() + "program/tiles.png", true}, {outside.Text() + "tiles.png", false}};
+  // No save area (a game without a name), the program folder the working one.
+  File_SetFolders(root.Text() + "program/", "", root.Text() + "program/");
+  for (const Case& c : cases) {
+    CaptureConsole release(&g_ReleaseConsole);
+    const double background = Num(Call("background_add", {S(c.path), R(0), R(0)}));
+    const double sprite = Num(Call("sprite_add", {S(c.path), R(1), R(0), R(0), R(0), R(0)}));
+    EXPECT_EQ(background >= 0, c.loads) << c.path;
+    EXPECT_EQ(sprite >= 0, c.loads) << c.path;
+    if (c.loads) {
+      EXPECT_EQ(Num(Call("background_get_width", {R(background)})), 4) << c.path;
+    }
+    EXPECT_EQ(release.text.find("not allowing file operation") == std::string::npos, c.loads) << release.text;
+  }
 }
 
 TEST_F(ResourceSaves, SpritesAddedFromSavedStrips) {

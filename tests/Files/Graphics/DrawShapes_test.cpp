@@ -1,5 +1,6 @@
 // Primitive shapes and user primitives as they leave the vertex batch, on the
-// null device: kinds, vertex counts, positions (with the draw offset) and
+// null device: kinds, vertex counts, positions (fills to the far corner of
+// the pixels they name, points, lines and outlines through their centres) and
 // colours (with the draw alpha).
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ class DrawShapes : public batchtest::DrawCapture {
 
 }  // namespace
 
-TEST_F(DrawShapes, RectangleOffsetsOnlyItsSecondCornerAndCoversTheFarEdge) {
+TEST_F(DrawShapes, RectangleFillOffsetsItsSecondCornerAndOutlineRunsHalfAPixelInside) {
   BATCH_DEVICE_OR_SKIP();
   struct Case {
     float x1, y1, x2, y2;
@@ -57,16 +58,26 @@ TEST_F(DrawShapes, RectangleOffsetsOnlyItsSecondCornerAndCoversTheFarEdge) {
     EXPECT_EQ(b.top, c.left) << c.x1;
     EXPECT_EQ(b.bottom, c.right) << c.x1;
   }
-  // The outline: a closed line strip, then its four corners as points.
-  Draw_Rectangle(10, 10, 20, 20, true);
-  const auto drawn = Drawn();
-  ASSERT_EQ(drawn.size(), 2u);
-  EXPECT_EQ(drawn[0].kind, PR_LINESTRIP);
-  ASSERT_EQ(drawn[0].count, 5);
-  EXPECT_EQ(drawn[0].V24(4).x, drawn[0].V24(0).x);
-  EXPECT_EQ(drawn[1].kind, PR_POINTLIST);
-  ASSERT_EQ(drawn[1].count, 4);
-  EXPECT_EQ(drawn[1].V24(2).x, Past(21));
+  // The outline: a closed line strip, then its four corners as points, all
+  // on the centres of the fill's corner pixels, in either order.
+  struct Outline {
+    float x1, y1, x2, y2;
+    float left, right;  // the same in y
+  } outlines[] = {{10, 10, 20, 20, 10.5f, 20.5f}, {20, 20, 10, 10, 11.5f, 19.5f}};
+  for (const Outline& o : outlines) {
+    Draw_Rectangle(o.x1, o.y1, o.x2, o.y2, true);
+    const auto drawn = Drawn();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].kind, PR_LINESTRIP);
+    ASSERT_EQ(drawn[0].count, 5);
+    EXPECT_EQ(drawn[0].V24(0).x, o.left) << o.x1;
+    EXPECT_EQ(drawn[0].V24(0).y, o.left) << o.x1;
+    EXPECT_EQ(drawn[0].V24(4).x, drawn[0].V24(0).x);
+    EXPECT_EQ(drawn[1].kind, PR_POINTLIST);
+    ASSERT_EQ(drawn[1].count, 4);
+    EXPECT_EQ(drawn[1].V24(2).x, o.right) << o.x1;
+    EXPECT_EQ(drawn[1].V24(2).y, o.right) << o.x1;
+  }
 }
 
 TEST_F(DrawShapes, GradientColoursTakeTheDrawAlpha) {
@@ -97,15 +108,18 @@ TEST_F(DrawShapes, EllipsesComeFromTheUnitCircle) {
   EXPECT_EQ(drawn[0].count, 72);
   EXPECT_EQ(drawn[1].kind, PR_LINESTRIP);
   EXPECT_EQ(drawn[1].count, 25);
-  // Centre (21, 11), radii 20 and 10; the first rim point lies to the right.
-  EXPECT_EQ(drawn[0].V16(0).x, 21.0f);
-  EXPECT_EQ(drawn[0].V16(0).y, 11.0f);
+  // Centre (20.5, 10.5), the centre of the box's pixels. The fill reaches the
+  // box's outer edges (radii 20.5 and 10.5; the first rim point lies to the
+  // right), the outline the centres of its edge pixels.
+  EXPECT_EQ(drawn[0].V16(0).x, 20.5f);
+  EXPECT_EQ(drawn[0].V16(0).y, 10.5f);
   EXPECT_EQ(drawn[0].V16(1).x, 41.0f);
-  EXPECT_EQ(drawn[0].V16(1).y, 11.0f);
+  EXPECT_EQ(drawn[0].V16(1).y, 10.5f);
   const Bounds b = BoundsOf<GR_Vertex16>(drawn[1]);
-  EXPECT_NEAR(b.left, 1.0f, 1e-4f);
-  EXPECT_NEAR(b.top, 1.0f, 1e-4f);
-  EXPECT_NEAR(b.bottom, 21.0f, 1e-4f);
+  EXPECT_NEAR(b.left, 0.5f, 1e-4f);
+  EXPECT_NEAR(b.right, 40.5f, 1e-4f);
+  EXPECT_NEAR(b.top, 0.5f, 1e-4f);
+  EXPECT_NEAR(b.bottom, 20.5f, 1e-4f);
   EXPECT_EQ(drawn[1].V16(24).x, drawn[1].V16(0).x);
 
   // Consecutive filled circles join one draw; precision changes the count.
@@ -126,18 +140,19 @@ TEST_F(DrawShapes, LinesWideLinesAndArrows) {
   ASSERT_EQ(drawn.size(), 1u);  // two lines, one draw
   EXPECT_EQ(drawn[0].kind, PR_LINELIST);
   ASSERT_EQ(drawn[0].count, 4);
-  EXPECT_EQ(drawn[0].V16(1).x, 11.0f);
-  EXPECT_EQ(drawn[0].V16(1).y, 6.0f);
+  EXPECT_EQ(drawn[0].V16(1).x, 10.5f);
+  EXPECT_EQ(drawn[0].V16(1).y, 5.5f);
   EXPECT_EQ(drawn[0].V16(1).colour, 0xFF00FFFFu);
 
-  // A wide line is a fan around the offset line, width / 2 each side.
+  // A wide line is a fan around the line through the pixel centres, width / 2
+  // each side.
   Draw_LineWidth(0, 0, 10, 0, 4);
   Draw_LineWidth(3, 3, 3, 3, 4);  // zero length: nothing
   drawn = Drawn();
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].kind, PR_TRIANGLEFAN);
   ASSERT_EQ(drawn[0].count, 4);
-  const float expected[4][2] = {{1, 3}, {11, 3}, {11, -1}, {1, -1}};
+  const float expected[4][2] = {{0.5f, 2.5f}, {10.5f, 2.5f}, {10.5f, -1.5f}, {0.5f, -1.5f}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(drawn[0].V16(i).x, expected[i][0]) << i;
     EXPECT_EQ(drawn[0].V16(i).y, expected[i][1]) << i;
@@ -151,7 +166,7 @@ TEST_F(DrawShapes, LinesWideLinesAndArrows) {
   EXPECT_EQ(drawn[0].kind, PR_LINELIST);
   EXPECT_EQ(drawn[1].kind, PR_TRIANGLELIST);
   ASSERT_EQ(drawn[1].count, 3);
-  const float head[3][2] = {{25, 3}, {31, 1}, {25, -1}};
+  const float head[3][2] = {{24.5f, 2.5f}, {30.5f, 0.5f}, {24.5f, -1.5f}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(drawn[1].V24(i).x, head[i][0]) << i;
     EXPECT_EQ(drawn[1].V24(i).y, head[i][1]) << i;
@@ -160,7 +175,7 @@ TEST_F(DrawShapes, LinesWideLinesAndArrows) {
   Draw_Arrow(0, 0, 3, 0, 6);
   drawn = Drawn();
   ASSERT_EQ(drawn.size(), 2u);
-  EXPECT_EQ(drawn[1].V24(0).x, 1.0f);
+  EXPECT_EQ(drawn[1].V24(0).x, 0.5f);
 }
 
 TEST_F(DrawShapes, TrianglesFilledAndOutlined) {
@@ -171,8 +186,10 @@ TEST_F(DrawShapes, TrianglesFilledAndOutlined) {
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_EQ(drawn[0].kind, PR_TRIANGLELIST);
   EXPECT_EQ(drawn[0].count, 3);
-  EXPECT_EQ(drawn[0].V24(1).x, 11.0f);
+  EXPECT_EQ(drawn[0].V24(1).x, 10.5f);  // corners on pixel centres, filled or not
+  EXPECT_EQ(drawn[0].V24(1).y, 0.5f);
   EXPECT_EQ(drawn[1].kind, PR_LINESTRIP);
+  EXPECT_EQ(drawn[1].V24(1).x, 10.5f);
   ASSERT_EQ(drawn[1].count, 4);
   EXPECT_EQ(drawn[1].V24(3).x, drawn[1].V24(0).x);
   EXPECT_EQ(drawn[1].V24(3).y, drawn[1].V24(0).y);
@@ -187,16 +204,23 @@ TEST_F(DrawShapes, RoundRectanglesLimitTheCornerToTheSize) {
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_EQ(drawn[0].kind, PR_TRIANGLEFAN);
   ASSERT_EQ(drawn[0].count, 24 + 6);
+  // The fill spans the box's pixels as a filled rectangle does: 0..11.01 and
+  // 0..41.01.
   const GR_Vertex24& centre = drawn[0].V24(0);
-  EXPECT_EQ(centre.x, (1.0f + (Past(10) + 1.0f)) * 0.5f);
+  EXPECT_EQ(centre.x, Past(11) * 0.5f);
   // The first rim point is the right edge (the corner spans the whole width),
   // 4 above the bottom edge (half the 8-pixel corner height).
   EXPECT_NEAR(drawn[0].V24(1).x, Past(11), 1e-5f);
   EXPECT_NEAR(drawn[0].V24(1).y, 41.01f - 4.0f, 1e-4f);
   const Bounds b = BoundsOf<GR_Vertex24>(drawn[0]);
-  EXPECT_NEAR(b.left, 1.0f, 1e-5f);
-  EXPECT_NEAR(b.top, 1.0f, 1e-5f);
+  EXPECT_NEAR(b.left, 0.0f, 1e-5f);
+  EXPECT_NEAR(b.top, 0.0f, 1e-5f);
   EXPECT_NEAR(b.bottom, 41.01f, 1e-4f);
+  // The outline runs through the centres of the edge pixels.
+  const Bounds o = BoundsOf<GR_Vertex24>(drawn[1]);
+  EXPECT_NEAR(o.left, 0.5f, 1e-5f);
+  EXPECT_NEAR(o.right, 10.5f, 1e-5f);
+  EXPECT_NEAR(o.bottom, 40.5f, 1e-4f);
   EXPECT_EQ(drawn[0].V24(29).x, drawn[0].V24(1).x);  // closes on the first rim point
   // The outline starts on the rim instead of the centre.
   EXPECT_EQ(drawn[1].kind, PR_LINESTRIP);
@@ -244,7 +268,7 @@ TEST_F(DrawShapes, HealthBarsGrowFromTheirSideInTheMergedColour) {
   ASSERT_EQ(drawn.size(), 6u);  // fan, strip, points, fan, strip, points
   EXPECT_EQ(drawn[0].V24(0).colour, 0xFF202020u);
   EXPECT_EQ(drawn[1].V24(0).colour, 0xFF000000u);
-  EXPECT_EQ(BoundsOf<GR_Vertex24>(drawn[4]).right, Past(51));
+  EXPECT_EQ(BoundsOf<GR_Vertex24>(drawn[4]).right, 50.5f);  // through the bar's last pixel
 }
 
 TEST_F(DrawShapes, ButtonsAreTwoTrianglesAndTheFace) {
@@ -276,7 +300,8 @@ TEST_F(DrawShapes, PointsAndTheClear) {
   ASSERT_GE(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].kind, PR_POINTLIST);
   ASSERT_EQ(drawn[0].count, 2);
-  EXPECT_EQ(drawn[0].V16(0).x, 4.0f);
+  EXPECT_EQ(drawn[0].V16(0).x, 3.5f);  // the centre of pixel (3, 4)
+  EXPECT_EQ(drawn[0].V16(0).y, 4.5f);
   EXPECT_EQ(drawn[0].V16(0).colour, 0xFF000000u);
   EXPECT_EQ(drawn[0].V16(1).colour, 0xFF123456u);
 }

@@ -104,6 +104,45 @@ TEST_F(FileAccessTest, OutsidePathIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(BundlePath(name.c_str()), "");
 }
 
+// Readers look in the save area, then in the program folder: a name gets one
+// answer, read silently from wherever the rules allow it, or refused with the
+// message when neither place allows it.
+TEST_F(FileAccessTest, ReadsEitherFindTheFileOrAreRefusedWithTheMessage) {
+  program.WriteFile("tiles.png", "bundled");
+  outside.WriteFile("tiles.png", "outside");
+  struct Case {
+    const char* what;
+    bool saveArea;       // the game has a save area
+    bool allowListed;    // the outside file is on the program folder's allow-list
+    std::string name;
+    const char* read;    // what the lookup reads ("" when refused)
+    bool message;
+  } cases[] = {
+      {"absolute, in the program folder, no save area", false, false, program.Text() + "tiles.png", "bundled", false},
+      {"relative, no save area", false, false, "tiles.png", "bundled", false},
+      {"absolute, in the program folder", true, false, program.Text() + "tiles.png", "bundled", false},
+      {"absolute, outside", true, false, outside.Text() + "tiles.png", "", true},
+      {"absolute, outside, no save area", false, false, outside.Text() + "tiles.png", "", true},
+      {"absolute, outside, allow-listed", true, true, outside.Text() + "tiles.png", "outside", false},
+  };
+  for (const Case& c : cases) {
+    File_SetFolders(program.Text(), c.saveArea ? save.Text() : "", program.Text());
+    if (c.allowListed) PathList_Add(&g_BundleAllowList, (outside.Text() + "tiles.png").c_str(), false);
+    testing::internal::CaptureStdout();
+    std::string read;
+    const char* name = c.name.c_str();
+    size_t n = 0;
+    char* data = File_SaveExists(name) ? File_ReadSaveFile(name, &n)
+                 : File_BundleExists(name) ? File_ReadBundleFile(name, &n)
+                                           : nullptr;
+    if (data) read.assign(data, n), MemoryManager_Free(data);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read, c.read) << c.what;
+    EXPECT_EQ(log.find("not allowing file operation") != std::string::npos, c.message) << c.what << ": " << log;
+    PathList_Free(&g_BundleAllowList);
+  }
+}
+
 TEST_F(FileAccessTest, SandboxDisabledUsesOutsidePathUnchanged) {
   g_FileSandboxDisabled = true;
   std::string name = outside.Text() + "free.txt";

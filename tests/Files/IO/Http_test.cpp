@@ -108,6 +108,8 @@ class TinyServer {
       body = in;
     } else if (path == "/big") {
       body.assign(1 << 20, 'b');
+    } else if (path == "/my%20file.txt?q=a%20b") {
+      body = "found";
     } else if (path == "/empty") {
       code = 404;
     } else if (path == "/hold") {
@@ -341,6 +343,45 @@ TEST_F(HttpTest, NineRequestsRunEightAndQueueTheNinth) {
     EXPECT_EQ(e->text.at("result"), "held");
   }
   EXPECT_EQ(Http_RunningCount(), 0);
+}
+
+// A URL with a space is requested with the space encoded; the event keeps
+// the URL the script gave.
+TEST_F(HttpTest, UrlsAreCanonicalisedBeforeTheRequest) {
+  const std::string url = server.Url("/my file.txt?q=a b");
+  const Event* e = WaitFor(Real(Call("http_get", {Str(url)})));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->real.at("status"), 0);
+  EXPECT_EQ(e->text.at("result"), "found");
+  EXPECT_EQ(e->text.at("url"), url);
+  const std::string request = server.LastRequest();
+  EXPECT_EQ(request.rfind("GET /my%20file.txt?q=a%20b HTTP/1.1\r\n", 0), 0u) << request;
+}
+
+TEST(HttpUrl, CanonicalFormEncodesWhatMayNotStandInAUrl) {
+  struct Case {
+    const char* url;
+    const char* canonical;
+  } cases[] = {
+      {"http://host/my file.txt", "http://host/my%20file.txt"},
+      {"http://host/a%20b/c%2Fd", "http://host/a%20b/c%2Fd"},  // escapes kept
+      {"http://host/100%", "http://host/100%25"},              // a '%' that escapes nothing
+      {"http://host/%zz%4", "http://host/%25zz%254"},
+      {"http://host/x\"<>\\^`{|}y", "http://host/x%22%3C%3E%5C%5E%60%7B%7C%7Dy"},
+      {"http://host/caf\xC3\xA9\t\x7F", "http://host/caf%C3%A9%09%7F"},
+      {"http://host/p?q=a b&r=<x>|y", "http://host/p?q=a%20b&r=<x>|y"},  // the query keeps all but bytes
+      {"http://host/p#frag ment", "http://host/p#frag%20ment"},
+      {"https://user:pw@host:8080/ok/path-_.~!$&'()*+,;=:@", "https://user:pw@host:8080/ok/path-_.~!$&'()*+,;=:@"},
+      {"http://host", "http://host"},
+      {"http://host?a b", "http://host?a%20b"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Http_CanonicalUrl(c.url), c.canonical) << c.url;
+  // Bytes of every value, a NUL among them, come out as printable text.
+  std::string all = "http://h/";
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string out = Http_CanonicalUrl(all);
+  for (char c : out) EXPECT_TRUE(c > 0x20 && c < 0x7F) << int(c);
 }
 
 TEST(HttpHeaders, ContentLengthTakesTheSmallerLength) {

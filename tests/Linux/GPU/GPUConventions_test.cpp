@@ -325,6 +325,42 @@ TEST_P(GPUConventions, TopLeftOriginForDrawingViewportScissorAndReadBack) {
   EXPECT_FALSE(ctx->ReadPixels(target, 0, -1, 1, 1, row));
 }
 
+// Edges through pixel centres follow Direct3D's fill rule on every path: a
+// centre on a top or left edge is inside, on a bottom or right edge outside.
+// Points and lines on pixel centres light those pixels.
+TEST_P(GPUConventions, TiesOnPixelCentresFollowTheTopLeftRule) {
+  // Clip coordinates of the point (px, py), counted in pixels from the top left.
+  auto at = [](float px, float py, uint32_t colour) {
+    return Vertex{2.0f * px / kW - 1.0f, 1.0f - 2.0f * py / kH, 0.5f, colour, 0, 0};
+  };
+  struct Case {
+    const char* what;
+    GPUPrimitive prim;
+    std::vector<std::array<float, 2>> points;
+    int left, top, right, bottom;  // the lit pixels: exactly this rectangle
+  } cases[] = {
+      // Two triangles from centre (1.5, 1.5) to centre (4.5, 3.5).
+      {"quad", GPUPrimitive::TriangleList, {{1.5f, 1.5f}, {4.5f, 1.5f}, {1.5f, 3.5f}, {4.5f, 1.5f}, {4.5f, 3.5f}, {1.5f, 3.5f}},
+       1, 1, 3, 2},
+      {"point", GPUPrimitive::PointList, {{2.5f, 1.5f}}, 2, 1, 2, 1},
+      {"horizontal line", GPUPrimitive::LineList, {{0.5f, 2.5f}, {5.5f, 2.5f}}, 0, 2, 4, 2},
+      {"vertical line", GPUPrimitive::LineList, {{3.5f, 0.5f}, {3.5f, 4.5f}}, 3, 0, 3, 3},
+  };
+  const float black[4] = {0, 0, 0, 1};
+  for (const Case& c : cases) {
+    ctx->ClearRenderTargetView(rtv, black);
+    std::vector<Vertex> v;
+    for (const auto& p : c.points) v.push_back(at(p[0], p[1], kRed));
+    DrawTriangles(v, c.prim);
+    const auto px = Read();
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool inside = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+        EXPECT_EQ(At(px, x, y), inside ? kRed : kBlack) << c.what << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST_P(GPUConventions, ClipDepthRunsFromZeroToOne) {
   // z below 0 is clipped away; z = 0 and z just below 1 are kept.
   DrawQuad(-1, -1, 1, 1, kRed, -0.25f);

@@ -3,10 +3,14 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Linux/Window/PlatformWindow.h"
 #include "Linux/Window/WindowHandle.h"
+#include "Platform/Console.h"
+#include "support/CaptureConsole.h"
 
 namespace {
 
@@ -61,6 +65,32 @@ class PlatformWindowTest : public ::testing::Test {
     return out;
   }
 };
+
+// A video driver that is no display is named when video starts, so that a
+// game running invisibly says why; the driver named is the one SDL runs.
+TEST(PlatformWindowVideo, ADriverWithoutADisplayIsNamedOnTheConsole) {
+  const char* saved = std::getenv("SDL_VIDEODRIVER");
+  const std::string restore = saved ? saved : "";
+  for (const char* driver : {"offscreen", "dummy"}) {
+    PlatformWindow_ShutdownVideo();
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    CaptureConsole release(&g_ReleaseConsole);
+    if (!PlatformWindow_InitVideo()) {
+      ADD_FAILURE() << "SDL has no " << driver << " driver";
+      continue;
+    }
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), driver);
+    EXPECT_NE(release.text.find(std::string("Video driver \"") + driver + "\" has no display"), std::string::npos)
+        << release.text;
+    // Starting video again while it runs says nothing more.
+    release.text.clear();
+    EXPECT_TRUE(PlatformWindow_InitVideo());
+    EXPECT_EQ(release.text, "");
+  }
+  PlatformWindow_ShutdownVideo();
+  if (saved) setenv("SDL_VIDEODRIVER", restore.c_str(), 1);
+  else unsetenv("SDL_VIDEODRIVER");
+}
 
 TEST_F(PlatformWindowTest, WindowOpensWithItsSizeAndCloses) {
   EXPECT_TRUE(PlatformWindow_Exists());
