@@ -134,10 +134,13 @@ int ThreadProc(Thread*) {
     slept = true;
     previousSleep = sleep;
     // The sleep is cut into short steps so that a stop request ends it early.
-    int64_t until = NowMicros() + static_cast<int64_t>(sleep);
+    // A clock whose origin moved back (the engine's timing taken again by a
+    // later game pass) must not stretch it: more left than was asked ends it.
+    const int64_t span = static_cast<int64_t>(sleep);
+    int64_t until = NowMicros() + span;
     while (!s_stop.load(std::memory_order_acquire)) {
       int64_t left = until - NowMicros();
-      if (left <= 0) break;
+      if (left <= 0 || left > span) break;
       std::this_thread::sleep_for(std::chrono::microseconds(left < 1000 ? left : 1000));
     }
   }

@@ -2,11 +2,17 @@
 // switch, and a clean exit while the thread runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <future>
+#include <thread>
 
 #include "Files/Code/Array.h"
 #include "Files/Code/GC_Fixture.h"
 #include "Files/Code/RefString.h"
+#include "Platform/Timing.h"
 
 namespace {
 
@@ -44,6 +50,37 @@ TEST_F(GCThreadTest, BatchIsHandedOverAndPooledObjectsComeBack) {
   GCStats stats;
   GC_GetStats(&stats);
   EXPECT_EQ(stats.collectionTime, 0);
+}
+
+// A later game pass takes the engine's clock origin again while the thread
+// sleeps: its sleep must not stretch by the time the clock moved back (the
+// collection at the end of the pass would wait that long for it).
+std::atomic<int64_t> s_clockShift{0};
+int64_t ShiftedClock() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000 + s_clockShift.load();
+}
+
+TEST_F(GCThreadTest, AClockTakenAgainDoesNotStallTheThread) {
+  s_clockShift = 3'600'000'000;  // an hour into the first pass
+  Timing_SetBackend(&ShiftedClock, nullptr);
+  Timing_Init();
+  s_clockShift = 7'200'000'000;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the thread sleeps under this clock
+  s_clockShift = 0;
+  Timing_Init();  // the next pass: the clock reads far less than before
+
+  QBObjectBase* garbage = NewStruct();
+  garbage->AddReal("x", 1.0, 0);
+  GC_Frame(0);
+  std::future<void> waited = std::async(std::launch::async, [] { GC_WaitForThread(); });
+  const bool done = waited.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  s_clockShift = 7'200'000'000;  // lets a stalled thread go on, so the test can end
+  waited.wait();
+  Timing_SetBackend(nullptr, nullptr);
+  Timing_Init();
+  EXPECT_TRUE(done) << "the collector thread slept on after the clock moved back";
 }
 
 TEST_F(GCThreadTest, ArrayIsDeletedOnlyAfterItsStringsLostTheirReference) {
