@@ -42,6 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string command(reinterpret_cast<const char*>(data), size);
   char answer[256];
   MCI_SendString(command.c_str(), answer, sizeof answer);
-  MCI_ClearLog();
   return 0;
 }

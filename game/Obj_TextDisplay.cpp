@@ -1,8 +1,11 @@
 // The notification text: stands at its place in the camera view, rises with a
-// growing speed and fades out over 200 steps. Its creator sets `text`.
+// growing speed, fades out over 200 steps and then goes (kept, every faded
+// notification would still be stepped and drawn each frame, and the frame's
+// vertices would grow with every trade). Its creator sets `text`.
 #include "game/GameFrame.h"
 
 #include "Files/Graphics/DrawState.h"
+#include "Files/Run/Run_InstanceBuiltins.h"
 
 using namespace game;
 
@@ -44,6 +47,12 @@ TSL_EVENT(tsl_Object_obj_textdisplay_Step_2) {
   {
     Val vsp = f.Get(V_vsp);
     f.Set(V_yoffset, Val(*f.Own(V_yoffset) - vsp.r()));
+  }
+  f.Line(6);
+  if (RValue_ToReal(f.Own(V_alpha)) <= 0.0) {
+    f.Line(7);
+    Val me = f.Call(F_This);
+    Game_InstanceDestroy(f.self, f.other, 1, me.p());
   }
 }
 

@@ -20,6 +20,7 @@
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DEVadaVE/AL.h"
+#include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
@@ -442,7 +443,7 @@ int64_t BlockFrames(const OggSyncGroup* g) { return kHalf / (2 * g->frameChannel
 
 // FillBufferSync of every opened member into the current half.
 void MixMembers(OggSyncGroup* g) {
-  int16_t* out = reinterpret_cast<int16_t*>(g->mixMemory + g->currentHalf * kHalf);
+  uint8_t* out = g->mixMemory + g->currentHalf * kHalf;
   for (int32_t m = 0; m < g->opened; ++m) {
     SOggChannel& c = g->members[m];
     if (!c.active.load() || !c.open || !c.sound) continue;
@@ -468,12 +469,13 @@ void MixMembers(OggSyncGroup* g) {
       continue;
     }
     // The member decoded into its own half; it is added into the group's.
-    const int16_t* in = reinterpret_cast<const int16_t*>(c.decodeMemory + c.currentHalf * kHalf);
+    const uint8_t* in = c.decodeMemory + c.currentHalf * kHalf;
     const int32_t samples = bytes / 2;
     const float g0 = c.gain;
     for (int32_t k = 0; k < samples; ++k) {
-      const float value = float(out[k]) + float(in[k]) * (g0 + (g1 - g0) * float(k) / float(samples));
-      out[k] = static_cast<int16_t>(std::clamp(value, -32767.0f, 32767.0f));
+      const float gain = g0 + (g1 - g0) * float(k) / float(samples);
+      const float value = float(Bytes_Load<int16_t>(out + 2 * k)) + float(Bytes_Load<int16_t>(in + 2 * k)) * gain;
+      Bytes_Store<int16_t>(out + 2 * k, static_cast<int16_t>(std::clamp(value, -32767.0f, 32767.0f)));
     }
     c.gain = g1;
   }

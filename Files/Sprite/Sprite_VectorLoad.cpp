@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/RValue.h"
 #include "Files/Graphics/ImageDecode.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Sprite/SpriteVector.h"
@@ -498,8 +499,8 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint64_t size, int32_t xOrigin
       g_ReleaseConsole->Output("Vector sprite masks do not cover %d x %d pixels; no masks built\n", maskWidth, maskHeight);
     }
   } else {
-    m_width = static_cast<int32_t>(v->right);
-    m_height = static_cast<int32_t>(v->bottom);
+    m_width = Real_TruncInt32(v->right);
+    m_height = Real_TruncInt32(v->bottom);
     if (!fromFile) m_precise = false;
   }
   if (!fromFile) {
@@ -507,20 +508,24 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint64_t size, int32_t xOrigin
     m_preload = true;
   }
   if (!fromFile || m_precise) {
-    m_bboxLeft = static_cast<int32_t>(v->left);
-    m_bboxTop = static_cast<int32_t>(v->top);
-    m_bboxRight = static_cast<int32_t>(v->right);
-    m_bboxBottom = static_cast<int32_t>(v->bottom);
+    // The timeline's bounds come from the block as they are: NaN or a value
+    // past the integers gives the most negative one.
+    m_bboxLeft = Real_TruncInt32(v->left);
+    m_bboxTop = Real_TruncInt32(v->top);
+    m_bboxRight = Real_TruncInt32(v->right);
+    m_bboxBottom = Real_TruncInt32(v->bottom);
     m_xOrigin = xOrigin;
     m_yOrigin = yOrigin;
   }
   m_frameCount = static_cast<int32_t>(v->frames.size());
   m_transparent = true;
   float radius = 0.0f;
-  const float xs[2] = {static_cast<float>(m_bboxLeft - m_xOrigin), static_cast<float>(m_bboxRight - m_xOrigin)};
-  const float ys[2] = {static_cast<float>(m_bboxTop - m_yOrigin), static_cast<float>(m_bboxBottom - m_yOrigin)};
+  const float xs[2] = {static_cast<float>(int64_t(m_bboxLeft) - m_xOrigin),
+                       static_cast<float>(int64_t(m_bboxRight) - m_xOrigin)};
+  const float ys[2] = {static_cast<float>(int64_t(m_bboxTop) - m_yOrigin),
+                       static_cast<float>(int64_t(m_bboxBottom) - m_yOrigin)};
   for (float x : xs)
     for (float y : ys) radius = std::max(radius, std::sqrt(x * x + y * y));
-  m_boundingRadius = static_cast<int32_t>(radius);
+  m_boundingRadius = Real_TruncInt32(radius);
   return true;
 }

@@ -2,6 +2,7 @@
 // properties, the curve table, and the "ACRV" chunk reader.
 #include "Files/TimeLine/AnimCurve.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -143,11 +144,14 @@ RValue& ChannelGetInt(CInstance* self, CInstance*, RValue& result, int, RValue**
   return result;
 }
 
-template <int32_t CAnimCurveChannel::*Field>
+void StoreCurveType(CAnimCurveChannel* ch, int32_t value) { ch->curveType = value; }
+void StoreIterations(CAnimCurveChannel* ch, int32_t value) { ch->SetIterations(value); }
+
+template <void (*Store)(CAnimCurveChannel*, int32_t)>
 RValue& ChannelSetInt(CInstance* self, CInstance*, RValue& result, int, RValue** args) {
   if (Sequence_RejectIndex(Sequence_AccessorIndex(args[1]))) return result;
   CAnimCurveChannel* ch = Context<CAnimCurveChannel>(self);
-  ch->*Field = RValue_ToInt32(args[0]);
+  Store(ch, RValue_ToInt32(args[0]));
   ch->sampleCount = 0;
   ch->changeStamp = Sequence_NewStamp();
   return result;
@@ -212,9 +216,9 @@ CAnimCurveChannel::CAnimCurveChannel() {
   Sequence_MakeStruct(this, "AnimationCurveChannel");
   Sequence_AddAccessor(this, "name", &ChannelGetName, &ChannelSetName);
   Sequence_AddAccessor(this, "type", &ChannelGetInt<&CAnimCurveChannel::curveType>,
-                       &ChannelSetInt<&CAnimCurveChannel::curveType>);
+                       &ChannelSetInt<&StoreCurveType>);
   Sequence_AddAccessor(this, "iterations", &ChannelGetInt<&CAnimCurveChannel::iterations>,
-                       &ChannelSetInt<&CAnimCurveChannel::iterations>);
+                       &ChannelSetInt<&StoreIterations>);
   Sequence_AddAccessor(this, "points", &ChannelGetPoints, &ChannelSetPoints);
 }
 
@@ -245,6 +249,8 @@ void CAnimCurveChannel::SetPoints(CCurvePoint* const* items, int32_t count) {
   }
   pointCount = count;
 }
+
+void CAnimCurveChannel::SetIterations(int32_t count) { iterations = std::min(count, kAnimCurveMaxIterations); }
 
 CCurvePoint* CAnimCurveChannel::AddSample() {
   if (sampleCount == sampleCapacity) {
@@ -471,7 +477,7 @@ bool ReadCurves(const ChunkView& chunk, const uint8_t* table, uint32_t n) {
       channels.push_back(channel);
       channel->name = Sequence_CopyText(channelName);
       channel->curveType = int32_t(U32At(c + 4));
-      channel->iterations = int32_t(U32At(c + 8));
+      channel->SetIterations(int32_t(U32At(c + 8)));
       channel->MarkChanged();
       std::vector<CCurvePoint*> points;
       points.reserve(p);

@@ -20,6 +20,10 @@ class CCurvePoint : public CSequenceBaseClass {
 
 enum AnimCurveType : int32_t { ANIMCURVE_LINEAR = 0, ANIMCURVE_SMOOTH = 1, ANIMCURVE_CATMULLROM = 2 };
 
+// The most samples per segment a channel takes; an iteration count above it
+// (from the data file, a sequence or a script) is held at it.
+constexpr int32_t kAnimCurveMaxIterations = 1024;
+
 class CAnimCurveChannel : public CSequenceBaseClass {
  public:
   CAnimCurveChannel();
@@ -36,6 +40,8 @@ class CAnimCurveChannel : public CSequenceBaseClass {
   CCurvePoint* AddSample();
   // Replaces the control points (the array is copied).
   void SetPoints(CCurvePoint* const* items, int32_t count);
+  // Sets the samples per segment, held at kAnimCurveMaxIterations.
+  void SetIterations(int32_t count);
 
   char* name = nullptr;
   int32_t curveType = ANIMCURVE_LINEAR;

@@ -81,8 +81,8 @@ void CAnimCurveChannel::BuildSamples() {
     if (int32_t(p.size()) < n) p.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) p[size_t(i)] = {double(points[i]->posx), (double(points[i]->value) - ymin) / range};
     // A channel whose iteration count was set to nothing still samples each
-    // segment once.
-    const int32_t steps = iterations > 0 ? iterations : 1;
+    // segment once; one set past the limit samples at the limit.
+    const int32_t steps = std::clamp(iterations, 1, kAnimCurveMaxIterations);
     const int32_t last = n >= 3 ? n - 3 : 0;
     for (int32_t j = -1; j < last; ++j) {
       auto at = [&](int32_t k) -> const Pair& { return p[size_t(k >= n ? k - n : k)]; };
@@ -96,7 +96,10 @@ void CAnimCurveChannel::BuildSamples() {
       const double t3 = t2 + Knot(p2, p3);
       const double step = (t2 - t1) / steps;
       double previousX = p1.x;
-      for (double t = t1; t <= t2; t += step) {
+      // At most steps + 1 samples: with knots this large the step can be
+      // below the precision of t, and t += step would leave t where it is.
+      double t = t1;
+      for (int32_t k = 0; k <= steps && t <= t2; ++k, t += step) {
         const Pair a1 = Lerp(p0, p1, t0, t1, t);
         const Pair a2 = Lerp(p1, p2, t1, t2, t);
         const Pair a3 = Lerp(p2, p3, t2, t3, t);

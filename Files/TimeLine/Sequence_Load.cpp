@@ -93,7 +93,7 @@ CAnimCurve* ReadEmbeddedCurve(Stream& s, bool registerCurve) {
     channels.push_back(channel);
     channel->name = Sequence_CopyText(name);
     channel->curveType = type;
-    channel->iterations = iterations;
+    channel->SetIterations(iterations);
     channel->MarkChanged();
     std::vector<CCurvePoint*> points;
     points.reserve(size_t(p));

@@ -28,7 +28,6 @@ struct MciState {
   MciAudioSink* sink = nullptr;
   ScriptedCdDrive* cd = nullptr;
   std::map<std::string, MusicDevice> devices;  // by lower-case alias
-  std::vector<std::string> log;
 };
 
 MciState& State() {
@@ -191,7 +190,7 @@ int32_t OpenFile(const char* file, const std::vector<std::string>& w) {
 int32_t Send(const char* command, const char* file, char* answer, uint32_t size) {
   MciState& s = State();
   if (!command) return MCI_ERROR_UNRECOGNIZED_COMMAND;
-  s.log.emplace_back(command);
+  if (s.cd) s.cd->log.emplace_back(command);
   const char* words = command;
   if (file) {
     // Only the words after the file are read: the file itself is taken as given.
@@ -347,9 +346,6 @@ bool MCI_DecodeMp3(const char* path, MciPcm* out, std::string* reason) {
   out->channels = channels;
   return true;
 }
-
-const std::vector<std::string>& MCI_Log() { return State().log; }
-void MCI_ClearLog() { State().log.clear(); }
 
 void MCI_CloseAll() {
   MciState& s = State();

@@ -3,10 +3,11 @@
 //   - Music files, opened as "mpegvideo" devices under an alias: MP3 decoded
 //     with libmpg123 and played by the engine's mixer through MciAudioSink.
 //   - "cdaudio": there is no CD drive, so every status answers as a drive
-//     without media (a test may script a drive, ScriptedCdDrive.h).
-// Every command sent is kept in a log that tests read. A command that opens a
-// file is given the file apart from its text (MCI_SendFileCommand): the text
-// is only logged, so nothing in a file name can change what is done.
+//     without media (a test may script a drive, ScriptedCdDrive.h, which
+//     also keeps the commands sent while it is installed).
+// A command that opens a file is given the file apart from its text
+// (MCI_SendFileCommand): the words before the file's type are not read, so
+// nothing in a file name can change what is done.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +67,5 @@ void MCI_GetErrorString(int32_t error, char* text, uint32_t size);
 // Decodes a whole MP3 file; false (with a reason) when it cannot be read.
 bool MCI_DecodeMp3(const char* path, MciPcm* out, std::string* reason);
 
-// Every command text sent since the last clear, in order.
-const std::vector<std::string>& MCI_Log();
-void MCI_ClearLog();
 // Closes every device (engine shutdown and tests).
 void MCI_CloseAll();

@@ -84,7 +84,7 @@ TEST_F(PlayThrough, FromTheFirstUpgradeToASacrifice) {
 
   const std::string state = State();
   const uint64_t hash = Fnv1a(state);
-  EXPECT_EQ(hash, 0xb49946affc4a4f44ull) << state << std::hex << hash;
+  EXPECT_EQ(hash, 0xb4a006affc500132ull) << state << std::hex << hash;
 }
 
 }  // namespace

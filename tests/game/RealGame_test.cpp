@@ -190,7 +190,7 @@ TEST_F(RealGame, PlayThroughToASacrifice) {
   state += buffer;
   uint64_t h = 1469598103934665603ull;
   for (unsigned char c : state) h = (h ^ c) * 1099511628211ull;
-  EXPECT_EQ(h, 0x23a0f097e61f65f1ull) << state << std::hex << h;
+  EXPECT_EQ(h, 0x805f55ae8c00dd33ull) << state << std::hex << h;
 
   // The last frame as drawn (tessaro_screenshot writes the same picture as
   // docs/screenshot.png and prints this hash).

@@ -114,9 +114,8 @@ void ALCdevice_capture_wasapi::ConvertPacket(const void* data, int32_t frames, b
 
   int32_t produced = 0;
   if (captureBits == 16 && captureChannels == 1 && !captureFloat) {
-    const int16_t* in = reinterpret_cast<const int16_t*>(m_input);
     produced = frames < kMaxOutputPerPacket ? frames : kMaxOutputPerPacket;
-    std::memcpy(m_output, in, size_t(produced) * 2);
+    std::memcpy(m_output, m_input, size_t(produced) * 2);
   } else if (captureBits == 32 && captureFloat && (captureChannels == 1 || captureChannels == 2)) {
     // Nearest-sample resampling to 16000 Hz in 1/16384-sample steps.
     const uint32_t step = static_cast<uint32_t>(float(captureRate) / 16000.0f * 16384.0f);

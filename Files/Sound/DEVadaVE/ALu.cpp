@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
@@ -32,6 +33,14 @@ inline float SampleToFloat(uint8_t s) { return float(int32_t(s) - 128) / 128.0f;
 inline float SampleToFloat(int16_t s) { return float(s) / 32768.0f; }
 inline float SampleToFloat(float s) { return s; }
 
+// Sample c of the frame at frame (Channels samples per frame) in data, which
+// need not be aligned for Sample: sample data is pointed at where it lies,
+// and a sound inside the game's data file may start at any byte.
+template <typename Sample, int Channels>
+inline float SampleAt(const uint8_t* data, size_t frame, int c) {
+  return SampleToFloat(Bytes_Load<Sample>(data + (frame * Channels + size_t(c)) * sizeof(Sample)));
+}
+
 // (source channels, sample type) of a buffer format, as the routines read it.
 bool SameShape(const ALbuffer* a, const ALbuffer* b) {
   ALFormatShape sa = AL_FormatShape(a->format);
@@ -50,7 +59,7 @@ int32_t Resample(const ALsource* source, uint32_t step, float* out, int32_t fram
   uint32_t fraction = source->fraction;
   uint32_t count = static_cast<uint32_t>(buffer->frameCount);
   if (offset >= count) return 0;
-  const Sample* data = reinterpret_cast<const Sample*>(buffer->data);
+  const uint8_t* data = buffer->data;
   const bool looping = source->looping;
   int32_t i = 0;
   while (i < frames) {
@@ -66,10 +75,11 @@ int32_t Resample(const ALsource* source, uint32_t step, float* out, int32_t fram
       }
       float* o = out + size_t(i) * Channels;
       for (int64_t k = 0; k < run; k++) {
-        const Sample* current = data + size_t(position >> 14) * Channels;
+        const size_t current = size_t(position >> 14);
         const float t = float(uint32_t(position) & 0x3FFFu) * (1.0f / 16384.0f);
         for (int c = 0; c < Channels; c++) {
-          o[c] = (1.0f - t) * SampleToFloat(current[c]) + t * SampleToFloat(current[Channels + c]);
+          o[c] = (1.0f - t) * SampleAt<Sample, Channels>(data, current, c) +
+                 t * SampleAt<Sample, Channels>(data, current + 1, c);
         }
         o += Channels;
         position += step;
@@ -79,14 +89,15 @@ int32_t Resample(const ALsource* source, uint32_t step, float* out, int32_t fram
       fraction = uint32_t(position) & 0x3FFFu;
     } else {
       // The last frame: its follower wraps for a loop, else it is the frame itself.
-      const Sample* current = data + size_t(offset) * Channels;
-      const Sample* following;
-      if (offset + 1 < count) following = current + Channels;
-      else if (looping) following = data + size_t(offset + 1 - count) * Channels;
+      const size_t current = offset;
+      size_t following;
+      if (offset + 1 < count) following = current + 1;
+      else if (looping) following = size_t(offset + 1 - count);
       else following = current;
       const float t = float(fraction) * (1.0f / 16384.0f);
       for (int c = 0; c < Channels; c++) {
-        out[size_t(i) * Channels + c] = (1.0f - t) * SampleToFloat(current[c]) + t * SampleToFloat(following[c]);
+        out[size_t(i) * Channels + c] = (1.0f - t) * SampleAt<Sample, Channels>(data, current, c) +
+                                        t * SampleAt<Sample, Channels>(data, following, c);
       }
       i++;
       fraction += step;
@@ -104,7 +115,7 @@ int32_t Resample(const ALsource* source, uint32_t step, float* out, int32_t fram
           if (!next || !SameShape(next, buffer)) return i - 1;
           offset -= count;
           buffer = next;
-          data = reinterpret_cast<const Sample*>(buffer->data);
+          data = buffer->data;
           count = static_cast<uint32_t>(buffer->frameCount);
         }
       }
@@ -329,8 +340,8 @@ void ALu_MixData(ALCdevice_struct* device, void* out, int32_t frames) {
   // Conversion to the device's sample type.
   const size_t samples = size_t(frames) * outChannels;
   if (outShape.bytes == 2) {
-    int16_t* o = static_cast<int16_t*>(out);
-    for (size_t i = 0; i < samples; i++) o[i] = ToInt16(s_mixScratch[i]);
+    uint8_t* o = static_cast<uint8_t*>(out);
+    for (size_t i = 0; i < samples; i++) Bytes_Store<int16_t>(o + 2 * i, ToInt16(s_mixScratch[i]));
   } else if (outShape.bytes == 4) {
     std::memcpy(out, s_mixScratch, samples * sizeof(float));
   } else if (outShape.bytes == 1) {

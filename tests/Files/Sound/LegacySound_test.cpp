@@ -47,12 +47,6 @@ bool LoadAudo(const uint8_t* c, uint32_t l, const uint8_t* d) {
   return Wave_Init(const_cast<uint8_t*>(c), l, const_cast<uint8_t*>(d));
 }
 
-bool Logged(const std::string& command) {
-  for (const std::string& line : MCI_Log())
-    if (line == command) return true;
-  return false;
-}
-
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -62,12 +56,12 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 class LegacySound : public ::testing::Test {
  protected:
   void SetUp() override {
+    media.drive.status = {{"media present", "false"}};
     g_AudioOn = true;
     Audio_StaticSetup();
     g_GameOptions.UseNewAudio = false;
     File_SetFolders(program.Text(), save.Text(), program.Text());
     SoundSlot_Init();
-    MCI_ClearLog();
   }
   void TearDown() override {
     SoundSlot_Quit();
@@ -76,7 +70,6 @@ class LegacySound : public ::testing::Test {
     File_SetFolders("", "", "");
     g_GameData = GameDataState{};
     g_ErrorSuppress = false;
-    MCI_ClearLog();
   }
   // Reads a SOND (and AUDO) chunk made by `build`.
   bool Load(const std::function<void(datafile::LegacySoundChunkWriter&, datafile::AudioChunkWriter&)>& build) {
@@ -96,7 +89,17 @@ class LegacySound : public ::testing::Test {
     return state;
   }
 
+  // The commands sent to the media layer, kept by its scripted twin.
+  std::vector<std::string>& Log() { return media.drive.log; }
+  bool Logged(const std::string& command) {
+    for (const std::string& line : Log())
+      if (line == command) return true;
+    return false;
+  }
+
   ScriptedAudioOutputScope output;
+  // The media layer's scripted twin: a drive without media until a test gives it some.
+  ScriptedCdDriveScope media;
   CaptureConsole release{&g_ReleaseConsole};
   TempFolder program, save;
   ChunkFileHolder holder;
@@ -256,7 +259,7 @@ TEST_F(LegacySound, MusicFilesPlayByNameThroughTheMediaLayer) {
   EXPECT_FALSE(SoundSlot_IsPlaying("theme.mid", -1));
 
   WriteBytes(program.Text() + "theme.mp3", mp3_test::File(40, true));
-  MCI_ClearLog();
+  Log().clear();
   release.text.clear();
   SoundSlot_Play("theme.midi", -1, false);  // the music before is stopped first
   EXPECT_TRUE(Logged("open \"" + program.Text() + "theme.mp3\" type mpegvideo alias MediaFile2"));
@@ -268,25 +271,25 @@ TEST_F(LegacySound, MusicFilesPlayByNameThroughTheMediaLayer) {
   EXPECT_TRUE(MP3_IsPlaying());
 
   // A music fade: the volume moves each frame and is sent to the layer.
-  MCI_ClearLog();
+  Log().clear();
   SoundSlot_Hardware()->SetVolume(nullptr, 0.5f, 66);  // two frames at 30 per second
   SoundSlot_Hardware()->Tick();
   SoundSlot_Hardware()->Tick();
   SoundSlot_Hardware()->Tick();
-  EXPECT_EQ(MCI_Log(), (std::vector<std::string>{"setaudio MediaFile2 volume to 750", "setaudio MediaFile2 volume to 500"}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"setaudio MediaFile2 volume to 750", "setaudio MediaFile2 volume to 500"}));
 
-  MCI_ClearLog();
+  Log().clear();
   SoundSlot_Stop("theme.midi", -1);
-  EXPECT_EQ(MCI_Log(), (std::vector<std::string>{"status MediaFile2 mode", "seek MediaFile2 to start", "stop MediaFile2",
+  EXPECT_EQ(Log(), (std::vector<std::string>{"status MediaFile2 mode", "seek MediaFile2 to start", "stop MediaFile2",
                                                  "close MediaFile2"}));
   EXPECT_EQ(MP3_MediaNumber(), 0);
   EXPECT_TRUE(g_LegacyMusic.musicName.empty());
   // After a stop the next music is MediaFile1 again.
-  MCI_ClearLog();
+  Log().clear();
   SoundSlot_Play("theme.mp3", -1, false);
   EXPECT_TRUE(Logged("open \"" + program.Text() + "theme.mp3\" type mpegvideo alias MediaFile1"));
   MP3_SetVolume(0.5f);
-  EXPECT_EQ(MCI_Log().back(), "setaudio MediaFile1 volume to 500");
+  EXPECT_EQ(Log().back(), "setaudio MediaFile1 volume to 500");
 }
 
 TEST_F(LegacySound, MusicNamesStayInsideTheGameFolder) {
@@ -294,39 +297,38 @@ TEST_F(LegacySound, MusicNamesStayInsideTheGameFolder) {
   const std::string outside = save.Text() + "outside.mp3";
   const std::string climbing = "../" + save.Path().filename().string() + "/outside.mp3";
   for (const std::string& name : {outside, climbing}) {
-    MCI_ClearLog();
+    Log().clear();
     release.text.clear();
     SoundSlot_Play(name.c_str(), -1, false);
-    EXPECT_TRUE(MCI_Log().empty()) << name;
+    EXPECT_TRUE(Log().empty()) << name;
     EXPECT_NE(release.text.find("error opening mp3 file"), std::string::npos) << name;
   }
   // A name longer than the player keeps is not played at all.
-  MCI_ClearLog();
+  Log().clear();
   SoundSlot_Play((std::string(300, 'a') + ".mp3").c_str(), -1, false);
-  EXPECT_TRUE(MCI_Log().empty());
+  EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(LegacySound, CdOperationsSendTheirCommands) {
   EXPECT_FALSE(CD_IsPresent());
   EXPECT_EQ(CD_TrackCount(), 0);
-  MCI_ClearLog();
+  Log().clear();
   CD_Play(1, 3);
-  for (const std::string& line : MCI_Log()) EXPECT_EQ(line.rfind("play", 0), std::string::npos) << line;
+  for (const std::string& line : Log()) EXPECT_EQ(line.rfind("play", 0), std::string::npos) << line;
 
-  ScriptedCdDriveScope cd;
-  cd.drive.status = {{"media present", "true"},
-                     {"number of tracks", "12"},
-                     {"mode", "stopped"},
-                     {"position", "01:02:33:00"},
-                     {"length", "180000"},
-                     {"length track 3", "4000"}};
-  MCI_ClearLog();
+  media.drive.status = {{"media present", "true"},
+                        {"number of tracks", "12"},
+                        {"mode", "stopped"},
+                        {"position", "01:02:33:00"},
+                        {"length", "180000"},
+                        {"length track 3", "4000"}};
+  Log().clear();
   CD_Play(2, 4);
   EXPECT_TRUE(Logged("play cdaudio from 2 to 5"));
-  MCI_ClearLog();
+  Log().clear();
   CD_Play(3, 2);
-  for (const std::string& line : MCI_Log()) EXPECT_EQ(line.rfind("play", 0), std::string::npos) << line;
-  MCI_ClearLog();
+  for (const std::string& line : Log()) EXPECT_EQ(line.rfind("play", 0), std::string::npos) << line;
+  Log().clear();
   CD_Play(0, 20);
   EXPECT_TRUE(Logged("play cdaudio from 1"));
   EXPECT_TRUE(CD_IsPlaying());
@@ -336,12 +338,12 @@ TEST_F(LegacySound, CdOperationsSendTheirCommands) {
   EXPECT_EQ(CD_TrackLength(3), 4000);
   EXPECT_EQ(CD_TrackLength(13), 0);
   EXPECT_EQ(CD_TrackLength(0), 0);
-  MCI_ClearLog();
+  Log().clear();
   CD_SetTrackPosition(95000);
   EXPECT_TRUE(Logged("play cdaudio from 1:1:35"));
   CD_Pause();
   EXPECT_TRUE(CD_IsPaused());
-  MCI_ClearLog();
+  Log().clear();
   CD_SetPosition(5000);
   EXPECT_TRUE(Logged("seek cdaudio to 5000"));
 }
@@ -371,7 +373,6 @@ TEST(LegacyMusicOutput, AnMp3IsHeardThroughTheMixer) {
   unsetenv("SDL_DISKAUDIOFILE");
   File_SetFolders("", "", "");
   g_LegacyMusic = LegacyMusicState{};
-  MCI_ClearLog();
 
   std::ifstream file(capture, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -524,13 +525,12 @@ TEST_F(LegacyBuiltins, CdAndMciRowsAnswer) {
   RValue_Free(&answer);
   EXPECT_EQ(Call("cd_present").val, 0.0);
   EXPECT_EQ(Call("cd_number").val, 0.0);
-  ScriptedCdDriveScope cd;
-  cd.drive.status = {{"media present", "true"}, {"number of tracks", "12"}, {"mode", "stopped"}};
+  media.drive.status = {{"media present", "true"}, {"number of tracks", "12"}, {"mode", "stopped"}};
   answer = Call("MCI_command", std::vector<RValue>{Text("status cdaudio number of tracks")});
   EXPECT_STREQ(RValue_GetString(&answer), "12");
   RValue_Free(&answer);
   EXPECT_EQ(Call("cd_number").val, 12.0);
-  MCI_ClearLog();
+  Log().clear();
   Call("cd_play", {2, 4});
   EXPECT_TRUE(Logged("play cdaudio from 2 to 5"));
   EXPECT_EQ(Call("cd_playing").val, 1.0);

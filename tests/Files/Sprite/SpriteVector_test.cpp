@@ -180,6 +180,50 @@ TEST_F(VectorSprite, DamagedBlocksAreRefusedWithAMessage) {
   EXPECT_FALSE(s.LoadVectorData(b.data(), b.size(), 0, 0));
 }
 
+// The timeline's bounds are floats from the block: NaN, infinities and values
+// past the 32-bit integers become the most negative integer (as the hardware
+// truncation gives it, but without an undefined conversion), in the size,
+// the box and the radius alike.
+TEST_F(VectorSprite, TimelineBoundsOutsideTheIntegersAreTruncatedSafely) {
+  const struct {
+    const char* what;
+    float bound;  // twentieths of a pixel
+  } kCases[] = {
+      {"NaN", NAN},
+      {"infinity", INFINITY},
+      {"minus infinity", -INFINITY},
+      {"past the largest integer", 4.3e10f},
+      {"past the smallest integer", -4.3e10f},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    VectorBlockRecord v;
+    v.items.push_back(Rect(1, 0, 0, 20, 20, 0xFFFFFFFFu));
+    v.frames.push_back(VectorFrameRecord{{Place(0, 1)}, {}});
+    v.left = v.top = v.right = v.bottom = c.bound;
+    CSprite s;
+    const std::vector<uint8_t> bytes = datafile::WriteVectorBlock(v);
+    ASSERT_TRUE(s.LoadVectorData(bytes.data(), bytes.size(), 5, 5));
+    EXPECT_EQ(s.m_width, INT32_MIN);
+    EXPECT_EQ(s.m_height, INT32_MIN);
+    EXPECT_EQ(s.m_bboxLeft, INT32_MIN);
+    EXPECT_EQ(s.m_bboxBottom, INT32_MIN);
+    EXPECT_EQ(s.m_boundingRadius, INT32_MIN);  // sqrt(2) x 2^31 is past the integers too
+  }
+  // Large bounds that fit are kept as they are.
+  VectorBlockRecord v;
+  v.items.push_back(Rect(1, 0, 0, 20, 20, 0xFFFFFFFFu));
+  v.frames.push_back(VectorFrameRecord{{Place(0, 1)}, {}});
+  v.left = v.top = -2e10f;
+  v.right = v.bottom = 2e10f;
+  CSprite s;
+  ASSERT_TRUE(Load(s, v));
+  EXPECT_EQ(s.m_bboxLeft, -1000000000);
+  EXPECT_EQ(s.m_bboxRight, 1000000000);
+  EXPECT_EQ(s.m_width, 1000000000);
+  EXPECT_NEAR(s.m_boundingRadius, 1414213562, 100);
+}
+
 TEST_F(VectorSprite, GradientColoursClampAndInterpolate) {
   VectorFillStyle g;
   EXPECT_EQ(Vector_GradientColourAt(g, 10), 0u);

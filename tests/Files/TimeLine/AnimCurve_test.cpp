@@ -148,6 +148,39 @@ TEST_F(AnimCurves, SmoothChannelFollowsTheCentripetalSpline) {
   EXPECT_FLOAT_EQ(ch->Evaluate(mid->posx), mid->value);
 }
 
+// Knots so large that the step along a segment is below the precision of
+// the knot value: each segment still takes at most iterations + 1 samples
+// (the sampling once never ended, appending a point per pass).
+TEST_F(AnimCurves, SamplingEndsWhateverTheKnots) {
+  const struct {
+    const char* what;
+    int32_t type;
+    Pts points;
+  } kCases[] = {
+      {"a far second point, then a short step", ANIMCURVE_CATMULLROM, {{0, 0}, {1e32f, 0}, {1e32f, 1}, {2e32f, 0}}},
+      {"a far second point, then a repeated one", ANIMCURVE_SMOOTH, {{0, 0}, {1e32f, 0}, {1e32f, 0}, {1, 1}}},
+      {"far on the negative side", ANIMCURVE_CATMULLROM, {{0, 0}, {-3e38f, 1}, {-3e38f, 0}, {0, 1}, {1, 0}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    CAnimCurveChannel* ch = Channel(c.type, c.points, 16);
+    ch->BuildSamples();
+    const int32_t segments = int32_t(c.points.size()) - 3 + 1;
+    EXPECT_LE(ch->sampleCount, segments * 17 + 1);
+    EXPECT_EQ(ch->samples[ch->sampleCount - 1]->posx, c.points.back().first);
+  }
+}
+
+// An iteration count past the limit, however it reached the channel, samples
+// a segment at the limit.
+TEST_F(AnimCurves, IterationsPastTheLimitSampleAtTheLimit) {
+  CAnimCurveChannel* ch = Channel(ANIMCURVE_CATMULLROM, {{0, 0}, {1, 1}}, 0x7FFFFFFF);
+  ch->BuildSamples();
+  EXPECT_GE(ch->sampleCount, kAnimCurveMaxIterations + 1);
+  EXPECT_LE(ch->sampleCount, kAnimCurveMaxIterations + 2);
+  EXPECT_EQ(ch->samples[ch->sampleCount - 1]->posx, 1.0f);
+}
+
 // ---------------------------------------------------------------------------
 // Properties and built-ins
 
@@ -245,6 +278,11 @@ TEST_F(AnimCurveBuiltins, CurveAndChannelProperties) {
   auto* channel = static_cast<CAnimCurveChannel*>(ch.pObj);
   EXPECT_EQ(channel->pointCount, 2);
   EXPECT_FLOAT_EQ(channel->Evaluate(0.5f), 2.0f);
+  // The iteration count is held at the limit.
+  Set(ch.pObj, "iterations", R(2147483647));
+  EXPECT_EQ(Num(Get(ch.pObj, "iterations")), double(kAnimCurveMaxIterations));
+  Set(ch.pObj, "iterations", R(5));
+  EXPECT_EQ(Num(Get(ch.pObj, "iterations")), 5.0);
   // A new type means new samples.
   Set(ch.pObj, "type", R(2));
   EXPECT_EQ(channel->sampleCount, 0);
@@ -372,6 +410,23 @@ TEST_F(AnimCurveChunk, CurvesRegisteredEarlierMoveBehindTheChunk) {
   float v = 0;
   ASSERT_TRUE(track->EvaluateAt(0, 5, 10, &v));
   EXPECT_FLOAT_EQ(v, 5.0f);  // ac_a, 0 to 10 over the keyframe
+}
+
+TEST_F(AnimCurveChunk, IterationCountsPastTheLimitAreHeldAtIt) {
+  DataFileWriter w;
+  w.Header(HeaderInfo{});
+  auto& curves = w.AddChunk(std::make_unique<AnimCurveChunkWriter>());
+  curves.Add({std::string("ac_many"),
+              {{std::string("a"), 2, 0x7FFFFFFF, {{0, 0, 0}, {1, 1, 0}}},
+               {std::string("b"), 2, kAnimCurveMaxIterations, {{0, 0, 0}, {1, 1, 0}}},
+               {std::string("c"), 2, -5, {{0, 0, 0}, {1, 1, 0}}}}});
+  ASSERT_TRUE(Load(w.Build())) << release.text;
+  const CAnimCurve* c = g_AnimCurveManager.GetCurve(0);
+  ASSERT_EQ(c->channelCount, 3);
+  EXPECT_EQ(c->channels[0]->iterations, kAnimCurveMaxIterations);
+  EXPECT_EQ(c->channels[1]->iterations, kAnimCurveMaxIterations);
+  EXPECT_EQ(c->channels[2]->iterations, -5);  // sampled once per segment
+  EXPECT_FLOAT_EQ(c->channels[0]->Evaluate(1.0f), 1.0f);
 }
 
 TEST_F(AnimCurveChunk, BadCountsAndOffsetsFailTheLoad) {

@@ -9,6 +9,7 @@
 
 #include "Files/Code/GC.h"
 #include "Files/Runner/GameData.h"
+#include "Files/TimeLine/AnimCurve.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/Sequence_SpriteRecord.h"
 #include "tests/Files/Runner/DataFile_Support.h"
@@ -194,6 +195,36 @@ TEST_F(SequenceChunk, AFullSequenceReadsBackWhatWasWritten) {
   EXPECT_EQ(s->eventScripts->Count(), 1);
   ASSERT_NE(s->eventScripts->Find(3), nullptr);
   EXPECT_EQ(*s->eventScripts->Find(3), 100000);
+}
+
+// A curve channel of a sequence with an iteration count past the limit (one
+// of 0x7FFFFFFF once sampled until memory ran out) is held at the limit, in
+// a key's embedded curve and in a track's owned curve alike.
+TEST_F(SequenceChunk, CurveIterationsPastTheLimitAreHeldAtIt) {
+  SequenceRecord s;
+  s.name = "seq_curves";
+  s.length = 60.0f;
+  SequenceTrackRecord position = Track("TQRealTrack", "position");
+  position.interpolation = 1;
+  SequenceKeyRecord curved;
+  curved.channel = 0;
+  curved.curve = EmbeddedCurveRecord{{{std::string("y"), 2, 0x7FFFFFFF, {{0, 0, 0}, {1, 8, 0}}}}};
+  position.keyframes = {Frame(0, 20, {curved})};
+  position.owned = {
+      {std::string("TQAnimCurve"), EmbeddedCurveRecord{{{std::string("o"), 1, 0x7FFFFFFF, {{0, 1, 0}, {1, 2, 0}}}}}}};
+  s.tracks = {position};
+  ASSERT_TRUE(LoadSequences({s})) << release.text;
+  auto* track = static_cast<CSequenceRealTrack*>(g_SequenceManager.GetSequence(0)->trackListHead);
+  ASSERT_NE(track, nullptr);
+  ASSERT_EQ(track->ownedCurveCount, 1);
+  EXPECT_EQ(track->ownedCurves[0]->channels[0]->iterations, kAnimCurveMaxIterations);
+  CRealTrackKey* key = track->keyframeStore->keyframes[0]->ChannelKey(0);
+  ASSERT_NE(key->embeddedCurve, nullptr);
+  EXPECT_EQ(key->embeddedCurve->channels[0]->iterations, kAnimCurveMaxIterations);
+  // Playback samples the key's curve into the track.
+  float v = 0;
+  ASSERT_TRUE(track->EvaluateAt(0, 10, 60, &v));
+  EXPECT_NEAR(v, 4.0f, 0.5f);
 }
 
 TEST_F(SequenceChunk, EmptyAndMissingRecords) {

@@ -11,6 +11,7 @@
 
 #include "Linux/Media/Mci.h"
 #include "Linux/Media/ScriptedCdDrive.h"
+#include "support/HeapInUse.h"
 #include "support/Mp3Frames.h"
 #include "support/TempFolder.h"
 
@@ -45,13 +46,11 @@ class MciTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MCI_SetAudioSink(&sink);
-    MCI_ClearLog();
     const auto bytes = mp3_test::File(8, true);
     std::ofstream(folder.Text() + "song.mp3", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   void TearDown() override {
     MCI_SetAudioSink(nullptr);
-    MCI_ClearLog();
   }
   std::string Status(const char* command) {
     char answer[64] = "unchanged";
@@ -69,6 +68,7 @@ class MciTest : public ::testing::Test {
 };
 
 TEST_F(MciTest, AMusicDeviceOpensPlaysReportsItsModeAndCloses) {
+  ScriptedCdDriveScope twin;  // keeps the commands sent
   const std::string path = folder.Text() + "song.mp3";
   ASSERT_EQ(Open(path, "MediaFile1"), MCI_OK);
   ASSERT_EQ(sink.loaded.size(), 1u);
@@ -99,8 +99,8 @@ TEST_F(MciTest, AMusicDeviceOpensPlaysReportsItsModeAndCloses) {
   const std::vector<std::string> expected = {
       "open \"" + path + "\" type mpegvideo alias MediaFile1", "status MediaFile1 mode",
       "set MediaFile1 time format milliseconds", "set MediaFile1 seek exactly on", "play MediaFile1 repeat"};
-  ASSERT_GE(MCI_Log().size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(MCI_Log()[i], expected[i]);
+  ASSERT_GE(twin.drive.log.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(twin.drive.log[i], expected[i]);
 }
 
 TEST_F(MciTest, BadCommandsFailAndLeaveTheAnswerAlone) {
@@ -181,6 +181,25 @@ TEST_F(MciTest, MadeFramesDecodeToTheirLengthAndSoundingFramesAreHeard) {
   folder.WriteFile("cut.mp3", std::string(silent.begin(), silent.begin() + 100));
   EXPECT_FALSE(MCI_DecodeMp3((folder.Text() + "cut.mp3").c_str(), &pcm, &reason));
   EXPECT_TRUE(pcm.samples.empty());
+}
+
+// The layer keeps nothing of the commands it is sent (only the scripted twin
+// does): an hour of a game asking at 60 frames a second whether the drive
+// plays, as cd_playing asks it, leaves the heap where it was.
+TEST_F(MciTest, CommandsSentAreNotKeptWithoutTheTwin) {
+  auto poll = [] {
+    MCI_SendString("open cdaudio", nullptr, 0);
+    char answer[64];
+    MCI_SendString("status cdaudio media present", answer, sizeof answer);
+  };
+  poll();
+  const size_t before = HeapInUse();
+  for (int frame = 0; frame < 60 * 60 * 60; ++frame) poll();
+  EXPECT_LT(HeapInUse(), before + 4096) << (HeapInUse() - before) << " bytes more";
+
+  ScriptedCdDriveScope twin;
+  poll();
+  EXPECT_EQ(twin.drive.log, (std::vector<std::string>{"open cdaudio", "status cdaudio media present"}));
 }
 
 TEST_F(MciTest, TheCdDriveHasNoMediaUnlessScripted) {

@@ -89,6 +89,67 @@ TEST_F(MixTest, EachInputShapeIsReadAsFloat) {
   }
 }
 
+// Sounds are pointed at where they lie (inside the data file or a script's
+// buffer), so a sample may start at any byte: each shape, at each shift from
+// its natural alignment, mixes to what the aligned copy gives (interpolating,
+// looping across the end), and a 16-bit device may be handed any address.
+TEST_F(MixTest, SamplesAtAnyByteMixLikeAlignedOnes) {
+  const struct {
+    int32_t format;
+    size_t sampleBytes;
+  } kShapes[] = {
+      {AL_FORMAT_MONO16, 2},
+      {AL_FORMAT_STEREO16, 2},
+      {AL_FORMAT_MONO_FLOAT32, 4},
+      {AL_FORMAT_STEREO_FLOAT32, 4},
+  };
+  constexpr int32_t kSamples = 64;
+  auto mix = [&](int32_t format, const uint8_t* data, int32_t bytes) {
+    int32_t buffer = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, format, data, bytes, 48000);
+    int32_t s = PlayDirect(buffer, true);
+    alSourcef(s, AL_PITCH, 0.7f);
+    std::vector<float> out = Block(200);
+    alSourceStop(s);
+    alSourcei(s, AL_BUFFER, 0);
+    return out;
+  };
+  for (const auto& shape : kShapes) {
+    const int32_t bytes = int32_t(kSamples * shape.sampleBytes);
+    std::vector<uint8_t> aligned(static_cast<size_t>(bytes));
+    for (int32_t i = 0; i < kSamples; i++) {
+      const float f = std::sin(float(i) * 0.7f) * 0.8f;
+      if (shape.sampleBytes == 2) {
+        const int16_t v = int16_t(f * 32767.0f);
+        std::memcpy(&aligned[size_t(i) * 2], &v, 2);
+      } else {
+        std::memcpy(&aligned[size_t(i) * 4], &f, 4);
+      }
+    }
+    const std::vector<float> expected = mix(shape.format, aligned.data(), bytes);
+    for (size_t shift = 1; shift < shape.sampleBytes; shift++) {
+      std::vector<uint8_t> storage(size_t(bytes) + shift);
+      std::memcpy(storage.data() + shift, aligned.data(), aligned.size());
+      EXPECT_EQ(mix(shape.format, storage.data() + shift, bytes), expected)
+          << std::hex << shape.format << std::dec << " shifted by " << shift;
+    }
+  }
+
+  device.format = AL_FORMAT_STEREO16;
+  ALC_ConfigureDevice(&device);
+  std::vector<float> pcm = Constant(8, 0.5f);
+  int32_t s = PlayDirect(NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm));
+  std::vector<uint8_t> out(4 * 4 + 1, 0);
+  ALu_MixData(&device, out.data() + 1, 4);
+  for (int i = 0; i < 8; i++) {
+    int16_t v = 0;
+    std::memcpy(&v, out.data() + 1 + 2 * i, 2);
+    EXPECT_EQ(v, 16384) << i;
+  }
+  alSourceStop(s);
+}
+
 TEST_F(MixTest, LinearInterpolationBetweenFrames) {
   std::vector<float> pcm = {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
   int32_t s = PlayDirect(NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm));
