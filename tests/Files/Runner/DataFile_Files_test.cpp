@@ -290,7 +290,10 @@ TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
   g_pCompiledGame = &d;
   DataFileWriter w;
   w.Header(HeaderInfo{});
+  // The file the table was compiled for: its code entries carry the table's names.
+  for (const CompiledEventEntry& e : events) w.Code().Add(e.name, {});
   EXPECT_TRUE(Load(w.Build()));
+  EXPECT_EQ(g_pCompiledGame, &d);
   g_pCompiledGame = nullptr;
   // Own names 100000 and up in first-seen order; built-in names their index.
   EXPECT_EQ(vars[0].id, 100000);
