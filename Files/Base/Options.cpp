@@ -16,8 +16,8 @@ void Options_LoadIni(const char* path) {
   if (!(g_OptionsIni && g_LaunchedGame)) {
     Options_FreeIni();
     // The file the loader found beside the game data, read where it lies: at
-    // start-up the save area is not known yet.
-    g_OptionsIni = new IniFile(path, false);
+    // start-up the save area is not known yet. The INI is never written back.
+    g_OptionsIni = new IniFile();
     size_t size = 0;
     if (char* text = path ? File_ReadWholeUtf8(path, &size) : nullptr) {
       g_OptionsIni->LoadFromString(text);

@@ -1,6 +1,6 @@
 #include "tools/bytecodegames/Games.h"
 
-#include <map>
+#include <cctype>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -264,13 +264,13 @@ Game Scripts() {
   // hb_add(a, b) = a + b
   const int32_t add = g.Script("hb_add", " push.v arg:0\n push.v arg:1\n add.v.v\n ret.v\n", 2);
   // hb_fib(n) = n < 2 ? n : hb_fib(n - 1) + hb_fib(n - 2)
-  const int32_t fib = g.Script("hb_fib",
-                               " push.v arg:0\n" + Int(2) +
-                                   " set.v.v 1\n bf recurse\n push.v arg:0\n ret.v\n"
-                                   "recurse:\n push.v arg:0\n" +
-                                   Int(1) + " sub.v.v\n call $hb_fib 1\n push.v arg:0\n" + Int(2) +
-                                   " sub.v.v\n call $hb_fib 1\n add.v.v\n ret.v\n",
-                               1);
+  g.Script("hb_fib",
+           " push.v arg:0\n" + Int(2) +
+               " set.v.v 1\n bf recurse\n push.v arg:0\n ret.v\n"
+               "recurse:\n push.v arg:0\n" +
+               Int(1) + " sub.v.v\n call $hb_fib 1\n push.v arg:0\n" + Int(2) +
+               " sub.v.v\n call $hb_fib 1\n add.v.v\n ret.v\n",
+           1);
   // hb_twice(n) = hb_add(n, n), through the script's id
   const int32_t twice = g.Script("hb_twice", " push.v arg:0\n push.v arg:0\n call " + std::to_string(add) +
                                                  " 2\n ret.v\n", 1);
@@ -281,7 +281,6 @@ Game Scripts() {
            " push.v arg:0\n" + Text("-") + " add.v.v\n push.v arg:1\n add.v.v\n" + Text("-") +
                " add.v.v\n push.v arg:2\n add.v.v\n ret.v\n",
            3);
-  (void)fib;
   const int create = g.Code(
       "tsl_Object_obj_main_Create_0",
       Int(0) + " pop.v.v self:%hits\n" + Print(g, Int(3) + Int(2) + " call $hb_add 2\n") +
@@ -305,8 +304,7 @@ Game With() {
   GameBuilder g("with", false);
   // obj_counter: v = x / 10
   const int counterCreate =
-      g.Code("tsl_Object_obj_counter_Create_0", " push.v self:%x\n" + Int(10) + " div.v.v\n pop.v.v self:%v\n"
-             );
+      g.Code("tsl_Object_obj_counter_Create_0", " push.v self:%x\n" + Int(10) + " div.v.v\n pop.v.v self:%v\n");
   // obj_main: base = 100; with (obj_counter) { global.seen += v + other.base; v = v * 2; global.sum += v }
   // print(global.seen, global.sum)
   const int mainCreate = g.Code(
