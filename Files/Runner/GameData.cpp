@@ -204,6 +204,7 @@ bool GameData_Prepass(uint8_t* data, size_t size) {
   g_GameData.failed = false;
   g_GameData.failure[0] = 0;
   s_failureLogged = false;
+  g_CodeTableSource = {};  // this file's code chunk, when it has one, is read below
   if (!ContainerSizeMatches(data, size)) {
     GameData_BindCompiledGame(nullptr, 0, data, size);
     if (data) g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
