@@ -3,22 +3,47 @@
 #include <cstdlib>
 
 #include "Files/Base/IniFile.h"
+#include "Files/IO/FileAccess.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 
 IniFile* g_OptionsIni = nullptr;
 
 void Options_LoadIni(const char* path) {
-  if (g_OptionsIni && g_LaunchedGame) return;
-  Options_FreeIni();
-  g_OptionsIni = new IniFile(path, true);
-  Options_ReadWindowsIni(g_OptionsIni);
+  if (!(g_OptionsIni && g_LaunchedGame)) {
+    Options_FreeIni();
+    // The file the loader found beside the game data, read where it lies: at
+    // start-up the save area is not known yet. The INI is never written back.
+    g_OptionsIni = new IniFile();
+    size_t size = 0;
+    if (char* text = path ? File_ReadWholeUtf8(path, &size) : nullptr) {
+      g_OptionsIni->LoadFromString(text);
+      MemoryManager_Free(text);
+    }
+  }
+  Options_Apply(g_OptionsIni);
 }
 
 void Options_FreeIni() {
   delete g_OptionsIni;
   g_OptionsIni = nullptr;
+}
+
+void Options_Apply(const IniFile* ini) {
+  if (!ini) return;
+  Options_ReadWindowsIni(ini);
+  // The orientation keys (OrientLandscape, OrientLandscapeFlipped,
+  // OrientPortrait, OrientPortraitFlipped) have no effect on this platform.
+  if (const char* v = ini->ReadString("DEFAULT", "Debug", nullptr)) {
+    if (std::atoi(v) != 0) {
+      g_DebugOverlayFlags = 2;
+      Physics_InstallErrorHook();
+    }
+  }
+  if (const char* v = ini->ReadString("DEFAULT", "Trace", nullptr)) g_Trace = std::atoi(v) != 0;
 }
 
 void Options_ReadWindowsIni(const IniFile* ini) {

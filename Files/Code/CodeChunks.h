@@ -26,6 +26,8 @@ struct CodeTableSource {
   uint32_t listOffset = 0;  // file offset of the count u32 offsets
 };
 extern CodeTableSource g_CodeTableSource;
+// Whether the loaded data file has a code chunk whose entries run as bytecode.
+inline bool Code_HasCodeChunk() { return g_CodeTableSource.listOffset != 0; }
 
 // The lookup of function names (script 100000 + index, extension function
 // 500000 + index, else built-in index): the built-in function registry's

@@ -1,7 +1,12 @@
 // The attached compiled game.
 #include "Files/Code/CompiledGame.h"
 
+namespace {
+CompiledGameDescriptor* s_offered = nullptr;
+}  // namespace
+
 void CompiledGame_Attach(CompiledGameDescriptor* descriptor) {
+  s_offered = descriptor;
   g_pCompiledGame = descriptor;
   if (!descriptor) return;
   // The table ends at its null-named entry even when the count says more.
@@ -11,7 +16,14 @@ void CompiledGame_Attach(CompiledGameDescriptor* descriptor) {
   descriptor->eventCount = n;
 }
 
-void CompiledGame_Detach() { g_pCompiledGame = nullptr; }
+void CompiledGame_Detach() {
+  s_offered = nullptr;
+  g_pCompiledGame = nullptr;
+}
+
+void CompiledGame_Reattach() { g_pCompiledGame = s_offered; }
+
+void CompiledGame_Unbind() { g_pCompiledGame = nullptr; }
 
 const CompiledEventEntry* CompiledGame_Event(int32_t codeIndex) {
   const CompiledGameDescriptor* d = g_pCompiledGame;

@@ -66,10 +66,18 @@ void CompiledGame_Describe(CompiledGameDescriptor* out);
 // the game data is released.
 extern CompiledGameDescriptor* g_pCompiledGame;
 
-// Takes a game's descriptor; its event count is cut at the entry whose name is null.
+// Takes a game's descriptor; its event count is cut at the entry whose name is
+// null. The game is offered to every data file loaded from now on, and
+// attached to the one being run until the loader finds that file is another
+// game (CompiledGame_Unbind).
 void CompiledGame_Attach(CompiledGameDescriptor* descriptor);
-// Forgets the attached game (its tables stay the game's).
+// Forgets the attached and offered game (its tables stay the game's).
 void CompiledGame_Detach();
+// The offered game attached again: the start of every load.
+void CompiledGame_Reattach();
+// The data file being run is not the offered game's: nothing compiled is
+// attached to it (the game stays offered to the next load).
+void CompiledGame_Unbind();
 
 // The event table entry of a code index, or null outside [0, eventCount).
 const CompiledEventEntry* CompiledGame_Event(int32_t codeIndex);

@@ -43,23 +43,25 @@ void QuietWarning(png_structp, png_const_charp) {}
 
 bool HasSignature(const uint8_t* data, size_t size) { return data && size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
 
-// Reads the header (and with `pixels` the image) of the PNG into the state.
+// Reads the header (and with `pixels` the image) of the PNG into the state. A
+// failure to decode the image is reported here; one to read only the header is
+// left to the caller, which reports it in its own words.
 bool Decode(const uint8_t* data, size_t size, bool pixels, int* width, int* height) {
   if (!HasSignature(data, size)) {
-    g_ReleaseConsole->Output("Not a PNG\n");
+    if (pixels) g_ReleaseConsole->Output("Not a PNG\n");
     return false;
   }
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
-    g_ReleaseConsole->Output("ReadPNG :: a PNG error occured\n");
+    if (pixels) g_ReleaseConsole->Output("ReadPNG :: a PNG error occured\n");
     return false;
   }
   MemoryCursor cursor{data, size, 8};
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    g_ReleaseConsole->Output("ReadPNG :: a PNG error occured\n");
+    if (pixels) g_ReleaseConsole->Output("ReadPNG :: a PNG error occured\n");
     return false;
   }
   png_set_user_limits(png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);

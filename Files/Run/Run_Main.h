@@ -69,6 +69,9 @@ int64_t Run_FrameWait(int32_t rate, int64_t elapsed);
 bool Startup_InitEngine();
 void Startup_Sequence();
 bool Startup_DoTheWork();
+// A game that failed to load (no data, a file the loader refuses, or a failed
+// preparation) ends the program with exit code 1 when its pass ends.
+void Startup_LoadFailed();
 bool PrepareGame();
 void Run_ResetGameState();
 void Run_Start();

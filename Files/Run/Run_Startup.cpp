@@ -187,8 +187,19 @@ void Startup_Sequence() {
     t_mainThread = true;
 
     RunnerLoadGame();
+    // No data (a missing or empty file) was refused by the loader: nothing starts.
+    if (!g_GameData.data) {
+      Startup_LoadFailed();
+      return;
+    }
     g_LoaderConsole->Output("Get Resolution\n");
-    if (!GameData_Prepass(g_GameData.data, g_GameData.size) || g_GameData.failed) return;
+    if (!GameData_Prepass(g_GameData.data, g_GameData.size) || g_GameData.failed ||
+        !GameData_IsContainer(g_GameData.data, g_GameData.size)) {
+      // A file the first pass cannot read is refused before the window.
+      g_ReleaseConsole->Output("Failed to load the game\n");
+      Startup_LoadFailed();
+      return;
+    }
     // The header's project name names the save area; resolve it now, so that
     // files and a crash dump find it made and cached.
     Folder_SetProjectName(g_GameProjectName);
@@ -226,12 +237,23 @@ void Startup_Sequence() {
   }
 }
 
+void Startup_LoadFailed() {
+  // A launched game goes back to the game that launched it when its pass ends.
+  if (!g_GameDataSwitches.launchedGame) g_ExitCode = 1;
+}
+
 bool Startup_DoTheWork() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   Crc32_InitTable();
-  if (!GameData_LoadForStartUp()) return false;
+  if (!GameData_LoadForStartUp() || g_GameData.failed) {
+    Startup_LoadFailed();
+    return false;
+  }
   g_LoaderConsole->Output("PrepareGame()\n");
-  if (!PrepareGame()) return false;
+  if (!PrepareGame()) {
+    Startup_LoadFailed();
+    return false;
+  }
   g_LoaderConsole->Output("Run_Start\n");
   Run_Start();
   Audio_PostSystemStatusEvent();

@@ -1,12 +1,38 @@
 #include "Files/Runner/CompiledGame.h"
 
+#include <cstring>
+
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable.h"
+#include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 
 CompiledGameDescriptor* g_pCompiledGame = nullptr;  // declared in Files/Code/CompiledGame.h
+
+bool GameData_CompiledGameMatches(const uint8_t* chunk, uint32_t length, const uint8_t* data, size_t size) {
+  const int32_t events = CompiledGame_EventCount();
+  if (!chunk) return events == 0;
+  if (length < 4) return false;
+  const uint32_t count = Bytes_U32(chunk);
+  if (count != uint32_t(events) || count > (length - 4) / 4) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t entry = Bytes_U32(chunk + 4 + 4 * size_t(i));
+    if (entry < 8 || entry > size || size - entry < 4) return false;
+    const char* name = nullptr;
+    if (!GameData_Text(data, size, Bytes_U32(data + entry), &name) || !name) return false;
+    const CompiledEventEntry* e = CompiledGame_Event(int32_t(i));
+    if (!e || !e->name || std::strcmp(name, e->name) != 0) return false;
+  }
+  return true;
+}
+
+void GameData_BindCompiledGame(const uint8_t* chunk, uint32_t length, const uint8_t* data, size_t size) {
+  if (!g_pCompiledGame || GameData_CompiledGameMatches(chunk, length, data, size)) return;
+  CompiledGame_Unbind();
+  g_DebugConsole->Output("The data file is not the compiled game: all of its code runs as bytecode\n");
+}
 
 void GameData_RegisterCompiledVariables() {
   CompiledGameDescriptor* d = g_pCompiledGame;

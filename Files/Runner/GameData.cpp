@@ -196,17 +196,27 @@ bool GameData_GameEndId(uint32_t i, int32_t* id) {
   return IdAt(g_GameData.gameEndListOffset, g_GameData.gameEndCount, i, id);
 }
 
+bool GameData_IsContainer(const uint8_t* data, size_t size) { return ContainerSizeMatches(data, size); }
+
 bool GameData_Prepass(uint8_t* data, size_t size) {
   g_GameData.data = data;
   g_GameData.size = size;
   g_GameData.failed = false;
   g_GameData.failure[0] = 0;
   s_failureLogged = false;
+  g_CodeTableSource = {};  // this file's code chunk, when it has one, is read below
   if (!ContainerSizeMatches(data, size)) {
+    GameData_BindCompiledGame(nullptr, 0, data, size);
     if (data) g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
     return true;
   }
-  return WalkChunks(data, size, [](const Chunk& c) {
+  bool codeSeen = false;
+  const bool walked = WalkChunks(data, size, [&codeSeen, data, size](const Chunk& c) {
+    if (c.tag == Tag("CODE") && !codeSeen) {
+      // Compiled code belongs only to the data file it was compiled for.
+      codeSeen = true;
+      GameData_BindCompiledGame(c.data, c.length, data, size);
+    }
     if (c.length == 0) return true;
     if (IsHeaderTag(c.tag)) {
       g_LoaderConsole->Output("Get Header Information\n");
@@ -226,6 +236,8 @@ bool GameData_Prepass(uint8_t* data, size_t size) {
     }
     return true;
   });
+  if (!codeSeen) GameData_BindCompiledGame(nullptr, 0, data, size);
+  return walked;
 }
 
 namespace {

@@ -73,6 +73,9 @@ extern GameDataState g_GameData;
 // "Get Resolution": reads only the header, code, strings and variables.
 // False when the file is malformed (the failure is logged).
 bool GameData_Prepass(uint8_t* data, size_t size);
+// Whether the block is a container whose length matches its size (the only
+// data either pass reads).
+bool GameData_IsContainer(const uint8_t* data, size_t size);
 // "GEN8" of the full pass.
 bool GameData_ReadGEN8(uint8_t* header, uint32_t length);
 // Logs "LoadGameData()" and runs the full pass over the block of the prepass.

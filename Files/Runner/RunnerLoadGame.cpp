@@ -86,6 +86,9 @@ void GameData_ReleaseFileBlock() {
 
 bool RunnerLoadGame() {
   g_LoaderConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
+  // The program's compiled game is offered to every file; the first pass keeps
+  // it only for the data file it was compiled for.
+  CompiledGame_Reattach();
   // The file being loaded names the game folder.
   Folder_SetGameFile(g_GameFilePath.c_str());
   if (g_GameFilePath.empty()) {
@@ -117,7 +120,8 @@ bool RunnerLoadGame() {
   const bool read = ReadWhole(path, &s_block);
   if (read) g_LoaderConsole->Output("Loaded File %s(%d)\n", path.c_str(), static_cast<int>(s_block.size()));
   else g_DebugConsole->Output("FAILED to load File %s\n", path.c_str());
-  if (!read) {
+  // An empty file holds no data: refused as a missing one is, before any start-up work.
+  if (!read || s_block.empty()) {
     s_block.clear();
     char text[1024];
     std::snprintf(text, sizeof text, "Unable to find game!!: %s", path.c_str());

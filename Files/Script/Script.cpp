@@ -1,5 +1,5 @@
 // The script table: loading from the SCPT chunk, binding to the compiled
-// game's functions, lookups and running a script.
+// game's functions or to bytecode, lookups and running a script.
 #include "Files/Script/Script.h"
 #include "Platform/ByteRead.h"
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
@@ -89,14 +90,19 @@ bool CScript::LoadFromChunk(const uint8_t* data, size_t dataSize, size_t entry) 
   m_compiled = nullptr;
   if (entry > dataSize || dataSize - entry < 8) return false;
   if (!GameData_Text(data, dataSize, ReadU32(data + entry), &m_name)) return false;
-  // This engine is always in compiled mode: the second word is the code index.
+  // The second word is the code index (of the compiled table or of the code chunk).
   m_codeRef = int32_t(ReadU32(data + entry + 4));
   return true;
 }
 
 bool CScript::Compile() {
   m_compiled = CompiledGame_Event(int32_t(uint32_t(m_codeRef) & ~kTopBit));
-  return m_compiled != nullptr;
+  if (m_compiled) return true;
+  // No compiled function: the script runs its code entry's bytecode.
+  if (!Code_HasCodeChunk()) return false;
+  delete m_code;
+  m_code = new CCode(m_codeRef, false);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

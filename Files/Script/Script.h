@@ -20,14 +20,16 @@ class CScript {
 
   // Reads an entry {name offset, code reference} at `entry` of the data file.
   bool LoadFromChunk(const uint8_t* data, size_t dataSize, size_t entry);
-  // Binds the script to its compiled function; false when there is none.
+  // Binds the script to its compiled function, or else (when the data file
+  // has a code chunk) to a new code entry for its code index that runs as
+  // bytecode; false when there is neither.
   bool Compile();
   CCode* GetCode() const { return m_code; }
   // The script's text copy, or the empty text.
   const char* GetText() const { return m_text ? m_text : ""; }
 
   void* m_stream = nullptr;  // never filled by this engine
-  CCode* m_code = nullptr;   // the bytecode entry; null in compiled mode
+  CCode* m_code = nullptr;   // the bytecode entry (owned); null for a compiled script
   const CompiledEventEntry* m_compiled = nullptr;
   int32_t m_codeRef = -1;
   const char* m_name = nullptr;  // points into the loaded data file

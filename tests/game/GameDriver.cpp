@@ -169,6 +169,9 @@ std::vector<uint8_t> BuildGameData(const RoomSetup& setup) {
   h.displayName = std::string("Line");
   h.roomOrder = {0};
   w.Header(h);
+  // The compiled game's own file: one code entry per event of its table, under
+  // the table's name (the table is attached to no other file).
+  for (int32_t code = 0; code < game::kEventCount; ++code) w.Code().Add(game::g_EventTable[code].name, {});
 
   // Sprites 0..14 with one frame and no texture page entry.
   auto& sprites = w.AddChunk(std::make_unique<datafile::SpriteChunkWriter>());

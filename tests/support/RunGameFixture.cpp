@@ -82,6 +82,9 @@ std::vector<uint8_t> Build(const Game& game) {
   for (size_t i = 0; i < game.rooms.size(); i++) h.roomOrder.push_back(static_cast<uint32_t>(i));
   if (!game.roomOrder.empty()) h.roomOrder = game.roomOrder;
   w.Header(h);
+  // The fixture game's own data file: one code entry per event of its table,
+  // under the table's name, so that the table stays attached to it.
+  for (int i = 0; i < kSlots; i++) w.Code().Add("tsl_Fixture_" + std::to_string(i), {});
   auto& objects = w.AddChunk(std::make_unique<datafile::ObjectChunkWriter>());
   for (const auto& o : game.objects) objects.Add(o);
   auto& rooms = w.AddChunk(std::make_unique<datafile::RoomChunkWriter>());

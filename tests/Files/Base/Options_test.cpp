@@ -49,4 +49,36 @@ TEST(OptionsIni, CommandLineWins) {
   Options_ReadWindowsIni(nullptr);  // nothing happens
 }
 
+// [DEFAULT]: a non-zero Debug turns the overlay on and a zero one leaves it as
+// it was; Trace turns tracing on or off and an absent key leaves it.
+TEST(OptionsIni, DefaultKeysSetDebugAndTrace) {
+  const uint32_t overlay = g_DebugOverlayFlags;
+  const bool trace = g_Trace;
+  const struct {
+    const char* text;
+    uint32_t overlayBefore;
+    bool traceBefore;
+    uint32_t overlayAfter;
+    bool traceAfter;
+  } kCases[] = {
+      {"[DEFAULT]\nDebug=1\nTrace=1\n", 0, false, 2, true},
+      {"[DEFAULT]\nDebug=0\nTrace=0\n", 2, true, 2, false},
+      {"[DEFAULT]\nOrientLandscape=True\nOrientPortraitFlipped=0\n", 0, true, 0, true},
+      {"[Windows]\nDebug=1\nTrace=1\n", 0, false, 0, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    g_DebugOverlayFlags = c.overlayBefore;
+    g_Trace = c.traceBefore;
+    IniFile ini;
+    ini.LoadFromString(c.text);
+    Options_Apply(&ini);
+    EXPECT_EQ(g_DebugOverlayFlags, c.overlayAfter);
+    EXPECT_EQ(g_Trace, c.traceAfter);
+  }
+  Options_Apply(nullptr);  // nothing happens
+  g_DebugOverlayFlags = overlay;
+  g_Trace = trace;
+}
+
 }  // namespace

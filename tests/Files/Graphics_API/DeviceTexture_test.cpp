@@ -202,6 +202,25 @@ TEST_F(DeviceTexture, RawAndPngSourcesDecodeWhenFirstUsed) {
   EXPECT_EQ(GR_D3DTexture_CreateFromImage(raw.data() + 1, 10, &desc, true), nullptr);
 }
 
+// A PNG cut short in its header: the texture keeps its 1 x 1 size and the
+// load says so once, in the texture's words (the header-only read is quiet).
+TEST(DeviceTextureSource, APngCutInItsHeaderIsReportedOnce) {
+  std::vector<uint32_t> px(8 * 4, 0xFFFF0000u);
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(PNG_EncodeToMemory(reinterpret_cast<const uint8_t*>(px.data()), 8, 4, &png));
+  for (const size_t cut : {size_t(4), size_t(8), size_t(20), size_t(30)}) {
+    SCOPED_TRACE(cut);
+    CaptureConsole release(&g_ReleaseConsole);
+    GR_ImageDesc desc;
+    GR_D3DTexture* t = GR_D3DTexture_CreateFromImage(png.data(), static_cast<uint32_t>(cut), &desc, true);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 1);
+    EXPECT_EQ(t->height, 1);
+    EXPECT_EQ(release.text, "an error occured\n");
+    GR_D3DTexture_Free(t);
+  }
+}
+
 TEST_F(DeviceTexture, RenderTargetsAreDrawnIntoAndReadBack) {
   BATCH_DEVICE_OR_SKIP();
   GR_D3DTexture* target = Keep(GR_D3DTexture_Create(kSize, kSize, 0, GR_TEXC_TARGET | GR_TEXC_DEPTH, GR_TF_RGBA8));

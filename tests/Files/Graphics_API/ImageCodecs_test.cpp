@@ -244,8 +244,13 @@ TEST(ReadPNG, BrokenDataFailsWithItsMessages) {
   corrupt[png.size() / 2] ^= 0xFF;  // the image data's checksum no longer matches
   EXPECT_EQ(ReadPNG_Decode(corrupt.data(), corrupt.size(), &w, &h, false), nullptr);
   EXPECT_EQ(release.text, "Not a PNG\nReadPNG :: a PNG error occured\nReadPNG :: a PNG error occured\n");
+  // Reading only the header fails quietly: its caller reports in its own words.
+  release.text.clear();
   ReadPNG_ReadSize(png.data(), 20, &w, &h);
   EXPECT_EQ(w, -1);
+  ReadPNG_ReadSize(png.data(), 7, &w, &h);
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(release.text, "");
 }
 
 // ---------------------------------------------------------------------------

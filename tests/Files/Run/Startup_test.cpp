@@ -30,6 +30,7 @@
 #include "Linux/Folders.h"
 #include "support/TempFolder.h"
 #include "tests/Files/Run/RunLoopGame.h"
+#include "tools/datafile/DataFileWriter.h"
 
 namespace {
 
@@ -175,6 +176,57 @@ TEST_F(StartupTest, AMissingGameFileEndsStartUpBeforeTheWindow) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(g_Running, 0);
   EXPECT_EQ(m_loader.text.find("Create Window\n"), std::string::npos);
+}
+
+// Every game that fails to load ends the program with exit code 1: a file
+// without data before any start-up work, one the first pass cannot read
+// before the window, one the full pass refuses after it.
+TEST_F(StartupTest, EveryLoadFailureEndsWithExitCodeOne) {
+  const std::vector<uint8_t> good = rungame::Build(OneRoomGame());
+  std::vector<uint8_t> unknownChunk = good;
+  unknownChunk.insert(unknownChunk.end(), {'Z', 'Z', 'Z', 'Z', 4, 0, 0, 0, 1, 2, 3, 4});
+  const uint32_t form = uint32_t(unknownChunk.size() - 8);
+  for (int i = 0; i < 4; ++i) unknownChunk[size_t(4 + i)] = uint8_t(form >> (8 * i));
+  std::vector<uint8_t> badChunk = good;
+  badChunk[12] = badChunk[13] = badChunk[14] = 0xFF;  // the first chunk runs past the end
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* lastStep;  // the last start-up step announced
+  } kCases[] = {
+      {"no data", {}, nullptr},
+      {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)), "Get Resolution\n"},
+      {"a chunk past the end", badChunk, "Get Resolution\n"},
+      {"an unknown chunk", unknownChunk, "Do The Work\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    m_loader.text.clear();
+    const std::string path = m_folder.Text() + "broken.win";
+    ASSERT_TRUE(datafile::WriteFile(path, c.bytes));
+    g_GameFilePath = path;
+    g_ExitCode = 0;
+    m_finished = false;
+    int exited = -1;
+    ASSERT_TRUE(Startup_InitEngine());
+    try {
+      Startup_Sequence();
+    } catch (const ProcessExit& e) {
+      exited = e.code;  // the loader ends the process itself
+    }
+    EXPECT_EQ(exited == -1 ? g_ExitCode : exited, 1);
+    EXPECT_EQ(g_Running, 0);
+    if (!c.lastStep) {
+      EXPECT_EQ(m_loader.text.find("Get Resolution\n"), std::string::npos) << m_loader.text;
+    } else {
+      EXPECT_NE(m_loader.text.find(c.lastStep), std::string::npos) << m_loader.text;
+      const bool windowMade = std::string(c.lastStep) == "Do The Work\n";
+      EXPECT_EQ(m_loader.text.find("Create Window\n") != std::string::npos, windowMade);
+    }
+    Finish();
+    g_GameFilePath = path;
+  }
+  g_ExitCode = 0;
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <thread>
 
+#include "Files/Runner/CompiledGame.h"
 #include "Files/Runner/DebugInfo.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/CodeChunks.h"
 #include "Files/Object/Object.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -113,16 +116,27 @@ TEST_F(GameDataTest, RunnerLoadGameReadsTheFileAndItsSideFiles) {
   const auto bytes = w.Build();
   const std::string game = (dir.path / "data.win").string();
   ASSERT_TRUE(WriteFile(game, bytes));
-  const std::string ini = "[Windows]\nSleepMargin=3\n";
+  const std::string ini =
+      "[Windows]\nSleepMargin=3\n[DEFAULT]\nOrientLandscape=True\nOrientPortrait=False\nDebug=1\nTrace=1\n";
   ASSERT_TRUE(WriteFile((dir.path / "options.ini").string(), std::vector<uint8_t>(ini.begin(), ini.end())));
   ASSERT_TRUE(WriteFile((dir.path / "data.qbdebug").string(), Companion()));
   g_GameFilePath = game;
   const int margin = g_SleepMargin;
+  const uint32_t overlay = g_DebugOverlayFlags;
+  const bool trace = g_Trace;
+  g_DebugOverlayFlags = 0;
+  g_Trace = false;
   EXPECT_FALSE(RunnerLoadGame());
-  // The options INI beside the game was read and its [Windows] keys applied.
+  // The options INI beside the game was read where it lies (the save area is
+  // not known yet) and applied: its [Windows] keys, Debug and Trace.
   ASSERT_NE(g_OptionsIni, nullptr);
   EXPECT_EQ(g_SleepMargin, 3);
+  EXPECT_EQ(g_DebugOverlayFlags, 2u);
+  EXPECT_TRUE(g_Trace);
+  EXPECT_EQ(release.text.find("not allowing"), std::string::npos) << release.text;
   g_SleepMargin = margin;
+  g_DebugOverlayFlags = overlay;
+  g_Trace = trace;
   Options_FreeIni();
   ASSERT_EQ(g_GameData.size, bytes.size());
   EXPECT_EQ(std::vector<uint8_t>(g_GameData.data, g_GameData.data + g_GameData.size), bytes);
@@ -290,7 +304,10 @@ TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
   g_pCompiledGame = &d;
   DataFileWriter w;
   w.Header(HeaderInfo{});
+  // The file the table was compiled for: its code entries carry the table's names.
+  for (const CompiledEventEntry& e : events) w.Code().Add(e.name, {});
   EXPECT_TRUE(Load(w.Build()));
+  EXPECT_EQ(g_pCompiledGame, &d);
   g_pCompiledGame = nullptr;
   // Own names 100000 and up in first-seen order; built-in names their index.
   EXPECT_EQ(vars[0].id, 100000);
@@ -306,6 +323,86 @@ TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
   EXPECT_EQ(Code_Variable_Find("money"), 100000);
   EXPECT_EQ(Code_Variable_GlobalNameCount(), 2);
   EXPECT_STREQ(Code_Variable_GlobalName(1), "stage");
+}
+
+// The compiled table stays attached only to the data file it was compiled
+// for: as many code entries as the table, each named as the table's entry at
+// its index. Any other file runs its code as bytecode, which is said once.
+TEST_F(GameDataTest, TheCompiledTableIsAttachedOnlyToItsOwnDataFile) {
+  CompiledEventEntry events[] = {{"tsl_Object_a_Create_0", nullptr, nullptr},
+                                 {"tsl_Script_b", nullptr, nullptr},
+                                 {nullptr, nullptr, nullptr}};
+  StackTraceRecord* head = nullptr;
+  CompiledGameDescriptor d{nullptr, 0, 0, 0, 2, nullptr, nullptr, events, &head};
+  const char* kLine = "The data file is not the compiled game: all of its code runs as bytecode\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+    bool codeChunk;
+    bool attached;
+  } kCases[] = {
+      {"its own file", {"tsl_Object_a_Create_0", "tsl_Script_b"}, true, true},
+      {"one entry more", {"tsl_Object_a_Create_0", "tsl_Script_b", "tsl_Script_c"}, true, false},
+      {"one entry fewer", {"tsl_Object_a_Create_0"}, true, false},
+      {"another name at one index", {"tsl_Object_a_Create_0", "tsl_Script_x"}, true, false},
+      {"the names swapped", {"tsl_Script_b", "tsl_Object_a_Create_0"}, true, false},
+      {"an empty code chunk", {}, true, false},
+      {"no code chunk", {}, false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    CompiledGame_Attach(&d);
+    DataFileWriter w;
+    w.Header(HeaderInfo{});
+    if (c.codeChunk) w.Code();
+    for (const std::string& name : c.names) w.Code().Add(name, {});
+    EXPECT_TRUE(Load(w.Build())) << release.text;
+    EXPECT_EQ(g_pCompiledGame != nullptr, c.attached);
+    const size_t said = debug.text.find(kLine) == std::string::npos ? 0 : 1;
+    EXPECT_EQ(said, c.attached ? 0u : 1u) << debug.text;
+    EXPECT_EQ(debug.text.find(kLine), debug.text.rfind(kLine));  // said once at most
+    // Without the table every entry of the code chunk is there to run as bytecode.
+    if (!c.attached) EXPECT_EQ(g_CodeTableSource.count, uint32_t(c.names.size()));
+    CompiledGame_Detach();
+    TearDown();
+  }
+  SetUp();
+}
+
+// Code records whose offsets or names lie outside the file match nothing.
+TEST_F(GameDataTest, ACodeChunkPointingOutsideTheFileMatchesNoTable) {
+  CompiledEventEntry events[] = {{"tsl_a", nullptr, nullptr}, {nullptr, nullptr, nullptr}};
+  CompiledGameDescriptor d{nullptr, 0, 0, 0, 1, nullptr, nullptr, events, nullptr};
+  CompiledGame_Attach(&d);
+  std::vector<uint8_t> data(64, 0);
+  const char name[] = "tsl_a";
+  std::memcpy(&data[40], name, sizeof name);
+  WriteU32(data, 32, 40);  // a record at 32 whose name is at 40
+  const struct {
+    const char* what;
+    uint32_t count, entry;
+    uint32_t length;
+    bool matches;
+  } kCases[] = {
+      {"a good record", 1, 32, 8, true},
+      {"an entry past the end", 1, 62, 8, false},
+      {"an entry far past the end", 1, 0xFFFFFFF0u, 8, false},
+      {"a count larger than the chunk", 2, 32, 8, false},
+      {"a chunk too short for its count", 1, 32, 3, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteU32(data, 8, c.count);
+    WriteU32(data, 12, c.entry);
+    EXPECT_EQ(GameData_CompiledGameMatches(&data[8], c.length, data.data(), data.size()), c.matches);
+  }
+  // A name offset outside the file.
+  WriteU32(data, 8, 1);
+  WriteU32(data, 12, 32);
+  WriteU32(data, 32, 100);
+  EXPECT_FALSE(GameData_CompiledGameMatches(&data[8], 8, data.data(), data.size()));
+  CompiledGame_Detach();
 }
 
 TEST_F(GameDataTest, UnresolvedBuiltinReferenceFailsTheLoad) {

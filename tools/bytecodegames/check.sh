@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Runs the real program on the bytecode-only games that the generator writes:
+# each must print exactly its expected lines (those show_debug_message printed
+# behind the games' line marker) and end with exit code 0, saying once that it
+# runs its code as bytecode; every broken file must end it with exit code 1;
+# the shipped game keeps its compiled code.
+#
+#   check.sh PROGRAM GENERATOR WORK_FOLDER
+set -u
+program=$1
+generator=$2
+work=$3
+rm -rf "$work"
+mkdir -p "$work/save"
+"$generator" "$work" || { echo "the generator failed"; exit 1; }
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+export XDG_DATA_HOME="$work/save"
+bytecode_line='The data file is not the compiled game: all of its code runs as bytecode'
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+for expected in "$work"/*.expected; do
+  name=$(basename "$expected" .expected)
+  out="$work/$name.out"
+  # The timeout only guards against a game that never ends.
+  timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$work/$name.err"
+  code=$?
+  grep -a '^@@ ' "$out" | sed 's/^@@ //' >"$work/$name.lines"
+  [ "$code" -eq 0 ] || fail "$name ended with exit code $code"
+  if ! cmp -s "$expected" "$work/$name.lines"; then
+    fail "$name printed other lines than expected:"
+    diff "$expected" "$work/$name.lines"
+  fi
+  said=$(grep -c -x -F "$bytecode_line" "$out")
+  [ "$said" -eq 1 ] || fail "$name said $said times that its code runs as bytecode"
+done
+
+for broken in "$work"/broken_*.win; do
+  name=$(basename "$broken" .win)
+  # -debugoutput puts the start-up steps on the program's output too.
+  timeout 120 "$program" -game "$broken" -noerrors -debugoutput "$work/$name.debug" >"$work/$name.out" 2>&1
+  code=$?
+  [ "$code" -eq 1 ] || fail "$name ended with exit code $code, not 1"
+  case "$name" in
+    broken_late_*) ;;
+    *) if grep -q -x -F "Create Window" "$work/$name.out"; then fail "$name made the window before refusing the file"; fi ;;
+  esac
+done
+# No data at all: the refusal is the only start-up step.
+if grep -q -x -F "Get Resolution" "$work/broken_empty.out"; then fail "an empty file went on to the first pass"; fi
+
+# The shipped game beside the program is the compiled game's own data file.
+shipped="$(dirname "$program")/data.win"
+if [ -f "$shipped" ]; then
+  timeout 120 "$program" -game "$shipped" -headless -noerrors >"$work/shipped.out" 2>&1
+  code=$?
+  [ "$code" -eq 0 ] || fail "the shipped game ended with exit code $code"
+  if grep -q -x -F "$bytecode_line" "$work/shipped.out"; then fail "the shipped game lost its compiled code"; fi
+fi
+
+[ "$failures" -eq 0 ] && echo "all bytecode games and broken files behaved"
+exit $((failures > 0))

@@ -1,0 +1,36 @@
+// Writes the bytecode-only games into a folder: <name>.win with
+// <name>.expected (the lines the game prints), and broken_<name>.win, the
+// files that must not load.
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include "tools/bytecodegames/Games.h"
+#include "tools/datafile/DataFileWriter.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = std::string(argv[1]) + "/";
+  try {
+    for (const bytecodegames::Game& game : bytecodegames::AllGames()) {
+      if (!datafile::WriteFile(folder + game.name + ".win", game.bytes)) {
+        std::fprintf(stderr, "cannot write %s.win in %s\n", game.name.c_str(), folder.c_str());
+        return 1;
+      }
+      std::ofstream expected(folder + game.name + ".expected", std::ios::binary);
+      for (const std::string& line : game.lines) expected << line << '\n';
+      if (!expected) return 1;
+    }
+    for (const bytecodegames::BrokenFile& file : bytecodegames::BrokenFiles()) {
+      if (!datafile::WriteFile(folder + "broken_" + file.name + ".win", file.bytes)) return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
