@@ -431,7 +431,11 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint64_t size, int32_t xOrigin
     maskCount = r.I32();
     maskWidth = r.I32();
     maskHeight = r.I32();
-    ok = r.ok && maskCount >= 0;
+    // The bounds become whole pixels: one that is no number or lies past the
+    // integer range makes the file bad.
+    auto wholePixels = [](float f) { return f > -2147483648.0f && f < 2147483648.0f; };
+    ok = r.ok && maskCount >= 0 && wholePixels(v->left) && wholePixels(v->right) && wholePixels(v->top) &&
+         wholePixels(v->bottom);
     v->frames.resize(static_cast<size_t>(frames));
     for (VectorFrame& frame : v->frames) {
       if (!ok) break;

@@ -3,6 +3,7 @@
 // batch, clipping masks on the stencil buffer, and the fuzz seeds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -155,6 +156,9 @@ TEST_F(VectorSprite, DamagedBlocksAreRefusedWithAMessage) {
        [](VectorBlockRecord& v) { v.items[0].subShapes[0].meshes[0].fillEdges = {0, 2}; }},
       {"line triangle without line vertices",
        [](VectorBlockRecord& v) { v.items[0].subShapes[0].meshes[0].lineTris = {0, 0, 0}; }},
+      {"bound that is no number", [](VectorBlockRecord& v) { v.left = std::nanf(""); }},
+      {"bound past the integer range", [](VectorBlockRecord& v) { v.bottom = 1e12f; }},
+      {"endless bound", [](VectorBlockRecord& v) { v.right = -HUGE_VALF; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
