@@ -177,6 +177,16 @@ TEST_F(VectorSprite, DamagedBlocksAreRefusedWithAMessage) {
   const std::vector<uint8_t> wideBytes = datafile::WriteVectorBlock(wide);
   EXPECT_TRUE(s.LoadVectorData(wideBytes.data(), wideBytes.size(), 0, 0));
   EXPECT_EQ(s.m_maskCount, 0);
+  // A box from one end of the integer range to the other: its radius stops at
+  // the largest integer.
+  VectorBlockRecord vast = good;
+  vast.masks.clear();
+  vast.maskWidth = vast.maskHeight = 0;
+  vast.left = vast.top = -2.0e9f * 20;
+  vast.right = vast.bottom = 2.0e9f * 20;
+  const std::vector<uint8_t> vastBytes = datafile::WriteVectorBlock(vast);
+  ASSERT_TRUE(s.LoadVectorData(vastBytes.data(), vastBytes.size(), 0, 0));
+  EXPECT_EQ(s.m_boundingRadius, INT32_MAX);
   // An item count far beyond what the block holds.
   std::vector<uint8_t> b = bytes;
   const uint32_t huge = 0x7FFFFFFFu;
