@@ -73,8 +73,9 @@ run_target() {
     cd "$scratch"
     export HOME="$scratch" MESA_SHADER_CACHE_DISABLE=true
     unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
-    "$binary" -runs=0 "$corpus" &&
-      "$binary" -max_total_time="$seconds" -print_final_stats=1 \
+    # An input that runs for more than 10 s is a hang: it fails the target.
+    "$binary" -runs=0 -timeout=10 "$corpus" &&
+      "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$root/build-fuzz/artifacts/$target-" "$work" "$corpus"
   ) || status=$?
   if [ -n "$(ls -A "$scratch")" ]; then
