@@ -3,9 +3,10 @@
 # instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs them:
 #   tools/fuzz.sh fuzz_scpt 60        one target for 60 seconds (or: tools/fuzz.sh scpt 60)
-#   tools/fuzz.sh all 20              everything the fuzz build holds, then every
-#                                     target over its corpus and for 20 seconds
-#                                     more, $JOBS targets at once (CI)
+#   tools/fuzz.sh all 20              everything the fuzz build holds (the whole
+#                                     project, tests included, built by clang),
+#                                     then every target over its corpus and for
+#                                     20 seconds more, $JOBS targets at once (CI)
 # A target starts from fuzz/corpus/<target>/; the inputs it finds go to
 # build-fuzz/corpus/<target>/, and an input that fails is written to
 # build-fuzz/artifacts/. Copy such an input into fuzz/corpus/<target>/ once the
@@ -43,11 +44,12 @@ fi
 bash tools/setup.sh
 jobs="${JOBS:-$(nproc)}"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DTESSARO_FUZZ=ON -DTESSARO_TESTS=OFF -DTESSARO_BENCH=OFF -DTESSARO_SANITIZE=OFF -DTESSARO_TSAN=OFF \
+  -DTESSARO_FUZZ=ON -DTESSARO_TESTS=ON -DTESSARO_BENCH=ON -DTESSARO_SANITIZE=OFF -DTESSARO_TSAN=OFF \
   -DTESSARO_SHARED_ENGINE=ON >/dev/null
 if [ "$1" = all ]; then
-  # The whole fuzz build: the engine, the game, the tools and every target,
-  # which is also the proof that clang compiles them.
+  # The whole fuzz build: the engine, the game, the tools, the tests, the
+  # benchmarks and every target, which is also the proof that clang compiles
+  # all of the project (the tests run in the GCC builds).
   cmake --build build-fuzz -j "$jobs"
 else
   cmake --build build-fuzz -j "$jobs" --target "${targets[0]}"
