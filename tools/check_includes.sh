@@ -48,98 +48,108 @@ BACKEND_SYSTEM_HEADERS='^(SDL|SDL2/|GL/|EGL/|GLES)'
 # Back-end type names that public headers must not mention.
 BACKEND_TYPES='\b(SDL_[A-Za-z_]+|GL(enum|uint|int|sizei|float|boolean|bitfield|char|void))\b'
 
-failures=0
-fail() {
-  echo "check_includes: $*" >&2
-  failures=$((failures + 1))
-}
+# One pass over every file (python3): the rules above, applied to each
+# `#include` line, and the back-end type names looked for in public headers.
+export ALLOWED DENIED PRIVATE EXCEPTIONS BACKEND_SYSTEM_HEADERS BACKEND_TYPES
+exec python3 - <<'PY'
+import os, re, subprocess, sys
 
-# Prints the longest folder of the table (first column) that holds the file.
-rule_folder() {
-  local file="$1" table="$2" best=""
-  while read -r folder _; do
-    [ -n "$folder" ] || continue
-    if [[ "$file" == "$folder"* && ${#folder} -gt ${#best} ]]; then best="$folder"; fi
-  done <<<"$table"
-  printf '%s' "$best"
-}
+def table(name):
+    rows = []
+    for line in os.environ[name].splitlines():
+        parts = line.split(None, 1)
+        if parts:
+            rows.append((parts[0], parts[1].strip() if len(parts) > 1 else ""))
+    return rows
 
-# Prints the rest of the table's line for a folder.
-rule_targets() {
-  local key="$1" table="$2"
-  while read -r folder rest; do
-    if [ "$folder" = "$key" ]; then
-      printf '%s' "$rest"
-      return
-    fi
-  done <<<"$table"
-}
+allowed_rows = table("ALLOWED")
+denied_rows = table("DENIED")
+private_owner = dict(table("PRIVATE"))
+exceptions = set()
+for line in os.environ["EXCEPTIONS"].splitlines():
+    parts = line.split()
+    if len(parts) >= 2:
+        exceptions.add((parts[0], parts[1]))
+backend_headers = re.compile(os.environ["BACKEND_SYSTEM_HEADERS"])
+backend_types = re.compile(os.environ["BACKEND_TYPES"])
 
-starts_with_any() {
-  local path="$1" prefix
-  for prefix in $2; do
-    [[ "$path" == "$prefix"* ]] && return 0
-  done
-  return 1
-}
+SPACE = r"[ \t\n\v\f\r]"
+include_line = re.compile(r"^" + SPACE + r"*#" + SPACE + r"*include")
+quoted = re.compile(r"^" + SPACE + r"*#" + SPACE + r"*include" + SPACE + r'*"([^"]+)"')
+angled = re.compile(r"^" + SPACE + r"*#" + SPACE + r"*include" + SPACE + r"*<([^>]+)>")
 
-is_exception() {
-  local file="$1" inc="$2" f i
-  while read -r f i _; do
-    [ -n "$f" ] || continue
-    [ "$f" = "$file" ] && [ "$i" = "$inc" ] && return 0
-  done <<<"$EXCEPTIONS"
-  return 1
-}
+def rule_folder(path, rows):
+    best = ""
+    for folder, _ in rows:
+        if path.startswith(folder) and len(folder) > len(best):
+            best = folder
+    return best
 
-declare -A private_owner=()
-while read -r header owner; do
-  [ -n "$header" ] && private_owner["$header"]="$owner"
-done <<<"$PRIVATE"
+def rule_targets(key, rows):
+    for folder, rest in rows:
+        if folder == key:
+            return rest
+    return ""
 
-mapfile -t sources < <(find Platform Files Linux tools game -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | sort)
+def starts_with_any(path, prefixes):
+    return any(path.startswith(p) for p in prefixes.split())
 
-for file in "${sources[@]}"; do
-  folder="$(rule_folder "$file" "$ALLOWED")"
-  allowed="$(rule_targets "$folder" "$ALLOWED")"
-  denied_folder="$(rule_folder "$file" "$DENIED")"
-  denied=""
-  [ -n "$denied_folder" ] && denied="$(rule_targets "$denied_folder" "$DENIED")"
+failures = 0
+def fail(message):
+    global failures
+    sys.stderr.write("check_includes: " + message + "\n")
+    failures += 1
 
-  while IFS= read -r line; do
-    number="${line%%:*}"
-    text="${line#*:}"
-    if [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
-      inc="${BASH_REMATCH[1]}"
-      is_exception "$file" "$inc" && continue
-      if ! starts_with_any "$inc" "$allowed"; then
-        fail "$file:$number includes \"$inc\": $folder may include only $allowed"
-      elif [ -n "$denied" ] && starts_with_any "$inc" "$denied"; then
-        fail "$file:$number includes \"$inc\": $denied_folder may not include $denied"
-      fi
-      owner="${private_owner[$inc]:-}"
-      if [ -n "$owner" ] && [[ "$file" != "$owner"* ]]; then
-        fail "$file:$number includes \"$inc\", private to $owner"
-      fi
-    elif [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
-      inc="${BASH_REMATCH[1]}"
-      if [[ "$inc" =~ $BACKEND_SYSTEM_HEADERS ]] && [[ "$file" != Linux/* ]]; then
-        is_exception "$file" "<$inc>" && continue
-        fail "$file:$number includes <$inc>: the back ends' headers belong to the Linux/ layers"
-      fi
-    fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+sources = []
+for root in ("Platform", "Files", "Linux", "tools", "game"):
+    for folder, _, names in os.walk(root):
+        for name in names:
+            if name.endswith((".h", ".cpp", ".inc")):
+                sources.append(os.path.join(folder, name))
+sources.sort()
 
-  # Headers other than the private ones name no back-end type (comments aside).
-  if [[ "$file" == *.h && "$file" != tools/* && -z "${private_owner[$file]:-}" ]]; then
-    while IFS= read -r hit; do
-      fail "$file:${hit%%:*} names a back-end type: ${hit#*:}"
-    done < <(sed 's://.*$::' "$file" | grep -nE "$BACKEND_TYPES" || true)
-  fi
-done
+for path in sources:
+    folder = rule_folder(path, allowed_rows)
+    allowed = rule_targets(folder, allowed_rows)
+    denied_folder = rule_folder(path, denied_rows)
+    denied = rule_targets(denied_folder, denied_rows) if denied_folder else ""
+    with open(path, encoding="utf-8", errors="surrogateescape") as f:
+        lines = f.read().split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    for number, text in enumerate(lines, 1):
+        if not include_line.match(text):
+            continue
+        m = quoted.match(text)
+        if m:
+            inc = m.group(1)
+            if (path, inc) in exceptions:
+                continue
+            if not starts_with_any(inc, allowed):
+                fail(f'{path}:{number} includes "{inc}": {folder} may include only {allowed}')
+            elif denied and starts_with_any(inc, denied):
+                fail(f'{path}:{number} includes "{inc}": {denied_folder} may not include {denied}')
+            owner = private_owner.get(inc, "")
+            if owner and not path.startswith(owner):
+                fail(f'{path}:{number} includes "{inc}", private to {owner}')
+            continue
+        m = angled.match(text)
+        if m:
+            inc = m.group(1)
+            if backend_headers.search(inc) and not path.startswith("Linux/"):
+                if (path, "<" + inc + ">") in exceptions:
+                    continue
+                fail(f"{path}:{number} includes <{inc}>: the back ends' headers belong to the Linux/ layers")
 
-if [ "$failures" -gt 0 ]; then
-  echo "check_includes: $failures include(s) point the wrong way" >&2
-  exit 1
-fi
-echo "check_includes: ${#sources[@]} files, every include points the right way"
+    # Headers other than the private ones name no back-end type (comments aside).
+    if path.endswith(".h") and not path.startswith("tools/") and path not in private_owner:
+        for number, text in enumerate(lines, 1):
+            text = re.sub(r"//.*$", "", text)
+            if backend_types.search(text):
+                fail(f"{path}:{number} names a back-end type: {text}")
+
+if failures > 0:
+    sys.stderr.write(f"check_includes: {failures} include(s) point the wrong way\n")
+    sys.exit(1)
+print(f"check_includes: {len(sources)} files, every include points the right way")
+PY

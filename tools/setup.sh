@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential g++ clang cmake ninja-build pkg-config ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the include check; the WebSocket tests' peer
+  python3 python3-websockets
   # libraries
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev
   libpcre3-dev libjson-c-dev libzip-dev libbox2d-dev

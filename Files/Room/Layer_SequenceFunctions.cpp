@@ -91,7 +91,7 @@ LAYER_BUILTIN(F_LayerSequenceSpeedscale) {
 // A getter of the element's instance (or of its sequence): -1 before the
 // check, then Default when something is missing.
 enum class Read { kHeadpos, kHeaddir, kSpeedscale, kLength, kSequence, kInstance, kPaused, kFinished };
-template <Name N, Read R, double Default>
+template <Name N, Read R, int Default>
 LAYER_BUILTIN(InstanceGet) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, N.text)) return;
@@ -163,18 +163,18 @@ constexpr BuiltinRow kSequenceRows[] = {
     {"layer_sequence_get_x", &ElementGet<"layer_sequence_get_x", &Seq::m_x, -1>, 1},
     {"layer_sequence_get_y", &ElementGet<"layer_sequence_get_y", &Seq::m_y, -1>, 1},
     {"layer_sequence_headpos", &F_LayerSequenceHeadpos, 2},
-    {"layer_sequence_get_headpos", &InstanceGet<"layer_sequence_get_headpos", Read::kHeadpos, -1.0>, 1},
+    {"layer_sequence_get_headpos", &InstanceGet<"layer_sequence_get_headpos", Read::kHeadpos, -1>, 1},
     {"layer_sequence_headdir", &F_LayerSequenceHeaddir, 2},
-    {"layer_sequence_get_headdir", &InstanceGet<"layer_sequence_get_headdir", Read::kHeaddir, 1.0>, 1},
+    {"layer_sequence_get_headdir", &InstanceGet<"layer_sequence_get_headdir", Read::kHeaddir, 1>, 1},
     {"layer_sequence_speedscale", &F_LayerSequenceSpeedscale, 2},
-    {"layer_sequence_get_speedscale", &InstanceGet<"layer_sequence_get_speedscale", Read::kSpeedscale, -1.0>, 1},
-    {"layer_sequence_get_length", &InstanceGet<"layer_sequence_get_length", Read::kLength, -1.0>, 1},
-    {"layer_sequence_get_sequence", &InstanceGet<"layer_sequence_get_sequence", Read::kSequence, -1.0>, 1},
-    {"layer_sequence_get_instance", &InstanceGet<"layer_sequence_get_instance", Read::kInstance, -1.0>, 1},
+    {"layer_sequence_get_speedscale", &InstanceGet<"layer_sequence_get_speedscale", Read::kSpeedscale, -1>, 1},
+    {"layer_sequence_get_length", &InstanceGet<"layer_sequence_get_length", Read::kLength, -1>, 1},
+    {"layer_sequence_get_sequence", &InstanceGet<"layer_sequence_get_sequence", Read::kSequence, -1>, 1},
+    {"layer_sequence_get_instance", &InstanceGet<"layer_sequence_get_instance", Read::kInstance, -1>, 1},
     {"layer_sequence_pause", &F_LayerSequencePause, 1},
     {"layer_sequence_play", &F_LayerSequencePlay, 1},
-    {"layer_sequence_is_paused", &InstanceGet<"layer_sequence_is_paused", Read::kPaused, -1.0>, 1},
-    {"layer_sequence_is_finished", &InstanceGet<"layer_sequence_is_finished", Read::kFinished, -1.0>, 1},
+    {"layer_sequence_is_paused", &InstanceGet<"layer_sequence_is_paused", Read::kPaused, -1>, 1},
+    {"layer_sequence_is_finished", &InstanceGet<"layer_sequence_is_finished", Read::kFinished, -1>, 1},
     {"sequence_instance_exists", &F_SequenceInstanceExists, 1},
 };
 

@@ -519,13 +519,14 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint64_t size, int32_t xOrigin
   }
   m_frameCount = static_cast<int32_t>(v->frames.size());
   m_transparent = true;
+  // The corners' distances from the origin; a box near the ends of the integer
+  // range reaches past them (the differences are taken in doubles), and the
+  // radius stops at the largest integer.
   float radius = 0.0f;
-  const float xs[2] = {static_cast<float>(int64_t(m_bboxLeft) - m_xOrigin),
-                       static_cast<float>(int64_t(m_bboxRight) - m_xOrigin)};
-  const float ys[2] = {static_cast<float>(int64_t(m_bboxTop) - m_yOrigin),
-                       static_cast<float>(int64_t(m_bboxBottom) - m_yOrigin)};
+  const float xs[2] = {float(double(m_bboxLeft) - m_xOrigin), float(double(m_bboxRight) - m_xOrigin)};
+  const float ys[2] = {float(double(m_bboxTop) - m_yOrigin), float(double(m_bboxBottom) - m_yOrigin)};
   for (float x : xs)
     for (float y : ys) radius = std::max(radius, std::sqrt(x * x + y * y));
-  m_boundingRadius = Real_TruncInt32(radius);
+  m_boundingRadius = radius < 2147483648.0f ? static_cast<int32_t>(radius) : INT32_MAX;
   return true;
 }

@@ -39,6 +39,7 @@
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
+#include "support/DeviceSkip.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ TEST_F(GameDataFile, MusicLoopsJoinWithoutAStepAndIntrosDecode) {
   for (int i : {3, 4, 7}) {
     const CAudioSound* sound = Audio_GetSound(i);
     if (!sound->IsOgg()) continue;
-    if (!Audio_IsRunning()) GTEST_SKIP() << "no audio system here";
+    if (!Audio_IsRunning()) SKIP_WITHOUT_DEVICE() << "no audio system here";
     EXPECT_FALSE(sound->streamed) << Audio_GetName(i);  // from the data file's own bytes
     ASSERT_NE(sound->compressedData, nullptr) << Audio_GetName(i);
     EXPECT_GT(Audio_SoundLength(i), 1.0) << Audio_GetName(i);
@@ -314,7 +315,7 @@ TEST_F(GameDataFile, MusicLoopsJoinWithoutAStepAndIntrosDecode) {
 TEST_F(GameDataFile, TheRoomIsDrawnOnItsChartPaper) {
   for (int i = 0; i < 3 && g_Running == 1; ++i) Run_MainLoopIteration();
   ASSERT_EQ(g_Running, 1);
-  if (!g_GR.device || g_GR.device->IsNull()) GTEST_SKIP() << "no OpenGL device here: nothing is drawn";
+  if (!g_GR.device || g_GR.device->IsNull()) SKIP_WITHOUT_DEVICE() << "no OpenGL device here: nothing is drawn";
   int w = 0, h = 0;
   uint8_t* pixels = GR_ReadPixels(640, 360, 0, 0, &w, &h);
   ASSERT_NE(pixels, nullptr);

@@ -16,6 +16,7 @@
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 #include "game/GameFrame.h"
+#include "support/DeviceSkip.h"
 #include "tests/game/GameFixture.h"
 #include "tools/screenshot/PlayScript.h"
 
@@ -194,7 +195,7 @@ TEST_F(RealGame, PlayThroughToASacrifice) {
 
   // The last frame as drawn (tessaro_screenshot writes the same picture as
   // docs/screenshot.png and prints this hash).
-  if (!g_GR.device || g_GR.device->IsNull()) GTEST_SKIP() << "no OpenGL device here: nothing is drawn";
+  if (!g_GR.device || g_GR.device->IsNull()) SKIP_WITHOUT_DEVICE() << "no OpenGL device here: nothing is drawn";
   int w = 0, hgt = 0;
   uint8_t* pixels = GR_ReadPixels(640, 360, 0, 0, &w, &hgt);
   ASSERT_NE(pixels, nullptr);

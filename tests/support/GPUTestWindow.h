@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Linux/Window/WindowHandle.h"
+#include "support/DeviceSkip.h"
 
 // Creates a hidden window (SDL video initialised here), with OpenGL unless
 // asked not to. Returns null and fills *why when this environment offers no
@@ -14,4 +15,4 @@ PlatformWindowHandle* GPUTest_CreateWindow(int width, int height, std::string* w
 void GPUTest_DestroyWindow(PlatformWindowHandle* window);
 
 #define GPU_TEST_SKIP_IF_NULL(ptr, why) \
-  if (!(ptr)) GTEST_SKIP() << "no OpenGL 3.3 window here: " << (why)
+  if (!(ptr)) SKIP_WITHOUT_DEVICE() << "no OpenGL 3.3 window here: " << (why)

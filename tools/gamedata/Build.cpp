@@ -284,9 +284,11 @@ BuildResult BuildGameData(const GameAssets& a, const BuildOptions& options) {
     }
     room.layers.push_back(d);
   }
-  for (const auto& [name, ids] : layerInstances)
+  for (const auto& entry : layerInstances) {
+    const std::string& name = entry.first;
     if (std::none_of(r.layers.begin(), r.layers.end(), [&](const LayerAsset& l) { return l.name == name; }))
       throw std::runtime_error("an instance stands on a layer the room lacks: " + name);
+  }
   rooms.Add(room);
 
   // Code entries: one per event of the compiled table, under its name. The

@@ -85,14 +85,7 @@ class SkeletonTest : public BuiltinTest {
   }
 
   RValue CallOn(CInstance* self, const char* name, std::vector<RValue> args = {}) {
-    BuiltinFunction* row = Row(name);
-    EXPECT_NE(row, nullptr) << name;
-    RValue result;
-    RValue_SetUndefined(&result);
-    if (!row) return result;
-    RunningBuiltinScope running(row);
-    row->routine(&result, self, self, static_cast<int32_t>(args.size()), args.data());
-    return result;
+    return CallBuiltinNamed(name, args, self, self);
   }
 
   std::vector<std::string> ListStrings(int32_t list) {

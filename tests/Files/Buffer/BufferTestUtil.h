@@ -18,6 +18,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsPools.h"
+#include "support/BuiltinCall.h"
 #include "support/InstanceFixture.h"
 #include "support/TempFolder.h"
 
@@ -27,15 +28,7 @@ class BuiltinCalls {
   // Calls the row with the arguments (kept by the caller); the result starts
   // undefined and belongs to the caller.
   RValue Call(const char* name, std::vector<RValue> args = {}) {
-    int32_t id = -1;
-    RValue result = Undef();
-    if (!Code_Function_Find(name, &id)) {
-      ADD_FAILURE() << name;
-      return result;
-    }
-    RunningBuiltinScope running(Function_GetRow(id));
-    Function_GetRow(id)->routine(&result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
-    return result;
+    return CallBuiltinNamed(name, args);
   }
   double Num(const char* name, std::vector<RValue> args = {}) {
     RValue r = Call(name, std::move(args));

@@ -14,6 +14,7 @@
 #include "Files/Code/ValueTestUtil.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Rows.h"
+#include "support/BuiltinCall.h"
 
 // Registers the math and misc families into an empty table for each test.
 class BuiltinTest : public ::testing::Test {
@@ -29,24 +30,11 @@ class BuiltinTest : public ::testing::Test {
     Function_Free();
   }
 
-  static BuiltinFunction* Row(const char* name) {
-    for (int32_t i = 0; i < Function_GetCount(); ++i)
-      if (std::strcmp(Function_GetRow(i)->name, name) == 0) return Function_GetRow(i);
-    return nullptr;
-  }
+  static BuiltinFunction* Row(const char* name) { return FindBuiltinRow(name); }
 
   // Calls the row; the argument values stay owned by the caller. String
   // arguments given here are kept until the end of the test.
-  RValue Call(const char* name, std::vector<RValue> args = {}) {
-    BuiltinFunction* row = Row(name);
-    EXPECT_NE(row, nullptr) << name;
-    RValue result;
-    RValue_SetUndefined(&result);
-    if (!row) return result;
-    RunningBuiltinScope running(row);
-    row->routine(&result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
-    return result;
-  }
+  RValue Call(const char* name, std::vector<RValue> args = {}) { return CallBuiltinNamed(name, args); }
   // A string argument released at the end of the test.
   RValue S(const char* text) {
     m_keep.push_back(Str(text));

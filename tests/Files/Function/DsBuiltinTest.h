@@ -15,6 +15,7 @@
 #include "Files/Function/Function_DsRoutines.h"
 #include "Files/Support/DsTestUtil.h"
 #include "Files/Support/Support_DsPools.h"
+#include "support/BuiltinCall.h"
 
 class DsBuiltinTest : public ::testing::Test {
  protected:
@@ -35,14 +36,9 @@ class DsBuiltinTest : public ::testing::Test {
   // Calls the row by name with the values (which stay the caller's).
   static Value Call(const char* name, const std::vector<Value>& args = {}) {
     Value result;
-    int32_t id = -1;
-    if (!Code_Function_Find(name, &id)) {
-      ADD_FAILURE() << name;
-      return result;
-    }
     std::vector<RValue*> pointers;
     for (const Value& a : args) pointers.push_back(const_cast<RValue*>(&a.v));
-    Function_CallBuiltin(nullptr, nullptr, &result.v, static_cast<int32_t>(pointers.size()), id, pointers.data());
+    CallBuiltinByPointers(name, nullptr, nullptr, &result.v, pointers);
     return result;
   }
   static double Num(const Value& v) {

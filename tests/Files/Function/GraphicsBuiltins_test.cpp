@@ -33,6 +33,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
+#include "support/BuiltinCall.h"
 #include "tests/Files/Sprite/SpriteTestSupport.h"
 
 namespace {
@@ -144,22 +145,11 @@ RValue P(intptr_t handle) {
   return v;
 }
 
-BuiltinFunction* Row(const char* name) {
-  for (int32_t i = 0; i < Function_GetCount(); ++i)
-    if (std::strcmp(Function_GetRow(i)->name, name) == 0) return Function_GetRow(i);
-  return nullptr;
-}
+BuiltinFunction* Row(const char* name) { return FindBuiltinRow(name); }
 
 // Calls a row by name as the interpreter does; the result starts undefined.
 RValue Call(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr) {
-  BuiltinFunction* row = Row(name);
-  EXPECT_NE(row, nullptr) << name;
-  RValue result;
-  RValue_SetUndefined(&result);
-  if (!row) return result;
-  RunningBuiltinScope running(row);
-  row->routine(&result, self, self, static_cast<int32_t>(args.size()), args.data());
-  return result;
+  return CallBuiltinNamed(name, args, self, self);
 }
 double Num(RValue v) {
   EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_REAL));

@@ -15,6 +15,7 @@
 #include "Files/Support/Support_Async.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "Platform/Console.h"
+#include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
 
 namespace {
@@ -37,16 +38,7 @@ class InteractionTest : public ::testing::Test {
     g_ErrorRaised = false;
   }
   static RValue Call(const char* name, std::vector<RValue> args) {
-    int32_t id = -1;
-    RValue result;
-    RValue_SetUndefined(&result);
-    if (!Code_Function_Find(name, &id)) {
-      ADD_FAILURE() << name;
-      return result;
-    }
-    BuiltinFunction* row = Function_GetRow(id);
-    RunningBuiltinScope running(row);
-    row->routine(&result, nullptr, nullptr, int32_t(args.size()), args.data());
+    RValue result = CallBuiltinNamed(name, args);
     for (RValue& a : args) RValue_Free(&a);
     Kept().push_back(result);  // freed after the test
     return result;

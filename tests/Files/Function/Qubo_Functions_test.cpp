@@ -23,6 +23,7 @@
 #include "Files/Support/Support_DsQueues.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/Console.h"
+#include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
 #include "support/CompiledGameFixture.h"
 #include "support/TempFolder.h"
@@ -46,15 +47,9 @@ class QuboTest : public ::testing::Test {
     g_ErrorRaised = false;
   }
 
-  static BuiltinFunction* Row(const char* name) {
-    int32_t id = -1;
-    return Code_Function_Find(name, &id) ? Function_GetRow(id) : nullptr;
-  }
+  static BuiltinFunction* Row(const char* name) { return FindBuiltinRow(name); }
   static RValue Call(BuiltinFunction* row, std::vector<RValue> args) {
-    RValue result;
-    RValue_SetUndefined(&result);
-    RunningBuiltinScope running(row);
-    row->routine(&result, nullptr, nullptr, int32_t(args.size()), args.data());
+    RValue result = CallBuiltinRow(row, args.data(), args.size());
     for (RValue& a : args) RValue_Free(&a);
     return result;
   }

@@ -17,6 +17,7 @@
 #include "Platform/Console.h"
 #include "Platform/Md5.h"
 #include "Platform/Sha1.h"
+#include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
 #include "support/TempFolder.h"
 
@@ -44,16 +45,7 @@ class ServicesTest : public ::testing::Test {
     g_ErrorRaised = false;
   }
   static RValue Call(const char* name, std::vector<RValue> args) {
-    int32_t id = -1;
-    RValue result;
-    RValue_SetUndefined(&result);
-    if (!Code_Function_Find(name, &id)) {
-      ADD_FAILURE() << name;
-      return result;
-    }
-    BuiltinFunction* row = Function_GetRow(id);
-    RunningBuiltinScope running(row);
-    row->routine(&result, nullptr, nullptr, int32_t(args.size()), args.data());
+    RValue result = CallBuiltinNamed(name, args);
     for (RValue& a : args) RValue_Free(&a);
     Kept().push_back(result);  // freed after the test
     return result;

@@ -21,6 +21,7 @@
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Linux/Window/NullWindow.h"
 #include "Platform/Console.h"
+#include "support/DeviceSkip.h"
 #include "support/GPUTestWindow.h"
 
 namespace batchtest {
@@ -129,9 +130,9 @@ class BatchDevice : public ::testing::Test {
 
 #define BATCH_DEVICE_OR_SKIP()                                              \
   do {                                                                      \
-    if (!window && !UseNullDevice()) GTEST_SKIP() << "no OpenGL window here: " << skipReason; \
+    if (!window && !UseNullDevice()) SKIP_WITHOUT_DEVICE() << "no OpenGL window here: " << skipReason; \
     ASSERT_TRUE(started);                                                   \
-    if (g_GR.device->IsNull() && !UseNullDevice()) GTEST_SKIP() << skipReason; \
+    if (g_GR.device->IsNull() && !UseNullDevice()) SKIP_WITHOUT_DEVICE() << skipReason; \
   } while (0)
 
 }  // namespace batchtest

@@ -14,6 +14,7 @@
 #include "Linux/Window/WindowHandle.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
+#include "support/DeviceSkip.h"
 #include "tests/Files/Graphics_API/BatchDevice.h"
 
 namespace {
@@ -251,14 +252,14 @@ TEST(DisplayOnSDL, FullScreenIsTheDesktopsAndComesBack) {
   CaptureConsole log(&g_ReleaseConsole);
   g_GRHooks = GR_DeviceHooks{};
   g_GRHooks.showMessage = [](const char*) {};
-  if (!MainWindow_Create(160, 120, GAME_OPTION_RESIZABLE, "Game")) GTEST_SKIP() << "no SDL window here";
+  if (!MainWindow_Create(160, 120, GAME_OPTION_RESIZABLE, "Game")) SKIP_WITHOUT_DEVICE() << "no SDL window here";
   SDL_Window* sdl = PlatformWindow_Handle()->sdl;
   ASSERT_TRUE(GR_D3D_Init(PlatformWindow_Handle(), 160, 120, 0));
   if (g_GR.device->IsNull()) {
     GR_Shutdown();
     g_GR = GR_DeviceState{};
     MainWindow_Destroy();
-    GTEST_SKIP() << "no OpenGL 3.3 core context";
+    SKIP_WITHOUT_DEVICE() << "no OpenGL 3.3 core context";
   }
   PlatformDisplayMode desktop;
   ASSERT_TRUE(PlatformWindow_GetDisplayMode(0, true, &desktop));

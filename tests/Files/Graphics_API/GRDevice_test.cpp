@@ -14,6 +14,7 @@
 #include "Linux/GPU/NullDevice.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
+#include "support/DeviceSkip.h"
 #include "support/GPUTestWindow.h"
 
 namespace {
@@ -74,9 +75,9 @@ class GRDevice : public ::testing::Test {
 #define START_OR_SKIP(w, h)                                              \
   do {                                                                   \
     bool ok_ = Start(w, h);                                              \
-    if (!window) GTEST_SKIP() << "no OpenGL window here: " << skipReason; \
-    if (!ok_ && !g_GR.device) GTEST_SKIP() << "no OpenGL 3.3 core context"; \
-    if (g_GR.device && g_GR.device->IsNull()) GTEST_SKIP() << "no OpenGL 3.3 core context"; \
+    if (!window) SKIP_WITHOUT_DEVICE() << "no OpenGL window here: " << skipReason; \
+    if (!ok_ && !g_GR.device) SKIP_WITHOUT_DEVICE() << "no OpenGL 3.3 core context"; \
+    if (g_GR.device && g_GR.device->IsNull()) SKIP_WITHOUT_DEVICE() << "no OpenGL 3.3 core context"; \
     ASSERT_TRUE(ok_);                                                    \
   } while (0)
 
@@ -530,7 +531,7 @@ TEST_F(GRDevice, WithoutAGLContextTheNullDeviceStandsInAndSaysSo) {
   std::string why;
   // A window without GL: neither OpenGL driver gives a device.
   window = GPUTest_CreateWindow(16, 16, &why, false);
-  if (!window) GTEST_SKIP() << why;
+  if (!window) SKIP_WITHOUT_DEVICE() << why;
   ASSERT_TRUE(GR_D3D_Init(window, 16, 16, 0));
   ASSERT_NE(g_GR.device, nullptr);
   EXPECT_TRUE(g_GR.device->IsNull());
@@ -554,7 +555,7 @@ TEST_F(GRDevice, WithoutAGLContextTheNullDeviceStandsInAndSaysSo) {
 TEST_F(GRDevice, StartUpFailsWithoutAUsableColourDepth) {
   std::string why;
   window = GPUTest_CreateWindow(16, 16, &why, false);
-  if (!window) GTEST_SKIP() << why;
+  if (!window) SKIP_WITHOUT_DEVICE() << why;
   g_GRHooks.displayColourDepth = [] { return 24; };
   EXPECT_FALSE(GR_D3D_Init(window, 16, 16, 0));
   ASSERT_EQ(messages.size(), 1u);

@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_ShaderProgram.h"
 #include "Files/Runner/GameData.h"
+#include "support/BuiltinCall.h"
 #include "tests/Files/Graphics_API/BatchDevice.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "tools/datafile/ShaderChunk.h"
@@ -80,19 +81,7 @@ inline bool LoadShaders(std::vector<uint8_t>* file, const std::vector<std::optio
   return Shader_Load(file->data() + at, datafile_test::ReadU32(*file, at - 4), file->data());
 }
 
-inline RValue CallBuiltin(const char* name, std::vector<RValue> args = {}) {
-  RValue result;
-  RValue_SetUndefined(&result);
-  for (int32_t i = 0; i < Function_GetCount(); ++i) {
-    BuiltinFunction* row = Function_GetRow(i);
-    if (std::strcmp(row->name, name) != 0) continue;
-    RunningBuiltinScope running(row);
-    row->routine(&result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
-    return result;
-  }
-  ADD_FAILURE() << "no built-in " << name;
-  return result;
-}
+inline RValue CallBuiltin(const char* name, std::vector<RValue> args = {}) { return CallBuiltinNamed(name, args); }
 
 inline RValue Real(double d) {
   RValue v;

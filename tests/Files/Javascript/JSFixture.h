@@ -24,6 +24,7 @@
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
+#include "support/BuiltinCall.h"
 #include "support/CompiledGameFixture.h"
 
 // An interpreter activation as the library sees it: one frame whose running
@@ -131,13 +132,11 @@ class JSTest : public ::testing::Test {
 
   // Calls a registered built-in by name with self and other.
   RValue CallRow(const char* name, std::vector<RValue> args, CInstance* self = nullptr, CInstance* other = nullptr) {
-    int32_t id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
     std::vector<RValue*> pointers;
     for (RValue& a : args) pointers.push_back(&a);
     RValue result;
     RValue_SetUndefined(&result);
-    Function_CallBuiltin(self, other, &result, int32_t(pointers.size()), id, pointers.data());
+    CallBuiltinByPointers(name, self, other, &result, pointers);
     return Keep(result);
   }
 

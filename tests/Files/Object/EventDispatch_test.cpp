@@ -15,6 +15,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable.h"
+#include "support/BuiltinCall.h"
 #include "support/InstanceFixture.h"
 
 namespace {
@@ -175,18 +176,7 @@ class LanguageBuiltinsOnInstancesTest : public InstanceFixture {
     InstanceFixture::TearDown();
   }
   RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
-    RValue r;
-    RValue_Init(&r);
-    RValue_SetUndefined(&r);
-    for (int32_t i = 0; i < Function_GetCount(); ++i) {
-      BuiltinFunction* row = Function_GetRow(i);
-      if (std::strcmp(row->name, name) != 0) continue;
-      RunningBuiltinScope running(row);
-      row->routine(&r, self, self, static_cast<int>(args.size()), args.data());
-      return r;
-    }
-    ADD_FAILURE() << name;
-    return r;
+    return CallBuiltinNamed(name, args, self, self);
   }
   static RValue Real(double v) { return RValue_MakeReal(v); }
   RValue Name(const char* text) {

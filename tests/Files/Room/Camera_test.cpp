@@ -16,6 +16,7 @@
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/ScriptValuesProxy.h"
+#include "support/BuiltinCall.h"
 #include "support/InstanceFixture.h"
 
 namespace {
@@ -297,19 +298,9 @@ class CameraBuiltinTest : public CameraTest {
     CameraTest::TearDown();
   }
   RValue Call(const char* name, std::vector<RValue> args) {
-    for (int32_t i = 0; i < Function_GetCount(); i++) {
-      const char* n = nullptr;
-      BuiltinRoutine routine = nullptr;
-      Function_GetInfo(i, &n, &routine, nullptr);
-      if (std::string(n) != name) continue;
-      RValue result;
-      RValue_SetUndefined(&result);
-      routine(&result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
-      for (RValue& a : args) RValue_Free(&a);
-      return result;
-    }
-    ADD_FAILURE() << "no built-in " << name;
-    return RValue_MakeReal(0);
+    RValue result = CallBuiltinNamed(name, args);
+    for (RValue& a : args) RValue_Free(&a);
+    return result;
   }
   static RValue R(double d) { return RValue_MakeReal(d); }
   static double Real(RValue v) {

@@ -20,6 +20,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Support/DsTestUtil.h"
 #include "support/AssetFixture.h"
+#include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
 
@@ -50,14 +51,9 @@ class LayerBuiltinTest : public InstanceFixture {
   // Calls the row by name with the values (which stay the caller's).
   static Value Call(const char* name, const std::vector<Value>& args = {}, CInstance* self = nullptr) {
     Value result;
-    int32_t id = -1;
-    if (!Code_Function_Find(name, &id)) {
-      ADD_FAILURE() << name;
-      return result;
-    }
     std::vector<RValue*> pointers;
     for (const Value& a : args) pointers.push_back(const_cast<RValue*>(&a.v));
-    Function_CallBuiltin(self, nullptr, &result.v, static_cast<int32_t>(pointers.size()), id, pointers.data());
+    CallBuiltinByPointers(name, self, nullptr, &result.v, pointers);
     return result;
   }
   static double Num(const Value& v) {

@@ -20,6 +20,7 @@
 #include "Files/Runner/Entry.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Random.h"
+#include "support/DeviceSkip.h"
 #include "tests/Files/Run/RunLoopGame.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST_F(GoldenRun, StateAndLastFrameFromTheSeedAreTheStoredOnes) {
   if (Printing()) std::printf("golden state 0x%016llxull frame 0x%016llxull\n",
                               static_cast<unsigned long long>(state), static_cast<unsigned long long>(frame));
   EXPECT_EQ(state, kGoldenState) << std::hex << "state hash 0x" << state;
-  if (!drawn) GTEST_SKIP() << "no OpenGL device here: the frame is not compared";
+  if (!drawn) SKIP_WITHOUT_DEVICE() << "no OpenGL device here: the frame is not compared";
   EXPECT_EQ(frame, kGoldenFrame) << std::hex << "frame hash 0x" << frame;
 }
 

@@ -22,6 +22,7 @@
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/EngineSettings.h"
 #include "support/BuiltinCall.h"
+#include "support/DeviceSkip.h"
 #include "support/GPUTestWindow.h"
 #include "support/InstanceFixture.h"
 #include "support/RoomTestFile.h"
@@ -242,7 +243,7 @@ TEST(ScreenSave, WritesTheFrameAsAPngInItsOwnColours) {
     GR_Shutdown();
     g_GR = GR_DeviceState{};
     GPUTest_DestroyWindow(window);
-    GTEST_SKIP() << "no OpenGL 3.3 core context";
+    SKIP_WITHOUT_DEVICE() << "no OpenGL 3.3 core context";
   }
   TempFolder save;
   File_SetFolders(save.Text(), save.Text(), save.Text());

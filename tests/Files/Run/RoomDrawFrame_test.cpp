@@ -16,6 +16,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
 #include "Platform/MemoryManager.h"
+#include "support/DeviceSkip.h"
 #include "tests/Files/Run/RunLoopGame.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST_F(RoomDrawFrame, TheLastFrameIsThePictureOfItsSquares) {
   Start(Game(true));
   ASSERT_EQ(g_Running, 1);
   ASSERT_EQ(Frames(3), 3);
-  if (!g_GR.device || g_GR.device->IsNull()) GTEST_SKIP() << "no OpenGL device here: nothing is drawn";
+  if (!g_GR.device || g_GR.device->IsNull()) SKIP_WITHOUT_DEVICE() << "no OpenGL device here: nothing is drawn";
   int w = 0, h = 0;
   uint8_t* pixels = GR_ReadPixels(kW, kH, 0, 0, &w, &h);
   ASSERT_NE(pixels, nullptr);

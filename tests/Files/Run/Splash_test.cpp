@@ -10,6 +10,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
 #include "Linux/GPU/NullDevice.h"
+#include "support/DeviceSkip.h"
 #include "support/GPUTestWindow.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(Splash, BuiltinImageIsDrawnInsideBlackMargins) {
     GR_Shutdown();
     g_GR = GR_DeviceState{};
     GPUTest_DestroyWindow(window);
-    GTEST_SKIP() << "no OpenGL 3.3 core context";
+    SKIP_WITHOUT_DEVICE() << "no OpenGL 3.3 core context";
   }
   const uint32_t flags = g_GameOptionFlags;
   g_GameOptionFlags |= OPTION_BUILTIN_SPLASH;

@@ -13,6 +13,7 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Run/Run_Requests.h"
+#include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
 #include "support/SeedCorpus.h"
 #include "support/TempFolder.h"
@@ -60,17 +61,14 @@ class ZipUnzip : public ::testing::Test {
     File_SetFolders("", "", "");
   }
   double Unzip(const char* archive, const char* folder) {
-    int32_t id = -1;
-    EXPECT_TRUE(Code_Function_Find("zip_unzip", &id));
     RValue args[2];
     RValue_Init(&args[0]);
     RValue_Init(&args[1]);
     RValue_SetString(&args[0], archive);
     RValue_SetString(&args[1], folder);
-    RValue* ptrs[2] = {&args[0], &args[1]};
     RValue result;
     RValue_Init(&result);
-    Function_CallBuiltin(nullptr, nullptr, &result, 2, id, ptrs);
+    CallBuiltinByPointers("zip_unzip", nullptr, nullptr, &result, {&args[0], &args[1]});
     RValue_Free(&args[0]);
     RValue_Free(&args[1]);
     const double n = result.val;

@@ -11,6 +11,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
+#include "support/BuiltinCall.h"
 #include "tests/Files/Sound/AudioFixture.h"
 
 namespace {
@@ -36,16 +37,9 @@ class AudioBuiltins : public AudioTest {
   }
   // Calls the row with real arguments; the result starts undefined.
   RValue Call(const char* name, const std::vector<double>& args = {}) {
-    RValue result;
-    RValue_SetUndefined(&result);
-    const int32_t row = Row(name);
-    EXPECT_GE(row, 0) << name;
-    if (row < 0) return result;
     std::vector<RValue> values;
     for (double d : args) values.push_back(RValue_MakeReal(d));
-    RunningBuiltinScope running(Function_GetRow(row));
-    Function_GetRow(row)->routine(&result, nullptr, nullptr, int32_t(values.size()), values.data());
-    return result;
+    return CallBuiltinNamed(name, values);
   }
   static double Num(const RValue& v) {
     EXPECT_EQ(v.Kind(), uint32_t(VALUE_REAL));

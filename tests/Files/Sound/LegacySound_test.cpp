@@ -28,6 +28,7 @@
 #include "Linux/Audio/ScriptedAudioOutput.h"
 #include "Linux/Media/Mci.h"
 #include "Linux/Media/ScriptedCdDrive.h"
+#include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
 #include "support/ChunkFileHolder.h"
 #include "support/Mp3Frames.h"
@@ -406,17 +407,9 @@ class LegacyBuiltins : public LegacySound {
     LegacySound::TearDown();
   }
   RValue Call(const char* name, std::vector<RValue> values) {
-    RValue result;
-    RValue_SetUndefined(&result);
-    const BuiltinFunction* row = nullptr;
-    for (int32_t i = 0; i < Function_GetCount(); ++i)
-      if (std::strcmp(Function_GetRow(i)->name, name) == 0) row = Function_GetRow(i);
-    EXPECT_NE(row, nullptr) << name;
-    if (!row) return result;
     g_ErrorRaised = false;
     lastError.clear();
-    RunningBuiltinScope running(const_cast<BuiltinFunction*>(row));
-    row->routine(&result, nullptr, nullptr, int32_t(values.size()), values.data());
+    RValue result = CallBuiltinNamed(name, values);
     if (g_ErrorRaised) lastError = Error_LastReportText();
     for (RValue& v : values) RValue_Free(&v);
     return result;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "support/BuiltinCall.h"
 #include "tests/support/Eventually.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
@@ -81,15 +82,9 @@ TEST_F(ScriptSounds, ABufferBehindASoundCanBeNeitherDeletedNorResized) {
   Function_Free();
   Buffer_RegisterFunctions();
   auto call = [](const char* name, std::vector<double> args) {
-    int32_t row = -1;
-    for (int32_t i = 0; i < Function_GetCount(); ++i)
-      if (std::strcmp(Function_GetRow(i)->name, name) == 0) row = i;
     std::vector<RValue> values;
     for (double d : args) values.push_back(RValue_MakeReal(d));
-    RValue result;
-    RValue_SetUndefined(&result);
-    RunningBuiltinScope running(Function_GetRow(row));
-    Function_GetRow(row)->routine(&result, nullptr, nullptr, int32_t(values.size()), values.data());
+    CallBuiltinNamed(name, values);
   };
   g_ErrorSuppress = true;
   const int32_t buffer = Filled(64);

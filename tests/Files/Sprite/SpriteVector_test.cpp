@@ -3,6 +3,7 @@
 // batch, clipping masks on the stencil buffer, and the fuzz seeds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -173,6 +174,16 @@ TEST_F(VectorSprite, DamagedBlocksAreRefusedWithAMessage) {
   const std::vector<uint8_t> wideBytes = datafile::WriteVectorBlock(wide);
   EXPECT_TRUE(s.LoadVectorData(wideBytes.data(), wideBytes.size(), 0, 0));
   EXPECT_EQ(s.m_maskCount, 0);
+  // A box from one end of the integer range to the other: its radius stops at
+  // the largest integer.
+  VectorBlockRecord vast = good;
+  vast.masks.clear();
+  vast.maskWidth = vast.maskHeight = 0;
+  vast.left = vast.top = -2.0e9f * 20;
+  vast.right = vast.bottom = 2.0e9f * 20;
+  const std::vector<uint8_t> vastBytes = datafile::WriteVectorBlock(vast);
+  ASSERT_TRUE(s.LoadVectorData(vastBytes.data(), vastBytes.size(), 0, 0));
+  EXPECT_EQ(s.m_boundingRadius, INT32_MAX);
   // An item count far beyond what the block holds.
   std::vector<uint8_t> b = bytes;
   const uint32_t huge = 0x7FFFFFFFu;
@@ -182,8 +193,8 @@ TEST_F(VectorSprite, DamagedBlocksAreRefusedWithAMessage) {
 
 // The timeline's bounds are floats from the block: NaN, infinities and values
 // past the 32-bit integers become the most negative integer (as the hardware
-// truncation gives it, but without an undefined conversion), in the size,
-// the box and the radius alike.
+// truncation gives it, but without an undefined conversion), in the size and
+// the box; the radius of such a box stops at the largest integer.
 TEST_F(VectorSprite, TimelineBoundsOutsideTheIntegersAreTruncatedSafely) {
   const struct {
     const char* what;
@@ -208,7 +219,7 @@ TEST_F(VectorSprite, TimelineBoundsOutsideTheIntegersAreTruncatedSafely) {
     EXPECT_EQ(s.m_height, INT32_MIN);
     EXPECT_EQ(s.m_bboxLeft, INT32_MIN);
     EXPECT_EQ(s.m_bboxBottom, INT32_MIN);
-    EXPECT_EQ(s.m_boundingRadius, INT32_MIN);  // sqrt(2) x 2^31 is past the integers too
+    EXPECT_EQ(s.m_boundingRadius, INT32_MAX);  // sqrt(2) x 2^31 is past the integers
   }
   // Large bounds that fit are kept as they are.
   VectorBlockRecord v;

@@ -27,6 +27,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Files/Support/Support_DsList.h"
 #include "Linux/Steam/ScriptedSteam.h"
+#include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
 
@@ -110,20 +111,10 @@ class SteamTest : public InstanceFixture {
     return release.text;
   }
 
-  static BuiltinFunction* Row(const char* name) {
-    for (int32_t i = 0; i < Function_GetCount(); ++i)
-      if (std::strcmp(Function_GetRow(i)->name, name) == 0) return Function_GetRow(i);
-    return nullptr;
-  }
+  static BuiltinFunction* Row(const char* name) { return FindBuiltinRow(name); }
   // Calls the row with exactly the given arguments (strings kept to the end).
   RValue Call(const char* name, std::vector<RValue> args = {}) {
-    BuiltinFunction* row = Row(name);
-    EXPECT_NE(row, nullptr) << name;
-    RValue result;
-    RValue_SetUndefined(&result);
-    if (!row) return result;
-    RunningBuiltinScope running(row);
-    row->routine(&result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
+    RValue result = CallBuiltinNamed(name, args);
     m_keep.push_back(result);
     return result;
   }

@@ -16,6 +16,7 @@
 #include "Files/Tags/TagManager.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
 #include "support/ChunkFileHolder.h"
 #include "tools/datafile/DataFileWriter.h"
@@ -223,13 +224,7 @@ TEST_F(TagTest, AddAndClearBuiltins) {
   Function_Free();
   Tag_RegisterFunctions();
   auto call = [](const char* name, std::vector<RValue> args) {
-    int32_t id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id));
-    BuiltinFunction* row = Function_GetRow(id);
-    RValue result;
-    RValue_SetUndefined(&result);
-    RunningBuiltinScope running(row);
-    row->routine(&result, nullptr, nullptr, int32_t(args.size()), args.data());
+    RValue result = CallBuiltinNamed(name, args);
     for (RValue& a : args) FreeValues({&a});
     return result;
   };

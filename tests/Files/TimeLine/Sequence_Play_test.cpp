@@ -21,6 +21,7 @@
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/Sequence_Main.h"
+#include "support/BuiltinCall.h"
 #include "support/InstanceFixture.h"
 
 namespace {
@@ -336,18 +337,12 @@ TEST_F(SequencePlay, BoundEventScriptsRunForUnpausedInstances) {
 std::string OverrideObject(RValue instance, double object, double replacement) {
   Function_Free();
   Resource_RegisterSequenceRows();
-  BuiltinFunction* row = nullptr;
-  for (int32_t i = 0; i < Function_GetCount(); ++i)
-    if (std::string(Function_GetRow(i)->name) == "sequence_instance_override_object") row = Function_GetRow(i);
-  EXPECT_NE(row, nullptr);
+  BuiltinFunction* row = BuiltinRow("sequence_instance_override_object");
   std::string error;
   if (row) {
     RValue args[3] = {instance, RValue_MakeReal(object), RValue_MakeReal(replacement)};
-    RValue result;
-    RValue_SetUndefined(&result);
     ErrorSuppressScope quiet;
-    RunningBuiltinScope running(row);
-    row->routine(&result, nullptr, nullptr, 3, args);
+    RValue result = CallBuiltinRow(row, args, 3);
     RValue_Clear(&result);
     if (g_ErrorRaised) error = Error_LastReportText();
   }

@@ -18,6 +18,7 @@
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "support/AssetFixture.h"
+#include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
 #include "support/RoomTestFile.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
@@ -265,14 +266,7 @@ TEST_F(GlobalVars, VariableGlobalBuiltInsReachBuiltInNames) {
   g_GlobalObject = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
   Function_Free();
   Function_Misc_Register();
-  auto call = [this](const char* name, std::vector<RValue> args) {
-    RValue r;
-    RValue_Init(&r);
-    for (int32_t i = 0; i < Function_GetCount(); ++i)
-      if (std::strcmp(Function_GetRow(i)->name, name) == 0)
-        Function_GetRow(i)->routine(&r, m_self, m_self, static_cast<int>(args.size()), args.data());
-    return r;
-  };
+  auto call = [this](const char* name, std::vector<RValue> args) { return CallBuiltinNamed(name, args, m_self, m_self); };
   RValue name = Text("score");
   call("variable_global_set", {name, RValue_MakeReal(9)});
   EXPECT_EQ(GetReal(m_self, "score"), 9.0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Linux/GPU/GPUDevice.h"
+#include "support/DeviceSkip.h"
 #include "support/GPUTestWindow.h"
 
 namespace {
@@ -70,7 +71,7 @@ class GPUConventions : public ::testing::TestWithParam<TargetKind> {
     opt.driver = GPUDriverType::Software;
     opt.disableClipControl = GetParam() == kVertexRemap;
     if (GPUDevice::Create(window, opt, &dev, &ctx) != GPU_OK)
-      GTEST_SKIP() << "no OpenGL 3.3 core context on this machine";
+      SKIP_WITHOUT_DEVICE() << "no OpenGL 3.3 core context on this machine";
     if (GetParam() != kVertexRemap && !dev->HasClipControl()) GTEST_SKIP() << "no GL_ARB_clip_control";
 
     if (GetParam() == kWindowBuffer) {
