@@ -49,6 +49,13 @@ def full_screen(x, geometry):
 
 
 def start(x, program, env=None):
+    env = dict(env or {})
+    # Under AddressSanitizer the program still stops at the first error, but
+    # leaks are not looked for here: on a real X desktop the leak checker's
+    # thread stop crashes now and then among the GL driver's threads, and the
+    # system's D-Bus and X libraries keep memory to the end. The in-process
+    # sanitizer suites check leaks.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
     game = x.start_game(program, env=env)
     game.find_window()
     x.run(["xdotool", "windowactivate", "--sync", str(game.window)], check_rc=False)
@@ -168,6 +175,17 @@ def scenario_clicks(x, program):
     close_and_check(game)
 
 
+def heard(path):
+    """Whether the audio output written to path holds anything but silence."""
+    with open(path, "rb") as f:
+        while True:
+            block = f.read(1 << 20)
+            if not block:
+                return False
+            if block.count(0) != len(block):
+                return True
+
+
 def scenario_play(x, program, seconds=60.0):
     audio = os.path.join(x.tmp, "audio.raw")
     game = start(x, program, env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
@@ -184,7 +202,7 @@ def scenario_play(x, program, seconds=60.0):
             game.press(*gv.to_screen(game.geometry(), *buttons[turn % len(buttons)]))
         turn += 1
         time.sleep(0.4)
-    check(os.path.getsize(audio) > 0, "no sound was mixed")
+    check(heard(audio), "no sound was mixed (the audio output holds only silence)")
     print(f"played {seconds:.0f} s: {turn} actions, {os.path.getsize(audio)} bytes of sound")
     game.close()
     code = game.wait_exit(30.0)
@@ -192,7 +210,10 @@ def scenario_play(x, program, seconds=60.0):
     for mark in ("AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"):
         check(mark not in err, "sanitizer report:\n" + err[-8000:])
     check(code == 0, f"the program ended with exit code {code}:\n" + err[-4000:])
-    check(err == "", "the program wrote to standard error:\n" + err)
+    # SDL's disk audio output announces itself on standard error.
+    notice = ("CRITICAL: You are using the SDL disk i/o audio driver!", "CRITICAL:  Writing to file [")
+    own = [line for line in err.splitlines() if not line.startswith(notice)]
+    check(not own, "the program wrote to standard error:\n" + "\n".join(own))
 
 
 SCENARIOS = {"start": scenario_start, "clicks": scenario_clicks, "play": scenario_play}

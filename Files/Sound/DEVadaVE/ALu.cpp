@@ -32,6 +32,15 @@ inline float SampleToFloat(uint8_t s) { return float(int32_t(s) - 128) / 128.0f;
 inline float SampleToFloat(int16_t s) { return float(s) / 32768.0f; }
 inline float SampleToFloat(float s) { return s; }
 
+// Sample i after p. A buffer's samples may lie inside the data file at any
+// byte offset, so they are read without assuming their alignment.
+template <typename Sample>
+inline float SampleAt(const Sample* p, int i) {
+  Sample s;
+  std::memcpy(&s, reinterpret_cast<const unsigned char*>(p) + ptrdiff_t(i) * ptrdiff_t(sizeof(Sample)), sizeof s);
+  return SampleToFloat(s);
+}
+
 // (source channels, sample type) of a buffer format, as the routines read it.
 bool SameShape(const ALbuffer* a, const ALbuffer* b) {
   ALFormatShape sa = AL_FormatShape(a->format);
@@ -69,7 +78,7 @@ int32_t Resample(const ALsource* source, uint32_t step, float* out, int32_t fram
         const Sample* current = data + size_t(position >> 14) * Channels;
         const float t = float(uint32_t(position) & 0x3FFFu) * (1.0f / 16384.0f);
         for (int c = 0; c < Channels; c++) {
-          o[c] = (1.0f - t) * SampleToFloat(current[c]) + t * SampleToFloat(current[Channels + c]);
+          o[c] = (1.0f - t) * SampleAt(current, c) + t * SampleAt(current, Channels + c);
         }
         o += Channels;
         position += step;
@@ -86,7 +95,7 @@ int32_t Resample(const ALsource* source, uint32_t step, float* out, int32_t fram
       else following = current;
       const float t = float(fraction) * (1.0f / 16384.0f);
       for (int c = 0; c < Channels; c++) {
-        out[size_t(i) * Channels + c] = (1.0f - t) * SampleToFloat(current[c]) + t * SampleToFloat(following[c]);
+        out[size_t(i) * Channels + c] = (1.0f - t) * SampleAt(current, c) + t * SampleAt(following, c);
       }
       i++;
       fraction += step;
