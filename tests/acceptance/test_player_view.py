@@ -3,7 +3,7 @@
 manager: the built program with the data file beside it, driven by X input,
 checked on the screen the X server shows.
 
-    test_player_view.py PROGRAM SCENARIO [--keep DIR]
+    test_player_view.py PROGRAM SCENARIO [OUT.png]
 
 Scenarios:
   start   the picture within 5 s, full screen at the start, the frame rate at
@@ -11,6 +11,9 @@ Scenarios:
   clicks  a click on BUY changes the stock value shown; after the window is
           resized a click on SELL still lands on SELL; closing the window
   play    60 s of play with sound (run on the sanitizer build: any report fails)
+  screenshot OUT.png
+          not a test: half a minute of play in full screen on a 640x360
+          display, and the screen written to OUT.png (docs/screenshot.png)
 """
 
 import os
@@ -186,24 +189,34 @@ def heard(path):
                 return True
 
 
+PLAY_BUTTONS = [gv.SELL, gv.BUY, gv.HIRE, gv.OVERTIME, gv.UPGRADE]
+
+
+def play_for(x, game, seconds, escape_every=0, buttons=PLAY_BUTTONS, spacing=0.4):
+    """Clicks round the buttons, one every spacing seconds; every
+    escape_every-th turn presses Escape instead (out of full screen and back,
+    through the window change). Returns the number of turns."""
+    end = time.monotonic() + seconds
+    turn = 0
+    while time.monotonic() < end:
+        check(game.alive(), "the program ended during play:\n" + game.stderr()[-4000:])
+        if escape_every and turn % escape_every == escape_every - 1:
+            game.key("Escape")
+        else:
+            game.press(*gv.to_screen(game.geometry(), *buttons[turn % len(buttons)]))
+        turn += 1
+        time.sleep(spacing)
+    return turn
+
+
 def scenario_play(x, program, seconds=60.0):
     audio = os.path.join(x.tmp, "audio.raw")
     game = start(x, program, env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
                                   "SDL_DISKAUDIODELAY": "10"})
     wait_for_game_picture(x, game, 15.0, True)
-    buttons = [gv.SELL, gv.BUY, gv.HIRE, gv.OVERTIME, gv.UPGRADE]
-    end = time.monotonic() + seconds
-    turn = 0
-    while time.monotonic() < end:
-        check(game.alive(), "the program ended during play:\n" + game.stderr()[-4000:])
-        if turn % 12 == 11:
-            game.key("Escape")  # out of full screen and back, through the window change
-        else:
-            game.press(*gv.to_screen(game.geometry(), *buttons[turn % len(buttons)]))
-        turn += 1
-        time.sleep(0.4)
+    turns = play_for(x, game, seconds, escape_every=12)
     check(heard(audio), "no sound was mixed (the audio output holds only silence)")
-    print(f"played {seconds:.0f} s: {turn} actions, {os.path.getsize(audio)} bytes of sound")
+    print(f"played {seconds:.0f} s: {turns} actions, {os.path.getsize(audio)} bytes of sound")
     game.close()
     code = game.wait_exit(30.0)
     err = game.stderr()
@@ -216,22 +229,37 @@ def scenario_play(x, program, seconds=60.0):
     check(not own, "the program wrote to standard error:\n" + "\n".join(own))
 
 
-SCENARIOS = {"start": scenario_start, "clicks": scenario_clicks, "play": scenario_play}
+def scenario_screenshot(x, program, out):
+    game = start(x, program)
+    wait_for_game_picture(x, game, PICTURE_DEADLINE, True)
+    # A sale for money, then the upgrades, hiring and overtime it pays for.
+    play_for(x, game, 40.0, buttons=[gv.SELL, gv.UPGRADE, gv.HIRE, gv.OVERTIME, gv.UPGRADE, gv.BUY], spacing=1.1)
+    x.run(["xdotool", "mousemove", "--sync", str(x.width - 1), str(x.height // 2)])  # off the buttons
+    time.sleep(1.5)
+    x.save_png(out)
+    print(f"wrote {out}")
+    close_and_check(game)
+
+
+# Each scenario with the size of the X screen it runs on.
+SCENARIOS = {"start": (scenario_start, (1024, 768)), "clicks": (scenario_clicks, (1024, 768)),
+             "play": (scenario_play, (1024, 768)), "screenshot": (scenario_screenshot, (640, 360))}
 
 
 def main(argv):
-    if len(argv) < 3 or argv[2] not in SCENARIOS:
+    if len(argv) < 3 or argv[2] not in SCENARIOS or (argv[2] == "screenshot") != (len(argv) == 4):
         print(__doc__)
         return 2
     program = os.path.abspath(argv[1])
     check(os.path.exists(program), f"no program {program}")
     check(os.path.exists(os.path.join(os.path.dirname(program), "data.win")), "no data.win beside the program")
-    session = XSession()
+    scenario, (width, height) = SCENARIOS[argv[2]]
+    extra = [os.path.abspath(a) for a in argv[3:]]
     ok = False
     try:
-        with session as x:
+        with XSession(width, height) as x:
             try:
-                SCENARIOS[argv[2]](x, program)
+                scenario(x, program, *extra)
                 ok = True
             except AcceptanceError:
                 shot = os.path.join(x.tmp, "failure.png")
