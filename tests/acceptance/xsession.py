@@ -137,11 +137,6 @@ class _Damage:
             time.sleep(0.002)
         return n
 
-    def drain(self):
-        ev = (ctypes.c_long * 24)()
-        while self.x11.XPending(self.dpy):
-            self.x11.XNextEvent(self.dpy, ev)
-
     def close(self):
         self.xd.XDamageDestroy(self.dpy, self.damage)
         self.x11.XCloseDisplay(self.dpy)
