@@ -28,7 +28,6 @@ extern int32_t g_Fps;                // frames counted in the previous second (`
 extern float g_FpsReal;              // 1,000,000 / the microseconds of the last frame's own work (`fps_real`)
 // The effective target rate of the iteration and the vertical syncs per
 // present are the frame pacing's (g_Pacing.targetFrameRate, vsyncsPerFrame).
-extern int32_t g_DisplayResetFrames; // display-reset countdown (10 after a resize)
 extern uint64_t g_FrameCounter;      // main-loop iterations
 extern int64_t g_FrameDelta;         // microseconds between the last two frame steps (`delta_time`)
 extern bool g_TimingByWait;          // off while a debugger is connected

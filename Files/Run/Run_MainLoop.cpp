@@ -21,7 +21,6 @@
 uint8_t g_DebuggerPaused = 0;
 int32_t g_Fps = 0;
 float g_FpsReal = 0;
-int32_t g_DisplayResetFrames = 0;
 uint64_t g_FrameCounter = 0;
 bool g_TimingByWait = true;
 
@@ -102,13 +101,9 @@ int IterateFrame() {
   Sound_Tick();
 
   if (!g_DebuggerPaused) {
-    if (g_DisplayResetFrames > 1) {
-      GR_RestoreWindowSize();
-      g_DisplayResetFrames--;
-    } else if (g_DisplayResetFrames == 1) {
-      GR_StartFrame();
-      g_DisplayResetFrames = 0;
-    }
+    // A window change waits here: the stored size is re-applied while the
+    // countdown runs, and at 1 the frame start resizes the swap chain.
+    GR_D3D_RunWindowCountdown();
     const bool device = g_GR.device != nullptr;
     if (device) GR_BeginScene();
     const bool profiled = g_ProfilerActive;

@@ -299,6 +299,11 @@ class SdlWindowBackend final : public WindowBackend {
     s_maximised = false;
     SDL_ShowCursor((options & PLATFORM_WINDOW_HIDE_CURSOR) ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
+    // A window reports its first size as it is made; SDL reports only later
+    // changes. The window procedure takes that first report as no change.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(s_window, &w, &h);
+    Push(WM_SIZE, SIZE_RESTORED, MakeLParam(w, h));
     return true;
   }
 

@@ -112,10 +112,9 @@ void SpyRoutine(RValue* result, CInstance* self, CInstance* other, int32_t argc,
       break;
     case kWindowSet:
       g_Fullscreen = call.reals.at(0) > 0.5;
-      if (engine) engine(result, self, other, argc, args);
       break;
     case kWindowGet:
-      if (engine) engine(result, self, other, argc, args);
+      RValue_SetReal(result, g_Fullscreen ? 1.0 : 0.0);
       break;
   }
 }

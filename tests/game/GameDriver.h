@@ -6,8 +6,11 @@
 //
 // Built-ins the tests watch are registered ahead of the engine's families, so
 // the game's references resolve to them: the audio calls can be answered from
-// a table the test controls; the drawing and window calls are recorded and
-// passed on to the engine's own row of the same name when there is one.
+// a table the test controls; the drawing calls are recorded and passed on to
+// the engine's own row of the same name when there is one. The full-screen
+// request is recorded and answered back, not made: the game in-process keeps
+// its 640 x 360 window, whose pixels are the room's (the acceptance tests in
+// tests/acceptance see the real full screen).
 #pragma once
 
 #include <cstdint>

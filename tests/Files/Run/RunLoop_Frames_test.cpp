@@ -9,6 +9,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_Display.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Instance/Instance.h"
@@ -302,6 +303,45 @@ TEST_F(RunLoopPacing, WhileTheVerticalBlankWaitWorksAWholeDivisorOfTheRefreshPre
     EXPECT_EQ(g_Pacing.vsyncsPerFrame, c.syncs);
     EXPECT_EQ(Timing_Now() - start > 0, c.sleeps);
     g_PacingPlatform.sleep = [](int64_t micros) { Timing_Wait(micros); };
+    Finish();
+  }
+}
+
+// A window change (a new size, full screen) waits for the main loop: it counts
+// the change down, applies it, and the frames after it are presented and
+// paced at the room speed again.
+TEST_F(RunLoopPacing, TheLoopAppliesAWindowChangeAndThenPacesItsFrames) {
+  struct Case {
+    const char* what;
+    int countdown;
+    void (*request)();
+  } cases[] = {
+      {"size", 10, [] { Window_SetSize(g_GR.currentWidth + 100, g_GR.currentHeight + 60); }},
+      {"full screen", 1, [] { Window_SetFullscreen(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartAtSpeed(60);
+    ASSERT_EQ(Frames(1), 1);
+    const int wantW = g_GR.currentWidth + 100, wantH = g_GR.currentHeight + 60;
+    c.request();
+    ASSERT_EQ(g_GR.windowChangeCountdown, c.countdown);
+    ASSERT_EQ(Frames(c.countdown), c.countdown);
+    EXPECT_EQ(g_GR.windowChangeCountdown, 0);
+    if (c.countdown == 10) {
+      EXPECT_EQ(g_GR.currentWidth, wantW);
+      EXPECT_EQ(g_GR.currentHeight, wantH);
+    } else {
+      EXPECT_TRUE(g_GR.fullscreen);
+    }
+    // The change lets the vertical-blank wait be tried again: the first
+    // present finds it missing and hands the pace back to the loop's sleep.
+    ASSERT_EQ(Frames(2), 2);
+    const int64_t start = Timing_Now();
+    ASSERT_EQ(Frames(30), 30);
+    EXPECT_GE(Timing_Now() - start, 30 * 16666 - 1666);
+    EXPECT_LE(Timing_Now() - start, 30 * 16666 + 1666);
+    Window_SetFullscreen(false);
     Finish();
   }
 }

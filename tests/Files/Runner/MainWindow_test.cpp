@@ -262,6 +262,21 @@ TEST_F(MainWindowTest, FocusAndSize) {
   g_GR = GR_DeviceState{};
 }
 
+// A new window reports its size as it is made, and that report is the one
+// the window procedure passes over: the user's first resize, even in the same
+// pump, becomes the display's pending size.
+TEST_F(MainWindowTest, TheFirstResizeByTheUserIsNotLost) {
+  MainWindow_Destroy();
+  PlatformWindow_DiscardMessages();
+  g_GR = GR_DeviceState{};
+  ASSERT_TRUE(MainWindow_Create(320, 240, GAME_OPTION_SHOW_CURSOR | GAME_OPTION_RESIZABLE, "Window Test"));
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 500, 350);
+  Pump();
+  EXPECT_EQ(g_GR.pendingWidth, 500);
+  EXPECT_EQ(g_GR.pendingHeight, 350);
+  EXPECT_EQ(g_GR.windowChangeCountdown, 10);
+}
+
 TEST_F(MainWindowTest, CloseEndsTheRunningFlagThroughWmQuit) {
   WindowEvent(SDL_WINDOWEVENT_CLOSE);
   Key(true, SDLK_a, SDL_SCANCODE_A);  // sent before the quit: still handled

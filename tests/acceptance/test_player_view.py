@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""The shipped game as a player sees it, on a real X server with a window
+manager: the built program with the data file beside it, driven by X input,
+checked on the screen the X server shows.
+
+    test_player_view.py PROGRAM SCENARIO [OUT.png]
+
+Scenarios:
+  start   the picture within 5 s, full screen at the start, the frame rate at
+          the room speed, Escape to a window and back, closing the window
+  clicks  a click on BUY changes the stock value shown; after the window is
+          resized a click on SELL still lands on SELL; closing the window
+  play    60 s of play with sound (run on the sanitizer build: any report fails)
+  screenshot OUT.png
+          not a test: half a minute of play in full screen on a 640x360
+          display, and the screen written to OUT.png (docs/screenshot.png)
+"""
+
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True  # leave the source tree as it is
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import game_view as gv  # noqa: E402
+from xsession import AcceptanceError, XSession, check  # noqa: E402
+
+PICTURE_DEADLINE = 5.0
+CLOSE_DEADLINE = 2.0
+
+
+def poll(what, timeout, attempt):
+    """Calls attempt() until it returns a true value; fails with the last reason."""
+    end = time.monotonic() + timeout
+    reason = None
+    while True:
+        try:
+            result = attempt()
+            if result:
+                return result
+        except AcceptanceError as e:
+            reason = str(e)
+            if os.environ.get("ACCEPT_DEBUG"):
+                print(f"  {time.monotonic():.2f} {reason}")
+        if time.monotonic() >= end:
+            raise AcceptanceError(f"{what} (after {timeout:.1f} s){': ' + reason if reason else ''}")
+        time.sleep(0.05)
+
+
+def full_screen(x, geometry):
+    return geometry == (0, 0, x.width, x.height)
+
+
+def start(x, program, env=None):
+    env = dict(env or {})
+    # Under AddressSanitizer the program still stops at the first error, but
+    # leaks are not looked for here: on a real X desktop the leak checker's
+    # thread stop crashes now and then among the GL driver's threads, and the
+    # system's D-Bus and X libraries keep memory to the end. The in-process
+    # sanitizer suites check leaks.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+    game = x.start_game(program, env=env)
+    game.find_window()
+    x.run(["xdotool", "windowactivate", "--sync", str(game.window)], check_rc=False)
+    return game
+
+
+def wait_for_game_picture(x, game, timeout, need_full_screen):
+    def attempt():
+        g = game.geometry()
+        if need_full_screen:
+            check(full_screen(x, g), f"the window is at {g}, not full screen {x.width}x{x.height}")
+        gv.check_picture(x.screenshot(), g, "the game's picture")
+        return g
+    return poll("no picture of the game", timeout, attempt)
+
+
+def close_and_check(game):
+    game.close()
+    t0 = time.monotonic()
+    code = game.wait_exit(CLOSE_DEADLINE)
+    took = time.monotonic() - t0
+    check(code is not None, f"the program still runs {CLOSE_DEADLINE} s after its window was closed")
+    check(code == 0, f"the program ended with exit code {code} after its window was closed")
+    err = game.stderr()
+    check(err == "", "the program wrote to standard error:\n" + err)
+    print(f"closed: exit code 0 after {took:.2f} s, nothing on standard error")
+
+
+def escape_to_window(x, game):
+    game.key("Escape")
+    return game.wait_geometry(lambda g: not full_screen(x, g) and g[2:] == (gv.VIEW_W, gv.VIEW_H), 3.0,
+                              "Escape in full screen does not return to the 640x360 window")
+
+
+# ---------------------------------------------------------------------------
+def scenario_start(x, program):
+    game = start(x, program)
+    g = wait_for_game_picture(x, game, PICTURE_DEADLINE - (time.monotonic() - game.started), True)
+    print(f"picture: full screen {g[2]}x{g[3]} after {time.monotonic() - game.started:.2f} s")
+
+    frames = game.count_frames(3.0) / 3.0
+    print(f"frame rate: {frames:.1f} presented frames a second (room speed {gv.ROOM_SPEED})")
+    check(abs(frames - gv.ROOM_SPEED) <= 0.1 * gv.ROOM_SPEED,
+          f"{frames:.1f} frames a second is not within 10% of the room speed {gv.ROOM_SPEED}")
+
+    g = escape_to_window(x, game)
+    g = poll("no picture in the window after Escape", 2.0,
+             lambda: gv.check_picture(x.screenshot(), game.geometry(), "windowed") or game.geometry())
+    print(f"Escape: window {g[2]}x{g[3]} at ({g[0]}, {g[1]})")
+    game.key("Escape")
+    g = game.wait_geometry(lambda g: full_screen(x, g), 3.0, "the second Escape does not return to full screen")
+    poll("no full-screen picture after the second Escape", 2.0,
+         lambda: gv.check_picture(x.screenshot(), game.geometry(), "full screen again") or True)
+    print("Escape again: full screen")
+
+    close_and_check(game)
+
+
+def usable_face(x, game, button, timeout):
+    return poll(f"the face at {button} does not become usable", timeout,
+                lambda: gv.face(x.screenshot(), game.geometry(), button) == "usable")
+
+
+def steady_shot(x, game, timeout=2.0):
+    """A screenshot whose money text reads the same in the next one: not a
+    screen read while a frame was half put on it."""
+    def attempt():
+        g = game.geometry()
+        first, second = x.screenshot(), x.screenshot()
+        return second if gv.money_text(first, g) == gv.money_text(second, g) else None
+    return poll("the screen does not settle", timeout, attempt)
+
+
+def trade(x, game, button, name):
+    """Clicks a trade button and waits for its effect: the money shown changes
+    (only a trade changes it), so does the value, the cooldown dims the face
+    and fills the cooldown bar."""
+    g = game.geometry()
+    before = steady_shot(x, game)
+    money, value = gv.money_text(before, g), gv.value_text(before, g)
+    game.press(*gv.to_screen(g, *button))
+    # The cooldown lasts a second: the face is dimmed for that long.
+    poll(f"a click on {name} at {gv.to_screen(g, *button)} does not start the cooldown (its face stays lit)", 1.0,
+         lambda: gv.face(x.screenshot(), g, button) == "dimmed")
+
+    def attempt():
+        after = steady_shot(x, game)
+        check(gv.money_text(after, g) != money, "the money shown did not change")
+        check(gv.value_text(after, g) != value, "the stock value shown did not change")
+        return True
+    poll(f"a click on {name} changes nothing shown", 2.0, attempt)
+
+
+def scenario_clicks(x, program):
+    game = start(x, program)
+    g = wait_for_game_picture(x, game, PICTURE_DEADLINE, True)
+
+    # BUY needs money for one stock, and the value walks around the money of
+    # the start: a sale first halves the value and pays for it.
+    usable_face(x, game, gv.SELL, 3.0)
+    trade(x, game, gv.SELL, "SELL")
+    usable_face(x, game, gv.BUY, 3.0)
+    trade(x, game, gv.BUY, "BUY")
+    print("BUY: the value, the money and the cooldown changed")
+
+    g = escape_to_window(x, game)
+    x.run(["xdotool", "windowmove", "--sync", str(game.window), "0", "0"], check_rc=False)
+    game.resize(960, 720)
+    g = game.wait_geometry(lambda g: g[2:] == (960, 720), 3.0, "the window was not resized")
+    g = poll("the frame does not follow the resized window", 2.0,
+             lambda: gv.check_picture(x.screenshot(), game.geometry(), "resized") or game.geometry())
+    print(f"resized: window {g[2]}x{g[3]} at ({g[0]}, {g[1]}), the frame fills it")
+    usable_face(x, game, gv.SELL, 3.0)
+    trade(x, game, gv.SELL, "SELL")
+    print("SELL after the resize: landed on SELL")
+
+    close_and_check(game)
+
+
+def heard(path):
+    """Whether the audio output written to path holds anything but silence."""
+    with open(path, "rb") as f:
+        while True:
+            block = f.read(1 << 20)
+            if not block:
+                return False
+            if block.count(0) != len(block):
+                return True
+
+
+PLAY_BUTTONS = [gv.SELL, gv.BUY, gv.HIRE, gv.OVERTIME, gv.UPGRADE]
+
+
+def play_for(x, game, seconds, escape_every=0, buttons=PLAY_BUTTONS, spacing=0.4):
+    """Clicks round the buttons, one every spacing seconds; every
+    escape_every-th turn presses Escape instead (out of full screen and back,
+    through the window change). Returns the number of turns."""
+    end = time.monotonic() + seconds
+    turn = 0
+    while time.monotonic() < end:
+        check(game.alive(), "the program ended during play:\n" + game.stderr()[-4000:])
+        if escape_every and turn % escape_every == escape_every - 1:
+            game.key("Escape")
+        else:
+            game.press(*gv.to_screen(game.geometry(), *buttons[turn % len(buttons)]))
+        turn += 1
+        time.sleep(spacing)
+    return turn
+
+
+def scenario_play(x, program, seconds=60.0):
+    audio = os.path.join(x.tmp, "audio.raw")
+    game = start(x, program, env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
+                                  "SDL_DISKAUDIODELAY": "10"})
+    wait_for_game_picture(x, game, 15.0, True)
+    turns = play_for(x, game, seconds, escape_every=12)
+    check(heard(audio), "no sound was mixed (the audio output holds only silence)")
+    print(f"played {seconds:.0f} s: {turns} actions, {os.path.getsize(audio)} bytes of sound")
+    game.close()
+    code = game.wait_exit(30.0)
+    err = game.stderr()
+    for mark in ("AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"):
+        check(mark not in err, "sanitizer report:\n" + err[-8000:])
+    check(code == 0, f"the program ended with exit code {code}:\n" + err[-4000:])
+    # SDL's disk audio output announces itself on standard error.
+    notice = ("CRITICAL: You are using the SDL disk i/o audio driver!", "CRITICAL:  Writing to file [")
+    own = [line for line in err.splitlines() if not line.startswith(notice)]
+    check(not own, "the program wrote to standard error:\n" + "\n".join(own))
+
+
+def scenario_screenshot(x, program, out):
+    game = start(x, program)
+    wait_for_game_picture(x, game, PICTURE_DEADLINE, True)
+    # A sale for money, then the upgrades, hiring and overtime it pays for.
+    play_for(x, game, 40.0, buttons=[gv.SELL, gv.UPGRADE, gv.HIRE, gv.OVERTIME, gv.UPGRADE, gv.BUY], spacing=1.1)
+    x.run(["xdotool", "mousemove", "--sync", str(x.width - 1), str(x.height // 2)])  # off the buttons
+    time.sleep(1.5)
+    x.save_png(out)
+    print(f"wrote {out}")
+    close_and_check(game)
+
+
+# Each scenario with the size of the X screen it runs on.
+SCENARIOS = {"start": (scenario_start, (1024, 768)), "clicks": (scenario_clicks, (1024, 768)),
+             "play": (scenario_play, (1024, 768)), "screenshot": (scenario_screenshot, (640, 360))}
+
+
+def main(argv):
+    if len(argv) < 3 or argv[2] not in SCENARIOS or (argv[2] == "screenshot") != (len(argv) == 4):
+        print(__doc__)
+        return 2
+    program = os.path.abspath(argv[1])
+    check(os.path.exists(program), f"no program {program}")
+    check(os.path.exists(os.path.join(os.path.dirname(program), "data.win")), "no data.win beside the program")
+    scenario, (width, height) = SCENARIOS[argv[2]]
+    extra = [os.path.abspath(a) for a in argv[3:]]
+    ok = False
+    try:
+        with XSession(width, height) as x:
+            try:
+                scenario(x, program, *extra)
+                ok = True
+            except AcceptanceError:
+                shot = os.path.join(x.tmp, "failure.png")
+                x.save_png(shot)
+                print(f"screen at the failure: {shot}; program output in {x.tmp}")
+                raise
+    except AcceptanceError as e:
+        print(f"FAILED: {e}")
+        return 1
+    print("passed" if ok else "FAILED")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
