@@ -251,6 +251,11 @@ struct RoomDisplayDefaults {
   float guiMaximiseOffsetX = 2147483648.0f, guiMaximiseOffsetY = 2147483648.0f;  // not set
   float guiMaximiseScaleX = 1.0f, guiMaximiseScaleY = 1.0f;
   bool guiFlag = false;
+  // The size the application surface takes when it comes into use: the extent
+  // of the first room's views (-1 until a room is entered), so that the room
+  // and the GUI keep their scale when the window changes, full screen
+  // included, before the first frame is drawn.
+  int32_t appSurfaceUseWidth = -1, appSurfaceUseHeight = -1;
 };
 extern RoomDisplayDefaults g_RoomDisplay;
 

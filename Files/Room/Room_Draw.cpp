@@ -181,8 +181,9 @@ void ViewForRect(float x, float y, float w, float h) {
 void PrepareAppSurface() {
   if (g_ApplicationSurfaceEnabled) {
     if (!s_appSurfaceWasInUse || s_appW <= 0 || s_appH <= 0) {
-      s_appW = WindowW();
-      s_appH = WindowH();
+      const bool sized = g_RoomDisplay.appSurfaceUseWidth > 0 && g_RoomDisplay.appSurfaceUseHeight > 0;
+      s_appW = sized ? g_RoomDisplay.appSurfaceUseWidth : WindowW();
+      s_appH = sized ? g_RoomDisplay.appSurfaceUseHeight : WindowH();
     }
     int32_t requestW = 0, requestH = 0;
     if (Surface_TakeApplicationSizeRequest(&requestW, &requestH)) {
@@ -529,6 +530,10 @@ void Room_SetWindowSizeFromViews() {
   if (const int most = GR_GetMaxTextureSize(); most > 0) {
     w = std::min(w, most);
     h = std::min(h, most);
+  }
+  if (g_RoomDisplay.appSurfaceUseWidth <= 0 || g_RoomDisplay.appSurfaceUseHeight <= 0) {
+    g_RoomDisplay.appSurfaceUseWidth = w;
+    g_RoomDisplay.appSurfaceUseHeight = h;
   }
   if (w != Window_GetCachedWidth() || h != Window_GetCachedHeight()) GR_SetDefaultView(w, h);
 }
