@@ -1,7 +1,7 @@
 // Fuzzes the interpreter: the input's words are the bytecode of one code
 // entry, run with errors suppressed (so every error ends the run). Backward
-// branch-form words are turned forward (never onto themselves) first so that
-// every run ends.
+// branch-form words are turned forward (never onto themselves) first, and the
+// run is bounded by a branch budget, so that every run ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "FuzzSupport.h"
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool saved = g_ErrorSuppress;
   g_ErrorSuppress = true;
   try {
+    VMBranchBudgetScope budget(1u << 16);
     VM_ExecCode(&code, nullptr, nullptr, &result, nullptr, 1, args, nullptr, nullptr);
   } catch (const QBTSLException&) {
   }

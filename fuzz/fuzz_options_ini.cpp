@@ -30,8 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Options_LoadIni(path.c_str());
   if (!g_OptionsIni) __builtin_trap();
-  // The file was read: a header at its start gives a section.
-  if (size > 0 && data[0] == '[' && std::memchr(data, ']', size) && !g_OptionsIni->Sections()) __builtin_trap();
+  // The file was read: a header at its start gives a section (its text ends
+  // at a NUL byte, so the header must close before any).
+  const void* close = size > 0 ? std::memchr(data, ']', size) : nullptr;
+  const void* nul = size > 0 ? std::memchr(data, 0, size) : nullptr;
+  const bool closedHeader = close && (!nul || static_cast<const uint8_t*>(close) < static_cast<const uint8_t*>(nul));
+  if (size > 0 && data[0] == '[' && closedHeader && !g_OptionsIni->Sections()) __builtin_trap();
   if (g_VertexBufferMethod < 0 || g_VertexBufferMethod > 2 || g_SleepMargin.load() < 0) __builtin_trap();
   if (given && (g_VertexBufferMethod != 0 || g_ManualVSync || g_SleepMargin.load() != 10)) __builtin_trap();
   for (IniSection* s = g_OptionsIni->Sections(); s; s = s->next)

@@ -9,7 +9,8 @@
 #                                     20 seconds more, $JOBS targets at once (CI)
 # A target starts from fuzz/corpus/<target>/; the inputs it finds go to
 # build-fuzz/corpus/<target>/, and an input that fails is written to
-# build-fuzz/artifacts/. Copy such an input into fuzz/corpus/<target>/ once the
+# build-fuzz/artifacts/. FUZZ_SEED fixes libFuzzer's seed (CI sets it, so that
+# a run can be repeated); without it every run starts from a new one. Copy such an input into fuzz/corpus/<target>/ once the
 # fault is mended: the ordinary test run replays it from then on. Each target
 # runs in a scratch folder of its own, which must be empty when it ends: a
 # target writes only into its private temporary folder.
@@ -76,8 +77,8 @@ run_target() {
     export HOME="$scratch" MESA_SHADER_CACHE_DISABLE=true
     unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
     # An input that runs for more than 10 s is a hang: it fails the target.
-    "$binary" -runs=0 -timeout=10 "$corpus" &&
-      "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    "$binary" -runs=0 -timeout=10 -artifact_prefix="$root/build-fuzz/artifacts/$target-" "$corpus" &&
+      "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -seed="${FUZZ_SEED:-0}" \
         -artifact_prefix="$root/build-fuzz/artifacts/$target-" "$work" "$corpus"
   ) || status=$?
   if [ -n "$(ls -A "$scratch")" ]; then

@@ -595,10 +595,16 @@ void Draw_SetGUITransform() {
   Matrix_Multiply(&view, scale, move);
   GR_SetMatrix(GR_MATRIX_VIEW, view);
   const float hw = static_cast<float>(ww) / 2, hh = static_cast<float>(wh) / 2;
-  s_area = {static_cast<int32_t>(std::floor((-hw - t.offsetX) / t.scaleX)),
-            static_cast<int32_t>(std::floor((-hh - t.offsetY) / t.scaleY)),
-            static_cast<int32_t>(std::ceil((hw - t.offsetX) / t.scaleX)),
-            static_cast<int32_t>(std::ceil((hh - t.offsetY) / t.scaleY))};
+  // A GUI scale of 0 (or no number) gives no area to speak of: its edges are
+  // held to the integers, with 0 for no number.
+  const auto edge = [](float v) {
+    if (std::isnan(v)) return 0;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    if (v >= 2147483647.0f) return INT32_MAX;
+    return static_cast<int32_t>(v);
+  };
+  s_area = {edge(std::floor((-hw - t.offsetX) / t.scaleX)), edge(std::floor((-hh - t.offsetY) / t.scaleY)),
+            edge(std::ceil((hw - t.offsetX) / t.scaleX)), edge(std::ceil((hh - t.offsetY) / t.scaleY))};
   GR_InvalidateCullRect();
 }
 

@@ -265,9 +265,12 @@ void Sequence_ApplyLoopMode(const CSequence* sequence, float* head, float* direc
       if (*head >= 0.0f && *head < length) break;
       if (*head < 0.0f) *head = -*head;
       if (length > 0.0f) {
-        const int64_t n = static_cast<int64_t>(*head / length);
+        // Whether the head has made an odd number of passes; a head too far
+        // out to count them (or no number) counts as even.
+        const double passes = std::floor(static_cast<double>(*head) / static_cast<double>(length));
+        const bool odd = std::isfinite(passes) && std::fmod(passes, 2.0) != 0.0;
         *head = LoopFmod(*head, length);
-        if (n & 1) {
+        if (odd) {
           *head = length - *head;
           *direction = -1.0f;
         } else {
