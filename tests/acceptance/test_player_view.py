@@ -279,7 +279,8 @@ def scenario_screenshot(x, program, out):
 
 # Each scenario with the size of the X screen it runs on.
 SCENARIOS = {"start": (scenario_start, (1024, 768)), "clicks": (scenario_clicks, (1024, 768)),
-             "monitor": (scenario_monitor, (1920, 1080)), "play": (scenario_play, (1024, 768)), "screenshot": (scenario_screenshot, (640, 360))}
+             "monitor": (scenario_monitor, (1920, 1080)), "play": (scenario_play, (1024, 768)),
+             "screenshot": (scenario_screenshot, (640, 360))}
 
 
 def main(argv):

@@ -316,9 +316,9 @@ class XSession:
 
     def set_screen_size(self, width, height):
         """Changes the X screen's size as a change of the monitor's mode does:
-        a mode of that size is made for the screen's one output and set, and
-        the screen takes its size. The server keeps the modes made (it runs
-        with -noreset), so each size gets a name of its own once."""
+        a mode of that size is made for Xvfb's one output ("screen") and set,
+        and the screen takes its size. A mode lives on once the output has it
+        (the server never resets, -noreset), so each size's mode is made once."""
         name = f"tessaro-{width}x{height}"
         if name not in self.run(["xrandr"]):
             # A mode line with blanking, at about 60 Hz.
