@@ -4,9 +4,10 @@
 # X utilities (tools/setup.sh installs them).
 #
 # The ordinary build runs the start (picture, full screen, frame rate, Escape,
-# closing) and the clicks; the sanitizer build runs the clicks and a minute of
-# play with sound, where any sanitizer report fails. The start runs alone, so
-# that the frame rate it measures is the program's and not the machine's load.
+# closing), the clicks and the monitor's mode changing under full screen; the
+# sanitizer build runs the clicks and a minute of play with sound, where any
+# sanitizer report fails. The start runs alone, so that the frame rate it
+# measures is the program's and not the machine's load.
 if(NOT TESSARO_TESTS)
   return()
 endif()
@@ -16,7 +17,7 @@ set(TESSARO_ACCEPTANCE_DRIVER ${CMAKE_SOURCE_DIR}/tests/acceptance/test_player_v
 if(TESSARO_SANITIZE)
   set(TESSARO_ACCEPTANCE_SCENARIOS clicks play)
 else()
-  set(TESSARO_ACCEPTANCE_SCENARIOS start clicks)
+  set(TESSARO_ACCEPTANCE_SCENARIOS start clicks monitor)
 endif()
 
 foreach(scenario ${TESSARO_ACCEPTANCE_SCENARIOS})

@@ -18,7 +18,7 @@ PACKAGES=(
   vorbis-tools fonts-dejavu-core libegl-mesa0 libgl1-mesa-dri libgl-dev libegl-dev
   # sanitizer runtimes for the clang fuzz builds
   libclang-rt-14-dev
-  xvfb openbox xdotool imagemagick x11-utils  # acceptance tests (tests/acceptance/)
+  xvfb openbox xdotool imagemagick x11-utils x11-xserver-utils  # acceptance tests (tests/acceptance/)
 )
 
 missing=()

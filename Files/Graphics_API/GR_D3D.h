@@ -96,6 +96,8 @@ bool GR_StartFrame();
 // (Window_ApplyStoredSize of the window and display).
 void GR_RestoreWindowSize();
 void Window_Resize();
+// desktopWidth, desktopHeight from the display showing the window, as it is now.
+void GR_D3D_ReadDesktopSize();
 // Step 1 of each frame: the window-change countdown.
 void GR_D3D_RunWindowCountdown();
 bool GR_BeginScene();

@@ -41,13 +41,11 @@ void GR_D3D_ShowMessage(const char* text) {
 namespace {
 void ShowMessage(const char* text) { GR_D3D_ShowMessage(text); }
 
-// The desktop size of the display showing the window.
+// The size of the display showing the window, as it is now (the display's
+// mode may have changed since the game started).
 void ScreenSize(int* w, int* h) {
-  PlatformDisplayMode mode;
-  if (PlatformWindow_GetDisplayMode(PlatformWindow_DisplayIndex(), true, &mode)) {
-    *w = mode.width;
-    *h = mode.height;
-  } else {
+  int x = 0, y = 0;
+  if (!PlatformWindow_GetDisplayBounds(PlatformWindow_DisplayIndex(), &x, &y, w, h) || *w < 1 || *h < 1) {
     *w = g_GR.desktopWidth;
     *h = g_GR.desktopHeight;
   }
@@ -157,11 +155,7 @@ void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height,
     g_GR.backBufferDepthView = nullptr;
     g_GR.context->Flush();
     g_GR.adapterDesc = g_GR.device->RendererName();
-    int bx = 0, by = 0, bw = 0, bh = 0;
-    if (PlatformWindow_GetDisplayBounds(PlatformWindow_DisplayIndex(), &bx, &by, &bw, &bh)) {
-      g_GR.desktopWidth = bx + bw;
-      g_GR.desktopHeight = by + bh;
-    }
+    GR_D3D_ReadDesktopSize();
     GPUResult r = GPUSwapChain::Create(g_GR.device, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                        &g_GR.swapChain);
     GR_CHECK(r, "pDXGIFactory->CreateSwapChain");
@@ -209,6 +203,13 @@ void GR_D3D_CreateSwapChain(PlatformWindowHandle* window, int width, int height,
   const float black[4] = {0, 0, 0, 1};
   g_GR.context->ClearRenderTargetView(g_GR.backBufferView, black);
   g_GR.pendingWidth = g_GR.pendingHeight = -1;
+}
+
+void GR_D3D_ReadDesktopSize() {
+  int x = 0, y = 0, w = 0, h = 0;
+  if (!PlatformWindow_GetDisplayBounds(PlatformWindow_DisplayIndex(), &x, &y, &w, &h)) return;
+  g_GR.desktopWidth = x + w;
+  g_GR.desktopHeight = y + h;
 }
 
 void GR_D3D_CreateFrameTarget() { GR_D3DTexture_RecreateScreen(); }

@@ -80,6 +80,14 @@ void Window_SetFullscreen(bool on) {
 
 bool Window_GetFullscreen() { return g_GR.fullscreen; }
 
+void Window_DisplayChanged() {
+  GR_DeviceState& g = g_GR;
+  GR_D3D_ReadDesktopSize();
+  if (!g.fullscreenActive) return;
+  g.windowRectSet = true;
+  if (g.windowChangeCountdown != 1) g.windowChangeCountdown = 10;
+}
+
 void Window_SetSize(int width, int height) {
   if (width < 1 || height < 1) return;
   GR_DeviceState& g = g_GR;

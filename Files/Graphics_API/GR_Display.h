@@ -37,6 +37,10 @@ int Window_CursorSlot(int32_t cursor);
 // remembered for leaving full screen again.
 void Window_SetFullscreen(bool on);
 bool Window_GetFullscreen();
+// The display under the window changed (its mode, or a display came or
+// went): the desktop size is read again, and in full screen the picture is
+// fitted to the display as it is now, over the next frames as a size change is.
+void Window_DisplayChanged();
 // A pending client size, applied over the next frames (ignored below 1 x 1).
 void Window_SetSize(int width, int height);
 // Moves the client area's top-left corner there (ignored in full screen).

@@ -167,12 +167,19 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
       Win32_PostQuit();
       return 0;
     case WM_SIZE: {
-      if (s_sizing || g_GR.fullscreenActive || g_GR.resizingSwapChain) return Default(m);
-      if (m.wParam == SIZE_RESTORED || m.wParam == SIZE_MAXIMIZED) {
+      if (s_sizing || g_GR.resizingSwapChain) return Default(m);
+      const bool shown = m.wParam == SIZE_RESTORED || m.wParam == SIZE_MAXIMIZED;
+      int w = int(m.lParam & 0xFFFF), h = int((m.lParam >> 16) & 0xFFFF);
+      if (g_GR.fullscreenActive) {
+        // The window system fits a full-screen window to its display: another
+        // size than the picture's is the display's mode changing under it.
+        if (shown && w > 0 && h > 0 && (w != g_GR.currentWidth || h != g_GR.currentHeight)) Window_DisplayChanged();
+        return Default(m);
+      }
+      if (shown) {
         if (s_skipNextSize) {
           s_skipNextSize = false;
         } else {
-          int w = int(m.lParam & 0xFFFF), h = int((m.lParam >> 16) & 0xFFFF);
           if (w == 0 || h == 0) w = h = -1;
           MarkResized(w, h);
         }
@@ -257,6 +264,9 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
       MarkResized(w < 1 ? 1 : w, h < 1 ? 1 : h);
       return 0;
     }
+    case WM_DISPLAYCHANGE:
+      Window_DisplayChanged();
+      return Default(m);
     case WM_DEVICECHANGE:
       Gamepad_PollXInputConnections();
       if (!g_NoDirectInput) Gamepad_EnumerateDevices();

@@ -26,6 +26,47 @@ bool s_maximised = false;
 // The client size before full screen.
 int s_windowedWidth = 0, s_windowedHeight = 0;
 
+// SDL reads a display's size once, when video starts; on X11 it does not see
+// a mode change that another program makes (xrandr, the desktop's display
+// settings). The window manager fits a full-screen window to its display as
+// the display is now, so the sizes it gives that window stand for the
+// display's size, until SDL's own answer for the display changes.
+struct FittedDisplay {
+  int display = -1;
+  SDL_Rect sdlBounds{};  // SDL's bounds of the display when the size was seen
+  int width = 0, height = 0;
+};
+FittedDisplay s_fitted;
+
+// The size a full-screen window on the display was fitted to, while SDL's
+// bounds of the display are still those it had then.
+bool FittedSize(int display, int* width, int* height) {
+  SDL_Rect bounds;
+  if (display != s_fitted.display || SDL_GetDisplayBounds(display, &bounds) != 0 ||
+      !SDL_RectEquals(&bounds, &s_fitted.sdlBounds))
+    return false;
+  *width = s_fitted.width;
+  *height = s_fitted.height;
+  return true;
+}
+
+// The display's bounds as they are now.
+bool CurrentBounds(int display, SDL_Rect* bounds) {
+  if (SDL_GetDisplayBounds(display, bounds) != 0) return false;
+  FittedSize(display, &bounds->w, &bounds->h);
+  return true;
+}
+
+// A size the window was given while it is full screen.
+void NoteFullScreenSize(int width, int height) {
+  if (!s_window || width < 1 || height < 1) return;
+  if ((SDL_GetWindowFlags(s_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+  const int display = SDL_GetWindowDisplayIndex(s_window);
+  SDL_Rect bounds;
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+  s_fitted = FittedDisplay{display, bounds, width, height};
+}
+
 SDL_Cursor* s_cursors[PLATFORM_CURSOR_COUNT];
 bool s_cursorNative[PLATFORM_CURSOR_COUNT];
 bool s_cursorsLoaded = false;
@@ -157,11 +198,24 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
       Push(WM_SIZE, SIZE_MINIMIZED, 0);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      NoteFullScreenSize(e.data1, e.data2);
       Push(WM_SIZE, s_maximised ? SIZE_MAXIMIZED : SIZE_RESTORED, MakeLParam(e.data1, e.data2));
       break;
     default:
       break;
   }
+}
+
+// A display was added, removed or turned: the display of the window (or the
+// first) with its colour depth and its size, as the window procedure reads them.
+void TranslateDisplayEvent() {
+  int display = s_window ? SDL_GetWindowDisplayIndex(s_window) : 0;
+  if (display < 0) display = 0;
+  SDL_DisplayMode mode{};
+  SDL_Rect bounds{};
+  const int bits = SDL_GetCurrentDisplayMode(display, &mode) == 0 ? int(SDL_BYTESPERPIXEL(mode.format)) * 8 : 0;
+  if (!CurrentBounds(display, &bounds)) bounds = SDL_Rect{};
+  Push(WM_DISPLAYCHANGE, uint64_t(bits), MakeLParam(bounds.w, bounds.h));
 }
 
 void Translate(const SDL_Event& e) {
@@ -210,6 +264,9 @@ void Translate(const SDL_Event& e) {
     case SDL_QUIT:
       Push(WM_CLOSE, 0, 0);
       break;
+    case SDL_DISPLAYEVENT:
+      TranslateDisplayEvent();
+      break;
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
       Push(WM_DEVICECHANGE, 0x0007, 0);  // DBT_DEVNODES_CHANGED
@@ -251,6 +308,7 @@ class SdlWindowBackend final : public WindowBackend {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       SDL_Quit();
       s_videoStarted = false;
+      s_fitted = FittedDisplay{};
     }
   }
 
@@ -260,6 +318,7 @@ class SdlWindowBackend final : public WindowBackend {
     if (InitVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
       w = mode.w;
       h = mode.h;
+      FittedSize(0, &w, &h);
     }
     if (width) *width = w;
     if (height) *height = h;
@@ -396,8 +455,18 @@ class SdlWindowBackend final : public WindowBackend {
   void Restore() override {
     if (s_window) SDL_RestoreWindow(s_window);
   }
+  // Centred on the display as it is now (SDL's own centring takes the size
+  // the display had when video started).
   void Centre() override {
-    if (s_window) SDL_SetWindowPosition(s_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    if (!s_window) return;
+    SDL_Rect bounds;
+    if (!CurrentBounds(DisplayIndex(), &bounds)) {
+      SDL_SetWindowPosition(s_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      return;
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(s_window, &w, &h);
+    SDL_SetWindowPosition(s_window, bounds.x + (bounds.w - w) / 2, bounds.y + (bounds.h - h) / 2);
   }
   bool HasFocus() override { return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 
@@ -488,6 +557,7 @@ class SdlWindowBackend final : public WindowBackend {
     if (r != 0) return false;
     out->width = mode.w;
     out->height = mode.h;
+    FittedSize(display, &out->width, &out->height);
     out->bitsPerPixel = SDL_BYTESPERPIXEL(mode.format) * 8;
     out->refreshRate = mode.refresh_rate;
     return true;
@@ -495,7 +565,7 @@ class SdlWindowBackend final : public WindowBackend {
 
   bool GetDisplayBounds(int display, int* x, int* y, int* width, int* height) override {
     SDL_Rect bounds;
-    if (display < 0 || !InitVideo() || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+    if (display < 0 || !InitVideo() || !CurrentBounds(display, &bounds)) return false;
     if (x) *x = bounds.x;
     if (y) *y = bounds.y;
     if (width) *width = bounds.w;

@@ -21,6 +21,7 @@ constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
 constexpr uint32_t WM_SETCURSOR = 0x0020;
 constexpr uint32_t WM_GETMINMAXINFO = 0x0024;
+constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
 constexpr uint32_t WM_NCACTIVATE = 0x0086;
 constexpr uint32_t WM_NCLBUTTONUP = 0x00A2;
 constexpr uint32_t WM_NCRBUTTONUP = 0x00A5;

@@ -10,6 +10,11 @@ Scenarios:
           the room speed, Escape to a window and back, closing the window
   clicks  a click on BUY changes the stock value shown; after the window is
           resized a click on SELL still lands on SELL; closing the window
+  monitor the monitor's mode changes under the full-screen game (1920x1080 to
+          1024x768): the picture fills the new screen with the kept aspect, a
+          click on SELL lands on SELL; out of full screen the window is on the
+          screen, and back in full screen the bars are there again and a click
+          on BUY lands on BUY
   play    60 s of play with sound (run on the sanitizer build: any report fails)
   screenshot OUT.png
           not a test: half a minute of play in full screen on a 640x360
@@ -179,6 +184,36 @@ def scenario_clicks(x, program):
     close_and_check(game)
 
 
+def scenario_monitor(x, program):
+    game = start(x, program)
+    wait_for_game_picture(x, game, PICTURE_DEADLINE, True)
+    print(f"picture: full screen {x.width}x{x.height}")
+
+    x.set_screen_size(1024, 768)
+    g = game.wait_geometry(lambda g: full_screen(x, g), 3.0, "the window does not follow the screen to 1024x768")
+    poll("the picture does not follow the screen to 1024x768", 3.0,
+         lambda: gv.check_picture(x.screenshot(), game.geometry(), "1024x768 screen") or True)
+    print(f"screen 1024x768: the window is {g[2]}x{g[3]}, the picture fills it with bars above and below")
+    usable_face(x, game, gv.SELL, 3.0)
+    trade(x, game, gv.SELL, "SELL")
+    print("SELL on the new screen: landed on SELL")
+
+    escape_to_window(x, game)
+    poll("no picture in the window after Escape", 2.0,
+         lambda: gv.check_picture(x.screenshot(), game.geometry(), "windowed") or True)
+    game.key("Escape")
+    game.wait_geometry(lambda g: full_screen(x, g), 3.0, "the second Escape does not return to full screen")
+    poll("no full-screen picture with bars after the second Escape", 2.0,
+         lambda: gv.check_picture(x.screenshot(), game.geometry(), "full screen again") or True)
+    print("Escape twice: full screen 1024x768 again, with the bars")
+    usable_face(x, game, gv.BUY, 3.0)
+    trade(x, game, gv.BUY, "BUY")
+    gv.check_picture(x.screenshot(), game.geometry(), "full screen after BUY")
+    print("BUY in full screen again: landed on BUY, the picture stays with its bars")
+
+    close_and_check(game)
+
+
 def heard(path):
     """Whether the audio output written to path holds anything but silence."""
     with open(path, "rb") as f:
@@ -244,7 +279,8 @@ def scenario_screenshot(x, program, out):
 
 # Each scenario with the size of the X screen it runs on.
 SCENARIOS = {"start": (scenario_start, (1024, 768)), "clicks": (scenario_clicks, (1024, 768)),
-             "play": (scenario_play, (1024, 768)), "screenshot": (scenario_screenshot, (640, 360))}
+             "monitor": (scenario_monitor, (1920, 1080)), "play": (scenario_play, (1024, 768)),
+             "screenshot": (scenario_screenshot, (640, 360))}
 
 
 def main(argv):

@@ -22,7 +22,7 @@ import subprocess
 import tempfile
 import time
 
-NEEDED_TOOLS = ("Xvfb", "openbox", "xdotool", "import", "xwininfo", "xprop")
+NEEDED_TOOLS = ("Xvfb", "openbox", "xdotool", "import", "xwininfo", "xprop", "xrandr")
 
 
 class AcceptanceError(Exception):
@@ -313,6 +313,25 @@ class XSession:
         game = Game(self, proc, out, err)
         self.games.append(game)
         return game
+
+    def set_screen_size(self, width, height):
+        """Changes the X screen's size as a change of the monitor's mode does:
+        a mode of that size is made for Xvfb's one output ("screen") and set,
+        and the screen takes its size. A mode lives on once the output has it
+        (the server never resets, -noreset), so each size's mode is made once."""
+        name = f"tessaro-{width}x{height}"
+        if name not in self.run(["xrandr"]):
+            # A mode line with blanking, at about 60 Hz.
+            htotal, vtotal = width + 160, height + 30
+            clock = f"{htotal * vtotal * 60 / 1e6:.2f}"
+            self.run(["xrandr", "--newmode", name, clock, str(width), str(width + 48), str(width + 80), str(htotal),
+                      str(height), str(height + 3), str(height + 8), str(vtotal)])
+            self.run(["xrandr", "--addmode", "screen", name])
+        self.run(["xrandr", "--output", "screen", "--mode", name, "--fb", f"{width}x{height}"])
+        info = self.run(["xwininfo", "-root"])
+        check(f"Width: {width}" in info and f"Height: {height}" in info,
+              f"the X screen did not take the size {width}x{height}")
+        self.width, self.height = width, height
 
     def screenshot(self):
         blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <string>
+#include <vector>
 
 #include "Files/Graphics_API/GR_Display.h"
 #include "Files/Graphics_API/GR_Surface.h"
@@ -114,6 +115,76 @@ TEST_F(Display, FullScreenOnAndOffKeepsTheGamesSize) {
   EXPECT_EQ(Window_GetHeight(), kSize);
   EXPECT_EQ(g_GR.frameTarget->Desc().height, static_cast<uint32_t>(kSize));
   EXPECT_EQ(g_GR.savedWindowedWidth, -1);
+}
+
+// The display's mode changes under the full-screen game: the window system
+// gives the window the display's new size, and the picture follows it, kept
+// in its aspect; out of full screen and back it has the display's size too.
+TEST_F(Display, FullScreenFollowsTheDisplaysMode) {
+  BATCH_DEVICE_OR_SKIP();
+  g_GR.keepAspectRatio = true;
+  Window_SetFullscreen(true);
+  RunCountdown();
+  ASSERT_EQ(g_GR.currentWidth, 1024);
+  Surface_SetApplicationSurface(Surface_Create(64, 36, -1));  // 16:9
+  auto picture = [] {
+    int r[4] = {0, 0, 0, 0};
+    GR_GetAppSurfaceRect(&r[0], &r[1], &r[2], &r[3]);
+    return std::vector<int>(r, r + 4);
+  };
+  const struct {
+    int width, height;
+    uint32_t message;  // what tells the window procedure
+    std::vector<int> picture;
+  } changes[] = {
+      {800, 600, WM_SIZE, {0, 75, 800, 525}},
+      {1280, 800, WM_DISPLAYCHANGE, {0, 40, 1280, 760}},
+      {720, 1280, WM_SIZE, {0, 437, 720, 842}},
+  };
+  for (const auto& c : changes) {
+    null->screenWidth = c.width;
+    null->screenHeight = c.height;
+    MainWindow_WndProc(WindowMessage{c.message, c.message == WM_SIZE ? SIZE_RESTORED : 32,
+                                     MakeLParam(c.width, c.height)});
+    EXPECT_EQ(g_GR.windowChangeCountdown, 10) << c.width;
+    EXPECT_EQ(g_GR.pendingWidth, -1) << c.width;  // the windowed size stays
+    RunCountdown();
+    EXPECT_EQ(g_GR.currentWidth, c.width);
+    EXPECT_EQ(g_GR.currentHeight, c.height);
+    EXPECT_EQ(GR_GetBackBufferWidth(), c.width);
+    EXPECT_EQ(g_GR.swapChain->Height(), static_cast<uint32_t>(c.height));
+    EXPECT_EQ(g_GR.frameTarget->Desc().width, static_cast<uint32_t>(c.width));
+    EXPECT_EQ(Display_GetWidth(), c.width);
+    EXPECT_EQ(Display_GetHeight(), c.height);
+    Surface_SetApplicationSurface(Surface_Create(64, 36, -1));
+    EXPECT_EQ(picture(), c.picture) << c.width << "x" << c.height;
+    // The size it has now changes nothing more.
+    MainWindow_WndProc(WindowMessage{WM_SIZE, SIZE_RESTORED, MakeLParam(c.width, c.height)});
+    EXPECT_EQ(g_GR.windowChangeCountdown, 0);
+  }
+
+  // Windowed, a display change only reads the desktop size again.
+  Window_SetFullscreen(false);
+  RunCountdown();
+  EXPECT_EQ(g_GR.currentWidth, kSize);
+  null->screenWidth = 800;
+  null->screenHeight = 600;
+  MainWindow_WndProc(WindowMessage{WM_DISPLAYCHANGE, 32, MakeLParam(800, 600)});
+  EXPECT_EQ(g_GR.windowChangeCountdown, 0);
+  EXPECT_EQ(Display_GetWidth(), 800);
+  Window_SetFullscreen(true);
+  RunCountdown();
+  EXPECT_EQ(g_GR.currentWidth, 800);
+  EXPECT_EQ(g_GR.currentHeight, 600);
+  Surface_SetApplicationSurface(Surface_Create(64, 36, -1));
+  EXPECT_EQ(picture(), (std::vector<int>{0, 75, 800, 525}));
+
+  Window_SetFullscreen(false);
+  RunCountdown();
+  null->screenWidth = 1024;
+  null->screenHeight = 768;
+  g_GR.keepAspectRatio = false;
+  g_ApplicationSurface = SURFACE_NONE;
 }
 
 TEST_F(Display, SizeRequestsCountDownToTheSwapChain) {

@@ -248,17 +248,54 @@ TEST_F(MainWindowTest, FocusAndSize) {
   EXPECT_EQ(g_GR.pendingWidth, 500);
   EXPECT_EQ(g_GR.pendingHeight, 350);
   EXPECT_EQ(g_GR.windowChangeCountdown, 10);
-  // Not while the swap chain is being resized, nor in full screen.
+  // Not while the swap chain is being resized.
   g_GR = GR_DeviceState{};
   g_GR.resizingSwapChain = true;
   WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 600, 400);
   Pump();
+  EXPECT_EQ(g_GR.windowChangeCountdown, 0);
   g_GR.resizingSwapChain = false;
-  g_GR.fullscreenActive = true;
+  // In full screen a size is never the windowed size wanted: the picture's
+  // own size changes nothing, another size is the display's mode changing
+  // under the window, and the picture is fitted to it over the next frames.
+  g_GR.fullscreen = g_GR.fullscreenActive = true;
+  g_GR.currentWidth = 600;
+  g_GR.currentHeight = 400;
   WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 600, 400);
+  WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  Pump();
+  EXPECT_EQ(g_GR.windowChangeCountdown, 0);
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 500, 400);
   Pump();
   EXPECT_EQ(g_GR.pendingWidth, -1);
-  EXPECT_EQ(g_GR.windowChangeCountdown, 0);
+  EXPECT_EQ(g_GR.windowChangeCountdown, 10);
+  // A full-screen change waiting for the next frame is not put off.
+  g_GR.windowChangeCountdown = 1;
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300);
+  Pump();
+  EXPECT_EQ(g_GR.windowChangeCountdown, 1);
+  g_GR = GR_DeviceState{};
+}
+
+// A display added, removed or turned reaches the window procedure as a
+// display change: the desktop size is read again, and in full screen the
+// picture is fitted to the display.
+TEST_F(MainWindowTest, DisplayEventsRefitTheFullScreenPicture) {
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(PlatformWindow_GetDisplayBounds(0, &x, &y, &w, &h));
+  SDL_Event e{};
+  e.type = SDL_DISPLAYEVENT;
+  e.display.event = SDL_DISPLAYEVENT_CONNECTED;
+  for (bool fullscreen : {false, true}) {
+    g_GR = GR_DeviceState{};
+    g_GR.fullscreen = g_GR.fullscreenActive = fullscreen;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Pump();
+    EXPECT_EQ(Display_GetWidth(), x + w) << fullscreen;
+    EXPECT_EQ(Display_GetHeight(), y + h) << fullscreen;
+    EXPECT_EQ(g_GR.windowChangeCountdown, fullscreen ? 10 : 0);
+    EXPECT_EQ(g_GR.pendingWidth, -1);
+  }
   g_GR = GR_DeviceState{};
 }
 

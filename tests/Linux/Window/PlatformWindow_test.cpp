@@ -237,6 +237,71 @@ TEST_F(PlatformWindowTest, FocusSizeAndCloseEvents) {
   EXPECT_EQ(LParamY(size.lParam), 480);
 }
 
+// SDL reads a display's size once; a full-screen window is fitted to the
+// display as it is now, so the sizes it is given are the display's size from
+// then on: its bounds, its modes and the screen size. A windowed size says
+// nothing of the display. A display event becomes a display change with the
+// colour depth and that size.
+TEST_F(PlatformWindowTest, AFullScreenWindowsSizeIsTheDisplaysSize) {
+  SDL_Rect sdl;
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &sdl), 0);
+  const int w = sdl.w - 100, h = sdl.h - 50;
+  auto bounds = [] {
+    int x = 0, y = 0, bw = 0, bh = 0;
+    EXPECT_TRUE(PlatformWindow_GetDisplayBounds(0, &x, &y, &bw, &bh));
+    return std::vector<int>{x, y, bw, bh};
+  };
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, w, h);  // windowed
+  Drain();
+  EXPECT_EQ(bounds(), (std::vector<int>{sdl.x, sdl.y, sdl.w, sdl.h}));
+
+  PlatformWindow_SetFullscreen(true);
+  Drain();
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, w, h);
+  ASSERT_EQ(Drain().size(), 1u);
+  EXPECT_EQ(bounds(), (std::vector<int>{sdl.x, sdl.y, w, h}));
+  PlatformDisplayMode mode;
+  for (bool desktop : {true, false}) {
+    ASSERT_TRUE(PlatformWindow_GetDisplayMode(0, desktop, &mode));
+    EXPECT_EQ(mode.width, w);
+    EXPECT_EQ(mode.height, h);
+  }
+  int sw = 0, sh = 0;
+  PlatformWindow_GetScreenSize(&sw, &sh);
+  EXPECT_EQ(sw, w);
+  EXPECT_EQ(sh, h);
+
+  SDL_Event e{};
+  e.type = SDL_DISPLAYEVENT;
+  e.display.event = SDL_DISPLAYEVENT_CONNECTED;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  auto m = Drain();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].message, WM_DISPLAYCHANGE);
+  EXPECT_EQ(m[0].wParam, uint64_t(mode.bitsPerPixel));
+  EXPECT_EQ(LParamX(m[0].lParam), w);
+  EXPECT_EQ(LParamY(m[0].lParam), h);
+
+  // Out of full screen the size stays the display's, and the window is
+  // centred on it.
+  PlatformWindow_SetFullscreen(false);
+  Drain();
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 300, 200);
+  Drain();
+  EXPECT_EQ(bounds(), (std::vector<int>{sdl.x, sdl.y, w, h}));
+  PlatformWindow_Centre();
+  int x = 0, y = 0;
+  PlatformWindow_GetPosition(&x, &y);
+  EXPECT_EQ(x, sdl.x + (w - 320) / 2);
+  EXPECT_EQ(y, sdl.y + (h - 240) / 2);
+  // The display as SDL has it, for the tests after this one.
+  PlatformWindow_SetFullscreen(true);
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, sdl.w, sdl.h);
+  Drain();
+  PlatformWindow_SetFullscreen(false);
+  EXPECT_EQ(bounds(), (std::vector<int>{sdl.x, sdl.y, sdl.w, sdl.h}));
+}
+
 TEST_F(PlatformWindowTest, PostedMessagesComeAfterWaitingEvents) {
   Key(true, SDLK_SPACE, SDL_SCANCODE_SPACE);
   PlatformWindow_PostMessage(WM_QUIT, 0, 0);
