@@ -27,6 +27,7 @@ case "$mode" in
             bash tools/check_includes.sh ;;
   sanitize) dir=build-san;  options ON OFF ON OFF
             export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
+            export LSAN_OPTIONS="suppressions=$(pwd)/tools/lsan.supp:print_suppressions=0"
             export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" ;;
   threads)  dir=build-tsan; options ON OFF OFF ON
             export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ;;

@@ -174,7 +174,7 @@ TEST_F(FileHandleBuiltins, AFullSaveAreaKeepsTheOldFilesAndSaysSo) {
     Call("file_text_close", {N(a)});
     Call("file_bin_close", {N(b)});
     EXPECT_EQ(Real(Call("file_copy", {Str("big.txt"), Str("c.txt")})), -1);
-    Call("ini_close", {});
+    Text(Call("ini_close", {}));
   }
   for (const char* name : {"t.txt", "a.txt", "b.bin", "c.txt", "s.ini"}) {
     EXPECT_EQ(save.ReadFile(name), old) << name;
