@@ -91,40 +91,40 @@ Files/IO/            Files/Room/                          game saves, the GUI si
 Files/IO/            Files/Variable/                      game saves write the globals; the save to move up to the world
 Files/IO/            Files/Debug/                         game saves notify the debugger and virtual keys draw on the overlay; to go through hooks owned by IO
 Files/IO/            Files/Run/                           game saves recreate instances and gestures read the event lists; to move up or go through hooks
-Files/IO/            Files/Function/                      input uses UTF-8 and platform routines of the function area; the text helpers to move to the base
+Files/IO/            Files/Function/                      input defines mouse and virtual-key built-ins declared by the function area and uses its UTF-8 helpers; the declarations to their owner, UTF-8 to the base
 Files/Option/        Files/Graphics/                      the options set the draw colours; the draw state to read them from the options object
-Files/Support/       Files/Debug/                         the async events serve the dialogs; the dialogs to register with the async events
+Files/Support/       Files/Debug/                         the async step opens the dialogs that scripts queued; the dialogs to register with the async events
 Files/Support/       Files/Run/                           the async events are run by the event phases; to go through a dispatch hook owned by Support
 Files/Support/       Files/Function/                      secure files use the device id and the async step runs the queued platform calls; to move to the base
 Files/Animation/     Files/Instance/                      skeleton instances are kept per instance; the instance side to move up to the world
 Files/Animation/     Files/Object/                        skeleton events are fired on instances; to go through an event hook
-Files/Animation/     Files/Room/                          skeleton sprites read the running room; to be handed what they need
-Files/Animation/     Files/Function/                      skeleton drawing uses the draw helpers of the function area; to move to Graphics
-Files/Font/          Files/Debug/                         text drawing reports to the overlay; to go through a hook owned by the device layer
+Files/Animation/     Files/Room/                          skeleton sprites read the running room speed; to be handed it
+Files/Animation/     Files/Function/                      skeleton drawing reads the blend modes that the graphics built-ins keep; the table to move to Graphics
+Files/Font/          Files/Debug/                         text drawing opens and closes overlay timing bars; to go through a hook owned by the device layer
 Files/Graphics/      Files/Instance/                      drawing a sprite for an instance and camera targets read instances; to be handed plain values
 Files/Graphics/      Files/Object/                        camera scripts run as events on objects; to go through an event hook
 Files/Graphics/      Files/Room/                          cameras read the running room and its script values; to be handed what they need
-Files/Graphics_API/  Files/Room/                          surfaces and view ports read the running room; to be handed the view state
-Files/Graphics_API/  Files/Debug/                         the device opens and closes overlay timing; to go through a hook owned by the device layer
-Files/Sound/         Files/Room/                          the audio step reads the running room; to be handed what it needs
+Files/Graphics_API/  Files/Room/                          surfaces set up room views for cameras and view ports read the room views; to be handed the view state
+Files/Graphics_API/  Files/Debug/                         the device opens and closes the overlay timing bars; to go through a hook owned by the device layer
+Files/Sound/         Files/Room/                          the audio step reads the running room speed; to be handed it
 Files/Sound/         Files/Function/                      the sound table uses file-name helpers of the function area; the helpers to move to the base
 Files/Sprite/        Files/Collision/                     sprite masks carry collision geometry; the plain geometry to move down to the assets
-Files/Sprite/        Files/Instance/                      sprite drawing and removal read instances; to be handed plain values
-Files/Sprite/        Files/Room/                          sprite removal and loading read the running room; to be handed what they need
+Files/Sprite/        Files/Instance/                      sprite drawing reads instance fields and removal marks instance boxes; to be handed plain values and a hook
+Files/Sprite/        Files/Room/                          removing a sprite walks the running room instances; to go through a hook owned by Sprite
 Files/Sprite/        Files/TimeLine/                      a sprite record embeds its sequence; the record reader to move to the assets
-Files/Sprite/        Files/Function/                      vector sprites use the draw helpers of the function area; to move to Graphics
+Files/Sprite/        Files/Function/                      vector sprites read the antialias settings that the graphics built-ins keep; the settings to move to Graphics
 Files/Collision/     Files/Run/                           collision events call the movement commands; the commands to move down to the world
 Files/Instance/      Files/Run/                           instances record deferred list changes; the deferred lists to move down to the world
 Files/Object/        Files/Run/                           the instance iterator records deferred list changes; the deferred lists to move down to the world
 Files/Physics/       Files/Run/                           physics collisions read the event lists; the event lists to move down to the world
 Files/Room/          Files/Run/                           rooms create instances and record deferred changes; the instance commands to move down to the world
-Files/Room/          Files/Function/                      tilemap built-ins use the resource rows and draw helpers; to move with the row form
+Files/Room/          Files/Function/                      tilemap built-ins use the background texture routines and the resource row form; to move down with them
 Files/TimeLine/      Files/Run/                           sequences create instances and read the event lists; to move down with them
 Files/Variable/      Files/Run/                           variables record deferred changes and room requests; to move down to the world
-Files/Variable/      Files/Function/                      variables use date, math and platform routines; the helpers to move to the base
+Files/Variable/      Files/Function/                      variables read the date, the OS queries and the math methods of the function area; the helpers to move to the base
 Files/Debug/         Files/Function/                      the debugger and profiler use the OS queries; to move to the base
 Files/Debug/         Files/Runner/                        the debugger reads the debug companion; the loader to hand it in
-Files/Run/           Files/Function/                      the run loop steps the platform services, closes file handles and GIFs; to go through services registered with Run
+Files/Run/           Files/Function/                      the run loop reads the game another game asked for and closes file handles and GIFs; to go through services registered with Run
 Files/Tags/          Files/Function/                      tags look up assets by name; to go through a lookup in a lower area
 '
 
