@@ -3,7 +3,8 @@
 #
 # The engine is layered: Platform/ at the bottom, the Linux/ layers over it,
 # the engine's areas in Files/ over both, and the program entry (Linux/Entry/)
-# on top. The tables below say which way each folder may look; a header
+# on top. The tables below say which way each folder may look; the areas of
+# Files/ stand on floors and look only down or across their own floor; a header
 # private to a layer stays inside it, the back ends' system headers stay in the
 # Linux/ layers, and headers outside the private ones name no back-end type.
 set -euo pipefail
@@ -30,6 +31,103 @@ DENIED='
 Files/Code/    Files/Run/ Files/Room/ Files/Instance/ Files/Object/
 '
 
+# The floors of the engine's areas (the folders of Files/), from the base up,
+# each area on one floor: "floor | name | areas | what the floor owns". A file
+# of an area may include the areas of its own floor and of the floors below;
+# an include that points up is a fault unless FLOOR_EXCEPTIONS lists it. A
+# need that points up goes through a small interface or registration owned by
+# the lower area (as the built-in function table does), not through an include.
+FLOORS='
+1 | code core        | Code Javascript Script | values, strings, arrays and the collector; the bytecode interpreter and its errors; the script-object library; scripts
+2 | data and files   | Base Buffer IO Option Support | ini files; byte buffers; file access, input, saves and web requests; the game options record; data structures and async events
+3 | devices, assets  | Graphics_API Graphics Sprite Background Font Sound Animation | the graphics device layer and drawing; textures; sprites, backgrounds and fonts; audio; skeleton animation
+4 | world            | Object Instance Collision Room Path TimeLine Physics Motion Particle Variable | objects and events; instances; collisions; rooms and layers; paths; timelines and sequences; physics; motion planning; particle systems; variables
+5 | run loop         | Run Debug Networking Steam Extension Language Tags | the run loop and frame step; the debugger link, overlay and profiler; sockets; the store service; extensions; languages; asset tags
+6 | built-in table   | Function | the built-in function table
+7 | entry            | Runner | the program entry, the window, the game file and its loading
+'
+
+# Includes that point up today, each "from to reason": from is a file, an area
+# folder or * (any area); to is a header or an area folder. Every entry is a
+# debt to pay off by moving the need down, not a rule: an entry that no longer
+# matches an upward include fails the check, so the list only shrinks.
+FLOOR_EXCEPTIONS='
+*                    Files/Runner/GameData.h              the loaded game description read everywhere; to move to the base as one options object
+*                    Files/Runner/CommandLine.h           the engine switches read everywhere; to join the options object in the base
+*                    Files/Runner/Entry.h                 the process run state (running, exit code, main thread); to move to the base
+*                    Files/Runner/MainWindow.h            window queries and header option bits; to go through the window layer and the options object
+*                    Files/Runner/GameData_Owners.h       the chunk handlers and resets the loader calls; each owner to declare its own
+*                    Files/Function/Function_Rows.h       the row form of built-in registration; belongs beside Files/Code/Function.h
+*                    Files/Function/Function_Families.h   the registrars called in order by the table; each family to declare its own
+*                    Files/Debug/Profiler.h               the profiler sections every area opens; to move to the base
+*                    Files/Run/Run_Main.h                 the run-loop globals (frame counters, event data) read everywhere; to move into a run state record lower down
+Files/Code/          Files/Buffer/                        values are written to and read from byte buffers; IBuffer to move down to the code core
+Files/Code/          Files/IO/                            the error report clears held input; to go through a hook owned by Code
+Files/Code/          Files/Option/                        the game constants read the options record; to read the options object in the base
+Files/Code/          Files/Variable/                      the interpreter reads and writes variables; to go through an accessor table owned by Code, as built-in functions do
+Files/Code/          Files/Debug/                         the interpreter calls the debugger link (breakpoints, messages); to go through a debugger hook owned by Code
+Files/Code/          Files/Extension/                     calls of extension functions; to go through the built-in table
+Files/Code/          Files/Function/                      the constants look up assets by name; to go through a lookup owned by Code
+Files/Code/          Files/Runner/                        code chunks link the compiled game and read the debug companion; the loader to hand them in
+Files/Javascript/    Files/Support/                       JSON texts are parsed by the data structures; the JSON reader to move to the code core
+Files/Javascript/    Files/Graphics_API/                  the kind of a value names shaders; to go through a kind registry owned by Javascript
+Files/Javascript/    Files/Sound/                         the kind of a value names sounds; to go through a kind registry owned by Javascript
+Files/Javascript/    Files/Instance/                      values convert to and from instances; to go through an instance interface owned by Code
+Files/Javascript/    Files/Object/                        the kind of a value names objects and walks instances; to go through a kind registry and an instance interface
+Files/Javascript/    Files/Path/                          the kind of a value names paths; to go through a kind registry owned by Javascript
+Files/Javascript/    Files/Room/                          the kind of a value names rooms; to go through a kind registry owned by Javascript
+Files/Javascript/    Files/TimeLine/                      the kind of a value names timelines; to go through a kind registry owned by Javascript
+Files/Javascript/    Files/Variable/                      script objects read variables; to go through an accessor table owned by Code
+Files/Javascript/    Files/Function/                      methods call math, string and array built-ins; to go through the built-in table
+Files/Base/          Files/Physics/                       the options set-up installs the physics error hook; physics to install its own
+Files/Buffer/        Files/Graphics/                      buffers copy to and from textures; to move with the vertex buffers up to the device layer
+Files/Buffer/        Files/Graphics_API/                  vertex buffers and surface copies live in Buffer; to move up to the device layer
+Files/IO/            Files/Graphics/                      game saves write the cameras; the save to move up to the world
+Files/IO/            Files/Graphics_API/                  input maps window points through the view ports and draws virtual keys; the view ports to hand in a mapping
+Files/IO/            Files/Collision/                     game saves rebuild the collision tree; the save to move up to the world
+Files/IO/            Files/Instance/                      game saves and gestures read instances; the save to move up, gestures to report through a hook
+Files/IO/            Files/Object/                        game saves and gestures read objects and fire events; the save to move up, gestures to report through a hook
+Files/IO/            Files/Room/                          game saves, the GUI size and virtual keys read the room; the save to move up, the others to get a room view
+Files/IO/            Files/Variable/                      game saves write the globals; the save to move up to the world
+Files/IO/            Files/Debug/                         game saves notify the debugger and virtual keys draw on the overlay; to go through hooks owned by IO
+Files/IO/            Files/Run/                           game saves recreate instances and gestures read the event lists; to move up or go through hooks
+Files/IO/            Files/Function/                      input defines mouse and virtual-key built-ins declared by the function area and uses its UTF-8 helpers; the declarations to their owner, UTF-8 to the base
+Files/Option/        Files/Graphics/                      the options set the draw colours; the draw state to read them from the options object
+Files/Support/       Files/Debug/                         the async step opens the dialogs that scripts queued; the dialogs to register with the async events
+Files/Support/       Files/Run/                           the async events are run by the event phases; to go through a dispatch hook owned by Support
+Files/Support/       Files/Function/                      secure files use the device id and the async step runs the queued platform calls; to move to the base
+Files/Animation/     Files/Instance/                      skeleton instances are kept per instance; the instance side to move up to the world
+Files/Animation/     Files/Object/                        skeleton events are fired on instances; to go through an event hook
+Files/Animation/     Files/Room/                          skeleton sprites read the running room speed; to be handed it
+Files/Animation/     Files/Function/                      skeleton drawing reads the blend modes that the graphics built-ins keep; the table to move to Graphics
+Files/Font/          Files/Debug/                         text drawing opens and closes overlay timing bars; to go through a hook owned by the device layer
+Files/Graphics/      Files/Instance/                      drawing a sprite for an instance and camera targets read instances; to be handed plain values
+Files/Graphics/      Files/Object/                        camera scripts run as events on objects; to go through an event hook
+Files/Graphics/      Files/Room/                          cameras read the running room and its script values; to be handed what they need
+Files/Graphics_API/  Files/Room/                          surfaces set up room views for cameras and view ports read the room views; to be handed the view state
+Files/Graphics_API/  Files/Debug/                         the device opens and closes the overlay timing bars; to go through a hook owned by the device layer
+Files/Sound/         Files/Room/                          the audio step reads the running room speed; to be handed it
+Files/Sound/         Files/Function/                      the sound table uses file-name helpers of the function area; the helpers to move to the base
+Files/Sprite/        Files/Collision/                     sprite masks carry collision geometry; the plain geometry to move down to the assets
+Files/Sprite/        Files/Instance/                      sprite drawing reads instance fields and removal marks instance boxes; to be handed plain values and a hook
+Files/Sprite/        Files/Room/                          removing a sprite walks the running room instances; to go through a hook owned by Sprite
+Files/Sprite/        Files/TimeLine/                      a sprite record embeds its sequence; the record reader to move to the assets
+Files/Sprite/        Files/Function/                      vector sprites read the antialias settings that the graphics built-ins keep; the settings to move to Graphics
+Files/Collision/     Files/Run/                           collision events call the movement commands; the commands to move down to the world
+Files/Instance/      Files/Run/                           instances record deferred list changes; the deferred lists to move down to the world
+Files/Object/        Files/Run/                           the instance iterator records deferred list changes; the deferred lists to move down to the world
+Files/Physics/       Files/Run/                           physics collisions read the event lists; the event lists to move down to the world
+Files/Room/          Files/Run/                           rooms create instances and record deferred changes; the instance commands to move down to the world
+Files/Room/          Files/Function/                      tilemap built-ins use the background texture routines and the resource row form; to move down with them
+Files/TimeLine/      Files/Run/                           sequences create instances and read the event lists; to move down with them
+Files/Variable/      Files/Run/                           variables record deferred changes and room requests; to move down to the world
+Files/Variable/      Files/Function/                      variables read the date, the OS queries and the math methods of the function area; the helpers to move to the base
+Files/Debug/         Files/Function/                      the debugger and profiler use the OS queries; to move to the base
+Files/Debug/         Files/Runner/                        the debugger reads the debug companion; the loader to hand it in
+Files/Run/           Files/Function/                      the run loop reads the game another game asked for and closes file handles and GIFs; to go through services registered with Run
+Files/Tags/          Files/Function/                      tags look up assets by name; to go through a lookup in a lower area
+'
+
 # Headers private to a layer, and the folder whose files may include them.
 PRIVATE='
 Linux/GPU/GLDevice.h          Linux/
@@ -50,7 +148,7 @@ BACKEND_TYPES='\b(SDL_[A-Za-z_]+|GL(enum|uint|int|sizei|float|boolean|bitfield|c
 
 # One pass over every file (python3): the rules above, applied to each
 # `#include` line, and the back-end type names looked for in public headers.
-export ALLOWED DENIED PRIVATE EXCEPTIONS BACKEND_SYSTEM_HEADERS BACKEND_TYPES
+export ALLOWED DENIED FLOORS FLOOR_EXCEPTIONS PRIVATE EXCEPTIONS BACKEND_SYSTEM_HEADERS BACKEND_TYPES
 exec python3 - <<'PY'
 import os, re, subprocess, sys
 
@@ -100,6 +198,65 @@ def fail(message):
     sys.stderr.write("check_includes: " + message + "\n")
     failures += 1
 
+# The floors: area -> floor number, floor number -> its name.
+floor_of = {}
+floor_name = {}
+for line in os.environ["FLOORS"].splitlines():
+    cells = [c.strip() for c in line.split("|")]
+    if len(cells) < 3 or not cells[0]:
+        continue
+    number = int(cells[0])
+    floor_name[number] = cells[1]
+    for area in cells[2].split():
+        if area in floor_of:
+            fail(f"FLOORS puts {area} on floor {floor_of[area]} and on floor {number}")
+        floor_of[area] = number
+areas_on_disk = sorted(d for d in os.listdir("Files") if os.path.isdir(os.path.join("Files", d)))
+for area in areas_on_disk:
+    if area not in floor_of:
+        fail(f"Files/{area}/ is on no floor: add it to FLOORS")
+for area in sorted(set(floor_of) - set(areas_on_disk)):
+    fail(f"FLOORS names {area}, which is not a folder of Files/")
+
+# The exceptions to the floors: [from, to, reason, matched].
+floor_exceptions = []
+for line in os.environ["FLOOR_EXCEPTIONS"].splitlines():
+    parts = line.split(None, 2)
+    if not parts:
+        continue
+    if len(parts) < 3:
+        fail(f"FLOOR_EXCEPTIONS entry \"{line.strip()}\" gives no reason")
+    elif not parts[1].startswith("Files/"):
+        fail(f"FLOOR_EXCEPTIONS entry \"{parts[0]} {parts[1]}\" must name a header or an area folder as its target")
+    else:
+        floor_exceptions.append([parts[0], parts[1], parts[2], False])
+
+def covers(pattern, path):
+    return pattern == "*" or pattern == path or (pattern.endswith("/") and path.startswith(pattern))
+
+def area_of(path):
+    parts = path.split("/")
+    return parts[1] if len(parts) > 2 and parts[0] == "Files" else ""
+
+# An include between two areas of Files/ points down or across its floor,
+# unless an exception covers it.
+def check_floor(path, number, inc):
+    here, there = area_of(path), area_of(inc)
+    if not here or not there or here == there or here not in floor_of or there not in floor_of:
+        return
+    if floor_of[there] <= floor_of[here]:
+        return
+    matched = False
+    for entry in floor_exceptions:
+        if covers(entry[0], path) and covers(entry[1], inc):
+            entry[3] = matched = True
+    if not matched:
+        down, up = floor_of[here], floor_of[there]
+        fail(f'{path}:{number} includes "{inc}", which points up: {here} is on floor {down} '
+             f'({floor_name[down]}), {there} on floor {up} ({floor_name[up]}); an area includes only '
+             f'its own floor and those below (pass the need down through an interface the lower '
+             f'area owns, or list the include in FLOOR_EXCEPTIONS with its reason)')
+
 sources = []
 for root in ("Platform", "Files", "Linux", "tools", "game"):
     for folder, _, names in os.walk(root):
@@ -129,6 +286,7 @@ for path in sources:
                 fail(f'{path}:{number} includes "{inc}": {folder} may include only {allowed}')
             elif denied and starts_with_any(inc, denied):
                 fail(f'{path}:{number} includes "{inc}": {denied_folder} may not include {denied}')
+            check_floor(path, number, inc)
             owner = private_owner.get(inc, "")
             if owner and not path.startswith(owner):
                 fail(f'{path}:{number} includes "{inc}", private to {owner}')
@@ -148,8 +306,13 @@ for path in sources:
             if backend_types.search(text):
                 fail(f"{path}:{number} names a back-end type: {text}")
 
+for source, target, _, matched in floor_exceptions:
+    if not matched:
+        fail(f"FLOOR_EXCEPTIONS entry \"{source} {target}\" matches no include that points up: remove it")
+
 if failures > 0:
     sys.stderr.write(f"check_includes: {failures} include(s) point the wrong way\n")
     sys.exit(1)
-print(f"check_includes: {len(sources)} files, every include points the right way")
+print(f"check_includes: {len(sources)} files, every include points the right way "
+      f"({len(floor_exceptions)} floor exceptions)")
 PY
