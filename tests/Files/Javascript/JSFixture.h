@@ -15,11 +15,13 @@
 #include "Files/Code/VMFrame.h"
 #include "Files/Code/ValueTestUtil.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Convert.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Internals.h"
+#include "Files/Javascript/Javascript_Library.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
@@ -156,4 +158,17 @@ class JSTest : public ::testing::Test {
 
   std::vector<RValue> m_keep;
   bool m_savedFormat = false;
+};
+
+// The fixture with the standard prototypes and constructors in place.
+class JSPrototypesTest : public JSTest {
+ protected:
+  void SetUp() override {
+    JSTest::SetUp();
+    JS_InitPrototypes();
+  }
+  void TearDown() override {
+    JS_ResetLibrary();
+    JSTest::TearDown();
+  }
 };

@@ -6,16 +6,8 @@
 
 namespace {
 
-class JSArrayProtoTest : public JSTest {
+class JSArrayProtoTest : public JSPrototypesTest {
  protected:
-  void SetUp() override {
-    JSTest::SetUp();
-    JS_InitPrototypes();
-  }
-  void TearDown() override {
-    JS_ResetLibrary();
-    JSTest::TearDown();
-  }
   // An array of the values; an unset value leaves a hole.
   RValue Array(std::vector<RValue> values) {
     RValue a;

@@ -201,16 +201,8 @@ void ReadsItself(RValue* result, CInstance* self, CInstance*, int, RValue*) {
   JS_GetPropertyValue(reinterpret_cast<QBObjectBase*>(self), result, "p");
 }
 
-class JSRunawayTest : public JSTest {
+class JSRunawayTest : public JSPrototypesTest {
  protected:
-  void SetUp() override {
-    JSTest::SetUp();
-    JS_InitPrototypes();
-  }
-  void TearDown() override {
-    JS_ResetLibrary();
-    JSTest::TearDown();
-  }
   // The exception `run` left on its way, as "name: message" ("" when none).
   std::string Raised(const std::function<void()>& run) {
     TestFrame f;

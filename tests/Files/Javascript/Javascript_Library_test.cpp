@@ -11,16 +11,8 @@
 
 namespace {
 
-class JSLibraryTest : public JSTest {
+class JSLibraryTest : public JSPrototypesTest {
  protected:
-  void SetUp() override {
-    JSTest::SetUp();
-    JS_InitPrototypes();
-  }
-  void TearDown() override {
-    JS_ResetLibrary();
-    JSTest::TearDown();
-  }
 
   // Calls a routine with "this"; the result is kept.
   RValue Call(BuiltinRoutine routine, std::vector<RValue> args, QBObjectBase* self = nullptr) {

@@ -12,16 +12,8 @@
 
 namespace {
 
-class JSStandardTest : public JSTest {
+class JSStandardTest : public JSPrototypesTest {
  protected:
-  void SetUp() override {
-    JSTest::SetUp();
-    JS_InitPrototypes();
-  }
-  void TearDown() override {
-    JS_ResetLibrary();
-    JSTest::TearDown();
-  }
   QBObjectBase* Global(const char* name) {
     RValue v = Get(g_GlobalObject, name);
     return v.Kind() == VALUE_OBJECT ? v.pObj : nullptr;

@@ -8,16 +8,8 @@
 
 namespace {
 
-class JSStringTest : public JSTest {
+class JSStringTest : public JSPrototypesTest {
  protected:
-  void SetUp() override {
-    JSTest::SetUp();
-    JS_InitPrototypes();
-  }
-  void TearDown() override {
-    JS_ResetLibrary();
-    JSTest::TearDown();
-  }
   RValue New(const char* text) {
     RValue result;
     RValue_SetUndefined(&result);

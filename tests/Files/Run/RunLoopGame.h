@@ -26,6 +26,16 @@ class RunLoopGame : public ::testing::Test {
   void Start(const rungame::Game& game);
   // Runs up to n main-loop iterations (fewer when the game stops running).
   int Frames(int n);
+  // Runs n frames expecting the game to end the process; the exit code it
+  // asked for (-1 when it did not).
+  int ExitCodeOfFrames(int n) {
+    try {
+      Frames(n);
+    } catch (const ProcessExit& e) {
+      return e.code;
+    }
+    return -1;
+  }
   // The game end and the shutdown, as the entry runs them after the loop.
   void Finish();
 

@@ -372,13 +372,7 @@ TEST_F(RunLoopFrames, AScriptErrorInAFrameEndsThroughTheUnhandledExceptionReport
   })});
   game.rooms.push_back(Room("room0", {At(0, 100001)}));
   Start(game);
-  int code = -1;
-  try {
-    Frames(1);
-  } catch (const ProcessExit& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, 1);
+  EXPECT_EQ(ExitCodeOfFrames(1), 1);
   EXPECT_NE(m_debug.text.find("broken step"), std::string::npos);
   // The report asked the game to quit.
   EXPECT_EQ(g_NewRoom, NEW_ROOM_QUIT);
@@ -397,13 +391,7 @@ TEST_F(RunLoopFrames, AnErrorAtTheEndOfTheDrawStepNamesTheDrawPhase) {
   });
   game.rooms.push_back(Room("room0", {At(0, 100001)}));
   Start(game);
-  int code = -1;
-  try {
-    Frames(1);
-  } catch (const ProcessExit& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, 1);
+  EXPECT_EQ(ExitCodeOfFrames(1), 1);
   const std::string report = Error_LastReport().longMessage;
   EXPECT_NE(report.find("Unbalanced surface stack"), std::string::npos) << report;
   EXPECT_NE(report.find("of Draw Event\n"), std::string::npos) << report;
