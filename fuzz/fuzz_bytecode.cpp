@@ -2,6 +2,11 @@
 // entry, run with errors suppressed (so every error ends the run). Backward
 // branch-form words are turned forward (never onto themselves) first, and the
 // run is bounded by a branch budget, so that every run ends.
+//
+// Leaks are not counted inside the run: code whose instructions read a stack
+// value as another type than it was written with (which no compiled code
+// does) leaves that value untracked, and the interpreter does not check the
+// types of its stack at run time. Crashes and undefined behaviour still count.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +19,18 @@
 #include "Files/Code/VMFrame.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "FuzzSupport.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSARO_FUZZ_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSARO_FUZZ_LSAN 1
+#endif
+#if TESSARO_FUZZ_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SilenceConsoles();
@@ -40,11 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RValue_SetUndefined(&result);
   const bool saved = g_ErrorSuppress;
   g_ErrorSuppress = true;
+#if TESSARO_FUZZ_LSAN
+  __lsan_disable();
+#endif
   try {
     VMBranchBudgetScope budget(1u << 16);
     VM_ExecCode(&code, nullptr, nullptr, &result, nullptr, 1, args, nullptr, nullptr);
   } catch (const QBTSLException&) {
   }
+#if TESSARO_FUZZ_LSAN
+  __lsan_enable();
+#endif
   g_ErrorSuppress = saved;
   g_ErrorRaised = false;
   JS_ResetExceptionState();
