@@ -97,11 +97,9 @@ bool IsHeaderTag(uint32_t tag) { return tag == Tag("GEN8") || tag == Tag("GEN7")
 
 bool s_failureLogged = false;
 
-}  // namespace
-
-namespace {
 GameDataExit s_processExit;
 GameDataExit* s_exit = &s_processExit;
+
 }  // namespace
 
 void GameDataExit::Exit(int code) { std::exit(code); }
