@@ -21,6 +21,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/GameData.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
@@ -30,6 +31,15 @@ namespace fuzz {
 struct QuietConsole final : tagIConsole {
   void Output(const char*, ...) override {}
 };
+
+// The process lives on after a load error: the input's run just ends.
+struct KeptProcess final : GameDataExit {
+  void Exit(int) override {}
+};
+inline void KeepProcessAfterLoadError() {
+  static KeptProcess s_kept;
+  GameData_SetExit(&s_kept);
+}
 
 // Points the loader, release and debug consoles at one console that drops all
 // output, so the loaders' reports do not flood the run.

@@ -49,7 +49,7 @@ void UseBuiltinVariables() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SilenceConsoles();
   fuzz::UseNullDevices();
-  g_pfnGameDataExit = [](int) {};
+  fuzz::KeepProcessAfterLoadError();
   g_pfnCodeFunctionFind = FindFunction;
   UseBuiltinVariables();
   g_GameDataSwitches = {};

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SilenceConsoles();
   fuzz::UseNullDevices();
   fuzz::UsePrivateDataFolder();
-  g_pfnGameDataExit = [](int) {};
+  fuzz::KeepProcessAfterLoadError();
   g_GameDataSwitches = {};
   g_LayerMode = g_ScriptObjectLibrary = false;
   const uint8_t last = size > 0 ? data[size - 1] : 0;

@@ -116,13 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_ErrorDialogsEnabled = false;
   g_ErrorServices = ErrorServices{};
   g_ErrorServices.exitProcess = [](int) { throw ProcessExit{}; };
-  g_pfnGameDataExit = [](int) {};
+  fuzz::KeepProcessAfterLoadError();
   Error_ResetEndedFlag();
   g_ErrorSuppress = false;
   g_NoMainLoop = false;
   g_Running = 0;
   g_ExitCode = 0;
-  g_RunPassHooks = {};
+  Run_SetPass(nullptr);
   s_budget = 64;
   s_descriptor = CompiledGameDescriptor{};
   s_descriptor.eventCount = kEvents;

@@ -62,19 +62,6 @@ struct GR_DeviceState {
 };
 extern GR_DeviceState g_GR;
 
-// What tests put in place of the display's answers (each null in the
-// program): the desktop's colour depth, and the modal box of failure texts
-// (the window layer's message box, or the release console without a real
-// display).
-struct GR_DeviceHooks {
-  int (*displayColourDepth)() = nullptr;
-  void (*showMessage)(const char* text) = nullptr;
-  // Keep the back buffer an off-screen texture (the frame is then copied to
-  // it at present), as on a window without the direct pixel format.
-  bool offscreenBackBuffer = false;
-};
-extern GR_DeviceHooks g_GRHooks;
-
 // Start-up and shutdown.
 bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t flags);
 bool GR_D3D_InitDisplay(PlatformWindowHandle* window, int width, int height, uint32_t flags);
@@ -116,8 +103,8 @@ void GR_D3D_GetViewport(int* x, int* y, int* width, int* height);
 // Clears the bound frame targets (colour word 0xAABBGGRR).
 void GR_D3D_ClearTargets(uint32_t colour, float depth, uint8_t stencil);
 
-// Shows a text in a modal box (the showMessage hook, else an SDL message box,
-// else the release console when there is no real display).
+// Shows a text in a modal box (the window layer's message box, or the release
+// console when the window's back end shows none).
 void GR_D3D_ShowMessage(const char* text);
 
 // The failure reporter.

@@ -22,7 +22,6 @@
 #include "Platform/Console.h"
 
 GR_DeviceState g_GR;
-GR_DeviceHooks g_GRHooks;
 
 namespace {
 
@@ -31,10 +30,6 @@ const char kOccluded[] = "Couldn't set app to fullscreen as it's occluded by som
 }  // namespace
 
 void GR_D3D_ShowMessage(const char* text) {
-  if (g_GRHooks.showMessage) {
-    g_GRHooks.showMessage(text);
-    return;
-  }
   if (!PlatformWindow_ShowMessageBox(text, Window_GetCaption())) g_ReleaseConsole->Output("%s\n", text);
 }
 
@@ -52,7 +47,6 @@ void ScreenSize(int* w, int* h) {
 }
 
 int ColourDepth() {
-  if (g_GRHooks.displayColourDepth) return g_GRHooks.displayColourDepth();
   PlatformDisplayMode mode;
   if (!PlatformWindow_GetDisplayMode(0, true, &mode)) return 32;
   return mode.bitsPerPixel;
@@ -115,7 +109,6 @@ void GR_D3D_CreateDevice() {
   for (GPUDriverType driver : drivers) {
     GPUDeviceOptions opt;
     opt.driver = driver;
-    opt.offscreenBackBuffer = g_GRHooks.offscreenBackBuffer;
     r = GPUDevice::Create(g_GR.window, opt, &g_GR.device, &g_GR.context);
     if (!GPU_Failed(r)) {
       g_GR.softwareDevice = driver == GPUDriverType::Software;

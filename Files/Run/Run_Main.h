@@ -120,13 +120,20 @@ void Engine_Shutdown();
 void Run_FreePersistentInstances();
 
 // ---------------------------------------------------------------------------
-// Test hooks: when set, called in place of the engine's own step (the entry
-// tests drive the restart loop without a game).
-struct RunPassHooks {
-  bool (*initEngine)();
-  void (*startupSequence)();
-  void (*mainLoopIteration)();
-  void (*gameEnd)();
-  void (*engineShutdown)();
+// The run pass: the steps the entry takes in each pass of the program. The
+// engine's own pass is this class as it stands; another pass (the entry tests
+// drive the restart loop without a game) derives from it and replaces steps.
+// Startup_InitEngine, Startup_Sequence, Run_MainLoopIteration, Run_GameEnd and
+// Engine_Shutdown call the pass in use.
+class RunPass {
+ public:
+  virtual ~RunPass() = default;
+  virtual bool InitEngine();
+  virtual void StartupSequence();
+  // Returns the rate of this frame.
+  virtual int MainLoopIteration();
+  virtual void GameEnd();
+  virtual void EngineShutdown();
 };
-extern RunPassHooks g_RunPassHooks;
+RunPass* Run_Pass();
+void Run_SetPass(RunPass* pass);  // null: back to the engine's own

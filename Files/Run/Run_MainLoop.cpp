@@ -152,11 +152,9 @@ void Run_MainLoop_StartTiming(int64_t now) {
   g_Fps = 0;
 }
 
-int Run_MainLoopIteration() {
-  if (g_RunPassHooks.mainLoopIteration) {
-    g_RunPassHooks.mainLoopIteration();
-    return 60;
-  }
+int Run_MainLoopIteration() { return Run_Pass()->MainLoopIteration(); }
+
+int RunPass::MainLoopIteration() {
   try {
     return Iterate();
   } catch (const QBTSLException& e) {

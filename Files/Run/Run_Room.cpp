@@ -365,11 +365,9 @@ void Room_Goto(int32_t index) {
   Room_Start(index, false);
 }
 
-void Run_GameEnd() {
-  if (g_RunPassHooks.gameEnd) {
-    g_RunPassHooks.gameEnd();
-    return;
-  }
+void Run_GameEnd() { Run_Pass()->GameEnd(); }
+
+void RunPass::GameEnd() {
   try {
     Room_End(true);
     for (CRoom*& r : g_RunTimeRooms) {
@@ -408,11 +406,9 @@ void Run_FreePersistentInstances() {
   s_carriedNameCapacity = 0;
 }
 
-void Engine_Shutdown() {
-  if (g_RunPassHooks.engineShutdown) {
-    g_RunPassHooks.engineShutdown();
-    return;
-  }
+void Engine_Shutdown() { Run_Pass()->EngineShutdown(); }
+
+void RunPass::EngineShutdown() {
   try {
     Gesture_Reset();
     Qubo_Shutdown();

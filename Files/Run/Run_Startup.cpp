@@ -56,7 +56,13 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 
-RunPassHooks g_RunPassHooks = {};
+namespace {
+RunPass s_enginePass;
+RunPass* s_pass = &s_enginePass;
+}  // namespace
+
+RunPass* Run_Pass() { return s_pass; }
+void Run_SetPass(RunPass* pass) { s_pass = pass ? pass : &s_enginePass; }
 
 namespace {
 
@@ -106,8 +112,9 @@ void Run_InitGlobals() {
   g_FrameCounter = 0;
 }
 
-bool Startup_InitEngine() {
-  if (g_RunPassHooks.initEngine) return g_RunPassHooks.initEngine();
+bool Startup_InitEngine() { return s_pass->InitEngine(); }
+
+bool RunPass::InitEngine() {
   try {
     MemoryManager_SetFailureHandler(&MemoryFailure);
     g_ErrorServices.endGame = &ErrorEndsGame;
@@ -172,11 +179,9 @@ void Splash_Show() {
   Splash_Draw(-1);
 }
 
-void Startup_Sequence() {
-  if (g_RunPassHooks.startupSequence) {
-    g_RunPassHooks.startupSequence();
-    return;
-  }
+void Startup_Sequence() { s_pass->StartupSequence(); }
+
+void RunPass::StartupSequence() {
   try {
     g_LoaderConsole->Output("Create Error Form\n");
     g_LoaderConsole->Output(

@@ -50,8 +50,6 @@ GameDataState g_GameData;
 
 namespace {
 
-void DefaultExit(int code) { std::exit(code); }
-
 constexpr uint32_t Tag(const char (&t)[5]) {
   return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
          uint32_t(uint8_t(t[3])) << 24;
@@ -99,9 +97,13 @@ bool IsHeaderTag(uint32_t tag) { return tag == Tag("GEN8") || tag == Tag("GEN7")
 
 bool s_failureLogged = false;
 
+GameDataExit s_processExit;
+GameDataExit* s_exit = &s_processExit;
+
 }  // namespace
 
-void (*g_pfnGameDataExit)(int code) = DefaultExit;
+void GameDataExit::Exit(int code) { std::exit(code); }
+void GameData_SetExit(GameDataExit* exit) { s_exit = exit ? exit : &s_processExit; }
 
 bool GameData_Fail(const char* format, ...) {
   g_GameData.failed = true;
@@ -121,7 +123,7 @@ void GameData_EndAfterLoadError() {
     Run_EndGame();
     return;
   }
-  g_pfnGameDataExit(1);
+  s_exit->Exit(1);
 }
 
 bool GameData_U32(uint64_t offset, uint32_t* out) {

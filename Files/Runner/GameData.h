@@ -112,9 +112,17 @@ bool GameData_GameEndId(uint32_t i, int32_t* id);
 bool GameData_Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Ends the process after a load error (exit code 1), or, for a launched game,
-// ends that game so the launcher comes back. Tests replace the exit.
-extern void (*g_pfnGameDataExit)(int code);
+// ends that game so the launcher comes back.
 void GameData_EndAfterLoadError();
+
+// What ends the process after a load error: the program's own calls
+// std::exit; tests put in one that throws or records the code.
+class GameDataExit {
+ public:
+  virtual ~GameDataExit() = default;
+  virtual void Exit(int code);
+};
+void GameData_SetExit(GameDataExit* exit);  // null: back to the program's own
 
 // ---------------------------------------------------------------------------
 // Finding and reading the file ("RunnerLoadGame").

@@ -230,7 +230,8 @@ GPUResult GLDevice::Create(SDL_Window* window, const GPUDeviceOptions& options, 
   d->m_windowBuffer = doubleBuffered ? GL_BACK_LEFT : GL_FRONT_LEFT;
   gl::DrawBuffers(1, &d->m_windowBuffer);
   gl::ReadBuffer(d->m_windowBuffer);
-  d->m_windowBackBuffer = !options.offscreenBackBuffer && d->m_clipControl && WindowPixelFormatFits(d->m_windowBuffer);
+  d->m_windowBackBuffer = GPU_BackBuffer() == GPUBackBuffer::WindowWhereItFits && d->m_clipControl &&
+                         WindowPixelFormatFits(d->m_windowBuffer);
   d->m_context = new GLContext(d);
   d->TakeGLError();
   *device = d;

@@ -20,6 +20,13 @@ uint32_t GPUObject::Release() {
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+GPUBackBuffer s_backBuffer = GPUBackBuffer::WindowWhereItFits;
+}  // namespace
+
+void GPU_SetBackBuffer(GPUBackBuffer kind) { s_backBuffer = kind; }
+GPUBackBuffer GPU_BackBuffer() { return s_backBuffer; }
+
 GPUResult GPUDevice::Create(PlatformWindowHandle* window, const GPUDeviceOptions& options, GPUDevice** device,
                             GPUContext** context) {
   if (options.driver == GPUDriverType::Null) return NullDevice::Create(device, context);

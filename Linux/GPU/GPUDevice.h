@@ -369,10 +369,15 @@ struct GPUDeviceOptions {
   // Ignore GL_ARB_clip_control and remap depth and flip y in the vertex stage
   // (the path taken on drivers without the extension).
   bool disableClipControl = false;
-  // Keep the swap chain's back buffer an off-screen texture copied to the
-  // window at present, even where the window's own buffer could be it.
-  bool offscreenBackBuffer = false;
 };
+
+// How the OpenGL back end keeps a swap chain's back buffer, for the devices
+// made from now on: the window's own buffer where its pixel format fits (the
+// default), or always an off-screen texture copied to the window at present,
+// as on a window whose pixel format does not fit.
+enum class GPUBackBuffer { WindowWhereItFits, Offscreen };
+void GPU_SetBackBuffer(GPUBackBuffer kind);
+GPUBackBuffer GPU_BackBuffer();
 
 class GPUDevice {
  public:

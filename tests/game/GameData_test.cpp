@@ -47,6 +47,12 @@ struct ProcessExit {
   int code;
 };
 
+// Throws in place of the process exit after a load error.
+struct ThrowingExit final : GameDataExit {
+  void Exit(int code) override { throw ProcessExit{code}; }
+};
+ThrowingExit s_throwingExit;
+
 // The compiled event table, in order: position i is code entry i.
 struct ObjectTable {
   int index;
@@ -97,7 +103,7 @@ class GameDataFile : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_GT(s_bytes.size(), 8u) << "no data file at " << TESSARO_GAME_DATA;
-    g_pfnGameDataExit = [](int code) { throw ProcessExit{code}; };
+    GameData_SetExit(&s_throwingExit);
     g_ErrorServices = ErrorServices{};
     g_ErrorServices.exitProcess = [](int code) { throw ProcessExit{code}; };
     g_ErrorDialogsEnabled = false;

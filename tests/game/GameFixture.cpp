@@ -14,9 +14,17 @@
 
 using namespace gametest;
 
+namespace {
+// Throws in place of the process exit after a load error.
+struct ThrowingExit final : GameDataExit {
+  void Exit(int code) override { throw ProcessExit{code}; }
+};
+ThrowingExit s_throwingExit;
+}  // namespace
+
 void GameTest::SetUp() {
   AttachGame();
-  g_pfnGameDataExit = [](int code) { throw ProcessExit{code}; };
+  GameData_SetExit(&s_throwingExit);
   g_ErrorServices = ErrorServices{};
   g_ErrorServices.exitProcess = [](int code) { throw ProcessExit{code}; };
   g_ErrorDialogsEnabled = false;
@@ -26,7 +34,7 @@ void GameTest::SetUp() {
   g_NoMainLoop = false;
   g_Running = 0;
   g_ExitCode = 0;
-  g_RunPassHooks = {};
+  Run_SetPass(nullptr);
   g_Calls.clear();
   g_Playing.clear();
   g_Fullscreen = false;

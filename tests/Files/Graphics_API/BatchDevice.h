@@ -1,4 +1,5 @@
-// A device on a hidden window with the batch's hooks in place, and small
+// A device on a hidden window with the batch's hooks in place and its message
+// boxes kept, and small
 // device textures the batch can bind, for the vertex batch and view-state tests.
 // A fixture that asks for the null device gets it on the null window instead
 // (no display, no OpenGL).
@@ -23,6 +24,7 @@
 #include "Platform/Console.h"
 #include "support/DeviceSkip.h"
 #include "support/GPUTestWindow.h"
+#include "support/ScriptedDisplay.h"
 
 namespace batchtest {
 
@@ -46,18 +48,18 @@ class BatchDevice : public ::testing::Test {
   void SetUp() override {
     savedConsole = g_ReleaseConsole;
     g_ReleaseConsole = &console;
-    g_GRHooks = GR_DeviceHooks{};
-    g_GRHooks.showMessage = [](const char*) {};
     Shader_FreeAll();
     GR_Matrices_Init();
     std::string why;
     if (UseNullDevice()) {
       nullWindow = std::make_unique<NullWindowScope>();
+      display = std::make_unique<ScriptedDisplay>();
       EXPECT_TRUE(PlatformWindow_Create("null", -1, -1, kSize, kSize, PLATFORM_WINDOW_OPENGL));
       started = GR_D3D_Init(PlatformWindow_Handle(), kSize, kSize, 0);
       EXPECT_TRUE(started && g_GR.device->IsNull());
       if (!started) return;
     } else {
+      display = std::make_unique<ScriptedDisplay>();
       window = GPUTest_CreateWindow(kSize, kSize, &why);
       if (!window) {
         skipReason = why;
@@ -77,6 +79,7 @@ class BatchDevice : public ::testing::Test {
     g_GRDrawCalls = 0;
     g_GRTextureBinds = 0;
     console.lines.clear();
+    display->boxes.clear();  // the tests look at their own boxes only
   }
 
   void TearDown() override {
@@ -85,12 +88,12 @@ class BatchDevice : public ::testing::Test {
     GR_VertexBatch_Shutdown();
     if (started) GR_Shutdown();
     g_GR = GR_DeviceState{};
-    g_GRHooks = GR_DeviceHooks{};
     Shader_FreeAll();
     ShaderProgram_FreeAll();
     g_GRBatch = GR_BatchState{};
     GR_Matrices_Init();
     GPUTest_DestroyWindow(window);
+    display.reset();
     nullWindow.reset();
     g_ReleaseConsole = savedConsole;
   }
@@ -121,6 +124,7 @@ class BatchDevice : public ::testing::Test {
 
   PlatformWindowHandle* window = nullptr;
   std::unique_ptr<NullWindowScope> nullWindow;
+  std::unique_ptr<ScriptedDisplay> display;  // keeps the message boxes
   bool started = false;
   std::string skipReason;
   std::vector<GR_D3DTexture*> textures;

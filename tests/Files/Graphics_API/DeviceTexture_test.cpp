@@ -17,14 +17,10 @@ namespace {
 
 using batchtest::BatchDevice;
 
-std::string* s_messages = nullptr;
-
 class DeviceTexture : public BatchDevice {
  protected:
   void SetUp() override {
     BatchDevice::SetUp();
-    s_messages = &messages;
-    g_GRHooks.showMessage = [](const char* text) { *s_messages += text; };
     GPUState_SetSamplerState(0, GPUSS_MIPENABLE, 0);
   }
   void TearDown() override {
@@ -34,7 +30,6 @@ class DeviceTexture : public BatchDevice {
     g_TextureDebugMessages = 0;
     GPUState_SetSamplerState(0, GPUSS_MIPENABLE, 0);
     BatchDevice::TearDown();
-    s_messages = nullptr;
   }
 
   GR_D3DTexture* Keep(GR_D3DTexture* t) {
@@ -55,7 +50,6 @@ class DeviceTexture : public BatchDevice {
     return p;
   }
 
-  std::string messages;
   std::vector<GR_D3DTexture*> owned;
 };
 
@@ -134,16 +128,16 @@ TEST_F(DeviceTexture, TooLargeTargetsAreRefusedAndBindWhite) {
   GR_D3DTexture* t = Keep(GR_D3DTexture_Create(16385, 16, 0, GR_TEXC_TARGET, GR_TF_RGBA8));
   EXPECT_EQ(t->width, 16385);
   GR_SetTexture(0, t);
-  EXPECT_EQ(messages,
+  EXPECT_EQ(display->Text(),
             "Attempting to create a texture of size 16385 x 16 in SetupD3DTexture, this is bigger than the maximum "
             "allowable dimension (16384)\n");
   EXPECT_EQ(t->device, nullptr);
   EXPECT_EQ(GR_GetStageTexture(0), nullptr);  // the white texture stands in
   if (GR_GetMaxTextureSize() >= 16384) {
-    messages.clear();
+    display->boxes.clear();
     GR_D3DTexture* edge = Keep(GR_D3DTexture_Create(16384, 16, 0, GR_TEXC_TARGET, GR_TF_RGBA8));
     GR_SetTexture(0, edge);
-    EXPECT_EQ(messages, "");
+    EXPECT_EQ(display->Text(), "");
     EXPECT_NE(edge->device, nullptr);
   }
 }

@@ -16,6 +16,7 @@
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 #include "support/DeviceSkip.h"
+#include "support/ScriptedDisplay.h"
 #include "tests/Files/Graphics_API/BatchDevice.h"
 
 namespace {
@@ -321,8 +322,7 @@ TEST_F(Display, WindowSizeWithoutAWindowIsLogged) {
 // borderless full screen, and the window comes back at the game's size.
 TEST(DisplayOnSDL, FullScreenIsTheDesktopsAndComesBack) {
   CaptureConsole log(&g_ReleaseConsole);
-  g_GRHooks = GR_DeviceHooks{};
-  g_GRHooks.showMessage = [](const char*) {};
+  ScriptedDisplay display;  // keeps the message boxes
   if (!MainWindow_Create(160, 120, GAME_OPTION_RESIZABLE, "Game")) SKIP_WITHOUT_DEVICE() << "no SDL window here";
   SDL_Window* sdl = PlatformWindow_Handle()->sdl;
   ASSERT_TRUE(GR_D3D_Init(PlatformWindow_Handle(), 160, 120, 0));
@@ -359,7 +359,6 @@ TEST(DisplayOnSDL, FullScreenIsTheDesktopsAndComesBack) {
   GR_VertexBatch_Shutdown();
   GR_Shutdown();
   g_GR = GR_DeviceState{};
-  g_GRHooks = GR_DeviceHooks{};
   g_GRBatch = GR_BatchState{};
   MainWindow_Destroy();
 }

@@ -16,28 +16,23 @@
 #include "support/CaptureConsole.h"
 #include "support/DeviceSkip.h"
 #include "support/GPUTestWindow.h"
+#include "support/ScriptedDisplay.h"
 
 namespace {
-
-std::vector<std::string>* s_messages = nullptr;
 
 class GRDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    s_messages = &messages;
-    g_GRHooks = GR_DeviceHooks{};
-    g_GRHooks.showMessage = [](const char* text) { s_messages->push_back(text); };
     g_PacingPlatform.sleep = [](int64_t) {};
     g_Pacing.timingMethodSleep = true;  // no own vertical-blank wait in these tests
   }
   void TearDown() override {
     GR_Shutdown();
     g_GR = GR_DeviceState{};
-    g_GRHooks = GR_DeviceHooks{};
+    GPU_SetBackBuffer(GPUBackBuffer::WindowWhereItFits);
     GR_Pacing_UseDefaultPlatform();
     GR_Pacing_Reset();
     GPUTest_DestroyWindow(window);
-    s_messages = nullptr;
   }
 
   // Starts the device on a hidden window of the given size.
@@ -69,7 +64,8 @@ class GRDevice : public ::testing::Test {
 
   PlatformWindowHandle* window = nullptr;
   std::string skipReason;
-  std::vector<std::string> messages;
+  ScriptedDisplay display;  // keeps the message boxes
+  std::vector<std::string>& messages = display.boxes;
 };
 
 #define START_OR_SKIP(w, h)                                              \
@@ -155,7 +151,7 @@ TEST_F(GRDevice, AFrameOfAnotherSizeIsScaledOntoTheBackBuffer) {
 TEST_F(GRDevice, FrameDrawnStraightIntoTheWindowReadsAsTheCopiedFrame) {
   constexpr int kW = 48, kH = 32;
   auto frame = [&](bool direct, std::vector<uint32_t>* read, std::vector<uint32_t>* shown) {
-    g_GRHooks.offscreenBackBuffer = !direct;
+    GPU_SetBackBuffer(direct ? GPUBackBuffer::WindowWhereItFits : GPUBackBuffer::Offscreen);
     GR_Matrices_Init();
     START_OR_SKIP(kW, kH);
     if (direct && !g_GR.swapChain->BackBufferIsWindow()) GTEST_SKIP() << "the window's pixel format is not the frame's";
@@ -556,7 +552,7 @@ TEST_F(GRDevice, StartUpFailsWithoutAUsableColourDepth) {
   std::string why;
   window = GPUTest_CreateWindow(16, 16, &why, false);
   if (!window) SKIP_WITHOUT_DEVICE() << why;
-  g_GRHooks.displayColourDepth = [] { return 24; };
+  display.colourDepth = 24;
   EXPECT_FALSE(GR_D3D_Init(window, 16, 16, 0));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0],

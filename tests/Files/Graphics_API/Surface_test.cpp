@@ -22,8 +22,6 @@ namespace {
 
 using batchtest::BatchDevice;
 
-std::string* s_boxes = nullptr;
-
 const char kStackFull[] =
     "Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().";
 const char kDeviceStackFull[] =
@@ -37,8 +35,6 @@ class SurfaceBase : public BatchDevice {
  protected:
   void SetUp() override {
     BatchDevice::SetUp();
-    s_boxes = &boxes;
-    g_GRHooks.showMessage = [](const char* text) { *s_boxes += text; };
     savedLayerMode = g_LayerMode;
     g_LayerMode = false;
     g_ErrorSuppress = true;
@@ -49,12 +45,10 @@ class SurfaceBase : public BatchDevice {
     g_ErrorSuppress = false;
     g_LayerMode = savedLayerMode;
     BatchDevice::TearDown();
-    s_boxes = nullptr;
   }
 
   std::string LastError() const { return Error_LastReportText(); }
 
-  std::string boxes;
   bool savedLayerMode = false;
 };
 
@@ -216,7 +210,7 @@ TEST_F(SurfaceStack, SizesAndFormatsTheDeviceCannotMakeAreRefusedAtCreation) {
   EXPECT_NE(t->device->targetView, nullptr);
   EXPECT_TRUE(Surface_SetTarget(0, plain));
   EXPECT_TRUE(Surface_ResetTarget());
-  EXPECT_EQ(boxes, "");
+  EXPECT_EQ(display->Text(), "");
 }
 
 TEST_F(SurfaceStack, TheApplicationSurfaceAnswersItsStoredSize) {

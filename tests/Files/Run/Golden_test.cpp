@@ -99,7 +99,6 @@ class GoldenRun : public RunLoopGame {
   }
   void TearDown() override {
     RunLoopGame::TearDown();
-    g_GRHooks = GR_DeviceHooks{};
     GR_Matrices_Init();
   }
 

@@ -52,7 +52,6 @@ class RoomDrawFrame : public RunLoopGame {
   }
   void TearDown() override {
     RunLoopGame::TearDown();
-    g_GRHooks = GR_DeviceHooks{};
     GR_Matrices_Init();
   }
 

@@ -13,9 +13,17 @@
 #include "Platform/EngineSettings.h"
 #include "tools/datafile/DataFileWriter.h"
 
+namespace {
+// Throws in place of the process exit after a load error.
+struct ThrowingExit final : GameDataExit {
+  void Exit(int code) override { throw ProcessExit{code}; }
+};
+ThrowingExit s_throwingExit;
+}  // namespace
+
 void RunLoopGame::SetUp() {
   rungame::Attach();
-  g_pfnGameDataExit = [](int code) { throw ProcessExit{code}; };
+  GameData_SetExit(&s_throwingExit);
   g_ErrorServices = ErrorServices{};
   g_ErrorServices.exitProcess = [](int code) { throw ProcessExit{code}; };
   g_ErrorDialogsEnabled = false;
@@ -25,7 +33,7 @@ void RunLoopGame::SetUp() {
   g_NoMainLoop = false;
   g_Running = 0;
   g_ExitCode = 0;
-  g_RunPassHooks = {};
+  Run_SetPass(nullptr);
 }
 
 void RunLoopGame::TearDown() {

@@ -54,6 +54,11 @@ inline size_t ChunkData(const std::vector<uint8_t>& b, const char* tag) {
 }
 
 inline std::vector<int> ExitCodes;
+// Records the exit code in place of ending the process after a load error.
+struct RecordingExit final : GameDataExit {
+  void Exit(int code) override { ExitCodes.push_back(code); }
+};
+inline RecordingExit RecordedExit;
 
 class GameDataTest : public ::testing::Test {
  protected:
@@ -70,7 +75,7 @@ class GameDataTest : public ::testing::Test {
     g_ReleaseConsole = &release;
     g_DebugConsole = &debug;
     ExitCodes.clear();
-    g_pfnGameDataExit = [](int code) { ExitCodes.push_back(code); };
+    GameData_SetExit(&RecordedExit);
     g_pfnCodeFunctionFind = FixtureFunctionFind;
     UseFixtureBuiltinVariables();
     g_pCompiledGame = nullptr;

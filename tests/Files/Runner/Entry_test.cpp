@@ -30,6 +30,26 @@ int s_iterations = 0;
 int s_gameEnds = 0;
 int s_shutdowns = 0;
 
+// A pass whose steps are the engine's own unless a test gives its own.
+struct ScriptedPass final : RunPass {
+  bool (*initEngine)() = nullptr;
+  void (*startupSequence)() = nullptr;
+  void (*mainLoopIteration)() = nullptr;
+  void (*gameEnd)() = nullptr;
+  void (*engineShutdown)() = nullptr;
+
+  bool InitEngine() override { return initEngine ? initEngine() : RunPass::InitEngine(); }
+  void StartupSequence() override { startupSequence ? startupSequence() : RunPass::StartupSequence(); }
+  int MainLoopIteration() override {
+    if (!mainLoopIteration) return RunPass::MainLoopIteration();
+    mainLoopIteration();
+    return 60;
+  }
+  void GameEnd() override { gameEnd ? gameEnd() : RunPass::GameEnd(); }
+  void EngineShutdown() override { engineShutdown ? engineShutdown() : RunPass::EngineShutdown(); }
+};
+ScriptedPass s_pass;
+
 void RecordPass() {
   PassRecord r;
   r.gameFile = g_GameFilePath.empty() ? "(none)" : g_GameFilePath;
@@ -45,10 +65,12 @@ class EntryTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override {
     Reset();
+    Run_SetPass(nullptr);
     Entry_FreeAll();
   }
   static void Reset() {
-    g_RunPassHooks = {};
+    s_pass = ScriptedPass{};
+    Run_SetPass(&s_pass);
     s_passes.clear();
     s_iterations = s_gameEnds = s_shutdowns = 0;
     g_FirstPass = 1;
@@ -60,18 +82,18 @@ class EntryTest : public ::testing::Test {
     Folder_SetProjectName("");
   }
   static void CountEnds() {
-    g_RunPassHooks.gameEnd = [] { ++s_gameEnds; };
-    g_RunPassHooks.engineShutdown = [] { ++s_shutdowns; };
+    s_pass.gameEnd = [] { ++s_gameEnds; };
+    s_pass.engineShutdown = [] { ++s_shutdowns; };
   }
 };
 
 TEST_F(EntryTest, MainLoopRunsUntilTheWindowQuits) {
   CountEnds();
-  g_RunPassHooks.startupSequence = [] {
+  s_pass.startupSequence = [] {
     RecordPass();
     g_Running = 1;
   };
-  g_RunPassHooks.mainLoopIteration = [] {
+  s_pass.mainLoopIteration = [] {
     if (++s_iterations == 3) Win32_PostQuit();
   };
   const char* argv[] = {"prog", "-game", "rel/../games/x.win", "extra"};
@@ -92,8 +114,8 @@ TEST_F(EntryTest, MainLoopRunsUntilTheWindowQuits) {
 }
 
 TEST_F(EntryTest, FailedEngineStartEndsAtOnce) {
-  g_RunPassHooks.initEngine = [] { return false; };
-  g_RunPassHooks.startupSequence = [] { RecordPass(); };
+  s_pass.initEngine = [] { return false; };
+  s_pass.startupSequence = [] { RecordPass(); };
   g_ExitCode = 5;
   const char* argv[] = {"prog"};
   EXPECT_EQ(Entry_Run(1, argv), 0);
@@ -102,8 +124,8 @@ TEST_F(EntryTest, FailedEngineStartEndsAtOnce) {
 
 TEST_F(EntryTest, FailedStartUpStillEndsTheGameAndReturnsTheExitCode) {
   CountEnds();
-  g_RunPassHooks.startupSequence = [] { g_ExitCode = 3; };  // running flag stays 0
-  g_RunPassHooks.mainLoopIteration = [] { ++s_iterations; };
+  s_pass.startupSequence = [] { g_ExitCode = 3; };  // running flag stays 0
+  s_pass.mainLoopIteration = [] { ++s_iterations; };
   const char* argv[] = {"prog"};
   EXPECT_EQ(Entry_Run(1, argv), 3);
   EXPECT_EQ(s_iterations, 0);
@@ -113,7 +135,7 @@ TEST_F(EntryTest, FailedStartUpStillEndsTheGameAndReturnsTheExitCode) {
 
 TEST_F(EntryTest, RelaunchRunsTheGameThenTheLauncherAgain) {
   CountEnds();
-  g_RunPassHooks.startupSequence = [] {
+  s_pass.startupSequence = [] {
     RecordPass();
     if (s_passes.size() == 1) {
       // The launcher asks for another game; its name must reach the next pass as it is.
@@ -153,7 +175,7 @@ TEST_F(EntryTest, RelaunchRunsTheGameThenTheLauncherAgain) {
 TEST_F(EntryTest, ALaunchedGameEndedByAnErrorDoesNotSilenceTheLauncher) {
   static std::vector<bool> s_endedAtStart;
   s_endedAtStart.clear();
-  g_RunPassHooks.startupSequence = [] {
+  s_pass.startupSequence = [] {
     s_endedAtStart.push_back(g_ErrorEndedGame);
     if (s_endedAtStart.size() == 1) PlayerRun_Store("/g/game.win", "/save/game/", "/save/launcher/", "/g/launcher.win");
     if (s_endedAtStart.size() == 2) g_ErrorEndedGame = true;  // a fatal error ended the launched game
@@ -168,11 +190,12 @@ TEST_F(EntryTest, ALaunchedGameEndedByAnErrorDoesNotSilenceTheLauncher) {
 
 // "-headless" installs the crash handlers, so it runs in a child process.
 void HeadlessRun() {
-  g_RunPassHooks = {};
-  g_RunPassHooks.startupSequence = [] { g_Running = 1; };
-  g_RunPassHooks.mainLoopIteration = [] { ++s_iterations; };
-  g_RunPassHooks.gameEnd = [] { ++s_gameEnds; };
-  g_RunPassHooks.engineShutdown = [] { ++s_shutdowns; };
+  s_pass = ScriptedPass{};
+  Run_SetPass(&s_pass);
+  s_pass.startupSequence = [] { g_Running = 1; };
+  s_pass.mainLoopIteration = [] { ++s_iterations; };
+  s_pass.gameEnd = [] { ++s_gameEnds; };
+  s_pass.engineShutdown = [] { ++s_shutdowns; };
   const char* argv[] = {"prog", "-headless"};
   int code = Entry_Run(2, argv);
   bool ok = code == 0 && s_iterations == 0 && s_gameEnds == 0 && s_shutdowns == 1 && g_Running == 1;
