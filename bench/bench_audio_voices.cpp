@@ -8,10 +8,10 @@
 
 #include "Files/Code/CompiledCode.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/Audio_Wav.h"
 #include "Files/Sound/DEVadaVE/ALu.h"
+#include "Platform/EngineOptions.h"
 #include "tools/datafile/SoundChunks.h"
 
 namespace {
@@ -25,7 +25,7 @@ class AudioBench {
     ALC_ConfigureDevice(&device);
     context = alcCreateContext(&device, nullptr);
     alcMakeContextCurrent(context);
-    g_AudioOn = true;
+    g_EngineOptions.AudioOn = true;
     Audio_StaticSetup();
     g_GameOptions.UseNewAudio = true;
     Audio_Init(nullptr);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
@@ -17,6 +16,7 @@
 #include "Files/Sound/DEVadaVE/ALu.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsPools.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/MemoryManager.h"
 #include "fuzz/FuzzSupport.h"
 #include "tools/datafile/FuzzSeeds.h"
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_GameData = GameDataState{};
   g_GameData.data = game.data();
   g_GameData.size = game.size();
-  g_AudioOn = true;
+  g_EngineOptions.AudioOn = true;
   g_GameOptions.UseNewAudio = true;
   Audio_Init(nullptr);
 

@@ -11,9 +11,9 @@
 
 #include "Files/Base/Options.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Linux/Folders.h"
+#include "Platform/EngineOptions.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteScratchFile("options.ini", std::vector<uint8_t>(text.begin(), text.end()));
   }
   if (last & 4) fuzz::WriteScratchFile("game.qbdebug", bytes);
-  g_GameFilePath = path;
+  g_EngineOptions.GameFilePath = path;
 
   RunnerLoadGame();
   if (g_GameData.data) {
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Code_Variable_ResetForTests();
   std::remove(ini.c_str());
   std::remove(companion.c_str());
-  g_GameFilePath.clear();
+  g_EngineOptions.GameFilePath.clear();
   Folder_SetGameFile(nullptr);
   Folder_SetSaveFolder(nullptr);
   Folder_SetProjectName("");

@@ -10,7 +10,7 @@
 
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_Record.h"
-#include "Files/Runner/CommandLine.h"
+#include "Platform/EngineOptions.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
 
-  g_InputPlayback = true;
-  g_InputFilePath = path;
+  g_EngineOptions.InputPlayback = true;
+  g_EngineOptions.InputFilePath = path;
   IO_Init();
   const size_t frames = size / IO_RECORD_SIZE + 2;
   for (size_t i = 0; i < frames; i++) {
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   IO_Shutdown();
   IO_Clear();
-  g_InputPlayback = false;
-  g_InputFilePath = nullptr;
+  g_EngineOptions.InputPlayback = false;
+  g_EngineOptions.InputFilePath = nullptr;
   unlink(path);
   return 0;
 }

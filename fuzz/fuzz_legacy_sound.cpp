@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Linux/Media/Mci.h"
+#include "Platform/EngineOptions.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_GameData = GameDataState{};
   g_GameData.data = file.data();
   g_GameData.size = file.size();
-  g_AudioOn = true;
+  g_EngineOptions.AudioOn = true;
   g_GameOptions.UseNewAudio = false;
 
   const fuzz::ChunkSpan sounds = fuzz::FindChunkOrWhole(file, file.size(), "SOND");

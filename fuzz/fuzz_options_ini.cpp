@@ -9,9 +9,9 @@
 
 #include "Files/Base/IniFile.h"
 #include "Files/Base/Options.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Linux/Folders.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/Timing.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string game = fuzz::PrivateFolder() + "game.win";
   Folder_SetGameFile(game.c_str());
   const bool given = size > 0 && (data[size - 1] & 1);
-  g_VertexBufferMethodGiven = g_ManualVSyncGiven = g_SleepMarginGiven = given;
-  g_VertexBufferMethod = 0;
-  g_ManualVSync = false;
+  g_EngineOptions.VertexBufferMethodGiven = g_EngineOptions.ManualVSyncGiven = g_EngineOptions.SleepMarginGiven = given;
+  g_EngineOptions.VertexBufferMethod = 0;
+  g_EngineOptions.ManualVSync = false;
   g_SleepMargin = 10;
   g_LaunchedGame = 0;
 
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const void* nul = size > 0 ? std::memchr(data, 0, size) : nullptr;
   const bool closedHeader = close && (!nul || static_cast<const uint8_t*>(close) < static_cast<const uint8_t*>(nul));
   if (size > 0 && data[0] == '[' && closedHeader && !g_OptionsIni->Sections()) __builtin_trap();
-  if (g_VertexBufferMethod < 0 || g_VertexBufferMethod > 2 || g_SleepMargin.load() < 0) __builtin_trap();
-  if (given && (g_VertexBufferMethod != 0 || g_ManualVSync || g_SleepMargin.load() != 10)) __builtin_trap();
+  if (g_EngineOptions.VertexBufferMethod < 0 || g_EngineOptions.VertexBufferMethod > 2 || g_SleepMargin.load() < 0) __builtin_trap();
+  if (given && (g_EngineOptions.VertexBufferMethod != 0 || g_EngineOptions.ManualVSync || g_SleepMargin.load() != 10)) __builtin_trap();
   for (IniSection* s = g_OptionsIni->Sections(); s; s = s->next)
     for (IniKey* k = s->keys; k; k = k->next) g_OptionsIni->ReadInt(s->name, k->key, 0);
   // A launched game keeps the options of its launcher.
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (g_OptionsIni != kept) __builtin_trap();
   g_LaunchedGame = 0;
   Options_FreeIni();
-  g_VertexBufferMethodGiven = g_ManualVSyncGiven = g_SleepMarginGiven = false;
+  g_EngineOptions.VertexBufferMethodGiven = g_EngineOptions.ManualVSyncGiven = g_EngineOptions.SleepMarginGiven = false;
   g_SleepMargin = 10;
   Folder_SetGameFile(nullptr);
   return 0;

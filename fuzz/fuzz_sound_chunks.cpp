@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DEVadaVE/ALu.h"
+#include "Platform/EngineOptions.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_GameData = GameDataState{};
   g_GameData.data = file.data();
   g_GameData.size = file.size();
-  g_AudioOn = true;
+  g_EngineOptions.AudioOn = true;
   g_GameOptions.UseNewAudio = true;
   Audio_Init(nullptr);
 

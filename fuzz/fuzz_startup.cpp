@@ -24,10 +24,10 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Requests.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Linux/Folders.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::KeepProcessAfterLoadError();
   Error_ResetEndedFlag();
   g_ErrorSuppress = false;
-  g_NoMainLoop = false;
+  g_EngineOptions.NoMainLoop = false;
   g_Running = 0;
   g_ExitCode = 0;
   Run_SetPass(nullptr);
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data, data + size);
   if (file.size() >= 8) fuzz::PutU32(file, 4, static_cast<uint32_t>(file.size() - 8));
   const std::string path = fuzz::WriteScratchFile("game.win", file);
-  g_GameFilePath = path;
+  g_EngineOptions.GameFilePath = path;
 
   try {
     if (Startup_InitEngine()) {

@@ -53,7 +53,7 @@ FLOORS='
 # matches an upward include fails the check, so the list only shrinks.
 FLOOR_EXCEPTIONS='
 *                    Files/Runner/GameData.h              the loaded game description read everywhere; to move to the base as one options object
-*                    Files/Runner/CommandLine.h           the engine switches read everywhere; to join the options object in the base
+Files/Function/Function_Directory.cpp  Files/Runner/CommandLine.h  the parameter_count and parameter_string built-ins read the parameter list; the list to move to the base
 *                    Files/Runner/Entry.h                 the process run state (running, exit code, main thread); to move to the base
 *                    Files/Runner/MainWindow.h            window queries and header option bits; to go through the window layer and the options object
 *                    Files/Runner/GameData_Owners.h       the chunk handlers and resets the loader calls; each owner to declare its own

@@ -5,8 +5,8 @@
 #include "Files/Base/IniFile.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 
@@ -39,27 +39,27 @@ void Options_Apply(const IniFile* ini) {
   // OrientPortrait, OrientPortraitFlipped) have no effect on this platform.
   if (const char* v = ini->ReadString("DEFAULT", "Debug", nullptr)) {
     if (std::atoi(v) != 0) {
-      g_DebugOverlayFlags = 2;
+      g_EngineOptions.DebugOverlayFlags = 2;
       Physics_InstallErrorHook();
     }
   }
-  if (const char* v = ini->ReadString("DEFAULT", "Trace", nullptr)) g_Trace = std::atoi(v) != 0;
+  if (const char* v = ini->ReadString("DEFAULT", "Trace", nullptr)) g_EngineOptions.Trace = std::atoi(v) != 0;
 }
 
 void Options_ReadWindowsIni(const IniFile* ini) {
   if (!ini) return;
-  if (!g_VertexBufferMethodGiven) {
+  if (!g_EngineOptions.VertexBufferMethodGiven) {
     if (const char* v = ini->ReadString("Windows", "VertexBufferMethod", nullptr)) {
       int method = std::atoi(v);
-      if (method >= 0 && method <= 2) g_VertexBufferMethod = method;
+      if (method >= 0 && method <= 2) g_EngineOptions.VertexBufferMethod = method;
     }
   }
-  if (!g_ManualVSyncGiven) {
+  if (!g_EngineOptions.ManualVSyncGiven) {
     if (const char* v = ini->ReadString("Windows", "AlternateSyncMethod", nullptr)) {
-      if (std::atoi(v) != 0) g_ManualVSync = true;
+      if (std::atoi(v) != 0) g_EngineOptions.ManualVSync = true;
     }
   }
-  if (!g_SleepMarginGiven) {
+  if (!g_EngineOptions.SleepMarginGiven) {
     if (const char* v = ini->ReadString("Windows", "SleepMargin", nullptr)) {
       int margin = std::atoi(v);
       g_SleepMargin = margin < 1 ? 0 : margin;

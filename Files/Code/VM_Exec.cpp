@@ -17,11 +17,11 @@
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Javascript/Javascript_Exception.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 
@@ -963,7 +963,7 @@ varConstCompare : {  // a real variable compared with a constant
 // else enters it the general way.
 #define VM_CALL_LOOKUP()                                                                  \
   do {                                                                                    \
-    if (g_Trace) goto stepSlow; /* the handler prints the trace */                        \
+    if (g_EngineOptions.Trace) goto stepSlow; /* the handler prints the trace */                        \
     argc = step->count;                                                                   \
     CScript* const script = Script_Get(step->id);                                         \
     callee = script ? script->GetCode() : nullptr;                                        \
@@ -1470,7 +1470,7 @@ popz : {  // popz of a plain value or a 4-byte entry
 }
 
 call : {  // a call of a bytecode script by id, its arguments all values
-  if (frame->handlers[index] != g_VMHandlers.callScript || g_Trace) goto slow;  // the handler prints the trace
+  if (frame->handlers[index] != g_VMHandlers.callScript || g_EngineOptions.Trace) goto slow;  // the handler prints the trace
   argc = int32_t(word & 0xFFFF);
   CScript* const script = Script_Get(VM_Load<int32_t>(code + pc + 4) - FUNCTION_ID_SCRIPT);
   callee = script ? script->GetCode() : nullptr;
@@ -1723,7 +1723,7 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
 void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result, QBObjectBase* locals, int32_t argc,
                  RValue* args, void*, QBObjectBase* argumentsObject) {
   if (!code || !code->m_pVM || !code->m_pVM->m_pBuffer || code->m_pVM->m_size <= 0) return;
-  if (g_Trace) g_ReleaseConsole->Output("script = %s\n", code->m_name ? code->m_name : "<code>");
+  if (g_EngineOptions.Trace) g_ReleaseConsole->Output("script = %s\n", code->m_name ? code->m_name : "<code>");
   const int32_t level = ++s_activationLevel;
   const size_t liveStrings = s_liveStrings;
   VMFrame frame(TakeBlock(), kBlockSize, self, other);

@@ -13,7 +13,7 @@
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Debug/Profiler.h"
-#include "Files/Runner/CommandLine.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/Console.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Javascript/Javascript_Array.h"
@@ -131,7 +131,7 @@ uint8_t* CallScriptId(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
     if (args != sp) VM_Move(sp, args, 16 * argc);
     return ReplaceArgs(sp, argc, &result);
   }
-  if (g_Trace && code && code->m_pVM && code->m_pVM->m_size > 0)
+  if (g_EngineOptions.Trace && code && code->m_pVM && code->m_pVM->m_size > 0)
     g_ReleaseConsole->Output("script call = %s\n", script->m_name ? script->m_name : "<script>");
   return VM_CallScriptCode(code, argc, sp, f, nullptr);
 }

@@ -14,8 +14,8 @@
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/Matrix.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/Timing.h"
 
 float DebugOverlay_LineHeight = 16.0f;
@@ -100,9 +100,9 @@ void DrawPanel() {
   DebugOverlay_Printf(40, w, 0xFFFFFFFFu, "Qubo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908", ' ');
   if (g_GameData.header && g_GameDisplayName) DebugOverlay_Printf(54, w, 0xFFFFFFFFu, "Game : %s", g_GameDisplayName);
   DebugOverlay_PrintfAt(w - 80, 80, 0xFFFFFFFFu, "CLOSE");
-  if (g_DebugOverlayFlags & 8u) {
-    DebugOverlay_PrintfAt(10, 10, 0xFFFFFFFFu, (g_DebugOverlayFlags & 2u) ? "FPS : ON" : "FPS : OFF");
-    DebugOverlay_PrintfAt(10, 30, 0xFFFFFFFFu, (g_DebugOverlayFlags & 0x10u) ? "AUDIO : ON" : "AUDIO : OFF");
+  if (g_EngineOptions.DebugOverlayFlags & 8u) {
+    DebugOverlay_PrintfAt(10, 10, 0xFFFFFFFFu, (g_EngineOptions.DebugOverlayFlags & 2u) ? "FPS : ON" : "FPS : OFF");
+    DebugOverlay_PrintfAt(10, 30, 0xFFFFFFFFu, (g_EngineOptions.DebugOverlayFlags & 0x10u) ? "AUDIO : ON" : "AUDIO : OFF");
   }
 }
 
@@ -153,11 +153,11 @@ void DebugOverlay_Draw() {
   const uint64_t total = s.bars[0].end - s.bars[0].start;
   g_FpsReal = total > 0 ? 1000000.0f / float(total) : 1000000.0f;
   if (device) {
-    if ((g_DebugOverlayFlags & 2u) && !g_DebuggerPaused) DrawBars();
-    if (g_DebugOverlayFlags & 2u)
+    if ((g_EngineOptions.DebugOverlayFlags & 2u) && !g_DebuggerPaused) DrawBars();
+    if (g_EngineOptions.DebugOverlayFlags & 2u)
       DebugOverlay_PrintOutlined(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", int(previous), g_GRTextureBinds,
                                  g_GRDrawCalls);
-    if (g_DebugOverlayFlags & 1u) DrawPanel();
+    if (g_EngineOptions.DebugOverlayFlags & 1u) DrawPanel();
     DebugOverlay_EndDraw();
   }
   s.begun = false;

@@ -17,8 +17,8 @@
 #include "Files/Code/RValue.h"
 #include "Files/Function/Qubo_OS.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/CommandLine.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/Timing.h"
 
@@ -345,7 +345,7 @@ void CProfiler::DumpToFile() {
 
   const double os = OS_GetType();
   const char* platform = os >= 0 && os <= 18 ? kPlatformNames[int(os)] : "?";
-  Line(f, "%s (%s)\n", g_GameFilePath.c_str(), platform);
+  Line(f, "%s (%s)\n", g_EngineOptions.GameFilePath.c_str(), platform);
   const float frameMs = float(p.totalFrame) / 1000.0f;
   Line(f, "%-30s %d", "Frame Count:", p.frameCount);
   Line(f, "%-30s %d", "Frame total ms:", int(frameMs));

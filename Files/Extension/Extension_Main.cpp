@@ -15,7 +15,6 @@
 #include "Files/Extension/Extension_Class.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
 #include "Files/Support/Support_Async.h"
@@ -23,6 +22,7 @@
 #include "Linux/External/DLL.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 
 namespace {
 
@@ -309,7 +309,7 @@ bool Extension_CallByIndex(int32_t id, int32_t argc, RValue* args, RValue* resul
     }
     if (DLL_ArgumentType(entry.dll, i) == DLL_TYPE_STRING && v.Kind() != VALUE_STRING) call[i].text = "";
   }
-  if (g_ExternalCallsSuppressed) return true;  // "-ext": no library is entered
+  if (g_EngineOptions.ExternalCallsSuppressed) return true;  // "-ext": no library is entered
   DLLResult out;
   if (!DLL_Call(entry.dll, call, &out)) return true;
   if (out.type == DLL_TYPE_STRING) RValue_SetString(result, out.text.c_str());

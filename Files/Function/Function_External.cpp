@@ -8,8 +8,8 @@
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_MiscMembers.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/CommandLine.h"
 #include "Linux/External/DLL.h"
+#include "Platform/EngineOptions.h"
 
 namespace misc_family {
 namespace {
@@ -76,7 +76,7 @@ void CallWith(RValue* result, int32_t argc, RValue* args) {
     if (DLL_ArgumentType(id, i) == DLL_TYPE_STRING) call[i].text = Arg_GetString(v, 0);
     else call[i].real = Arg_GetReal(v, 0);
   }
-  if (g_ExternalCallsSuppressed) {  // "-ext": no library is entered
+  if (g_EngineOptions.ExternalCallsSuppressed) {  // "-ext": no library is entered
     RValue_SetReal(result, 0.0);
     return;
   }

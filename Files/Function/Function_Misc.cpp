@@ -32,13 +32,13 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 
@@ -139,8 +139,8 @@ TESSARO_BUILTIN(F_event_perform_object) {
 TESSARO_BUILTIN(F_show_debug_message) { Debug_ShowMessage(&args[0]); }
 
 TESSARO_BUILTIN(F_show_debug_overlay) {
-  if (Arg_GetBool(args, 0)) g_DebugOverlayFlags |= 2u;
-  else g_DebugOverlayFlags &= ~2u;
+  if (Arg_GetBool(args, 0)) g_EngineOptions.DebugOverlayFlags |= 2u;
+  else g_EngineOptions.DebugOverlayFlags &= ~2u;
 }
 
 TESSARO_BUILTIN(F_debug_event) {
@@ -153,8 +153,8 @@ TESSARO_BUILTIN(F_debug_event) {
   };
   static const Word kWords[] = {
       {"DumpMemory", 6, [] { MemoryManager_DumpMemory(); }},
-      {"VMTraceOn", 9, [] { g_VMTrace = true; }},
-      {"VMTraceOff", 10, [] { g_VMTrace = false; }},
+      {"VMTraceOn", 9, [] { g_EngineOptions.VMTrace = true; }},
+      {"VMTraceOff", 10, [] { g_EngineOptions.VMTrace = false; }},
       {"VMBadRefsIgnore", 15, [] { g_VMIgnoreBadRefs = 1; }},
       {"VMBadRefsCrash", 14, [] { g_VMIgnoreBadRefs = 0; }},
       {"MultithreadGCOn", 15, [] { g_GCMultithreadRequested = true; }},
@@ -401,7 +401,7 @@ void Function_Misc_Register() {
   using namespace misc_family;
   const bool newRunner = g_DataFileMajorVersion > 1;
   Function_AddRows(kEventRows);
-  if (!g_ExternalCallsOff && !g_ExternalCallsRestricted) Function_AddRows(kExternalRows);
+  if (!g_EngineOptions.ExternalCallsOff && !g_ExternalCallsRestricted) Function_AddRows(kExternalRows);
   Function_AddRows(kDebugRows);
   if (newRunner) Function_AddRows(kGifRows);
   Function_AddRows(kAlarmAndVariableRows);

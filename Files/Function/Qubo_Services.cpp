@@ -15,11 +15,11 @@
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/Function/Qubo_Routines.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Support/Support_Async.h"
 #include "Linux/Folders.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -313,14 +313,14 @@ TESSARO_BUILTIN(F_qbg_player_run) {
   const std::string savePath = SavePath(saveFolder.c_str());
   const char* current = Win32_GetSaveFolder();
   const std::string returnPath = SavePath(current ? current : "");
-  PlayerRun_Store(gamePath.c_str(), savePath.c_str(), returnPath.c_str(), g_GameFilePath.c_str());
+  PlayerRun_Store(gamePath.c_str(), savePath.c_str(), returnPath.c_str(), g_EngineOptions.GameFilePath.c_str());
   g_ReleaseConsole->Output("Launching game from qbg_player_run..\n");
 }
 
 TESSARO_BUILTIN(F_qbg_player_restarted) { Real(result, g_FirstPass ? 0.0 : 1.0); }
 
 TESSARO_BUILTIN(F_qbg_player_launch_args) {
-  std::string text = g_LaunchArguments ? g_LaunchArguments : "";
+  std::string text = g_EngineOptions.LaunchArguments ? g_EngineOptions.LaunchArguments : "";
   if (!text.empty() && text.back() == '/') text.pop_back();
   RValue_SetString(result, text.c_str());
 }

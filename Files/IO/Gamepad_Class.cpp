@@ -8,11 +8,11 @@
 #include <cmath>
 
 #include "Files/IO/Gamepad_Mapping.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Linux/Gamepad/GamepadDevices.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 
 namespace {
 
@@ -257,7 +257,7 @@ void Gamepad_PollXInputConnections() {
 }
 
 void Gamepad_Update() {
-  if (!g_NoDirectInput) Gamepad_PollDirectInput();
+  if (!g_EngineOptions.NoDirectInput) Gamepad_PollDirectInput();
   if (!XInputPolled()) return;
   for (int i = 0; i < kXInputSlots && i < Gamepad_Count(); i++) {
     CGamepad* pad = s_table[size_t(i)];

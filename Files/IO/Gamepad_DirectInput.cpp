@@ -8,9 +8,9 @@
 
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/Gamepad_Mapping.h"
-#include "Files/Runner/CommandLine.h"
 #include "Linux/Gamepad/GamepadDevices.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ void Gamepad_CreateDirectInputSlots() {
 }
 
 void Gamepad_CreateDevices(int32_t directInputSlots) {
-  const int32_t n = g_NoDirectInput ? 0 : std::clamp(directInputSlots, 0, kSlots);
+  const int32_t n = g_EngineOptions.NoDirectInput ? 0 : std::clamp(directInputSlots, 0, kSlots);
   Gamepad_SetCount(4 + n);
   Gamepad_CreateXInputSlots();
   if (n > 0) {
@@ -171,7 +171,7 @@ void Gamepad_CreateDevices(int32_t directInputSlots) {
 }
 
 void Gamepad_InitDirectInput() {
-  if (g_NoDirectInput) {
+  if (g_EngineOptions.NoDirectInput) {
     Gamepad_CreateDevices(0);
     return;
   }
@@ -185,7 +185,7 @@ void Gamepad_InitDirectInput() {
 }
 
 void Gamepad_EnumerateDevices() {
-  if (g_NoDirectInput || Gamepad_Count() <= 4 || !Gamepad_Backend()->RawAvailable()) return;
+  if (g_EngineOptions.NoDirectInput || Gamepad_Count() <= 4 || !Gamepad_Backend()->RawAvailable()) return;
   std::vector<PadRawInfo> list;
   if (!ListDevices(&list)) return;
   for (auto it = s_devices.begin(); it != s_devices.end();) {

@@ -4,8 +4,8 @@
 
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 
 namespace {
 
@@ -18,12 +18,12 @@ bool s_playing = false;
 void IO_RecordOpen() {
   IO_RecordClose();
   s_recording = s_playing = false;
-  if (!(g_InputRecord || g_InputPlayback) || !g_InputFilePath || !g_InputFilePath[0]) return;
-  const bool playback = g_InputPlayback;
-  s_file = File_OpenUtf8(g_InputFilePath, playback ? "rb" : "w+b");
+  if (!(g_EngineOptions.InputRecord || g_EngineOptions.InputPlayback) || !g_EngineOptions.InputFilePath || !g_EngineOptions.InputFilePath[0]) return;
+  const bool playback = g_EngineOptions.InputPlayback;
+  s_file = File_OpenUtf8(g_EngineOptions.InputFilePath, playback ? "rb" : "w+b");
   if (!s_file) {
     g_ReleaseConsole->Output("Unable to open input %s file %s: live input is used\n",
-                             playback ? "playback" : "recording", g_InputFilePath);
+                             playback ? "playback" : "recording", g_EngineOptions.InputFilePath);
     return;
   }
   std::setvbuf(s_file, nullptr, _IONBF, 0);

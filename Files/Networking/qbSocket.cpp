@@ -9,7 +9,7 @@
 #include "Files/Networking/Network_Events.h"
 #include "Files/Networking/Network_Rely.h"
 #include "Files/Networking/qbServer.h"
-#include "Files/Runner/CommandLine.h"
+#include "Platform/EngineOptions.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ bool qbSocket::GrowReceive(int64_t size) { return size <= kMaxReceive && GrowBlo
 
 int32_t qbSocket::WritePacket(const void* data, int32_t length) {
   if (length < 0 || (length > 0 && !data)) return -1;
-  if (g_NetworkDebug) {
+  if (g_EngineOptions.NetworkDebug) {
     g_ReleaseConsole->Output("WRI : ");
     Network_HexDump(g_ReleaseConsole, static_cast<const uint8_t*>(data), length);
   }
@@ -286,7 +286,7 @@ void qbSocket::ReadDatagrams() {
 void qbSocket::PostData(int32_t length, const uint8_t* data) {
   if (!data) data = m_receive;
   if (length < 0 || (length > 0 && !data)) return;
-  if (g_NetworkDebug) {
+  if (g_EngineOptions.NetworkDebug) {
     g_ReleaseConsole->Output("RCV : ");
     Network_HexDump(g_ReleaseConsole, data, length);
   }

@@ -6,9 +6,9 @@
 
 #include "Files/Networking/qbServer.h"
 #include "Files/Networking/qbSocket.h"
-#include "Files/Runner/CommandLine.h"
 #include "Platform/Base64.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/Sha1.h"
 
 namespace {
@@ -140,7 +140,7 @@ int32_t qbSocket::ProcessWebSocketResponse(int32_t limitMs, bool handshakeWanted
 
 int32_t qbSocket::WriteFrame(uint8_t opcode, const void* data, int32_t length, bool enginePacket) {
   if (length < 0 || (length > 0 && !data)) return -1;
-  if (g_NetworkDebug && opcode == kOpBinary) {
+  if (g_EngineOptions.NetworkDebug && opcode == kOpBinary) {
     g_ReleaseConsole->Output("WRI : ");
     Network_HexDump(g_ReleaseConsole, static_cast<const uint8_t*>(data), length);
   }

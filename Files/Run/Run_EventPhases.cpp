@@ -14,9 +14,9 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_EventLists.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 
 int32_t g_MousePhaseX = 0, g_MousePhaseY = 0, g_MousePhasePreviousX = 0, g_MousePhasePreviousY = 0;
@@ -319,7 +319,7 @@ void Run_JoystickDeviceChange() {
 }
 
 void Run_JoystickEvents() {
-  if (g_NoDirectInput) return;
+  if (g_EngineOptions.NoDirectInput) return;
   if (!s_joystickChecked) {
     s_joystickChecked = true;
     for (int32_t s = 0; s < EVENT_LIST_SUBTYPES && !s_joystickEventsUsed; s++)

@@ -36,7 +36,6 @@
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/MainWindow.h"
@@ -52,6 +51,7 @@
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 #include "Platform/Crc32.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
@@ -168,7 +168,7 @@ bool Splash_Check() {
 }
 
 void Splash_Show() {
-  if (g_HeadlessRun || g_NoMainLoop || !g_GR.device || !Splash_Check()) return;
+  if (g_HeadlessRun || g_EngineOptions.NoMainLoop || !g_GR.device || !Splash_Check()) return;
   for (int i = 0; i < 5; i++) {
     GR_BeginScene();
     GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
@@ -341,6 +341,6 @@ void Run_Start() {
   }
   g_Running = 1;
   g_DebuggerPaused = 0;
-  if (!g_DebugMode) CProfiler::Init(g_ProfileDumpFile, g_ProfileDumpFile ? g_ProfileDumpCount : 0);
+  if (!g_DebugMode) CProfiler::Init(g_EngineOptions.ProfileDumpFile, g_EngineOptions.ProfileDumpFile ? g_EngineOptions.ProfileDumpCount : 0);
   Run_EnterMainLoop();
 }

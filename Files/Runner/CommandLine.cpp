@@ -13,37 +13,6 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 
-bool g_ExternalCallsSuppressed = false;
-bool g_InputRecord = false;
-bool g_InputPlayback = false;
-bool g_AudioOn = true;
-bool g_InAWindow = false;
-uint32_t g_DebugOverlayFlags = 0;
-
-bool g_Trace = false;
-bool g_VMTrace = false;
-bool g_CrashDumps = false;
-bool g_CrashDumpFull = false;
-bool g_ExternalCallsOff = false;
-bool g_NetworkDebug = false;
-bool g_NoMainLoop = false;
-bool g_NoDirectInput = false;
-bool g_ManualVSync = false;
-int g_VertexBufferMethod = 0;
-bool g_VertexBufferMethodGiven = false;
-bool g_ManualVSyncGiven = false;
-bool g_SleepMarginGiven = false;
-int g_ProfileDumpCount = 0;
-
-std::string g_GameFilePath;
-char* g_ExitFilePath = nullptr;
-char* g_CrashDumpFolder = nullptr;
-char* g_InputFilePath = nullptr;
-char* g_ProfileDumpFile = nullptr;
-char* g_LaunchArguments = nullptr;
-char* g_DirSetting = nullptr;
-char* g_QbDebugPath = nullptr;
-
 namespace {
 
 char s_word[COMMANDLINE_WORD_SIZE];
@@ -75,13 +44,13 @@ void ClearParameters() {
 }
 
 void ResetPerParse() {
-  g_ExternalCallsSuppressed = false;
-  g_InputRecord = false;
-  g_InputPlayback = false;
+  g_EngineOptions.ExternalCallsSuppressed = false;
+  g_EngineOptions.InputRecord = false;
+  g_EngineOptions.InputPlayback = false;
   g_CodeExecutionEnabled = true;
-  g_AudioOn = true;
-  g_InAWindow = false;
-  g_DebugOverlayFlags = 0;
+  g_EngineOptions.AudioOn = true;
+  g_EngineOptions.InAWindow = false;
+  g_EngineOptions.DebugOverlayFlags = 0;
 }
 
 // A decimal integer; anything that is not a number gives 0, and values past
@@ -138,8 +107,8 @@ void SetLaunchAddress(const char* word) {
   if (std::strncmp(rest, "//", 2) == 0) rest += 2;
   size_t length = std::strlen(rest);
   if (length > 0 && rest[length - 1] == '/') --length;
-  if (g_LaunchArguments) MEM_FREE(g_LaunchArguments);
-  g_LaunchArguments = CopyText(rest, length);
+  if (g_EngineOptions.LaunchArguments) MEM_FREE(g_EngineOptions.LaunchArguments);
+  g_EngineOptions.LaunchArguments = CopyText(rest, length);
 }
 
 void ParseFrom(WordSource& source) {
@@ -153,61 +122,61 @@ void ParseFrom(WordSource& source) {
     };
 
     if (is("-debug")) {
-      if (g_GameFilePath.empty()) {
-        g_DebugOverlayFlags = 2;
+      if (g_EngineOptions.GameFilePath.empty()) {
+        g_EngineOptions.DebugOverlayFlags = 2;
         Physics_InstallErrorHook();
       }
     } else if (is("-trace")) {
-      g_Trace = true;
+      g_EngineOptions.Trace = true;
     } else if (is("-vmtrace")) {
-      g_VMTrace = true;
+      g_EngineOptions.VMTrace = true;
     } else if (is("-ext")) {
-      g_ExternalCallsSuppressed = true;
+      g_EngineOptions.ExternalCallsSuppressed = true;
     } else if (is("-noerrors")) {
       g_ErrorDialogsEnabled = false;
     } else if (is("-oldexec")) {
       g_CodeExecutionEnabled = false;
     } else if (is("-noaudio")) {
-      g_AudioOn = false;
+      g_EngineOptions.AudioOn = false;
     } else if (is("-inawindow")) {
-      g_InAWindow = true;
+      g_EngineOptions.InAWindow = true;
     } else if (is("-minidump")) {
-      g_CrashDumps = true;
-      g_CrashDumpFull = false;
+      g_EngineOptions.CrashDumps = true;
+      g_EngineOptions.CrashDumpFull = false;
     } else if (is("-fullminidump")) {
-      g_CrashDumps = true;
-      g_CrashDumpFull = true;
+      g_EngineOptions.CrashDumps = true;
+      g_EngineOptions.CrashDumpFull = true;
     } else if (is("-outputdebugstring")) {
       g_OutputDebugString = true;
     } else if (is("-minidumpdir")) {
-      SetText(&g_CrashDumpFolder, argument());
+      SetText(&g_EngineOptions.CrashDumpFolder, argument());
     } else if (is("-game")) {
-      g_GameFilePath = argument();
+      g_EngineOptions.GameFilePath = argument();
     } else if (is("-exit")) {
-      SetText(&g_ExitFilePath, argument());
+      SetText(&g_EngineOptions.ExitFilePath, argument());
     } else if (is("-dir")) {
-      SetText(&g_DirSetting, argument());
+      SetText(&g_EngineOptions.DirSetting, argument());
     } else if (is("-qbdebugpath")) {
-      SetText(&g_QbDebugPath, argument());
+      SetText(&g_EngineOptions.QbDebugPath, argument());
     } else if (is("-record")) {
-      g_InputRecord = true;
-      SetText(&g_InputFilePath, argument());
+      g_EngineOptions.InputRecord = true;
+      SetText(&g_EngineOptions.InputFilePath, argument());
     } else if (is("-steam")) {
-      g_ExternalCallsOff = true;
+      g_EngineOptions.ExternalCallsOff = true;
     } else if (is("-software") || is("-intel") || is("-vanillaGFX") || is("-compresstextures") ||
                is("-runTest")) {
       // Accepted; no effect.
     } else if (is("-audiodebug")) {
-      g_DebugOverlayFlags |= 0x10;
+      g_EngineOptions.DebugOverlayFlags |= 0x10;
     } else if (is("-debugger")) {
       const std::string target = argument();
       if (!DebugConnection_SetTarget(target.c_str()))
         g_ReleaseConsole->Output("-debugger: \"%s\" is not [host:]port\n", target.c_str());
     } else if (is("-networkdebug")) {
-      g_NetworkDebug = true;
+      g_EngineOptions.NetworkDebug = true;
     } else if (is("-playback")) {
-      g_InputPlayback = true;
-      SetText(&g_InputFilePath, argument());
+      g_EngineOptions.InputPlayback = true;
+      SetText(&g_EngineOptions.InputFilePath, argument());
     } else if (is("-output")) {
       SetText(&g_OutputFileName, argument());
       g_OutputToFile = true;
@@ -217,28 +186,28 @@ void ParseFrom(WordSource& source) {
       Console_RouteLoaderToMain();
     } else if (is("-headless")) {
       g_HeadlessRun = true;
-      g_NoMainLoop = true;
-      g_CrashDumps = true;
-      g_CrashDumpFull = false;
+      g_EngineOptions.NoMainLoop = true;
+      g_EngineOptions.CrashDumps = true;
+      g_EngineOptions.CrashDumpFull = false;
     } else if (is("-profiledump")) {
-      SetText(&g_ProfileDumpFile, argument());
-      g_ProfileDumpCount = ReadNumber(argument());
+      SetText(&g_EngineOptions.ProfileDumpFile, argument());
+      g_EngineOptions.ProfileDumpCount = ReadNumber(argument());
     } else if (std::strncmp(w, "dozereda:", 9) == 0) {
       SetLaunchAddress(w);
     } else if (is("-sleepmargin")) {
       g_SleepMargin.store(ReadNumber(argument()));
-      g_SleepMarginGiven = true;
+      g_EngineOptions.SleepMarginGiven = true;
     } else if (is("-multivb")) {
-      g_VertexBufferMethod = 1;
-      g_VertexBufferMethodGiven = true;
+      g_EngineOptions.VertexBufferMethod = 1;
+      g_EngineOptions.VertexBufferMethodGiven = true;
     } else if (is("-novb")) {
-      g_VertexBufferMethod = 2;
-      g_VertexBufferMethodGiven = true;
+      g_EngineOptions.VertexBufferMethod = 2;
+      g_EngineOptions.VertexBufferMethodGiven = true;
     } else if (is("-manualvsync")) {
-      g_ManualVSync = true;
-      g_ManualVSyncGiven = true;
+      g_EngineOptions.ManualVSync = true;
+      g_EngineOptions.ManualVSyncGiven = true;
     } else if (is("-nodirectinput")) {
-      g_NoDirectInput = true;
+      g_EngineOptions.NoDirectInput = true;
     }
     // Any other word is skipped (it stays in the parameter list).
   }
@@ -299,10 +268,10 @@ void CommandLine_SetText(char** setting, const char* text) {
 
 void CommandLine_FreeAll() {
   ClearParameters();
-  g_GameFilePath.clear();
-  char** texts[] = {&g_ExitFilePath,         &g_CrashDumpFolder, &g_InputFilePath,
-                    &g_OutputFileName,   &g_DebugOutputFileName,  &g_ProfileDumpFile, &g_LaunchArguments,
-                    &g_DirSetting,       &g_QbDebugPath};
+  g_EngineOptions.GameFilePath.clear();
+  char** texts[] = {&g_EngineOptions.ExitFilePath,         &g_EngineOptions.CrashDumpFolder, &g_EngineOptions.InputFilePath,
+                    &g_OutputFileName,   &g_DebugOutputFileName,  &g_EngineOptions.ProfileDumpFile, &g_EngineOptions.LaunchArguments,
+                    &g_EngineOptions.DirSetting,       &g_EngineOptions.QbDebugPath};
   for (char** t : texts) {
     if (*t) MEM_FREE(*t);
     *t = nullptr;

@@ -50,17 +50,17 @@ void TakeDataFileBesideExecutable() {
   std::string path = std::string(Folder_GetProgramFolder()) + "data.win";
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     std::fclose(f);
-    g_GameFilePath = path;
+    g_EngineOptions.GameFilePath = path;
   }
 }
 
 // The game file path in its absolute form ('.' and '..' folded).
 void MakeGameFileAbsolute() {
-  if (g_GameFilePath.empty()) return;
+  if (g_EngineOptions.GameFilePath.empty()) return;
   std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(g_GameFilePath, ec);
+  std::filesystem::path p = std::filesystem::absolute(g_EngineOptions.GameFilePath, ec);
   if (ec) return;
-  g_GameFilePath = p.lexically_normal().string();
+  g_EngineOptions.GameFilePath = p.lexically_normal().string();
 }
 
 void ParseEngineCommandLine() {
@@ -104,15 +104,15 @@ int Entry_Run(int argc, const char* const* argv) {
     g_RestartFlag = 0;
     TakeDataFileBesideExecutable();
     ParseEngineCommandLine();
-    CrashDump_SetOptions(g_CrashDumps, g_CrashDumpFull, g_CrashDumpFolder);
-    if (g_CrashDumps) CrashDump_Install();
+    CrashDump_SetOptions(g_EngineOptions.CrashDumps, g_EngineOptions.CrashDumpFull, g_EngineOptions.CrashDumpFolder);
+    if (g_EngineOptions.CrashDumps) CrashDump_Install();
     MakeGameFileAbsolute();
 
     if (!Startup_InitEngine()) return 0;
     Startup_Sequence();
     if (MainWindow_Exists()) PlatformWindow_Raise();
 
-    while (!g_NoMainLoop && g_Running == 1) {
+    while (!g_EngineOptions.NoMainLoop && g_Running == 1) {
       IO_SetPointerRecords(&g_PointerRecords[0][0]);
       Run_MainLoopIteration();
       Win32_ProcessMessages();
@@ -160,21 +160,21 @@ void Run_Relaunch() {
     g_RestartFlag = 1;
     Folder_SetSaveFolder(g_PlayerRun.saveFolder);
     PlayerRun_FreeGameAndExit();
-  } else if (g_ExitFilePath) {
+  } else if (g_EngineOptions.ExitFilePath) {
     // The launched game has ended: back to the game that launched it.
-    CommandWords() = {"-game", g_ExitFilePath};
+    CommandWords() = {"-game", g_EngineOptions.ExitFilePath};
     g_LaunchedGame = 0;
     PlayerRun_FreeReturnSaveFolder();
     Error_ResetEndedFlag();
     g_RestartFlag = 1;
-    CommandLine_SetText(&g_ExitFilePath, nullptr);
+    CommandLine_SetText(&g_EngineOptions.ExitFilePath, nullptr);
     Folder_SetSaveFolder(nullptr);
     Folder_SetProjectName("");
   }
 }
 
 void Run_ResetGlobals() {
-  g_GameFilePath.clear();
+  g_EngineOptions.GameFilePath.clear();
   Folder_SetGameFile(nullptr);
   // The next pass starts with an empty queue (the WM_QUIT posted above included).
   PlatformWindow_DiscardMessages();

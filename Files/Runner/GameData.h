@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Files/Runner/CommandLine.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 
 // ---------------------------------------------------------------------------

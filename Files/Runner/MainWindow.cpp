@@ -8,13 +8,13 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Linux/Dialog/Dialog.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 
 bool g_WindowHasFocus = false;
@@ -117,7 +117,7 @@ bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* display
     g_DebugConsole->Output("Failed to create mainwindow\n");
     // A headless run shows nothing anyway: without a display it goes on with
     // the null window (and so the null graphics device).
-    if (!g_NoMainLoop || PlatformWindow_Backend() == NullWindow_Backend()) return false;
+    if (!g_EngineOptions.NoMainLoop || PlatformWindow_Backend() == NullWindow_Backend()) return false;
     g_ReleaseConsole->Output("No display: the headless run goes on with the null window\n");
     PlatformWindow_SetBackend(NullWindow_Backend());
     if (!PlatformWindow_Create("", -1, -1, w, h, options)) return false;
@@ -269,7 +269,7 @@ int64_t MainWindow_WndProc(const WindowMessage& m) {
       return Default(m);
     case WM_DEVICECHANGE:
       Gamepad_PollXInputConnections();
-      if (!g_NoDirectInput) Gamepad_EnumerateDevices();
+      if (!g_EngineOptions.NoDirectInput) Gamepad_EnumerateDevices();
       return Default(m);
     default:
       return Default(m);

@@ -85,13 +85,13 @@ void GameData_ReleaseFileBlock() {
 }
 
 bool RunnerLoadGame() {
-  g_LoaderConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
+  g_LoaderConsole->Output("RunnerLoadGame: %s\n", g_EngineOptions.GameFilePath.c_str());
   // The program's compiled game is offered to every file; the first pass keeps
   // it only for the data file it was compiled for.
   CompiledGame_Reattach();
   // The file being loaded names the game folder.
-  Folder_SetGameFile(g_GameFilePath.c_str());
-  if (g_GameFilePath.empty()) {
+  Folder_SetGameFile(g_EngineOptions.GameFilePath.c_str());
+  if (g_EngineOptions.GameFilePath.empty()) {
     // No open-file dialog on this platform: say what was looked for and end.
     char text[1024];
     std::snprintf(text, sizeof text, "Unable to find game!!: %sdata.win", Folder_GetProgramFolder());
@@ -99,7 +99,7 @@ bool RunnerLoadGame() {
     NoGame();
     return false;
   }
-  const std::string path = g_GameFilePath;
+  const std::string path = g_EngineOptions.GameFilePath;
   Variable_InitWorkingDirectory();
   g_LoaderConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
   g_LoaderConsole->Output("QBG Game launching. Game file: %s\n", path.c_str());

@@ -10,7 +10,6 @@
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_State.h"
@@ -18,6 +17,7 @@
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -356,7 +356,7 @@ double Audio_SyncGroupGetTrackPos(int32_t group) { return g_OggAudio.GetSyncGrou
 bool Audio_SyncGroupIsPlaying(int32_t group) { return !Audio_Off() && g_OggAudio.IsSyncGroupPlaying(group); }
 
 void Audio_SyncGroupDebug(int32_t group) {
-  g_DebugOverlayFlags = group == -1 ? 0u : 32u;
+  g_EngineOptions.DebugOverlayFlags = group == -1 ? 0u : 32u;
   g_OggAudio.SetDebugSyncGroup(group);
 }
 

@@ -6,7 +6,6 @@
 
 #include "Files/Code/CompiledCode.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Sound/Audio_BufferSound.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Group.h"
@@ -16,6 +15,7 @@
 #include "Files/Sound/DEVadaVE/AL.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 
@@ -37,11 +37,11 @@ const char* NameOf(const CAudioSound* sound) {
 // ---------------------------------------------------------------------------
 // Switches
 
-bool Audio_Disabled() { return !g_AudioOn; }
-bool Audio_Off() { return !g_AudioOn || !Audio_NewSystemOn(); }
+bool Audio_Disabled() { return !g_EngineOptions.AudioOn; }
+bool Audio_Off() { return !g_EngineOptions.AudioOn || !Audio_NewSystemOn(); }
 int32_t Audio_IsRunning() { return Audio_NewSystemOn() ? 1 : 0; }
 
-void Audio_SetDebug(bool on) { g_DebugOverlayFlags = on ? 16u : 0u; }
+void Audio_SetDebug(bool on) { g_EngineOptions.DebugOverlayFlags = on ? 16u : 0u; }
 
 int32_t Audio_CheckError(const char* context) {
   const int32_t error = alGetError();

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Files/Code/RefString.h"
-#include "Files/Runner/CommandLine.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 
 int32_t g_Score = 0;
 int32_t g_Lives = -1;
@@ -55,7 +55,7 @@ void Variable_FreeGameValues() {
 
 void Variable_InitWorkingDirectory() {
   if (!g_WorkingDirectory.empty()) return;
-  const std::string& path = g_GameFilePath;
+  const std::string& path = g_EngineOptions.GameFilePath;
   size_t sep = path.rfind('/');
   if (sep == std::string::npos) sep = path.rfind('\\');
   if (sep == std::string::npos || sep == 0) {

@@ -26,7 +26,6 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Audio_Main.h"
@@ -36,6 +35,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Linux/Folders.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
@@ -108,9 +108,9 @@ class GameDataFile : public ::testing::Test {
     g_ErrorServices.exitProcess = [](int code) { throw ProcessExit{code}; };
     g_ErrorDialogsEnabled = false;
     Error_ResetEndedFlag();
-    g_NoMainLoop = false;
+    g_EngineOptions.NoMainLoop = false;
     g_Running = 0;
-    g_GameFilePath = TESSARO_GAME_DATA;
+    g_EngineOptions.GameFilePath = TESSARO_GAME_DATA;
     ASSERT_TRUE(Startup_InitEngine());
     Startup_Sequence();
     m_started = true;
@@ -126,7 +126,7 @@ class GameDataFile : public ::testing::Test {
       Engine_Shutdown();
       Run_ResetGlobals();
     }
-    g_GameFilePath.clear();
+    g_EngineOptions.GameFilePath.clear();
     Folder_SetSaveFolder(nullptr);
     Folder_SetProjectName("");
     g_LayerMode = false;

@@ -9,8 +9,8 @@
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/Random.h"
 #include "game/GameLinkage.h"
 #include "tools/datafile/DataFileWriter.h"
@@ -263,7 +263,7 @@ void AttachGame() {
 }
 
 bool StartGame(const std::string& path, bool fakeAudio) {
-  g_GameFilePath = path;
+  g_EngineOptions.GameFilePath = path;
   RegisterWatchedBuiltins(fakeAudio);
   if (!Startup_InitEngine()) return false;
   Random_SetSeed(12345);
@@ -285,7 +285,7 @@ void FinishGame() {
   Engine_Shutdown();
   Run_ResetGlobals();
   g_TimingByWait = true;
-  g_GameFilePath.clear();
+  g_EngineOptions.GameFilePath.clear();
 }
 
 }  // namespace gametest

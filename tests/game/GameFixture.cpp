@@ -4,11 +4,11 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable.h"
 #include "Linux/Folders.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 #include "tools/datafile/DataFileWriter.h"
 
@@ -31,7 +31,7 @@ void GameTest::SetUp() {
   Error_ResetEndedFlag();
   g_ErrorSuppress = false;
   g_ErrorRaised = false;
-  g_NoMainLoop = false;
+  g_EngineOptions.NoMainLoop = false;
   g_Running = 0;
   g_ExitCode = 0;
   Run_SetPass(nullptr);

@@ -5,7 +5,7 @@
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/VMFixture.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/Runner/CommandLine.h"
+#include "Platform/EngineOptions.h"
 #include "support/CaptureConsole.h"
 
 namespace {
@@ -18,7 +18,7 @@ class VMCheckedTest : public VMTest {
   }
   void TearDown() override {
     Debug_Shutdown();
-    g_Trace = false;
+    g_EngineOptions.Trace = false;
     VMTest::TearDown();
   }
   // The returned value as text (kind and payload), or the reported error.
@@ -180,7 +180,7 @@ TEST_F(VMCheckedTest, TraceNamesEveryCodeEntryRun) {
   CaptureConsole console(&g_ReleaseConsole);
   RValue r = Run("push.i 1\n conv.i.v\n ret.v");
   EXPECT_EQ(console.text, "");
-  g_Trace = true;
+  g_EngineOptions.Trace = true;
   r = Run("push.i 1\n conv.i.v\n ret.v");
   EXPECT_EQ(console.text, "script = tsl_Script_test\n");
 }
@@ -188,7 +188,7 @@ TEST_F(VMCheckedTest, TraceNamesEveryCodeEntryRun) {
 TEST_F(VMCheckedTest, TraceNamesScriptCallsInBothLoops) {
   Scripts({{"push.i 2\n conv.i.v\n ret.v", 0}});
   CaptureConsole console(&g_ReleaseConsole);
-  g_Trace = true;
+  g_EngineOptions.Trace = true;
   for (bool checked : {false, true}) {
     SetConnected(checked);
     console.text.clear();

@@ -7,7 +7,7 @@
 
 #include "Files/Graphics/DrawState.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/Timing.h"
 #include "tests/Files/Graphics_API/DrawCapture.h"
 
@@ -21,10 +21,10 @@ class DebugOverlay : public batchtest::DrawCapture {
   void SetUp() override {
     DrawCapture::SetUp();
     Timing_SetBackend(Clock, nullptr);
-    saved = g_DebugOverlayFlags;
+    saved = g_EngineOptions.DebugOverlayFlags;
   }
   void TearDown() override {
-    g_DebugOverlayFlags = saved;
+    g_EngineOptions.DebugOverlayFlags = saved;
     Timing_SetBackend(nullptr, nullptr);
     DrawCapture::TearDown();
   }
@@ -33,7 +33,7 @@ class DebugOverlay : public batchtest::DrawCapture {
 
 TEST_F(DebugOverlay, FpsRealIsMeasuredWithEveryFlagClearAndNothingIsDrawn) {
   BATCH_DEVICE_OR_SKIP();
-  g_DebugOverlayFlags = 0;
+  g_EngineOptions.DebugOverlayFlags = 0;
   s_clock = 1000;
   DebugOverlay_BeginTiming(0xFF0000FFu, "Update");  // opens "Total" first
   s_clock += 4000;
@@ -84,7 +84,7 @@ TEST_F(DebugOverlay, TextLaysOutGlyphsSpacesAndTabs) {
 
 TEST_F(DebugOverlay, FrameRateLineAndBarsWithFlag2) {
   BATCH_DEVICE_OR_SKIP();
-  g_DebugOverlayFlags = 2;
+  g_EngineOptions.DebugOverlayFlags = 2;
   DebugOverlay_TimingTotal();
   s_clock += 1000;
   Drawn();

@@ -15,13 +15,13 @@
 #include "Files/Extension/Extension_Class.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Linux/External/DLL.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 #include "support/CaptureConsole.h"
 #include "support/ChunkFileHolder.h"
 #include "support/CompiledGameFixture.h"
@@ -75,7 +75,7 @@ class ExtensionTest : public ::testing::Test, public ChunkFileHolder {
     DLL_FreeAll();
     File_SetFolders(m_savedProgram, m_savedSave, m_savedWorking);
     g_GameData = GameDataState{};
-    g_ExternalCallsSuppressed = false;
+    g_EngineOptions.ExternalCallsSuppressed = false;
     g_ErrorSuppress = false;
     g_ErrorRaised = false;
   }
@@ -286,9 +286,9 @@ TEST_F(ExtensionTest, CallsThatMustNotEnterTheLibrary) {
   EXPECT_FALSE(Extension_CallByIndex(5, 0, nullptr, &none));  // an id no function carries
   EXPECT_EQ(Call("ext_calls", {}), "r:0");                      // nothing above entered the library
 
-  g_ExternalCallsSuppressed = true;  // "-ext"
+  g_EngineOptions.ExternalCallsSuppressed = true;  // "-ext"
   EXPECT_EQ(Call("ext_r_r", {Real(4)}), "r:0");
-  g_ExternalCallsSuppressed = false;
+  g_EngineOptions.ExternalCallsSuppressed = false;
   EXPECT_EQ(Call("ext_calls", {}), "r:0");
   EXPECT_EQ(Call("ext_r_r", {Real(4)}), "r:8");
 

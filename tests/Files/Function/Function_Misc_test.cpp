@@ -17,10 +17,10 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Linux/External/DLL.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
 #include "support/TempFolder.h"
@@ -251,11 +251,11 @@ TEST_F(MiscTest, ShowDebugMessageSplitsLongTexts) {
 TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
   Debug_Shutdown();
   g_VMIgnoreBadRefs = 0;
-  const bool savedTrace = g_VMTrace, savedOutput = g_OutputDebugString, savedGC = g_GCMultithreadRequested;
+  const bool savedTrace = g_EngineOptions.VMTrace, savedOutput = g_OutputDebugString, savedGC = g_GCMultithreadRequested;
   Call("debug_event", {S("VMTraceOn")});
-  EXPECT_TRUE(g_VMTrace);
+  EXPECT_TRUE(g_EngineOptions.VMTrace);
   Call("debug_event", {S("VMTraceOff")});
-  EXPECT_FALSE(g_VMTrace);
+  EXPECT_FALSE(g_EngineOptions.VMTrace);
   Call("debug_event", {S("OutputDebugOn")});
   EXPECT_TRUE(g_OutputDebugString);
   Call("debug_event", {S("OutputDebugOff")});
@@ -287,13 +287,13 @@ TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
   EXPECT_EQ(console.lines[8], "Sprites: 0\n");
   EXPECT_EQ(console.lines[18], "Particle Emitters: 0\n");
 
-  const uint32_t overlay = g_DebugOverlayFlags;
+  const uint32_t overlay = g_EngineOptions.DebugOverlayFlags;
   Call("show_debug_overlay", {Bool(true)});
-  EXPECT_EQ(g_DebugOverlayFlags & 2u, 2u);
+  EXPECT_EQ(g_EngineOptions.DebugOverlayFlags & 2u, 2u);
   Call("show_debug_overlay", {Bool(false)});
-  EXPECT_EQ(g_DebugOverlayFlags & 2u, 0u);
-  g_DebugOverlayFlags = overlay;
-  g_VMTrace = savedTrace;
+  EXPECT_EQ(g_EngineOptions.DebugOverlayFlags & 2u, 0u);
+  g_EngineOptions.DebugOverlayFlags = overlay;
+  g_EngineOptions.VMTrace = savedTrace;
   g_OutputDebugString = savedOutput;
   g_GCMultithreadRequested = savedGC;
 }
@@ -346,9 +346,9 @@ TEST_F(MiscTest, FallbacksWithoutTheirLayers) {
 
 TEST_F(MiscTest, RegistrationConditions) {
   const int savedMajor = g_DataFileMajorVersion;
-  const bool savedOff = g_ExternalCallsOff, savedRestricted = g_ExternalCallsRestricted;
+  const bool savedOff = g_EngineOptions.ExternalCallsOff, savedRestricted = g_ExternalCallsRestricted;
   g_DataFileMajorVersion = 1;
-  g_ExternalCallsOff = true;
+  g_EngineOptions.ExternalCallsOff = true;
   Function_Free();
   Function_Misc_Register();
   EXPECT_EQ(Row("external_define"), nullptr);
@@ -357,7 +357,7 @@ TEST_F(MiscTest, RegistrationConditions) {
   EXPECT_NE(Row("date_get_year"), nullptr);
   const int32_t small = Function_GetCount();
   g_DataFileMajorVersion = 2;
-  g_ExternalCallsOff = false;
+  g_EngineOptions.ExternalCallsOff = false;
   g_ExternalCallsRestricted = false;
   Function_Free();
   Function_Misc_Register();
@@ -366,7 +366,7 @@ TEST_F(MiscTest, RegistrationConditions) {
   EXPECT_STREQ(Function_GetRow(4)->name, "external_define");
   EXPECT_STREQ(Function_GetRow(Function_GetCount() - 1)->name, "extension_get_string");
   g_DataFileMajorVersion = savedMajor;
-  g_ExternalCallsOff = savedOff;
+  g_EngineOptions.ExternalCallsOff = savedOff;
   g_ExternalCallsRestricted = savedRestricted;
 }
 

@@ -17,13 +17,13 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/Room/Room.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
 #include "Linux/Input/LegacyJoystick.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 #include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
@@ -62,8 +62,8 @@ class InputTest : public ::testing::Test {
     g_GR = GR_DeviceState{};
     g_WindowHasFocus = false;
     g_Running = 0;
-    g_InputRecord = g_InputPlayback = false;
-    g_InputFilePath = nullptr;
+    g_EngineOptions.InputRecord = g_EngineOptions.InputPlayback = false;
+    g_EngineOptions.InputFilePath = nullptr;
   }
 
   static double Call(const char* name, std::vector<double> args = {}) {
@@ -356,8 +356,8 @@ TEST_F(InputTest, JoysticksThroughTheSystem) {
 TEST_F(InputTest, RecordingWritesOneRecordPerFrameAndPlaybackReproducesIt) {
   TempFolder folder;
   std::string path = (folder.Path() / "input.rec").string();
-  g_InputRecord = true;
-  g_InputFilePath = path.data();
+  g_EngineOptions.InputRecord = true;
+  g_EngineOptions.InputFilePath = path.data();
   IO_Init();
   ASSERT_TRUE(IO_RecordActive());
   std::vector<std::vector<int>> seen;
@@ -383,8 +383,8 @@ TEST_F(InputTest, RecordingWritesOneRecordPerFrameAndPlaybackReproducesIt) {
 
   // Playback: the window's own input no longer reaches the frame.
   IO_Clear();
-  g_InputRecord = false;
-  g_InputPlayback = true;
+  g_EngineOptions.InputRecord = false;
+  g_EngineOptions.InputPlayback = true;
   IO_Init();
   ASSERT_TRUE(IO_PlaybackActive());
   for (size_t i = 0; i < seen.size(); i++) {
@@ -416,8 +416,8 @@ TEST_F(InputTest, PlaybackBoundsWhatItReads) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  g_InputPlayback = true;
-  g_InputFilePath = path.data();
+  g_EngineOptions.InputPlayback = true;
+  g_EngineOptions.InputFilePath = path.data();
   IO_Init();
   Frame();
   EXPECT_EQ(std::strlen(IO_GetKeyboardString()), 1024u);  // ended within its room
@@ -429,7 +429,7 @@ TEST_F(InputTest, PlaybackBoundsWhatItReads) {
 
   // A file that cannot be opened is reported and live input goes on.
   std::string missing = (folder.Path() / "none" / "x.rec").string();
-  g_InputFilePath = missing.data();
+  g_EngineOptions.InputFilePath = missing.data();
   CaptureConsole log(&g_ReleaseConsole);
   IO_Init();
   EXPECT_FALSE(IO_PlaybackActive());

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "NetFixture.h"
-#include "Files/Runner/CommandLine.h"
+#include "Platform/EngineOptions.h"
 #include "support/CaptureConsole.h"
 
 namespace {
@@ -189,9 +189,9 @@ TEST_F(Framing, PacketTracingDumpsSixteenBytesARow) {
   log.text.clear();
   int32_t index = 0, peer = 0;
   qbSocket* s = ConnectedStream(&index, &peer);
-  g_NetworkDebug = true;
+  g_EngineOptions.NetworkDebug = true;
   s->WritePacket("hi", 2);
-  g_NetworkDebug = false;
+  g_EngineOptions.NetworkDebug = false;
   EXPECT_EQ(log.text, "WRI : 00000000 ::  68 69\t h i\n");
 }
 

@@ -9,7 +9,6 @@
 
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_State.h"
@@ -17,6 +16,7 @@
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
+#include "Platform/EngineOptions.h"
 #include "tests/Files/Run/RunLoopGame.h"
 
 namespace {
@@ -44,7 +44,7 @@ class AudioStartup : public RunLoopGame {
   }
   void TearDown() override {
     RunLoopGame::TearDown();
-    g_AudioOn = true;
+    g_EngineOptions.AudioOn = true;
     g_GameOptions.UseNewAudio = false;
   }
   // A one-room game whose instance notes how many requests were queued when
@@ -101,7 +101,7 @@ TEST_F(AudioStartup, TheMixerOpensWhileTheGameIsPreparedAndTheEventFollowsTheFir
 }
 
 TEST_F(AudioStartup, WithoutAudioTheEventIsPostedAllTheSame) {
-  g_AudioOn = false;
+  g_EngineOptions.AudioOn = false;
   Start(Game());
   ASSERT_EQ(g_Running, 1);
   EXPECT_FALSE(contextAtCreate);

@@ -12,7 +12,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
-#include "Files/Runner/CommandLine.h"
+#include "Platform/EngineOptions.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/IO_Main.h"
@@ -41,7 +41,7 @@ class EventPhasesTest : public CollisionFixture {
     Run_ResetJoystickPhase();
     g_GameOptionFlags2 = 0;
     g_LayerMode = false;
-    g_NoDirectInput = false;
+    g_EngineOptions.NoDirectInput = false;
     m_room->m_width = 640;
     m_room->m_height = 480;
   }
@@ -352,7 +352,7 @@ TEST_F(EventPhasesTest, JoystickDirectionsAndButtons) {
   Run_JoystickEvents();
   EXPECT_EQ(Log(), "");
   ClearLog();
-  g_NoDirectInput = true;
+  g_EngineOptions.NoDirectInput = true;
   Run_JoystickEvents();
   EXPECT_EQ(Log(), "");
 }

@@ -6,10 +6,10 @@
 #include "Files/Code/Error.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Linux/Folders.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
 #include "tools/datafile/DataFileWriter.h"
 
@@ -30,7 +30,7 @@ void RunLoopGame::SetUp() {
   Error_ResetEndedFlag();
   g_ErrorSuppress = false;
   g_ErrorRaised = false;
-  g_NoMainLoop = false;
+  g_EngineOptions.NoMainLoop = false;
   g_Running = 0;
   g_ExitCode = 0;
   Run_SetPass(nullptr);
@@ -39,7 +39,7 @@ void RunLoopGame::SetUp() {
 void RunLoopGame::TearDown() {
   if (!m_finished) Finish();
   rungame::Detach();
-  g_GameFilePath.clear();
+  g_EngineOptions.GameFilePath.clear();
   // The save area the header named stays with this test.
   Folder_SetSaveFolder(nullptr);
   Folder_SetProjectName("");
@@ -52,7 +52,7 @@ void RunLoopGame::Start(const rungame::Game& game) {
   const std::vector<uint8_t> bytes = rungame::Build(game);
   const std::string path = m_folder.Text() + "game.win";
   ASSERT_TRUE(datafile::WriteFile(path, bytes));
-  g_GameFilePath = path;
+  g_EngineOptions.GameFilePath = path;
   m_finished = false;
   ASSERT_TRUE(Startup_InitEngine());
   Startup_Sequence();

@@ -10,9 +10,9 @@
 #include "Files/Code/Array.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Variable/Variable.h"
+#include "Platform/EngineOptions.h"
 #include "tests/Files/Run/RunLoopGame.h"
 #include "tools/datafile/Assembler.h"
 #include "tools/datafile/CodeChunk.h"
@@ -160,7 +160,7 @@ TEST_F(RunLoopBytecode, BytecodeEventsGiveTheSameStateAsCompiledOnesEveryFrame) 
   rooms.Add(TwoInstances());
   const std::string path = m_folder.Text() + "bytecode.win";
   ASSERT_TRUE(datafile::WriteFile(path, w.Build()));
-  g_GameFilePath = path;
+  g_EngineOptions.GameFilePath = path;
   m_finished = false;
   ASSERT_TRUE(Startup_InitEngine());
   Startup_Sequence();

@@ -4,8 +4,8 @@
 
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
+#include "Platform/EngineOptions.h"
 #include "tests/Files/Run/RunLoopGame.h"
 #include "tools/datafile/DataFileWriter.h"
 
@@ -61,7 +61,7 @@ TEST_F(RunLoopEntry, AHeadlessRunStartsTheGameWithoutTheLoop) {
   // Start-up entered the room, no frame ran; the pass still shut down.
   EXPECT_EQ(rungame::Joined(), "A.create@100001");
   EXPECT_EQ(g_RunRoom, nullptr);
-  g_NoMainLoop = false;
+  g_EngineOptions.NoMainLoop = false;
 }
 
 }  // namespace

@@ -21,13 +21,13 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable.h"
 #include "Linux/CrashDump.h"
 #include "Linux/Folders.h"
+#include "Platform/EngineOptions.h"
 #include "support/TempFolder.h"
 #include "tests/Files/Run/RunLoopGame.h"
 #include "tools/datafile/DataFileWriter.h"
@@ -164,7 +164,7 @@ TEST_F(StartupTest, AScriptErrorDuringStartUpEndsThroughTheUnhandledExceptionRep
 }
 
 TEST_F(StartupTest, AMissingGameFileEndsStartUpBeforeTheWindow) {
-  g_GameFilePath = m_folder.Text() + "absent.win";
+  g_EngineOptions.GameFilePath = m_folder.Text() + "absent.win";
   m_finished = false;
   int code = -1;
   ASSERT_TRUE(Startup_InitEngine());
@@ -204,7 +204,7 @@ TEST_F(StartupTest, EveryLoadFailureEndsWithExitCodeOne) {
     m_loader.text.clear();
     const std::string path = m_folder.Text() + "broken.win";
     ASSERT_TRUE(datafile::WriteFile(path, c.bytes));
-    g_GameFilePath = path;
+    g_EngineOptions.GameFilePath = path;
     g_ExitCode = 0;
     m_finished = false;
     int exited = -1;
@@ -224,7 +224,7 @@ TEST_F(StartupTest, EveryLoadFailureEndsWithExitCodeOne) {
       EXPECT_EQ(m_loader.text.find("Create Window\n") != std::string::npos, windowMade);
     }
     Finish();
-    g_GameFilePath = path;
+    g_EngineOptions.GameFilePath = path;
   }
   g_ExitCode = 0;
 }

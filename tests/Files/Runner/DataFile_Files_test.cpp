@@ -120,23 +120,23 @@ TEST_F(GameDataTest, RunnerLoadGameReadsTheFileAndItsSideFiles) {
       "[Windows]\nSleepMargin=3\n[DEFAULT]\nOrientLandscape=True\nOrientPortrait=False\nDebug=1\nTrace=1\n";
   ASSERT_TRUE(WriteFile((dir.path / "options.ini").string(), std::vector<uint8_t>(ini.begin(), ini.end())));
   ASSERT_TRUE(WriteFile((dir.path / "data.qbdebug").string(), Companion()));
-  g_GameFilePath = game;
+  g_EngineOptions.GameFilePath = game;
   const int margin = g_SleepMargin;
-  const uint32_t overlay = g_DebugOverlayFlags;
-  const bool trace = g_Trace;
-  g_DebugOverlayFlags = 0;
-  g_Trace = false;
+  const uint32_t overlay = g_EngineOptions.DebugOverlayFlags;
+  const bool trace = g_EngineOptions.Trace;
+  g_EngineOptions.DebugOverlayFlags = 0;
+  g_EngineOptions.Trace = false;
   EXPECT_FALSE(RunnerLoadGame());
   // The options INI beside the game was read where it lies (the save area is
   // not known yet) and applied: its [Windows] keys, Debug and Trace.
   ASSERT_NE(g_OptionsIni, nullptr);
   EXPECT_EQ(g_SleepMargin, 3);
-  EXPECT_EQ(g_DebugOverlayFlags, 2u);
-  EXPECT_TRUE(g_Trace);
+  EXPECT_EQ(g_EngineOptions.DebugOverlayFlags, 2u);
+  EXPECT_TRUE(g_EngineOptions.Trace);
   EXPECT_EQ(release.text.find("not allowing"), std::string::npos) << release.text;
   g_SleepMargin = margin;
-  g_DebugOverlayFlags = overlay;
-  g_Trace = trace;
+  g_EngineOptions.DebugOverlayFlags = overlay;
+  g_EngineOptions.Trace = trace;
   Options_FreeIni();
   ASSERT_EQ(g_GameData.size, bytes.size());
   EXPECT_EQ(std::vector<uint8_t>(g_GameData.data, g_GameData.data + g_GameData.size), bytes);
@@ -147,13 +147,13 @@ TEST_F(GameDataTest, RunnerLoadGameReadsTheFileAndItsSideFiles) {
   EXPECT_TRUE(ExitCodes.empty());
   EXPECT_TRUE(GameData_Prepass(g_GameData.data, g_GameData.size));
   EXPECT_TRUE(LoadGameData());
-  g_GameFilePath.clear();
+  g_EngineOptions.GameFilePath.clear();
 }
 
 TEST_F(GameDataTest, RunnerLoadGameWithoutAFileEndsWithExitCodeOne) {
   ScriptedDialogScope dialog;
   const std::vector<std::string>& Messages = dialog.backend.messages;
-  g_GameFilePath = "/nonexistent/folder/game.win";
+  g_EngineOptions.GameFilePath = "/nonexistent/folder/game.win";
   RunnerLoadGame();
   EXPECT_EQ(Messages, std::vector<std::string>{"Unable to find game!!: /nonexistent/folder/game.win"});
   EXPECT_EQ(ExitCodes, std::vector<int>{1});
@@ -163,7 +163,7 @@ TEST_F(GameDataTest, RunnerLoadGameWithoutAFileEndsWithExitCodeOne) {
   g_GameDataSwitches.launchedGame = true;
   RunnerLoadGame();
   EXPECT_TRUE(ExitCodes.empty());
-  g_GameFilePath.clear();
+  g_EngineOptions.GameFilePath.clear();
 }
 
 TEST_F(GameDataTest, RunnerLoadGameRefusesWhatIsNotARegularFile) {
@@ -192,7 +192,7 @@ TEST_F(GameDataTest, RunnerLoadGameRefusesWhatIsNotARegularFile) {
     SCOPED_TRACE(path);
     Messages.clear();
     ExitCodes.clear();
-    g_GameFilePath = path;
+    g_EngineOptions.GameFilePath = path;
     RunnerLoadGame();
     EXPECT_EQ(Messages, std::vector<std::string>{"Unable to find game!!: " + path});
     EXPECT_EQ(ExitCodes, std::vector<int>{1});
@@ -200,7 +200,7 @@ TEST_F(GameDataTest, RunnerLoadGameRefusesWhatIsNotARegularFile) {
   }
   loaded.set_value();
   closer.join();
-  g_GameFilePath.clear();
+  g_EngineOptions.GameFilePath.clear();
 }
 
 TEST_F(GameDataTest, SideFilePaths) {

@@ -97,7 +97,7 @@ TEST(Folders, SaveAreaDefaultsToLocalShare) {
 TEST(Folders, GameFolderIsTheDataFilesFolder) {
   const char* words[] = {"-game", "/srv/games/x/data.win"};
   CommandLine_ParseWords(2, words);
-  Folder_SetGameFile(g_GameFilePath.c_str());
+  Folder_SetGameFile(g_EngineOptions.GameFilePath.c_str());
   EXPECT_STREQ(Win32_GetGameFolder(), "/srv/games/x/");
   CommandLine_FreeAll();
   // A copy: the path's owner may change it.

@@ -52,7 +52,7 @@ ScriptedPass s_pass;
 
 void RecordPass() {
   PassRecord r;
-  r.gameFile = g_GameFilePath.empty() ? "(none)" : g_GameFilePath;
+  r.gameFile = g_EngineOptions.GameFilePath.empty() ? "(none)" : g_EngineOptions.GameFilePath;
   r.firstPass = g_FirstPass;
   r.launchedGame = g_LaunchedGame;
   r.saveFolder = Win32_GetSaveFolder();
@@ -110,7 +110,7 @@ TEST_F(EntryTest, MainLoopRunsUntilTheWindowQuits) {
   EXPECT_EQ(s_passes[0].params, (std::vector<std::string>{"prog", "-game", "rel/../games/x.win", "extra"}));
   EXPECT_EQ(g_FirstPass, 0);
   // The per-pass reset dropped the game file.
-  EXPECT_TRUE(g_GameFilePath.empty());
+  EXPECT_TRUE(g_EngineOptions.GameFilePath.empty());
 }
 
 TEST_F(EntryTest, FailedEngineStartEndsAtOnce) {
@@ -165,7 +165,7 @@ TEST_F(EntryTest, RelaunchRunsTheGameThenTheLauncherAgain) {
   EXPECT_EQ(s_passes[2].launchedGame, 0);
   EXPECT_EQ(s_passes[2].saveFolder, "");
   EXPECT_EQ(s_passes[2].params, (std::vector<std::string>{"-game", "/g/launcher.win"}));
-  EXPECT_EQ(g_ExitFilePath, nullptr);
+  EXPECT_EQ(g_EngineOptions.ExitFilePath, nullptr);
   EXPECT_EQ(s_gameEnds, 3);
   EXPECT_EQ(s_shutdowns, 3);
   EXPECT_NE(out.find("-game \"/g/my \"odd\" game -exit x.win\" -exit \"/g/launcher.win\""), std::string::npos)

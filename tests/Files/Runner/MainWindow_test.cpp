@@ -8,7 +8,7 @@
 
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
-#include "Files/Runner/CommandLine.h"
+#include "Platform/EngineOptions.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/IO/IO_Main.h"
@@ -372,14 +372,14 @@ TEST(MainWindowFallback, HeadlessRunWithoutADisplayGoesOnWithTheNullWindow) {
   const char* saved = getenv("SDL_VIDEODRIVER");
   const std::string driver = saved ? saved : "";
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  const bool savedHeadless = g_NoMainLoop;
+  const bool savedHeadless = g_EngineOptions.NoMainLoop;
   CaptureConsole log(&g_ReleaseConsole);
 
-  g_NoMainLoop = false;
+  g_EngineOptions.NoMainLoop = false;
   EXPECT_FALSE(MainWindow_Create(64, 48, 0, "Game"));
   EXPECT_NE(PlatformWindow_Backend(), NullWindow_Backend());
 
-  g_NoMainLoop = true;
+  g_EngineOptions.NoMainLoop = true;
   ASSERT_TRUE(MainWindow_Create(64, 48, 0, "Game"));
   EXPECT_EQ(PlatformWindow_Backend(), NullWindow_Backend());
   EXPECT_EQ(NullWindow_Backend()->caption, "Game");
@@ -392,7 +392,7 @@ TEST(MainWindowFallback, HeadlessRunWithoutADisplayGoesOnWithTheNullWindow) {
   g_GR = GR_DeviceState{};
   MainWindow_Destroy();
   PlatformWindow_SetBackend(nullptr);
-  g_NoMainLoop = savedHeadless;
+  g_EngineOptions.NoMainLoop = savedHeadless;
   if (saved) setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
   else unsetenv("SDL_VIDEODRIVER");
 }

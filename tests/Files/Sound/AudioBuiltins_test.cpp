@@ -101,7 +101,7 @@ TEST_F(AudioBuiltins, PlaybackRowsCallTheirWorkers) {
 }
 
 TEST_F(AudioBuiltins, NoAudioWritesNoResultsButTheTwoThatAlwaysAnswer) {
-  g_AudioOn = false;
+  g_EngineOptions.AudioOn = false;
   for (const char* name : {"audio_play_sound", "audio_is_playing", "audio_exists", "audio_system", "audio_get_name",
                            "audio_sound_length", "audio_music_is_playing", "audio_debug"}) {
     SCOPED_TRACE(name);
@@ -138,7 +138,7 @@ TEST_F(AudioBuiltins, PositionalAndGroupRowsPassTheirArgumentsThrough) {
 }
 
 TEST_F(AudioBuiltins, WithoutAudioOnlyStoppingARecorderAnswers) {
-  g_AudioOn = false;
+  g_EngineOptions.AudioOn = false;
   for (const char* name : {"audio_emitter_create", "audio_group_load", "audio_create_play_queue",
                            "audio_get_recorder_count", "audio_create_sync_group", "audio_destroy_stream"}) {
     SCOPED_TRACE(name);
@@ -162,18 +162,18 @@ TEST_F(AudioBuiltins, DeprecatedMusicRowsOnlySaySo) {
 }
 
 TEST_F(AudioBuiltins, DebugReplacesTheOverlayFlagWordAndLeavesARealWithoutValue) {
-  g_DebugOverlayFlags = 2;
+  g_EngineOptions.DebugOverlayFlags = 2;
   RValue result;
   RValue_SetUndefined(&result);
   result.val = 12.5;
   const int32_t row = Row("audio_debug");
   RValue on = RValue_MakeReal(1);
   Function_GetRow(row)->routine(&result, nullptr, nullptr, 1, &on);
-  EXPECT_EQ(g_DebugOverlayFlags, 16u);
+  EXPECT_EQ(g_EngineOptions.DebugOverlayFlags, 16u);
   EXPECT_EQ(result.Kind(), uint32_t(VALUE_REAL));
   EXPECT_EQ(result.val, 12.5);
   Call("audio_debug", {0});
-  EXPECT_EQ(g_DebugOverlayFlags, 0u);
+  EXPECT_EQ(g_EngineOptions.DebugOverlayFlags, 0u);
 }
 
 }  // namespace

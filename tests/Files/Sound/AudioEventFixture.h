@@ -13,7 +13,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/CommandLine.h"
+#include "Platform/EngineOptions.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/DEVadaVE/AL.h"
@@ -59,7 +59,7 @@ class AudioEventTest : public InstanceFixture {
     context = alcCreateContext(&device, nullptr);
     alcMakeContextCurrent(context);
     alGetError();
-    g_AudioOn = true;
+    g_EngineOptions.AudioOn = true;
     Audio_StaticSetup();
     g_GameOptions.UseNewAudio = true;
     g_AudioGroups.Destroy();

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
@@ -20,6 +19,7 @@
 #include "Files/Sound/DEVadaVE/AL.h"
 #include "Files/Sound/DEVadaVE/ALContext.h"
 #include "Files/Sound/DEVadaVE/ALu.h"
+#include "Platform/EngineOptions.h"
 #include "Platform/Timing.h"
 #include "support/CaptureConsole.h"
 #include "support/ChunkFileHolder.h"
@@ -45,7 +45,7 @@ class AudioTest : public MixerContextTest {
  protected:
   void SetUp() override {
     OpenContext(48000);
-    g_AudioOn = true;
+    g_EngineOptions.AudioOn = true;
     Audio_StaticSetup();
     g_GameOptions.UseNewAudio = true;
     g_AudioGroups.Destroy();
@@ -58,7 +58,7 @@ class AudioTest : public MixerContextTest {
     Audio_StaticSetup();
     g_AudioGroups.Destroy();
     g_GameOptions.UseNewAudio = false;
-    g_AudioOn = true;
+    g_EngineOptions.AudioOn = true;
     CloseContext();
     g_GameData = GameDataState{};
     Timing_SetBackend(nullptr, nullptr);

@@ -72,7 +72,7 @@ TEST_F(PrepareTest, EachKindOfSoundIsPreparedItsOwnWay) {
 TEST(SoundLifecycle, TheBackEndOpensTheMixerAndStartsTicksAndEndsTheAudioSystem) {
   ScriptedAudioOutputScope output;
   CaptureConsole release(&g_ReleaseConsole);
-  g_AudioOn = true;
+  g_EngineOptions.AudioOn = true;
   Audio_StaticSetup();
   g_GameOptions.UseNewAudio = true;
   SoundSlot_Init();
@@ -103,7 +103,7 @@ TEST(SoundLifecycle, TheBackEndOpensTheMixerAndStartsTicksAndEndsTheAudioSystem)
 
 TEST(SoundLifecycle, NoAudioLeavesTheMixerClosedAndTheAudioSystemOff) {
   CaptureConsole release(&g_ReleaseConsole);
-  g_AudioOn = false;
+  g_EngineOptions.AudioOn = false;
   Audio_StaticSetup();
   g_GameOptions.UseNewAudio = true;
   SoundSlot_Init();
@@ -116,7 +116,7 @@ TEST(SoundLifecycle, NoAudioLeavesTheMixerClosedAndTheAudioSystemOff) {
   Sound_Tick();
   EXPECT_TRUE(g_Audio.voices.empty());
   SoundSlot_Quit();
-  g_AudioOn = true;
+  g_EngineOptions.AudioOn = true;
   g_GameOptions.UseNewAudio = false;
   EXPECT_EQ(release.text, "");
 }
@@ -153,7 +153,7 @@ TEST(SoundOutput, APlayedWavIsHeardAtItsGain) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   CaptureConsole release(&g_ReleaseConsole);
-  g_AudioOn = true;
+  g_EngineOptions.AudioOn = true;
   Audio_StaticSetup();
   g_GameOptions.UseNewAudio = true;
   SoundSlot_Init();

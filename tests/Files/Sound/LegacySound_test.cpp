@@ -18,7 +18,6 @@
 #include "Files/Function/Function_ResourceRows.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/DEVadaVE/AL.h"
@@ -28,6 +27,7 @@
 #include "Linux/Audio/ScriptedAudioOutput.h"
 #include "Linux/Media/Mci.h"
 #include "Linux/Media/ScriptedCdDrive.h"
+#include "Platform/EngineOptions.h"
 #include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
 #include "support/ChunkFileHolder.h"
@@ -58,7 +58,7 @@ class LegacySound : public ::testing::Test {
  protected:
   void SetUp() override {
     media.drive.status = {{"media present", "false"}};
-    g_AudioOn = true;
+    g_EngineOptions.AudioOn = true;
     Audio_StaticSetup();
     g_GameOptions.UseNewAudio = false;
     File_SetFolders(program.Text(), save.Text(), program.Text());
@@ -358,7 +358,7 @@ TEST(LegacyMusicOutput, AnMp3IsHeardThroughTheMixer) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
   CaptureConsole release(&g_ReleaseConsole);
-  g_AudioOn = true;
+  g_EngineOptions.AudioOn = true;
   Audio_StaticSetup();
   g_GameOptions.UseNewAudio = false;
   File_SetFolders(program.Text(), save.Text(), program.Text());

@@ -125,9 +125,9 @@ TEST_F(SequenceAudio, WithTheAudioSystemOffNoEntryIsMade) {
   CSequence* s = AudioSequence();
   CSequenceInstance* inst = g_SequenceManager.AddInstance();
   inst->sequenceIndex = s->index;
-  g_AudioOn = false;
+  g_EngineOptions.AudioOn = false;
   EXPECT_EQ(Evaluate(inst, s, 5, 6, 1), nullptr);
-  g_AudioOn = true;
+  g_EngineOptions.AudioOn = true;
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "Platform/EngineOptions.h"
+
+EngineOptions g_EngineOptions;
