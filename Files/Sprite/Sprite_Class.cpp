@@ -9,6 +9,7 @@
 
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Animation/SkeletonSprite.h"
+#include "Files/Code/RValue.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Surface.h"
@@ -188,8 +189,10 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset, uint32_t index) {
     {
       float x = 0, y = 0;
       Sequence_GetOrigin(m_sequence, &x, &y);
-      m_xOrigin = static_cast<int32_t>(x);
-      m_yOrigin = static_cast<int32_t>(y);
+      // The origin is a float of the file's: one past the integers (or no
+      // number) gives the most negative integer, without an undefined cast.
+      m_xOrigin = Real_TruncInt32(x);
+      m_yOrigin = Real_TruncInt32(y);
     }
   }
   return true;
