@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Files/Collision/CollisionGeometry.h"
+#include "Files/Sprite/SpriteCollision.h"
 
 bool SpriteMask_Point(const CollisionSprite* sprite, int32_t image, const CollisionBox& box, int32_t x, int32_t y,
                       float xscale, float yscale, float angle, int32_t px, int32_t py);

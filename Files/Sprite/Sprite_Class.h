@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Files/Collision/CollisionGeometry.h"
+#include "Files/Sprite/SpriteCollision.h"
 
 class CBitmap32;
 class CInstance;
@@ -28,9 +28,18 @@ struct BitmapRect;
 struct TPageEntry;
 
 // Sprite kinds.
-enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_VECTOR = 1 };  // SPRITE_KIND_SKELETON: CollisionGeometry.h
+enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_VECTOR = 1 };  // SPRITE_KIND_SKELETON: SpriteCollision.h
 // The frame count of a skeleton sprite.
 constexpr int32_t SPRITE_SKELETON_FRAMES = 0x7FFFFFFF;
+
+// What drawing a sprite for an instance reads of the instance.
+struct SpritePose {
+  float imageIndex = 0;
+  float x = 0, y = 0, xscale = 1, yscale = 1, angle = 0;  // angle in degrees
+  uint32_t blend = 0xFFFFFF;
+  float alpha = 1;
+  CInstance* instance = nullptr;  // the instance whose skeleton state a skeleton sprite poses
+};
 
 // One collision mask: width x height bytes, row-major, 1 solid.
 struct SpriteMask {
@@ -156,8 +165,14 @@ class CSprite {
   // colours as the draw state keeps them, alpha 0..1.
   void DrawExt(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                float alpha);
-  void DrawInstance(CInstance* instance);
+  // The sprite for an instance: its image (truncated), position, scales,
+  // angle, blend colour and alpha; the simple form only image and position.
+  void DrawPose(const SpritePose& pose);
   void DrawSimple(int32_t frame, float x, float y);
+  void DrawPoseSimple(const SpritePose& pose);
+  // The same with the pose read from the instance (the instances' side,
+  // Files/Instance/Instance_SpriteDraw.cpp); nothing without an instance.
+  void DrawInstance(CInstance* instance);
   void DrawInstanceSimple(CInstance* instance);
   void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
                 float yscale, uint32_t colour, float alpha);

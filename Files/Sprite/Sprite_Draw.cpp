@@ -11,7 +11,6 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_TexturedQuads.h"
-#include "Files/Instance/Instance.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
@@ -116,24 +115,24 @@ void CSprite::DrawExt(float subimage, float x, float y, float xscale, float ysca
   }
 }
 
-void CSprite::DrawInstance(CInstance* instance) {
-  if (m_frameCount <= 0 || !instance) return;
+void CSprite::DrawPose(const SpritePose& pose) {
+  if (m_frameCount <= 0) return;
   ProfilerScope section(PROFILE_ENGINE, PROF_SpriteDraw);
-  const float subimage = instance->GetImageIndex();
+  const float subimage = pose.imageIndex;
   const int32_t frame = FrameOf(subimage, m_frameCount, false);
-  const float x = instance->m_x, y = instance->m_y;
-  const float xscale = instance->m_imageXScale, yscale = instance->m_imageYScale;
+  const float x = pose.x, y = pose.y;
+  const float xscale = pose.xscale, yscale = pose.yscale;
   if (!g_GR3DMode && !PerspectiveInForce() && m_kind != SPRITE_KIND_SKELETON) {
     const float radius = static_cast<float>(m_boundingRadius);
     const float v = std::max(std::fabs(radius * xscale), std::fabs(radius * yscale));
     if (!Visible(v, x, y)) return;
   }
-  const float angle = instance->m_imageAngle, alpha = instance->m_imageAlpha;
-  const uint32_t colour = instance->m_imageBlend;
+  const float angle = pose.angle, alpha = pose.alpha;
+  const uint32_t colour = pose.blend;
   if (m_kind == SPRITE_KIND_VECTOR) {
     DrawVector(frame, m_xOrigin, m_yOrigin, x, y, xscale, yscale, angle, colour, alpha);
   } else if (m_kind == SPRITE_KIND_SKELETON) {
-    DrawingInstanceScope drawing(instance);
+    DrawingInstanceScope drawing(pose.instance);
     if (m_skeleton) m_skeleton->DrawFrame(FramePosition(subimage, m_frameCount), x, y, xscale, yscale, angle, colour, alpha);
   } else {
     DrawFrameQuad(frame, x, y, xscale, yscale, angle, colour, alpha);
@@ -163,12 +162,12 @@ void CSprite::DrawSimple(int32_t frame, float x, float y) {
   if (!ok) ReportDrawError();
 }
 
-void CSprite::DrawInstanceSimple(CInstance* instance) {
-  if (m_frameCount <= 0 || !instance) return;
+void CSprite::DrawPoseSimple(const SpritePose& pose) {
+  if (m_frameCount <= 0) return;
   ProfilerScope section(PROFILE_ENGINE, PROF_SpriteDrawSimple);
-  const float subimage = instance->GetImageIndex();
+  const float subimage = pose.imageIndex;
   const int32_t i = FrameOf(subimage, m_frameCount, false);
-  const float x = instance->m_x, y = instance->m_y;
+  const float x = pose.x, y = pose.y;
   if (!PerspectiveInForce() && m_kind != SPRITE_KIND_SKELETON &&
       !Visible(static_cast<float>(m_boundingRadius), x, y))
     return;
@@ -177,7 +176,7 @@ void CSprite::DrawInstanceSimple(CInstance* instance) {
     return;
   }
   if (m_kind == SPRITE_KIND_SKELETON) {
-    DrawingInstanceScope drawing(instance);
+    DrawingInstanceScope drawing(pose.instance);
     if (m_skeleton) m_skeleton->DrawFrame(FramePosition(subimage, m_frameCount), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFFu, 1.0f);
     return;
   }
