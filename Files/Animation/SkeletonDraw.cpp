@@ -7,7 +7,6 @@
 
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Animation/SkeletonSprite.h"
-#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Draw_Sprites.h"
 #include "Files/Graphics/Textures.h"
@@ -16,7 +15,6 @@
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
-#include "Files/Instance/Instance.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 namespace {

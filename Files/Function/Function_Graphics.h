@@ -13,11 +13,6 @@
 struct TextBuffer;
 struct TPageEntry;
 
-// Settings held by the drawing built-ins.
-extern bool g_SwfAntialias;        // draw_enable_swf_aa (vector sprites); off at start
-extern float g_SwfAntialiasLevel;  // draw_set_swf_aa_level, 0..1; 1 at start
-extern bool g_SkeletonBlendModes;  // draw_enable_skeleton_blendmodes; on at start
-
 // The two tables.
 void Graphics_RegisterDrawFunctions();
 void Graphics_RegisterDeviceFunctions();

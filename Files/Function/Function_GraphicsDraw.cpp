@@ -35,10 +35,6 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/EngineSettings.h"
 
-bool g_SwfAntialias = false;  // vector antialiasing is off until switched on
-float g_SwfAntialiasLevel = 1.0f;
-bool g_SkeletonBlendModes = true;
-
 // ---------------------------------------------------------------------------
 // Shared helpers.
 

@@ -8,6 +8,9 @@
 #include "Files/Graphics_API/GR_VertexBatch.h"
 
 DrawState g_DrawState;
+bool g_SwfAntialias = false;  // vector antialiasing is off until switched on
+float g_SwfAntialiasLevel = 1.0f;
+bool g_SkeletonBlendModes = true;
 
 namespace {
 

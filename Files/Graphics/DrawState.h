@@ -31,6 +31,11 @@ struct DrawState {
 };
 extern DrawState g_DrawState;
 
+// Settings of the asset drawing that the drawing built-ins switch.
+extern bool g_SwfAntialias;        // draw_enable_swf_aa (vector sprites); off at start
+extern float g_SwfAntialiasLevel;  // draw_set_swf_aa_level, 0..1; 1 at start
+extern bool g_SkeletonBlendModes;  // draw_enable_skeleton_blendmodes; on at start
+
 // ---------------------------------------------------------------------------
 // Colours.
 // blue * 65536 + green * 256 + red, the inputs unmasked.

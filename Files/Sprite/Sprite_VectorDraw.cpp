@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"

@@ -13,6 +13,7 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "support/AssetFixture.h"
+#include "Files/Graphics/DrawState.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Sprite/SpriteVector.h"
 #include "Files/Sprite/Sprite_Class.h"
