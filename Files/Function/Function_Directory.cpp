@@ -27,6 +27,7 @@
 #include "Linux/Process/Process.h"
 #include "Platform/Console.h"
 #include "Platform/Environment.h"
+#include "Platform/FileName.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TextUtils.h"
 
@@ -170,8 +171,6 @@ void F_FileAttributes(RValue* result, CInstance*, CInstance*, int32_t, RValue* a
 
 // ---- file-name parts ----
 
-size_t LastSeparator(const std::string& s) { return s.find_last_of("\\/"); }
-
 void F_FilenameName(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   SetText(result, File_GetName(Arg_GetString(args, 0)));
 }
@@ -313,25 +312,6 @@ constexpr BuiltinRow kRows[] = {
 };
 
 }  // namespace
-
-std::string File_GetName(const char* name) {
-  if (!name) return {};
-  const std::string s = name;
-  const size_t at = LastSeparator(s);
-  return at == std::string::npos ? s : s.substr(at + 1);
-}
-
-std::string File_GetExtension(const char* name) {
-  if (!name) return {};
-  const std::string s = name;
-  const size_t dot = s.rfind('.');
-  return dot == std::string::npos ? std::string() : s.substr(dot);
-}
-
-std::string File_GetDrive(const char* name) {
-  if (!name || !std::isalpha(static_cast<unsigned char>(name[0])) || name[1] != ':') return {};
-  return std::string(name, 2);
-}
 
 bool Directory_Destroy(const char* path) {
   if (!path || !*path) return false;

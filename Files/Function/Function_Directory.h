@@ -1,11 +1,8 @@
-// Folders, file listing, file-name parts, programs and the environment.
+// Folders, file listing, programs and the environment.
 #pragma once
 
 #include <string>
 
-std::string File_GetName(const char* name);
-std::string File_GetExtension(const char* name);
-std::string File_GetDrive(const char* name);
 // Deletes the folder tree; symbolic links inside it are removed, never followed.
 bool Directory_Destroy(const char* path);
 // Starts a program with the words of `arguments` (no shell); true when it started.

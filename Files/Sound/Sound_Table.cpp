@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "Files/Function/Function_Directory.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
+#include "Platform/FileName.h"
 
 namespace {
 
