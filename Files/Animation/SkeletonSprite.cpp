@@ -14,7 +14,6 @@
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/ImageCodecs.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Sprite/SpriteSkeleton.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -24,6 +23,7 @@
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/RoomSpeed.h"
 
 namespace {
 
@@ -116,7 +116,8 @@ const char* SkeletonAnimation_LastError() { return s_lastError.c_str(); }
 
 double Skeleton_FrameRate() {
   if (g_LayerMode) return FrameTimer_GetFPS();
-  return g_RunRoom ? static_cast<double>(g_RunRoom->m_speed) : 30.0;
+  int32_t speed = 0;
+  return RoomSpeed_Get(&speed) ? static_cast<double>(speed) : 30.0;
 }
 
 CSkeletonSprite::CSkeletonSprite() = default;

@@ -10,6 +10,7 @@
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_FrameOverlay.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/Matrix.h"
@@ -113,6 +114,14 @@ void DebugOverlay_Init() {
   s.depth = 0;
   s.begun = false;
   MakeGlyphs();
+}
+
+void DebugOverlay_Install() {
+  g_GRFrameOverlay.init = &DebugOverlay_Init;
+  g_GRFrameOverlay.beginFrame = &DebugOverlay_TimingTotal;
+  g_GRFrameOverlay.endFrame = &DebugOverlay_Draw;
+  g_GRFrameOverlay.beginTiming = &DebugOverlay_BeginTiming;
+  g_GRFrameOverlay.endTiming = &DebugOverlay_EndTiming;
 }
 
 void DebugOverlay_TimingTotal() {

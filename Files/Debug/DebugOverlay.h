@@ -10,6 +10,10 @@
 extern float DebugOverlay_LineHeight;
 
 void DebugOverlay_Init();
+// Hands the overlay to the device's frame (GR_FrameOverlay.h): made with the
+// device, timed from the scene's start, drawn over every finished frame, and
+// the bars that drawing code opens. Engine start-up.
+void DebugOverlay_Install();
 // Timing bars of this frame: opened with a colour and a label, closed innermost first.
 void DebugOverlay_BeginTiming(uint32_t colour, const char* label);
 void DebugOverlay_EndTiming();

@@ -7,7 +7,6 @@
 
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/RValue.h"
-#include "Files/Debug/DebugOverlay.h"
 #include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
@@ -15,6 +14,7 @@
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/Colour.h"
+#include "Files/Graphics_API/GR_FrameOverlay.h"
 #include "Files/Graphics_API/GR_TexturedQuads.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -264,11 +264,11 @@ void DrawBlockTransformed(float x, float y, const char* text, int32_t separation
 }  // namespace
 
 void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t widthLimit) {
-  DebugOverlay_BeginTiming(0x00FFFF00u, "Text");
+  GR_BeginTiming(0x00FFFF00u, "Text");
   DrawBlock(x, y, text, separation, widthLimit, [](CFontTQ* f, float lx, float ly, const uint32_t* line) {
     Font_DrawLine(f, lx, ly, line, g_DrawState.colour, Draw_GetAlpha());
   });
-  DebugOverlay_EndTiming();
+  GR_EndTiming();
 }
 
 void Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t widthLimit, uint32_t c1,
@@ -280,13 +280,13 @@ void Text_DrawColour(float x, float y, const char* text, int32_t separation, int
 
 void Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t widthLimit, float xscale,
                           float yscale, float angle) {
-  DebugOverlay_BeginTiming(0x00FFFF00u, "Text");
+  GR_BeginTiming(0x00FFFF00u, "Text");
   DrawBlockTransformed(x, y, text, separation, widthLimit, xscale, yscale, angle,
                        [&](CFontTQ* f, float lx, float ly, const uint32_t* line, float sx, float sy) {
                          Font_DrawLineTransformed(f, lx, ly, line, sx, sy, angle, g_DrawState.colour,
                                                   Draw_GetAlpha());
                        });
-  DebugOverlay_EndTiming();
+  GR_EndTiming();
 }
 
 void Text_DrawTransformedColour(float x, float y, const char* text, int32_t separation, int32_t widthLimit,

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Files/Buffer/Buffer_Vertex.h"
-#include "Files/Debug/DebugOverlay.h"
 #include "Files/Graphics/Textures.h"
+#include "Files/Graphics_API/GR_FrameOverlay.h"
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_ShaderProgram.h"
 #include "Files/Graphics_API/GPUState.h"
@@ -288,7 +288,7 @@ bool GR_D3D_Init(PlatformWindowHandle* window, int width, int height, uint32_t f
   GR_Texture_ResetTable();
   GPUState_Init();
   GR_ResetRenderStates();
-  DebugOverlay_Init();
+  if (g_GRFrameOverlay.init) g_GRFrameOverlay.init();
   g_GR.context->OMSetRenderTargets(1, &g_GR.frameTargetView, g_GR.frameDepthView);
   GR_D3D_ClearTargets(0, 1.0f, 0);
   GR_FlushBatch();

@@ -1,13 +1,15 @@
 // The per-frame sequence: scene, frame copy onto the back buffer, present.
-#include "Files/Debug/DebugOverlay.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_FrameOverlay.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Runner/MainWindow.h"
 #include "Linux/Window/PlatformWindow.h"
+
+GR_FrameOverlay g_GRFrameOverlay;
 
 namespace {
 
@@ -232,14 +234,14 @@ bool GR_BeginScene() {
     ProfilerScope section(PROFILE_ENGINE, PROF_Start_Frame);
     GR_D3D_BeginScene();
   }
-  DebugOverlay_TimingTotal();
+  if (g_GRFrameOverlay.beginFrame) g_GRFrameOverlay.beginFrame();
   return true;
 }
 
 bool GR_EndFrame(bool show) {
   if (!g_GR.device) return false;
   ProfilerScope section(PROFILE_ENGINE, PROF_End_Frame);
-  if (g_GR.sceneOpen) DebugOverlay_Draw();
+  if (g_GR.sceneOpen && g_GRFrameOverlay.endFrame) g_GRFrameOverlay.endFrame();
   GR_D3D_EndScene();
   if (show) {
     const int64_t start = g_PacingPlatform.now();

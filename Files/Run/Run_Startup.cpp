@@ -11,6 +11,7 @@
 #include "Files/Code/Constants.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
@@ -30,6 +31,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_DeviceServices.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Run/Run_EventLists.h"
@@ -119,6 +121,8 @@ bool RunPass::InitEngine() {
     MemoryManager_SetFailureHandler(&MemoryFailure);
     g_ErrorServices.endGame = &ErrorEndsGame;
     g_ErrorServices.currentRoomName = &CurrentRoomName;
+    DebugOverlay_Install();
+    Room_InstallDeviceServices();
     BuiltinImages_Init(BuiltinImages_Blob());
     Timing_Init();
     Crc32_InitTable();

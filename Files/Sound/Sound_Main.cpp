@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Wav.h"
@@ -18,6 +17,7 @@
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/RoomSpeed.h"
 
 LegacyMusicState g_LegacyMusic;
 
@@ -225,7 +225,9 @@ void SoundHardware::SetMasterVolume(float volume) {
 
 void SoundHardware::SetVolume(CHardwareSound* sound, float volume, int32_t milliseconds) {
   if (Audio_Disabled()) return;
-  const int32_t fps = g_LayerMode ? static_cast<int32_t>(FrameTimer_GetFPS()) : g_RunRoom ? g_RunRoom->m_speed : 30;
+  int32_t fps = 30;
+  if (g_LayerMode) fps = static_cast<int32_t>(FrameTimer_GetFPS());
+  else RoomSpeed_Get(&fps);
   const int32_t frameTime = fps > 0 ? 1000 / fps : 0;
   int32_t frames = milliseconds / (frameTime > 1 ? frameTime : 1);
   if (frames < 1) frames = 1;

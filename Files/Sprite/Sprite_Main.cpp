@@ -14,9 +14,6 @@
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/Http.h"
 #include "Files/IO/HttpImage.h"
-#include "Files/Instance/Instance.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Main.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Platform/Console.h"
@@ -443,9 +440,8 @@ void Sprite_FreeImageRequest(HTTP_REQ_CONTEXT* response) {
   response->m_pUserData = nullptr;
 }
 
+SpriteChangedHook g_SpriteChangedHook = nullptr;
+
 void Resource_SpriteChanged(int32_t index) {
-  if (!g_RunRoom) return;
-  for (RoomInstanceList* list : {&g_RunRoom->m_Active, &g_RunRoom->m_Deactive})
-    for (CInstance* inst = list->first; inst; inst = inst->m_pNext)
-      if (inst->m_spriteIndex == index) inst->MarkBoundingBoxDirty();
+  if (g_SpriteChangedHook) g_SpriteChangedHook(index);
 }

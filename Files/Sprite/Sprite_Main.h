@@ -73,6 +73,9 @@ struct SpriteImageRequest {
 int32_t Sprite_OnImageLoaded(HTTP_REQ_CONTEXT* response, void* request, int32_t* mapIndex);
 void Sprite_FreeImageRequest(HTTP_REQ_CONTEXT* response);
 
-// Marks every instance of the current room that shows the sprite for a new
-// bounding box (after the sprite's frames or box changed).
+// Tells the world that a sprite's frames or box changed, through the hook the
+// rooms set at engine start-up: every instance of the current room that shows
+// the sprite is marked for a new bounding box. Unset, nothing follows.
+using SpriteChangedHook = void (*)(int32_t index);
+extern SpriteChangedHook g_SpriteChangedHook;
 void Resource_SpriteChanged(int32_t index);

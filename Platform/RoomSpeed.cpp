@@ -1,0 +1,3 @@
+#include "Platform/RoomSpeed.h"
+
+RoomSpeedQuery g_RoomSpeedQuery = nullptr;
