@@ -15,11 +15,13 @@
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Runner/GameData.h"
-#include "Files/TimeLine/Sequence_SpriteRecord.h"
+#include "Files/Sprite/Sprite_SequenceReader.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
+
+SpriteSequenceReader g_SpriteSequenceReader;
 
 namespace {
 
@@ -93,7 +95,7 @@ void CSprite::Clear() {
   FreeOwnEntries();
   FreeFrameImages();
   if (m_sequence) {
-    Sequence_FreeEmbedded(m_sequence);
+    if (g_SpriteSequenceReader.release) g_SpriteSequenceReader.release(m_sequence);
     m_sequence = nullptr;
   }
   FreeTextures();
@@ -184,11 +186,12 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset, uint32_t index) {
   m_kind = kind;
 
   if (g_LayerMode && sequenceOffset != 0) {
-    m_sequence = Sequence_ReadRecord(sequenceOffset + 4u < sequenceOffset ? 0u : sequenceOffset + 4u);
+    const uint32_t record = sequenceOffset + 4u < sequenceOffset ? 0u : sequenceOffset + 4u;
+    m_sequence = g_SpriteSequenceReader.read ? g_SpriteSequenceReader.read(record) : nullptr;
     if (!m_sequence) return GameData_Fail("the sequence of sprite %u could not be read", index);
     {
       float x = 0, y = 0;
-      Sequence_GetOrigin(m_sequence, &x, &y);
+      g_SpriteSequenceReader.origin(m_sequence, &x, &y);
       // The origin is a float of the file's: one past the integers (or no
       // number) gives the most negative integer, without an undefined cast.
       m_xOrigin = Real_TruncInt32(x);

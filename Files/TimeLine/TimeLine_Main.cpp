@@ -8,6 +8,8 @@
 #include "Files/IO/ChunkRecords.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
+#include "Files/Sprite/Sprite_SequenceReader.h"
+#include "Files/TimeLine/Sequence_SpriteRecord.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ void TimeLine_Free() {
 void TimeLine_Init() {
   TimeLine_Free();
   g_ErrorServices.timelineName = &TimeLine_Name;  // error texts of moments name their timeline
+  g_SpriteSequenceReader = {&Sequence_ReadRecord, &Sequence_GetOrigin, &Sequence_FreeEmbedded};  // sprites' sequences
 }
 
 bool TimeLine_Load(uint8_t* chunk, uint32_t length, uint8_t* data) {
