@@ -9,7 +9,6 @@
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Code/RValue.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Object/EventDispatch.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -20,6 +19,7 @@
 #include "Platform/EngineSettings.h"
 
 CInstance* g_SkeletonContextInstance = nullptr;
+SkeletonEventHook g_SkeletonEventHook = nullptr;
 
 namespace {
 
@@ -30,7 +30,6 @@ std::unordered_set<CSkeletonInstance*>& LiveStates() {
   return states;
 }
 
-constexpr int kEventOther = 7;
 constexpr int kSubtypeAnimationUpdate = 58;
 constexpr int kSubtypeAnimationEvent = 59;
 
@@ -185,7 +184,7 @@ void CSkeletonInstance::Update(float frame, float x, float y, float xscale, floa
     bounds.Update(*skeleton, true);
     return;
   }
-  if (instance) Perform_Event(instance, instance, kEventOther, kSubtypeAnimationUpdate);
+  if (instance && g_SkeletonEventHook) g_SkeletonEventHook(instance, kSubtypeAnimationUpdate);
   skeleton->UpdateWorldTransform();
   bounds.Update(*skeleton, true);
 }
@@ -458,7 +457,7 @@ void CSkeletonInstance::OnAnimationEvent(int type, int track, const sk::Event* e
                                             "integer", static_cast<double>(event->intValue), nullptr, "float",
                                             static_cast<double>(event->floatValue), nullptr, "string", 0.0, text);
   g_EventDataMap = map;
-  Perform_Event(g_SkeletonContextInstance, g_SkeletonContextInstance, kEventOther, kSubtypeAnimationEvent);
+  if (g_SkeletonEventHook) g_SkeletonEventHook(g_SkeletonContextInstance, kSubtypeAnimationEvent);
   {
     DsMutexScope lock;
     DS_DestroyMapIfLive(map);

@@ -17,6 +17,13 @@ class CSkeletonSprite;
 // The instance on whose behalf a skeleton is posed, drawn or tested.
 extern CInstance* g_SkeletonContextInstance;
 
+// Performs an "other" event of the instance's object with the instance as self
+// and other: the animation update after each new pose and the animation events
+// of the skeleton. The object code points it at its event dispatch when it
+// sets up its registry; unset, no event is performed.
+using SkeletonEventHook = void (*)(CInstance* instance, int32_t subtype);
+extern SkeletonEventHook g_SkeletonEventHook;
+
 class CSkeletonInstance {
  public:
   explicit CSkeletonInstance(CSkeletonSprite* sprite);

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
+#include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
@@ -215,6 +217,9 @@ bool Object_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data) {
 void ObjectRegistry_Init() {
   ObjectRegistry_Free();
   g_ErrorServices.objectName = &Object_Name;
+  g_SkeletonEventHook = [](CInstance* instance, int32_t subtype) {
+    Perform_Event(instance, instance, EVENT_OTHER, subtype);  // skeleton animation events
+  };
   s_registry = new CHash<CObject>(512);
   s_objectCount = 0;
 }
