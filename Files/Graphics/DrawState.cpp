@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Draw_Sprites.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 
 DrawState g_DrawState;
 bool g_SwfAntialias = false;  // vector antialiasing is off until switched on
 float g_SwfAntialiasLevel = 1.0f;
 bool g_SkeletonBlendModes = true;
+CInstance* g_CurrentDrawInstance = nullptr;  // Draw_Sprites.h
 
 namespace {
 

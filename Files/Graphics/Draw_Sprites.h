@@ -1,6 +1,8 @@
 // The sprite routines that compiled game code calls directly (draw_self,
 // draw_sprite, draw_sprite_ext) and the instance being drawn, which sprite
-// and skeleton drawing read. Main thread only.
+// and skeleton drawing read. The routines read the instance, so they are
+// defined on the instances' side (Files/Instance/Instance_DrawSprites.cpp).
+// Main thread only.
 #pragma once
 
 #include <cstdint>

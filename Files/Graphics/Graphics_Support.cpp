@@ -1,4 +1,6 @@
-// CCamera and CCameraManager.
+// CCamera and CCameraManager: matrices, views, the camera table, saved state.
+// The world's side (following, camera scripts, room start and end) is
+// Files/Room/Room_Cameras.cpp.
 #include "Files/Graphics/Graphics_Support.h"
 
 #include <algorithm>
@@ -8,13 +10,8 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Graphics_API/GR_Matrices.h"
-#include "Files/Instance/Instance.h"
-#include "Files/Javascript/Javascript.h"
-#include "Files/Object/EventDispatch.h"
-#include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/ScriptValuesProxy.h"
-#include "Files/Script/Script.h"
 
 CCameraManager g_CameraManager;
 int32_t g_DefaultCameraId = -1;
@@ -122,57 +119,6 @@ void CCamera::BuildAround(float cx, float cy) {
 
 void CCamera::Rebuild() { BuildAround(m_viewX + m_viewWidth / 2.0f, m_viewY + m_viewHeight / 2.0f); }
 
-CInstance* CCamera::ResolveTarget() const {
-  if (m_target < 0) return nullptr;
-  if (m_target < INSTANCE_ID_FIRST) {
-    CObject* object = Object_Get(m_target);
-    if (!object) return nullptr;
-    for (ObjectInstanceNode* n = object->m_instances.head; n; n = n->next)
-      if (n->instance && n->instance->IsLive()) return n->instance;
-    return nullptr;
-  }
-  CInstance* inst = Instance_Find(m_target);
-  return inst && inst->IsLive() ? inst : nullptr;
-}
-
-namespace {
-
-// One axis of the follow: the new position of a view edge.
-float FollowAxis(float pos, float size, float border, float speed, float target, float roomSize, bool haveRoom) {
-  float n;
-  if (2.0f * border >= size) n = target - size / 2.0f;
-  else if (pos > target - border) n = target - border;
-  else if (target + border > pos + size) n = target + border - size;
-  else n = pos;
-  n = std::max(0.0f, n);
-  if (haveRoom && n + size > roomSize) n = roomSize - size;
-  if (speed >= 0.0f) {
-    if (pos > n && pos - n > speed) n = pos - speed;
-    if (n > pos && n - pos > speed) n = pos + speed;
-  }
-  return n;
-}
-
-}  // namespace
-
-void CCamera::Update() {
-  if (!RunScript(&m_updateScript)) {
-    if (CInstance* inst = ResolveTarget()) {
-      if (inst->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY) inst->ComputeBoundingBox(true);
-      const float px = std::floor(inst->m_x), py = std::floor(inst->m_y);
-      const bool haveRoom = g_RunRoom != nullptr;
-      const float rw = haveRoom ? static_cast<float>(g_RunRoom->m_width) : 0.0f;
-      const float rh = haveRoom ? static_cast<float>(g_RunRoom->m_height) : 0.0f;
-      const float nx = FollowAxis(m_viewX, m_viewWidth, m_hBorder, m_hSpeed, px, rw, haveRoom);
-      const float ny = FollowAxis(m_viewY, m_viewHeight, m_vBorder, m_vSpeed, py, rh, haveRoom);
-      m_viewX = nx;
-      m_viewY = ny;
-      BuildAround(nx + m_viewWidth / 2.0f, ny + m_viewHeight / 2.0f);
-    }
-  }
-  if (m_dirty) Rebuild();
-}
-
 void CCamera::Apply() {
   if (m_dirty) Rebuild();
   if (m_proj.m[11] != 0.0f) {
@@ -213,31 +159,6 @@ void CCamera::Apply() {
   flip.m[5] = -1.0f;
   Matrix_Multiply(&proj, m_proj, flip);
   GR_SetMatrices(nullptr, &m_view, &proj);
-}
-
-bool CCamera::RunScript(const RValue* value) {
-  if (!value) return false;
-  CInstance* scriptInstance = g_CameraManager.ScriptInstance();
-  if (value->Kind() == VALUE_OBJECT) {
-    RValue result;
-    RValue_Init(&result);
-    JS_Call(scriptInstance, &result, value, 0, nullptr);
-    RValue_Free(&result);
-    return true;
-  }
-  const int32_t script = RValue_ToInt32(value);
-  if (script == -1) return false;
-  CInstance* self = g_ScriptObjectLibrary ? reinterpret_cast<CInstance*>(g_GlobalObject) : scriptInstance;
-  if (!self) return true;
-  const int32_t savedObject = g_CurrentObjectIndex;
-  g_CurrentObjectIndex = m_id;
-  RValue result;
-  RValue_Init(&result);
-  ScriptArgs args{0, nullptr};
-  Script_Perform(script, self, self, 0, &result, &args);
-  RValue_Free(&result);
-  g_CurrentObjectIndex = savedObject;
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -382,34 +303,6 @@ CCamera* CCameraManager::CloneCamera(int32_t id) {
   c->m_roomCopy = true;
   c->m_kept = src->m_kept;
   return c;
-}
-
-void CCameraManager::RoomStart() {
-  if (!m_scriptInstance) {
-    const int32_t internal = ObjectRegistry_InternalIndex();
-    m_scriptInstance = new CInstance(0, 0, 0, internal >= 0 ? internal : 0, false);
-    g_GCCameraScriptInstance = m_scriptInstance;
-  }
-  RefreshViewCameras();
-}
-
-void CCameraManager::RoomEnd() {
-  if (m_scriptInstance) {
-    CInstance* inst = m_scriptInstance;
-    m_scriptInstance = nullptr;
-    g_GCCameraScriptInstance = nullptr;
-    // With the collector on, the instance is only forgotten: no longer a
-    // root, the collector frees it; otherwise it goes now.
-    if (!g_GCEnabled) {
-      GCObjectContainer_Remove(inst);
-      delete inst;
-    }
-  }
-  for (int32_t i = std::max(0, m_firstRoomSlot); i < Capacity(); i++) {
-    CCamera* c = m_cameras[static_cast<size_t>(i)];
-    if (c && c->m_roomCopy && !c->m_kept) FreeCamera(i);
-  }
-  for (CCamera*& v : m_viewCameras) v = nullptr;
 }
 
 void CCameraManager::Clear() {

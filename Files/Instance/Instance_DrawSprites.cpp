@@ -1,4 +1,5 @@
-// Draw_Self, Draw_Sprite and Draw_SpriteExt over the sprite table.
+// Draw_Self, Draw_Sprite and Draw_SpriteExt over the sprite table: the
+// instances' side of Files/Graphics/Draw_Sprites.h.
 #include "Files/Graphics/Draw_Sprites.h"
 
 #include <cmath>
@@ -7,8 +8,6 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
-
-CInstance* g_CurrentDrawInstance = nullptr;
 
 namespace {
 
