@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Function/UTF8.h"
-#include "Files/Graphics_API/ViewPorts.h"
 #include "Files/Base/Options.h"
+#include "Files/Base/UTF8.h"
+#include "Files/Graphics_API/ViewPorts.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/IO/IO_VirtualKey.h"
