@@ -79,8 +79,6 @@ Files/Javascript/    Files/Room/                          the kind of a value na
 Files/Javascript/    Files/TimeLine/                      the kind of a value names timelines; to go through a kind registry owned by Javascript
 Files/Javascript/    Files/Variable/                      script objects read variables; to go through an accessor table owned by Code
 Files/Javascript/    Files/Function/                      methods call math, string and array built-ins; to go through the built-in table
-Files/IO/            Files/Graphics_API/                  the room position of the mouse and the GUI mapping go through the view ports and the application surface; the view ports to hand input a mapping
-Files/IO/            Files/Room/                          the window-to-GUI mapping of virtual keys and gestures reads the GUI size of the room; the GUI layer to hand input its mapping
 Files/Animation/     Files/Instance/                      skeleton instances are kept per instance; the instance side to move up to the world
 Files/Animation/     Files/Object/                        skeleton events are fired on instances; to go through an event hook
 Files/Animation/     Files/Room/                          skeleton sprites read the running room speed; to be handed it

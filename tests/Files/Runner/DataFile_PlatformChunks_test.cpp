@@ -79,10 +79,10 @@ TEST_F(PlatformChunksTest, TheDefaultDrawColourReachesTheDrawState) {
   Draw_InitState();
   DataFileWriter w;
   auto& options = w.AddChunk(std::make_unique<OptionsChunkWriter>());
-  options.AddConstant("@@DrawColour", "0x80FF00FF");
+  options.AddConstant("@@DrawColour", "0x40FF00FF");
   ASSERT_TRUE(Load(w.Build()));
-  EXPECT_EQ(Draw_GetColour(), 0x80FF00FFu);
-  EXPECT_EQ(g_DrawState.resetColour, 0x80FF00FFu);
+  EXPECT_EQ(Draw_GetColour(), 0x40FF00FFu);
+  EXPECT_EQ(g_DrawState.resetColour, 0x40FF00FFu);
 
   GameData_Free();
   SetUp();
@@ -91,7 +91,7 @@ TEST_F(PlatformChunksTest, TheDefaultDrawColourReachesTheDrawState) {
   plain.AddChunk(std::make_unique<OptionsChunkWriter>());
   ASSERT_TRUE(Load(plain.Build()));
   EXPECT_EQ(Draw_GetColour() & 0xFFFFFFu, 0x123456u);
-  EXPECT_EQ(g_DrawState.resetColour, 0x80FF00FFu);
+  EXPECT_EQ(g_DrawState.resetColour, 0x40FF00FFu);
 }
 
 TEST_F(PlatformChunksTest, AChunkThatDoesNotHoldItsCountsFailsTheLoad) {
