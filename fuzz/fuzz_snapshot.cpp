@@ -9,10 +9,10 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Graphics_Support.h"
-#include "Files/IO/GameSave.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Run/Run_GameSave.h"
 #include "Platform/Console.h"
 #include "fuzz/FuzzSupport.h"
 

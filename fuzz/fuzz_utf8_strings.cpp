@@ -7,7 +7,7 @@
 
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_MathMembers.h"
-#include "Files/Function/UTF8.h"
+#include "Files/Base/UTF8.h"
 
 namespace {
 

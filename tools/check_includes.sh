@@ -79,23 +79,6 @@ Files/Javascript/    Files/Room/                          the kind of a value na
 Files/Javascript/    Files/TimeLine/                      the kind of a value names timelines; to go through a kind registry owned by Javascript
 Files/Javascript/    Files/Variable/                      script objects read variables; to go through an accessor table owned by Code
 Files/Javascript/    Files/Function/                      methods call math, string and array built-ins; to go through the built-in table
-Files/Base/          Files/Physics/                       the options set-up installs the physics error hook; physics to install its own
-Files/Buffer/        Files/Graphics/                      buffers copy to and from textures; to move with the vertex buffers up to the device layer
-Files/Buffer/        Files/Graphics_API/                  vertex buffers and surface copies live in Buffer; to move up to the device layer
-Files/IO/            Files/Graphics/                      game saves write the cameras; the save to move up to the world
-Files/IO/            Files/Graphics_API/                  input maps window points through the view ports and draws virtual keys; the view ports to hand in a mapping
-Files/IO/            Files/Collision/                     game saves rebuild the collision tree; the save to move up to the world
-Files/IO/            Files/Instance/                      game saves and gestures read instances; the save to move up, gestures to report through a hook
-Files/IO/            Files/Object/                        game saves and gestures read objects and fire events; the save to move up, gestures to report through a hook
-Files/IO/            Files/Room/                          game saves, the GUI size and virtual keys read the room; the save to move up, the others to get a room view
-Files/IO/            Files/Variable/                      game saves write the globals; the save to move up to the world
-Files/IO/            Files/Debug/                         game saves notify the debugger and virtual keys draw on the overlay; to go through hooks owned by IO
-Files/IO/            Files/Run/                           game saves recreate instances and gestures read the event lists; to move up or go through hooks
-Files/IO/            Files/Function/                      input defines mouse and virtual-key built-ins declared by the function area and uses its UTF-8 helpers; the declarations to their owner, UTF-8 to the base
-Files/Option/        Files/Graphics/                      the options set the draw colours; the draw state to read them from the options object
-Files/Support/       Files/Debug/                         the async step opens the dialogs that scripts queued; the dialogs to register with the async events
-Files/Support/       Files/Run/                           the async events are run by the event phases; to go through a dispatch hook owned by Support
-Files/Support/       Files/Function/                      secure files use the device id and the async step runs the queued platform calls; to move to the base
 Files/Animation/     Files/Instance/                      skeleton instances are kept per instance; the instance side to move up to the world
 Files/Animation/     Files/Object/                        skeleton events are fired on instances; to go through an event hook
 Files/Animation/     Files/Room/                          skeleton sprites read the running room speed; to be handed it

@@ -4,7 +4,6 @@
 
 #include "Files/Base/IniFile.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Runner/Entry.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/MemoryManager.h"
@@ -38,10 +37,7 @@ void Options_Apply(const IniFile* ini) {
   // The orientation keys (OrientLandscape, OrientLandscapeFlipped,
   // OrientPortrait, OrientPortraitFlipped) have no effect on this platform.
   if (const char* v = ini->ReadString("DEFAULT", "Debug", nullptr)) {
-    if (std::atoi(v) != 0) {
-      g_EngineOptions.DebugOverlayFlags = 2;
-      Physics_InstallErrorHook();
-    }
+    if (std::atoi(v) != 0) g_EngineOptions.DebugOverlayFlags = 2;
   }
   if (const char* v = ini->ReadString("DEFAULT", "Trace", nullptr)) g_EngineOptions.Trace = std::atoi(v) != 0;
 }

@@ -3,7 +3,6 @@
 
 #include "Files/Buffer/Buffer_Async.h"
 #include "Files/Buffer/Buffer_Manager.h"
-#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
@@ -11,7 +10,6 @@
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Rows.h"
-#include "Files/Graphics_API/GR_Surface.h"
 #include "Platform/Console.h"
 
 #define BUFFER_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -29,14 +27,6 @@ IBuffer* BufferArg(RValue* args, int i) {
   IBuffer* buffer = Buffer_Get(index);
   if (!buffer) Error_Report("Illegal Buffer Index %d", index);
   return buffer;
-}
-
-// The surface named by argument i; false after "surface does not exist %d".
-bool SurfaceArg(RValue* args, int i, int32_t* surface) {
-  *surface = Arg_GetInt32(args, i);
-  if (Surface_Exists(*surface)) return true;
-  Error_Report("surface does not exist %d", *surface);
-  return false;
 }
 
 // The buffer an argument of a plain kind names, without any report.
@@ -277,20 +267,6 @@ BUFFER_BUILTIN(F_BufferGetAddress) {
   result->kind = VALUE_PTR;
 }
 
-BUFFER_BUILTIN(F_BufferGetSurface) {
-  IBuffer* buffer = BufferArg(args, 0);
-  int32_t surface;
-  if (!buffer || !SurfaceArg(args, 1, &surface)) return;
-  buffer->GetSurface(surface, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
-}
-
-BUFFER_BUILTIN(F_BufferSetSurface) {
-  IBuffer* buffer = BufferArg(args, 0);
-  int32_t surface;
-  if (!buffer || !SurfaceArg(args, 1, &surface)) return;
-  buffer->SetSurface(surface, Arg_GetInt32(args, 3), Arg_GetInt32(args, 2));
-}
-
 // The compressed or decompressed block becomes a new buffer of the source's
 // type and alignment.
 void WrapBlock(RValue* result, const IBuffer* source, uint8_t* block, int32_t length) {
@@ -358,15 +334,11 @@ constexpr BuiltinRow kBufferRows[] = {
     {"buffer_base64_decode_ext", &F_BufferBase64DecodeExt, 3},
     {"buffer_sizeof", &F_BufferSizeof, 1},
     {"buffer_get_address", &F_BufferGetAddress, 1},
-    {"buffer_get_surface", &F_BufferGetSurface, 5},
-    {"buffer_set_surface", &F_BufferSetSurface, 5},
-    {"buffer_create_from_vertex_buffer", &F_BufferCreateFromVertexBuffer, 3},
-    {"buffer_create_from_vertex_buffer_ext", &F_BufferCreateFromVertexBufferExt, 5},
-    {"buffer_copy_from_vertex_buffer", &F_BufferCopyFromVertexBuffer, 5},
     {"buffer_compress", &F_BufferCompress, 3},
     {"buffer_decompress", &F_BufferDecompress, 1},
 };
-static_assert(sizeof kBufferRows / sizeof kBufferRows[0] == 40);
+// The surface and vertex-buffer copies register with the vertex buffers.
+static_assert(sizeof kBufferRows / sizeof kBufferRows[0] == 35);
 
 }  // namespace
 

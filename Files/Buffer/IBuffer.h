@@ -95,8 +95,6 @@ struct IBuffer {
   virtual void Resize(int32_t newSize);
   virtual void Copy(int32_t sourceOffset, int32_t size, IBuffer* destination, int32_t destinationOffset);
   virtual void Fill(int32_t offset, int32_t size, int32_t type, const RValue* value);
-  virtual void GetSurface(int32_t surface, int32_t unused1, int32_t unused2, int32_t unused3);
-  virtual void SetSurface(int32_t surface, int32_t offset, int32_t unused);
   // New memory-manager blocks the caller owns, or null.
   virtual uint8_t* Compress(int32_t offset, int32_t size, int32_t* compressedSize);
   virtual uint8_t* Decompress(int32_t* decompressedSize);

@@ -1,5 +1,5 @@
-// Range operations of buffers: digests, Base64, copies, fill, files,
-// surfaces and zlib compression.
+// Range operations of buffers: digests, Base64, copies, fill, files and zlib
+// compression (surface copies live with the device layer).
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,8 +9,6 @@
 #include "Files/Buffer/BufferCodec.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/RefString.h"
-#include "Files/Graphics/Textures.h"
-#include "Files/Graphics_API/GR_Surface.h"
 #include "Files/IO/FileAccess.h"
 #include "Platform/Base64.h"
 #include "Platform/Console.h"
@@ -351,27 +349,6 @@ int IBuffer::Load(const char* name, int32_t sourceOffset, int32_t size, int32_t 
   WriteBlockAt(contents, static_cast<int32_t>(length), sourceOffset, size, bufferOffset);
   MEM_FREE(contents);
   return 1;
-}
-
-// ---------------------------------------------------------------------------
-void IBuffer::GetSurface(int32_t surface, int32_t, int32_t, int32_t) {
-  if (!Surface_Exists(surface)) return;
-  const int32_t w = Surface_GetWidth(surface), h = Surface_GetHeight(surface);
-  if (w <= 0 || h <= 0 || int64_t{w} * 4 > INT32_MAX) return;
-  uint8_t* pixels = GR_ReadTextureRect(GR_Texture_Get(Surface_GetTexture(surface)), 0, 0, w, h);
-  if (!pixels) return;
-  // Rows that no longer fit a buffer that cannot grow are dropped.
-  for (int32_t row = 0; row < h; ++row)
-    WriteRaw(BUFFER_U8, pixels + static_cast<size_t>(row) * static_cast<size_t>(w) * 4, w * 4);
-  MEM_FREE(pixels);
-}
-
-void IBuffer::SetSurface(int32_t surface, int32_t offset, int32_t) {
-  if (!Surface_Exists(surface) || offset < 0 || !m_pData) return;
-  const int32_t w = Surface_GetWidth(surface), h = Surface_GetHeight(surface);
-  if (w <= 0 || h <= 0) return;
-  if (int64_t{offset} + int64_t{w} * h * 4 > m_Size) return;
-  GR_WriteTextureRect(m_pData + offset, GR_Texture_Get(Surface_GetTexture(surface)), 0, 0, w, h);
 }
 
 // ---------------------------------------------------------------------------

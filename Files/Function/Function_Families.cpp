@@ -1,6 +1,7 @@
 #include "Files/Function/Function_Families.h"
 
 #include "Files/IO/IO_Functions.h"
+#include "Files/Run/Run_Gesture.h"
 #include "Platform/Console.h"
 
 void InitTSLFunctions() {
@@ -21,6 +22,7 @@ void InitTSLFunctions() {
   g_LoaderConsole->Output("Interaction..");
   InitInteractionFunctions();
   IO_RegisterFunctions();
+  Gesture_RegisterBuiltins();
   g_LoaderConsole->Output("3D..");
   D3D_RegisterFunctions();
   g_LoaderConsole->Output("Particle..");

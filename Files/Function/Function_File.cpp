@@ -16,8 +16,8 @@
 #include "Files/Function/Function_Directory.h"
 #include "Files/Function/Function_FileHandles.h"
 #include "Files/Function/Function_Http.h"
-#include "Files/IO/GameSave.h"
 #include "Files/Function/Function_Rows.h"
+#include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Requests.h"
 #include "Platform/MemoryManager.h"
 

@@ -3,7 +3,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Rows.h"
-#include "Files/IO/GameSave.h"
+#include "Files/Run/Run_GameSave.h"
 
 namespace {
 

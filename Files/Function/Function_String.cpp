@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/UTF8.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_MathMembers.h"
-#include "Files/Function/UTF8.h"
 #include "Platform/MemoryManager.h"
 
 namespace math_family {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/UTF8.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Qubo_Digest.h"
 #include "Files/Function/Qubo_Routines.h"
-#include "Files/Function/UTF8.h"
 #include "Files/IO/FileAccess.h"
 #include "Platform/Base64.h"
 #include "Platform/Md5.h"

@@ -7,6 +7,8 @@
 #include "Files/Function/Qubo_Achievements.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/Function/Qubo_Routines.h"
+#include "Files/IO/IO_Functions.h"
+#include "Files/IO/IO_VirtualKey.h"
 
 TESSARO_BUILTIN(F_os_is_paused) { RValue_SetReal(result, Qubo_IsPaused() ? 1.0 : 0.0); }
 

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cstring>
 
+#include "Files/Base/DeviceId.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
-#include "Files/Function/Qubo_DeviceId.h"
 #include "Files/Function/Qubo_Routines.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/IO_Gui.h"

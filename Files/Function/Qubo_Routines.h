@@ -19,8 +19,9 @@ TESSARO_BUILTIN(F_os_is_paused);
 TESSARO_BUILTIN(F_other_platform_service);
 
 // URL opening (Qubo_Url.cpp), system queries (Qubo_OS.cpp), the GUI layer,
-// the application surface and device coordinates (Qubo_Gui.cpp), and virtual
-// keys (Files/IO/IO_VirtualKey.cpp).
+// the application surface and device coordinates (Qubo_Gui.cpp). Virtual keys
+// and the device mouse are declared by input (Files/IO/IO_VirtualKey.h,
+// Files/IO/IO_Functions.h).
 TESSARO_BUILTIN(F_url_open);
 TESSARO_BUILTIN(F_url_open_ext);
 TESSARO_BUILTIN(F_url_open_full);
@@ -43,10 +44,6 @@ TESSARO_BUILTIN(F_window_has_focus);
 TESSARO_BUILTIN(F_os_is_network_connected);
 TESSARO_BUILTIN(F_os_powersave_enable);
 TESSARO_BUILTIN(F_os_lock_orientation);
-TESSARO_BUILTIN(F_virtual_key_add);
-TESSARO_BUILTIN(F_virtual_key_delete);
-TESSARO_BUILTIN(F_virtual_key_show);
-TESSARO_BUILTIN(F_virtual_key_hide);
 TESSARO_BUILTIN(F_clickable_add);
 TESSARO_BUILTIN(F_clickable_add_ext);
 TESSARO_BUILTIN(F_clickable_change);
@@ -85,13 +82,6 @@ TESSARO_BUILTIN(F_set_application_title);
 TESSARO_BUILTIN(F_clipboard_has_text);
 TESSARO_BUILTIN(F_clipboard_set_text);
 TESSARO_BUILTIN(F_clipboard_get_text);
-
-// Device mouse state: the input layer's routines.
-TESSARO_BUILTIN(F_device_mouse_check_button);
-TESSARO_BUILTIN(F_device_mouse_check_button_pressed);
-TESSARO_BUILTIN(F_device_mouse_check_button_released);
-TESSARO_BUILTIN(F_device_mouse_x);
-TESSARO_BUILTIN(F_device_mouse_y);
 
 // Digests and Base64, the service built-ins of other platforms' stores and
 // networks, live tiles, and runner control.

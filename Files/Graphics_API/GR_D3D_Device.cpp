@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_FrameOverlay.h"
 #include "Files/Graphics_API/GR_Shader.h"
@@ -18,6 +17,7 @@
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Files/Graphics_API/GR_VertexBuffer.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 

@@ -111,7 +111,3 @@ void Gamepad_CreateXInputSlots();
 void Gamepad_PlaceSlot(int32_t index, CGamepad* pad);
 void Gamepad_FreeDirectInput();
 
-// Gestures: the per-frame recogniser, its reset and its built-ins.
-void Gesture_ProcessFrame();
-void Gesture_Reset();
-void Gesture_RegisterBuiltins();

@@ -9,7 +9,6 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Rows.h"
-#include "Files/Function/Qubo_Routines.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Runner/Entry.h"
@@ -309,5 +308,4 @@ void IO_RegisterFunctions() {
   if (g_LayerMode) Function_AddRows(kVirtualKeyboardRows);
   else Function_AddRows(kJoystickRows);
   Function_AddRows(kIoRows);
-  Gesture_RegisterBuiltins();
 }

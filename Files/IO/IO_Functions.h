@@ -3,6 +3,14 @@
 
 #include <cstdint>
 
+#include "Files/Code/RValue.h"
+
+class CInstance;
+
+#ifndef TESSARO_BUILTIN
+#define TESSARO_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+#endif
+
 // Registers the input rows of the interaction family (the joystick rows
 // outside layer mode, the virtual-keyboard rows in it).
 void IO_RegisterFunctions();
@@ -10,3 +18,10 @@ void IO_RegisterFunctions();
 // 101 (centred) when the joystick does not answer. Id 2 is the second
 // joystick, any other the first.
 int32_t Joystick_GetDirection(int32_t id);
+
+// The device mouse built-ins, which the platform family registers too.
+TESSARO_BUILTIN(F_device_mouse_check_button);
+TESSARO_BUILTIN(F_device_mouse_check_button_pressed);
+TESSARO_BUILTIN(F_device_mouse_check_button_released);
+TESSARO_BUILTIN(F_device_mouse_x);
+TESSARO_BUILTIN(F_device_mouse_y);

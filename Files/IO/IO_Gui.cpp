@@ -1,28 +1,36 @@
 #include "Files/IO/IO_Gui.h"
 
-#include "Files/Graphics_API/ViewPorts.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Draw.h"
-#include "Linux/Window/PlatformWindow.h"
+#include "Files/IO/IO_ScreenMapping.h"
 
 namespace {
+
 // The resolution assumed when the screen does not report one.
 constexpr float kDefaultDpi = 96.0f;
+
+// Before the run loop hands in the view ports' mapping.
+class IdentityMapping final : public InputScreenMapping {
+ public:
+  void WindowToRoom(int x, int y, int* roomX, int* roomY) const override {
+    *roomX = x;
+    *roomY = y;
+  }
+  void WindowToGui(float x, float y, float* guiX, float* guiY) const override {
+    *guiX = x;
+    *guiY = y;
+  }
+};
+
+const IdentityMapping s_identity;
+const InputScreenMapping* s_mapping = &s_identity;
+
 }  // namespace
 
+void IO_SetScreenMapping(const InputScreenMapping* mapping) { s_mapping = mapping ? mapping : &s_identity; }
+const InputScreenMapping& IO_GetScreenMapping() { return *s_mapping; }
+
 void IO_TransformToGUI(float x, float y, float* guiX, float* guiY) {
-  int ww = 0, wh = 0;
-  PlatformWindow_GetClientSize(&ww, &wh);
-  int left = 0, top = 0, right = 0, bottom = 0;
-  GR_GetAppSurfaceRect(&left, &top, &right, &bottom);
-  const int shownW = right - left, shownH = bottom - top;
-  const GUITransform t = GUI_ComputeTransform(ww, wh, shownW, shownH, g_RoomDisplay.guiWidth,
-                                              g_RoomDisplay.guiHeight, shownW, shownH);
-  // The GUI pass draws at window = gui * scale + offset + window / 2.
-  const float hw = float(ww) / 2, hh = float(wh) / 2;
-  *guiX = t.scaleX != 0 ? (x - hw - t.offsetX) / t.scaleX : x;
-  *guiY = t.scaleY != 0 ? (y - hh - t.offsetY) / t.scaleY : y;
+  IO_GetScreenMapping().WindowToGui(x, y, guiX, guiY);
 }
 
 float Display_GetDpiX() { return kDefaultDpi; }

@@ -2,8 +2,8 @@
 // and the gestures measure with.
 #pragma once
 
-// Maps a window position to GUI coordinates (the inverse of the GUI pass's
-// transform: GUI size, application-surface placement, maximised GUI).
+// Maps a window position to GUI coordinates through the screen mapping the
+// run loop hands input (IO_ScreenMapping.h).
 void IO_TransformToGUI(float x, float y, float* guiX, float* guiY);
 // The screen's dots per inch on each axis.
 float Display_GetDpiX();

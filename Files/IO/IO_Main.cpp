@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Function/UTF8.h"
-#include "Files/Graphics_API/ViewPorts.h"
 #include "Files/Base/Options.h"
+#include "Files/Base/UTF8.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Record.h"
+#include "Files/IO/IO_ScreenMapping.h"
 #include "Files/IO/IO_VirtualKey.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
@@ -385,13 +385,13 @@ int32_t IO_GetWindowMouseY(int32_t device) { return DeviceOk(device) ? s_frame.d
 int32_t IO_GetMouseX(int32_t device) {
   if (!DeviceOk(device)) return 0;
   int x = 0, y = 0;
-  View_WindowToRoomPos(s_frame.deviceX[device], s_frame.deviceY[device], &x, &y);
+  IO_GetScreenMapping().WindowToRoom(s_frame.deviceX[device], s_frame.deviceY[device], &x, &y);
   return x;
 }
 int32_t IO_GetMouseY(int32_t device) {
   if (!DeviceOk(device)) return 0;
   int x = 0, y = 0;
-  View_WindowToRoomPos(s_frame.deviceX[device], s_frame.deviceY[device], &x, &y);
+  IO_GetScreenMapping().WindowToRoom(s_frame.deviceX[device], s_frame.deviceY[device], &x, &y);
   return y;
 }
 

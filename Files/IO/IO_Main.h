@@ -17,8 +17,8 @@ void IO_Shutdown();
 // Takes the pointer-record block (128 records of five 32-bit words) for the next update.
 void IO_SetPointerRecords(const int32_t* block);
 
-// Virtual keys: their presses join each update, they are drawn each frame and
-// cleared when the room ends.
+// Virtual keys: their presses join each update and they are cleared when the
+// room ends (the debug overlay draws them each frame).
 void IO_UpdateVirtualKeys();
 // The pointer snapshot: 128 records of five words (state, x, y, ...); a
 // record is down while the top bit of its state is set.
@@ -26,7 +26,6 @@ int32_t (*IO_PointerSnapshot())[5];
 // Sets (never clears) the frame flags of a key, or of a button of device 0.
 void IO_OrKeyFlags(int32_t key, bool pressed, bool held, bool released);
 void IO_OrButtonFlags(int32_t button, bool pressed, bool held, bool released);
-void IO_DrawVirtualKeys();
 void IO_VirtualKey_ClearAll();
 
 // Window-message entry points: they write the pending copy, which the next

@@ -1,6 +1,6 @@
 // Virtual keys: the table, the options-file buttons, the per-frame hit test
-// that drives keys and mouse buttons, the debug drawing, the saved section
-// and the virtual_key_* built-ins.
+// that drives keys and mouse buttons, the saved section and the virtual_key_*
+// built-ins (the debug overlay draws the shown keys).
 #include "Files/IO/IO_VirtualKey.h"
 
 #include <cctype>
@@ -15,14 +15,8 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Constants.h"
 #include "Files/Code/Error.h"
-#include "Files/Debug/DebugOverlay.h"
-#include "Files/Function/Qubo_Routines.h"
-#include "Files/Graphics_API/GR_D3D.h"
-#include "Files/Graphics_API/GR_VertexBatch.h"
-#include "Files/Graphics_API/ViewPorts.h"
 #include "Files/IO/IO_Gui.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/Room/Room.h"
 #include "Files/Runner/Entry.h"
 
 namespace {
@@ -139,36 +133,6 @@ void IO_UpdateVirtualKeys() {
     else if (k.button >= 1 && k.button <= 3) IO_OrButtonFlags(k.button, down && change, down && !change, !down && change);
   }
   s_previousMask = mask;
-}
-
-void IO_DrawVirtualKeys() {
-  if (!s_table) return;
-  int n = 0;
-  for (int i = 0; i < IO_VIRTUAL_KEY_COUNT; i++)
-    if (s_table[i].flags & IO_VIRTUAL_KEY_SHOWN) ++n;
-  if (n == 0) return;
-  const float bw = float(GR_GetBackBufferWidth()), bh = float(GR_GetBackBufferHeight());
-  const float w = g_RoomDisplay.guiWidth < 0 ? bw : float(g_RoomDisplay.guiWidth);
-  const float h = g_RoomDisplay.guiHeight < 0 ? bh : float(g_RoomDisplay.guiHeight);
-  DebugOverlay_BeginDraw();
-  auto* v = static_cast<GR_Vertex24*>(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 24, 6 * n));
-  if (!v) {
-    DebugOverlay_EndDraw();
-    return;
-  }
-  int left = 0, top = 0, right = 0, bottom = 0;
-  GR_GetAppSurfaceRect(&left, &top, &right, &bottom);
-  const float ox = float(left), oy = float(top);
-  auto X = [&](int32_t a) { return w != 0 ? float(a) / w * (bw - 2 * ox) + ox : ox; };
-  auto Y = [&](int32_t b) { return h != 0 ? float(b) / h * (bh - 2 * oy) + oy : oy; };
-  for (int i = 0; i < IO_VIRTUAL_KEY_COUNT; i++) {
-    const IO_VirtualKey& k = s_table[i];
-    if (!(k.flags & IO_VIRTUAL_KEY_SHOWN)) continue;
-    const float xs[6] = {X(k.x1), X(k.x2), X(k.x2), X(k.x2), X(k.x1), X(k.x1)};
-    const float ys[6] = {Y(k.y1), Y(k.y1), Y(k.y2), Y(k.y2), Y(k.y2), Y(k.y1)};
-    for (int c = 0; c < 6; c++) *v++ = GR_Vertex24{0.0f, 0.0f, 0xFFFFFFFFu, xs[c], ys[c], 0.5f};
-  }
-  DebugOverlay_EndDraw();
 }
 
 void IO_SaveState(IBuffer* buffer) {

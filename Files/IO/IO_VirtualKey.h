@@ -4,8 +4,15 @@
 
 #include <cstdint>
 
+#include "Files/Code/RValue.h"
+
+class CInstance;
 class IBuffer;
 class IniFile;
+
+#ifndef TESSARO_BUILTIN
+#define TESSARO_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+#endif
 
 constexpr int IO_VIRTUAL_KEY_COUNT = 128;
 constexpr uint16_t IO_VIRTUAL_KEY_IN_USE = 1, IO_VIRTUAL_KEY_SHOWN = 2;
@@ -36,3 +43,9 @@ void IO_SaveState(IBuffer* buffer);
 // False when the section does not start with 852 or is cut short (the table
 // is then unchanged).
 bool IO_LoadState(IBuffer* buffer);
+
+// The virtual_key_* built-ins (registered by the platform family).
+TESSARO_BUILTIN(F_virtual_key_add);
+TESSARO_BUILTIN(F_virtual_key_delete);
+TESSARO_BUILTIN(F_virtual_key_show);
+TESSARO_BUILTIN(F_virtual_key_hide);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Graphics/DrawState.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
@@ -181,8 +180,8 @@ void StoreConstants(const std::vector<ConstantText>& pairs) {
       g_SleepMargin = DecimalInt(c.value);
       --count;
     } else if (NameIs(c.name, "@@DrawColour")) {
-      const uint32_t colour = static_cast<uint32_t>(AutoBaseInt(c.value));
-      Draw_SetDefaultColour(colour);
+      g_GameOptions.DrawColour = static_cast<uint32_t>(AutoBaseInt(c.value));
+      g_GameOptions.DrawColourGiven = true;
       --count;
     }
   }

@@ -5,7 +5,8 @@
 // sets the defaults before it reads any chunk and hands the OPTN chunk to
 // Option_Load. The switches other parts of the engine act on are also
 // written to their own settings (the error report's abort switch, the file
-// sandbox, the frame step's freeze, the sleep margin, the draw colours).
+// sandbox, the frame step's freeze, the sleep margin); the game's default draw
+// colour is kept in the record for the loader to hand to the draw state.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,9 @@ struct GameOptions {
   int32_t ConstantCount = 0;
   char** ConstantNames = nullptr;
   char** ConstantValues = nullptr;
+  // The "@@DrawColour" setting (the last one given), alpha byte included.
+  bool DrawColourGiven = false;
+  uint32_t DrawColour = 0;
   int32_t VersionMajor = 0;            // not reset: the "VersionMajor" constant's value
   int32_t VersionMinor = 0;            // not reset: the "VersionMinor" constant's value
 };

@@ -14,6 +14,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_EventLists.h"
+#include "Files/Run/Run_Gesture.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
 #include "Platform/EngineOptions.h"

@@ -3,6 +3,7 @@
 // the room change, game end or restart the frame asked for.
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
+#include "Files/Debug/DebugOverlay_VirtualKeys.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Qubo_Functions.h"
@@ -110,7 +111,7 @@ int IterateFrame() {
     if (profiled) CProfiler::BeginStep();
     Run_FrameStep();
     if (profiled) CProfiler::EndStep();
-    IO_DrawVirtualKeys();
+    DebugOverlay_DrawVirtualKeys();
     if (device) GR_EndFrame(g_NewRoom < 0 && g_DrawEventEnabled);
 
     if (g_PlayerRun.gameFile) g_NewRoom = NEW_ROOM_QUIT;

@@ -24,6 +24,7 @@
 #include "Files/Graphics_API/ViewPorts.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_ScreenMapping.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/HighScore.h"
@@ -36,6 +37,7 @@
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
+#include "Files/Run/Run_InputMapping.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
@@ -220,6 +222,7 @@ void RunPass::StartupSequence() {
     g_LoaderConsole->Output("Init Graphics\n");
     if (!Graphics_InitDisplay()) return;
     g_LoaderConsole->Output("IO Init\n");
+    IO_SetScreenMapping(&Run_InputMapping());
     IO_Init();
     g_LoaderConsole->Output("Process Messages\n");
     Win32_ProcessMessages();

@@ -11,6 +11,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Javascript/Javascript.h"
@@ -285,6 +286,7 @@ bool Nothing(uint8_t*, uint32_t, uint8_t*) { return true; }
 // through GameData_Fail, stops the load.
 bool LoadOptions(uint8_t* c, uint32_t l, uint8_t* d) {
   Option_Load(c, l, d);
+  if (g_GameOptions.DrawColourGiven) Draw_SetDefaultColour(g_GameOptions.DrawColour);
   return !g_GameData.failed;
 }
 bool LoadLanguages(uint8_t* c, uint32_t l, uint8_t* d) {

@@ -3,10 +3,7 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Manager.h"
-#include "Files/Debug/InputQuery.h"
-#include "Files/Function/Qubo_Functions.h"
 #include "Files/IO/Http.h"
-#include "Files/Run/Run_EventPhases.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
@@ -81,8 +78,8 @@ void Unlink(HTTP_REQ_CONTEXT* request, HTTP_REQ_CONTEXT* previous) {
 }
 
 // Runs the event of a subtype that reaches scripts.
-void Deliver(int32_t subtype) {
-  if (subtype >= ASYNC_FIRST_SUBTYPE) Run_DispatchAsyncEvent(subtype);
+void Deliver(AsyncEventDispatch dispatch, int32_t subtype) {
+  if (subtype >= ASYNC_FIRST_SUBTYPE && dispatch) dispatch(subtype);
 }
 
 // The map of the event, unless the script destroyed it already (a new map
@@ -92,7 +89,7 @@ void DestroyEventMap(uint64_t delivered) {
 }
 
 // A progress event of a request that is receiving: the request stays.
-void DeliverProgress(HTTP_REQ_CONTEXT* r) {
+void DeliverProgress(HTTP_REQ_CONTEXT* r, AsyncEventDispatch dispatch) {
   g_AsyncLoad = -1;
   if (!r->m_completion) return;
   const char* const none = nullptr;
@@ -102,7 +99,7 @@ void DeliverProgress(HTTP_REQ_CONTEXT* r) {
                                       double(r->m_dataLength.load()), none);
   const uint64_t delivered = DS_MapSerial(g_AsyncLoad);
   try {
-    Deliver(ASYNC_SUBTYPE_HTTP);
+    Deliver(dispatch, ASYNC_SUBTYPE_HTTP);
   } catch (...) {
     DestroyEventMap(delivered);
     g_AsyncLoad = -1;
@@ -113,7 +110,7 @@ void DeliverProgress(HTTP_REQ_CONTEXT* r) {
 }
 
 // The final event of an unlinked request, then its release.
-void DeliverComplete(HTTP_REQ_CONTEXT* r) {
+void DeliverComplete(HTTP_REQ_CONTEXT* r, AsyncEventDispatch dispatch) {
   uint64_t delivered = 0;
   auto finish = [r, &delivered]() {
     DestroyEventMap(delivered);
@@ -126,7 +123,7 @@ void DeliverComplete(HTTP_REQ_CONTEXT* r) {
     if (r->m_completion) {
       const int32_t subtype = r->m_completion(r, r->m_pUserData, &g_AsyncLoad);
       delivered = DS_MapSerial(g_AsyncLoad);
-      Deliver(subtype);
+      Deliver(dispatch, subtype);
     }
   } catch (...) {
     finish();
@@ -217,10 +214,7 @@ void Http_CompleteRequestData(int32_t id, int32_t length, char* block) {
   r->m_status.store(HTTP_STATUS_COMPLETE, std::memory_order_release);
 }
 
-void Run_HttpRequests() {
-  Push_Tick();
-  Qubo_RunQueuedCalls();
-  InputQuery_ShowDialog();  // the oldest waiting dialog, shown outside the list's lock
+void Async_DeliverEvents(AsyncEventDispatch dispatch) {
   Http_ReapThreads();
   HttpLock http;
   DsMutexScope ds;
@@ -235,10 +229,10 @@ void Run_HttpRequests() {
     if (r->m_frame) r->m_frame(r);
     const int32_t status = r->m_status.load(std::memory_order_acquire);
     if (status == HTTP_STATUS_RECEIVING) {
-      DeliverProgress(r);
+      DeliverProgress(r, dispatch);
     } else if (status == HTTP_STATUS_COMPLETE) {
       Unlink(r, previous);
-      DeliverComplete(r);
+      DeliverComplete(r, dispatch);
       // The event may have changed the list: start again from the head.
       previous = nullptr;
       r = s_head;

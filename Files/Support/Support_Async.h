@@ -2,8 +2,9 @@
 // outside the script's flow (HTTP on worker threads, dialogs, audio, sockets,
 // Steam, buffer groups, extensions) reaches scripts. Every request is a record
 // in one global list guarded by "HttpMutex"; the asynchronous phase of the
-// frame step (Run_HttpRequests) delivers the complete ones as events of type
-// 7 ("other") with the result map in async_load, and frees them.
+// frame step (Run_HttpRequests, Files/Run/Run_AsyncPhase.h) walks it through
+// Async_DeliverEvents, which delivers the complete ones as events of type 7
+// ("other") with the result map in async_load, and frees them.
 //
 // Lock order: "HttpMutex" before "DsMutex", everywhere.
 #pragma once
@@ -104,8 +105,14 @@ void Http_CompleteRequest(int32_t id, int32_t value, char* text);
 // not 0 the block holds at least length + 1 bytes and block[length] becomes 0).
 void Http_CompleteRequestData(int32_t id, int32_t length, char* block);
 
-// The asynchronous phase of the frame step (main thread).
-void Run_HttpRequests();
+// Runs the event of one delivered subtype (60 and above) on the instances
+// that take it; the run loop's event phases hand theirs in.
+using AsyncEventDispatch = void (*)(int32_t subtype);
+
+// One walk of the list (main thread): reaps the finished HTTP worker threads,
+// then delivers the progress of receiving requests and the complete ones,
+// each through the dispatch while its map is in async_load.
+void Async_DeliverEvents(AsyncEventDispatch dispatch);
 
 // At game end: frees every request that no worker thread is busy with (their
 // free routines run, no event is delivered) and forgets the list.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Function/Qubo_DeviceId.h"
+#include "Files/Base/DeviceId.h"
 #include "Files/Support/Support_Json.h"
 #include "Platform/Base64.h"
 #include "Platform/MemoryManager.h"

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Files/Run/Run_AsyncPhase.h"
 #include "Files/Support/Support_Async.h"
 
 inline bool RunHttpRequestsUntilDone(std::chrono::milliseconds limit = std::chrono::seconds(20)) {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
-#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ValueTestUtil.h"
+#include "Files/Graphics_API/GR_VertexBuffer.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsPools.h"

@@ -6,7 +6,7 @@
 #include "DsBuiltinTest.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Function/Qubo_DeviceId.h"
+#include "Files/Base/DeviceId.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Support/Support_DsSecure.h"
 #include "Platform/Base64.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "BuiltinTestUtil.h"
-#include "Files/Function/UTF8.h"
+#include "Files/Base/UTF8.h"
 
 namespace {
 

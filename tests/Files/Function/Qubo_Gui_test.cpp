@@ -14,9 +14,11 @@
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/ViewPorts.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_ScreenMapping.h"
 #include "Files/IO/IO_VirtualKey.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
+#include "Files/Run/Run_InputMapping.h"
 #include "Files/Runner/Entry.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
@@ -37,11 +39,13 @@ class QuboGuiTest : public ::testing::Test {
     Code_Constant_Init();
     Function_Free();
     InitQuboFunctions();
+    IO_SetScreenMapping(&Run_InputMapping());  // as the run loop hands it in
     IO_Init();
     IO_Update();
   }
   void TearDown() override {
     IO_Shutdown();
+    IO_SetScreenMapping(nullptr);
     Function_Free();
     Surface_FreeAll();
     View_InitPorts();

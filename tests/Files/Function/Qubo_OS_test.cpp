@@ -14,7 +14,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/ValueTestUtil.h"
 #include "Files/Function/Function_Families.h"
-#include "Files/Function/Qubo_DeviceId.h"
+#include "Files/Base/DeviceId.h"
 #include "Files/Function/Qubo_OS.h"
 #include "Files/Function/Qubo_Routines.h"
 #include "Files/Support/Support_DsMap.h"

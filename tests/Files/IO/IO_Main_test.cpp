@@ -16,7 +16,9 @@
 #include "Files/IO/IO_Functions.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_Record.h"
+#include "Files/IO/IO_ScreenMapping.h"
 #include "Files/Room/Room.h"
+#include "Files/Run/Run_InputMapping.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/MainWindow.h"
 #include "Linux/Input/LegacyJoystick.h"
@@ -49,11 +51,13 @@ class InputTest : public ::testing::Test {
     Function_Free();
     IO_RegisterFunctions();
     InitQuboFunctions();  // the device mouse rows
+    IO_SetScreenMapping(&Run_InputMapping());  // as the run loop hands it in
     IO_Init();
     Frame();  // the first update seeds the pending copy
   }
   void TearDown() override {
     IO_Shutdown();
+    IO_SetScreenMapping(nullptr);
     IO_Clear();
     Frame();
     Function_Free();

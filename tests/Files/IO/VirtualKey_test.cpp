@@ -13,7 +13,9 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_ScreenMapping.h"
 #include "Files/IO/IO_VirtualKey.h"
+#include "Files/Run/Run_InputMapping.h"
 #include "Files/Runner/Entry.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
@@ -31,11 +33,13 @@ class VirtualKeyTest : public ::testing::Test {
     Code_Constant_Init();
     Function_Free();
     InitQuboFunctions();
+    IO_SetScreenMapping(&Run_InputMapping());  // as the run loop hands it in
     IO_Init();
     IO_Update();
   }
   void TearDown() override {
     IO_Shutdown();
+    IO_SetScreenMapping(nullptr);
     Function_Free();
     PlatformWindow_Destroy();
     g_GR = GR_DeviceState{};

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics/DrawState.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -44,7 +43,6 @@ class OptionTest : public ::testing::Test, public ChunkFileHolder {
     g_GameDataSwitches = {};
     g_SleepMargin = m_margin;
     g_BytecodeVersion = m_bytecode;
-    Draw_InitState();
   }
 
   // Writes a file with the chunk and reads it.
@@ -264,8 +262,8 @@ TEST_F(OptionTest, EngineSettingsAmongTheConstants) {
     options.AddConstant("@@SleepMargin", " 7ms");
     options.AddConstant("@@DrawColour", c.text);
     ASSERT_TRUE(Load(options));
-    EXPECT_EQ(Draw_GetColour(), c.colour);
-    EXPECT_EQ(g_DrawState.resetColour, c.colour);
+    EXPECT_TRUE(g_GameOptions.DrawColourGiven);
+    EXPECT_EQ(g_GameOptions.DrawColour, c.colour);
     EXPECT_EQ(g_SleepMargin, 7);
     EXPECT_EQ(g_GameOptions.ConstantCount, 0);
     EXPECT_EQ(g_GameOptions.ConstantNames, nullptr);

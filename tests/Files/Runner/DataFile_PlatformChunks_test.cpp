@@ -1,6 +1,7 @@
 // The options, languages and asset tags chunks as the loader's full pass
 // hands them over: an unknown layout or version is no load failure, a chunk
 // that does not hold its counts is, and each pass starts from empty tables.
+#include "Files/Graphics/DrawState.h"
 #include "Files/Language/Language_Manager.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Tags/TagManager.h"
@@ -21,6 +22,7 @@ class PlatformChunksTest : public GameDataTest {
     Language_Free();
     g_GameOptions.UseNewAudio = false;
     Option_SetDefaults();
+    Draw_InitState();
     GameDataTest::TearDown();
   }
 };
@@ -68,6 +70,28 @@ TEST_F(PlatformChunksTest, EachChunkIsReadInItsPass) {
   EXPECT_EQ(g_LanguageTable.LanguageCount, 0);
   EXPECT_EQ(Tag_GetTagsOfAsset(2, 1), nullptr);
   EXPECT_TRUE(Audio_NewSystemOn());  // the audio switch is not reset by the defaults
+}
+
+// The options' default draw colour reaches the draw state through the loader:
+// it becomes the draw colour and the colour the reset restores; a file without
+// it leaves the draw state alone.
+TEST_F(PlatformChunksTest, TheDefaultDrawColourReachesTheDrawState) {
+  Draw_InitState();
+  DataFileWriter w;
+  auto& options = w.AddChunk(std::make_unique<OptionsChunkWriter>());
+  options.AddConstant("@@DrawColour", "0x40FF00FF");
+  ASSERT_TRUE(Load(w.Build()));
+  EXPECT_EQ(Draw_GetColour(), 0x40FF00FFu);
+  EXPECT_EQ(g_DrawState.resetColour, 0x40FF00FFu);
+
+  GameData_Free();
+  SetUp();
+  Draw_SetColour(0x123456);
+  DataFileWriter plain;
+  plain.AddChunk(std::make_unique<OptionsChunkWriter>());
+  ASSERT_TRUE(Load(plain.Build()));
+  EXPECT_EQ(Draw_GetColour() & 0xFFFFFFu, 0x123456u);
+  EXPECT_EQ(g_DrawState.resetColour, 0x40FF00FFu);
 }
 
 TEST_F(PlatformChunksTest, AChunkThatDoesNotHoldItsCountsFailsTheLoad) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files/Code/RValue.h"
+#include "Files/Run/Run_AsyncPhase.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Option/Option_Main.h"
 #include "Platform/EngineOptions.h"

@@ -12,6 +12,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/IO/Http.h"
 #include "Files/Object/Event.h"
+#include "Files/Run/Run_AsyncPhase.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Async.h"

@@ -1,3 +1,4 @@
+#include "Files/Run/Run_AsyncPhase.h"
 // Cloud files, publishing to the workshop, screenshots, the overlay and the
 // user's names over the twin.
 #include "SteamFixture.h"

@@ -14,6 +14,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Object/Event.h"
+#include "Files/Run/Run_AsyncPhase.h"
 #include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Support/Support_Async.h"

@@ -9,10 +9,12 @@
 #include "Files/Code/Function.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/Gamepad_Class.h"
-#include "Files/IO/Gesture.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_ScreenMapping.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_EventLists.h"
+#include "Files/Run/Run_Gesture.h"
+#include "Files/Run/Run_InputMapping.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Support/Support_DsMap.h"
@@ -60,12 +62,14 @@ class GestureTest : public InstanceFixture {
     Link();
     Object_RebuildEventLists();
     m_room->CreateInstance(0, 0, 0);
+    IO_SetScreenMapping(&Run_InputMapping());  // as the run loop hands it in
     IO_Init();
     IO_Update();
   }
   void TearDown() override {
     Gesture_Reset();
     IO_Shutdown();
+    IO_SetScreenMapping(nullptr);
     DS_FreeAll();
     Object_FreeEventLists();
     PlatformWindow_Destroy();

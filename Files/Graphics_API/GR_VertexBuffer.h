@@ -57,11 +57,12 @@ void VertexBuffer_ReleaseAll();
 void VertexBuffer_FreeAll();
 int32_t VertexBuffer_Count();
 
-// Registers the vertex_* built-ins; the writers, vertex_submit and
-// vertex_freeze are switchable rows of release mode.
+// Registers the vertex_* built-ins (the writers, vertex_submit and
+// vertex_freeze are switchable rows of release mode), and before them the
+// buffer built-ins that copy from vertex buffers and to and from surfaces.
 void Vertex_RegisterFunctions();
 
-// Built-ins registered with the buffer family.
+// The buffer built-ins that copy from vertex buffers.
 void F_BufferCreateFromVertexBuffer(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_BufferCreateFromVertexBufferExt(RValue* result, CInstance* self, CInstance* other, int32_t argc,
                                        RValue* args);

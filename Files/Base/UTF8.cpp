@@ -1,5 +1,5 @@
 // UTF-8 decoding, encoding, searching and editing by code point.
-#include "Files/Function/UTF8.h"
+#include "Files/Base/UTF8.h"
 
 #include <cstring>
 
@@ -12,7 +12,7 @@ struct CaseRun {
   int32_t delta;
 };
 
-#include "Files/Function/UTF8CaseTable.inc"
+#include "Files/Base/UTF8CaseTable.inc"
 
 template <size_t N>
 const CaseRun* FindRun(const CaseRun (&runs)[N], uint32_t c) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Files/Graphics_API/ViewPorts.h"
-#include "Files/IO/Gesture.h"
 #include "Files/IO/IO_Gui.h"
+#include "Files/Run/Run_Gesture.h"
 #include "Files/Support/Support_DsPools.h"
 
 namespace {

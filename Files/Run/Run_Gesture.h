@@ -1,6 +1,7 @@
 // Touch gestures: the pointer devices' tracks, the recognisers of taps,
 // double taps, drags, flicks, pinches and rotations, and the gesture events
-// (type 13) they queue and deliver with a ds map in event_data.
+// (type 13) they queue and deliver with a ds map in event_data. They read the
+// pointers of input and run in the run loop's input phase.
 #pragma once
 
 #include <cstdint>
@@ -90,3 +91,8 @@ float Gesture_RelativeAngle(float from, float to);
 // The two-finger detectors.
 void Gesture_DetectPinch(int64_t now);
 void Gesture_DetectRotate(int64_t now);
+
+// The per-frame recogniser (layer mode only), its reset and its built-ins.
+void Gesture_ProcessFrame();
+void Gesture_Reset();
+void Gesture_RegisterBuiltins();

@@ -1,7 +1,7 @@
 // One-finger gestures (taps, double taps, drags and flicks), the touch
 // tracks, the per-frame gesture step with its event delivery, and the
 // gesture_* built-ins.
-#include "Files/IO/Gesture.h"
+#include "Files/Run/Run_Gesture.h"
 
 #include <algorithm>
 #include <cmath>

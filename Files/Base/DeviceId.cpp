@@ -1,4 +1,4 @@
-#include "Files/Function/Qubo_DeviceId.h"
+#include "Files/Base/DeviceId.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Saved games: a room with instances, layers, tiles and cameras round-trips;
 // loads wait for the frame step; broken or misplaced snapshots change nothing.
-#include "Files/IO/GameSave.h"
+#include "Files/Run/Run_GameSave.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
-#include "Files/Runner/GameData.h"
 #include "support/CaptureConsole.h"
 #include "support/FileSizeLimit.h"
 #include "support/InstanceFixture.h"

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Manager.h"
-#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
@@ -15,7 +14,9 @@
 #include "Files/Function/Function_Rows.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Shader.h"
+#include "Files/Graphics_API/GR_SurfaceBuffer.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Files/Graphics_API/GR_VertexBuffer.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/Console.h"
@@ -387,6 +388,15 @@ VERTEX_BUILTIN(F_VertexGetBufferSize) {
   SetReal(result, vb->m_Capacity);
 }
 
+// The buffer family's copies to and from surfaces and vertex buffers.
+constexpr BuiltinRow kBufferDeviceRows[] = {
+    {"buffer_get_surface", &F_BufferGetSurface, 5},
+    {"buffer_set_surface", &F_BufferSetSurface, 5},
+    {"buffer_create_from_vertex_buffer", &F_BufferCreateFromVertexBuffer, 3},
+    {"buffer_create_from_vertex_buffer_ext", &F_BufferCreateFromVertexBufferExt, 5},
+    {"buffer_copy_from_vertex_buffer", &F_BufferCopyFromVertexBuffer, 5},
+};
+
 constexpr BuiltinRow kVertexRows[] = {
     {"vertex_create_buffer", &F_VertexCreateBuffer, 0},
     {"vertex_create_buffer_ext", &F_VertexCreateBufferExt, 1},
@@ -450,6 +460,7 @@ Buffer_Vertex* VertexBuffer_GetForWrite(RValue* result, int32_t argc, RValue* ar
 // The writers, vertex_submit and vertex_freeze switch to their fast twins in
 // release mode (SetReleaseMode).
 void Vertex_RegisterFunctions() {
+  Function_AddRows(kBufferDeviceRows);
   Function_AddRows(kVertexRows);
   for (const Switchable& s : kSwitchable) Function_AddUnguarded(s.name, s.fast);
 }

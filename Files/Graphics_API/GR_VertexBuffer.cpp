@@ -1,6 +1,6 @@
 // The vertex-buffer table, begin and end, freezing into a device buffer and
 // the copies between vertex buffers and binary buffers.
-#include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Graphics_API/GR_VertexBuffer.h"
 
 #include <algorithm>
 #include <climits>

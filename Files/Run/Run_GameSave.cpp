@@ -6,7 +6,7 @@
 // game changes: the globals and cameras are applied with a backup that is put
 // back when a later section fails, and the rooms are built aside and swapped
 // in only when all of them loaded.
-#include "Files/IO/GameSave.h"
+#include "Files/Run/Run_GameSave.h"
 
 #include <cstring>
 #include <string>

@@ -1,0 +1,14 @@
+// The asynchronous phase of the frame step.
+#include "Files/Run/Run_AsyncPhase.h"
+
+#include "Files/Debug/InputQuery.h"
+#include "Files/Function/Qubo_Functions.h"
+#include "Files/Run/Run_EventPhases.h"
+#include "Files/Support/Support_Async.h"
+
+void Run_HttpRequests() {
+  Push_Tick();
+  Qubo_RunQueuedCalls();
+  InputQuery_ShowDialog();  // the oldest waiting dialog, shown outside the list's lock
+  Async_DeliverEvents(&Run_DispatchAsyncEvent);
+}
