@@ -9,8 +9,8 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Function/Function_MathMembers.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Javascript/Javascript.h"
-#include "Files/Run/Run_Command.h"
 #include "Files/Script/Script.h"
 
 namespace math_family {

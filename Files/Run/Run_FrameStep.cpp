@@ -10,18 +10,18 @@
 #include "Files/IO/GameSave.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Deferred.h"
+#include "Files/Motion/Motion_Move.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Run/Run_Deferred.h"
-#include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Motion.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Support_Async.h"
@@ -40,7 +40,7 @@ int64_t s_stepStart = 0;
 
 // The deferred step after a phase: true when the frame's logic must end.
 bool DeferredStep() {
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   return g_NewRoom != NEW_ROOM_NONE;
 }
 
@@ -108,7 +108,7 @@ void Run_FrameStep() {
     g_ResizePending = false;
     g_RunRoom->RemoveDeletedInstances();
     Perform_Event_All(EVENT_DRAW, 65);
-    Run_ProcessDeferred();
+    Instance_ProcessDeferred();
     g_RunRoom->RemoveDeletedInstances();
   }
 
@@ -172,10 +172,10 @@ void Run_FrameStep() {
   g_RunRoom->RemoveDeletedInstances();
   if (g_DrawEventEnabled) {
     Room_DrawFrame();
-    Run_ProcessDeferred();
+    Instance_ProcessDeferred();
   }
 
   g_RunRoom->ScrollBackgrounds();
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   g_StepCounter++;
 }

@@ -42,9 +42,9 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
@@ -110,7 +110,7 @@ void ResetCarry() {
 
 // Deferred changes, then the deleted instances leave the room.
 void SettleRoom() {
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   if (g_RunRoom) g_RunRoom->RemoveDeletedInstances();
 }
 
@@ -251,7 +251,7 @@ void Room_End(bool quitting) {
   }
 
   SettleRoom();
-  Run_MarkListsDirty();
+  InstanceList_MarkDirty();
 
   if (room->m_persistent) {
     for (CInstance* inst = room->m_Active.first; inst; inst = inst->m_pNext) {
@@ -420,7 +420,7 @@ void RunPass::EngineShutdown() {
     Room_FreeAll();
     Instance_DeleteAll();
     Run_FreePersistentInstances();
-    Run_FreeDeferred();
+    Instance_FreeDeferred();
     InstanceList_FreeSnapshots();
     Object_FreeEventLists();
     ObjectRegistry_Free();

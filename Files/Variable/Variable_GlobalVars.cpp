@@ -18,7 +18,7 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Run/Run_Requests.h"
+#include "Files/Room/Room_Requests.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"

@@ -12,7 +12,7 @@
 #include "Files/IO/Gesture.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Support/Support_DsMap.h"

@@ -27,7 +27,7 @@
 #include "Files/Function/Function_Http.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Object/Event.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Files/Code/RValue.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Option/Option_Main.h"
 #include "Platform/EngineOptions.h"
 #include "Files/Sound/Audio_Group.h"
