@@ -10,8 +10,6 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
 #include "Files/Font/Font_Main.h"
-#include "Files/Function/Date.h"
-#include "Files/Function/Qubo_Routines.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/IO/IO_Main.h"
@@ -25,8 +23,10 @@
 #include "Files/Variable/Variable_Convert.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Files/Variable/Variable_OwnerServices.h"
+#include "Files/Variable/Variable_System.h"
 #include "Linux/Folders.h"
 #include "Platform/Console.h"
+#include "Platform/Date.h"
 #include "Platform/Timing.h"
 
 using namespace varconv;
