@@ -116,7 +116,6 @@ Files/Sprite/        Files/Function/                      vector sprites read th
 Files/Room/          Files/Function/                      tilemap built-ins use the background texture routines and the resource row form; to move down with them
 Files/Variable/      Files/Function/                      variables read the date, the OS queries and the math methods of the function area; the helpers to move to the base
 Files/Debug/         Files/Runner/                        the debugger reads the debug companion; the loader to hand it in
-Files/Run/           Files/Function/                      the run loop reads the game another game asked for and closes file handles and GIFs; to go through services registered with Run
 '
 
 # Headers private to a layer, and the folder whose files may include them.

@@ -4,7 +4,6 @@
 #include "Files/Code/GC.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Debug/Profiler.h"
-#include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/GameSave.h"
@@ -22,6 +21,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Services.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Support_Async.h"
@@ -99,7 +99,7 @@ void Run_FrameStep() {
   if (g_GR.device) GPUState_Flush();
   Game_PerformQueuedLoad();
   IO_Update();
-  Qubo_Tick();
+  if (g_RunServices.platformTick) g_RunServices.platformTick();
 
   if (g_FreezeWhenInactive && !g_WindowHasFocus) return;
   if (!g_RunRoom) return;

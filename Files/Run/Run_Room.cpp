@@ -8,8 +8,6 @@
 #include "Files/Networking/Network_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Background/Background_Main.h"
-#include "Files/Function/Function_FileHandles.h"
-#include "Files/Function/Function_GIF.h"
 #include "Files/IO/GameSave.h"
 #include "Files/IO/Http.h"
 #include "Files/Buffer/Buffer_Manager.h"
@@ -24,7 +22,6 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_Main.h"
-#include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
@@ -47,6 +44,7 @@
 #include "Files/Object/Object_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Services.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
@@ -411,7 +409,7 @@ void Engine_Shutdown() { Run_Pass()->EngineShutdown(); }
 void RunPass::EngineShutdown() {
   try {
     Gesture_Reset();
-    Qubo_Shutdown();
+    if (g_RunServices.platformShutdown) g_RunServices.platformShutdown();
     Network_FreeAll();
     Steam_Shutdown();
     Sequence_Shutdown();
@@ -428,7 +426,7 @@ void RunPass::EngineShutdown() {
     ParticleSystem_FreeAll();
     CProfiler::Free();
     Grid_FreeAll();
-    Gif_FreeAll();
+    if (g_RunServices.freeGifs) g_RunServices.freeGifs();
     Script_Free();
     TimeLine_Free();
     Sprite_Shutdown();
@@ -440,7 +438,7 @@ void RunPass::EngineShutdown() {
     Code_Free();
     GameData_Free();
     Sound_FreeAll();
-    File_CloseAll();
+    if (g_RunServices.closeFiles) g_RunServices.closeFiles();
     Game_ForgetQueuedLoad();
     // Running HTTP workers end before the request list goes.
     Http_Shutdown();
