@@ -114,7 +114,6 @@ Files/Sprite/        Files/Room/                          removing a sprite walk
 Files/Sprite/        Files/TimeLine/                      a sprite record embeds its sequence; the record reader to move to the assets
 Files/Sprite/        Files/Function/                      vector sprites read the antialias settings that the graphics built-ins keep; the settings to move to Graphics
 Files/Room/          Files/Function/                      tilemap built-ins use the background texture routines and the resource row form; to move down with them
-Files/Debug/         Files/Runner/                        the debugger reads the debug companion; the loader to hand it in
 '
 
 # Headers private to a layer, and the folder whose files may include them.

@@ -12,7 +12,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room.h"
-#include "Files/Runner/DebugInfo.h"
+#include "Files/Code/DebugInfo.h"
 #include "Files/Runner/GameData.h"
 #include "Files/TimeLine/TimeLine_Class.h"
 #include "Files/Script/Script.h"
