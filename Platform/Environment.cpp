@@ -17,3 +17,7 @@ char* Platform_GetEnvironmentVariable(const char* name) {
 }
 
 bool Platform_UsesBufferMirror() { return false; }
+
+double OS_GetType() { return 0; }
+double OS_GetDevice() { return -1; }
+double OS_GetCPUDetails() { return 0; }

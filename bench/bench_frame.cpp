@@ -8,13 +8,13 @@
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/GC.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
-#include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_Main.h"
 
 namespace {
@@ -58,12 +58,12 @@ struct Room1000 {
         inst->SetVSpeed(0.5f);
       }
     }
-    Run_ProcessDeferred();
+    Instance_ProcessDeferred();
   }
   ~Room1000() {
     g_RunRoom = nullptr;
     delete room;
-    Run_FreeDeferred();
+    Instance_FreeDeferred();
     InstanceList_FreeSnapshots();
     InstanceTable_Free();
     Object_FreeEventLists();

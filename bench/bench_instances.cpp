@@ -3,12 +3,12 @@
 
 #include "Files/Code/CompiledGame.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ struct World {
   ~World() {
     g_RunRoom = nullptr;
     delete room;
-    Run_FreeDeferred();
+    Instance_FreeDeferred();
     InstanceList_FreeSnapshots();
     InstanceTable_Free();
     ObjectRegistry_Free();
@@ -69,7 +69,7 @@ void BM_CreateDestroy10000(benchmark::State& state) {
     for (int i = 0; i < kInstances; i++)
       Command_InstanceCreateDepth(1, static_cast<float>(i), 0, i % depths, nullptr);
     for (CInstance* inst = world.room->m_Active.first; inst; inst = inst->m_pNext) Command_InstanceDestroy(inst);
-    Run_ProcessDeferred();
+    Instance_ProcessDeferred();
     world.room->RemoveDeletedInstances();
   }
   state.SetItemsProcessed(state.iterations() * kInstances);

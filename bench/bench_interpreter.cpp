@@ -16,10 +16,10 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "bench/PeerReference.h"
@@ -176,7 +176,7 @@ struct StepWorld {
   ~StepWorld() {
     g_RunRoom = nullptr;
     delete room;
-    Run_FreeDeferred();
+    Instance_FreeDeferred();
     InstanceList_FreeSnapshots();
     InstanceTable_Free();
     ObjectRegistry_Free();

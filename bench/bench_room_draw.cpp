@@ -21,12 +21,12 @@
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -72,12 +72,12 @@ struct SpriteRoom {
       inst->SetSpriteIndex(sprite);
       inst->m_instFlags |= INSTANCE_FLAG_VISIBLE;
     }
-    Run_ProcessDeferred();
+    Instance_ProcessDeferred();
   }
   ~SpriteRoom() {
     g_RunRoom = nullptr;
     delete room;
-    Run_FreeDeferred();
+    Instance_FreeDeferred();
     InstanceList_FreeSnapshots();
     InstanceTable_Free();
     ObjectRegistry_Free();

@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Deferred.h"
-#include "Files/Run/Run_Command.h"
 #include "Files/Variable/Variable.h"
 
 namespace {
@@ -37,7 +37,7 @@ struct World {
   ~World() {
     g_RunRoom = nullptr;
     delete room;
-    Run_FreeDeferred();
+    Instance_FreeDeferred();
     InstanceList_FreeSnapshots();
     InstanceTable_Free();
     ObjectRegistry_Free();

@@ -9,7 +9,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Draw_Sprites.h"
 #include "Files/Graphics/DrawState.h"
-#include "Files/Run/Run_Command.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Run/Run_InstanceBuiltins.h"
 #include "Files/Run/Run_With.h"
 

@@ -96,19 +96,7 @@ Files/Sprite/        Files/Instance/                      sprite drawing reads i
 Files/Sprite/        Files/Room/                          removing a sprite walks the running room instances; to go through a hook owned by Sprite
 Files/Sprite/        Files/TimeLine/                      a sprite record embeds its sequence; the record reader to move to the assets
 Files/Sprite/        Files/Function/                      vector sprites read the antialias settings that the graphics built-ins keep; the settings to move to Graphics
-Files/Collision/     Files/Run/                           collision events call the movement commands; the commands to move down to the world
-Files/Instance/      Files/Run/                           instances record deferred list changes; the deferred lists to move down to the world
-Files/Object/        Files/Run/                           the instance iterator records deferred list changes; the deferred lists to move down to the world
-Files/Physics/       Files/Run/                           physics collisions read the event lists; the event lists to move down to the world
-Files/Room/          Files/Run/                           rooms create instances and record deferred changes; the instance commands to move down to the world
 Files/Room/          Files/Function/                      tilemap built-ins use the background texture routines and the resource row form; to move down with them
-Files/TimeLine/      Files/Run/                           sequences create instances and read the event lists; to move down with them
-Files/Variable/      Files/Run/                           variables record deferred changes and room requests; to move down to the world
-Files/Variable/      Files/Function/                      variables read the date, the OS queries and the math methods of the function area; the helpers to move to the base
-Files/Debug/         Files/Function/                      the debugger and profiler use the OS queries; to move to the base
-Files/Debug/         Files/Runner/                        the debugger reads the debug companion; the loader to hand it in
-Files/Run/           Files/Function/                      the run loop reads the game another game asked for and closes file handles and GIFs; to go through services registered with Run
-Files/Tags/          Files/Function/                      tags look up assets by name; to go through a lookup in a lower area
 '
 
 # Headers private to a layer, and the folder whose files may include them.

@@ -8,17 +8,17 @@
 #include "Files/Code/Function.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Packet.h"
-#include "Files/Function/Qubo_OS.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room.h"
-#include "Files/Runner/DebugInfo.h"
+#include "Files/Code/DebugInfo.h"
 #include "Files/Runner/GameData.h"
 #include "Files/TimeLine/TimeLine_Class.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/Console.h"
+#include "Platform/Environment.h"
 
 const DebugLineEntry* DebugInfo_FindLine(const DebugLineEntry* table, int32_t count, int32_t offset) {
   if (!table || count <= 0 || table[0].offset > offset) return nullptr;

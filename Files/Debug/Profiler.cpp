@@ -15,11 +15,11 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
-#include "Files/Function/Qubo_OS.h"
 #include "Files/IO/FileAccess.h"
 #include "Platform/Console.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
+#include "Platform/Environment.h"
 #include "Platform/Timing.h"
 
 bool g_ProfilerActive = false;

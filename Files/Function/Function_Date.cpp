@@ -7,8 +7,8 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
-#include "Files/Function/Date.h"
 #include "Files/Function/Function_MiscMembers.h"
+#include "Platform/Date.h"
 
 namespace misc_family {
 namespace {

@@ -1,10 +1,12 @@
 #include "Files/Function/Function_Families.h"
 
+#include "Files/Function/Function_RunServices.h"
 #include "Files/IO/IO_Functions.h"
 #include "Files/Run/Run_Gesture.h"
 #include "Platform/Console.h"
 
 void InitTSLFunctions() {
+  Function_RegisterRunServices();
   g_LoaderConsole->Output("HighScore..");
   HighScore_Load();
   g_LoaderConsole->Output("Game..");

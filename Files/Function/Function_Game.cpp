@@ -3,8 +3,8 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_GameGeometry.h"
 #include "Files/Motion/MotionGrid.h"
+#include "Files/Motion/Motion_Move.h"
 #include "Files/Run/Run_InstanceBuiltins.h"
-#include "Files/Run/Run_Motion.h"
 #include "Files/Run/Run_Requests.h"
 
 void Function_Game_Register() {

@@ -10,7 +10,7 @@
 #include "Files/Javascript/Javascript.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Script/Script.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sound/Audio_Main.h"

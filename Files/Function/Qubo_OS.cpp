@@ -16,6 +16,7 @@
 #include "Files/Support/Support_DsPools.h"
 #include "Linux/SystemInfo.h"
 #include "Linux/Window/PlatformWindow.h"
+#include "Platform/Environment.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 
@@ -79,16 +80,6 @@ void AddPointer(CDS_Map* map, const char* key, void* pointer) {
 
 }  // namespace
 
-double OS_GetType() { return 0; }
-double OS_GetDevice() { return -1; }
-double OS_GetCPUDetails() { return 0; }
-
-int32_t OS_GetVersion() {
-  int major = 0, minor = 0;
-  if (!SystemInfo_KernelVersion(&major, &minor)) return -1;
-  return major * 65536 + minor;
-}
-
 const char* OS_LanguageCodeOf(uint32_t languageId) {
   for (const LanguageRow& row : kLanguageCodeTable)
     if (row.id == languageId) return row.code;
@@ -151,20 +142,6 @@ int32_t OS_CreateInfoMap() {
 }
 
 bool OS_IsNetworkConnected(bool) { return SystemInfo_IsNetworkConnected(); }
-
-int32_t OS_GetBrowserWidth() {
-  if (g_GR.swapChain && g_GR.swapWidth > 0) return g_GR.swapWidth;
-  int w = 0, h = 0;
-  PlatformWindow_GetClientSize(&w, &h);
-  return w;
-}
-
-int32_t OS_GetBrowserHeight() {
-  if (g_GR.swapChain && g_GR.swapHeight > 0) return g_GR.swapHeight;
-  int w = 0, h = 0;
-  PlatformWindow_GetClientSize(&w, &h);
-  return h;
-}
 
 int32_t Display_GetOrientation() { return 0; }
 void OS_LockOrientation(bool, bool, bool, bool) {}

@@ -7,11 +7,8 @@
 #include <cstdint>
 #include <string>
 
-// 0: the system answers as the desktop family's first member (os_type).
-double OS_GetType();
-// -1: no device kind (os_device).
-double OS_GetDevice();
-double OS_GetCPUDetails();
+// The system type, device kind and processor details are platform answers
+// (Platform/Environment.h).
 
 // The code of a primary language identifier (the low 10 bits of a locale
 // identifier): the first row of the language table with that identifier, or

@@ -68,11 +68,7 @@ TESSARO_BUILTIN(F_application_get_position);
 TESSARO_BUILTIN(F_application_surface_enable);
 TESSARO_BUILTIN(F_application_surface_is_enabled);
 // The operating-system facts behind os_version, browser_width and
-// browser_height: the kernel's major * 65536 + minor (-1 when unknown), and
-// the size of the window's drawing area.
-int32_t OS_GetVersion();
-int32_t OS_GetBrowserWidth();
-int32_t OS_GetBrowserHeight();
+// browser_height are the built-in variables' own (Files/Variable/Variable_System.h).
 // The main-window and clipboard built-ins, which the miscellaneous family
 // registers (Function_Window.cpp).
 TESSARO_BUILTIN(F_window_handle);

@@ -10,10 +10,10 @@
 #include "Files/Code/GCInternal.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Deferred.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/EngineSettings.h"
 
@@ -110,7 +110,7 @@ void CInstance::FreeDeferred(bool keepMap, GCDeferredLists* lists) {
 }
 
 void CInstance::Unlink() {
-  Run_ForgetInstance(this);
+  Instance_ForgetDeferred(this);
   CollisionTree_RemoveInstance(this);
   // During a pending object change the lists are still the previous object's.
   // Without list records the object's lists were already emptied (and the
@@ -126,7 +126,7 @@ void CInstance::Relink() {
   if (m_pObject) m_pObject->AddInstance(this);
   m_pPreviousObject = nullptr;
   m_instFlags &= ~INSTANCE_FLAG_OBJECT_CHANGED;
-  Run_RelinkInRoom(this);
+  Instance_RelinkInRoom(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -156,7 +156,7 @@ void CInstance::SetObjectIndex(int32_t index, bool addToObject) {
 }
 
 void CInstance::ChangeObject(int32_t index) {
-  Run_RecordObjectChange(this);
+  Instance_RecordObjectChange(this);
   m_instFlags |= INSTANCE_FLAG_OBJECT_CHANGED;
   if (!m_pPreviousObject) m_pPreviousObject = m_pObject;
   m_objectIndex = index;
@@ -166,7 +166,7 @@ void CInstance::ChangeObject(int32_t index) {
   if (!g_LayerMode) {
     // In layer mode the instance keeps the depth of its layer.
     m_depth = static_cast<float>(m_pObject->m_depth);
-    Run_RecordDepthChange(this);
+    Instance_RecordDepthChange(this);
   }
   TakeObjectSettings(m_pObject);
   SetSpriteIndex(m_pObject->m_spriteIndex);
@@ -363,7 +363,7 @@ void CInstance::SetDeactivated(bool on) {
   if (on) m_instFlags |= INSTANCE_FLAG_DEACTIVATED;
   else m_instFlags &= ~INSTANCE_FLAG_DEACTIVATED;
   if (was && !on) CollisionTree_AddInstance(this);
-  if (was != on) Run_MarkListsDirty();
+  if (was != on) InstanceList_MarkDirty();
 }
 
 // ---------------------------------------------------------------------------

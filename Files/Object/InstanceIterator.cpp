@@ -1,9 +1,9 @@
 #include "Files/Object/InstanceIterator.h"
 
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Deferred.h"
 
 namespace {
 uint32_t s_gatherMark = 0;

@@ -13,6 +13,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Physics/PhysicsCheck.h"
 #include "Files/Physics/PhysicsDebugRender.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
@@ -20,7 +21,6 @@
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsParticles.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_EventLists.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Layer_FunctionRows.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Run/Run_Deferred.h"
 
 
 void LayerFunctions_Reset() {
@@ -123,7 +123,7 @@ LAYER_BUILTIN(F_LayerDepth) {
     if (e->m_kind != LAYER_ELEMENT_INSTANCE) continue;
     if (CInstance* inst = static_cast<CLayerInstanceElement*>(e)->m_instance) {
       inst->m_depth = static_cast<float>(depth);
-      Run_RecordDepthChange(inst);
+      Instance_RecordDepthChange(inst);
     }
   }
 }
@@ -332,7 +332,7 @@ LAYER_BUILTIN(LayerActivation) {
     const bool deactivated = (inst->m_instFlags & INSTANCE_FLAG_DEACTIVATED) != 0;
     if (deactivated != Activate) break;
     inst->SetDeactivated(!Activate);
-    Run_RecordActivation(inst);
+    Instance_RecordActivation(inst);
   }
 }
 

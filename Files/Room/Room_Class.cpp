@@ -9,10 +9,10 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RValue.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Deferred.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/ByteRead.h"
@@ -91,7 +91,7 @@ void CRoom::FreeInstances(RoomInstanceList& list, bool active) {
     CInstance* next = inst->m_pNext;
     Layer_RemoveInstance(this, inst);
     Instance_Unregister(inst);
-    if (active) Run_ForgetInstance(inst);
+    if (active) Instance_ForgetDeferred(inst);
     inst->m_pNext = inst->m_pPrev = nullptr;
     Room_FreeInstance(inst);
     inst = next;

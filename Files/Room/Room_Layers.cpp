@@ -10,10 +10,10 @@
 
 #include "Files/Code/CompiledCode.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/ScriptValuesProxy.h"
-#include "Files/Run/Run_Command.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_LayerTargetRoom = -1;

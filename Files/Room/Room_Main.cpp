@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "Files/Code/CompiledCode.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"

@@ -4,25 +4,25 @@
 #include "Files/Code/GC.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Debug/Profiler.h"
-#include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Deferred.h"
+#include "Files/Motion/Motion_Move.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_AsyncPhase.h"
-#include "Files/Run/Run_Deferred.h"
-#include "Files/Run/Run_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Motion.h"
+#include "Files/Run/Run_Services.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/TimeLine/Sequence_Main.h"
@@ -40,7 +40,7 @@ int64_t s_stepStart = 0;
 
 // The deferred step after a phase: true when the frame's logic must end.
 bool DeferredStep() {
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   return g_NewRoom != NEW_ROOM_NONE;
 }
 
@@ -99,7 +99,7 @@ void Run_FrameStep() {
   if (g_GR.device) GPUState_Flush();
   Game_PerformQueuedLoad();
   IO_Update();
-  Qubo_Tick();
+  if (g_RunServices.platformTick) g_RunServices.platformTick();
 
   if (g_FreezeWhenInactive && !g_WindowHasFocus) return;
   if (!g_RunRoom) return;
@@ -108,7 +108,7 @@ void Run_FrameStep() {
     g_ResizePending = false;
     g_RunRoom->RemoveDeletedInstances();
     Perform_Event_All(EVENT_DRAW, 65);
-    Run_ProcessDeferred();
+    Instance_ProcessDeferred();
     g_RunRoom->RemoveDeletedInstances();
   }
 
@@ -172,10 +172,10 @@ void Run_FrameStep() {
   g_RunRoom->RemoveDeletedInstances();
   if (g_DrawEventEnabled) {
     Room_DrawFrame();
-    Run_ProcessDeferred();
+    Instance_ProcessDeferred();
   }
 
   g_RunRoom->ScrollBackgrounds();
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   g_StepCounter++;
 }

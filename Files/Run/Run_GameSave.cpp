@@ -26,7 +26,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Run/Run_Command.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable.h"

@@ -17,7 +17,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Platform/EngineSettings.h"

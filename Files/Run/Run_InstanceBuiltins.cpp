@@ -5,7 +5,7 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Run/Run_Command.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/EngineSettings.h"
 

@@ -6,13 +6,13 @@
 #include "Files/Debug/DebugOverlay_VirtualKeys.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
-#include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Services.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/EngineSettings.h"
@@ -114,7 +114,7 @@ int IterateFrame() {
     DebugOverlay_DrawVirtualKeys();
     if (device) GR_EndFrame(g_NewRoom < 0 && g_DrawEventEnabled);
 
-    if (g_PlayerRun.gameFile) g_NewRoom = NEW_ROOM_QUIT;
+    if (g_RunServices.gameLaunchRequested && g_RunServices.gameLaunchRequested()) g_NewRoom = NEW_ROOM_QUIT;
 
     const int32_t request = g_NewRoom;
     if (request == NEW_ROOM_END_GAME || request == NEW_ROOM_QUIT) {

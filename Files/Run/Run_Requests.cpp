@@ -1,4 +1,5 @@
-// Room and game requests, the game-end code run and the screen save.
+// Game requests, the game-end code run, the screen save and the room and
+// game built-ins.
 #include "Files/Run/Run_Requests.h"
 
 #include <string>
@@ -17,7 +18,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Command.h"
+#include "Files/Room/Room_Requests.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable_Globals.h"
@@ -31,41 +32,8 @@ namespace {
 
 constexpr int32_t kRequestEndGame = -100;
 constexpr int32_t kRequestRestart = -200;
-constexpr int32_t kRequestQuit = -400;
-
-// Reports the text; should the report return (errors suppressed), quit.
-void RefuseRequest(const char* text) {
-  Error_Report("%s", text);
-  g_NewRoom = kRequestQuit;
-}
 
 }  // namespace
-
-void Command_RoomGoto(int32_t room) {
-  g_NewRoom = room;
-  g_TransitionKind = 0;
-  if (!Room_Exists(room)) RefuseRequest(Command_FormatError("Unexisting room number: ", room));
-}
-
-void Command_RoomRestart() { Command_RoomGoto(g_RoomIndex); }
-
-void Command_RoomGotoNext() {
-  if (g_RoomIndex == Room_Last()) {
-    g_TransitionKind = 0;
-    RefuseRequest("Moving to next room after the last room.");
-    return;
-  }
-  Command_RoomGoto(Room_Next(g_RoomIndex));
-}
-
-void Command_RoomGotoPrevious() {
-  if (g_RoomIndex == Room_First()) {
-    g_TransitionKind = 0;
-    RefuseRequest("Moving to previous room before the first room.");
-    return;
-  }
-  Command_RoomGoto(Room_Previous(g_RoomIndex));
-}
 
 void Command_GameRestart() {
   g_NewRoom = kRequestRestart;

@@ -1,10 +1,13 @@
-// Room and game requests, the game-end code run, screen saves and zip
-// extraction. A room or game request only leaves a value in g_NewRoom; the
-// main loop acts on it after the frame.
+// Game requests, the game-end code run, screen saves and zip extraction. A
+// game request only leaves a value in g_NewRoom; the main loop acts on it
+// after the frame.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+// The room requests, which the room built-ins here register.
+#include "Files/Room/Room_Requests.h"
 
 struct RValue;
 
@@ -12,10 +15,6 @@ struct RValue;
 // g_TransitionKind of Files/Variable/Variable_Globals.h.
 extern uint8_t g_GameEndRunning;   // the game-end code list is running
 
-void Command_RoomGoto(int32_t room);
-void Command_RoomRestart();
-void Command_RoomGotoNext();
-void Command_RoomGotoPrevious();
 void Command_GameRestart();
 // Runs the game-end code list once (on the global object) and asks the main
 // loop to end the game.

@@ -11,6 +11,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_FileHandles.h"
 #include "Files/Function/Function_GIF.h"
+#include "Files/Run/Run_GameSave.h"
 #include "Files/IO/Http.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code.h"
@@ -22,8 +23,6 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Builtin.h"
-#include "Files/Font/Font_Main.h"
-#include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
@@ -41,13 +40,13 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
-#include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Gesture.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Services.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
@@ -111,7 +110,7 @@ void ResetCarry() {
 
 // Deferred changes, then the deleted instances leave the room.
 void SettleRoom() {
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   if (g_RunRoom) g_RunRoom->RemoveDeletedInstances();
 }
 
@@ -252,7 +251,7 @@ void Room_End(bool quitting) {
   }
 
   SettleRoom();
-  Run_MarkListsDirty();
+  InstanceList_MarkDirty();
 
   if (room->m_persistent) {
     for (CInstance* inst = room->m_Active.first; inst; inst = inst->m_pNext) {
@@ -412,7 +411,7 @@ void Engine_Shutdown() { Run_Pass()->EngineShutdown(); }
 void RunPass::EngineShutdown() {
   try {
     Gesture_Reset();
-    Qubo_Shutdown();
+    if (g_RunServices.platformShutdown) g_RunServices.platformShutdown();
     Network_FreeAll();
     Steam_Shutdown();
     Sequence_Shutdown();
@@ -421,7 +420,7 @@ void RunPass::EngineShutdown() {
     Room_FreeAll();
     Instance_DeleteAll();
     Run_FreePersistentInstances();
-    Run_FreeDeferred();
+    Instance_FreeDeferred();
     InstanceList_FreeSnapshots();
     Object_FreeEventLists();
     ObjectRegistry_Free();
@@ -429,7 +428,7 @@ void RunPass::EngineShutdown() {
     ParticleSystem_FreeAll();
     CProfiler::Free();
     Grid_FreeAll();
-    Gif_FreeAll();
+    if (g_RunServices.freeGifs) g_RunServices.freeGifs();
     Script_Free();
     TimeLine_Free();
     Sprite_Shutdown();
@@ -441,7 +440,7 @@ void RunPass::EngineShutdown() {
     Code_Free();
     GameData_Free();
     Sound_FreeAll();
-    File_CloseAll();
+    if (g_RunServices.closeFiles) g_RunServices.closeFiles();
     Game_ForgetQueuedLoad();
     // Running HTTP workers end before the request list goes.
     Http_Shutdown();

@@ -3,9 +3,9 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Deferred.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/CodeChunks.h"
+#include "Files/Code/DebugInfo.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
@@ -19,7 +20,6 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Runner/CompiledGame.h"
-#include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Sound/Audio_Main.h"

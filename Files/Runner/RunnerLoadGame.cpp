@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Code/DebugInfo.h"
 #include "Files/Runner/CompiledGame.h"
-#include "Files/Runner/DebugInfo.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/MainWindow.h"

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
-#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Runner/GameData.h"
+#include "Files/Tags/AssetLookup.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 #include "Platform/Hash.h"
@@ -290,6 +291,38 @@ int32_t* Tag_GetAssetIds(const char** tags, int32_t type, int32_t count, int32_t
     Append(&ids, &capacity, outCount, key & 0xFFFFFF);
   });
   return ids;
+}
+
+const char** Resource_GetStringListArg(const RValue* args, int32_t position, const char* name, int32_t* count) {
+  *count = 0;
+  const RValue& arg = args[position];
+  if (arg.Kind() == VALUE_STRING) {
+    const char* text = RValue_GetString(&arg);
+    const char** list = static_cast<const char**>(MEM_ALLOC(sizeof(char*)));
+    list[0] = text ? text : "";
+    *count = 1;
+    return list;
+  }
+  if (arg.Kind() != VALUE_ARRAY) {
+    g_ReleaseConsole->Output("%s: parameter %d should be string or array of strings\n", name, position + 1);
+    return nullptr;
+  }
+  const RefDynamicArrayOfRValue* array = arg.pArray;
+  if (!array || !array->m_items) {
+    g_ReleaseConsole->Output("%s: array parameter %d invalid\n", name, position + 1);
+    return nullptr;
+  }
+  int32_t n = 0;
+  for (int32_t i = 0; i < array->m_length; ++i)
+    if (array->m_items[i].Kind() == VALUE_STRING) ++n;
+  if (n == 0) return nullptr;
+  const char** list = static_cast<const char**>(MEM_ALLOC(sizeof(char*) * size_t(n)));
+  for (int32_t i = 0; i < array->m_length; ++i) {
+    if (array->m_items[i].Kind() != VALUE_STRING) continue;
+    const char* text = RValue_GetString(&array->m_items[i]);
+    list[(*count)++] = text ? text : "";
+  }
+  return list;
 }
 
 namespace {

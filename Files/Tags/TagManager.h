@@ -47,6 +47,14 @@ const TagList* Tag_GetTagsOfAsset(int32_t index, int32_t type);
 const char** Tag_GetAssets(const char** tags, int32_t count, int32_t* outCount);
 int32_t* Tag_GetAssetIds(const char** tags, int32_t type, int32_t count, int32_t* outCount);
 
+// Argument `position` (0-based) as a list of texts: a string gives one text,
+// an array its string elements in order (others skipped). Any other kind
+// prints "<name>: parameter <n> should be string or array of strings" and an
+// array without elements "<name>: array parameter <n> invalid" (n 1-based);
+// both give null. A list of no texts is null too. The texts belong to the
+// argument; the caller frees the list (MEM_FREE).
+const char** Resource_GetStringListArg(const RValue* args, int32_t position, const char* name, int32_t* count);
+
 // asset_has_tags (all set) and asset_has_any_tag: the asset is a name, or an
 // index with its type as the third argument; the tags a string or an array
 // of strings. The result is 1 or 0; a missing type argument gives 0.

@@ -8,10 +8,10 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Deferred.h"
 #include "Files/Variable/Variable.h"
 
 bool g_VMNoInstance = false;

@@ -5,9 +5,9 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Function/Function_MathMembers.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
+#include "Files/Script/Script_Method.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
@@ -33,10 +33,9 @@ bool Variable_Global_GetByIndex(int32_t index, int32_t arrayIndex, RValue* resul
   if (result->Kind() == VALUE_UNSET && index < Code_Variable_GlobalNameCount()) {
     int32_t function = -1;
     if (Code_Function_Find(Code_Variable_GlobalName(index), &function)) {
-      RValue args[2];
-      RValue_SetUndefined(&args[0]);
-      RValue_SetReal(&args[1], function);
-      math_family::F_method(result, nullptr, nullptr, 2, args);
+      RValue id;
+      RValue_SetReal(&id, function);
+      Method_Make(result, id, nullptr);
     }
   }
   return read;

@@ -9,8 +9,8 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Object.h"
-#include "Files/Run/Run_Deferred.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Async.h"
@@ -137,7 +137,7 @@ bool SetDepth(CInstance* self, int32_t, RValue* value) {
   const float depth = Float(value);
   if (depth == self->m_depth) return true;
   self->m_depth = depth;
-  Run_RecordDepthChange(self);
+  Instance_RecordDepthChange(self);
   return true;
 }
 template <int32_t CInstance::*Edge>

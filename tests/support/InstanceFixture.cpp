@@ -6,9 +6,9 @@
 
 #include "Files/Code/CompiledGame.h"
 #include "Files/Code/Error.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/EventDispatch.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
 #include "support/AssetFixture.h"
 
 InstanceFixture* InstanceFixture::s_current = nullptr;
@@ -63,7 +63,7 @@ void InstanceFixture::TearDown() {
   g_RunRoom = nullptr;
   delete m_room;
   m_room = nullptr;
-  Run_FreeDeferred();
+  Instance_FreeDeferred();
   InstanceList_FreeSnapshots();
   InstanceTable_Free();
   ObjectRegistry_Free();

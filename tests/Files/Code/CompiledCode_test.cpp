@@ -9,7 +9,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
-#include "Files/Run/Run_Deferred.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Script/Script.h"
 #include "support/InstanceFixture.h"
 

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
 #include "CollisionFixture.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Packet.h"
-#include "Files/Run/Run_Command.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Platform/EngineSettings.h"
 #include "support/InstanceFixture.h"

@@ -11,7 +11,7 @@
 #include "Files/Debug/FileDialog.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_AsyncPhase.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Linux/Dialog/ScriptedDialog.h"

@@ -17,6 +17,7 @@
 #include "Files/Base/DeviceId.h"
 #include "Files/Function/Qubo_OS.h"
 #include "Files/Function/Qubo_Routines.h"
+#include "Files/Variable/Variable_System.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Linux/MachineId.h"

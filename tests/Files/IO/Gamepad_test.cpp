@@ -13,7 +13,7 @@
 #include "Files/IO/Gamepad_Mapping.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_AsyncPhase.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsMap.h"

@@ -7,7 +7,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Collision/CollisionBuiltins.h"
 #include "Files/Collision/CollisionQueries.h"
-#include "Files/Run/Run_Motion.h"
+#include "Files/Motion/Motion_Move.h"
 #include "Platform/Random.h"
 #include "support/AssetFixture.h"
 #include "support/BuiltinCall.h"

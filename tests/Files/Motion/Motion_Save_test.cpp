@@ -9,7 +9,7 @@
 #include "support/TestBuffers.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Run/Run_Command.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Platform/Console.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Files/Instance/Instance.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "support/AssetFixture.h"
 #include "support/InstanceFixture.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/EventMap.h"
 #include "Files/Object/Object.h"
-#include "Files/Run/Run_Command.h"
 #include "support/InstanceFixture.h"
 
 namespace {

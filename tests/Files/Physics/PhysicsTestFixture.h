@@ -10,11 +10,11 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_EventLists.h"
 #include "Files/Runner/GameData.h"
 #include "support/InstanceFixture.h"
 

@@ -7,8 +7,8 @@
 
 #include "Files/Room/Room_Draw.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Event.h"
 #include "tests/Files/Room/LayerBuiltinTest.h"
 
@@ -302,7 +302,7 @@ TEST_F(LayerBuiltins, DepthMovesTheLayerAndItsInstances) {
   EXPECT_EQ(m_room->m_layers.head, a);
   EXPECT_EQ(inst->m_depth, 10.0f);
   EXPECT_TRUE(g_DepthChanges.Contains(inst));
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   EXPECT_EQ(inst->m_layerId, 1);  // it stays on its layer
   EXPECT_EQ(capture.text, "");
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
 
@@ -44,8 +44,8 @@ class LayerMembershipTest : public InstanceFixture {
   }
   void ChangeDepth(CInstance* inst, float depth) {
     inst->m_depth = depth;
-    Run_RecordDepthChange(inst);
-    Run_ProcessDeferred();
+    Instance_RecordDepthChange(inst);
+    Instance_ProcessDeferred();
   }
 };
 

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "Files/Code/Code.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Command.h"
 #include "Files/Runner/DataFile_Support.h"
 #include "tools/datafile/RoomChunk.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "support/InstanceFixture.h"

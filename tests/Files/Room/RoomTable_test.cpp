@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Command.h"
 #include "Files/Runner/GameData.h"
 #include "support/RoomTestFile.h"
 

@@ -12,7 +12,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_ScreenMapping.h"
 #include "Files/Object/Event.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Run/Run_Gesture.h"
 #include "Files/Run/Run_InputMapping.h"
 #include "Files/Run/Run_Main.h"

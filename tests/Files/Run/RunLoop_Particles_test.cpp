@@ -3,10 +3,10 @@
 // change does to systems and to the effects' particles.
 #include <gtest/gtest.h>
 
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "tests/Files/Run/RunLoopGame.h"
 

@@ -2,7 +2,7 @@
 
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Run/Run_Command.h"
+#include "Files/Instance/Instance_Command.h"
 #include "support/InstanceFixture.h"
 
 namespace {

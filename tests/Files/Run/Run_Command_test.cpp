@@ -4,9 +4,9 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Collision/CollisionGeometry.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/EventDispatch.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
 #include "Platform/Console.h"
 #include "support/AssetFixture.h"
 #include "support/CaptureConsole.h"
@@ -145,7 +145,7 @@ TEST_F(RunCommandTest, ChangeRunsEventsAndRelinksAtTheDeferredStep) {
   EXPECT_EQ(Object_Get(0)->m_instances.count, 1);  // still listed under "a" until the deferred step
   EXPECT_EQ(Command_InstanceNumber(1), 1);
   EXPECT_EQ(Command_InstanceNumber(0), 0);
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   EXPECT_EQ(Object_Get(0)->m_instances.count, 0);
   EXPECT_EQ(Object_Get(1)->m_instances.count, 1);
   EXPECT_FALSE(inst->m_instFlags & INSTANCE_FLAG_OBJECT_CHANGED);
@@ -159,7 +159,7 @@ TEST_F(RunCommandTest, ChangedObjectDepthReordersTheRoomAtTheDeferredStep) {
   Command_InstanceChange(second, 1, false);
   EXPECT_EQ(second->m_depth, -5.0f);
   EXPECT_EQ(m_room->m_Active.first, first);
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   EXPECT_EQ(m_room->m_Active.first, second);
   EXPECT_EQ(m_room->m_Active.last, first);
   EXPECT_EQ(g_DepthChanges.count, 0);
@@ -231,7 +231,7 @@ TEST_F(RunCommandTest, ActivatedInstanceCountsOnceInTheSameFrame) {
   Command_InstanceCreate(1, 0, 0);
   Instance_DeactivateObject(x, x, x->m_id);
   EXPECT_EQ(Command_InstanceNumber(1), 1);
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   EXPECT_EQ(m_room->m_Deactive.count, 1);
   EXPECT_EQ(Command_InstanceNumber(1), 1);
   Instance_ActivateTarget(nullptr, nullptr, 1);
@@ -240,7 +240,7 @@ TEST_F(RunCommandTest, ActivatedInstanceCountsOnceInTheSameFrame) {
   Instance_DeactivateObject(nullptr, nullptr, 1);
   Instance_ActivateTarget(nullptr, nullptr, -3);
   EXPECT_EQ(Command_InstanceNumber(1), 2);
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   EXPECT_EQ(m_room->m_Active.count, 2);
   EXPECT_EQ(m_room->m_Deactive.count, 0);
   EXPECT_EQ(Object_Get(1)->m_instances.count, 2);
@@ -253,12 +253,12 @@ TEST_F(RunCommandTest, DeactivateAllNotMeKeepsSelf) {
   Instance_DeactivateAll(self, true);
   EXPECT_TRUE(self->IsLive());
   EXPECT_FALSE(other->IsLive());
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   EXPECT_EQ(m_room->m_Active.count, 1);
   EXPECT_EQ(m_room->m_Deactive.count, 1);
   EXPECT_EQ(InstanceList_Inactive()->count, 1);
   Instance_ActivateAll();
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   EXPECT_EQ(m_room->m_Active.count, 2);
   EXPECT_TRUE(other->IsLive());
 }
@@ -285,9 +285,9 @@ TEST_F(RunCommandTest, RegionDeactivationAndSelf) {
   // ... and deactivating everything afterwards in the same frame still works.
   Instance_DeactivateAll(nullptr, false);
   EXPECT_FALSE(near->IsLive() || far->IsLive() || self->IsLive());
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   Instance_ActivateAll();
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   // Activation recomputes the boxes from the (absent) sprites: set them again.
   boxes();
 
@@ -296,7 +296,7 @@ TEST_F(RunCommandTest, RegionDeactivationAndSelf) {
   EXPECT_TRUE(self->IsLive());
   EXPECT_FALSE(near->IsLive());
   EXPECT_TRUE(far->IsLive());
-  Run_ProcessDeferred();
+  Instance_ProcessDeferred();
   // Activate by region: the box of far is clear of the region, near touches it.
   Instance_ActivateRegion(0, 0, 5, 5, true);
   EXPECT_TRUE(near->IsLive());

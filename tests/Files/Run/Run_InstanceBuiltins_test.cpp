@@ -6,7 +6,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
-#include "Files/Run/Run_Command.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Run/Run_InstanceBuiltins.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"

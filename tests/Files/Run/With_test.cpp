@@ -10,7 +10,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
-#include "Files/Run/Run_Deferred.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Run/Run_With.h"
 #include "support/InstanceFixture.h"
 
@@ -105,11 +105,11 @@ TEST_F(WithBlocks, ObjectTargetsVisitDescendantsAndEachInstanceOnce) {
   // Deactivated this step: skipped. Activated this step (also on the
   // object's list): visited once.
   e2->SetDeactivated(true);
-  Run_RecordActivation(e2);
-  Run_RecordActivation(e1);
+  Instance_RecordActivation(e2);
+  Instance_RecordActivation(e1);
   EXPECT_EQ(Visit(RValue_MakeReal(0), self, other), (std::vector<CInstance*>{e1, boss}));
   // Changed into the object this step.
-  Run_RecordObjectChange(wall);
+  Instance_RecordObjectChange(wall);
   wall->m_objectIndex = 0;
   EXPECT_EQ(Visit(RValue_MakeReal(0), self, other), (std::vector<CInstance*>{e1, wall, boss}));
 }

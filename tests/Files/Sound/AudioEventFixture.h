@@ -12,7 +12,7 @@
 
 #include "Files/Code/RValue.h"
 #include "Files/Run/Run_AsyncPhase.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Option/Option_Main.h"
 #include "Platform/EngineOptions.h"
 #include "Files/Sound/Audio_Group.h"

@@ -13,7 +13,7 @@
 #include "Files/IO/Http.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_AsyncPhase.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsMap.h"

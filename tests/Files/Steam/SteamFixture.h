@@ -17,7 +17,7 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_AsyncPhase.h"
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Steam/Steam_UserStats.h"

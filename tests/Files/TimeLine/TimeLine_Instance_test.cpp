@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Files/Run/Run_Command.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
 #include "support/InstanceFixture.h"

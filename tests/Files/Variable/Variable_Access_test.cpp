@@ -2,7 +2,7 @@
 
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Run/Run_Deferred.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
 
 namespace {
@@ -56,7 +56,7 @@ TEST_F(VariableAccess, ObjectIndexWriteReachesChildrenButNotDeactivated) {
   EXPECT_EQ(Slot(c2, kScore), -999);
   EXPECT_EQ(Slot(o, kScore), -999);
   // An instance changed into the object this frame is written too, once.
-  Run_RecordObjectChange(o);
+  Instance_RecordObjectChange(o);
   o->m_objectIndex = 0;
   v = RValue_MakeReal(8);
   EXPECT_TRUE(Variable_SetValue(0, kScore, VARIABLE_NO_INDEX, &v));

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Deferred.h"
 #include "support/AssetFixture.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
 

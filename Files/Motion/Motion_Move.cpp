@@ -1,5 +1,5 @@
-// Movement commands (see Run_Motion.h).
-#include "Files/Run/Run_Motion.h"
+// Movement commands (see Motion_Move.h).
+#include "Files/Motion/Motion_Move.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Instance commands: creation, destruction, change, copy and queries.
-#include "Files/Run/Run_Command.h"
+#include "Files/Instance/Instance_Command.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -7,12 +7,12 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Deferred.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Console.h"
 

@@ -1,5 +1,5 @@
 // The deferred-change lists and the step that applies them.
-#include "Files/Run/Run_Deferred.h"
+#include "Files/Instance/Instance_Deferred.h"
 
 #include "Files/Debug/Profiler.h"
 #include "Files/Instance/Instance.h"
@@ -13,34 +13,34 @@ int32_t g_DeletedCount = 0;
 bool g_ActiveListDirty = false;
 bool g_InactiveListDirty = false;
 
-void Run_RecordObjectChange(CInstance* instance) {
+void Instance_RecordObjectChange(CInstance* instance) {
   if (!g_ObjectChanges.Contains(instance)) g_ObjectChanges.Add(instance);
 }
 
-void Run_RecordDepthChange(CInstance* instance) {
+void Instance_RecordDepthChange(CInstance* instance) {
   if (!g_DepthChanges.Contains(instance)) g_DepthChanges.Add(instance);
 }
 
-void Run_RecordActivation(CInstance* instance) { g_ActivationChanges.Add(instance); }
+void Instance_RecordActivation(CInstance* instance) { g_ActivationChanges.Add(instance); }
 
-void Run_MarkListsDirty() {
+void InstanceList_MarkDirty() {
   g_ActiveListDirty = true;
   g_InactiveListDirty = true;
 }
 
-void Run_ForgetInstance(CInstance* instance) {
+void Instance_ForgetDeferred(CInstance* instance) {
   g_ActivationChanges.Remove(instance);
   g_DepthChanges.Remove(instance);
   g_ObjectChanges.Remove(instance);
 }
 
-void Run_RelinkInRoom(CInstance* instance) {
+void Instance_RelinkInRoom(CInstance* instance) {
   if (!g_RunRoom || (instance->m_instFlags & INSTANCE_FLAG_DEACTIVATED)) return;
   InstanceList_Remove(&g_RunRoom->m_Active, instance);
   InstanceList_InsertSorted(&g_RunRoom->m_Active, instance);
 }
 
-void Run_ProcessDeferred() {
+void Instance_ProcessDeferred() {
   ProfilerScope section(PROFILE_ENGINE, PROF_UpdateActiveLists);
   if (g_ActivationChanges.count != 0) {
     if (g_RunRoom) g_RunRoom->UpdateActiveLists();
@@ -61,14 +61,14 @@ void Run_ProcessDeferred() {
         continue;
       }
       if (inst->m_instFlags & (INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DELETED)) continue;
-      Run_RelinkInRoom(inst);
+      Instance_RelinkInRoom(inst);
     }
     g_DepthChanges.Clear();
   }
   ParticleSystem_ProcessDepthChanges();
 }
 
-void Run_FreeDeferred() {
+void Instance_FreeDeferred() {
   g_ActivationChanges.Free();
   g_ObjectChanges.Free();
   g_DepthChanges.Free();

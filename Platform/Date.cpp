@@ -1,5 +1,5 @@
 // Date values and their calendar fields.
-#include "Files/Function/Date.h"
+#include "Platform/Date.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Per-event object lists and the collision pair list.
-#include "Files/Run/Run_EventLists.h"
+#include "Files/Object/Object_EventLists.h"
 
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"

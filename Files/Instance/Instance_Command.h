@@ -1,11 +1,11 @@
 // Instance commands: creating, destroying, changing, copying, counting and
 // finding instances, and switching their active state. List membership
-// changes are recorded and applied by Run_ProcessDeferred.
+// changes are recorded and applied by Instance_ProcessDeferred.
 #pragma once
 
 #include <cstdint>
 
-#include "Files/Run/InstancePtrList.h"
+#include "Files/Instance/InstancePtrList.h"
 
 class CInstance;
 class QBObjectBase;

@@ -6,7 +6,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Run/Run_Motion.h"
+#include "Files/Motion/Motion_Move.h"
 
 namespace {
 

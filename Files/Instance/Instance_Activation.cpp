@@ -4,11 +4,11 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/RValue.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Command.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Deferred.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 ActivationRegion g_ActivationRegion;
@@ -28,12 +28,12 @@ void Select(InstancePtrList* list, CInstance* inst, InstanceVisitor visitor, voi
 }
 
 void Activate(CInstance* inst) {
-  Run_RecordActivation(inst);
+  Instance_RecordActivation(inst);
   inst->SetDeactivated(false);
 }
 
 void Deactivate(CInstance* inst) {
-  Run_RecordActivation(inst);
+  Instance_RecordActivation(inst);
   inst->SetDeactivated(true);
 }
 
@@ -136,7 +136,7 @@ void Instance_DeactivateObject(CInstance* self, CInstance* other, int32_t target
     inst->SetDeactivated(true);
     gathered.Add(inst);
   }
-  for (int32_t i = 0; i < gathered.count; i++) Run_RecordActivation(gathered.items[i]);
+  for (int32_t i = 0; i < gathered.count; i++) Instance_RecordActivation(gathered.items[i]);
   gathered.Free();
 }
 

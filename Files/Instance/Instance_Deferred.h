@@ -1,11 +1,11 @@
 // The deferred instance changes of event code: activation, object changes and
 // depth changes are collected while events run and applied by
-// Run_ProcessDeferred after each event phase.
+// Instance_ProcessDeferred after each event phase.
 #pragma once
 
 #include <cstdint>
 
-#include "Files/Run/InstancePtrList.h"
+#include "Files/Instance/InstancePtrList.h"
 
 class CInstance;
 
@@ -21,16 +21,16 @@ extern int32_t g_DeletedCount;
 extern bool g_ActiveListDirty;
 extern bool g_InactiveListDirty;
 
-void Run_RecordObjectChange(CInstance* instance);  // once per instance
-void Run_RecordDepthChange(CInstance* instance);   // once per instance
-void Run_RecordActivation(CInstance* instance);
-void Run_MarkListsDirty();
+void Instance_RecordObjectChange(CInstance* instance);  // once per instance
+void Instance_RecordDepthChange(CInstance* instance);   // once per instance
+void Instance_RecordActivation(CInstance* instance);
+void InstanceList_MarkDirty();
 // Drops an instance from every deferred list (it is being freed).
-void Run_ForgetInstance(CInstance* instance);
+void Instance_ForgetDeferred(CInstance* instance);
 // Places an instance again in the room's active list by its depth (not when deactivated).
-void Run_RelinkInRoom(CInstance* instance);
+void Instance_RelinkInRoom(CInstance* instance);
 // Applies the collected changes: activation moves through the room, object
 // changes relink the instances, depth changes re-sort them.
-void Run_ProcessDeferred();
+void Instance_ProcessDeferred();
 // Frees the lists (shutdown).
-void Run_FreeDeferred();
+void Instance_FreeDeferred();
