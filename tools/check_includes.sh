@@ -80,22 +80,8 @@ Files/Javascript/    Files/TimeLine/                      the kind of a value na
 Files/Javascript/    Files/Variable/                      script objects read variables; to go through an accessor table owned by Code
 Files/Javascript/    Files/Function/                      methods call math, string and array built-ins; to go through the built-in table
 Files/Animation/     Files/Instance/                      skeleton instances are kept per instance; the instance side to move up to the world
-Files/Animation/     Files/Object/                        skeleton events are fired on instances; to go through an event hook
-Files/Animation/     Files/Room/                          skeleton sprites read the running room speed; to be handed it
-Files/Animation/     Files/Function/                      skeleton drawing reads the blend modes that the graphics built-ins keep; the table to move to Graphics
-Files/Font/          Files/Debug/                         text drawing opens and closes overlay timing bars; to go through a hook owned by the device layer
-Files/Graphics/      Files/Instance/                      drawing a sprite for an instance and camera targets read instances; to be handed plain values
-Files/Graphics/      Files/Object/                        camera scripts run as events on objects; to go through an event hook
 Files/Graphics/      Files/Room/                          cameras read the running room and its script values; to be handed what they need
 Files/Graphics_API/  Files/Room/                          surfaces set up room views for cameras and view ports read the room views; to be handed the view state
-Files/Graphics_API/  Files/Debug/                         the device opens and closes the overlay timing bars; to go through a hook owned by the device layer
-Files/Sound/         Files/Room/                          the audio step reads the running room speed; to be handed it
-Files/Sound/         Files/Function/                      the sound table uses file-name helpers of the function area; the helpers to move to the base
-Files/Sprite/        Files/Collision/                     sprite masks carry collision geometry; the plain geometry to move down to the assets
-Files/Sprite/        Files/Instance/                      sprite drawing reads instance fields and removal marks instance boxes; to be handed plain values and a hook
-Files/Sprite/        Files/Room/                          removing a sprite walks the running room instances; to go through a hook owned by Sprite
-Files/Sprite/        Files/TimeLine/                      a sprite record embeds its sequence; the record reader to move to the assets
-Files/Sprite/        Files/Function/                      vector sprites read the antialias settings that the graphics built-ins keep; the settings to move to Graphics
 Files/Room/          Files/Function/                      tilemap built-ins use the background texture routines and the resource row form; to move down with them
 '
 

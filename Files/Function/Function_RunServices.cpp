@@ -10,6 +10,10 @@
 
 void Function_RegisterRunServices() {
   g_RunServices.platformTick = &Qubo_Tick;
+  g_RunServices.asyncPlatformStep = [] {
+    Push_Tick();
+    Qubo_RunQueuedCalls();
+  };
   g_RunServices.gameLaunchRequested = [] { return g_PlayerRun.gameFile != nullptr; };
   g_RunServices.platformShutdown = &Qubo_Shutdown;
   g_RunServices.freeGifs = &Gif_FreeAll;

@@ -9,8 +9,6 @@
 #include "Files/Networking/Network_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Background/Background_Main.h"
-#include "Files/Function/Function_FileHandles.h"
-#include "Files/Function/Function_GIF.h"
 #include "Files/Run/Run_GameSave.h"
 #include "Files/IO/Http.h"
 #include "Files/Buffer/Buffer_Manager.h"

@@ -6,6 +6,9 @@
 struct RunServices {
   // The per-frame platform step, right after the input update.
   void (*platformTick)() = nullptr;
+  // The asynchronous phase's platform part: pushed notifications and the
+  // platform calls that scripts queued, before the async events are delivered.
+  void (*asyncPlatformStep)() = nullptr;
   // True when another game asked to be run next: the main loop then ends this one.
   bool (*gameLaunchRequested)() = nullptr;
   // Engine shutdown: the platform services' own (first), the open GIFs, and
