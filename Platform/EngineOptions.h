@@ -53,3 +53,13 @@ struct EngineOptions {
 
 // The one record of the process.
 extern EngineOptions g_EngineOptions;
+
+// The parameter list of the command line (parameter_count, parameter_string):
+// the words the reader appends, the first COMMANDLINE_MAX_PARAMETERS of them.
+constexpr int COMMANDLINE_MAX_PARAMETERS = 100;
+// Words past the list's capacity are not kept.
+void Parameter_Append(const char* word);
+void Parameter_Clear();
+int Parameter_Count();
+// Entry i, or null when i is outside the list.
+const char* Parameter_String(int i);

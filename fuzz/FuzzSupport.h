@@ -21,7 +21,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"

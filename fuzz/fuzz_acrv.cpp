@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/TimeLine/AnimCurve.h"
 #include "Files/TimeLine/Sequence_Main.h"
 

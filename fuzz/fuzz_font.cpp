@@ -13,7 +13,7 @@
 #include "Files/Font/Text.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Textures.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Platform/EngineSettings.h"
 #include "fuzz/FuzzSupport.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Linux/Media/Mci.h"
 #include "Platform/EngineOptions.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Files/Path/Path_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
 

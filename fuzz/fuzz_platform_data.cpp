@@ -11,7 +11,7 @@
 #include "Files/Function/Qubo_Achievements.h"
 #include "Files/Language/Language_Manager.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Tags/TagManager.h"
 #include "Platform/MemoryManager.h"
 #include "fuzz/FuzzSupport.h"

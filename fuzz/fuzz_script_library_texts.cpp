@@ -15,7 +15,7 @@
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Library.h"
 #include "Files/Javascript/Javascript_Object.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

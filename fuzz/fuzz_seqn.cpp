@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Files/Code/GC.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/TimeLine/Sequence_Main.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

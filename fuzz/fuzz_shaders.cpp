@@ -10,7 +10,7 @@
 
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_ShaderProgram.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data, data + size);

@@ -25,7 +25,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Requests.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Linux/Folders.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"

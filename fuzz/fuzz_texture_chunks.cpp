@@ -7,7 +7,7 @@
 
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Textures.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Platform/EngineSettings.h"
 #include "fuzz/FuzzSupport.h"
 

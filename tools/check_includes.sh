@@ -52,15 +52,7 @@ FLOORS='
 # debt to pay off by moving the need down, not a rule: an entry that no longer
 # matches an upward include fails the check, so the list only shrinks.
 FLOOR_EXCEPTIONS='
-*                    Files/Runner/GameData.h              the loaded game description read everywhere; to move to the base as one options object
-Files/Function/Function_Directory.cpp  Files/Runner/CommandLine.h  the parameter_count and parameter_string built-ins read the parameter list; the list to move to the base
-*                    Files/Runner/Entry.h                 the process run state (running, exit code, main thread); to move to the base
 *                    Files/Runner/MainWindow.h            window queries and header option bits; to go through the window layer and the options object
-*                    Files/Runner/GameData_Owners.h       the chunk handlers and resets the loader calls; each owner to declare its own
-*                    Files/Function/Function_Rows.h       the row form of built-in registration; belongs beside Files/Code/Function.h
-*                    Files/Function/Function_Families.h   the registrars called in order by the table; each family to declare its own
-*                    Files/Debug/Profiler.h               the profiler sections every area opens; to move to the base
-*                    Files/Run/Run_Main.h                 the run-loop globals (frame counters, event data) read everywhere; to move into a run state record lower down
 Files/Code/          Files/Buffer/                        values are written to and read from byte buffers; IBuffer to move down to the code core
 Files/Code/          Files/IO/                            the error report clears held input; to go through a hook owned by Code
 Files/Code/          Files/Option/                        the game constants read the options record; to read the options object in the base

@@ -14,7 +14,7 @@
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/ImageCodecs.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Run/Run_Main.h"
+#include "Platform/FrameTimer.h"
 #include "Files/Sprite/SpriteSkeleton.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"

@@ -13,7 +13,7 @@
 #include "Files/Graphics_API/GR_TexturedQuads.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"

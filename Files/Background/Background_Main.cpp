@@ -12,7 +12,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/Http.h"
 #include "Files/IO/HttpImage.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

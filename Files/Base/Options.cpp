@@ -4,7 +4,7 @@
 
 #include "Files/Base/IniFile.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/Entry.h"
+#include "Platform/RunState.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"

@@ -8,8 +8,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
-#include "Files/Function/Function_Families.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Platform/Console.h"
 
 #define BUFFER_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t, RValue* args)

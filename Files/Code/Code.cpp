@@ -7,7 +7,7 @@
 #include "Files/Code/CodeDebugLines.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VMFrame.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Script/Script.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"

@@ -9,7 +9,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/CompiledGame.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Platform/Console.h"
 
 CodeTableSource g_CodeTableSource;

@@ -7,7 +7,7 @@
 #include "Files/Code/Constants_Table.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"

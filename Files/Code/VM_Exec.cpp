@@ -17,7 +17,7 @@
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Javascript/Javascript_Exception.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/Console.h"

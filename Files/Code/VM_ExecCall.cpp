@@ -12,7 +12,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_ExecInternal.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/Console.h"
 #include "Files/Extension/Extension_Main.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Files/Code/VM.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 

@@ -6,9 +6,9 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RValue.h"
 #include "Files/Collision/CollisionQueries.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Support/Support_DsPools.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // once per pass, then each pair is tested exactly and its events run.
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Motion/Motion_Move.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"

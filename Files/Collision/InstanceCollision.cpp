@@ -5,7 +5,7 @@
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Collision/CollisionTree.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Sprite/Sprite_Main.h"
 

@@ -21,7 +21,7 @@
 #include "Files/Debug/Debug_Connection.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Packet.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
 #include "Platform/EngineSettings.h"

@@ -13,7 +13,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Code/DebugInfo.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/TimeLine/TimeLine_Class.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"

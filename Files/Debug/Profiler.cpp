@@ -2,7 +2,7 @@
 // while profiling runs, so they allocate only to grow, find nodes by walking
 // the current node's child list and take their own bookkeeping time off the
 // measurements ("overhead").
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 
 #include <algorithm>
 #include <cstdarg>

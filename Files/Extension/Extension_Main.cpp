@@ -15,7 +15,7 @@
 #include "Files/Extension/Extension_Class.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Instance/Instance.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Script/Script.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsPools.h"

@@ -10,7 +10,7 @@
 #include "Files/Font/Font_Utf8.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Textures.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/ByteRead.h"

@@ -14,7 +14,7 @@
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Run/Run_Main.h"
+#include "Platform/RunState.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

@@ -8,7 +8,7 @@
 
 #include "Files/Font/Font_Class.h"
 #include "Files/IO/ChunkRecords.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 

@@ -22,7 +22,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Function/Qubo_Routines.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Motion/MotionPlan.h"

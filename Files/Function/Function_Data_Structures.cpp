@@ -5,7 +5,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_DsRoutines.h"
 #include "Files/Function/Function_Families.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Support/Support_DsPools.h"
 
 TESSARO_DS_BUILTIN(F_ds_set_precision) { DS_SetPrecision(Arg_GetReal(args, 0)); }

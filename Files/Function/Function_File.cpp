@@ -16,7 +16,7 @@
 #include "Files/Function/Function_Directory.h"
 #include "Files/Function/Function_FileHandles.h"
 #include "Files/Function/Function_Http.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Requests.h"
 #include "Platform/MemoryManager.h"

@@ -15,7 +15,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_FileHandles.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/Console.h"

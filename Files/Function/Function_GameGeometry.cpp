@@ -7,7 +7,7 @@
 
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Function.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Platform/Timing.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Run/Run_GameSave.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Room/Room_TileFunctions.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Draw_Sprites.h"
 #include "Files/Graphics/Textures.h"

@@ -11,7 +11,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/RValue.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/Http.h"
 #include "Files/Support/Support_Data_Structures.h"

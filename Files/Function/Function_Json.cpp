@@ -6,7 +6,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_DsRoutines.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Support/Support_Json.h"
 
 TESSARO_DS_BUILTIN(F_json_encode) {

@@ -10,7 +10,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_GPU.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_Lights.h"

@@ -9,7 +9,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Families.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Function/Function_MathMembers.h"
 #include "Platform/Random.h"
 

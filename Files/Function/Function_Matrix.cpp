@@ -7,7 +7,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_GPU.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/Matrix.h"
 

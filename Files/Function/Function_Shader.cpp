@@ -6,7 +6,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_Shader.h"

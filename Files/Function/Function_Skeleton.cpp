@@ -11,7 +11,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"

@@ -11,14 +11,14 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Families.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_SurfaceBuffer.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/GR_VertexBuffer.h"
 #include "Files/Graphics_API/VertexFormat.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Platform/Console.h"
 
 #define VERTEX_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)

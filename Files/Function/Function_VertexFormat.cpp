@@ -3,7 +3,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Families.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/VertexFormat.h"
 

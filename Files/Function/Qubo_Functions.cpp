@@ -3,7 +3,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Families.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Function/Qubo_Achievements.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/Function/Qubo_Routines.h"

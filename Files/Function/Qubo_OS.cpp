@@ -10,7 +10,7 @@
 #include "Files/Function/Qubo_Routines.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/IO_Gui.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"

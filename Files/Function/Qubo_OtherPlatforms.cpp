@@ -5,7 +5,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Interaction.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/Function/Qubo_Routines.h"
 #include "Platform/Console.h"

@@ -15,7 +15,7 @@
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/Function/Qubo_Routines.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/Entry.h"
+#include "Platform/RunState.h"
 #include "Files/Support/Support_Async.h"
 #include "Linux/Folders.h"
 #include "Platform/Console.h"

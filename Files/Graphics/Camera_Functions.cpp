@@ -5,7 +5,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Room/Room.h"

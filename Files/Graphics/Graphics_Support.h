@@ -140,3 +140,6 @@ void Camera_RegisterFunctions();
 // (index outside 0..7 reads and writes view 0; values rounded half to even).
 int32_t View_GetCamera(int32_t view);
 void View_SetCamera(int32_t view, double value);
+
+// The camera manager's reset of a full load, with the default camera (layer mode).
+void CameraManager_ResetWithDefault();

@@ -8,7 +8,7 @@
 
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Textures.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Sprite/SpriteSkeleton.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"

@@ -1,5 +1,5 @@
 // The per-frame sequence: scene, frame copy onto the back buffer, present.
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FrameOverlay.h"

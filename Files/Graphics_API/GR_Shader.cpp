@@ -14,7 +14,7 @@
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_ShaderProgram.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Platform/Console.h"
 
 namespace {

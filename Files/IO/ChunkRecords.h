@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 
 // The name of record i: the text whose offset is the first word of the record
 // at `offset`; `noun` names one record ("path") in the failure text.

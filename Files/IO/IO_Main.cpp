@@ -12,7 +12,7 @@
 #include "Files/IO/IO_Record.h"
 #include "Files/IO/IO_ScreenMapping.h"
 #include "Files/IO/IO_VirtualKey.h"
-#include "Files/Runner/Entry.h"
+#include "Platform/RunState.h"
 #include "Files/Runner/MainWindow.h"
 #include "Linux/Input/LegacyJoystick.h"
 #include "Linux/Window/PlatformWindow.h"

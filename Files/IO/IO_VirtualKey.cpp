@@ -17,7 +17,7 @@
 #include "Files/Code/Error.h"
 #include "Files/IO/IO_Gui.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/Runner/Entry.h"
+#include "Platform/RunState.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The deferred-change lists and the step that applies them.
 #include "Files/Instance/Instance_Deferred.h"
 
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"

@@ -1,7 +1,7 @@
 // The language table and the LANG chunk reader.
 #include "Files/Language/Language_Manager.h"
 
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
 

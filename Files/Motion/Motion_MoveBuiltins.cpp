@@ -4,7 +4,7 @@
 
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Function.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Motion/Motion_Move.h"
 

@@ -3,7 +3,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Motion/MotionGrid.h"
 #include "Files/Motion/MotionPlan.h"
 #include "Files/Object/InstanceIterator.h"

@@ -5,3 +5,6 @@
 void Network_Process();
 // Frees every socket table entry and what reliable UDP keeps: at shutdown.
 void Network_FreeAll();
+
+// Registers the network built-ins (called in order by the built-in table).
+void InitNetworkFunctions();

@@ -134,3 +134,7 @@ bool Object_Prepare();
 
 // Walks the registry in bucket order: start with a null CHash iterator state.
 CHash<CObject>* ObjectRegistry_Table();
+
+// The data-file loader's calls: the reset of a full load and the OBJT chunk.
+void Object_Reset();
+bool Object_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);

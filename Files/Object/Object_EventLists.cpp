@@ -3,7 +3,7 @@
 
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_EventListCount[EVENT_LIST_TYPES][EVENT_LIST_SUBTYPES] = {};

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Files/IO/FileAccess.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/RunState.h"
+#include "Platform/GameData.h"
 #include "Platform/ByteRead.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"

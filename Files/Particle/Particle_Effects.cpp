@@ -8,7 +8,7 @@
 #include "Files/Particle/Particle_Internal.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Main.h"
+#include "Platform/FrameTimer.h"
 #include "Files/Variable/Variable_OwnerServices.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/Random.h"

@@ -2,8 +2,7 @@
 // worker and, where it has a result, returns a real. British and American
 // spellings of colour are two names of one routine.
 #include "Files/Code/ArgReaders.h"
-#include "Files/Function/Function_Families.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Layers.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Particle/Particle_Internal.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"

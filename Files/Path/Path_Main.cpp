@@ -5,8 +5,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/IO/ChunkRecords.h"
-#include "Files/Runner/GameData.h"
-#include "Files/Runner/GameData_Owners.h"
+#include "Platform/GameData.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -23,3 +23,7 @@ const char* Path_Name(int32_t index);
 int32_t Path_Count();
 int32_t Path_CountUsed();
 void Path_Free();
+
+// The data-file loader's calls: the reset of a full load and the PATH chunk.
+void Path_Reset();
+bool Path_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);

@@ -11,7 +11,7 @@
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Main.h"
+#include "Platform/FrameTimer.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_OwnerServices.h"
 #include "Platform/EngineSettings.h"

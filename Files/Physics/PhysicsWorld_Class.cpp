@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"

@@ -11,7 +11,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
 #include "Platform/Console.h"

@@ -10,7 +10,6 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
-#include "Files/Function/Function_Families.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Object.h"

@@ -10,3 +10,6 @@ constexpr int64_t TILEMAP_MAX_CELLS = int64_t{1} << 24;
 
 // Start values of the state above and of the target room (program start, tests).
 void LayerFunctions_Reset();
+
+// Registers the layer built-ins (called in order by the built-in table).
+void Layer_RegisterFunctions();

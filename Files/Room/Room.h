@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/InstancePtrList.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Room/Room_Layers.h"
 #include "Platform/EngineSettings.h"
@@ -238,6 +239,12 @@ class CRoom {
 extern CRoom* g_RunRoom;
 extern int32_t g_RoomIndex;
 extern int32_t g_NewRoom;
+
+// The persistent instances carried from the room left to the room entered
+// (filled by Room_End, emptied by Room_Start) and one copied layer name (or
+// null) per carried instance.
+extern InstancePtrList g_CarriedPersistentInstances;
+extern char** g_CarriedLayerNames;
 
 // The last tile id given out; a new tile takes the next.
 extern int32_t g_LastTileId;

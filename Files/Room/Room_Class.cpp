@@ -13,13 +13,15 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/FrameTimer.h"
+#include "Platform/GameData.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
 
 CRoom* g_RunRoom = nullptr;
 int32_t g_RoomIndex = -1;
+InstancePtrList g_CarriedPersistentInstances;
+char** g_CarriedLayerNames = nullptr;
 int32_t g_NewRoom = -1;
 int32_t g_LastTileId = 0;
 

@@ -7,9 +7,8 @@
 #include "Files/Code/CompiledCode.h"
 #include "Files/Instance/Instance_Command.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameData.h"
-#include "Files/Runner/GameData_Owners.h"
+#include "Platform/FrameTimer.h"
+#include "Platform/GameData.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
 

@@ -35,3 +35,11 @@ bool Room_Assign(int32_t target, int32_t source);
 
 void Room_Clear();
 void Room_FreeAll();
+
+// The data-file loader's calls: the reset of a full load, the ROOM chunk, and
+// the header's last ids and room order (count u32 room indices).
+void Room_Reset();
+bool Room_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);
+void Room_SetLastInstanceId(uint32_t id);
+void Room_SetLastTileId(uint32_t id);
+bool Room_LoadOrder(const uint8_t* list, uint32_t count);

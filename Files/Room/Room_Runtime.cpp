@@ -13,7 +13,6 @@
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Room/Room.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Main.h"
+#include "Platform/FrameTimer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
@@ -22,7 +22,6 @@
 
 int32_t g_MousePhaseX = 0, g_MousePhaseY = 0, g_MousePhasePreviousX = 0, g_MousePhasePreviousY = 0;
 
-int32_t g_EventDataMap = -1;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the frame's logic as soon as a phase asked for a room change.
 #include "Files/Code/GC.h"
 #include "Files/Collision/CollisionTree.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/IO_Main.h"
@@ -28,11 +28,6 @@
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/Timing.h"
 
-int32_t g_StepCounter = 0;
-bool g_DrawEventEnabled = true;
-bool g_ResizePending = false;
-bool g_FreezeWhenInactive = false;
-int64_t g_FrameDelta = 0;
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Instance/Instance_Command.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"

@@ -3,10 +3,10 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/Instance_Command.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Platform/EngineSettings.h"
 
 namespace {

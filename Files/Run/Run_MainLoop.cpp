@@ -5,7 +5,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Debug/DebugOverlay_VirtualKeys.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -13,17 +13,12 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Services.h"
-#include "Files/Runner/Entry.h"
+#include "Platform/RunState.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 
-uint8_t g_DebuggerPaused = 0;
-int32_t g_Fps = 0;
-float g_FpsReal = 0;
-uint64_t g_FrameCounter = 0;
-bool g_TimingByWait = true;
 
 namespace {
 

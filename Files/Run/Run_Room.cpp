@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Graphics_API/GR_VertexBuffer.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Font/Font_Main.h"
@@ -45,7 +45,7 @@
 #include "Files/Run/Run_Gesture.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Services.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
 #include "Files/Sound/Audio_Voice.h"
@@ -60,8 +60,6 @@
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 
-InstancePtrList g_CarriedPersistentInstances;
-char** g_CarriedLayerNames = nullptr;
 
 namespace {
 

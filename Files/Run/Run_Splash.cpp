@@ -14,7 +14,7 @@
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/Matrix.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Linux/Folders.h"
 #include "Platform/Thread.h"
 

@@ -16,8 +16,6 @@
 namespace {
 
 char s_word[COMMANDLINE_WORD_SIZE];
-char* s_params[COMMANDLINE_MAX_PARAMETERS];
-int s_paramCount = 0;
 
 char* CopyText(const char* text, size_t length) {
   char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
@@ -30,17 +28,6 @@ char* CopyText(const char* text, size_t length) {
 void SetText(char** setting, const char* word) {
   if (*setting) MEM_FREE(*setting);
   *setting = CopyText(word, std::strlen(word));
-}
-
-// Words past the list's capacity are read as usual but not kept.
-void AppendParameter(const char* word) {
-  if (s_paramCount >= COMMANDLINE_MAX_PARAMETERS) return;
-  s_params[s_paramCount++] = CopyText(word, std::strlen(word));
-}
-
-void ClearParameters() {
-  for (int i = 0; i < s_paramCount; ++i) MEM_FREE(s_params[i]);
-  s_paramCount = 0;
 }
 
 void ResetPerParse() {
@@ -97,7 +84,7 @@ struct ListSource final : WordSource {
     if (length > COMMANDLINE_WORD_SIZE - 1) length = COMMANDLINE_WORD_SIZE - 1;
     std::memcpy(s_word, word, length);
     s_word[length] = '\0';
-    AppendParameter(s_word);
+    Parameter_Append(s_word);
   }
 };
 
@@ -232,7 +219,7 @@ const char* CommandLine_NextWord(const char* pos, const char* text) {
     ++p;
   }
   s_word[length] = '\0';
-  AppendParameter(s_word);
+  Parameter_Append(s_word);
   return reinterpret_cast<const char*>(p);
 }
 
@@ -241,24 +228,17 @@ const char* CommandLine_Word() { return s_word; }
 void CommandLine_Parse(const char* text) {
   ResetPerParse();
   if (!text) return;
-  ClearParameters();
+  Parameter_Clear();
   TextSource source(text);
   ParseFrom(source);
 }
 
 void CommandLine_ParseWords(int count, const char* const* words) {
   ResetPerParse();
-  ClearParameters();
+  Parameter_Clear();
   if (!words || count < 0) count = 0;
   ListSource source(count, words);
   ParseFrom(source);
-}
-
-int Parameter_Count() { return s_paramCount; }
-
-const char* Parameter_String(int i) {
-  if (i < 0 || i >= s_paramCount) return nullptr;
-  return s_params[i];
 }
 
 void CommandLine_SetText(char** setting, const char* text) {
@@ -267,7 +247,7 @@ void CommandLine_SetText(char** setting, const char* text) {
 }
 
 void CommandLine_FreeAll() {
-  ClearParameters();
+  Parameter_Clear();
   g_EngineOptions.GameFilePath.clear();
   char** texts[] = {&g_EngineOptions.ExitFilePath,         &g_EngineOptions.CrashDumpFolder, &g_EngineOptions.InputFilePath,
                     &g_OutputFileName,   &g_DebugOutputFileName,  &g_EngineOptions.ProfileDumpFile, &g_EngineOptions.LaunchArguments,

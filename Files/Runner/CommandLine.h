@@ -17,8 +17,6 @@
 // Size of the word buffer: a word keeps at most COMMANDLINE_WORD_SIZE - 1 bytes;
 // the rest of a longer word is read and dropped.
 constexpr int COMMANDLINE_WORD_SIZE = 4096;
-// The parameter list keeps the first COMMANDLINE_MAX_PARAMETERS words.
-constexpr int COMMANDLINE_MAX_PARAMETERS = 100;
 
 // Reads the text word by word. With a null text only the per-parse resets run
 // and the parameter list keeps its entries.
@@ -33,10 +31,7 @@ const char* CommandLine_NextWord(const char* pos, const char* text);
 // The word just read.
 const char* CommandLine_Word();
 
-// The parameter list.
-int Parameter_Count();
-// Entry i, or null when i is outside the list.
-const char* Parameter_String(int i);
+// The parameter list the reader fills is Platform/EngineOptions.h's.
 
 // Replaces a text setting (one of the texts of g_EngineOptions) by a copy of text, or null.
 void CommandLine_SetText(char** setting, const char* text);

@@ -4,7 +4,7 @@
 
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"

@@ -1,9 +1,6 @@
 // The entry and the restart loop.
 #include "Files/Runner/Entry.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -25,25 +22,7 @@
 #include "Platform/Console.h"
 #include "Platform/Timing.h"
 
-int g_ExitCode = 0;
-uint32_t g_MainThreadId = 0;
-uint8_t g_Running = 0;
-uint8_t g_WindowClosed = 0;
-uint8_t g_RestartFlag = 0;
-uint8_t g_FirstPass = 1;
-uint8_t g_LaunchedGame = 0;
-int32_t g_PointerRecords[POINTER_RECORD_COUNT][5];
-
 namespace {
-
-// The engine command line, word by word. It is replaced by the relaunch and
-// read again at the start of every pass; no word is ever re-split.
-std::vector<std::string>& CommandWords() {
-  static std::vector<std::string> words;
-  return words;
-}
-
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
 // "data.win" beside the executable becomes the game file when it opens.
 void TakeDataFileBesideExecutable() {
@@ -64,33 +43,14 @@ void MakeGameFileAbsolute() {
 }
 
 void ParseEngineCommandLine() {
-  const auto& words = CommandWords();
   std::vector<const char*> list;
-  list.reserve(words.size());
-  for (const std::string& w : words) list.push_back(w.c_str());
-  CommandLine_ParseWords(static_cast<int>(list.size()), list.data());
+  const int count = Entry_CommandLineCount();
+  list.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) list.push_back(Entry_CommandLineWord(i));
+  CommandLine_ParseWords(count, list.data());
 }
 
 }  // namespace
-
-void Entry_RecordMainThread() { g_MainThreadId = CurrentThreadId(); }
-
-bool Entry_IsMainThread() { return g_MainThreadId != 0 && g_MainThreadId == CurrentThreadId(); }
-
-void Entry_SetCommandLine(int count, const char* const* words) {
-  auto& list = CommandWords();
-  list.clear();
-  for (int i = 0; i < count; ++i) list.emplace_back(words[i] ? words[i] : "");
-}
-
-int Entry_CommandLineCount() { return static_cast<int>(CommandWords().size()); }
-
-const char* Entry_CommandLineWord(int i) {
-  if (i < 0 || i >= Entry_CommandLineCount()) return nullptr;
-  return CommandWords()[static_cast<size_t>(i)].c_str();
-}
-
-void Win32_InitCommonControls() { std::memset(g_PointerRecords, 0, sizeof g_PointerRecords); }
 
 int Entry_Run(int argc, const char* const* argv) {
   g_ExitCode = 0;

@@ -1,4 +1,4 @@
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -11,8 +11,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Runner/GameData.h"
-#include "Files/Runner/GameData_Owners.h"
+#include "Platform/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

@@ -80,3 +80,8 @@ CScript* Script_FindByName(const char* name);
 const char* Script_GetName(int32_t id);
 const char* Script_GetFullName(int32_t index);
 int32_t Script_GetCount();
+
+// The data-file loader's calls: the reset of a full load and the SCPT chunk
+// inside the file block.
+void Script_Reset();
+bool Script_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);

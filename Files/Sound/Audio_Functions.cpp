@@ -7,8 +7,7 @@
 
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/RefString.h"
-#include "Files/Function/Function_Families.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Platform/Console.h"

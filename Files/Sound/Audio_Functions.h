@@ -109,3 +109,6 @@ void F_AudioSyncGroupDebug(RValue* result, CInstance* self, CInstance* other, in
 void F_AudioSyncGroupIsPlaying(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_AudioCreateStream(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_AudioDestroyStream(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
+// Registers the audio built-ins (called in order by the built-in table).
+void InitAudioFunctions();

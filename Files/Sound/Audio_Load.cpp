@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Files/Code/CompiledCode.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_State.h"
 #include "Platform/ByteRead.h"

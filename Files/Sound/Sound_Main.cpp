@@ -1,14 +1,14 @@
 // The legacy back end over the mixer: its lifecycle hooks (which start, step
 // and stop both sound systems), the hardware slots and their sounds, the
 // music played by name, and the volume fades.
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Sound/Sound_Main.h"
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "Files/Run/Run_Main.h"
+#include "Platform/FrameTimer.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Wav.h"
 #include "Files/Sound/DEVadaVE/AL.h"

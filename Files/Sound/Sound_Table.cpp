@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/ByteRead.h"

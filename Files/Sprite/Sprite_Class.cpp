@@ -14,7 +14,7 @@
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_Textures.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Sprite/Sprite_SequenceReader.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Files/Animation/SkeletonSprite.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Graphics/Draw_Sprites.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Textures.h"

@@ -14,7 +14,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/Http.h"
 #include "Files/IO/HttpImage.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Platform/Console.h"
 #include "Platform/Hash.h"

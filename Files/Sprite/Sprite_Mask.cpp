@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "Files/Graphics/Bitmap.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Sprite/SpriteMask.h"
 #include "Files/Sprite/Sprite_Class.h"
 

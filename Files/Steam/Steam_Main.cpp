@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Steam/Steam_RemoteStorage.h"
 #include "Files/Steam/Steam_UGC.h"
 #include "Files/Steam/Steam_UserStats.h"

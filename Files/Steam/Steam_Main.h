@@ -23,3 +23,6 @@ void Steam_ForgetFailure();
 // State the overlay and screenshot notifications keep.
 bool Steam_IsOverlayActivated();
 bool Steam_IsScreenshotRequested();
+
+// Registers the store built-ins (called in order by the built-in table).
+void InitSteamFunctions();

@@ -11,7 +11,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/MemoryManager.h"
 

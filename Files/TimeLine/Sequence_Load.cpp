@@ -8,7 +8,7 @@
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/Sequence_SpriteRecord.h"
 

@@ -12,7 +12,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Run/Run_Main.h"
+#include "Platform/RunState.h"
 #include "Files/Support/Support_Async.h"
 #include "Platform/MemoryManager.h"
 #include "Files/TimeLine/Sequence_Main.h"

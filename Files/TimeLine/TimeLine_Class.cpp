@@ -2,7 +2,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Object/Event.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 
 CTimeLine::~CTimeLine() { Clear(); }
 

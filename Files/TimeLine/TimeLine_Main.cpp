@@ -6,8 +6,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/IO/ChunkRecords.h"
-#include "Files/Runner/GameData.h"
-#include "Files/Runner/GameData_Owners.h"
+#include "Platform/GameData.h"
 #include "Files/Sprite/Sprite_SequenceReader.h"
 #include "Files/TimeLine/Sequence_SpriteRecord.h"
 

@@ -23,3 +23,7 @@ int32_t TimeLine_Count();
 int32_t TimeLine_CountUsed();
 bool TimeLine_Prepare();
 void TimeLine_Free();
+
+// The data-file loader's calls: the reset of a full load and the TMLN chunk.
+void TimeLine_Reset();
+bool TimeLine_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);

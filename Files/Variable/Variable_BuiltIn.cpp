@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/VariableNames.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Globals.h"

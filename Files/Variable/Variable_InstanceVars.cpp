@@ -11,7 +11,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Object.h"
-#include "Files/Run/Run_Main.h"
+#include "Platform/RunState.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Variable/Variable.h"

@@ -5,7 +5,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Variable/Variable.h"
 #include "Linux/Folders.h"
 #include "Platform/EngineOptions.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 
 struct ChunkFileHolder {
   // Keeps the bytes and makes them the game's file.

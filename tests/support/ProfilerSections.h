@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 
 // The names of the engine sections (kind 6) in the profiler's tree.
 inline std::set<std::string> ProfilerSectionsInTree() {

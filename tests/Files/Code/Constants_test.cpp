@@ -7,7 +7,7 @@
 
 #include "Files/Code/Constants.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Object/Object.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "support/ChunkFileHolder.h"

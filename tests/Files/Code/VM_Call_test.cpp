@@ -5,7 +5,7 @@
 #include "Files/Code/VMFixture.h"
 #include "Files/Javascript/Javascript_Internals.h"
 #include "Files/Javascript/Javascript_Object.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 
 namespace {
 

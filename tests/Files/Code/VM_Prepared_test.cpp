@@ -15,7 +15,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 
 namespace {
 

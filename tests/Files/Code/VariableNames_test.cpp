@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Files/Code/VariableNames.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "support/FixtureBuiltinVariables.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Collision/CollisionBuiltins.h"
 #include "Files/Collision/CollisionQueries.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "support/BuiltinCall.h"

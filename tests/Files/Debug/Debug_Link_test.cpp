@@ -19,7 +19,7 @@
 #include "Files/Debug/Debug_Connection.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Packet.h"
-#include "Files/Debug/Profiler.h"
+#include "Platform/Profiler.h"
 #include "Files/Networking/qbSocket.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"

@@ -13,7 +13,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ValueTestUtil.h"
 #include "Files/Function/Function_Families.h"
-#include "Files/Function/Function_Rows.h"
+#include "Files/Code/Function_Rows.h"
 #include "support/BuiltinCall.h"
 
 // Registers the math and misc families into an empty table for each test.

@@ -7,7 +7,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Script/Script.h"
 #include "Platform/EngineSettings.h"
 #include "support/CompiledGameFixture.h"

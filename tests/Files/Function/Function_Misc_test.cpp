@@ -16,7 +16,7 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Linux/External/DLL.h"
 #include "Platform/Console.h"
 #include "Platform/Date.h"

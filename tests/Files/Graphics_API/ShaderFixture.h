@@ -12,7 +12,7 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_ShaderProgram.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "support/BuiltinCall.h"
 #include "tests/Files/Graphics_API/BatchDevice.h"
 #include "tests/Files/Runner/DataFile_Support.h"

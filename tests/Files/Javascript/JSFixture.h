@@ -23,7 +23,7 @@
 #include "Files/Javascript/Javascript_Internals.h"
 #include "Files/Javascript/Javascript_Library.h"
 #include "Files/Javascript/Javascript_Object.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
 #include "support/BuiltinCall.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Files/Language/Language_Manager.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "support/ChunkFileHolder.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/LanguageChunk.h"

@@ -13,7 +13,7 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/Instance/Instance_Command.h"
 #include "Files/Object/EventDispatch.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Variable/Variable.h"
 #include "support/BuiltinCall.h"
 #include "support/InstanceFixture.h"

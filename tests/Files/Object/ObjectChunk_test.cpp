@@ -10,7 +10,7 @@
 
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Platform/Console.h"
 #include "support/CaptureConsole.h"

@@ -11,7 +11,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/Timing.h"

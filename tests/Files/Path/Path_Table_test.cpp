@@ -8,7 +8,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Path/Path_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/PathChunk.h"
 #include "support/ChunkFileHolder.h"

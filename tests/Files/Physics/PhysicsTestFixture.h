@@ -15,7 +15,7 @@
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "support/InstanceFixture.h"
 
 class PhysicsTest : public InstanceFixture {

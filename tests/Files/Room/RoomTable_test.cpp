@@ -10,7 +10,7 @@
 #include "Files/Instance/Instance_Command.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "support/RoomTestFile.h"
 
 using datafile::RoomDef;

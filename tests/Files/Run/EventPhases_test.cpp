@@ -13,7 +13,7 @@
 #include "Files/Object/Object_EventLists.h"
 #include "Files/Run/Run_EventPhases.h"
 #include "Platform/EngineOptions.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"

@@ -17,7 +17,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"

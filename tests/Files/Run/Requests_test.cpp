@@ -17,7 +17,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Requests.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Platform/EngineSettings.h"

@@ -8,7 +8,7 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Linux/GPU/NullDevice.h"
 #include "support/DeviceSkip.h"
 #include "support/GPUTestWindow.h"

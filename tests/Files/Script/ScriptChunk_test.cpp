@@ -8,7 +8,7 @@
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Script/Script.h"
 #include "support/CompiledGameFixture.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/Audio_Voice.h"

@@ -18,7 +18,7 @@
 #include "Files/Function/Function_ResourceRows.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/DEVadaVE/AL.h"
 #include "Files/Sound/DEVadaVE/ALContext.h"

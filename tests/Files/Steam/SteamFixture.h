@@ -18,7 +18,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_AsyncPhase.h"
 #include "Files/Object/Object_EventLists.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Steam/Steam_UserStats.h"
 #include "Files/Support/DsTestUtil.h"

@@ -11,7 +11,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/ValueTestUtil.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Tags/AssetLookup.h"
 #include "Files/Tags/TagManager.h"
 #include "Platform/Console.h"

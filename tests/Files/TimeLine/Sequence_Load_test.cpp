@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Files/Code/GC.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/TimeLine/AnimCurve.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/Sequence_SpriteRecord.h"

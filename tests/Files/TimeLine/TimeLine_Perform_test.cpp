@@ -7,7 +7,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Room/Room.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"

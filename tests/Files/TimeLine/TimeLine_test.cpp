@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Files/Object/Event.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
 #include "tools/datafile/DataFileWriter.h"

@@ -10,7 +10,7 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/GameData.h"
 #include "Files/Variable/Variable.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 

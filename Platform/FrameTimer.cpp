@@ -1,8 +1,10 @@
 // The frame timer: the game speed that paces the main loop in layer mode, and
 // the measured frame time for everything that animates by time.
+#include "Platform/FrameTimer.h"
+
 #include <cmath>
 
-#include "Files/Run/Run_Main.h"
+#include "Platform/RunState.h"
 #include "Platform/Timing.h"
 
 FrameTimer g_FrameTimer;
