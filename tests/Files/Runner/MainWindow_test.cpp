@@ -364,6 +364,40 @@ TEST_F(MainWindowTest, PumpDoesNothingOffTheMainThread) {
   EXPECT_TRUE(IO_KeyHeld('A'));
 }
 
+// Activation in full screen: losing it puts the window on the task bar,
+// gaining it brings the window back. While full screen is wanted but not in
+// force, activation either way makes the display try again.
+TEST(MainWindowEvents, ActivationInFullScreen) {
+  NullWindowScope scope;
+  Entry_RecordMainThread();
+  ASSERT_TRUE(MainWindow_Create(64, 48, 0, "Game"));
+  CaptureConsole release(&g_ReleaseConsole);
+  g_GR.fullscreen = g_GR.fullscreenActive = true;
+  MainWindow_HandleEvent(WindowEvent::Of(WindowEventKind::FocusLost));
+  EXPECT_TRUE(scope.backend.minimised);
+  EXPECT_FALSE(g_GR.windowActive);
+  EXPECT_FALSE(g_WindowHasFocus);
+  MainWindow_HandleEvent(WindowEvent::Of(WindowEventKind::FocusGained));
+  EXPECT_FALSE(scope.backend.minimised);
+  EXPECT_TRUE(g_GR.windowActive);
+  EXPECT_TRUE(g_WindowHasFocus);
+  EXPECT_EQ(g_GR.windowChangeCountdown, 0);
+  EXPECT_EQ(release.text, "");
+
+  g_GR.fullscreenActive = false;
+  for (WindowEventKind kind : {WindowEventKind::FocusLost, WindowEventKind::FocusGained}) {
+    g_GR.windowChangeCountdown = 0;
+    MainWindow_HandleEvent(WindowEvent::Of(kind));
+    EXPECT_EQ(g_GR.windowChangeCountdown, 10);
+    EXPECT_FALSE(scope.backend.minimised);
+  }
+  EXPECT_EQ(release.text,
+            "Trying to reset display as we're not in fullscreen\n"
+            "Trying to reset display as we're not in fullscreen\n");
+  g_GR = GR_DeviceState{};
+  MainWindow_Destroy();
+}
+
 // Without a display only a headless run goes on, on the null window and so on
 // the null graphics device, each change said in the log.
 TEST(MainWindowFallback, HeadlessRunWithoutADisplayGoesOnWithTheNullWindow) {
