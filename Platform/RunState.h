@@ -9,7 +9,7 @@
 extern int g_ExitCode;            // returned by the entry; game_end and the error report store into it
 extern uint32_t g_MainThreadId;   // thread id of the entry; 0 before it is recorded
 extern uint8_t g_Running;         // 1 while the game runs; the main loop runs while it is 1
-extern uint8_t g_WindowClosed;    // set when the pump meets WM_QUIT
+extern uint8_t g_WindowClosed;    // set when the pump meets the quit event
 extern uint8_t g_RestartFlag;     // set by Run_Relaunch: the pass loop repeats
 extern uint8_t g_FirstPass;       // 1 until the end of the first pass (qbg_player_restarted)
 extern uint8_t g_LaunchedGame;    // 1 while the running game was started by qbg_player_run

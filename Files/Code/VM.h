@@ -20,8 +20,8 @@ extern uint8_t g_VMIgnoreBadRefs;
 // Bounds the bytecode run inside its lifetime (code sent by the debugger, which
 // must not freeze the game): once about `branches` branch instructions have
 // run, every running activation ends with an execution error (each block of
-// 4096 branches is counted where the interpreter already pumps the window
-// messages, so the loop itself pays nothing). Scopes nest; the inner bound holds.
+// 4096 branches is counted in the branch's own every-4096th step, so the loop
+// itself pays nothing). Scopes nest; the inner bound holds.
 class VMBranchBudgetScope {
  public:
   explicit VMBranchBudgetScope(uint32_t branches);

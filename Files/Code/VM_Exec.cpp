@@ -881,8 +881,8 @@ varConstCompare : {  // a real variable compared with a constant
 }
 
 // A real variable compared with a constant and the branch on the result,
-// the result never pushed. (Every 4096th branch pumps the messages: the
-// branch's handler does that.)
+// the result never pushed. (Every 4096th branch counts a block of a bounded
+// run: the branch's handler does that.)
 #define VM_VAR_CONST_COMPARE_BRANCH(label, VAR, K)                                                           \
   label : {                                                                                                 \
     const RValue* from;                                                                                     \

@@ -18,7 +18,6 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Exception.h"
-#include "Files/Runner/MainWindow.h"
 #include "Files/Script/Script.h"
 
 uint32_t g_BranchCounter = 0;
@@ -28,9 +27,9 @@ namespace {
 // Blocks of 4096 branches left before a bounded run ends; -1: unbounded.
 int64_t s_branchBlocksLeft = -1;
 
-// Every 4096th branch: the window messages, and the bound of a bounded run.
+// Every 4096th branch: the bound of a bounded run. (The window is pumped by
+// the main loop and the waits, never from inside a script.)
 void BranchBlock(VMFrame* f) {
-  Win32_ProcessMessages();
   if (s_branchBlocksLeft < 0) return;
   if (s_branchBlocksLeft > 0) --s_branchBlocksLeft;
   if (s_branchBlocksLeft == 0) VM_Error(f, "Execution Error - the code ran past its instruction budget");

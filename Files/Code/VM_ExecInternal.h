@@ -27,7 +27,7 @@ inline int32_t VM_OperandSize(uint32_t word) {
 }
 
 extern VMFrame* g_VMCurrentFrame;
-// Branch instructions run so far; every 4096th pumps the window messages.
+// Branch instructions run so far; every 4096th counts a block of a bounded run.
 extern uint32_t g_BranchCounter;
 
 // The tag of a stack position of the running frame (null outside its block).

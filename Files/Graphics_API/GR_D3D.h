@@ -46,7 +46,7 @@ struct GR_DeviceState {
   uint64_t deviceGeneration = 0;  // rises each time a device is created
   bool windowNeverShown = true;
   int defaultTexture = -1;
-  bool resizingSwapChain = false;  // the window procedure ignores size messages meanwhile
+  bool resizingSwapChain = false;  // the window's handler ignores size events meanwhile
   bool textureInterpolation = false;
   bool keepAspectRatio = false;
 

@@ -6,7 +6,6 @@
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
-#include "Files/Runner/MainWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 
 GR_FrameOverlay g_GRFrameOverlay;
@@ -190,12 +189,10 @@ void GR_D3D_Present() {
   }
 }
 
+// The events the showing brings are handled by the main loop's pump.
 void GR_D3D_ShowWindowOnce() {
   if (!g_GR.windowNeverShown) return;
   PlatformWindow_Show();
-  const int passes = (g_GR.initFlags & (1u << 14)) ? 1 : 10;
-  for (int i = 0; i < passes; ++i)
-    Win32_ProcessMessages();
   g_GR.windowNeverShown = false;
 }
 

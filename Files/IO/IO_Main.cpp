@@ -1,5 +1,5 @@
 // Input: the frame picture of the keyboard and the mouse devices, the pending
-// copy the window messages write between frames, and the once-per-frame
+// copy the window events write between frames, and the once-per-frame
 // update that folds one into the other.
 #include "Files/IO/IO_Main.h"
 
@@ -110,7 +110,7 @@ void SeedPending() {
   s_pending.wheelDown = s_frame.wheelDown[0];
 }
 
-// The left and right shift keys are polled: the messages only say VK_SHIFT.
+// The left and right shift keys are polled: the key events report only VK_SHIFT.
 void PollShift(int key) {
   if (PlatformWindow_KeyDown(key)) {
     if (!s_frame.keyHeld[key]) s_pending.keyPressed[key] = 1;
@@ -255,7 +255,7 @@ void IO_OrButtonFlags(int32_t button, bool pressed, bool held, bool released) {
   if (released) s_frame.buttonReleased[i] = 1;
 }
 
-// ---- window messages ----
+// ---- window events ----
 
 void IO_OnKeyDown(int key, bool repeat) {
   const int32_t k = IO_GetKeyMap(key);

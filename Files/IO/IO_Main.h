@@ -1,5 +1,5 @@
 // Input: the keyboard, mouse and legacy joystick state that the event phases
-// and the built-in variables read, the window-message entry points that feed
+// and the built-in variables read, the window-event entry points that feed
 // it, and its start-up, per-frame update and shutdown.
 #pragma once
 
@@ -28,7 +28,7 @@ void IO_OrKeyFlags(int32_t key, bool pressed, bool held, bool released);
 void IO_OrButtonFlags(int32_t button, bool pressed, bool held, bool released);
 void IO_VirtualKey_ClearAll();
 
-// Window-message entry points: they write the pending copy, which the next
+// Window-event entry points: they write the pending copy, which the next
 // IO_Update folds into the frame state. Keys pass through the key map.
 void IO_OnKeyDown(int key, bool repeat);
 void IO_OnKeyUp(int key);
@@ -37,7 +37,7 @@ void IO_OnMouseDown(int button, int x, int y);
 void IO_OnMouseUp(int button, int x, int y);
 void IO_OnMouseWheelUp();
 void IO_OnMouseWheelDown();
-// The cursor in client coordinates, from the last mouse-move message.
+// The cursor in client coordinates, from the last mouse-move event.
 void IO_OnMouseMove(int x, int y);
 
 // Keys 0-255: held, pressed this frame, released this frame; the "any key"

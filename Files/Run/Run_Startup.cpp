@@ -143,7 +143,6 @@ bool RunPass::InitEngine() {
     g_DepthChanges.Clear();
     Camera_RegisterFunctions();
     g_CameraManager.Clear();
-    Win32_ProcessMessages();
   } catch (const QBTSLException& e) {
     VM_ReportUnhandledException(e.m_value);
   }
@@ -333,7 +332,6 @@ void Run_StartGame() {
 void Run_EnterMainLoop() {
   Run_MainLoop_StartTiming(Timing_Now());
   g_FrameCounter = 0;
-  Win32_ProcessMessages();
   g_DebugConsole->Output("**********************************.\n");
   g_DebugConsole->Output("Entering main loop.\n");
   g_DebugConsole->Output("**********************************.\n");

@@ -136,8 +136,8 @@ void Run_Relaunch() {
 void Run_ResetGlobals() {
   g_EngineOptions.GameFilePath.clear();
   Folder_SetGameFile(nullptr);
-  // The next pass starts with an empty queue (the WM_QUIT posted above included).
-  PlatformWindow_DiscardMessages();
+  // The next pass starts with an empty queue (the quit posted above included).
+  PlatformWindow_DiscardEvents();
   g_WindowClosed = 0;
 }
 

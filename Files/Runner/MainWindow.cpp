@@ -1,4 +1,4 @@
-// The main window: creation, window procedure and message pump.
+// The main window: creation, the handler of its events and the pump.
 #include "Files/Runner/MainWindow.h"
 
 #include "Files/Function/Qubo_Functions.h"
@@ -24,11 +24,8 @@ namespace {
 uint32_t s_headerOptions = 0;
 int s_createdWidth = 0;
 int s_createdHeight = 0;
-bool s_sizing = false;
 bool s_skipNextSize = true;
 int s_captureCount = 0;
-
-int64_t Default(const WindowMessage& m) { return PlatformWindow_DefaultProc(m); }
 
 // The display applies the new client size over the next frames, keeping the
 // window where the user put it.
@@ -39,48 +36,94 @@ void MarkResized(int w, int h) {
   g_GR.windowChangeCountdown = 10;
 }
 
-void MouseDown(int button, int64_t lParam) {
+void MouseDown(const WindowEvent& e) {
   if (s_captureCount++ == 0) PlatformWindow_SetCapture(true);
-  IO_OnMouseDown(button, LParamX(lParam), LParamY(lParam));
+  IO_OnMouseDown(e.button, e.x, e.y);
 }
 
-void MouseUp(int button, int64_t lParam) {
+void MouseUp(const WindowEvent& e) {
   if (--s_captureCount < 1) {
     s_captureCount = 0;
     PlatformWindow_SetCapture(false);
   }
-  IO_OnMouseUp(button, LParamX(lParam), LParamY(lParam));
+  IO_OnMouseUp(e.button, e.x, e.y);
 }
 
-// Key messages: Alt and Ctrl report the generic key, then the left or right one.
-int64_t KeyMessage(const WindowMessage& m, bool down) {
-  const int vk = int(m.wParam & 0xFF);
-  const bool repeat = (m.lParam & KEY_PREVIOUS_DOWN) != 0;
-  const bool extended = (m.lParam & KEY_EXTENDED) != 0;
+// Keys: Alt and Ctrl report the generic key, then the left or right one.
+// Alt+F4 closes the window, except in a launched game, where it ends the game
+// (back to the launcher) and is reported; Alt+Enter toggles full screen when
+// the game allows it.
+void Key(const WindowEvent& e) {
+  const bool down = e.kind == WindowEventKind::KeyDown;
   auto report = [&](int key) {
-    if (down) IO_OnKeyDown(key, repeat);
+    if (down) IO_OnKeyDown(key, e.repeat);
     else IO_OnKeyUp(key);
   };
-  if (vk == VK_MENU || vk == VK_CONTROL) {
-    report(vk);
-    if (vk == VK_MENU) report(extended ? VK_RMENU : VK_LMENU);
-    else report(extended ? VK_RCONTROL : VK_LCONTROL);
-    return 0;
+  if (e.key == VK_MENU || e.key == VK_CONTROL) {
+    report(e.key);
+    if (e.key == VK_MENU) report(e.right ? VK_RMENU : VK_LMENU);
+    else report(e.right ? VK_RCONTROL : VK_LCONTROL);
+    return;
   }
-  const bool system = m.message == WM_SYSKEYDOWN || m.message == WM_SYSKEYUP;
-  if (system && vk == VK_F4) {
-    if (!g_LaunchedGame) return Default(m);  // Alt+F4 closes the window
-    if (down) Run_EndGame();                 // back to the launcher
+  if (e.system && e.key == VK_F4) {
+    if (!g_LaunchedGame) {
+      if (down) PlatformWindow_PostEvent(WindowEvent::Of(WindowEventKind::Close));
+      return;
+    }
+    if (down) Run_EndGame();
   }
-  report(vk);
-  return 0;
+  report(e.key);
+  if (down && e.system && e.key == VK_RETURN && g_GameOptions.AltEnterTogglesFullScreen)
+    Window_SetFullscreen(!Window_GetFullscreen());
 }
 
-int64_t MouseWheel(const WindowMessage& m) {
-  const int delta = int16_t(uint16_t((m.wParam >> 16) & 0xFFFF));
-  if (delta > 0) IO_OnMouseWheelUp();
-  else if (delta < 0) IO_OnMouseWheelDown();
-  return 0;
+void Resized(const WindowEvent& e) {
+  if (g_GR.resizingSwapChain) return;
+  int w = e.width, h = e.height;
+  if (g_GR.fullscreenActive) {
+    // The window system fits a full-screen window to its display: another
+    // size than the picture's is the display's mode changing under it.
+    if (w > 0 && h > 0 && (w != g_GR.currentWidth || h != g_GR.currentHeight)) Window_DisplayChanged();
+    return;
+  }
+  if (s_skipNextSize) {
+    s_skipNextSize = false;
+    return;
+  }
+  if (w <= 0 || h <= 0) w = h = -1;
+  MarkResized(w, h);
+}
+
+// Activation either way while full screen is wanted but not in force: the
+// display tries again over the next frames.
+void FullScreenCheck() {
+  if (g_GR.fullscreen && !g_GR.fullscreenActive) {
+    g_ReleaseConsole->Output("Trying to reset display as we're not in fullscreen\n");
+    g_GR.windowChangeCountdown = 10;
+  }
+}
+
+// The window becomes the active one: the keyboard and mouse device 0 start
+// afresh, and a full-screen window comes back from the task bar.
+void FocusGained() {
+  IO_ClearKeyboard();
+  IO_ClearMouseDevice(0);
+  g_WindowHasFocus = true;
+  FullScreenCheck();
+  g_GR.windowActive = true;
+  if (g_GR.fullscreenActive) PlatformWindow_Restore();
+}
+
+// Another application takes the activation: the game sees a pause, and a
+// full-screen window goes to the task bar.
+void FocusLost() {
+  FullScreenCheck();
+  g_GR.windowActive = false;
+  Qubo_RegisterPauseEvent();
+  if (g_GR.fullscreenActive) PlatformWindow_Minimise();
+  IO_ClearKeyboard();
+  IO_ClearMouseDevice(0);
+  g_WindowHasFocus = false;
 }
 
 }  // namespace
@@ -125,7 +168,6 @@ bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* display
   g_GR.fullscreen = g_GR.fullscreenActive = fullscreen;
   g_GR.windowActive = true;
   s_skipNextSize = true;
-  s_sizing = false;
   s_captureCount = 0;
   Window_SetCaption(displayName ? displayName : "");
   PlatformWindow_LoadCursors();
@@ -161,135 +203,67 @@ void MainWindow_GetMousePosition(int* x, int* y) {
   if (y) *y = IO_GetWindowMouseY(0);
 }
 
-int64_t MainWindow_WndProc(const WindowMessage& m) {
-  switch (m.message) {
-    case WM_DESTROY:
-      Win32_PostQuit();
-      return 0;
-    case WM_SIZE: {
-      if (s_sizing || g_GR.resizingSwapChain) return Default(m);
-      const bool shown = m.wParam == SIZE_RESTORED || m.wParam == SIZE_MAXIMIZED;
-      int w = int(m.lParam & 0xFFFF), h = int((m.lParam >> 16) & 0xFFFF);
-      if (g_GR.fullscreenActive) {
-        // The window system fits a full-screen window to its display: another
-        // size than the picture's is the display's mode changing under it.
-        if (shown && w > 0 && h > 0 && (w != g_GR.currentWidth || h != g_GR.currentHeight)) Window_DisplayChanged();
-        return Default(m);
-      }
-      if (shown) {
-        if (s_skipNextSize) {
-          s_skipNextSize = false;
-        } else {
-          if (w == 0 || h == 0) w = h = -1;
-          MarkResized(w, h);
-        }
-      }
-      return Default(m);
-    }
-    case WM_ACTIVATE: {
-      const bool active = (m.wParam & 0xFFFF) != WA_INACTIVE;
-      g_GR.windowActive = active;
-      if (!active && m.lParam == 0) Qubo_RegisterPauseEvent();
-      if (g_GR.fullscreenActive) {
-        if (active) PlatformWindow_Restore();
-        else PlatformWindow_Minimise();
-      }
-      return Default(m);
-    }
-    case WM_SETFOCUS:
-      g_WindowHasFocus = true;
-      return 0;
-    case WM_KILLFOCUS:
-      g_WindowHasFocus = false;
-      return 0;
-    case WM_CLOSE:
-      Win32_PostQuit();
-      return 0;
-    case WM_ACTIVATEAPP:
-      IO_ClearKeyboard();
-      IO_ClearMouseDevice(0);
-      g_WindowHasFocus = m.wParam != 0;
-      return Default(m);
-    case WM_SETCURSOR:
-      if (m.lParam == HTCLIENT) {
-        PlatformWindow_SetCursor(Window_GetCurrentCursor());
-        return 1;
-      }
-      return Default(m);
-    case WM_NCACTIVATE:
-      if (!g_WindowHasFocus && m.wParam == 1) {
-        g_WindowHasFocus = true;
-        PlatformWindow_Raise();
-      }
-      if (g_GR.fullscreen && !g_GR.fullscreenActive) {
-        g_ReleaseConsole->Output("Trying to reset display as we're not in fullscreen\n");
-        g_GR.windowChangeCountdown = 10;
-      }
-      return Default(m);
-    case WM_LBUTTONDOWN: MouseDown(1, m.lParam); return Default(m);
-    case WM_RBUTTONDOWN: MouseDown(2, m.lParam); return Default(m);
-    case WM_MBUTTONDOWN: MouseDown(3, m.lParam); return Default(m);
-    case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP: MouseUp(1, m.lParam); return Default(m);
-    case WM_RBUTTONUP:
-    case WM_NCRBUTTONUP: MouseUp(2, m.lParam); return Default(m);
-    case WM_MBUTTONUP:
-    case WM_NCMBUTTONUP: MouseUp(3, m.lParam); return Default(m);
-    case WM_MOUSEMOVE:
-      IO_OnMouseMove(LParamX(m.lParam), LParamY(m.lParam));
-      return Default(m);
-    case WM_MOUSEWHEEL:
-      return MouseWheel(m);
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      return KeyMessage(m, true);
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-      return KeyMessage(m, false);
-    case WM_CHAR:
-      IO_OnChar(int(m.wParam));
-      return 0;
-    case WM_SYSCOMMAND:
-      if ((m.wParam & 0xFFF0) == SC_KEYMENU && m.lParam == 13 && g_GameOptions.AltEnterTogglesFullScreen)
-        Window_SetFullscreen(!Window_GetFullscreen());
-      return Default(m);
-    case WM_SIZING:
-      s_sizing = true;
-      return 0;
-    case WM_EXITSIZEMOVE: {
-      if (!s_sizing) return 0;
-      s_sizing = false;
-      int w = 0, h = 0;
-      PlatformWindow_GetClientSize(&w, &h);
-      MarkResized(w < 1 ? 1 : w, h < 1 ? 1 : h);
-      return 0;
-    }
-    case WM_DISPLAYCHANGE:
+void MainWindow_HandleEvent(const WindowEvent& e) {
+  switch (e.kind) {
+    case WindowEventKind::KeyDown:
+    case WindowEventKind::KeyUp:
+      Key(e);
+      break;
+    case WindowEventKind::Character:
+      IO_OnChar(e.character);
+      break;
+    case WindowEventKind::MouseMove:
+      IO_OnMouseMove(e.x, e.y);
+      break;
+    case WindowEventKind::ButtonDown:
+      MouseDown(e);
+      break;
+    case WindowEventKind::ButtonUp:
+      MouseUp(e);
+      break;
+    case WindowEventKind::Wheel:
+      if (e.steps > 0) IO_OnMouseWheelUp();
+      else if (e.steps < 0) IO_OnMouseWheelDown();
+      break;
+    case WindowEventKind::FocusGained:
+      FocusGained();
+      break;
+    case WindowEventKind::FocusLost:
+      FocusLost();
+      break;
+    case WindowEventKind::Resized:
+      Resized(e);
+      break;
+    case WindowEventKind::DisplayChanged:
       Window_DisplayChanged();
-      return Default(m);
-    case WM_DEVICECHANGE:
+      break;
+    case WindowEventKind::DevicesChanged:
       Gamepad_PollXInputConnections();
       if (!g_EngineOptions.NoDirectInput) Gamepad_EnumerateDevices();
-      return Default(m);
-    default:
-      return Default(m);
+      break;
+    case WindowEventKind::Close:
+      Win32_PostQuit();
+      break;
+    case WindowEventKind::Quit:
+    case WindowEventKind::None:
+      break;
   }
 }
 
 void Win32_ProcessMessages() {
   if (!Entry_IsMainThread()) return;
-  WindowMessage m;
-  while (PlatformWindow_PeekMessage(&m)) {
-    if (m.message == WM_QUIT) {
+  WindowEvent e;
+  while (PlatformWindow_NextEvent(&e)) {
+    if (e.kind == WindowEventKind::Quit) {
       g_Running = 0;
       g_WindowClosed = 1;
       return;
     }
-    MainWindow_WndProc(m);
+    MainWindow_HandleEvent(e);
   }
 }
 
-void Win32_PostQuit() { PlatformWindow_PostMessage(WM_QUIT, 0, 0); }
+void Win32_PostQuit() { PlatformWindow_PostEvent(WindowEvent::Of(WindowEventKind::Quit)); }
 
 void ShowMessageUtf8(const char* text) {
   if (g_HeadlessRun || !g_ErrorDialogsEnabled) {

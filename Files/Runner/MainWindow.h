@@ -1,6 +1,6 @@
 // The game's window on the engine side: creation from the game's size and
-// header options, the window procedure that turns window messages into input
-// and display state, and the message pump run between main-loop turns.
+// header options, the handler that turns the window's typed events into input
+// and display state, and the pump that hands it the waiting events.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,8 @@ bool MainWindow_Exists();
 void MainWindow_BringToFront();
 // The client size that creation settled on (after fitting to the screen).
 void MainWindow_GetCreatedSize(int* w, int* h);
-// The window procedure.
-int64_t MainWindow_WndProc(const WindowMessage& message);
+// The handler of one window event (what the pump calls for each).
+void MainWindow_HandleEvent(const WindowEvent& event);
 // The cursor constant last set (cr_default 0 the arrow, cr_none -1 none).
 int MainWindow_CursorKind();
 // Mouse buttons held inside a capture.
@@ -38,10 +38,12 @@ int MainWindow_CaptureCount();
 // Mouse device 0's client position as the last input update took it.
 void MainWindow_GetMousePosition(int* x, int* y);
 
-// The message pump: dispatches every waiting message (main thread only); a
-// WM_QUIT clears the running flag and sets the window-closed flag.
+// The pump: hands every waiting window event to the handler (main thread
+// only); a quit event clears the running flag, sets the window-closed flag
+// and ends the pump. Run once per main-loop turn, and by the waits that keep
+// the window answering.
 void Win32_ProcessMessages();
-// Posts WM_QUIT to the main window.
+// Queues the quit event behind the waiting ones.
 void Win32_PostQuit();
 
 // A modal message box captioned with the game's name, shown until the user

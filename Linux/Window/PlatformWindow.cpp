@@ -1,6 +1,5 @@
-// The main window's shared parts: the message queue, the key state seen by
-// the messages taken, the default window procedure, and the back end that
-// every other call goes to.
+// The main window's shared parts: the event queue, the key state seen by the
+// events taken, and the back end that every other call goes to.
 #include "Linux/Window/PlatformWindow.h"
 
 #include <deque>
@@ -10,45 +9,33 @@
 
 namespace {
 
-std::deque<WindowMessage> s_queue;
+std::deque<WindowEvent> s_queue;
 WindowBackend* s_backend = nullptr;
 
-// Key state as seen by the messages taken so far (GetKeyState's view).
+// Key state as seen by the events taken so far.
 bool s_keys[256];
-
-// Windows set-1 scan code of the right Shift key: key messages carry it so
-// that left and right can be told apart.
-constexpr int kScanRightShift = 0x36;
 
 WindowBackend* Backend() { return s_backend ? s_backend : SdlWindow_Backend(); }
 
-// GetKeyState's view: updated as key messages are taken from the queue.
-void NoteKeyMessage(const WindowMessage& m) {
-  const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
-  const bool up = m.message == WM_KEYUP || m.message == WM_SYSKEYUP;
-  if (!down && !up) return;
-  int vk = int(m.wParam & 0xFF);
-  const bool extended = (m.lParam & KEY_EXTENDED) != 0;
-  if (vk == VK_CONTROL) {
-    s_keys[extended ? VK_RCONTROL : VK_LCONTROL] = down;
-    s_keys[VK_CONTROL] = s_keys[VK_LCONTROL] || s_keys[VK_RCONTROL];
-  } else if (vk == VK_MENU) {
-    s_keys[extended ? VK_RMENU : VK_LMENU] = down;
-    s_keys[VK_MENU] = s_keys[VK_LMENU] || s_keys[VK_RMENU];
-  } else if (vk == VK_SHIFT) {
-    int scan = int((m.lParam >> 16) & 0xFF);
-    s_keys[scan == kScanRightShift ? VK_RSHIFT : VK_LSHIFT] = down;
-    s_keys[VK_SHIFT] = s_keys[VK_LSHIFT] || s_keys[VK_RSHIFT];
-  } else {
-    s_keys[vk] = down;
-  }
+// Updated as key events are taken from the queue: the modifiers held on
+// either side, and the generic key while either is held.
+void NoteKeyEvent(const WindowEvent& e) {
+  const bool down = e.kind == WindowEventKind::KeyDown;
+  if (!down && e.kind != WindowEventKind::KeyUp) return;
+  if (e.key < 0 || e.key > 255) return;
+  auto pair = [&](int generic, int left, int right) {
+    s_keys[e.right ? right : left] = down;
+    s_keys[generic] = s_keys[left] || s_keys[right];
+  };
+  if (e.key == VK_CONTROL) pair(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
+  else if (e.key == VK_MENU) pair(VK_MENU, VK_LMENU, VK_RMENU);
+  else if (e.key == VK_SHIFT) pair(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
+  else s_keys[e.key] = down;
 }
 
 }  // namespace
 
-void WindowQueue_Push(uint32_t message, uint64_t wParam, int64_t lParam) {
-  s_queue.push_back(WindowMessage{message, wParam, lParam});
-}
+void WindowQueue_Push(const WindowEvent& event) { s_queue.push_back(event); }
 bool WindowQueue_Empty() { return s_queue.empty(); }
 
 WindowBackend* PlatformWindow_Backend() { return Backend(); }
@@ -133,30 +120,24 @@ bool PlatformWindow_CursorIsNative(int slot) {
 void PlatformWindow_FreeCursors() { Backend()->FreeCursors(); }
 void PlatformWindow_SetCapture(bool on) { Backend()->SetCapture(on); }
 
-bool PlatformWindow_PeekMessage(WindowMessage* out) {
+bool PlatformWindow_NextEvent(WindowEvent* out) {
   if (s_queue.empty()) Backend()->PollEvents(false);
   if (s_queue.empty()) return false;
   *out = s_queue.front();
   s_queue.pop_front();
-  NoteKeyMessage(*out);
+  NoteKeyEvent(*out);
   return true;
 }
 
-void PlatformWindow_PostMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+void PlatformWindow_PostEvent(const WindowEvent& event) {
   // Waiting system events come first, as they were sent before.
   Backend()->PollEvents(true);
-  WindowQueue_Push(message, wParam, lParam);
+  WindowQueue_Push(event);
 }
 
-void PlatformWindow_DiscardMessages() {
+void PlatformWindow_DiscardEvents() {
   Backend()->DiscardEvents();
   s_queue.clear();
-}
-
-int64_t PlatformWindow_DefaultProc(const WindowMessage& m) {
-  if (m.message == WM_SYSKEYDOWN && m.wParam == uint64_t(VK_F4) && (m.lParam & KEY_ALT_CONTEXT))
-    WindowQueue_Push(WM_CLOSE, 0, 0);
-  return 0;
 }
 
 bool PlatformWindow_KeyDown(int vk) { return vk >= 0 && vk < 256 && s_keys[vk]; }

@@ -1,11 +1,10 @@
-// The main window over SDL2. SDL events become the window messages the
-// engine's window procedure reads (Linux/Window/WindowMessages.h): keys as
-// virtual-key codes (Shift as VK_SHIFT, Ctrl and Alt as VK_CONTROL and VK_MENU
-// with the extended bit for the right-hand key), WM_SYSKEYDOWN while Alt is
-// held, WM_CHAR for typed text and for the control characters (Backspace 8,
-// Tab 9, Enter 13, Escape 27, Ctrl+letter 1-26), mouse buttons, moves and the
-// wheel, focus, size and close; Alt+Enter also gives WM_SYSCOMMAND
-// (SC_KEYMENU, 13).
+// The main window over SDL2. SDL events become the typed window events the
+// engine reads (Linux/Window/WindowMessages.h), decoded here once: keys as
+// virtual-key codes (Shift, Ctrl and Alt as the generic code with the
+// right-hand key marked), keys pressed while Alt is held without Ctrl marked
+// as system keys, characters for typed text and for the control characters
+// (Backspace 8, Tab 9, Enter 13, Escape 27, Ctrl+letter 1-26), mouse buttons,
+// moves and the wheel, focus, size, displays, devices and close.
 //
 // The window is drawn by one back end (Linux/Window/WindowBackend.h): the SDL
 // one, or the null window that shows nothing and answers from its own state
@@ -112,21 +111,18 @@ void PlatformWindow_FreeCursors();
 // Mouse capture: while captured, button releases outside the window still arrive.
 void PlatformWindow_SetCapture(bool on);
 
-// Takes the next window message, turning waiting SDL events into messages;
-// false when there is none.
-bool PlatformWindow_PeekMessage(WindowMessage* out);
-// Queues a message of our own (WM_QUIT, WM_CLOSE) behind the waiting ones.
-void PlatformWindow_PostMessage(uint32_t message, uint64_t wParam, int64_t lParam);
-// Empties the message queue.
-void PlatformWindow_DiscardMessages();
+// Takes the next window event, turning waiting SDL events into events; false
+// when there is none.
+bool PlatformWindow_NextEvent(WindowEvent* out);
+// Queues an event of the engine's own (Quit, Close) behind the waiting ones.
+void PlatformWindow_PostEvent(const WindowEvent& event);
+// Empties the event queue.
+void PlatformWindow_DiscardEvents();
 
-// The default handling of a message the window procedure passes on: Alt+F4
-// (WM_SYSKEYDOWN VK_F4) posts WM_CLOSE; everything else does nothing.
-int64_t PlatformWindow_DefaultProc(const WindowMessage& message);
-
-// Whether the key (virtual-key code) is held, from the key messages taken so far.
+// Whether the key (virtual-key code) is held, from the key events taken so far;
+// the left and right Shift, Ctrl and Alt keys have their own codes.
 bool PlatformWindow_KeyDown(int vk);
-// The modifier mask of key messages: bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
+// The modifier mask of the keys held: bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
 int PlatformWindow_ModifierMask();
 void PlatformWindow_ClearKeyState();
 

@@ -1,5 +1,5 @@
-// The SDL back end of the main window and the translation of SDL events into
-// window messages.
+// The SDL back end of the main window and the decoding of SDL events into
+// typed window events.
 #include <SDL2/SDL.h>
 
 #include "Linux/GPU/GPUDevice.h"
@@ -13,16 +13,10 @@ SDL_Window* s_window = nullptr;
 PlatformWindowHandle s_handle;
 bool s_videoStarted = false;
 
-// Modifiers as seen by the events translated so far (for WM_SYSKEYDOWN and
-// the control characters, decided when an event is translated).
+// Alt and Ctrl on either side as seen by the events decoded so far (for the
+// system keys and the control characters, decided when an event is decoded).
 bool s_altHeld[2];
 bool s_ctrlHeld[2];
-bool s_shiftHeld[2];
-// Mouse buttons held and the last mouse position (client coordinates).
-uint64_t s_mouseButtons = 0;
-int s_mouseX = 0;
-int s_mouseY = 0;
-bool s_maximised = false;
 // The client size before full screen.
 int s_windowedWidth = 0, s_windowedHeight = 0;
 
@@ -71,28 +65,19 @@ SDL_Cursor* s_cursors[PLATFORM_CURSOR_COUNT];
 bool s_cursorNative[PLATFORM_CURSOR_COUNT];
 bool s_cursorsLoaded = false;
 
-void Push(uint32_t message, uint64_t wParam, int64_t lParam) { WindowQueue_Push(message, wParam, lParam); }
-
-// Windows set-1 scan codes of the two Shift keys: key messages carry them so
-// that left and right can be told apart.
-constexpr int kScanLeftShift = 0x2A;
-constexpr int kScanRightShift = 0x36;
+void Push(const WindowEvent& e) { WindowQueue_Push(e); }
 
 bool AltHeld() { return s_altHeld[0] || s_altHeld[1]; }
 bool CtrlHeld() { return s_ctrlHeld[0] || s_ctrlHeld[1]; }
 
-uint64_t MouseKeyState() {
-  uint64_t state = s_mouseButtons;
-  if (s_shiftHeld[0] || s_shiftHeld[1]) state |= MK_SHIFT;
-  if (CtrlHeld()) state |= MK_CONTROL;
-  return state;
-}
+void ForgetModifiers() { s_altHeld[0] = s_altHeld[1] = s_ctrlHeld[0] = s_ctrlHeld[1] = false; }
 
-uint64_t ButtonBit(uint8_t button) {
+// The engine's button number of an SDL button; 0 for one it does not read.
+int ButtonNumber(uint8_t button) {
   switch (button) {
-    case SDL_BUTTON_LEFT: return MK_LBUTTON;
-    case SDL_BUTTON_RIGHT: return MK_RBUTTON;
-    case SDL_BUTTON_MIDDLE: return MK_MBUTTON;
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 3;
     default: return 0;
   }
 }
@@ -115,40 +100,26 @@ int ControlCharacter(int vk) {
   return 0;
 }
 
-void TranslateKey(const SDL_KeyboardEvent& e) {
+void DecodeKey(const SDL_KeyboardEvent& e) {
   const bool down = e.type == SDL_KEYDOWN;
   bool extended = false;
   const int vk = PlatformWindow_VirtualKey(e.keysym.sym, e.keysym.scancode, e.keysym.mod, &extended);
-  const int side = extended ? 1 : 0;
   // Track the modifiers first: pressing Alt is itself a system key.
-  if (vk == VK_MENU) s_altHeld[side] = down;
-  if (vk == VK_CONTROL) s_ctrlHeld[side] = down;
-  if (vk == VK_SHIFT) s_shiftHeld[e.keysym.sym == SDLK_RSHIFT ? 1 : 0] = down;
+  if (vk == VK_MENU) s_altHeld[extended ? 1 : 0] = down;
+  if (vk == VK_CONTROL) s_ctrlHeld[extended ? 1 : 0] = down;
   if (vk == 0) return;
 
   const bool alt = AltHeld() || (vk == VK_MENU && !down) || (e.keysym.mod & KMOD_ALT);
   const bool ctrl = CtrlHeld() || (e.keysym.mod & KMOD_CTRL);
   const bool system = alt && !ctrl;
-  int64_t lParam = 1;
-  if (vk == VK_SHIFT) lParam |= int64_t(e.keysym.sym == SDLK_RSHIFT ? kScanRightShift : kScanLeftShift) << 16;
-  if (extended) lParam |= KEY_EXTENDED;
-  if (alt) lParam |= KEY_ALT_CONTEXT;
-  if (!down || e.repeat) lParam |= KEY_PREVIOUS_DOWN;
-  if (!down) lParam |= KEY_TRANSITION_UP;
-  uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-  Push(message, uint64_t(vk), lParam);
-  if (!down) return;
-
-  if (system) {
-    // Alt+Enter asks the window menu for the key; the window procedure reads it as the full-screen toggle.
-    if (vk == VK_RETURN) Push(WM_SYSCOMMAND, SC_KEYMENU, 13);
-    return;
-  }
-  int ch = ControlCharacter(vk);
-  if (ch != 0) Push(WM_CHAR, uint64_t(ch), lParam);
+  const bool right = vk == VK_SHIFT ? e.keysym.sym == SDLK_RSHIFT : extended;
+  Push(WindowEvent::Key(down, vk, e.repeat != 0, right, system));
+  if (!down || system) return;
+  const int ch = ControlCharacter(vk);
+  if (ch != 0) Push(WindowEvent::Char(ch));
 }
 
-void TranslateText(const char* text) {
+void DecodeText(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* end = p + SDL_strlen(text);
   while (p < end) {
@@ -164,112 +135,70 @@ void TranslateText(const char* text) {
       if (p >= end || (*p & 0xC0) != 0x80) { ok = false; break; }
       c = (c << 6) | (*p++ & 0x3F);
     }
-    if (ok && c >= 32 && c != 127) Push(WM_CHAR, c, 1);
+    if (ok && c >= 32 && c != 127) Push(WindowEvent::Char(int(c)));
   }
 }
 
-void TranslateWindowEvent(const SDL_WindowEvent& e) {
+void DecodeWindowEvent(const SDL_WindowEvent& e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      Push(WM_CLOSE, 0, 0);
+      Push(WindowEvent::Of(WindowEventKind::Close));
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      Push(WM_ACTIVATEAPP, 1, 0);
-      Push(WM_NCACTIVATE, 1, 0);
-      Push(WM_ACTIVATE, WA_ACTIVE, 0);
-      Push(WM_SETFOCUS, 0, 0);
+      Push(WindowEvent::Of(WindowEventKind::FocusGained));
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      Push(WM_NCACTIVATE, 0, 0);
-      Push(WM_ACTIVATE, WA_INACTIVE, 0);
-      Push(WM_ACTIVATEAPP, 0, 0);
-      Push(WM_KILLFOCUS, 0, 0);
+      Push(WindowEvent::Of(WindowEventKind::FocusLost));
       // Keys held while the focus leaves are never released to us.
-      s_altHeld[0] = s_altHeld[1] = s_ctrlHeld[0] = s_ctrlHeld[1] = false;
-      s_shiftHeld[0] = s_shiftHeld[1] = false;
-      break;
-    case SDL_WINDOWEVENT_MAXIMIZED:
-      s_maximised = true;
-      break;
-    case SDL_WINDOWEVENT_RESTORED:
-      s_maximised = false;
-      break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-      Push(WM_SIZE, SIZE_MINIMIZED, 0);
+      ForgetModifiers();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       NoteFullScreenSize(e.data1, e.data2);
-      Push(WM_SIZE, s_maximised ? SIZE_MAXIMIZED : SIZE_RESTORED, MakeLParam(e.data1, e.data2));
+      Push(WindowEvent::Resized(e.data1, e.data2));
       break;
     default:
       break;
   }
 }
 
-// A display was added, removed or turned: the display of the window (or the
-// first) with its colour depth and its size, as the window procedure reads them.
-void TranslateDisplayEvent() {
-  int display = s_window ? SDL_GetWindowDisplayIndex(s_window) : 0;
-  if (display < 0) display = 0;
-  SDL_DisplayMode mode{};
-  SDL_Rect bounds{};
-  const int bits = SDL_GetCurrentDisplayMode(display, &mode) == 0 ? int(SDL_BYTESPERPIXEL(mode.format)) * 8 : 0;
-  if (!CurrentBounds(display, &bounds)) bounds = SDL_Rect{};
-  Push(WM_DISPLAYCHANGE, uint64_t(bits), MakeLParam(bounds.w, bounds.h));
-}
-
-void Translate(const SDL_Event& e) {
+void Decode(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      TranslateKey(e.key);
+      DecodeKey(e.key);
       break;
     case SDL_TEXTINPUT:
-      TranslateText(e.text.text);
+      DecodeText(e.text.text);
       break;
     case SDL_MOUSEMOTION:
-      s_mouseX = e.motion.x;
-      s_mouseY = e.motion.y;
-      Push(WM_MOUSEMOVE, MouseKeyState(), MakeLParam(e.motion.x, e.motion.y));
+      Push(WindowEvent::Mouse(WindowEventKind::MouseMove, e.motion.x, e.motion.y));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      uint64_t bit = ButtonBit(e.button.button);
-      if (bit == 0) break;
-      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      if (down) s_mouseButtons |= bit;
-      else s_mouseButtons &= ~bit;
-      s_mouseX = e.button.x;
-      s_mouseY = e.button.y;
-      uint32_t message = bit == MK_LBUTTON ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
-                         : bit == MK_RBUTTON ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
-                                             : (down ? WM_MBUTTONDOWN : WM_MBUTTONUP);
-      Push(message, MouseKeyState(), MakeLParam(e.button.x, e.button.y));
+      const int button = ButtonNumber(e.button.button);
+      if (button == 0) break;
+      const auto kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEventKind::ButtonDown : WindowEventKind::ButtonUp;
+      Push(WindowEvent::Mouse(kind, e.button.x, e.button.y, button));
       break;
     }
     case SDL_MOUSEWHEEL: {
       int steps = e.wheel.y;
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-      if (steps == 0) break;
-      int delta = steps * WHEEL_DELTA;
-      int wx = 0, wy = 0;
-      if (s_window) SDL_GetWindowPosition(s_window, &wx, &wy);
-      uint64_t wParam = (uint64_t(uint16_t(int16_t(delta))) << 16) | (MouseKeyState() & 0xFFFF);
-      Push(WM_MOUSEWHEEL, wParam, MakeLParam(wx + s_mouseX, wy + s_mouseY));
+      if (steps != 0) Push(WindowEvent::Wheel(steps));
       break;
     }
     case SDL_WINDOWEVENT:
-      TranslateWindowEvent(e.window);
+      DecodeWindowEvent(e.window);
       break;
     case SDL_QUIT:
-      Push(WM_CLOSE, 0, 0);
+      Push(WindowEvent::Of(WindowEventKind::Close));
       break;
     case SDL_DISPLAYEVENT:
-      TranslateDisplayEvent();
+      Push(WindowEvent::Of(WindowEventKind::DisplayChanged));
       break;
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
-      Push(WM_DEVICECHANGE, 0x0007, 0);  // DBT_DEVNODES_CHANGED
+      Push(WindowEvent::Of(WindowEventKind::DevicesChanged));
       break;
     default:
       break;
@@ -355,14 +284,13 @@ class SdlWindowBackend final : public WindowBackend {
       return false;
     }
     s_handle.sdl = s_window;
-    s_maximised = false;
     SDL_ShowCursor((options & PLATFORM_WINDOW_HIDE_CURSOR) ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
     // A window reports its first size as it is made; SDL reports only later
-    // changes. The window procedure takes that first report as no change.
+    // changes. The engine takes that first report as no change.
     int w = 0, h = 0;
     SDL_GetWindowSize(s_window, &w, &h);
-    Push(WM_SIZE, SIZE_RESTORED, MakeLParam(w, h));
+    Push(WindowEvent::Resized(w, h));
     return true;
   }
 
@@ -527,17 +455,14 @@ class SdlWindowBackend final : public WindowBackend {
   void PollEvents(bool all) override {
     if (!s_videoStarted) return;
     SDL_Event e;
-    while ((all || WindowQueue_Empty()) && SDL_PollEvent(&e)) Translate(e);
+    while ((all || WindowQueue_Empty()) && SDL_PollEvent(&e)) Decode(e);
   }
 
   void DiscardEvents() override {
     if (s_videoStarted) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
 
-  void ClearModifiers() override {
-    s_altHeld[0] = s_altHeld[1] = s_ctrlHeld[0] = s_ctrlHeld[1] = false;
-    s_shiftHeld[0] = s_shiftHeld[1] = false;
-  }
+  void ClearModifiers() override { ForgetModifiers(); }
 
   int DisplayCount() override {
     if (!InitVideo()) return 0;

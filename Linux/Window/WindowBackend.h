@@ -1,7 +1,7 @@
 // The back ends of the main window: what PlatformWindow_* asks of the system.
 // The SDL one is the default; the null window (Linux/Window/NullWindow.h)
-// stands in where there is no display. The message queue, the key state and
-// the default window procedure are shared by every back end.
+// stands in where there is no display. The event queue and the key state are
+// shared by every back end.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +43,8 @@ class WindowBackend {
   virtual void FreeCursors() = 0;
   virtual void SetCapture(bool on) = 0;
 
-  // Turns waiting system events into queued messages: all of them, or only
-  // until the queue holds one.
+  // Turns waiting system events into queued window events: all of them, or
+  // only until the queue holds one.
   virtual void PollEvents(bool all) = 0;
   virtual void DiscardEvents() = 0;
   // Forgets the modifiers seen so far (the key state was cleared).

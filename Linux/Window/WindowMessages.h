@@ -1,71 +1,77 @@
-// The window messages the engine's window procedure reads, with the codes and
-// bit layouts it expects: message numbers, virtual-key codes, key-state bits.
+// What the main window hands the engine: typed events, decoded once from the
+// system's, and the virtual-key codes that key events carry (the scripts'
+// vk_* constants).
 #pragma once
 
 #include <cstdint>
 
-struct WindowMessage {
-  uint32_t message;
-  uint64_t wParam;
-  int64_t lParam;
+enum class WindowEventKind : uint8_t {
+  None,
+  KeyDown,         // key, repeat, right, system
+  KeyUp,           // key, right, system
+  Character,       // character: typed text, and the control characters keys type
+  MouseMove,       // x, y
+  ButtonDown,      // button, x, y
+  ButtonUp,        // button, x, y (under the capture also outside the window)
+  Wheel,           // steps
+  FocusGained,     // the window became the active one and has the keyboard
+  FocusLost,
+  Resized,         // width, height: the client size
+  DisplayChanged,  // a display was added, removed or turned
+  DevicesChanged,  // a joystick or game controller came or went
+  Close,           // the user asks to close the window
+  Quit,            // posted by the engine: ends the pump
 };
 
-// Messages.
-constexpr uint32_t WM_DESTROY = 0x0002;
-constexpr uint32_t WM_SIZE = 0x0005;
-constexpr uint32_t WM_ACTIVATE = 0x0006;
-constexpr uint32_t WM_SETFOCUS = 0x0007;
-constexpr uint32_t WM_KILLFOCUS = 0x0008;
-constexpr uint32_t WM_CLOSE = 0x0010;
-constexpr uint32_t WM_QUIT = 0x0012;
-constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
-constexpr uint32_t WM_SETCURSOR = 0x0020;
-constexpr uint32_t WM_GETMINMAXINFO = 0x0024;
-constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
-constexpr uint32_t WM_NCACTIVATE = 0x0086;
-constexpr uint32_t WM_NCLBUTTONUP = 0x00A2;
-constexpr uint32_t WM_NCRBUTTONUP = 0x00A5;
-constexpr uint32_t WM_NCMBUTTONUP = 0x00A8;
-constexpr uint32_t WM_KEYDOWN = 0x0100;
-constexpr uint32_t WM_KEYUP = 0x0101;
-constexpr uint32_t WM_CHAR = 0x0102;
-constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
-constexpr uint32_t WM_SYSKEYUP = 0x0105;
-constexpr uint32_t WM_SYSCOMMAND = 0x0112;
-constexpr uint32_t WM_MOUSEMOVE = 0x0200;
-constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
-constexpr uint32_t WM_LBUTTONUP = 0x0202;
-constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
-constexpr uint32_t WM_RBUTTONUP = 0x0205;
-constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
-constexpr uint32_t WM_MBUTTONUP = 0x0208;
-constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
-constexpr uint32_t WM_SIZING = 0x0214;
-constexpr uint32_t WM_EXITSIZEMOVE = 0x0232;
-constexpr uint32_t WM_DEVICECHANGE = 0x0219;
+struct WindowEvent {
+  WindowEventKind kind = WindowEventKind::None;
+  int key = 0;          // virtual-key code
+  bool repeat = false;  // key down: the key was down already
+  bool right = false;   // Shift, Ctrl and Alt: the right-hand key
+  bool system = false;  // Alt held without Ctrl (Alt+F4 closes, Alt+Enter toggles full screen)
+  int character = 0;    // Unicode code point
+  int button = 0;       // 1 left, 2 right, 3 middle
+  int x = 0, y = 0;     // mouse position in client coordinates (outside the window: negative or past the size)
+  int steps = 0;        // wheel turns: positive away from the user
+  int width = 0, height = 0;
 
-// WM_SIZE kinds, WM_ACTIVATE states, WM_SYSCOMMAND commands, WM_SETCURSOR hit test.
-constexpr uint64_t SIZE_RESTORED = 0;
-constexpr uint64_t SIZE_MINIMIZED = 1;
-constexpr uint64_t SIZE_MAXIMIZED = 2;
-constexpr uint64_t WA_INACTIVE = 0;
-constexpr uint64_t WA_ACTIVE = 1;
-constexpr uint64_t SC_KEYMENU = 0xF100;
-constexpr int64_t HTCLIENT = 1;
-
-// Mouse key-state bits of wParam.
-constexpr uint64_t MK_LBUTTON = 0x01;
-constexpr uint64_t MK_RBUTTON = 0x02;
-constexpr uint64_t MK_SHIFT = 0x04;
-constexpr uint64_t MK_CONTROL = 0x08;
-constexpr uint64_t MK_MBUTTON = 0x10;
-constexpr int WHEEL_DELTA = 120;
-
-// Key message lParam bits.
-constexpr int64_t KEY_EXTENDED = 1 << 24;
-constexpr int64_t KEY_ALT_CONTEXT = 1 << 29;
-constexpr int64_t KEY_PREVIOUS_DOWN = 1 << 30;
-constexpr int64_t KEY_TRANSITION_UP = int64_t(1) << 31;
+  static WindowEvent Of(WindowEventKind kind) {
+    WindowEvent e;
+    e.kind = kind;
+    return e;
+  }
+  static WindowEvent Key(bool down, int key, bool repeat = false, bool right = false, bool system = false) {
+    WindowEvent e = Of(down ? WindowEventKind::KeyDown : WindowEventKind::KeyUp);
+    e.key = key;
+    e.repeat = down && repeat;
+    e.right = right;
+    e.system = system;
+    return e;
+  }
+  static WindowEvent Char(int character) {
+    WindowEvent e = Of(WindowEventKind::Character);
+    e.character = character;
+    return e;
+  }
+  static WindowEvent Mouse(WindowEventKind kind, int x, int y, int button = 0) {
+    WindowEvent e = Of(kind);
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    return e;
+  }
+  static WindowEvent Wheel(int steps) {
+    WindowEvent e = Of(WindowEventKind::Wheel);
+    e.steps = steps;
+    return e;
+  }
+  static WindowEvent Resized(int width, int height) {
+    WindowEvent e = Of(WindowEventKind::Resized);
+    e.width = width;
+    e.height = height;
+    return e;
+  }
+};
 
 // Virtual-key codes.
 enum : int {
@@ -87,9 +93,3 @@ enum : int {
   VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC,
   VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE, VK_OEM_102 = 0xE2,
 };
-
-constexpr int64_t MakeLParam(int lo, int hi) {
-  return int64_t(uint32_t((uint32_t(uint16_t(lo))) | (uint32_t(uint16_t(hi)) << 16)));
-}
-constexpr int LParamX(int64_t lParam) { return int16_t(uint16_t(lParam & 0xFFFF)); }
-constexpr int LParamY(int64_t lParam) { return int16_t(uint16_t((lParam >> 16) & 0xFFFF)); }

@@ -76,7 +76,7 @@ class TextInFrames : public GameTest {
     Frames(2);
   }
   void TearDown() override {
-    Send(WM_LBUTTONUP, playscript::kMuteX, playscript::kMuteY);
+    Send(WindowEventKind::ButtonUp, playscript::kMuteX, playscript::kMuteY);
     GameTest::TearDown();
   }
 
@@ -85,7 +85,8 @@ class TextInFrames : public GameTest {
       if (i->IsLive() && i->m_objectIndex == object) return i;
     return nullptr;
   }
-  static void Send(uint32_t message, int x, int y) { MainWindow_WndProc(WindowMessage{message, 0, MakeLParam(x, y)}); }
+  // The left button, or the mouse moving.
+  static void Send(WindowEventKind kind, int x, int y) { MainWindow_HandleEvent(WindowEvent::Mouse(kind, x, y, 1)); }
   static void Set(CInstance* inst, int32_t id, double d) {
     RValue_Free(Var(inst, id));
     RValue_SetReal(Var(inst, id), d);
@@ -101,10 +102,10 @@ class TextInFrames : public GameTest {
     Set(upgrade, V_tier, tier);
     Set(line, V_money, 1e12);
     Set(line, V_decisioncd, 0);
-    Send(WM_MOUSEMOVE, playscript::kUpgradeX, playscript::kUpgradeY);
-    Send(WM_LBUTTONDOWN, playscript::kUpgradeX, playscript::kUpgradeY);
+    Send(WindowEventKind::MouseMove, playscript::kUpgradeX, playscript::kUpgradeY);
+    Send(WindowEventKind::ButtonDown, playscript::kUpgradeX, playscript::kUpgradeY);
     Frames(1);
-    Send(WM_LBUTTONUP, playscript::kUpgradeX, playscript::kUpgradeY);
+    Send(WindowEventKind::ButtonUp, playscript::kUpgradeX, playscript::kUpgradeY);
     Frames(1);
     ASSERT_EQ(Real(upgrade, V_tier), tier + 1) << "tier " << tier << " was not bought";
   }
@@ -129,7 +130,7 @@ class TextInFrames : public GameTest {
     Set(line, V_smugcopy, 0);
     SetBuiltin(line, BV_x, Real(line, V_movevariable));
     SetBuiltin(line, BV_y, Real(line, V_linevalue) / Real(line, V_linevisualdiv));
-    Send(WM_MOUSEMOVE, 2, 2);
+    Send(WindowEventKind::MouseMove, 2, 2);
   }
 
   Picture Frame() {
@@ -268,7 +269,7 @@ TEST_F(TextInFrames, UpgradeCardOfEveryTier) {
     const std::string price = TextAtInstance(upgrade);
     ExpectInFrame(name, tag + " name", {price});
     ExpectInFrame(price, tag + " price", {name});
-    Send(WM_MOUSEMOVE, playscript::kUpgradeX, playscript::kUpgradeY);
+    Send(WindowEventKind::MouseMove, playscript::kUpgradeX, playscript::kUpgradeY);
     ExpectInFrame(desc, tag + " description");
   }
 }

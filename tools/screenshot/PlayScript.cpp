@@ -33,7 +33,7 @@ const std::vector<Step>& Script() {
 
 namespace {
 
-void Send(uint32_t message, int64_t lParam) { MainWindow_WndProc(WindowMessage{message, 0, lParam}); }
+void Send(WindowEventKind kind, int x, int y) { MainWindow_HandleEvent(WindowEvent::Mouse(kind, x, y, 1)); }
 
 int Run(int frames) {
   int ran = 0;
@@ -57,10 +57,10 @@ int Play(const std::function<void(size_t)>& after) {
       RValue_SetReal(money, now + s.grant);
     }
     if (s.hold > 0) {
-      Send(WM_MOUSEMOVE, MakeLParam(s.x, s.y));
-      Send(WM_LBUTTONDOWN, MakeLParam(s.x, s.y));
+      Send(WindowEventKind::MouseMove, s.x, s.y);
+      Send(WindowEventKind::ButtonDown, s.x, s.y);
       const int ran = Run(s.hold);
-      Send(WM_LBUTTONUP, MakeLParam(s.x, s.y));
+      Send(WindowEventKind::ButtonUp, s.x, s.y);
       if (ran != s.hold) return -1;
       total += ran;
     }

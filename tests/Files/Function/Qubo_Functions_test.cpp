@@ -145,18 +145,19 @@ TEST_F(QuboTest, OperatingSystemVariablesKeepTheirValues) {
 }
 
 // The window registers a pause when another application takes the
-// activation; scripts see it in exactly the next frame.
+// activation (not when the window gains it); scripts see it in exactly the
+// next frame.
 TEST_F(QuboTest, APauseLastsOneFrame) {
   InitQuboFunctions();
   CaptureConsole release(&g_ReleaseConsole);
   auto paused = [&] { return Call(Row("os_is_paused"), {}).val; };
 
-  MainWindow_WndProc(WindowMessage{WM_ACTIVATE, WA_INACTIVE, 1});  // one of our own windows takes it
+  MainWindow_HandleEvent(WindowEvent::Of(WindowEventKind::FocusGained));
   Qubo_Tick();
   EXPECT_EQ(paused(), 0.0);
   EXPECT_EQ(release.text, "");
 
-  MainWindow_WndProc(WindowMessage{WM_ACTIVATE, WA_INACTIVE, 0});
+  MainWindow_HandleEvent(WindowEvent::Of(WindowEventKind::FocusLost));
   EXPECT_EQ(paused(), 0.0);  // not before the next step
   Qubo_Tick();
   EXPECT_EQ(paused(), 1.0);

@@ -135,18 +135,19 @@ TEST_F(Display, FullScreenFollowsTheDisplaysMode) {
   };
   const struct {
     int width, height;
-    uint32_t message;  // what tells the window procedure
+    WindowEventKind kind;  // what tells the window's handler
     std::vector<int> picture;
   } changes[] = {
-      {800, 600, WM_SIZE, {0, 75, 800, 525}},
-      {1280, 800, WM_DISPLAYCHANGE, {0, 40, 1280, 760}},
-      {720, 1280, WM_SIZE, {0, 437, 720, 842}},
+      {800, 600, WindowEventKind::Resized, {0, 75, 800, 525}},
+      {1280, 800, WindowEventKind::DisplayChanged, {0, 40, 1280, 760}},
+      {720, 1280, WindowEventKind::Resized, {0, 437, 720, 842}},
   };
   for (const auto& c : changes) {
     null->screenWidth = c.width;
     null->screenHeight = c.height;
-    MainWindow_WndProc(WindowMessage{c.message, c.message == WM_SIZE ? SIZE_RESTORED : 32,
-                                     MakeLParam(c.width, c.height)});
+    WindowEvent e = WindowEvent::Resized(c.width, c.height);
+    e.kind = c.kind;
+    MainWindow_HandleEvent(e);
     EXPECT_EQ(g_GR.windowChangeCountdown, 10) << c.width;
     EXPECT_EQ(g_GR.pendingWidth, -1) << c.width;  // the windowed size stays
     RunCountdown();
@@ -160,7 +161,7 @@ TEST_F(Display, FullScreenFollowsTheDisplaysMode) {
     Surface_SetApplicationSurface(Surface_Create(64, 36, -1));
     EXPECT_EQ(picture(), c.picture) << c.width << "x" << c.height;
     // The size it has now changes nothing more.
-    MainWindow_WndProc(WindowMessage{WM_SIZE, SIZE_RESTORED, MakeLParam(c.width, c.height)});
+    MainWindow_HandleEvent(WindowEvent::Resized(c.width, c.height));
     EXPECT_EQ(g_GR.windowChangeCountdown, 0);
   }
 
@@ -170,7 +171,7 @@ TEST_F(Display, FullScreenFollowsTheDisplaysMode) {
   EXPECT_EQ(g_GR.currentWidth, kSize);
   null->screenWidth = 800;
   null->screenHeight = 600;
-  MainWindow_WndProc(WindowMessage{WM_DISPLAYCHANGE, 32, MakeLParam(800, 600)});
+  MainWindow_HandleEvent(WindowEvent::Of(WindowEventKind::DisplayChanged));
   EXPECT_EQ(g_GR.windowChangeCountdown, 0);
   EXPECT_EQ(Display_GetWidth(), 800);
   Window_SetFullscreen(true);
@@ -218,10 +219,10 @@ TEST_F(Display, AResizedWindowLetterboxesTheApplicationSurface) {
   ASSERT_TRUE(MainWindow_Create(kSize, kSize, GAME_OPTION_RESIZABLE | GAME_OPTION_KEEP_ASPECT, "Game"));
   g_GR.keepAspectRatio = true;
   Surface_SetApplicationSurface(Surface_Create(64, 48, -1));
-  const int64_t size = MakeLParam(200, 100);
-  MainWindow_WndProc(WindowMessage{WM_SIZE, SIZE_RESTORED, size});  // the one after creation is ignored
+  const WindowEvent size = WindowEvent::Resized(200, 100);
+  MainWindow_HandleEvent(size);  // the one after creation is ignored
   EXPECT_EQ(g_GR.windowChangeCountdown, 0);
-  MainWindow_WndProc(WindowMessage{WM_SIZE, SIZE_RESTORED, size});
+  MainWindow_HandleEvent(size);
   EXPECT_EQ(g_GR.windowChangeCountdown, 10);
   RunCountdown();
   EXPECT_EQ(g_GR.currentWidth, 200);

@@ -212,7 +212,7 @@ TEST_F(ViewPorts, SlotsThatCannotMapLeaveTheOutputs) {
   View_SetPort(32, 0, 0, 1, 1, 0, 0, 1, 1, 0, -1, -1);  // ignored
   EXPECT_EQ(View_GetPort(32), nullptr);
   // The mouse through a slot that cannot map: its window position.
-  MainWindow_WndProc(WindowMessage{WM_MOUSEMOVE, 0, MakeLParam(30, 40)});
+  MainWindow_HandleEvent(WindowEvent::Mouse(WindowEventKind::MouseMove, 30, 40));
   IO_Update();  // the frame takes the cursor
   EXPECT_EQ(View_WindowMouseX(5), 30);
   EXPECT_EQ(View_WindowMouseY(5), 40);

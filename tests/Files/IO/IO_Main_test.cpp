@@ -1,4 +1,4 @@
-// Input: the frame picture built from window messages, the keyboard, mouse,
+// Input: the frame picture built from window events, the keyboard, mouse,
 // joystick and io built-ins over it, and recording and playback of input.
 #include <gtest/gtest.h>
 
@@ -163,7 +163,7 @@ TEST_F(InputTest, KeyboardStringLastCharAndCurrentKey) {
   EXPECT_EQ(IO_GetCurrentKey(), 0);
 
   // Right Alt: the generic key, then the right one.
-  Send(WM_SYSKEYDOWN, VK_MENU, KEY_EXTENDED | KEY_ALT_CONTEXT);
+  Send(WindowEvent::Key(true, VK_MENU, false, /*right=*/true, /*system=*/true));
   Frame();
   EXPECT_TRUE(IO_KeyPressed(18));
   EXPECT_TRUE(IO_KeyPressed(165));
@@ -248,30 +248,30 @@ TEST_F(InputTest, SynthesisedKeysAndDirectChecksStayWithTheGame) {
 
 TEST_F(InputTest, WaitsEndWhenTheWindowCloses) {
   // A key-down already waiting ends keyboard_wait at once.
-  PlatformWindow_PostMessage(WM_KEYDOWN, 'J', 1);
+  PlatformWindow_PostEvent(WindowEvent::Key(true, 'J'));
   Call("keyboard_wait");
   EXPECT_EQ(IO_PendingLastKey(), 'J');
   // No key comes, but the window closes: the wait ends too.
-  PlatformWindow_PostMessage(WM_CLOSE, 0, 0);
+  PlatformWindow_PostEvent(WindowEvent::Of(WindowEventKind::Close));
   Call("keyboard_wait");
   EXPECT_EQ(g_Running, 0);
   g_Running = 1;
   g_WindowClosed = 0;
-  PlatformWindow_PostMessage(WM_RBUTTONDOWN, 0, 0);
+  PlatformWindow_PostEvent(WindowEvent::Mouse(WindowEventKind::ButtonDown, 0, 0, 2));
   Call("mouse_wait");
   EXPECT_EQ(IO_PendingLastButton(), 2);
-  PlatformWindow_PostMessage(WM_CLOSE, 0, 0);
+  PlatformWindow_PostEvent(WindowEvent::Of(WindowEventKind::Close));
   Call("mouse_wait");
   EXPECT_EQ(IO_PendingLastButton(), 0);
 }
 
 TEST_F(InputTest, DirectCheckReadsTheWindowAndZeroWithoutTheFocus) {
-  PlatformWindow_PostMessage(WM_KEYDOWN, 'D', 1);
+  PlatformWindow_PostEvent(WindowEvent::Key(true, 'D'));
   Win32_ProcessMessages();
   EXPECT_EQ(Call("keyboard_check_direct", {'D'}), 1.0);  // before any update
-  Send(WM_KILLFOCUS, 0, 0);
+  Send(WindowEventKind::FocusLost);
   EXPECT_EQ(Call("keyboard_check_direct", {'D'}), 0.0);
-  Send(WM_SETFOCUS, 0, 0);
+  Send(WindowEventKind::FocusGained);
   EXPECT_EQ(Call("keyboard_check_direct", {'D'}), 1.0);
   EXPECT_EQ(Call("keyboard_check_direct", {300}), 0.0);
 }
@@ -300,7 +300,7 @@ TEST_F(InputTest, MousePositionsMapThroughTheViewsAndTheLetterbox) {
 }
 
 TEST_F(InputTest, WheelAndFocusLoss) {
-  Wheel(WHEEL_DELTA);
+  Wheel(1);
   Frame();
   EXPECT_EQ(Call("mouse_wheel_up"), 1.0);
   EXPECT_EQ(Call("mouse_wheel_down"), 0.0);
@@ -310,7 +310,7 @@ TEST_F(InputTest, WheelAndFocusLoss) {
   KeyDown('A');
   ButtonDown(3);
   Frame();
-  Send(WM_ACTIVATEAPP, 0, 0);
+  Send(WindowEventKind::FocusLost);
   Frame();
   EXPECT_FALSE(IO_KeyHeld('A'));
   EXPECT_FALSE(IO_KeyReleased('A'));
@@ -376,7 +376,7 @@ TEST_F(InputTest, RecordingWritesOneRecordPerFrameAndPlaybackReproducesIt) {
   Char('x');
   Move(33, -7);
   ButtonDown(1, 33, -7);
-  Wheel(-WHEEL_DELTA);
+  Wheel(-1);
   Frame();
   seen.push_back(snapshot());
   ButtonUp(1);

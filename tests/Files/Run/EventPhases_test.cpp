@@ -280,7 +280,7 @@ TEST_F(EventPhasesTest, LeftPressOverAnInstanceGivesHeldThenPressEventsInOrder) 
   ClearLog();
 
   ButtonUp(1, 105, 95);
-  Wheel(-WHEEL_DELTA);
+  Wheel(-1);
   Frame();
   Run_MouseEvents();
   EXPECT_EQ(Log(), "m3:0 m7:0 m13:0 m13:1 m56:0 m56:1 m61:0 m61:1");

@@ -1,5 +1,5 @@
-// The engine's window: creation options, and SDL events pumped through the
-// window procedure to the input handlers.
+// The engine's window: creation options, and SDL events decoded by the window
+// layer and pumped through the window's handler to input and display.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -24,7 +24,7 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     Entry_RecordMainThread();
     ASSERT_TRUE(MainWindow_Create(320, 240, GAME_OPTION_SHOW_CURSOR | GAME_OPTION_RESIZABLE, "Window Test"));
-    PlatformWindow_DiscardMessages();
+    PlatformWindow_DiscardEvents();
     PlatformWindow_ClearKeyState();
     IO_Clear();
     IO_InitKeyMap();
@@ -35,7 +35,7 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     MainWindow_Destroy();
-    PlatformWindow_DiscardMessages();
+    PlatformWindow_DiscardEvents();
     PlatformWindow_ClearKeyState();
     g_GR = GR_DeviceState{};
     g_Running = 0;
@@ -73,7 +73,7 @@ class MainWindowTest : public ::testing::Test {
     e.window.data2 = b;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
-  // The waiting events become messages, and the next frame sees them.
+  // The waiting events are handled, and the next frame sees them.
   static void Pump() {
     Win32_ProcessMessages();
     IO_Update();
@@ -105,7 +105,6 @@ TEST_F(MainWindowTest, CreatedWithSizeCaptionAndOptions) {
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
   // The window shows the display's current cursor: none while the game hides it.
   Window_SetCursor(-3);
-  MainWindow_WndProc(WindowMessage{WM_SETCURSOR, 0, HTCLIENT});
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
 }
 
@@ -141,7 +140,7 @@ TEST_F(MainWindowTest, KeysReachInputAsVirtualKeys) {
   Pump();
   // Ctrl splits into the generic and the left or right key (the right one's
   // release lets the generic key go too); the left shift key is polled in the
-  // same frame as Shift's message.
+  // same frame as Shift's event.
   EXPECT_EQ(HeldKeys(), (std::vector<int>{16, 37, 'C', 160, 162}));
   EXPECT_TRUE(IO_KeyPressed(163));
   EXPECT_TRUE(IO_KeyReleased(163));
@@ -202,7 +201,7 @@ TEST_F(MainWindowTest, MouseButtonsCaptureAndReportUpOutside) {
 
 TEST_F(MainWindowTest, WheelTurnsReachTheFrameBothWays) {
   Wheel(2);
-  Wheel(0);  // no message
+  Wheel(0);  // no event
   Pump();
   EXPECT_TRUE(IO_MouseWheelUp(0));
   EXPECT_FALSE(IO_MouseWheelDown(0));
@@ -234,7 +233,7 @@ TEST_F(MainWindowTest, FocusAndSize) {
   EXPECT_FALSE(g_WindowHasFocus);
   EXPECT_FALSE(g_GR.windowActive);  // the display moves no mouse meanwhile
 
-  // The first size message after creation does not reset the display; a
+  // The first size event after creation does not reset the display; a
   // later one becomes the device's pending size, applied ten frames on where
   // the user put the window.
   g_GR = GR_DeviceState{};
@@ -277,7 +276,7 @@ TEST_F(MainWindowTest, FocusAndSize) {
   g_GR = GR_DeviceState{};
 }
 
-// A display added, removed or turned reaches the window procedure as a
+// A display added, removed or turned reaches the window's handler as a
 // display change: the desktop size is read again, and in full screen the
 // picture is fitted to the display.
 TEST_F(MainWindowTest, DisplayEventsRefitTheFullScreenPicture) {
@@ -300,11 +299,11 @@ TEST_F(MainWindowTest, DisplayEventsRefitTheFullScreenPicture) {
 }
 
 // A new window reports its size as it is made, and that report is the one
-// the window procedure passes over: the user's first resize, even in the same
+// the window's handler passes over: the user's first resize, even in the same
 // pump, becomes the display's pending size.
 TEST_F(MainWindowTest, TheFirstResizeByTheUserIsNotLost) {
   MainWindow_Destroy();
-  PlatformWindow_DiscardMessages();
+  PlatformWindow_DiscardEvents();
   g_GR = GR_DeviceState{};
   ASSERT_TRUE(MainWindow_Create(320, 240, GAME_OPTION_SHOW_CURSOR | GAME_OPTION_RESIZABLE, "Window Test"));
   WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 500, 350);
@@ -314,7 +313,7 @@ TEST_F(MainWindowTest, TheFirstResizeByTheUserIsNotLost) {
   EXPECT_EQ(g_GR.windowChangeCountdown, 10);
 }
 
-TEST_F(MainWindowTest, CloseEndsTheRunningFlagThroughWmQuit) {
+TEST_F(MainWindowTest, CloseEndsTheRunningFlagThroughTheQuitEvent) {
   WindowEvent(SDL_WINDOWEVENT_CLOSE);
   Key(true, SDLK_a, SDL_SCANCODE_A);  // sent before the quit: still handled
   Pump();
@@ -363,6 +362,40 @@ TEST_F(MainWindowTest, PumpDoesNothingOffTheMainThread) {
   Entry_RecordMainThread();
   Pump();
   EXPECT_TRUE(IO_KeyHeld('A'));
+}
+
+// Activation in full screen: losing it puts the window on the task bar,
+// gaining it brings the window back. While full screen is wanted but not in
+// force, activation either way makes the display try again.
+TEST(MainWindowEvents, ActivationInFullScreen) {
+  NullWindowScope scope;
+  Entry_RecordMainThread();
+  ASSERT_TRUE(MainWindow_Create(64, 48, 0, "Game"));
+  CaptureConsole release(&g_ReleaseConsole);
+  g_GR.fullscreen = g_GR.fullscreenActive = true;
+  MainWindow_HandleEvent(WindowEvent::Of(WindowEventKind::FocusLost));
+  EXPECT_TRUE(scope.backend.minimised);
+  EXPECT_FALSE(g_GR.windowActive);
+  EXPECT_FALSE(g_WindowHasFocus);
+  MainWindow_HandleEvent(WindowEvent::Of(WindowEventKind::FocusGained));
+  EXPECT_FALSE(scope.backend.minimised);
+  EXPECT_TRUE(g_GR.windowActive);
+  EXPECT_TRUE(g_WindowHasFocus);
+  EXPECT_EQ(g_GR.windowChangeCountdown, 0);
+  EXPECT_EQ(release.text, "");
+
+  g_GR.fullscreenActive = false;
+  for (WindowEventKind kind : {WindowEventKind::FocusLost, WindowEventKind::FocusGained}) {
+    g_GR.windowChangeCountdown = 0;
+    MainWindow_HandleEvent(WindowEvent::Of(kind));
+    EXPECT_EQ(g_GR.windowChangeCountdown, 10);
+    EXPECT_FALSE(scope.backend.minimised);
+  }
+  EXPECT_EQ(release.text,
+            "Trying to reset display as we're not in fullscreen\n"
+            "Trying to reset display as we're not in fullscreen\n");
+  g_GR = GR_DeviceState{};
+  MainWindow_Destroy();
 }
 
 // Without a display only a headless run goes on, on the null window and so on

@@ -51,35 +51,42 @@ TEST(NullWindow, AnswersFromItsOwnState) {
   EXPECT_EQ(cw, 0);
 }
 
-TEST(NullWindow, MessagesAndKeyStateStillWork) {
+TEST(NullWindow, EventsAndKeyStateStillWork) {
   NullWindowScope scope;
   ASSERT_TRUE(PlatformWindow_Create("", -1, -1, 10, 10, 0));
   PlatformWindow_ClearKeyState();
-  PlatformWindow_PostMessage(WM_KEYDOWN, 'A', 1);
-  PlatformWindow_PostMessage(WM_SYSKEYDOWN, VK_F4, KEY_ALT_CONTEXT);
-  WindowMessage m{};
-  ASSERT_TRUE(PlatformWindow_PeekMessage(&m));
-  EXPECT_EQ(m.message, WM_KEYDOWN);
+  PlatformWindow_PostEvent(WindowEvent::Key(true, 'A'));
+  PlatformWindow_PostEvent(WindowEvent::Key(true, VK_SHIFT, false, /*right=*/true));
+  PlatformWindow_PostEvent(WindowEvent::Of(WindowEventKind::Close));
+  WindowEvent e;
+  ASSERT_TRUE(PlatformWindow_NextEvent(&e));
+  EXPECT_EQ(e.kind, WindowEventKind::KeyDown);
+  EXPECT_EQ(e.key, 'A');
   EXPECT_TRUE(PlatformWindow_KeyDown('A'));
-  ASSERT_TRUE(PlatformWindow_PeekMessage(&m));
-  PlatformWindow_DefaultProc(m);  // Alt+F4 asks to close
-  ASSERT_TRUE(PlatformWindow_PeekMessage(&m));
-  EXPECT_EQ(m.message, WM_CLOSE);
-  EXPECT_FALSE(PlatformWindow_PeekMessage(&m));
+  EXPECT_FALSE(PlatformWindow_KeyDown(VK_SHIFT));  // not taken yet
+  ASSERT_TRUE(PlatformWindow_NextEvent(&e));
+  EXPECT_TRUE(PlatformWindow_KeyDown(VK_RSHIFT));
+  EXPECT_TRUE(PlatformWindow_KeyDown(VK_SHIFT));
+  EXPECT_FALSE(PlatformWindow_KeyDown(VK_LSHIFT));
+  EXPECT_EQ(PlatformWindow_ModifierMask(), 1);
+  ASSERT_TRUE(PlatformWindow_NextEvent(&e));
+  EXPECT_EQ(e.kind, WindowEventKind::Close);
+  EXPECT_FALSE(PlatformWindow_NextEvent(&e));
   PlatformWindow_ClearKeyState();
   EXPECT_FALSE(PlatformWindow_KeyDown('A'));
+  EXPECT_FALSE(PlatformWindow_KeyDown(VK_SHIFT));
 }
 
 TEST(NullWindow, LeavingItPutsTheSdlBackEndBackWithAnEmptyQueue) {
   WindowBackend* sdl = PlatformWindow_Backend();
   {
     NullWindowScope scope;
-    PlatformWindow_PostMessage(WM_CLOSE, 0, 0);
+    PlatformWindow_PostEvent(WindowEvent::Of(WindowEventKind::Close));
   }
   EXPECT_EQ(PlatformWindow_Backend(), sdl);
-  WindowMessage m{};
-  PlatformWindow_DiscardMessages();
-  EXPECT_FALSE(PlatformWindow_PeekMessage(&m));
+  WindowEvent e;
+  PlatformWindow_DiscardEvents();
+  EXPECT_FALSE(PlatformWindow_NextEvent(&e));
 }
 
 }  // namespace

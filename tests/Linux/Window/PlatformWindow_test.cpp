@@ -1,4 +1,4 @@
-// The SDL window layer: creation, and SDL events turned into window messages.
+// The SDL window layer: creation, and SDL events decoded into typed window events.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -19,11 +19,11 @@ class PlatformWindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(PlatformWindow_InitVideo());
     ASSERT_TRUE(PlatformWindow_Create("test", -1, -1, 320, 240, PLATFORM_WINDOW_RESIZABLE));
-    PlatformWindow_DiscardMessages();
+    PlatformWindow_DiscardEvents();
     PlatformWindow_ClearKeyState();
   }
   void TearDown() override {
-    PlatformWindow_DiscardMessages();
+    PlatformWindow_DiscardEvents();
     PlatformWindow_ClearKeyState();
     PlatformWindow_Destroy();
   }
@@ -58,11 +58,16 @@ class PlatformWindowTest : public ::testing::Test {
     e.window.windowID = SDL_GetWindowID(PlatformWindow_Handle()->sdl);
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
-  static std::vector<WindowMessage> Drain() {
-    std::vector<WindowMessage> out;
-    WindowMessage m;
-    while (PlatformWindow_PeekMessage(&m)) out.push_back(m);
+  static std::vector<::WindowEvent> Drain() {
+    std::vector<::WindowEvent> out;
+    ::WindowEvent e;
+    while (PlatformWindow_NextEvent(&e)) out.push_back(e);
     return out;
+  }
+  static std::vector<WindowEventKind> Kinds(const std::vector<::WindowEvent>& events) {
+    std::vector<WindowEventKind> kinds;
+    for (const auto& e : events) kinds.push_back(e.kind);
+    return kinds;
   }
 };
 
@@ -111,35 +116,36 @@ TEST_F(PlatformWindowTest, WindowOpensWithItsSizeAndCloses) {
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
 }
 
-TEST_F(PlatformWindowTest, KeysBecomeVirtualKeyMessages) {
+TEST_F(PlatformWindowTest, KeysBecomeVirtualKeyEvents) {
   Key(true, SDLK_LEFT, SDL_SCANCODE_LEFT);
   Key(false, SDLK_LEFT, SDL_SCANCODE_LEFT);
   Key(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
   Key(true, SDLK_RCTRL, SDL_SCANCODE_RCTRL, KMOD_LCTRL);
   Key(true, SDLK_a, SDL_SCANCODE_A, KMOD_CTRL, /*repeat=*/true);
-  auto m = Drain();
-  ASSERT_EQ(m.size(), 6u);
-  EXPECT_EQ(m[0].message, WM_KEYDOWN);
-  EXPECT_EQ(m[0].wParam, 37u);
-  EXPECT_TRUE(m[0].lParam & KEY_EXTENDED);
-  EXPECT_FALSE(m[0].lParam & KEY_PREVIOUS_DOWN);
-  EXPECT_EQ(m[1].message, WM_KEYUP);
-  EXPECT_EQ(m[1].wParam, 37u);
-  EXPECT_TRUE(m[1].lParam & KEY_TRANSITION_UP);
-  EXPECT_EQ(m[2].message, WM_KEYDOWN);
-  EXPECT_EQ(m[2].wParam, 17u);
-  EXPECT_FALSE(m[2].lParam & KEY_EXTENDED);
-  EXPECT_EQ(m[3].wParam, 17u);
-  EXPECT_TRUE(m[3].lParam & KEY_EXTENDED);
-  EXPECT_EQ(m[4].message, WM_KEYDOWN);
-  EXPECT_EQ(m[4].wParam, uint64_t('A'));
-  EXPECT_TRUE(m[4].lParam & KEY_PREVIOUS_DOWN);
+  Key(true, SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, KMOD_CTRL);
+  auto e = Drain();
+  using K = WindowEventKind;
+  ASSERT_EQ(Kinds(e), (std::vector<K>{K::KeyDown, K::KeyUp, K::KeyDown, K::KeyDown, K::KeyDown, K::Character,
+                                      K::KeyDown}));
+  EXPECT_EQ(e[0].key, 37);
+  EXPECT_FALSE(e[0].repeat);
+  EXPECT_EQ(e[1].key, 37);
+  EXPECT_EQ(e[2].key, 17);
+  EXPECT_FALSE(e[2].right);
+  EXPECT_EQ(e[3].key, 17);
+  EXPECT_TRUE(e[3].right);
+  EXPECT_EQ(e[4].key, 'A');
+  EXPECT_TRUE(e[4].repeat);
+  EXPECT_FALSE(e[4].system);
   // Ctrl+A types the control character 1.
-  EXPECT_EQ(m[5].message, WM_CHAR);
-  EXPECT_EQ(m[5].wParam, 1u);
+  EXPECT_EQ(e[5].character, 1);
+  EXPECT_EQ(e[6].key, VK_SHIFT);
+  EXPECT_TRUE(e[6].right);
   EXPECT_TRUE(PlatformWindow_KeyDown(VK_LCONTROL));
   EXPECT_TRUE(PlatformWindow_KeyDown(VK_RCONTROL));
-  EXPECT_EQ(PlatformWindow_ModifierMask(), 4);
+  EXPECT_TRUE(PlatformWindow_KeyDown(VK_RSHIFT));
+  EXPECT_FALSE(PlatformWindow_KeyDown(VK_LSHIFT));
+  EXPECT_EQ(PlatformWindow_ModifierMask(), 5);
 }
 
 TEST_F(PlatformWindowTest, ControlCharactersAndTextBecomeCharacters) {
@@ -151,37 +157,37 @@ TEST_F(PlatformWindowTest, ControlCharactersAndTextBecomeCharacters) {
   t.type = SDL_TEXTINPUT;
   SDL_strlcpy(t.text.text, "a\xC3\xA9\xE2\x82\xAC", sizeof t.text.text);
   ASSERT_EQ(SDL_PushEvent(&t), 1);
-  std::vector<uint64_t> chars;
-  for (const auto& m : Drain())
-    if (m.message == WM_CHAR) chars.push_back(m.wParam);
-  EXPECT_EQ(chars, (std::vector<uint64_t>{8, 13, 27, 9, 'a', 0xE9, 0x20AC}));
+  std::vector<int> chars;
+  for (const auto& e : Drain())
+    if (e.kind == WindowEventKind::Character) chars.push_back(e.character);
+  EXPECT_EQ(chars, (std::vector<int>{8, 13, 27, 9, 'a', 0xE9, 0x20AC}));
 }
 
+// Keys pressed while Alt is held, and Alt itself, are system keys (they type
+// no characters); with Ctrl held as well they are not.
 TEST_F(PlatformWindowTest, AltKeysAreSystemKeys) {
   Key(true, SDLK_LALT, SDL_SCANCODE_LALT);
   Key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
   Key(true, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT);
   Key(false, SDLK_LALT, SDL_SCANCODE_LALT);
-  auto m = Drain();
-  ASSERT_EQ(m.size(), 5u);
-  EXPECT_EQ(m[0].message, WM_SYSKEYDOWN);
-  EXPECT_EQ(m[0].wParam, 18u);
-  EXPECT_EQ(m[1].message, WM_SYSKEYDOWN);
-  EXPECT_EQ(m[1].wParam, 13u);
-  EXPECT_EQ(m[2].message, WM_SYSCOMMAND);
-  EXPECT_EQ(m[2].wParam, SC_KEYMENU);
-  EXPECT_EQ(m[2].lParam, 13);
-  EXPECT_EQ(m[3].message, WM_SYSKEYDOWN);
-  EXPECT_EQ(m[3].wParam, uint64_t(VK_F4));
-  EXPECT_EQ(m[4].message, WM_SYSKEYUP);
-  // The default handling of Alt+F4 closes the window.
-  PlatformWindow_DefaultProc(m[3]);
-  auto after = Drain();
-  ASSERT_EQ(after.size(), 1u);
-  EXPECT_EQ(after[0].message, WM_CLOSE);
-  // F4 without Alt does nothing by default.
-  PlatformWindow_DefaultProc(WindowMessage{WM_KEYDOWN, uint64_t(VK_F4), 1});
-  EXPECT_TRUE(Drain().empty());
+  Key(true, SDLK_RCTRL, SDL_SCANCODE_RCTRL);
+  Key(true, SDLK_RALT, SDL_SCANCODE_RALT, KMOD_RCTRL);
+  Key(true, SDLK_a, SDL_SCANCODE_A, KMOD_RCTRL | KMOD_RALT);
+  auto e = Drain();
+  using K = WindowEventKind;
+  ASSERT_EQ(Kinds(e), (std::vector<K>{K::KeyDown, K::KeyDown, K::KeyDown, K::KeyUp, K::KeyDown, K::KeyDown,
+                                      K::KeyDown, K::Character}));
+  const std::vector<int> keys{18, 13, VK_F4, 18, 17, 18, 'A'};
+  const std::vector<bool> system{true, true, true, true, false, false, false};
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(e[i].key, keys[i]) << i;
+    EXPECT_EQ(e[i].system, system[i]) << i;
+  }
+  EXPECT_FALSE(e[0].right);
+  EXPECT_TRUE(e[5].right);
+  EXPECT_EQ(e[7].character, 1);  // Ctrl+Alt+A is still Ctrl+A
+  EXPECT_TRUE(PlatformWindow_KeyDown(VK_RMENU));
+  EXPECT_FALSE(PlatformWindow_KeyDown(VK_LMENU));
 }
 
 TEST_F(PlatformWindowTest, MouseButtonsWheelAndMoves) {
@@ -189,59 +195,63 @@ TEST_F(PlatformWindowTest, MouseButtonsWheelAndMoves) {
   Button(true, SDL_BUTTON_RIGHT, 11, 21);
   Button(false, SDL_BUTTON_LEFT, -5, 400);  // released outside the window
   Button(true, SDL_BUTTON_MIDDLE, 1, 2);
-  Button(true, SDL_BUTTON_X1, 1, 2);        // no message
+  Button(true, SDL_BUTTON_X1, 1, 2);        // no event
   SDL_Event w{};
   w.type = SDL_MOUSEWHEEL;
   w.wheel.y = -1;
   w.wheel.windowID = SDL_GetWindowID(PlatformWindow_Handle()->sdl);
+  ASSERT_EQ(SDL_PushEvent(&w), 1);
+  w.wheel.y = 2;
+  w.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
   ASSERT_EQ(SDL_PushEvent(&w), 1);
   SDL_Event mv{};
   mv.type = SDL_MOUSEMOTION;
   mv.motion.x = 300;
   mv.motion.y = 7;
   ASSERT_EQ(SDL_PushEvent(&mv), 1);
-  auto m = Drain();
-  ASSERT_EQ(m.size(), 6u);
-  EXPECT_EQ(m[0].message, WM_LBUTTONDOWN);
-  EXPECT_EQ(LParamX(m[0].lParam), 10);
-  EXPECT_EQ(LParamY(m[0].lParam), 20);
-  EXPECT_EQ(m[0].wParam, MK_LBUTTON);
-  EXPECT_EQ(m[1].message, WM_RBUTTONDOWN);
-  EXPECT_EQ(m[1].wParam, MK_LBUTTON | MK_RBUTTON);
-  EXPECT_EQ(m[2].message, WM_LBUTTONUP);
-  EXPECT_EQ(LParamX(m[2].lParam), -5);
-  EXPECT_EQ(LParamY(m[2].lParam), 400);
-  EXPECT_EQ(m[3].message, WM_MBUTTONDOWN);
-  EXPECT_EQ(m[4].message, WM_MOUSEWHEEL);
-  EXPECT_EQ(int16_t(m[4].wParam >> 16), -120);
-  EXPECT_EQ(m[4].wParam & 0xFFFF, MK_RBUTTON | MK_MBUTTON);
-  EXPECT_EQ(m[5].message, WM_MOUSEMOVE);
-  EXPECT_EQ(LParamX(m[5].lParam), 300);
+  auto e = Drain();
+  using K = WindowEventKind;
+  ASSERT_EQ(Kinds(e), (std::vector<K>{K::ButtonDown, K::ButtonDown, K::ButtonUp, K::ButtonDown, K::Wheel,
+                                      K::Wheel, K::MouseMove}));
+  const struct {
+    int button, x, y;
+  } buttons[] = {{1, 10, 20}, {2, 11, 21}, {1, -5, 400}, {3, 1, 2}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(e[i].button, buttons[i].button) << i;
+    EXPECT_EQ(e[i].x, buttons[i].x) << i;
+    EXPECT_EQ(e[i].y, buttons[i].y) << i;
+  }
+  EXPECT_EQ(e[4].steps, -1);
+  EXPECT_EQ(e[5].steps, -2);  // a flipped wheel turns the other way
+  EXPECT_EQ(e[6].x, 300);
+  EXPECT_EQ(e[6].y, 7);
 }
 
 TEST_F(PlatformWindowTest, FocusSizeAndCloseEvents) {
+  Key(true, SDLK_LALT, SDL_SCANCODE_LALT);
   WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
   WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480);
+  WindowEvent(SDL_WINDOWEVENT_MINIMIZED);  // nothing the engine reads
   WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  Key(true, SDLK_a, SDL_SCANCODE_A);
   WindowEvent(SDL_WINDOWEVENT_CLOSE);
-  std::vector<uint32_t> kinds;
-  WindowMessage size{};
-  for (const auto& m : Drain()) {
-    kinds.push_back(m.message);
-    if (m.message == WM_SIZE) size = m;
-  }
-  EXPECT_EQ(kinds, (std::vector<uint32_t>{WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_SIZE,
-                                          WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS, WM_CLOSE}));
-  EXPECT_EQ(size.wParam, SIZE_RESTORED);
-  EXPECT_EQ(LParamX(size.lParam), 640);
-  EXPECT_EQ(LParamY(size.lParam), 480);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  auto e = Drain();
+  using K = WindowEventKind;
+  ASSERT_EQ(Kinds(e), (std::vector<K>{K::KeyDown, K::FocusGained, K::Resized, K::FocusLost, K::KeyDown, K::Close,
+                                      K::Close}));
+  EXPECT_EQ(e[2].width, 640);
+  EXPECT_EQ(e[2].height, 480);
+  // Alt went with the focus: the key after it is no system key.
+  EXPECT_FALSE(e[4].system);
 }
 
 // SDL reads a display's size once; a full-screen window is fitted to the
 // display as it is now, so the sizes it is given are the display's size from
 // then on: its bounds, its modes and the screen size. A windowed size says
-// nothing of the display. A display event becomes a display change with the
-// colour depth and that size.
+// nothing of the display. A display event becomes a display change.
 TEST_F(PlatformWindowTest, AFullScreenWindowsSizeIsTheDisplaysSize) {
   SDL_Rect sdl;
   ASSERT_EQ(SDL_GetDisplayBounds(0, &sdl), 0);
@@ -275,12 +285,7 @@ TEST_F(PlatformWindowTest, AFullScreenWindowsSizeIsTheDisplaysSize) {
   e.type = SDL_DISPLAYEVENT;
   e.display.event = SDL_DISPLAYEVENT_CONNECTED;
   ASSERT_EQ(SDL_PushEvent(&e), 1);
-  auto m = Drain();
-  ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0].message, WM_DISPLAYCHANGE);
-  EXPECT_EQ(m[0].wParam, uint64_t(mode.bitsPerPixel));
-  EXPECT_EQ(LParamX(m[0].lParam), w);
-  EXPECT_EQ(LParamY(m[0].lParam), h);
+  EXPECT_EQ(Kinds(Drain()), std::vector<WindowEventKind>{WindowEventKind::DisplayChanged});
 
   // Out of full screen the size stays the display's, and the window is
   // centred on it.
@@ -302,13 +307,13 @@ TEST_F(PlatformWindowTest, AFullScreenWindowsSizeIsTheDisplaysSize) {
   EXPECT_EQ(bounds(), (std::vector<int>{sdl.x, sdl.y, sdl.w, sdl.h}));
 }
 
-TEST_F(PlatformWindowTest, PostedMessagesComeAfterWaitingEvents) {
+TEST_F(PlatformWindowTest, PostedEventsComeAfterWaitingEvents) {
   Key(true, SDLK_SPACE, SDL_SCANCODE_SPACE);
-  PlatformWindow_PostMessage(WM_QUIT, 0, 0);
-  auto m = Drain();
-  ASSERT_EQ(m.size(), 2u);
-  EXPECT_EQ(m[0].wParam, uint64_t(VK_SPACE));
-  EXPECT_EQ(m[1].message, WM_QUIT);
+  PlatformWindow_PostEvent(::WindowEvent::Of(WindowEventKind::Quit));
+  auto e = Drain();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].key, VK_SPACE);
+  EXPECT_EQ(e[1].kind, WindowEventKind::Quit);
 }
 
 TEST_F(PlatformWindowTest, StockCursorsFallBackToTheArrow) {
