@@ -61,7 +61,6 @@ Files/Function/Function_Directory.cpp  Files/Runner/CommandLine.h  the parameter
 *                    Files/Function/Function_Families.h   the registrars called in order by the table; each family to declare its own
 *                    Files/Debug/Profiler.h               the profiler sections every area opens; to move to the base
 *                    Files/Run/Run_Main.h                 the run-loop globals (frame counters, event data) read everywhere; to move into a run state record lower down
-Files/Code/          Files/Buffer/                        values are written to and read from byte buffers; IBuffer to move down to the code core
 Files/Code/          Files/IO/                            the error report clears held input; to go through a hook owned by Code
 Files/Code/          Files/Option/                        the game constants read the options record; to read the options object in the base
 Files/Code/          Files/Variable/                      the interpreter reads and writes variables; to go through an accessor table owned by Code, as built-in functions do

@@ -1,5 +1,6 @@
 // The game's global variables (the slots of the global object) and the
 // global flag table that makes bare names resolve to globals.
+#include "Files/Buffer/Buffer_ValueSerialise.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
