@@ -69,15 +69,8 @@ Files/Code/          Files/Extension/                     calls of extension fun
 Files/Code/          Files/Function/                      the constants look up assets by name; to go through a lookup owned by Code
 Files/Code/          Files/Runner/                        code chunks link the compiled game and read the debug companion; the loader to hand them in
 Files/Javascript/    Files/Support/                       JSON texts are parsed by the data structures; the JSON reader to move to the code core
-Files/Javascript/    Files/Graphics_API/                  the kind of a value names shaders; to go through a kind registry owned by Javascript
-Files/Javascript/    Files/Sound/                         the kind of a value names sounds; to go through a kind registry owned by Javascript
 Files/Javascript/    Files/Instance/                      values convert to and from instances; to go through an instance interface owned by Code
 Files/Javascript/    Files/Object/                        the kind of a value names objects and walks instances; to go through a kind registry and an instance interface
-Files/Javascript/    Files/Path/                          the kind of a value names paths; to go through a kind registry owned by Javascript
-Files/Javascript/    Files/Room/                          the kind of a value names rooms; to go through a kind registry owned by Javascript
-Files/Javascript/    Files/TimeLine/                      the kind of a value names timelines; to go through a kind registry owned by Javascript
-Files/Javascript/    Files/Variable/                      script objects read variables; to go through an accessor table owned by Code
-Files/Javascript/    Files/Function/                      methods call math, string and array built-ins; to go through the built-in table
 Files/Base/          Files/Physics/                       the options set-up installs the physics error hook; physics to install its own
 Files/Buffer/        Files/Graphics/                      buffers copy to and from textures; to move with the vertex buffers up to the device layer
 Files/Buffer/        Files/Graphics_API/                  vertex buffers and surface copies live in Buffer; to move up to the device layer

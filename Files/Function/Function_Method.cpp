@@ -1,5 +1,5 @@
-// The method members of the math family: method values made from scripts and
-// built-ins, and what they are bound to.
+// The method members of the math family: method values (made by the script
+// object library) bound to an instance or a struct, and what they name.
 #include <cstring>
 
 #include "Files/Code/ArgReaders.h"
@@ -10,6 +10,7 @@
 #include "Files/Function/Function_MathMembers.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Javascript/Javascript.h"
+#include "Files/Javascript/Javascript_Method.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Script/Script.h"
 
@@ -17,86 +18,6 @@ namespace math_family {
 namespace {
 
 constexpr int32_t kNoTargetReport = -16;
-constexpr int32_t kFunctionIndexBits = 0x00FFFFFF;
-constexpr int32_t kNoFunctionBit = 0x01000000;
-constexpr uint32_t kCodeRefTopBit = 0x80000000u;
-
-// The prototype's class text: only the prototype carries this very pointer,
-// which tells it apart from any object that later reuses its memory.
-const char kMethodPrototypeClass[] = "[[Method]]";
-QBObjectBase* s_methodPrototype = nullptr;
-int32_t s_methodPrototypeSlot = -1;
-
-// The method prototype, made on first use and again when a game pass has
-// freed the one made before.
-QBObjectBase* MethodPrototype() {
-  QBObjectBase* p = s_methodPrototype;
-  if (p && GC_TableEntry(s_methodPrototypeSlot) == p && p->m_class == kMethodPrototypeClass) return p;
-  p = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
-  p->m_class = kMethodPrototypeClass;
-  p->m_prototype = nullptr;
-  GCRootScope root(p);
-  CScriptRef* toString = new CScriptRef();
-  toString->m_callBuiltin = CScriptRef_ToString;
-  toString->m_name = "toString";
-  p->AddObject("toString", toString, 6);
-  GCObjectContainer_Add(p);
-  s_methodPrototype = p;
-  s_methodPrototypeSlot = p->m_slot;
-  return p;
-}
-
-void SetObject(RValue* v, QBObjectBase* o) {
-  v->v64 = 0;
-  v->pObj = o;
-  v->flags = 0;
-  v->kind = VALUE_OBJECT;
-}
-
-// The script's static object: its own, else its code entry's, else a new
-// one; kept in both.
-QBObjectBase* StaticObjectOf(CScript* script) {
-  QBObjectBase* stat = script->m_static;
-  if (!stat && script->m_code) stat = script->m_code->m_static;
-  if (!stat) stat = QBObjectBase_CreateMethodObject();
-  script->m_static = stat;
-  if (script->m_code) script->m_code->m_static = stat;
-  return stat;
-}
-
-CScriptRef* NewMethod(const char* name, QBObjectBase* bound) {
-  QBObjectBase* prototype = MethodPrototype();
-  CScriptRef* ref = new CScriptRef();
-  GCRootScope root(ref);
-  ref->m_class = "method";
-  ref->m_prototype = prototype;
-  GC_WriteBarrier(ref, prototype);
-  ref->m_name = name;
-  if (bound) {
-    SetObject(&ref->m_boundSelf, bound);
-    GC_WriteBarrier(ref, bound);
-  }
-  return ref;
-}
-
-// The script a function argument names, or null.
-CScript* ScriptOfFunction(const RValue& f, bool* done) {
-  *done = false;
-  if (f.Kind() == VALUE_OBJECT) {
-    if (!f.pObj || f.pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
-    return static_cast<CScript*>(static_cast<CScriptRef*>(f.pObj)->m_callScript);
-  }
-  const int32_t i = Arg_GetInt32(&f, 0);
-  if (i == -1) return nullptr;
-  const int32_t n = i & kFunctionIndexBits;
-  if (n < Function_GetCount()) {
-    *done = true;
-    return nullptr;
-  }
-  if (i & kNoFunctionBit) return nullptr;
-  return n < FUNCTION_ID_SCRIPT ? Script_FindByCode(n) : Script_Get(n - FUNCTION_ID_SCRIPT);
-}
-
 }  // namespace
 
 TESSARO_BUILTIN(F_method) {
@@ -114,24 +35,7 @@ TESSARO_BUILTIN(F_method) {
     }
   }
 
-  bool builtinRow = false;
-  CScript* script = ScriptOfFunction(args[1], &builtinRow);
-  if (builtinRow) {
-    // A built-in row becomes a native function object.
-    BuiltinFunction* row = Function_GetRow(Arg_GetInt32(args, 1) & kFunctionIndexBits);
-    CScriptRef* ref = NewMethod(row->name, bound);
-    ref->m_callBuiltin = row->routine;
-    return SetObject(result, ref);
-  }
-  if (!script) return;
-  QBObjectBase* stat = StaticObjectOf(script);
-  CScriptRef* ref = NewMethod(script->m_name, bound);
-  ref->m_staticObject = stat;
-  GC_WriteBarrier(ref, stat);
-  if (static_cast<uint32_t>(script->m_codeRef) & kCodeRefTopBit) ref->m_flags |= QBOBJECT_FLAG_SCRIPT_METHOD;
-  // Compiled scripts run through their record, which holds the compiled function.
-  ref->m_callScript = script;
-  SetObject(result, ref);
+  JS_MakeMethod(result, bound, &args[1]);
 }
 
 TESSARO_BUILTIN(F_method_get_index) {

@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Object/Object.h"
 #include "Files/Path/Path_Functions.h"
 #include "Files/Path/Path_Main.h"
@@ -52,6 +53,20 @@ void Function_Resource_Register() {
 
 // ---------------------------------------------------------------------------
 // Lookup by name and by index.
+
+void Resource_InitScriptObject() {
+  static const JSResourceKind kKinds[] = {
+      {&ObjectRegistry_Count, &Object_Exists, &Object_Name},
+      {&Audio_GetSoundCount, &Audio_Exists, &Audio_GetSoundName},
+      {&Path_Count, &Path_Exists, &Path_Name},
+      {&TimeLine_Count, &TimeLine_Exists, &TimeLine_Name},
+      {&Script_GetCount, &Script_Exists, &Script_GetFullName},
+      {&Room_Count, &Room_Exists, &Room_Name},
+      {[]() -> int32_t { return Shader_Count(); }, [](int32_t i) { return Shader_Exists(i); },
+       [](int32_t i) -> const char* { return Shader_Get(i) ? Shader_Get(i)->name : nullptr; }},
+  };
+  JS_InitResourceObject(kKinds, int32_t(sizeof kKinds / sizeof kKinds[0]));
+}
 
 int32_t Resource_FindAssetByName(const char* name, int32_t* type) {
   if (!name) return -1;

@@ -26,6 +26,10 @@ enum AssetType : int32_t {
 // The index of the asset of that name over all asset tables and its type;
 // -1 (type untouched) when no asset has the name.
 int32_t Resource_FindAssetByName(const char* name, int32_t* type);
+// The script object library's resource object: every asset name of objects,
+// sounds, paths, timelines, scripts, rooms and shaders with its index, in
+// that order (a later kind's name wins).
+void Resource_InitScriptObject();
 // The name of an asset (owned by its table), or null when it does not exist.
 const char* Resource_GetAssetName(int32_t index, int32_t type);
 

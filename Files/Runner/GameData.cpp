@@ -11,6 +11,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Javascript/Javascript.h"
@@ -379,7 +380,7 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
     g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
   }
   Particle_BindShapeTextures();
-  if (g_ScriptObjectLibrary) JS_InitResourceObject();
+  if (g_ScriptObjectLibrary) Resource_InitScriptObject();
   if (!GameData_LinkCompiledGame()) return false;
   return result;
 }
