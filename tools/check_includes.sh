@@ -62,11 +62,8 @@ Files/Function/Function_Directory.cpp  Files/Runner/CommandLine.h  the parameter
 *                    Files/Debug/Profiler.h               the profiler sections every area opens; to move to the base
 *                    Files/Run/Run_Main.h                 the run-loop globals (frame counters, event data) read everywhere; to move into a run state record lower down
 Files/Code/          Files/IO/                            the error report clears held input; to go through a hook owned by Code
-Files/Code/          Files/Option/                        the game constants read the options record; to read the options object in the base
 Files/Code/          Files/Variable/                      the interpreter reads and writes variables; to go through an accessor table owned by Code, as built-in functions do
 Files/Code/          Files/Debug/                         the interpreter calls the debugger link (breakpoints, messages); to go through a debugger hook owned by Code
-Files/Code/          Files/Extension/                     calls of extension functions; to go through the built-in table
-Files/Code/          Files/Function/                      the constants look up assets by name; to go through a lookup owned by Code
 Files/Code/          Files/Runner/                        code chunks link the compiled game and read the debug companion; the loader to hand them in
 Files/Javascript/    Files/Support/                       JSON texts are parsed by the data structures; the JSON reader to move to the code core
 Files/Javascript/    Files/Instance/                      values convert to and from instances; to go through an instance interface owned by Code

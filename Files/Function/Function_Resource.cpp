@@ -189,7 +189,13 @@ namespace {
 // ---------------------------------------------------------------------------
 // Asset lookup and tags.
 
-RESOURCE_BUILTIN(F_AssetGetIndex) { Code_Constant_GetValue(Arg_GetString(args, 0), result); }
+// An asset's index, else a constant of exactly that name, else -1.
+RESOURCE_BUILTIN(F_AssetGetIndex) {
+  const char* name = Arg_GetString(args, 0);
+  const int32_t asset = Resource_FindAssetByName(name, nullptr);
+  if (asset >= 0) RValue_SetReal(result, asset);
+  else Code_Constant_GetValue(name, result);
+}
 
 RESOURCE_BUILTIN(F_AssetGetType) {
   int32_t type = ASSET_UNKNOWN;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Code/Error.h"
 #include "Files/Function/UTF8.h"
 #include "Files/Graphics_API/ViewPorts.h"
 #include "Files/Base/Options.h"
@@ -178,6 +179,7 @@ int32_t ReadLittle32(const uint8_t* p) {
 void IO_Init() {
   std::memset(s_pointerSnapshot, 0, sizeof s_pointerSnapshot);
   IO_Clear();
+  g_ErrorServices.clearInput = &IO_Clear;  // an error dialog's keys and clicks are not kept
   IO_InitKeyMap();
   IO_RecordOpen();
   IO_VirtualKey_CreateTable();
