@@ -17,7 +17,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/DebugInfo.h"
+#include "Files/Code/CodeDebugInfo.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Script/Script.h"

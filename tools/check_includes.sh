@@ -61,13 +61,10 @@ Files/Function/Function_Directory.cpp  Files/Runner/CommandLine.h  the parameter
 *                    Files/Function/Function_Families.h   the registrars called in order by the table; each family to declare its own
 *                    Files/Debug/Profiler.h               the profiler sections every area opens; to move to the base
 *                    Files/Run/Run_Main.h                 the run-loop globals (frame counters, event data) read everywhere; to move into a run state record lower down
-Files/Code/          Files/IO/                            the error report clears held input; to go through a hook owned by Code
-Files/Code/          Files/Variable/                      the interpreter reads and writes variables; to go through an accessor table owned by Code, as built-in functions do
-Files/Code/          Files/Debug/                         the interpreter calls the debugger link (breakpoints, messages); to go through a debugger hook owned by Code
-Files/Code/          Files/Runner/                        code chunks link the compiled game and read the debug companion; the loader to hand them in
+Files/Code/          Files/Variable/                      the interpreter reads and writes variables on objects, targets, locals and globals; the access routines to come down beside the built-in variable table (Files/Code/BuiltinVariables.h)
 Files/Javascript/    Files/Support/                       JSON texts are parsed by the data structures; the JSON reader to move to the code core
 Files/Javascript/    Files/Instance/                      values convert to and from instances; to go through an instance interface owned by Code
-Files/Javascript/    Files/Object/                        the kind of a value names objects and walks instances; to go through a kind registry and an instance interface
+Files/Javascript/    Files/Object/                        the first instance of a target is found with the instance iterator; to go through an instance interface owned by Code
 Files/Base/          Files/Physics/                       the options set-up installs the physics error hook; physics to install its own
 Files/Buffer/        Files/Graphics/                      buffers copy to and from textures; to move with the vertex buffers up to the device layer
 Files/Buffer/        Files/Graphics_API/                  vertex buffers and surface copies live in Buffer; to move up to the device layer

@@ -1,7 +1,7 @@
 #include "Files/Code/CodeDebugLines.h"
 
-#include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/Runner/DebugInfo.h"
+#include "Files/Code/CodeDebugInfo.h"
+#include "Files/Code/CodeLineTable.h"
 
 void Code_AttachDebugLines(CCode* code) {
   if (!code) return;

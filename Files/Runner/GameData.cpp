@@ -19,7 +19,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Runner/CompiledGame.h"
-#include "Files/Runner/DebugInfo.h"
+#include "Files/Code/CodeDebugInfo.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Sound/Audio_Main.h"

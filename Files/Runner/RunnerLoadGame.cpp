@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Files/Runner/CompiledGame.h"
-#include "Files/Runner/DebugInfo.h"
+#include "Files/Code/CodeDebugInfo.h"
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/MainWindow.h"

@@ -26,7 +26,7 @@
 #include "Files/Support/Support_DsList.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/Support/Support_DsQueues.h"
-#include "Files/Runner/DebugInfo.h"
+#include "Files/Code/CodeDebugInfo.h"
 #include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
 #include "support/RoomTestFile.h"

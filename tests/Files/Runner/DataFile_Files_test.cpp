@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "Files/Runner/CompiledGame.h"
-#include "Files/Runner/DebugInfo.h"
+#include "Files/Code/CodeDebugInfo.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "Files/Code/Code.h"

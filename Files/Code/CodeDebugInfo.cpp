@@ -1,4 +1,4 @@
-#include "Files/Runner/DebugInfo.h"
+#include "Files/Code/CodeDebugInfo.h"
 
 #include <cstring>
 #include <vector>
