@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "Files/Buffer/Buffer_ValueSerialise.h"
 #include "Files/Buffer/IBuffer.h"
 #include "fuzz/FuzzSupport.h"
 #include "Files/Code/Array.h"

@@ -53,24 +53,10 @@ FLOORS='
 # matches an upward include fails the check, so the list only shrinks.
 FLOOR_EXCEPTIONS='
 *                    Files/Runner/MainWindow.h            window queries and header option bits; to go through the window layer and the options object
-Files/Code/          Files/Buffer/                        values are written to and read from byte buffers; IBuffer to move down to the code core
-Files/Code/          Files/IO/                            the error report clears held input; to go through a hook owned by Code
-Files/Code/          Files/Option/                        the game constants read the options record; to read the options object in the base
-Files/Code/          Files/Variable/                      the interpreter reads and writes variables; to go through an accessor table owned by Code, as built-in functions do
-Files/Code/          Files/Debug/                         the interpreter calls the debugger link (breakpoints, messages); to go through a debugger hook owned by Code
-Files/Code/          Files/Extension/                     calls of extension functions; to go through the built-in table
-Files/Code/          Files/Function/                      the constants look up assets by name; to go through a lookup owned by Code
-Files/Code/          Files/Runner/                        code chunks link the compiled game and read the debug companion; the loader to hand them in
+Files/Code/          Files/Variable/                      the interpreter reads and writes variables on objects, targets, locals and globals; the access routines to come down beside the built-in variable table (Files/Code/BuiltinVariables.h)
+Files/Javascript/    Files/Object/                        the first instance of a target is found with the instance iterator; to go through an instance interface owned by Code
 Files/Javascript/    Files/Support/                       JSON texts are parsed by the data structures; the JSON reader to move to the code core
-Files/Javascript/    Files/Graphics_API/                  the kind of a value names shaders; to go through a kind registry owned by Javascript
-Files/Javascript/    Files/Sound/                         the kind of a value names sounds; to go through a kind registry owned by Javascript
 Files/Javascript/    Files/Instance/                      values convert to and from instances; to go through an instance interface owned by Code
-Files/Javascript/    Files/Object/                        the kind of a value names objects and walks instances; to go through a kind registry and an instance interface
-Files/Javascript/    Files/Path/                          the kind of a value names paths; to go through a kind registry owned by Javascript
-Files/Javascript/    Files/Room/                          the kind of a value names rooms; to go through a kind registry owned by Javascript
-Files/Javascript/    Files/TimeLine/                      the kind of a value names timelines; to go through a kind registry owned by Javascript
-Files/Javascript/    Files/Variable/                      script objects read variables; to go through an accessor table owned by Code
-Files/Javascript/    Files/Function/                      methods call math, string and array built-ins; to go through the built-in table
 Files/Animation/     Files/Instance/                      skeleton instances are kept per instance; the instance side to move up to the world
 Files/Graphics/      Files/Room/                          cameras read the running room and its script values; to be handed what they need
 Files/Graphics_API/  Files/Room/                          surfaces set up room views for cameras and view ports read the room views; to be handed the view state

@@ -5,10 +5,10 @@
 
 #include "Files/Code/Code.h"
 
+#include "Files/Code/CompiledGame.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Runner/CompiledGame.h"
 #include "Platform/GameData.h"
 #include "Platform/Console.h"
 

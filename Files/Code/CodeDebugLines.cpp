@@ -1,7 +1,7 @@
 #include "Files/Code/CodeDebugLines.h"
 
+#include "Files/Code/CodeLineTable.h"
 #include "Files/Code/DebugInfo.h"
-#include "Files/Debug/Debug_NetworkInterface.h"
 
 void Code_AttachDebugLines(CCode* code) {
   if (!code) return;

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "Files/Code/Constants_Table.h"
-#include "Files/Function/Function_Resource.h"
-#include "Files/Option/Option_Main.h"
 #include "Platform/GameData.h"
 #include "Files/Runner/MainWindow.h"
 #include "Platform/Console.h"
@@ -104,9 +102,9 @@ bool Code_Constant_AddDefinition(const char* name, const char*) {
   return true;
 }
 
-bool Code_Constant_Prepare() {
-  for (int32_t i = 0; i < g_GameOptions.ConstantCount; ++i) {
-    const std::string trimmed = Trimmed(g_GameOptions.ConstantNames[i]);
+bool Code_Constant_Prepare(int32_t count, char* const* names) {
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string trimmed = Trimmed(names[i]);
     if (!Code_Constant_IsValidName(trimmed.c_str())) {
       ShowInvalid(trimmed);
       return false;
@@ -128,11 +126,6 @@ bool Code_Constant_GetValue(const char* name, RValue* out) {
   out->flags = 0;
   out->kind = VALUE_REAL;
   if (!name) return false;
-  const int asset = Resource_FindAssetByName(name, nullptr);
-  if (asset >= 0) {
-    out->val = asset;
-    return true;
-  }
   for (int i = s_count - 1; i >= 0; --i) {
     if (std::strcmp(s_names[i], name) == 0) {
       *out = s_values[i];

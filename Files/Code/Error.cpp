@@ -13,8 +13,7 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
-#include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/IO/IO_Main.h"
+#include "Files/Code/VM_Debugger.h"
 #include "Files/Javascript/Javascript.h"
 #include "Linux/Dialog/Dialog.h"
 #include "Platform/Console.h"
@@ -274,7 +273,7 @@ void Error_Show(const char* text, bool abort) {
     if (abort) Error_ShowDialog(text, false);
     else abort = Error_ShowDialog(text, true);
   }
-  IO_Clear();  // forget keys and clicks made in the dialog
+  if (g_ErrorServices.clearInput) g_ErrorServices.clearInput();  // forget keys and clicks made in the dialog
   if (g_ErrorLast) g_ErrorLast = RefString_Release(g_ErrorLast);
   g_ErrorLast = RefString_Make(text, int32_t(std::strlen(text)));
   if (!g_ErrorSuppress) g_DebugConsole->Output("ERROR!!! :: %s\n", text);
@@ -315,6 +314,6 @@ std::string Error_FrameText(const char* text) {
 bool Error_ShowDialog(const char* text, bool ignoreAllowed) {
   s_dialog.framed = Error_FrameText(text);
   s_dialog.ignoreAllowed = ignoreAllowed;
-  if (Debug_TakeError(s_dialog.framed.c_str())) return false;
+  if (g_VMDebugger && g_VMDebugger->takeError(s_dialog.framed.c_str())) return false;
   return Dialog_ShowCodeError(s_dialog.framed, s_dialog.ignoreAllowed);
 }

@@ -120,6 +120,7 @@ struct ErrorServices {
   void (*callMethod)(RValue* result, const RValue* method, RValue* argument) = nullptr;
   void (*endGame)() = nullptr;     // new-room request "quit" and the quit message
   void (*exitProcess)(int code) = nullptr;  // none: std::exit
+  void (*clearInput)() = nullptr;  // keys and clicks made in the error dialog forgotten; none: no input is held
 };
 extern ErrorServices g_ErrorServices;
 

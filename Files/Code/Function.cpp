@@ -23,6 +23,7 @@ BuiltinFunction* s_rows = nullptr;
 int32_t s_count = 0;
 int32_t s_capacity = 0;
 ExtensionFunctionFind s_extensionFind = nullptr;
+ExtensionFunctionCall s_extensionCall = nullptr;
 
 struct SwitchableRow {
   char name[BUILTIN_NAME_SIZE];
@@ -101,6 +102,12 @@ void SetReleaseMode(bool guarded) {
 }
 
 void Function_SetExtensionFind(ExtensionFunctionFind find) { s_extensionFind = find; }
+
+void Function_SetExtensionCall(ExtensionFunctionCall call) { s_extensionCall = call; }
+
+bool Function_CallExtension(int32_t id, RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  return s_extensionCall && s_extensionCall(id, result, self, other, argc, args);
+}
 
 bool Code_Function_Find(const char* name, int32_t* id) {
   *id = -1;

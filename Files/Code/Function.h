@@ -54,6 +54,13 @@ bool Code_Function_Find(const char* name, int32_t* id);
 // extension system, none until then.
 using ExtensionFunctionFind = int32_t (*)(const char* name);
 void Function_SetExtensionFind(ExtensionFunctionFind find);
+// The call of extension function `id` (500000 and up) with argc values; false
+// when no such function is available (nothing was called). Set by the
+// extension system; until then every extension call reports that.
+using ExtensionFunctionCall = bool (*)(int32_t id, RValue* result, CInstance* self, CInstance* other, int32_t argc,
+                                       RValue* args);
+void Function_SetExtensionCall(ExtensionFunctionCall call);
+bool Function_CallExtension(int32_t id, RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
 // Calls built-in row `index` for compiled code with argc argument pointers.
 // An index outside the table (an unresolved reference) is reported as an error

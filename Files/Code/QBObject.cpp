@@ -17,10 +17,10 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
 #include "Files/Code/RefString.h"
-#include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
 QBObjectBase* g_GlobalObject = nullptr;

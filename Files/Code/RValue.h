@@ -15,7 +15,6 @@
 struct RefString;
 struct RefDynamicArrayOfRValue;
 class QBObjectBase;
-struct IBuffer;
 struct TextBuffer;
 
 enum RValueKind : uint32_t {
@@ -273,8 +272,3 @@ inline RValue& RValue::operator/=(const RValue& right) {
   return *this;
 }
 
-// ---------------------------------------------------------------------------
-// Serialised form (Serialise.cpp)
-
-void RValue_Serialise(const RValue* v, IBuffer* buffer);
-void RValue_Deserialise(RValue* v, IBuffer* buffer);

@@ -14,8 +14,8 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VM_Debugger.h"
 #include "Files/Code/VM_ExecInternal.h"
-#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Platform/GameData.h"
 #include "Files/Script/Script.h"
@@ -1584,7 +1584,7 @@ static uint32_t DebuggerChecks(VMFrame* frame, uint32_t word) {
     if (++s_instructions > 20000) {
       s_instructions = 0;
       if (Timing_Now() - control.lastUpdate > 500000) {
-        Debug_Update();
+        g_VMDebugger->update();
         g_VMCurrentFrame = frame;
       }
     }
@@ -1620,7 +1620,7 @@ static void RunChecked(VMFrame* frame, uint8_t** sp) {
   const bool atBreak = word >= 0xFF000000u && (word & 0xFFFF) == 0;
   if (atBreak) {
     g_VMCurrentFrame = frame;
-    original = Debug_Break(frame, pc, original);
+    original = g_VMDebugger->atBreak(frame, pc, original);
     word = original;
   }
   frame->pc = pc + 4 + VM_OperandSize(original);
@@ -1628,7 +1628,7 @@ static void RunChecked(VMFrame* frame, uint8_t** sp) {
   g_VMCurrentFrame = frame;
   *sp = g_VMHandlers.byOpcode[(word >> 24) & 0x1F](word, *sp, frame->bytecode + pc + 4, frame);
   g_VMCurrentFrame = frame;
-  if (atBreak) Debug_WatchpointsUpdate();
+  if (atBreak) g_VMDebugger->afterBreak();
 }
 
 // Continues at the catch code the unwinding chose in this frame: what lies
@@ -1812,7 +1812,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   };
   try {
     frame.result = result;
-    uint8_t* end = RunLoop(&frame, reinterpret_cast<uint8_t*>(rec), Debug_LinkConnected());
+    uint8_t* end = RunLoop(&frame, reinterpret_cast<uint8_t*>(rec), VM_DebuggerConnected());
     // Values the code left on its stack are released, however the run ended.
     if (end && end < reinterpret_cast<uint8_t*>(frame.callRecord))
       VM_ReleaseRange(&frame, end, reinterpret_cast<uint8_t*>(frame.callRecord));

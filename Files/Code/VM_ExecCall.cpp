@@ -15,7 +15,6 @@
 #include "Platform/Profiler.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/Console.h"
-#include "Files/Extension/Extension_Main.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Script/Script.h"
@@ -150,7 +149,7 @@ uint8_t* CallExtension(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   RValue result = RValue_MakeReal(0);
   bool called;
   try {
-    called = Extension_Call(id, &result, f->self, f->other, argc, reinterpret_cast<RValue*>(args));
+    called = Function_CallExtension(id, &result, f->self, f->other, argc, reinterpret_cast<RValue*>(args));
   } catch (...) {
     g_VMCurrentFrame = f;
     RValue_Free(&result);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VM_ExecInternal.h"
-#include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

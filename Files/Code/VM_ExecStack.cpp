@@ -9,8 +9,8 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VM_Debugger.h"
 #include "Files/Code/VM_ExecInternal.h"
-#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Convert.h"
@@ -542,7 +542,7 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
     case VT_S:
     case VT_DS: {
       if (!hasOperand) break;
-      const char* text = t == VT_S ? VM_StringConstant(VM_Load<int32_t>(operand)) : Debug_SentString(VM_Load<int32_t>(operand));
+      const char* text = t == VT_S ? VM_StringConstant(VM_Load<int32_t>(operand)) : VM_SentString(VM_Load<int32_t>(operand));
       // Every string entry holds a string: an index outside the table (the
       // game's, or the debugger's for sent code) is refused here.
       if (!text) {

@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/VM.h"
 #include "Platform/GameData.h"
 #include "Files/Script/Script.h"
-#include "Files/Variable/Variable.h"
 
 int32_t g_InstanceVariableCount = 0;
 

@@ -37,7 +37,6 @@ struct Watchpoint {
 };
 Watchpoint s_table[kWatchpoints];
 CInstance* s_dummy = nullptr;
-const std::vector<std::string>* s_sentStrings = nullptr;
 
 uint32_t WordAt(const uint8_t* p) {
   uint32_t v;
@@ -181,8 +180,8 @@ bool EvaluateLinked(const LinkedBlock& block, RValue* result) {
   g_DebugRunControl.stepMode = -1;
   g_DebugRunControl.pauseRequested = false;
   g_DebugRunControl.polling = false;
-  const std::vector<std::string>* savedStrings = s_sentStrings;
-  s_sentStrings = &block.strings;
+  const std::vector<std::string>* savedStrings = g_VMSentStrings;
+  g_VMSentStrings = &block.strings;
   bool failed = false;
   {
     ErrorSuppressScope quiet;
@@ -195,7 +194,7 @@ bool EvaluateLinked(const LinkedBlock& block, RValue* result) {
     }
     failed = failed || quiet.Raised();
   }
-  s_sentStrings = savedStrings;
+  g_VMSentStrings = savedStrings;
   g_DebugRunControl = savedControl;
   if (failed) {
     RValue_Clear(result);
@@ -297,10 +296,7 @@ uint32_t Debug_Break(VMFrame* frame, int32_t offset, uint32_t wordThere) {
   return wordThere == DEBUG_BREAK_WORD ? WordAt(address) : wordThere;
 }
 
-const char* Debug_SentString(int32_t index) {
-  if (!s_sentStrings || index < 0 || size_t(index) >= s_sentStrings->size()) return nullptr;
-  return (*s_sentStrings)[size_t(index)].c_str();
-}
+const char* Debug_SentString(int32_t index) { return VM_SentString(index); }
 
 bool Debug_EvaluateBlock(const uint8_t* block, int32_t length, int32_t* consumed, RValue* result) {
   RValue_SetUndefined(result);

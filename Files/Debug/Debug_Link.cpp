@@ -27,7 +27,6 @@
 #include "Platform/Timing.h"
 
 bool g_DebugRestartPending = false;
-DebugRunControl g_DebugRunControl;
 
 namespace {
 constexpr int32_t kMaxMessages = 4096;
@@ -90,6 +89,10 @@ bool Debug_IsConnected() { return s_connected; }
 bool Debug_LinkConnected() { return s_connected; }
 
 void Debug_SetConnected(bool on) {
+  // The interpreter and the error report reach the link through its calls.
+  static const VMDebugger kLinkCalls{&Debug_LinkConnected, &Debug_Update, &Debug_Break, &Debug_WatchpointsUpdate,
+                                     &Debug_TakeError};
+  g_VMDebugger = &kLinkCalls;
   s_connected = on;
   if (on) {
     g_DebugConsole->Output("Debugger connected\n");

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/CodeLineTable.h"
+#include "Files/Code/VM_Debugger.h"
+
 struct IBuffer;
 struct VMFrame;
 class CInstance;
@@ -72,19 +75,7 @@ struct DebugMessage {
 };
 const std::vector<DebugMessage>& Debug_PendingMessages();
 
-// What the interpreter reads of the debugger: whether one is connected (the
-// interpreter then runs its checked loop) and its run control, which the
-// checked loop consults before every instruction.
-struct DebugRunControl {
-  bool polling = false;         // count instructions; run the update when 500 ms passed since the last
-  bool pauseRequested = false;  // the next instruction runs as a break
-  int32_t stepMode = -1;        // 0 step into, 1 step over, 2 step out; -1 none
-  int32_t stepLine = -1;        // where the step began: line, source text (by identity), total call depth
-  const char* stepSource = nullptr;
-  int32_t stepDepth = 0;
-  int64_t lastUpdate = 0;       // Timing_Now() of the debugger's last update
-};
-extern DebugRunControl g_DebugRunControl;
+// Whether a debugger is connected (the interpreter's view is Files/Code/VM_Debugger.h).
 bool Debug_LinkConnected();
 
 // The break instruction word a breakpoint puts into bytecode.
@@ -118,17 +109,3 @@ void ProcessDebugPacket(const uint8_t* packet, int32_t length, std::vector<uint8
 // evaluation failed (result is then "Unable to evaluate"). The result is
 // written as a new value (whatever it held is not released).
 bool Debug_EvaluateBlock(const uint8_t* block, int32_t length, int32_t* consumed, RValue* result);
-
-// Debug line tables: 8-byte entries {i32 bytecode offset, i32 source
-// position (code point index)} in ascending offset order.
-struct DebugLineEntry {
-  int32_t offset;
-  int32_t position;
-};
-// The last entry at or below the offset; null when none (or no table).
-const DebugLineEntry* DebugInfo_FindLine(const DebugLineEntry* table, int32_t count, int32_t offset);
-// The source line holding the entry's position (a static buffer of 255 bytes).
-const char* DebugInfo_GetSourceLine(const DebugLineEntry* entry, const char* text);
-// The line number of the entry's position, "#line " directives applied; -1
-// for a null entry or a negative position.
-int32_t DebugInfo_MapSourceLine(const DebugLineEntry* entry, const char* text, std::string* sourceName);

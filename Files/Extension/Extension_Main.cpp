@@ -206,6 +206,7 @@ bool RunEach(bool initialisers) {
 bool Extension_Load(uint8_t* chunk, uint32_t length, uint8_t*) {
   s_packages.clear();
   Function_SetExtensionFind(&Extension_FindFunctionId);
+  Function_SetExtensionCall(&Extension_Call);
   if (length < 4) return GameData_Fail("the EXTN chunk is too short for its package count");
   const uint32_t count = Bytes_U32(chunk);
   if (4 + 4 * uint64_t(count) > length)

@@ -1,5 +1,5 @@
-// The method members of the math family: method values made from scripts and
-// built-ins (Files/Script/Script_Method.h), and what they are bound to.
+// The method members of the math family: method values (made by the script
+// object library) bound to an instance or a struct, and what they name.
 #include <cstring>
 
 #include "Files/Code/ArgReaders.h"
@@ -11,8 +11,8 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/Instance_Command.h"
 #include "Files/Javascript/Javascript.h"
+#include "Files/Javascript/Javascript_Method.h"
 #include "Files/Script/Script.h"
-#include "Files/Script/Script_Method.h"
 
 namespace math_family {
 namespace {
@@ -36,7 +36,7 @@ TESSARO_BUILTIN(F_method) {
     }
   }
 
-  Method_Make(result, args[1], bound);
+  JS_MakeMethod(result, bound, &args[1]);
 }
 
 TESSARO_BUILTIN(F_method_get_index) {

@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Object/Object.h"
 #include "Files/Path/Path_Functions.h"
 #include "Files/Path/Path_Main.h"
@@ -48,6 +49,20 @@ void Function_Resource_Register() {
   Resource_RegisterTextureGroupRows();
   Resource_RegisterSequenceRows();
   Resource_RegisterAnimCurveRows();
+}
+
+void Resource_InitScriptObject() {
+  static const JSResourceKind kKinds[] = {
+      {&ObjectRegistry_Count, &Object_Exists, &Object_Name},
+      {&Audio_GetSoundCount, &Audio_Exists, &Audio_GetSoundName},
+      {&Path_Count, &Path_Exists, &Path_Name},
+      {&TimeLine_Count, &TimeLine_Exists, &TimeLine_Name},
+      {&Script_GetCount, &Script_Exists, &Script_GetFullName},
+      {&Room_Count, &Room_Exists, &Room_Name},
+      {[]() -> int32_t { return Shader_Count(); }, [](int32_t i) { return Shader_Exists(i); },
+       [](int32_t i) -> const char* { return Shader_Get(i) ? Shader_Get(i)->name : nullptr; }},
+  };
+  JS_InitResourceObject(kKinds, int32_t(sizeof kKinds / sizeof kKinds[0]));
 }
 
 void Resource_TouchTextureSlot(int32_t slot, bool flush) {
@@ -86,7 +101,13 @@ namespace {
 // ---------------------------------------------------------------------------
 // Asset lookup and tags.
 
-RESOURCE_BUILTIN(F_AssetGetIndex) { Code_Constant_GetValue(Arg_GetString(args, 0), result); }
+// An asset's index, else a constant of exactly that name, else -1.
+RESOURCE_BUILTIN(F_AssetGetIndex) {
+  const char* name = Arg_GetString(args, 0);
+  const int32_t asset = Resource_FindAssetByName(name, nullptr);
+  if (asset >= 0) RValue_SetReal(result, asset);
+  else Code_Constant_GetValue(name, result);
+}
 
 RESOURCE_BUILTIN(F_AssetGetType) {
   int32_t type = ASSET_UNKNOWN;

@@ -4,3 +4,8 @@
 
 #include "Files/Tags/AssetLookup.h"
 #include "Files/Tags/TagManager.h"
+
+// The script object library's resource object: every asset name of objects,
+// sounds, paths, timelines, scripts, rooms and shaders with its index, in
+// that order (a later kind's name wins).
+void Resource_InitScriptObject();

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Base/Options.h"
+#include "Files/Code/Error.h"
 #include "Files/Base/UTF8.h"
+#include "Files/Base/Options.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/IO/IO_ScreenMapping.h"
@@ -178,6 +179,7 @@ int32_t ReadLittle32(const uint8_t* p) {
 void IO_Init() {
   std::memset(s_pointerSnapshot, 0, sizeof s_pointerSnapshot);
   IO_Clear();
+  g_ErrorServices.clearInput = &IO_Clear;  // an error dialog's keys and clicks are not kept
   IO_InitKeyMap();
   IO_RecordOpen();
   IO_VirtualKey_CreateTable();

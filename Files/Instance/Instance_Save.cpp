@@ -1,6 +1,7 @@
 // The saved-game record of one instance: its fields through the buffer's
 // typed writes (s32, u32, f32), an optional path and timeline block, the
 // layer id and the instance variables in the value save format.
+#include "Files/Buffer/Buffer_ValueSerialise.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"

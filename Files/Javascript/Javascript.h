@@ -41,5 +41,13 @@ void JS_StructToString(RValue* result, CInstance* self, CInstance* other, int ar
 
 // Builds the standard prototypes (the game header turns the library on).
 void JS_InitPrototypes();
-// After the chunks: the object that maps every resource name to its index.
-void JS_InitResourceObject();
+// One kind of asset for the resource object: how many indices it has,
+// whether an index is in use, and its name (null: left out).
+struct JSResourceKind {
+  int32_t (*count)();
+  bool (*exists)(int32_t index);
+  const char* (*name)(int32_t index);
+};
+// After the chunks: the object that maps every resource name to its index,
+// the kinds added in the order given (a later kind's name wins).
+void JS_InitResourceObject(const JSResourceKind* kinds, int32_t kindCount);

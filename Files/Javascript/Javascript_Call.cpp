@@ -10,13 +10,14 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Function/Function_MathMembers.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Javascript/Javascript_Method.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Script/Script.h"
 #include "Linux/StackRoom.h"
@@ -382,12 +383,11 @@ void JS_NewTSLObject(RValue* result, CInstance* self, CInstance* other, int argc
       const char* bare = name + kScriptPrefixLength;
       RValue* global = g_GlobalObject->FindOrAllocSlot(Code_Variable_FindAlloc(bare));
       if (global->Kind() == VALUE_UNSET || global->Kind() == VALUE_UNDEFINED) {
-        RValue methodArgs[2];
-        RValue_SetUndefined(&methodArgs[0]);
-        RValue_SetReal(&methodArgs[1], id);
+        RValue function;
+        RValue_SetReal(&function, id);
         RValue made;
         RValue_SetUndefined(&made);
-        math_family::F_method(&made, self, other, 2, methodArgs);
+        JS_MakeMethod(&made, nullptr, &function);
         JS_StoreSlot(g_GlobalObject, global, &made, 0);
         RValue_Free(&made);
       }

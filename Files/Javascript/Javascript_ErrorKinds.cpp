@@ -8,20 +8,13 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
-#include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Javascript/Javascript.h"
 #include "Files/Javascript/Javascript_Convert.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_JSON.h"
 #include "Files/Javascript/Javascript_Library.h"
 #include "Files/Javascript/Javascript_Object.h"
-#include "Files/Object/Object.h"
-#include "Files/Path/Path_Main.h"
-#include "Files/Room/Room_Main.h"
-#include "Files/Script/Script.h"
-#include "Files/Sound/Audio_Main.h"
 #include "Files/Support/Support_Json.h"
-#include "Files/TimeLine/TimeLine_Main.h"
 
 QBObjectBase* g_JSResourceObject = nullptr;
 
@@ -192,27 +185,17 @@ void JS_InitJSON() {
   if (g_GlobalObject) g_GlobalObject->AddObject("JSON", o, 0);
 }
 
-void JS_InitResourceObject() {
+void JS_InitResourceObject(const JSResourceKind* kinds, int32_t kindCount) {
   if (!g_ScriptObjectLibrary || !g_GlobalObject) return;
   QBObjectBase* resource = JS_NewPlainObjectRaw();
   GCRootScope root(resource);
-  auto add = [&](const char* name, int32_t index) {
-    if (name) resource->AddReal(name, static_cast<double>(index), PROPERTY_ENUMERABLE);
-  };
-  for (int32_t i = 0; i < ObjectRegistry_Count(); ++i)
-    if (Object_Exists(i)) add(Object_Name(i), i);
-  for (int32_t i = 0; i < Audio_GetSoundCount(); ++i)
-    if (Audio_Exists(i)) add(Audio_GetSoundName(i), i);
-  for (int32_t i = 0; i < Path_Count(); ++i)
-    if (Path_Exists(i)) add(Path_Name(i), i);
-  for (int32_t i = 0; i < TimeLine_Count(); ++i)
-    if (TimeLine_Exists(i)) add(TimeLine_Name(i), i);
-  for (int32_t i = 0; i < Script_GetCount(); ++i)
-    if (Script_Exists(i)) add(Script_GetFullName(i), i);
-  for (int32_t i = 0; i < Room_Count(); ++i)
-    if (Room_Exists(i)) add(Room_Name(i), i);
-  for (int i = 0; i < Shader_Count(); ++i)
-    if (Shader_Exists(i)) add(Shader_Get(i) ? Shader_Get(i)->name : nullptr, i);
+  for (int32_t k = 0; k < kindCount; ++k) {
+    const JSResourceKind& kind = kinds[k];
+    for (int32_t i = 0; i < kind.count(); ++i) {
+      if (!kind.exists(i)) continue;
+      if (const char* name = kind.name(i)) resource->AddReal(name, static_cast<double>(i), PROPERTY_ENUMERABLE);
+    }
+  }
   g_JSResourceObject = resource;
   g_GlobalObject->AddObject("resource", resource, PROPERTY_ENUMERABLE);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/Constants.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
@@ -18,7 +19,6 @@
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Library.h"
 #include "Files/Javascript/Javascript_Object.h"
-#include "Files/Variable/Variable.h"
 
 QBObjectBase* g_JSTqObject = nullptr;
 RValue g_JSUndefinedValue = {{0}, 0, VALUE_UNDEFINED};

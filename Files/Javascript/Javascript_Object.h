@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
+#include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RValue.h"
-#include "Files/Variable/Variable.h"
 
 class CInstance;
 class CScriptRef;

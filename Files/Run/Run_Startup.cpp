@@ -283,7 +283,10 @@ void Run_ResetGameState() {
 bool PrepareGame() {
   Run_ResetGameState();
   if (!PrepareStep("Extension_Prepare() \n", &Extension_Prepare, "Failed to prepare extension packages.")) return false;
-  if (!PrepareStep("Code_Constant_Prepare() \n", &Code_Constant_Prepare, "Failed to define the constants."))
+  if (!PrepareStep(
+          "Code_Constant_Prepare() \n",
+          [] { return Code_Constant_Prepare(g_GameOptions.ConstantCount, g_GameOptions.ConstantNames); },
+          "Failed to define the constants."))
     return false;
   if (!PrepareStep("Script_Prepare() \n", &Script_Prepare, "Failed to compile the scripts.")) return false;
   if (!PrepareStep("TimeLine_Prepare() \n", &TimeLine_Prepare, "Failed to compile the actions in the time lines."))

@@ -13,6 +13,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/DrawState.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Javascript/Javascript.h"
@@ -20,6 +21,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Runner/CompiledGame.h"
+#include "Files/Code/DebugInfo.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Sound/Audio_Main.h"
@@ -381,7 +383,7 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
     g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
   }
   Particle_BindShapeTextures();
-  if (g_ScriptObjectLibrary) JS_InitResourceObject();
+  if (g_ScriptObjectLibrary) Resource_InitScriptObject();
   if (!GameData_LinkCompiledGame()) return false;
   return result;
 }

@@ -1,51 +1,24 @@
-// Variables: the built-in variable table (name, getter, setter) and every
-// read and write of a variable by id: on one object, and on a target (all
-// instances, an object index, an instance id), plus the game-wide values
-// behind the global built-in variables.
+// Variables: the built-in variable table's set-up and every read and write
+// of a variable by id: on one object, and on a target (all instances, an
+// object index, an instance id), plus the game-wide values behind the global
+// built-in variables.
 #pragma once
 
 #include <cstdint>
 
+#include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
 class QBObjectBase;
 struct IBuffer;
 
-// The accessors of every built-in variable. The array index is
-// VARIABLE_NO_INDEX when the script gave none. A getter writes a complete value
-// into out; a setter only reads the value (it takes its own references).
-using BuiltinVarGetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* out);
-using BuiltinVarSetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* value);
-
-constexpr int32_t VARIABLE_NO_INDEX = INT32_MIN;
-constexpr int32_t BUILTIN_VARIABLE_MAX = 500;
-// Ids from here up are user variables (slot ids).
-constexpr int32_t VARIABLE_USER_ID_FIRST = 10000;
-
 // Targets of the by-target operations.
 constexpr int32_t VARIABLE_TARGET_ALL = -3;
 
-struct BuiltinVariable {
-  char* name;  // memory-manager copy
-  BuiltinVarGetter getter;
-  BuiltinVarSetter setter;
-  bool canSet;
-};
-
-// The table: entries [0, count); ids below the first global are instance variables.
-extern BuiltinVariable g_BuiltinVariables[BUILTIN_VARIABLE_MAX];
-extern int32_t g_BuiltinVariableCount;
-extern int32_t g_BuiltinVariableFirstGlobal;
-
 // ---------------------------------------------------------------------------
-// The table.
+// The table's set-up (the table itself: Files/Code/BuiltinVariables.h).
 
-// At 500 entries shows "INTERNAL ERROR: Adding too many variables" and adds nothing.
-void Variable_BuiltIn_Add(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter, bool flag = false);
-int32_t Variable_BuiltIn_Find(const char* name);
-// "<unknown built-in variable>" outside [0, count).
-const char* Variable_BuiltIn_GetName(int32_t index);
 // Frees the names, empties the table and frees the global flag table.
 void Variable_BuiltIn_Clear();
 // Shutdown: the table emptied and the game-wide caption texts released.

@@ -1,5 +1,6 @@
 // The game's global variables (the slots of the global object) and the
 // global flag table that makes bare names resolve to globals.
+#include "Files/Buffer/Buffer_ValueSerialise.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
@@ -7,7 +8,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Script/Script_Method.h"
+#include "Files/Javascript/Javascript_Method.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
@@ -35,7 +36,7 @@ bool Variable_Global_GetByIndex(int32_t index, int32_t arrayIndex, RValue* resul
     if (Code_Function_Find(Code_Variable_GlobalName(index), &function)) {
       RValue id;
       RValue_SetReal(&id, function);
-      Method_Make(result, id, nullptr);
+      JS_MakeMethod(result, nullptr, &id);
     }
   }
   return read;

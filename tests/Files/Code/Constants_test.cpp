@@ -110,16 +110,6 @@ TEST_F(ConstantTableTest, FindIgnoresCaseAndNewestWins) {
   EXPECT_EQ(Code_Constant_Find("C_Red")->val, 0);
 }
 
-TEST_F(ConstantTableTest, AssetsComeBeforeConstants) {
-  Build(false, false);
-  ObjectRegistry_Init();
-  auto* object = new CObject(7);
-  object->SetName("c_red");
-  ObjectRegistry_Insert(object);
-  EXPECT_EQ(Get("c_red"), 7);
-  EXPECT_EQ(Get("c_blue"), 0xFF0000);
-}
-
 TEST_F(ConstantTableTest, DefinitionNamesAreTrimmedAndValidated) {
   Build(false, false);
   ScriptedDialogScope dialog;
@@ -141,7 +131,7 @@ TEST_F(ConstantTableTest, PrepareStopsAtTheFirstBadOptionName) {
   Build(false, false);
   ScriptedDialogScope dialog;
   const std::vector<std::string>& Messages = dialog.backend.messages;
-  EXPECT_TRUE(Code_Constant_Prepare());  // no list
+  EXPECT_TRUE(Code_Constant_Prepare(g_GameOptions.ConstantCount, g_GameOptions.ConstantNames));  // no list
   // The game options' constants, read from a written OPTN chunk.
   datafile::DataFileWriter w;
   auto& options = w.AddChunk(std::make_unique<datafile::OptionsChunkWriter>());
@@ -151,7 +141,7 @@ TEST_F(ConstantTableTest, PrepareStopsAtTheFirstBadOptionName) {
   ASSERT_TRUE(file.LoadChunk("OPTN", Option_Load));
   ASSERT_EQ(g_GameOptions.ConstantCount, 3);
   const int before = Code_Constant_Count();
-  EXPECT_FALSE(Code_Constant_Prepare());
+  EXPECT_FALSE(Code_Constant_Prepare(g_GameOptions.ConstantCount, g_GameOptions.ConstantNames));
   EXPECT_EQ(Code_Constant_Count(), before + 1);
   EXPECT_NE(Code_Constant_Find("opt_a"), nullptr);
   EXPECT_EQ(Code_Constant_Find("OPT_C"), nullptr);

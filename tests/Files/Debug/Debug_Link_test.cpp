@@ -27,6 +27,7 @@
 #include "Files/Support/Support_DsList.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/Support/Support_DsQueues.h"
+#include "Files/Code/DebugInfo.h"
 #include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
 #include "support/RoomTestFile.h"

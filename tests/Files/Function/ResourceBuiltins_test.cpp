@@ -227,6 +227,16 @@ TEST_F(ResourceBuiltins, AssetLookupByNameFollowsTheKindOrder) {
   EXPECT_EQ(Resource_GetAssetName(0, 9), nullptr);
 }
 
+TEST_F(ResourceBuiltins, AssetIndexPrefersAnAssetToAConstantOfTheSameName) {
+  Code_Constant_Init();
+  auto* object = new CObject(7);
+  object->SetName("c_red");
+  ObjectRegistry_Insert(object);
+  EXPECT_EQ(Num(Call("asset_get_index", {S("c_red")})), 7);
+  EXPECT_EQ(Num(Call("asset_get_index", {S("c_blue")})), 0xFF0000);
+  Code_Constant_Free();
+}
+
 TEST_F(ResourceBuiltins, TagRowsCheckTheirArguments) {
   Sprite_AddEmpty();
   CaptureConsole release(&g_ReleaseConsole);

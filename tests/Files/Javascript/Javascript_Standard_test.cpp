@@ -7,6 +7,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Javascript/Javascript.h"
 #include "Files/Javascript/Javascript_Library.h"
+#include "Files/Script/Script.h"
 #include "JSFixture.h"
 #include "Platform/Random.h"
 
@@ -442,7 +443,8 @@ TEST_F(JSRegExpTest, Split) {
 namespace {
 
 TEST_F(JSStandardTest, TheResourceObjectNamesScriptsByTheirFullNames) {
-  JS_InitResourceObject();
+  const JSResourceKind scripts{&Script_GetCount, &Script_Exists, &Script_GetFullName};
+  JS_InitResourceObject(&scripts, 1);
   QBObjectBase* resource = Global("resource");
   ASSERT_NE(resource, nullptr);
   EXPECT_EQ(resource, g_JSResourceObject);

@@ -15,6 +15,7 @@
 
 #include "Files/Runner/CompiledGame.h"
 #include "Files/Code/DebugInfo.h"
+#include "Files/Code/DebugInfo.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "tests/Files/Runner/DataFile_Support.h"
 #include "Files/Code/Code.h"

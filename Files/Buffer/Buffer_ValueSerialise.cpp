@@ -1,6 +1,5 @@
-// The byte form of values in saved games: kind, then the payload by kind,
-// arrays recursively, each item aligned by the buffer.
-#include "Files/Buffer/IBuffer.h"
+#include "Files/Buffer/Buffer_ValueSerialise.h"
+
 #include "Files/Code/Array.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"

@@ -1,6 +1,6 @@
-// Method values: a script or a built-in row as a callable object, bound to an
-// object or to nothing.
-#include "Files/Script/Script_Method.h"
+// Method values: a script or a built-in row made a function object, bound to
+// a self or unbound, sharing one prototype.
+#include "Files/Javascript/Javascript_Method.h"
 
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Code.h"
@@ -93,12 +93,12 @@ CScript* ScriptOfFunction(const RValue& f, bool* done) {
 
 }  // namespace
 
-void Method_Make(RValue* result, const RValue& function, QBObjectBase* bound) {
+void JS_MakeMethod(RValue* result, QBObjectBase* bound, const RValue* function) {
   bool builtinRow = false;
-  CScript* script = ScriptOfFunction(function, &builtinRow);
+  CScript* script = ScriptOfFunction(*function, &builtinRow);
   if (builtinRow) {
     // A built-in row becomes a native function object.
-    BuiltinFunction* row = Function_GetRow(Arg_GetInt32(&function, 0) & kFunctionIndexBits);
+    BuiltinFunction* row = Function_GetRow(Arg_GetInt32(function, 0) & kFunctionIndexBits);
     CScriptRef* ref = NewMethod(row->name, bound);
     ref->m_callBuiltin = row->routine;
     return SetObject(result, ref);

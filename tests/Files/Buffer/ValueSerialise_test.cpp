@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "support/TestBuffers.h"
+#include "Files/Buffer/Buffer_ValueSerialise.h"
 #include "Files/Code/Array.h"
-#include "ValueTestUtil.h"
+#include "Files/Code/ValueTestUtil.h"
 
 namespace {
 
