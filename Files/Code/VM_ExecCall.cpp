@@ -18,6 +18,7 @@
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Script/Script.h"
+#include "Platform/Timing.h"
 
 uint32_t g_BranchCounter = 0;
 
@@ -26,9 +27,11 @@ namespace {
 // Blocks of 4096 branches left before a bounded run ends; -1: unbounded.
 int64_t s_branchBlocksLeft = -1;
 
-// Every 4096th branch: the bound of a bounded run. (The window is pumped by
-// the main loop and the waits, never from inside a script.)
+// Every 4096th branch: the window's events (a long script keeps the window
+// answering; the pump the entry installs does nothing off the main thread),
+// and the bound of a bounded run.
 void BranchBlock(VMFrame* f) {
+  if (TimingPumpHook pump = g_TimingMessagePump.load(std::memory_order_relaxed)) pump();
   if (s_branchBlocksLeft < 0) return;
   if (s_branchBlocksLeft > 0) --s_branchBlocksLeft;
   if (s_branchBlocksLeft == 0) VM_Error(f, "Execution Error - the code ran past its instruction budget");
