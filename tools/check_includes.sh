@@ -113,7 +113,6 @@ Files/Sprite/        Files/Instance/                      sprite drawing reads i
 Files/Sprite/        Files/Room/                          removing a sprite walks the running room instances; to go through a hook owned by Sprite
 Files/Sprite/        Files/TimeLine/                      a sprite record embeds its sequence; the record reader to move to the assets
 Files/Sprite/        Files/Function/                      vector sprites read the antialias settings that the graphics built-ins keep; the settings to move to Graphics
-Files/Room/          Files/Function/                      tilemap built-ins use the background texture routines and the resource row form; to move down with them
 '
 
 # Headers private to a layer, and the folder whose files may include them.
