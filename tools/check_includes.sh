@@ -60,7 +60,6 @@ Files/Javascript/    Files/Instance/                      values convert to and 
 Files/Animation/     Files/Instance/                      skeleton instances are kept per instance; the instance side to move up to the world
 Files/Graphics/      Files/Room/                          cameras read the running room and its script values; to be handed what they need
 Files/Graphics_API/  Files/Room/                          surfaces set up room views for cameras and view ports read the room views; to be handed the view state
-Files/Room/          Files/Function/                      tilemap built-ins use the background texture routines and the resource row form; to move down with them
 '
 
 # Headers private to a layer, and the folder whose files may include them.

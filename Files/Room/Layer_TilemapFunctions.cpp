@@ -2,11 +2,10 @@
 // that read and change cells, size, tile set and masks, and draw_tile and
 // draw_tilemap.
 #include <cmath>
+#include <cstring>
 
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
-#include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_ResourceRows.h"
 #include "Files/Room/Layer_FunctionRows.h"
 #include "Files/Room/Layer_Functions.h"
 #include "Files/Room/Room_Draw.h"
@@ -375,14 +374,27 @@ constexpr BuiltinRow kTilemapRows[] = {
     {"tile_set_rotate", &TileSetBit<"tile_set_rotate", TILE_ROTATE>, 2},
 };
 
+// What a tile-set row runs when its background row was never registered.
+void F_NoBackgroundRow(RValue*, CInstance*, CInstance*, int32_t, RValue*) {}
+
+// The routine of the built-in row of that name; F_NoBackgroundRow when none.
+BuiltinRoutine RoutineOfRow(const char* name) {
+  for (int32_t i = 0, n = Function_GetCount(); i < n; ++i) {
+    const BuiltinFunction* row = Function_GetRow(i);
+    if (std::strcmp(row->name, name) == 0) return row->routine;
+  }
+  return &F_NoBackgroundRow;
+}
+
 }  // namespace
 
 void TilemapRows_Add() {
   Function_AddRows(kTilemapRows);
-  // Tile sets are backgrounds: these share the background routines.
-  Function_Add("tileset_get_texture", Graphics_BackgroundGetTextureRoutine(), 1);
-  Function_Add("tileset_get_uvs", Graphics_BackgroundGetUVsRoutine(), 1);
-  Function_Add("tileset_get_name", F_BackgroundGetName, 1);
+  // Tile sets are backgrounds: these share the routines of the background
+  // rows, which the graphics and resource families register before the layers.
+  Function_Add("tileset_get_texture", RoutineOfRow("background_get_texture"), 1);
+  Function_Add("tileset_get_uvs", RoutineOfRow("background_get_uvs"), 1);
+  Function_Add("tileset_get_name", RoutineOfRow("background_get_name"), 1);
 }
 
 }  // namespace layerfn

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "Files/Function/Function_Families.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/Instance_Command.h"
@@ -145,6 +146,20 @@ TEST_F(LayerBuiltins, EveryNameIsRegisteredOnceWithItsArgumentCount) {
     int32_t id = -1;
     ASSERT_TRUE(Code_Function_Find(tileset, &id)) << tileset;
     EXPECT_EQ(Function_GetRow(id)->argCount, 1) << tileset;
+  }
+}
+
+TEST_F(LayerBuiltins, InTheWholeTableTheTileSetRowsRunTheBackgroundRoutines) {
+  Function_Free();
+  InitTSLFunctions();
+  const std::pair<const char*, const char*> kShared[] = {{"tileset_get_texture", "background_get_texture"},
+                                                         {"tileset_get_uvs", "background_get_uvs"},
+                                                         {"tileset_get_name", "background_get_name"}};
+  for (const auto& [tileset, background] : kShared) {
+    int32_t t = -1, b = -1;
+    ASSERT_TRUE(Code_Function_Find(tileset, &t)) << tileset;
+    ASSERT_TRUE(Code_Function_Find(background, &b)) << background;
+    EXPECT_EQ(Function_GetRow(t)->routine, Function_GetRow(b)->routine) << tileset;
   }
 }
 
