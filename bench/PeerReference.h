@@ -40,6 +40,13 @@ inline double ProcessCpuMs() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// The CPU time of the calling thread so far, in milliseconds.
+inline double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 // Milliseconds of process CPU time spent between Start and Stop, summed.
 struct Stopwatch {
   double started = 0;

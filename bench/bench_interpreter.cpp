@@ -1,5 +1,6 @@
 // The interpreter's hot path: a loop of local-variable arithmetic (reported
-// as ns per executed instruction) and the recursive fib(n) as bytecode
+// as ns per executed instruction, beside the same loop in Lua 5.4) and the
+// recursive fib(n) as bytecode
 // scripts (calls stay inside the loop on the value stack), against the same
 // fib(n) in Lua 5.4 when one is installed (bench/PeerReference.h).
 #include <benchmark/benchmark.h>
@@ -84,12 +85,30 @@ const char* kLoop = R"(
     ret.v
 )";
 
+// Against the same loop in Lua 5.4 (the suite's "loop" twin in
+// bench/peer_workloads.lua): nine rounds alternating a run of ours with a Lua
+// process, both on the process CPU clock; medians.
 void BM_InterpreterLoop(benchmark::State& state) {
   Program p(kLoop, 1);
   const double n = 100000;
   for (auto _ : state) benchmark::DoNotOptimize(p.Run(n));
   // Instructions per second; 1e9 over it is the time of one instruction in ns.
   state.counters["instructions"] = benchmark::Counter(n * 16, benchmark::Counter::kIsIterationInvariantRate);
+  const peer::Comparison c = peer::Interleave(
+      9,
+      [&] {
+        const double started = peer::ProcessCpuMs();
+        benchmark::DoNotOptimize(p.Run(n));
+        return peer::ProcessCpuMs() - started;
+      },
+      {"suite", "loop", "100000"}, "loop_ms");
+  state.counters["loop_ms"] = c.ours;
+  if (c.lua <= 0) {
+    state.SetLabel("no Lua reference");
+    return;
+  }
+  state.counters["lua_loop_ms"] = c.lua;
+  state.counters["x_lua_loop_ms"] = c.ours / c.lua;
 }
 BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond);
 

@@ -4,9 +4,11 @@
 -- lines. Runs under Lua 5.4; the suite also under LuaJIT (-joff), so the file
 -- keeps to what both parse.
 --   array_append N            appending N numbers one at a time to an empty table
+--                             (the median of runs of 2,000,000 appends in all)
 --   gc_churn LIVE FRAMES      LIVE small objects held by one table; each frame
 --                             replaces 1% of them (generational mode)
 --   gc_full LIVE              a full collection with LIVE small objects live
+--                             (the median of ten)
 --   fib N                     the recursive fib(N), best of five runs
 --   suite NAME ARGS...        one run of a workload of the interpreter's suite
 --                             (bench/bench_workloads.cpp), as "NAME_ms"
@@ -14,19 +16,24 @@ local mode = arg[1]
 local clock = os.clock
 
 local function report(name, seconds) print(name .. " " .. string.format("%.6f", seconds * 1000)) end
+local function median(times)
+  table.sort(times)
+  local n = #times
+  if n % 2 == 1 then return times[(n + 1) / 2] end
+  return (times[n / 2] + times[n / 2 + 1]) / 2
+end
 
 if mode == "array_append" then
   local n = tonumber(arg[2])
   local reps = math.max(1, math.floor(2000000 / n))
-  local best = math.huge
-  for _ = 1, reps do
+  local times = {}
+  for r = 1, reps do
     local t0 = clock()
     local t = {}
     for i = 1, n do t[#t + 1] = i end
-    local dt = clock() - t0
-    if dt < best then best = dt end
+    times[r] = clock() - t0
   end
-  report("append_ms", best)
+  report("append_ms", median(times))
 elseif mode == "gc_churn" then
   local live, frames = tonumber(arg[2]), tonumber(arg[3])
   collectgarbage("generational")
@@ -61,14 +68,13 @@ elseif mode == "gc_full" then
   local objects = {}
   for i = 1, live do objects[i] = {x = i} end
   collectgarbage("collect")
-  local best = math.huge
-  for _ = 1, 10 do
+  local times = {}
+  for r = 1, 10 do
     local t0 = clock()
     collectgarbage("collect")
-    local dt = clock() - t0
-    if dt < best then best = dt end
+    times[r] = clock() - t0
   end
-  report("full_ms", best)
+  report("full_ms", median(times))
 elseif mode == "fib" then
   local n = tonumber(arg[2])
   local function fib(k)
