@@ -7,17 +7,17 @@
 // CPU time of the whole process per frame, the renderer's threads included.
 // Beside them, the whole textured-quad path of a scaled, turned, tinted sprite
 // frame (a page entry drawn as draw_sprite_ext draws it): ns per quad.
-// The whole frames are also drawn by a plain reference renderer in the same
-// run (bench/PlainGLReference.h: a straightforward auto-batching 2D renderer
-// on SDL2 and OpenGL 3.3 core): its CPU and wall ms per frame ("plain_...")
-// and ours over its ("x_plain_..."), the bar being a ratio of at most 1.
+// The whole frames are also drawn by a plain reference in the same run
+// (bench/PlainGLReference.h: instanced quads on SDL2 and OpenGL 3.3 core),
+// in blocks of frames alternating with ours: its CPU and wall ms per frame
+// ("plain_...") and ours over its ("x_plain_..."), medians of the blocks.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchDevice.h"
+#include "bench/PeerReference.h"
 #include "bench/PlainGLReference.h"
 
 #include <SDL2/SDL.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,12 +43,6 @@ bool StartDevice() {
   g_Pacing.timingMethodSleep = true;  // present with interval 0, no own wait
   GR_SetBlendMode(0);                  // the normal blend a frame draws with (as the reference does)
   return true;
-}
-
-double ProcessCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 // Two small device textures; a change of texture splits the batch and binds.
@@ -91,32 +85,54 @@ plaingl::Reference& Plain() {
   return reference;
 }
 
-// CPU ms (the whole process, renderer threads included) and wall ms per frame
-// of the plain reference over `frames` frames after a short warm-up; false
-// without an OpenGL context for it.
-bool PlainFrames(int sprites, int run, int64_t frames, double* cpuMs, double* wallMs) {
-  plaingl::Reference& ref = Plain();
-  if (!ref.Start(1024, 768, 8, 8)) return false;
-  const std::vector<plaingl::Sprite> list = PlainSprites(sprites, run);
-  ref.Begin();
-  for (int i = 0; i < 3; ++i) ref.Frame(list.data(), sprites);
-  (void)ref.ReadPixel();  // the warm-up finished
-  const double cpu = ProcessCpuMs(), wall = WallMs();
-  for (int64_t i = 0; i < frames; ++i) ref.Frame(list.data(), sprites);
-  const uint32_t pixel = ref.ReadPixel();  // the last frame finished before the clock stops
-  ref.End();
-  *cpuMs = (ProcessCpuMs() - cpu) / static_cast<double>(frames);
-  *wallMs = (WallMs() - wall) / static_cast<double>(frames);
-  return run != 0 || pixel == 0xFFFFFFFFu;
-}
-
 // range(0): sprites per frame; range(1): sprites per texture run (0: one texture).
-// With present set, each frame is a whole frame on the device.
+// With present set, each frame is a whole frame on the device, and blocks of
+// our frames alternate with as many frames of the plain reference (outside
+// the benchmark's own time): each block ends when its last frame is
+// finished; the figures are the medians of the blocks' CPU ms (the whole
+// process, renderer threads included) and wall ms per frame.
 void RunFrames(benchmark::State& state, bool present) {
+  constexpr int kBlock = 5;  // frames per block of each side
   const int sprites = static_cast<int>(state.range(0));
   const int run = static_cast<int>(state.range(1));
-  int64_t draws = 0, binds = 0;
-  const double cpuStart = ProcessCpuMs(), wallStart = WallMs();
+  plaingl::Reference& ref = Plain();
+  const bool plain = present && ref.Start(1024, 768, 8, 8);
+  const std::vector<plaingl::Sprite> list = PlainSprites(sprites, run);
+  bool plainDrew = true;
+  if (plain) {
+    ref.Begin();
+    for (int i = 0; i < 3; ++i) ref.Frame(list.data(), sprites);
+    (void)ref.ReadPixel();  // the warm-up finished
+    ref.End();
+  }
+  std::vector<double> oursCpu, oursWall, plainCpu, plainWall;
+  int64_t draws = 0, binds = 0, frame = 0;
+  double blockCpu = 0, blockWall = 0;
+  // Ends a block of n frames of ours (once its last frame finished), then
+  // runs n frames of the plain reference outside the benchmark's time (its
+  // clock is stopped already after the loop).
+  auto closeBlock = [&](int n, bool inLoop) {
+    uint32_t pixel = 0;
+    g_GR.context->ReadPixels(g_GR.frameTarget, 0, 0, 1, 1, &pixel);
+    benchmark::DoNotOptimize(pixel);
+    oursCpu.push_back((peer::ProcessCpuMs() - blockCpu) / n);
+    oursWall.push_back((WallMs() - blockWall) / n);
+    if (plain) {
+      if (inLoop) state.PauseTiming();
+      ref.Begin();
+      const double cpu = peer::ProcessCpuMs(), wall = WallMs();
+      for (int i = 0; i < n; ++i) ref.Frame(list.data(), sprites);
+      plainDrew = plainDrew && (run != 0 || ref.ReadPixel() == 0xFFFFFFFFu);
+      plainCpu.push_back((peer::ProcessCpuMs() - cpu) / n);
+      plainWall.push_back((WallMs() - wall) / n);
+      ref.End();
+      if (inLoop) state.ResumeTiming();
+    }
+    blockCpu = peer::ProcessCpuMs();
+    blockWall = WallMs();
+  };
+  blockCpu = peer::ProcessCpuMs();
+  blockWall = WallMs();
   for (auto _ : state) {
     const int before = g_GRDrawCalls, bindsBefore = g_GRTextureBinds;
     if (present) {
@@ -139,7 +155,9 @@ void RunFrames(benchmark::State& state, bool present) {
     // A scene's start resets the counters, so a whole frame's are what they hold now.
     draws += present ? g_GRDrawCalls : g_GRDrawCalls - before;
     binds += present ? g_GRTextureBinds : g_GRTextureBinds - bindsBefore;
+    if (present && ++frame % kBlock == 0) closeBlock(kBlock, true);
   }
+  if (present && frame % kBlock != 0) closeBlock(static_cast<int>(frame % kBlock), false);  // the last, shorter block
   const double frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
   state.SetItemsProcessed(state.iterations() * sprites);
   state.counters["ns_per_sprite"] = benchmark::Counter(
@@ -148,18 +166,18 @@ void RunFrames(benchmark::State& state, bool present) {
   state.counters["draws_per_frame"] = static_cast<double>(draws) / frames;
   state.counters["binds_per_frame"] = static_cast<double>(binds) / frames;
   if (!present) return;
-  const double cpuMs = (ProcessCpuMs() - cpuStart) / frames, wallMs = (WallMs() - wallStart) / frames;
+  const double cpuMs = peer::Median(oursCpu), wallMs = peer::Median(oursWall);
   state.counters["cpu_ms_per_frame"] = cpuMs;
-  // The plain reference right after, for as many frames (at least ten).
-  double plainCpu = 0, plainWall = 0;
-  if (!PlainFrames(sprites, run, std::max<int64_t>(state.iterations(), 10), &plainCpu, &plainWall)) {
-    state.SetLabel("no plain reference");
+  state.counters["wall_ms_per_frame"] = wallMs;
+  if (!plain || !plainDrew) {
+    state.SetLabel(plain ? "the plain reference drew nothing" : "no plain reference");
     return;
   }
-  state.counters["plain_cpu_ms_per_frame"] = plainCpu;
-  state.counters["plain_wall_ms_per_frame"] = plainWall;
-  if (plainCpu > 0) state.counters["x_plain_cpu_ms_per_frame"] = cpuMs / plainCpu;
-  if (plainWall > 0) state.counters["x_plain_wall_ms_per_frame"] = wallMs / plainWall;
+  const double refCpu = peer::Median(plainCpu), refWall = peer::Median(plainWall);
+  state.counters["plain_cpu_ms_per_frame"] = refCpu;
+  state.counters["plain_wall_ms_per_frame"] = refWall;
+  if (refCpu > 0) state.counters["x_plain_cpu_ms_per_frame"] = cpuMs / refCpu;
+  if (refWall > 0) state.counters["x_plain_wall_ms_per_frame"] = wallMs / refWall;
 }
 
 // The plain reference alone (its figures, for profiling it on its own).
@@ -176,10 +194,10 @@ void BM_BatchSprites_PlainGL(benchmark::State& state) {
   const int sprites = static_cast<int>(state.range(0));
   const std::vector<plaingl::Sprite> list = PlainSprites(sprites, static_cast<int>(state.range(1)));
   ref.Begin();
-  const double cpuStart = ProcessCpuMs();
+  const double cpuStart = peer::ProcessCpuMs();
   for (auto _ : state) ref.Frame(list.data(), sprites);
   const double frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
-  state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpuStart) / frames;
+  state.counters["cpu_ms_per_frame"] = (peer::ProcessCpuMs() - cpuStart) / frames;
   const uint32_t pixel = ref.ReadPixel();
   ref.End();
   if (pixel != 0xFFFFFFFFu && state.range(1) == 0) state.SkipWithError("the sprites did not reach the frame");
