@@ -13,10 +13,12 @@
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -58,6 +60,10 @@ struct Stopwatch {
     return ms;
   }
 };
+
+inline double WallMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 inline double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -180,5 +186,49 @@ inline void Report(benchmark::State& state, const std::map<std::string, double>&
     state.counters["x_lua_" + name] = value / it->second;
   }
 }
+
+// Blocks of frames of ours (inside the benchmark's loop) alternating with as
+// many frames of a peer (outside the benchmark's time), timed alike on the
+// process CPU clock and the wall clock. `finish` waits until our frames so
+// far are done (a read-back); `peerFrames(n)` runs and finishes n of the
+// peer's. Call Begin before the loop, Frame after each of our frames and
+// End after the loop (it closes a last, shorter block).
+class Blocks {
+ public:
+  Blocks(int size, std::function<void()> finish, std::function<void(int)> peerFrames)
+      : m_size(size), m_finish(std::move(finish)), m_peerFrames(std::move(peerFrames)) {}
+  void Begin() {
+    m_cpu = ProcessCpuMs();
+    m_wall = WallMs();
+  }
+  void Frame(benchmark::State& state) {
+    if (++m_frames % m_size == 0) Close(m_size, &state);
+  }
+  void End() {
+    if (m_frames % m_size != 0) Close(int(m_frames % m_size), nullptr);
+  }
+  std::vector<double> oursCpu, oursWall, peerCpu, peerWall;  // ms per frame of each block
+
+ private:
+  void Close(int n, benchmark::State* state) {
+    if (m_finish) m_finish();
+    oursCpu.push_back((ProcessCpuMs() - m_cpu) / n);
+    oursWall.push_back((WallMs() - m_wall) / n);
+    if (m_peerFrames) {
+      if (state) state->PauseTiming();
+      const double cpu = ProcessCpuMs(), wall = WallMs();
+      m_peerFrames(n);
+      peerCpu.push_back((ProcessCpuMs() - cpu) / n);
+      peerWall.push_back((WallMs() - wall) / n);
+      if (state) state->ResumeTiming();
+    }
+    Begin();
+  }
+  int m_size;
+  int64_t m_frames = 0;
+  double m_cpu = 0, m_wall = 0;
+  std::function<void()> m_finish;
+  std::function<void(int)> m_peerFrames;
+};
 
 }  // namespace peer

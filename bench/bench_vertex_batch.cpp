@@ -20,7 +20,6 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -66,10 +65,6 @@ inline void Sprite(GR_D3DTexture* tex, float x, float y) {
   v[5] = {0, 0, c, x, y, 0};
 }
 
-double WallMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The sprites of the whole-frame case, as the plain reference draws them:
 // 8 x 8 at the same places, unscaled and unturned, the same texture runs.
 std::vector<plaingl::Sprite> PlainSprites(int sprites, int run) {
@@ -92,7 +87,6 @@ plaingl::Reference& Plain() {
 // finished; the figures are the medians of the blocks' CPU ms (the whole
 // process, renderer threads included) and wall ms per frame.
 void RunFrames(benchmark::State& state, bool present) {
-  constexpr int kBlock = 5;  // frames per block of each side
   const int sprites = static_cast<int>(state.range(0));
   const int run = static_cast<int>(state.range(1));
   plaingl::Reference& ref = Plain();
@@ -105,34 +99,22 @@ void RunFrames(benchmark::State& state, bool present) {
     (void)ref.ReadPixel();  // the warm-up finished
     ref.End();
   }
-  std::vector<double> oursCpu, oursWall, plainCpu, plainWall;
-  int64_t draws = 0, binds = 0, frame = 0;
-  double blockCpu = 0, blockWall = 0;
-  // Ends a block of n frames of ours (once its last frame finished), then
-  // runs n frames of the plain reference outside the benchmark's time (its
-  // clock is stopped already after the loop).
-  auto closeBlock = [&](int n, bool inLoop) {
-    uint32_t pixel = 0;
-    g_GR.context->ReadPixels(g_GR.frameTarget, 0, 0, 1, 1, &pixel);
-    benchmark::DoNotOptimize(pixel);
-    oursCpu.push_back((peer::ProcessCpuMs() - blockCpu) / n);
-    oursWall.push_back((WallMs() - blockWall) / n);
-    if (plain) {
-      if (inLoop) state.PauseTiming();
-      ref.Begin();
-      const double cpu = peer::ProcessCpuMs(), wall = WallMs();
-      for (int i = 0; i < n; ++i) ref.Frame(list.data(), sprites);
-      plainDrew = plainDrew && (run != 0 || ref.ReadPixel() == 0xFFFFFFFFu);
-      plainCpu.push_back((peer::ProcessCpuMs() - cpu) / n);
-      plainWall.push_back((WallMs() - wall) / n);
-      ref.End();
-      if (inLoop) state.ResumeTiming();
-    }
-    blockCpu = peer::ProcessCpuMs();
-    blockWall = WallMs();
-  };
-  blockCpu = peer::ProcessCpuMs();
-  blockWall = WallMs();
+  int64_t draws = 0, binds = 0;
+  peer::Blocks blocks(
+      5,
+      [] {
+        uint32_t pixel = 0;
+        g_GR.context->ReadPixels(g_GR.frameTarget, 0, 0, 1, 1, &pixel);
+        benchmark::DoNotOptimize(pixel);
+      },
+      [&](int n) {
+        if (!plain) return;
+        ref.Begin();
+        for (int i = 0; i < n; ++i) ref.Frame(list.data(), sprites);
+        plainDrew = plainDrew && (run != 0 || ref.ReadPixel() == 0xFFFFFFFFu);
+        ref.End();
+      });
+  blocks.Begin();
   for (auto _ : state) {
     const int before = g_GRDrawCalls, bindsBefore = g_GRTextureBinds;
     if (present) {
@@ -155,9 +137,9 @@ void RunFrames(benchmark::State& state, bool present) {
     // A scene's start resets the counters, so a whole frame's are what they hold now.
     draws += present ? g_GRDrawCalls : g_GRDrawCalls - before;
     binds += present ? g_GRTextureBinds : g_GRTextureBinds - bindsBefore;
-    if (present && ++frame % kBlock == 0) closeBlock(kBlock, true);
+    if (present) blocks.Frame(state);
   }
-  if (present && frame % kBlock != 0) closeBlock(static_cast<int>(frame % kBlock), false);  // the last, shorter block
+  if (present) blocks.End();
   const double frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
   state.SetItemsProcessed(state.iterations() * sprites);
   state.counters["ns_per_sprite"] = benchmark::Counter(
@@ -166,14 +148,14 @@ void RunFrames(benchmark::State& state, bool present) {
   state.counters["draws_per_frame"] = static_cast<double>(draws) / frames;
   state.counters["binds_per_frame"] = static_cast<double>(binds) / frames;
   if (!present) return;
-  const double cpuMs = peer::Median(oursCpu), wallMs = peer::Median(oursWall);
+  const double cpuMs = peer::Median(blocks.oursCpu), wallMs = peer::Median(blocks.oursWall);
   state.counters["cpu_ms_per_frame"] = cpuMs;
   state.counters["wall_ms_per_frame"] = wallMs;
   if (!plain || !plainDrew) {
     state.SetLabel(plain ? "the plain reference drew nothing" : "no plain reference");
     return;
   }
-  const double refCpu = peer::Median(plainCpu), refWall = peer::Median(plainWall);
+  const double refCpu = peer::Median(blocks.peerCpu), refWall = peer::Median(blocks.peerWall);
   state.counters["plain_cpu_ms_per_frame"] = refCpu;
   state.counters["plain_wall_ms_per_frame"] = refWall;
   if (refCpu > 0) state.counters["x_plain_cpu_ms_per_frame"] = cpuMs / refCpu;
