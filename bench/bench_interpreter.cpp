@@ -23,67 +23,15 @@
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "bench/BytecodeProgram.h"
 #include "bench/PeerReference.h"
 #include "tools/datafile/Assembler.h"
 #include "tools/datafile/SamplePrograms.h"
 
 namespace {
 
-struct Program {
-  explicit Program(const char* source, int32_t args = 0, bool noLocals = false)
-      : words(datafile::Assemble(source)), code(int32_t(0x80000000u), false) {
-    code.m_compiled = nullptr;
-    code.m_name = "bench";
-    code.m_argCount = uint16_t(args);
-    code.m_locals = 4;
-    if (noLocals) code.m_argFlags = 4;
-    auto* vm = new VMBuffer();
-    vm->m_pBuffer = reinterpret_cast<uint8_t*>(words.data());
-    vm->m_size = int32_t(words.size() * 4);
-    vm->m_numLocals = 4;
-    code.m_pVM = vm;
-  }
-  double Run(double arg) {
-    RValue a = RValue_MakeReal(arg), result;
-    RValue_SetUndefined(&result);
-    VM_ExecCode(&code, nullptr, nullptr, &result, nullptr, 1, &a, nullptr, nullptr);
-    return result.val;
-  }
-  std::vector<uint32_t> words;
-  CCode code;
-};
-
-// i = 0; s = 0; while (i < n) { s = s + i * 2; i = i + 1; } return s;
-// 16 instructions per iteration.
-const char* kLoop = R"(
-    push.i 0
-    conv.i.v
-    pop.v.v local:1
-    push.i 0
-    conv.i.v
-    pop.v.v local:2
-  loop:
-    push.v local:1
-    push.v arg:0
-    set.v.v 1
-    bf done
-    push.v local:2
-    push.v local:1
-    push.i 2
-    conv.i.v
-    mul.v.v
-    add.v.v
-    pop.v.v local:2
-    push.v local:1
-    push.i 1
-    conv.i.v
-    add.v.v
-    pop.v.v local:1
-    b loop
-  done:
-    push.v local:2
-    ret.v
-)";
+using bench::kLoop;
+using bench::Program;
 
 // Against the same loop in Lua 5.4 (the suite's "loop" twin in
 // bench/peer_workloads.lua): nine rounds alternating a run of ours with a Lua

@@ -41,6 +41,7 @@
 #include "Files/Run/Run_Deferred.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "bench/BytecodeProgram.h"
 #include "bench/PeerReference.h"
 #include "tools/datafile/Assembler.h"
 #include "tools/datafile/SamplePrograms.h"
@@ -51,29 +52,7 @@ constexpr int kRounds = 9;
 constexpr int32_t kInstanceVariable = 100001;  // "v" of the instances
 constexpr int kInstances = 1000;
 
-// A code entry holding assembled bytecode.
-struct Program {
-  explicit Program(const char* source, int32_t args) : words(datafile::Assemble(source)), code(int32_t(0x80000000u), false) {
-    code.m_compiled = nullptr;
-    code.m_name = "bench";
-    code.m_argCount = uint16_t(args);
-    code.m_locals = 8;
-    auto* vm = new VMBuffer();
-    vm->m_pBuffer = reinterpret_cast<uint8_t*>(words.data());
-    vm->m_size = int32_t(words.size() * 4);
-    vm->m_numLocals = 8;
-    code.m_pVM = vm;
-  }
-  // Runs with these arguments for self; gives the returned value (the caller frees it).
-  RValue Run(CInstance* self, std::vector<RValue> args) {
-    RValue result;
-    RValue_SetUndefined(&result);
-    VM_ExecCode(&code, self, self, &result, nullptr, int32_t(args.size()), args.data(), nullptr, nullptr);
-    return result;
-  }
-  std::vector<uint32_t> words;
-  CCode code;
-};
+using bench::Program;
 
 // sum3(a, b, c) = a + b - c: script 1 (id 100001), also called as a method.
 const char* kSum3 = R"(
@@ -82,37 +61,6 @@ const char* kSum3 = R"(
     add.v.v
     push.v arg:2
     sub.v.v
-    ret.v
-)";
-
-// i = 0; s = 0; while (i < n) { s = s + i * 2; i = i + 1; } return s;
-const char* kLoop = R"(
-    push.i 0
-    conv.i.v
-    pop.v.v local:1
-    push.i 0
-    conv.i.v
-    pop.v.v local:2
-  loop:
-    push.v local:1
-    push.v arg:0
-    set.v.v 1
-    bf done
-    push.v local:2
-    push.v local:1
-    push.i 2
-    conv.i.v
-    mul.v.v
-    add.v.v
-    pop.v.v local:2
-    push.v local:1
-    push.i 1
-    conv.i.v
-    add.v.v
-    pop.v.v local:1
-    b loop
-  done:
-    push.v local:2
     ret.v
 )";
 
@@ -589,7 +537,6 @@ struct World {
       Script_Get(1)->m_compiled = nullptr;
       Script_Get(1)->m_code = &sum3.code;
     }
-    fib.code.m_argFlags = 4;  // no locals: the calls stay on the value stack
     RValue methodArgs[2];
     RValue_SetUndefined(&methodArgs[0]);
     RValue_SetReal(&methodArgs[1], double(FUNCTION_ID_SCRIPT + 1));
@@ -648,7 +595,7 @@ struct World {
     return v.val;
   }
 
-  Program fib{datafile::kFib, 1};
+  Program fib{datafile::kFib, 1, true};
   Program sum3{kSum3, 3};
   std::vector<uint8_t> scriptData;
   bool scriptsLoaded = false;
@@ -741,7 +688,7 @@ void BM_Workload_fib(benchmark::State& state) {
 }
 
 void BM_Workload_loop(benchmark::State& state) {
-  static Program p(kLoop, 1);
+  static Program p(bench::kLoop, 1);
   const double n = 1e6;
   Measure(state, {"loop", {"1000000"}, [n] { return RunNumber(p, nullptr, {RValue_MakeReal(n)}); }, n * (n - 1)});
 }
