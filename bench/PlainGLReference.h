@@ -1,24 +1,21 @@
 // A plain reference for the whole-frame sprite benchmarks: the same frame drawn
-// the way a straightforward auto-batching 2D renderer draws it, straight on
-// SDL2 and OpenGL 3.3 core, in the same process, on the same video driver and
-// renderer threads as the engine's device. Per frame: clear, then for each
-// sprite its four corners transformed on the CPU (position, scale, turn) into
-// a client array of position/uv/colour vertices; on a texture change (or a
-// full array) the array goes into one vertex buffer with glBufferSubData
-// (orphaned when it wraps) and is drawn with one glDrawElements over a shared
-// quad index list and a simple textured-colour shader; then the flush and swap.
-// It has its own hidden window and context and restores the caller's context
-// after each frame. It is the bar to meet, so it takes no needless steps.
+// the way a plain, fast 2D program draws it with instancing, straight on SDL2
+// and OpenGL 3.3 core, in the same process, on the same video driver and
+// renderer threads as the engine's device. Per frame: clear; the sprite list
+// itself (position, scale, turn, texture) goes into one instance buffer with
+// one upload; then one glDrawElementsInstanced of a shared unit quad per run
+// of sprites on one texture (the instance attributes pointed at the run),
+// the corners placed by the vertex shader; then the flush and swap. It has
+// its own hidden window and context and restores the caller's context after
+// each frame. It is the bar to meet, so it takes no needless steps.
 #pragma once
 
 #include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
 
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
-#include <vector>
 
 namespace plaingl {
 
@@ -76,33 +73,16 @@ class Reference {
     g.Viewport(0, 0, m_width, m_height);
     g.ClearColor(0, 0, 0, 1);
     g.Clear(GL_COLOR_BUFFER_BIT);
-    int current = -1;
-    Vertex* v = m_verts.data();
-    int quads = 0;
-    for (int i = 0; i < count; ++i) {
-      const Sprite& s = sprites[i];
-      if (s.texture != current || quads == kMaxQuads) {
-        Flush(quads, current);
-        quads = 0;
-        v = m_verts.data();
-        current = s.texture;
-      }
-      float c = 1, n = 0;
-      if (s.angle != 0) {
-        c = std::cos(s.angle);
-        n = std::sin(s.angle);
-      }
-      const float ax = c * s.sx, ay = n * s.sx;   // the quad's x axis
-      const float bx = -n * s.sy, by = c * s.sy;  // its y axis
-      const float w = m_w, h = m_h;
-      v[0] = {s.x, s.y, 0, 0, 0xFFFFFFFFu};
-      v[1] = {s.x + ax * w, s.y + ay * w, 1, 0, 0xFFFFFFFFu};
-      v[2] = {s.x + ax * w + bx * h, s.y + ay * w + by * h, 1, 1, 0xFFFFFFFFu};
-      v[3] = {s.x + bx * h, s.y + by * h, 0, 1, 0xFFFFFFFFu};
-      v += 4;
-      ++quads;
+    // The list as it is, in a new store each frame (no wait on the last frame's).
+    g.BindBuffer(GL_ARRAY_BUFFER, m_instances);
+    g.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * static_cast<GLsizeiptr>(sizeof(Sprite)), sprites,
+                 GL_STREAM_DRAW);
+    for (int first = 0; first < count;) {
+      int end = first + 1;
+      while (end < count && sprites[end].texture == sprites[first].texture) ++end;
+      Draw(first, end - first, sprites[first].texture);
+      first = end;
     }
-    Flush(quads, current);
     // A window's swap hands the frame to the renderer; an off-screen window's
     // does nothing, so the flush does it (the engine's frames are flushed alike).
     g.Flush();
@@ -118,12 +98,7 @@ class Reference {
   }
 
  private:
-  struct Vertex {
-    float x, y, u, v;
-    uint32_t colour;
-  };
-  static constexpr int kMaxQuads = 16384;  // 16-bit indices
-  static constexpr GLsizeiptr kBufferBytes = GLsizeiptr{4} * 1024 * 1024;
+  static_assert(sizeof(Sprite) == 24, "the instance layout is the sprite list's");
 
   struct Functions {
     PFNGLVIEWPORTPROC Viewport;
@@ -135,11 +110,11 @@ class Reference {
     PFNGLGENBUFFERSPROC GenBuffers;
     PFNGLBINDBUFFERPROC BindBuffer;
     PFNGLBUFFERDATAPROC BufferData;
-    PFNGLBUFFERSUBDATAPROC BufferSubData;
     PFNGLGENVERTEXARRAYSPROC GenVertexArrays;
     PFNGLBINDVERTEXARRAYPROC BindVertexArray;
     PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
     PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
+    PFNGLVERTEXATTRIBDIVISORPROC VertexAttribDivisor;
     PFNGLCREATESHADERPROC CreateShader;
     PFNGLSHADERSOURCEPROC ShaderSource;
     PFNGLCOMPILESHADERPROC CompileShader;
@@ -157,7 +132,7 @@ class Reference {
     PFNGLBINDTEXTUREPROC BindTexture;
     PFNGLTEXIMAGE2DPROC TexImage2D;
     PFNGLTEXPARAMETERIPROC TexParameteri;
-    PFNGLDRAWELEMENTSBASEVERTEXPROC DrawElementsBaseVertex;
+    PFNGLDRAWELEMENTSINSTANCEDPROC DrawElementsInstanced;
     PFNGLREADPIXELSPROC ReadPixels;
   } g{};
 
@@ -176,11 +151,11 @@ class Reference {
     get(g.GenBuffers, "glGenBuffers");
     get(g.BindBuffer, "glBindBuffer");
     get(g.BufferData, "glBufferData");
-    get(g.BufferSubData, "glBufferSubData");
     get(g.GenVertexArrays, "glGenVertexArrays");
     get(g.BindVertexArray, "glBindVertexArray");
     get(g.EnableVertexAttribArray, "glEnableVertexAttribArray");
     get(g.VertexAttribPointer, "glVertexAttribPointer");
+    get(g.VertexAttribDivisor, "glVertexAttribDivisor");
     get(g.CreateShader, "glCreateShader");
     get(g.ShaderSource, "glShaderSource");
     get(g.CompileShader, "glCompileShader");
@@ -198,7 +173,7 @@ class Reference {
     get(g.BindTexture, "glBindTexture");
     get(g.TexImage2D, "glTexImage2D");
     get(g.TexParameteri, "glTexParameteri");
-    get(g.DrawElementsBaseVertex, "glDrawElementsBaseVertex");
+    get(g.DrawElementsInstanced, "glDrawElementsInstanced");
     get(g.ReadPixels, "glReadPixels");
     return ok;
   }
@@ -216,18 +191,23 @@ class Reference {
     static const char kVS[] =
         "#version 330 core\n"
         "uniform vec2 screen;\n"
-        "layout(location = 0) in vec2 pos;\n"
-        "layout(location = 1) in vec2 uv;\n"
-        "layout(location = 2) in vec4 colour;\n"
-        "out vec2 vUV;\nout vec4 vColour;\n"
+        "uniform vec2 size;\n"
+        "layout(location = 0) in vec2 corner;\n"
+        "layout(location = 1) in vec2 pos;\n"
+        "layout(location = 2) in vec2 scale;\n"
+        "layout(location = 3) in float angle;\n"
+        "out vec2 vUV;\n"
         "void main() {\n"
-        "  gl_Position = vec4(pos.x * screen.x - 1.0, 1.0 - pos.y * screen.y, 0.0, 1.0);\n"
-        "  vUV = uv;\n  vColour = colour;\n}\n";
+        "  float c = cos(angle), s = sin(angle);\n"
+        "  vec2 local = corner * size * scale;\n"
+        "  vec2 p = pos + vec2(c * local.x - s * local.y, s * local.x + c * local.y);\n"
+        "  gl_Position = vec4(p.x * screen.x - 1.0, 1.0 - p.y * screen.y, 0.0, 1.0);\n"
+        "  vUV = corner;\n}\n";
     static const char kFS[] =
         "#version 330 core\n"
         "uniform sampler2D tex;\n"
-        "in vec2 vUV;\nin vec4 vColour;\nout vec4 fragColour;\n"
-        "void main() { fragColour = texture(tex, vUV) * vColour; }\n";
+        "in vec2 vUV;\nout vec4 fragColour;\n"
+        "void main() { fragColour = texture(tex, vUV); }\n";
     const GLuint vs = Compile(GL_VERTEX_SHADER, kVS), fs = Compile(GL_FRAGMENT_SHADER, kFS);
     if (!vs || !fs) return false;
     const GLuint program = g.CreateProgram();
@@ -242,29 +222,26 @@ class Reference {
                 2.0f / static_cast<float>(m_height));
     g.Uniform1i(g.GetUniformLocation(program, "tex"), 0);
 
-    GLuint vao = 0, buffers[2] = {};
+    g.Uniform2f(g.GetUniformLocation(program, "size"), m_w, m_h);
+
+    GLuint vao = 0, buffers[3] = {};
     g.GenVertexArrays(1, &vao);
     g.BindVertexArray(vao);
-    g.GenBuffers(2, buffers);
+    g.GenBuffers(3, buffers);
+    // The unit quad: its corners, also its texture coordinates.
+    const float corners[8] = {0, 0, 1, 0, 1, 1, 0, 1};
     g.BindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    g.BufferData(GL_ARRAY_BUFFER, kBufferBytes, nullptr, GL_STREAM_DRAW);
-    std::vector<uint16_t> indices(static_cast<size_t>(kMaxQuads) * 6);
-    for (int q = 0; q < kMaxQuads; ++q) {
-      const uint16_t b = static_cast<uint16_t>(q * 4);
-      const uint16_t quad[6] = {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
-                                static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), b};
-      std::memcpy(&indices[static_cast<size_t>(q) * 6], quad, sizeof quad);
-    }
-    g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    g.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
-                 GL_STATIC_DRAW);
-    const GLsizei stride = sizeof(Vertex);
+    g.BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
     g.EnableVertexAttribArray(0);
-    g.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    g.EnableVertexAttribArray(1);
-    g.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8));
-    g.EnableVertexAttribArray(2);
-    g.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(16));
+    g.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    const uint8_t indices[6] = {0, 1, 2, 2, 3, 0};
+    g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    g.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+    m_instances = buffers[2];
+    for (GLuint a = 1; a <= 3; ++a) {
+      g.EnableVertexAttribArray(a);
+      g.VertexAttribDivisor(a, 1);
+    }
 
     // The same two 4 x 4 textures as the engine's case: white and red.
     g.GenTextures(2, m_textures);
@@ -280,27 +257,23 @@ class Reference {
     }
     g.Enable(GL_BLEND);
     g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    m_verts.resize(static_cast<size_t>(kMaxQuads) * 4);
     return true;
   }
 
-  // Uploads the gathered quads after what the buffer already holds (orphaning
-  // it when they do not fit) and draws them with the texture.
-  void Flush(int quads, int texture) {
-    if (quads <= 0) return;
-    const GLsizeiptr bytes = static_cast<GLsizeiptr>(quads) * 4 * static_cast<GLsizeiptr>(sizeof(Vertex));
-    if (m_used + bytes > kBufferBytes) {
-      g.BufferData(GL_ARRAY_BUFFER, kBufferBytes, nullptr, GL_STREAM_DRAW);
-      m_used = 0;
-    }
-    g.BufferSubData(GL_ARRAY_BUFFER, m_used, bytes, m_verts.data());
+  // Draws `count` sprites of the instance buffer from `first` with the texture.
+  void Draw(int first, int count, int texture) {
+    const GLsizei stride = sizeof(Sprite);
+    const auto at = [&](size_t offset) {
+      return reinterpret_cast<void*>(static_cast<size_t>(first) * sizeof(Sprite) + offset);
+    };
+    g.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Sprite, x)));
+    g.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Sprite, sx)));
+    g.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Sprite, angle)));
     if (texture != m_bound) {
       g.BindTexture(GL_TEXTURE_2D, m_textures[texture]);
       m_bound = texture;
     }
-    g.DrawElementsBaseVertex(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr,
-                             static_cast<GLint>(m_used / static_cast<GLsizeiptr>(sizeof(Vertex))));
-    m_used += bytes;
+    g.DrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, nullptr, count);
   }
 
   SDL_Window* m_window = nullptr;
@@ -312,8 +285,7 @@ class Reference {
   float m_w = 0, m_h = 0;
   GLuint m_textures[2] = {};
   int m_bound = -1;
-  GLsizeiptr m_used = 0;
-  std::vector<Vertex> m_verts;
+  GLuint m_instances = 0;
 };
 
 }  // namespace plaingl

@@ -4,7 +4,6 @@
 // a brute-force box scan.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -23,6 +22,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "bench/PeerReference.h"
 
 namespace {
 
@@ -104,22 +104,22 @@ struct World {
   std::vector<CInstance*> all;
 };
 
-// Frames of the collision phase; the counter per_nlogn is the time per
-// frame divided by n log2 n (nanoseconds): it stays flat when the phase
-// grows as n log n.
+// Frames of the collision phase; the counter ns_per_nlogn is the process CPU
+// time per frame divided by n log2 n (nanoseconds): it stays flat when the
+// phase grows as n log n.
 void BM_CollisionPhase(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   World w(n);
   Collision_ProcessEvents();
   int64_t frames = 0;
   g_events = 0;
-  auto start = std::chrono::steady_clock::now();
+  const double started = peer::ProcessCpuMs();
   for (auto _ : state) {
     w.Move();
     Collision_ProcessEvents();
     frames++;
   }
-  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  const double ns = (peer::ProcessCpuMs() - started) * 1e6;
   state.counters["events/frame"] = static_cast<double>(g_events) / static_cast<double>(frames);
   state.counters["tree depth"] = g_CollisionTree->RootLevel();
   state.counters["ns_per_nlogn"] = ns / static_cast<double>(frames) / (n * std::log2(static_cast<double>(n)));

@@ -3,7 +3,11 @@
 // TESSARO_GAME_DATA): CPU time per frame (step, end step and drawing of the
 // controller, the buttons and the interface through the vertex batch), the
 // time from start-up to the end of the first frame, and the peak resident set
-// size.
+// size. The idle frame's figure is split by thread CPU clocks: the main
+// thread's CPU per frame (the engine, with the GL calls it makes itself) and
+// the rest of the process (the renderer's worker threads, the collector and
+// audio threads), so that the driver's work is kept apart.
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,7 +15,9 @@
 #include <string>
 
 #include "Files/Code/CompiledGame.h"
+#include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Instance/Instance.h"
+#include "bench/PeerReference.h"
 #include "game/GameLinkage.h"
 #include "tests/game/GameDriver.h"
 
@@ -34,7 +40,7 @@ double PeakRssKb() {
   return double(usage.ru_maxrss);
 }
 
-void BM_GameFrame(benchmark::State& state) {
+void GameFrames(benchmark::State& state) {
   Environment();
   gametest::AttachGame();
   if (!gametest::StartGame(DataFile(), false)) {
@@ -43,17 +49,42 @@ void BM_GameFrame(benchmark::State& state) {
     return;
   }
   gametest::RunFrames(60);
+  const double mainStart = peer::ThreadCpuMs(), processStart = peer::ProcessCpuMs();
   for (auto _ : state) {
     if (gametest::RunFrames(1) != 1) {
       state.SkipWithError("the game stopped");
       break;
     }
   }
+  const double frames = double(state.iterations() ? state.iterations() : 1);
+  const double mainMs = peer::ThreadCpuMs() - mainStart, processMs = peer::ProcessCpuMs() - processStart;
+  state.counters["main_thread_cpu_us_per_frame"] = mainMs * 1000.0 / frames;
+  state.counters["other_threads_cpu_us_per_frame"] = (processMs - mainMs) * 1000.0 / frames;
   state.counters["peak_rss_kb"] = PeakRssKb();
+  state.SetLabel(g_GR.device && !g_GR.device->IsNull() ? g_GR.device->RendererName() : "null device");
   gametest::FinishGame();
   CompiledGame_Detach();
 }
+
+void BM_GameFrame(benchmark::State& state) { GameFrames(state); }
+
+// The same idle frames on the null graphics device (SDL's dummy video driver
+// has no OpenGL, so the engine falls back to it): the engine's own CPU per
+// frame with no driver at all. SDL's video is closed around it, so that the
+// start-up opens it again on the driver named.
+void BM_GameFrame_NullDevice(benchmark::State& state) {
+  const char* before = std::getenv("SDL_VIDEODRIVER");
+  const std::string saved = before ? before : "";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  GameFrames(state);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (before) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  else unsetenv("SDL_VIDEODRIVER");
+}
+
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame_NullDevice)->Unit(benchmark::kMicrosecond);
 
 // The controller's step event alone (the line, the camera, the cooldown, the
 // quotes and the music), called directly on the running controller.

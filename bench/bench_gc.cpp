@@ -4,6 +4,9 @@
 // frame's collection (GC_Frame), with the collector thread freeing as in a
 // game. The churn and full-collection figures are set against the same
 // workloads in Lua 5.4 (generational mode) when a Lua interpreter is at hand.
+// Every figure is process CPU time (the collector thread's work included),
+// the clock the Lua side's os.clock reads; the full collection compares
+// medians of ten, in seven rounds that alternate ours with a Lua process.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -88,15 +91,27 @@ void BM_FullCollection(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   FillLive(gc.global, n);
   GC_CollectAll();
-  peer::Stopwatch watch;
-  for (auto _ : state) {
-    watch.Start();
-    GC_Collect(3, 0, false);
-    watch.Stop();
-  }
+  for (auto _ : state) GC_Collect(3, 0, false);
   state.SetItemsProcessed(state.iterations() * n);
-  peer::Report(state, peer::RunLua({"gc_full", std::to_string(n)}),
-               {{"full_ms", watch.totalMs / static_cast<double>(state.iterations())}});
+  const peer::Comparison c = peer::Interleave(
+      7,
+      [] {
+        std::vector<double> runs;
+        for (int r = 0; r < 10; ++r) {
+          const double started = peer::ProcessCpuMs();
+          GC_Collect(3, 0, false);
+          runs.push_back(peer::ProcessCpuMs() - started);
+        }
+        return peer::Median(runs);
+      },
+      {"gc_full", std::to_string(n)}, "full_ms");
+  state.counters["ours_full_ms"] = c.ours;
+  if (c.lua <= 0) {
+    state.SetLabel("no Lua reference");
+    return;
+  }
+  state.counters["lua_full_ms"] = c.lua;
+  state.counters["x_lua_full_ms"] = c.ours / c.lua;
 }
 BENCHMARK(BM_FullCollection)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -150,17 +165,26 @@ void BM_ChurnFrame(benchmark::State& state) {
   std::fill(touched, touched + GC_GENERATIONS, 0.0);
   std::vector<double> times;
   times.reserve(static_cast<size_t>(state.max_iterations));
+  // The mean is the process's whole CPU time over the frames (the collector
+  // thread's work included, also what it does while the statistics are
+  // read) less the main thread's time reading them; the percentile is of
+  // the frames' own process CPU times.
   peer::Stopwatch watch;
+  double statsMs = 0;
+  const double loopStart = peer::ProcessCpuMs();
   for (auto _ : state) {
     watch.Start();
     runFrame();
     times.push_back(watch.Stop());
     state.PauseTiming();
+    const double statsStart = peer::ThreadCpuMs();
     countFrame();
+    statsMs += peer::ThreadCpuMs() - statsStart;
     state.ResumeTiming();
   }
+  const double loopMs = peer::ProcessCpuMs() - loopStart - statsMs;
   std::sort(times.begin(), times.end());
-  const double mean = watch.totalMs / static_cast<double>(times.size());
+  const double mean = loopMs / static_cast<double>(times.size());
   const double p99 = times[std::min(times.size() - 1, static_cast<size_t>(times.size() * 0.99))];
   state.counters["frame_mean_ms"] = mean;
   state.counters["frame_p99_ms"] = p99;

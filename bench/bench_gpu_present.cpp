@@ -20,9 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
-#include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -30,21 +28,9 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Linux/Window/WindowHandle.h"
+#include "bench/PeerReference.h"
 
 namespace {
-
-double ProcessCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // The plain program: a window, a GL 3.3 core context, clear and swap.
 class PlainProgram {
@@ -136,7 +122,7 @@ void BM_PresentEmptyFrame(benchmark::State& state) {
     const bool plainOpen = plain.Open(w, h);
     g_GR.device->MakeCurrent();
     std::vector<double> ours, theirs;
-    const double cpuStart = ProcessCpuMs();
+    const double cpuStart = peer::ProcessCpuMs();
     double blockStart = cpuStart, plainMs = 0;
     int64_t frame = 0;
     for (auto _ : state) {
@@ -146,30 +132,30 @@ void BM_PresentEmptyFrame(benchmark::State& state) {
       // A block of ours ends: its frames finished, then a block of the plain
       // program's, timed alike, outside the figure of this benchmark.
       OurFinish();
-      const double oursEnd = ProcessCpuMs();
+      const double oursEnd = peer::ProcessCpuMs();
       ours.push_back((oursEnd - blockStart) / kBlock);
       if (plainOpen) {
         state.PauseTiming();
         plain.MakeCurrent();
-        const double plainStart = ProcessCpuMs();
+        const double plainStart = peer::ProcessCpuMs();
         for (int i = 0; i < kBlock; ++i) {
           plain.Frame();
           if (flushed) plain.Flush();
         }
         plain.Finish();
-        const double plainEnd = ProcessCpuMs();
+        const double plainEnd = peer::ProcessCpuMs();
         theirs.push_back((plainEnd - plainStart) / kBlock);
         plainMs += plainEnd - oursEnd;
         g_GR.device->MakeCurrent();
         state.ResumeTiming();
       }
-      blockStart = ProcessCpuMs();
+      blockStart = peer::ProcessCpuMs();
     }
     // Make sure the last frame really finished before the clock stops.
     OurFinish();
-    state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpuStart - plainMs) / static_cast<double>(state.iterations());
+    state.counters["cpu_ms_per_frame"] = (peer::ProcessCpuMs() - cpuStart - plainMs) / static_cast<double>(state.iterations());
     if (!theirs.empty()) {
-      const double mine = Median(ours), ref = Median(theirs);
+      const double mine = peer::Median(ours), ref = peer::Median(theirs);
       state.counters["block_cpu_ms"] = mine;
       state.counters["plain_cpu_ms"] = ref;
       if (ref > 0) state.counters["x_plain_ratio"] = mine / ref;

@@ -1,5 +1,6 @@
 // The interpreter's hot path: a loop of local-variable arithmetic (reported
-// as ns per executed instruction) and the recursive fib(n) as bytecode
+// as ns per executed instruction, beside the same loop in Lua 5.4) and the
+// recursive fib(n) as bytecode
 // scripts (calls stay inside the loop on the value stack), against the same
 // fib(n) in Lua 5.4 when one is installed (bench/PeerReference.h).
 #include <benchmark/benchmark.h>
@@ -22,74 +23,40 @@
 #include "Files/Room/Room.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "bench/BytecodeProgram.h"
 #include "bench/PeerReference.h"
 #include "tools/datafile/Assembler.h"
 #include "tools/datafile/SamplePrograms.h"
 
 namespace {
 
-struct Program {
-  explicit Program(const char* source, int32_t args = 0, bool noLocals = false)
-      : words(datafile::Assemble(source)), code(int32_t(0x80000000u), false) {
-    code.m_compiled = nullptr;
-    code.m_name = "bench";
-    code.m_argCount = uint16_t(args);
-    code.m_locals = 4;
-    if (noLocals) code.m_argFlags = 4;
-    auto* vm = new VMBuffer();
-    vm->m_pBuffer = reinterpret_cast<uint8_t*>(words.data());
-    vm->m_size = int32_t(words.size() * 4);
-    vm->m_numLocals = 4;
-    code.m_pVM = vm;
-  }
-  double Run(double arg) {
-    RValue a = RValue_MakeReal(arg), result;
-    RValue_SetUndefined(&result);
-    VM_ExecCode(&code, nullptr, nullptr, &result, nullptr, 1, &a, nullptr, nullptr);
-    return result.val;
-  }
-  std::vector<uint32_t> words;
-  CCode code;
-};
+using bench::kLoop;
+using bench::Program;
 
-// i = 0; s = 0; while (i < n) { s = s + i * 2; i = i + 1; } return s;
-// 16 instructions per iteration.
-const char* kLoop = R"(
-    push.i 0
-    conv.i.v
-    pop.v.v local:1
-    push.i 0
-    conv.i.v
-    pop.v.v local:2
-  loop:
-    push.v local:1
-    push.v arg:0
-    set.v.v 1
-    bf done
-    push.v local:2
-    push.v local:1
-    push.i 2
-    conv.i.v
-    mul.v.v
-    add.v.v
-    pop.v.v local:2
-    push.v local:1
-    push.i 1
-    conv.i.v
-    add.v.v
-    pop.v.v local:1
-    b loop
-  done:
-    push.v local:2
-    ret.v
-)";
-
+// Against the same loop in Lua 5.4 (the suite's "loop" twin in
+// bench/peer_workloads.lua): nine rounds alternating a run of ours with a Lua
+// process, both on the process CPU clock; medians.
 void BM_InterpreterLoop(benchmark::State& state) {
   Program p(kLoop, 1);
   const double n = 100000;
   for (auto _ : state) benchmark::DoNotOptimize(p.Run(n));
   // Instructions per second; 1e9 over it is the time of one instruction in ns.
   state.counters["instructions"] = benchmark::Counter(n * 16, benchmark::Counter::kIsIterationInvariantRate);
+  const peer::Comparison c = peer::Interleave(
+      9,
+      [&] {
+        const double started = peer::ProcessCpuMs();
+        benchmark::DoNotOptimize(p.Run(n));
+        return peer::ProcessCpuMs() - started;
+      },
+      {"suite", "loop", "100000"}, "loop_ms");
+  state.counters["loop_ms"] = c.ours;
+  if (c.lua <= 0) {
+    state.SetLabel("no Lua reference");
+    return;
+  }
+  state.counters["lua_loop_ms"] = c.lua;
+  state.counters["x_lua_loop_ms"] = c.ours / c.lua;
 }
 BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,18 @@
 // The physics world's frame step with 1,000 dynamic boxes piling up in a
 // walled pit: library sub-step, copy-back to instances, contact recording and
-// dispatch.
+// dispatch. The peer is the same scene stepped by Box2D alone: every body
+// and fixture of our world copied, once it is made, into a world of the
+// library's own (the default contact filter, no listener), stepped with the
+// same sub-steps and iterations. Both pile for 120 frames, then run in
+// alternating blocks of frames on the process CPU clock; x_box2d is our
+// median block over the library's median block.
 #include <benchmark/benchmark.h>
 
 #include <box2d/box2d.h>
 
 #include <vector>
+
+#include "bench/PeerReference.h"
 
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Object.h"
@@ -50,12 +57,81 @@ struct Pit {
   std::vector<CInstance*> instances;
 };
 
+// A copy of a library world's bodies and fixtures in a world of its own.
+b2World* CopyWorld(b2World* from) {
+  auto* to = new b2World(from->GetGravity());
+  for (b2Body* b = from->GetBodyList(); b; b = b->GetNext()) {
+    b2BodyDef bd;
+    bd.type = b->GetType();
+    bd.position = b->GetPosition();
+    bd.angle = b->GetAngle();
+    bd.linearVelocity = b->GetLinearVelocity();
+    bd.angularVelocity = b->GetAngularVelocity();
+    bd.linearDamping = b->GetLinearDamping();
+    bd.angularDamping = b->GetAngularDamping();
+    bd.allowSleep = b->IsSleepingAllowed();
+    bd.awake = b->IsAwake();
+    bd.fixedRotation = b->IsFixedRotation();
+    bd.bullet = b->IsBullet();
+    bd.gravityScale = b->GetGravityScale();
+    b2Body* copy = to->CreateBody(&bd);
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+      b2FixtureDef fd;
+      fd.shape = f->GetShape();
+      fd.friction = f->GetFriction();
+      fd.restitution = f->GetRestitution();
+      fd.density = f->GetDensity();
+      fd.isSensor = f->IsSensor();
+      copy->CreateFixture(&fd);
+    }
+  }
+  // The library keeps bodies newest first: the copy's list runs the other way,
+  // which changes nothing of the work of a step.
+  return to;
+}
+
+// One frame of the library alone: our world's sub-steps.
+void LibraryFrame(b2World* world, int32_t updateSpeed, int32_t stepsPerSecond, int32_t iterations) {
+  const float dt = 1.0f / static_cast<float>(updateSpeed);
+  for (float n = static_cast<float>(updateSpeed) / static_cast<float>(stepsPerSecond); n > 0; n -= 1.0f)
+    world->Step(n > 1.0f ? dt : n * dt, iterations, iterations);
+  world->ClearForces();
+}
+
 void BM_PhysicsStep1000Bodies(benchmark::State& state) {
+  constexpr int kBlock = 10;  // frames per block of each side
   Pit pit(1000);
-  for (int i = 0; i < 120; i++) pit.world->Update(60, false);  // let the pile form
-  for (auto _ : state) pit.world->Update(60, false);
+  b2World* library = CopyWorld(pit.world->m_world);
+  const int32_t speed = pit.world->m_updateSpeed, iterations = pit.world->m_iterations;
+  for (int i = 0; i < 120; i++) {  // let the piles form
+    pit.world->Update(60, false);
+    LibraryFrame(library, speed, 60, iterations);
+  }
+  std::vector<double> ours, theirs;
+  int frame = 0;
+  double blockStart = peer::ProcessCpuMs();
+  for (auto _ : state) {
+    pit.world->Update(60, false);
+    if (++frame % kBlock != 0) continue;
+    const double oursEnd = peer::ProcessCpuMs();
+    ours.push_back((oursEnd - blockStart) / kBlock);
+    state.PauseTiming();
+    const double libraryStart = peer::ProcessCpuMs();
+    for (int i = 0; i < kBlock; ++i) LibraryFrame(library, speed, 60, iterations);
+    theirs.push_back((peer::ProcessCpuMs() - libraryStart) / kBlock);
+    state.ResumeTiming();
+    blockStart = peer::ProcessCpuMs();
+  }
   state.counters["bodies"] = static_cast<double>(pit.world->m_world->GetBodyCount());
   state.counters["contacts"] = static_cast<double>(pit.world->m_world->GetContactCount());
+  state.counters["box2d_contacts"] = static_cast<double>(library->GetContactCount());
+  if (!ours.empty()) {
+    const double mine = peer::Median(ours), ref = peer::Median(theirs);
+    state.counters["cpu_ms_per_frame"] = mine;
+    state.counters["box2d_cpu_ms_per_frame"] = ref;
+    if (ref > 0) state.counters["x_box2d"] = mine / ref;
+  }
+  delete library;
 }
 BENCHMARK(BM_PhysicsStep1000Bodies)->Unit(benchmark::kMillisecond);
 

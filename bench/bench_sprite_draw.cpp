@@ -3,11 +3,18 @@
 // and the textured quad) and of draw_sprite's (Draw_Sprite), into the vertex
 // batch with no device behind it; the same for sprites that the view culls;
 // and draw_sprite_ext on the device (llvmpipe under
-// SDL_VIDEODRIVER=offscreen). One frame of range(0) draws per iteration;
-// counter: ns per draw.
+// SDL_VIDEODRIVER=offscreen) in whole presented frames: begin scene, clear,
+// the draws, end of frame and present, flushed as a window's swap flushes.
+// One frame of range(0) draws per iteration; counter: ns per draw. The
+// device case runs in blocks of frames alternating with the plain reference
+// (bench/PlainGLReference.h: instanced quads of the same size, scale and
+// turn, on SDL2 and OpenGL 3.3 core): CPU and wall ms per frame, medians of
+// the blocks, and ours over its ("x_plain_...").
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchDevice.h"
+#include "bench/PeerReference.h"
+#include "bench/PlainGLReference.h"
 
 #include <SDL2/SDL.h>
 
@@ -17,6 +24,7 @@
 #include "Files/Graphics/Draw_Sprites.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
+#include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -49,14 +57,36 @@ void View() {
   GR_InvalidateCullRect();
 }
 
-// range(0) draws a frame; `outside` moves every one past the view's right side.
+// The same draws as the plain reference makes them: 16 x 16 at the same
+// places, scaled 1.5, turned alike (radians, the other way round as the
+// engine's angles count counter-clockwise). The sprite's four frames are
+// four textures, so every draw of ours changes texture: the reference's
+// draws alternate its two textures, one draw call each, alike.
+std::vector<plaingl::Sprite> PlainSprites(int count) {
+  std::vector<plaingl::Sprite> out(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    out[static_cast<size_t>(i)] = {static_cast<float>(i % 1000), static_cast<float>((i / 1000) % 760), 1.5f, 1.5f,
+                                   -static_cast<float>(i & 15) * 20.0f * 3.14159265f / 180.0f, i & 1};
+  return out;
+}
+
+// range(0) draws a frame; `outside` moves every one past the view's right
+// side; `blocks` (on the device) makes each frame a whole presented frame.
 template <bool kExt>
-void RunFrames(benchmark::State& state, bool outside) {
+void RunFrames(benchmark::State& state, bool outside, peer::Blocks* blocks = nullptr) {
   const int32_t sprite = Sprite();
   View();
   const int count = static_cast<int>(state.range(0));
   const float shift = outside ? static_cast<float>(kWidth) + 200.0f : 0.0f;
+  int64_t draws = 0;
+  if (blocks) blocks->Begin();
   for (auto _ : state) {
+    const int before = g_GRDrawCalls;
+    if (blocks) {
+      GR_BeginScene();
+      GR_D3D_ClearTargets(0xFF000000u, 1.0f, 0);
+      View();
+    }
     for (int i = 0; i < count; ++i) {
       const float x = static_cast<float>(i % 1000) + shift, y = static_cast<float>((i / 1000) % 760);
       if constexpr (kExt)
@@ -65,9 +95,20 @@ void RunFrames(benchmark::State& state, bool outside) {
       else
         Draw_Sprite(nullptr, sprite, i & 3, x, y);
     }
-    GR_FlushBatch();
-    GR_EndFrameStats();
+    if (blocks) {
+      draws += g_GRDrawCalls;  // the scene's start reset the count
+      GR_EndFrame(true);
+      g_GR.context->Flush();  // as a window's swap does; an off-screen one does not
+      blocks->Frame(state);
+    } else {
+      GR_FlushBatch();
+      draws += g_GRDrawCalls - before;
+      GR_EndFrameStats();
+    }
   }
+  if (blocks) blocks->End();
+  state.counters["draws_per_frame"] =
+      static_cast<double>(draws) / static_cast<double>(state.iterations() ? state.iterations() : 1);
   state.SetItemsProcessed(state.iterations() * count);
   state.counters["ns_per_draw"] = benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -92,12 +133,37 @@ void BM_DrawSpriteExt_Device(benchmark::State& state) {
     return;
   }
   state.SetLabel(g_GR.device->RendererName());
+  g_Pacing.timingMethodSleep = true;  // present with interval 0, no own wait
   Sprite();
   Sprite_InitTextures();  // the device start emptied the slot table, as at start-up
-  RunFrames<true>(state, false);
-  uint32_t pixel = 0;  // the last frame finished before the clock stops
-  g_GR.context->ReadPixels(g_GR.frameTarget, 0, 0, 1, 1, &pixel);
-  benchmark::DoNotOptimize(pixel);
+  const int count = static_cast<int>(state.range(0));
+  static plaingl::Reference reference;
+  const bool plain = reference.Start(kWidth, kHeight, 16, 16);
+  const std::vector<plaingl::Sprite> list = PlainSprites(count);
+  peer::Blocks blocks(
+      5,
+      [] {
+        uint32_t pixel = 0;  // the frames so far finished
+        g_GR.context->ReadPixels(g_GR.frameTarget, 0, 0, 1, 1, &pixel);
+        benchmark::DoNotOptimize(pixel);
+      },
+      [&](int n) {
+        if (!plain) return;
+        reference.Begin();
+        for (int i = 0; i < n; ++i) reference.Frame(list.data(), count);
+        (void)reference.ReadPixel();
+        reference.End();
+      });
+  RunFrames<true>(state, false, &blocks);
+  const double cpuMs = peer::Median(blocks.oursCpu), wallMs = peer::Median(blocks.oursWall);
+  state.counters["cpu_ms_per_frame"] = cpuMs;
+  state.counters["wall_ms_per_frame"] = wallMs;
+  if (!plain) return;
+  const double refCpu = peer::Median(blocks.peerCpu), refWall = peer::Median(blocks.peerWall);
+  state.counters["plain_cpu_ms_per_frame"] = refCpu;
+  state.counters["plain_wall_ms_per_frame"] = refWall;
+  if (refCpu > 0) state.counters["x_plain_cpu_ms_per_frame"] = cpuMs / refCpu;
+  if (refWall > 0) state.counters["x_plain_wall_ms_per_frame"] = wallMs / refWall;
 }
 
 }  // namespace

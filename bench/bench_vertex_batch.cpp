@@ -7,20 +7,19 @@
 // CPU time of the whole process per frame, the renderer's threads included.
 // Beside them, the whole textured-quad path of a scaled, turned, tinted sprite
 // frame (a page entry drawn as draw_sprite_ext draws it): ns per quad.
-// The whole frames are also drawn by a plain reference renderer in the same
-// run (bench/PlainGLReference.h: a straightforward auto-batching 2D renderer
-// on SDL2 and OpenGL 3.3 core): its CPU and wall ms per frame ("plain_...")
-// and ours over its ("x_plain_..."), the bar being a ratio of at most 1.
+// The whole frames are also drawn by a plain reference in the same run
+// (bench/PlainGLReference.h: instanced quads on SDL2 and OpenGL 3.3 core),
+// in blocks of frames alternating with ours: its CPU and wall ms per frame
+// ("plain_...") and ours over its ("x_plain_..."), medians of the blocks.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchDevice.h"
+#include "bench/PeerReference.h"
 #include "bench/PlainGLReference.h"
 
 #include <SDL2/SDL.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -45,12 +44,6 @@ bool StartDevice() {
   return true;
 }
 
-double ProcessCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
 // Two small device textures; a change of texture splits the batch and binds.
 GR_D3DTexture* Texture(int i) {
   static GR_D3DTexture* textures[2] = {};
@@ -72,10 +65,6 @@ inline void Sprite(GR_D3DTexture* tex, float x, float y) {
   v[5] = {0, 0, c, x, y, 0};
 }
 
-double WallMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The sprites of the whole-frame case, as the plain reference draws them:
 // 8 x 8 at the same places, unscaled and unturned, the same texture runs.
 std::vector<plaingl::Sprite> PlainSprites(int sprites, int run) {
@@ -91,32 +80,41 @@ plaingl::Reference& Plain() {
   return reference;
 }
 
-// CPU ms (the whole process, renderer threads included) and wall ms per frame
-// of the plain reference over `frames` frames after a short warm-up; false
-// without an OpenGL context for it.
-bool PlainFrames(int sprites, int run, int64_t frames, double* cpuMs, double* wallMs) {
-  plaingl::Reference& ref = Plain();
-  if (!ref.Start(1024, 768, 8, 8)) return false;
-  const std::vector<plaingl::Sprite> list = PlainSprites(sprites, run);
-  ref.Begin();
-  for (int i = 0; i < 3; ++i) ref.Frame(list.data(), sprites);
-  (void)ref.ReadPixel();  // the warm-up finished
-  const double cpu = ProcessCpuMs(), wall = WallMs();
-  for (int64_t i = 0; i < frames; ++i) ref.Frame(list.data(), sprites);
-  const uint32_t pixel = ref.ReadPixel();  // the last frame finished before the clock stops
-  ref.End();
-  *cpuMs = (ProcessCpuMs() - cpu) / static_cast<double>(frames);
-  *wallMs = (WallMs() - wall) / static_cast<double>(frames);
-  return run != 0 || pixel == 0xFFFFFFFFu;
-}
-
 // range(0): sprites per frame; range(1): sprites per texture run (0: one texture).
-// With present set, each frame is a whole frame on the device.
+// With present set, each frame is a whole frame on the device, and blocks of
+// our frames alternate with as many frames of the plain reference (outside
+// the benchmark's own time): each block ends when its last frame is
+// finished; the figures are the medians of the blocks' CPU ms (the whole
+// process, renderer threads included) and wall ms per frame.
 void RunFrames(benchmark::State& state, bool present) {
   const int sprites = static_cast<int>(state.range(0));
   const int run = static_cast<int>(state.range(1));
+  plaingl::Reference& ref = Plain();
+  const bool plain = present && ref.Start(1024, 768, 8, 8);
+  const std::vector<plaingl::Sprite> list = PlainSprites(sprites, run);
+  bool plainDrew = true;
+  if (plain) {
+    ref.Begin();
+    for (int i = 0; i < 3; ++i) ref.Frame(list.data(), sprites);
+    (void)ref.ReadPixel();  // the warm-up finished
+    ref.End();
+  }
   int64_t draws = 0, binds = 0;
-  const double cpuStart = ProcessCpuMs(), wallStart = WallMs();
+  peer::Blocks blocks(
+      5,
+      [] {
+        uint32_t pixel = 0;
+        g_GR.context->ReadPixels(g_GR.frameTarget, 0, 0, 1, 1, &pixel);
+        benchmark::DoNotOptimize(pixel);
+      },
+      [&](int n) {
+        if (!plain) return;
+        ref.Begin();
+        for (int i = 0; i < n; ++i) ref.Frame(list.data(), sprites);
+        plainDrew = plainDrew && (run != 0 || ref.ReadPixel() == 0xFFFFFFFFu);
+        ref.End();
+      });
+  blocks.Begin();
   for (auto _ : state) {
     const int before = g_GRDrawCalls, bindsBefore = g_GRTextureBinds;
     if (present) {
@@ -139,7 +137,9 @@ void RunFrames(benchmark::State& state, bool present) {
     // A scene's start resets the counters, so a whole frame's are what they hold now.
     draws += present ? g_GRDrawCalls : g_GRDrawCalls - before;
     binds += present ? g_GRTextureBinds : g_GRTextureBinds - bindsBefore;
+    if (present) blocks.Frame(state);
   }
+  if (present) blocks.End();
   const double frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
   state.SetItemsProcessed(state.iterations() * sprites);
   state.counters["ns_per_sprite"] = benchmark::Counter(
@@ -148,18 +148,18 @@ void RunFrames(benchmark::State& state, bool present) {
   state.counters["draws_per_frame"] = static_cast<double>(draws) / frames;
   state.counters["binds_per_frame"] = static_cast<double>(binds) / frames;
   if (!present) return;
-  const double cpuMs = (ProcessCpuMs() - cpuStart) / frames, wallMs = (WallMs() - wallStart) / frames;
+  const double cpuMs = peer::Median(blocks.oursCpu), wallMs = peer::Median(blocks.oursWall);
   state.counters["cpu_ms_per_frame"] = cpuMs;
-  // The plain reference right after, for as many frames (at least ten).
-  double plainCpu = 0, plainWall = 0;
-  if (!PlainFrames(sprites, run, std::max<int64_t>(state.iterations(), 10), &plainCpu, &plainWall)) {
-    state.SetLabel("no plain reference");
+  state.counters["wall_ms_per_frame"] = wallMs;
+  if (!plain || !plainDrew) {
+    state.SetLabel(plain ? "the plain reference drew nothing" : "no plain reference");
     return;
   }
-  state.counters["plain_cpu_ms_per_frame"] = plainCpu;
-  state.counters["plain_wall_ms_per_frame"] = plainWall;
-  if (plainCpu > 0) state.counters["x_plain_cpu_ms_per_frame"] = cpuMs / plainCpu;
-  if (plainWall > 0) state.counters["x_plain_wall_ms_per_frame"] = wallMs / plainWall;
+  const double refCpu = peer::Median(blocks.peerCpu), refWall = peer::Median(blocks.peerWall);
+  state.counters["plain_cpu_ms_per_frame"] = refCpu;
+  state.counters["plain_wall_ms_per_frame"] = refWall;
+  if (refCpu > 0) state.counters["x_plain_cpu_ms_per_frame"] = cpuMs / refCpu;
+  if (refWall > 0) state.counters["x_plain_wall_ms_per_frame"] = wallMs / refWall;
 }
 
 // The plain reference alone (its figures, for profiling it on its own).
@@ -176,10 +176,10 @@ void BM_BatchSprites_PlainGL(benchmark::State& state) {
   const int sprites = static_cast<int>(state.range(0));
   const std::vector<plaingl::Sprite> list = PlainSprites(sprites, static_cast<int>(state.range(1)));
   ref.Begin();
-  const double cpuStart = ProcessCpuMs();
+  const double cpuStart = peer::ProcessCpuMs();
   for (auto _ : state) ref.Frame(list.data(), sprites);
   const double frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
-  state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpuStart) / frames;
+  state.counters["cpu_ms_per_frame"] = (peer::ProcessCpuMs() - cpuStart) / frames;
   const uint32_t pixel = ref.ReadPixel();
   ref.End();
   if (pixel != 0xFFFFFFFFu && state.range(1) == 0) state.SkipWithError("the sprites did not reach the frame");
