@@ -7,6 +7,10 @@
 std::atomic<int> g_SleepMargin{10};
 std::atomic<TimingPumpHook> g_TimingMessagePump{nullptr};
 
+void Timing_RunMessagePump() {
+  if (TimingPumpHook pump = g_TimingMessagePump.load()) pump();
+}
+
 namespace {
 
 constexpr int64_t kMaxSleepMicroseconds = 3'000'000;

@@ -13,6 +13,9 @@ extern std::atomic<int> g_SleepMargin;
 // pump (which does nothing off the main thread). Null: nothing is pumped.
 using TimingPumpHook = void (*)();
 extern std::atomic<TimingPumpHook> g_TimingMessagePump;
+// Runs the installed pump once: the waits below the window code that keep the
+// window answering call it. Nothing happens while no pump is installed.
+void Timing_RunMessagePump();
 
 // Takes the clock origin; called once by the early engine initialisation.
 void Timing_Init();

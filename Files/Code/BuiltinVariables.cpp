@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Files/Runner/MainWindow.h"
+#include "Files/Code/Error.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 

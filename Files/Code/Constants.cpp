@@ -6,7 +6,7 @@
 
 #include "Files/Code/Constants_Table.h"
 #include "Platform/GameData.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Code/Error.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

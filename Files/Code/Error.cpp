@@ -17,6 +17,7 @@
 #include "Files/Javascript/Javascript.h"
 #include "Linux/Dialog/Dialog.h"
 #include "Platform/Console.h"
+#include "Platform/GameData.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
 
@@ -316,4 +317,12 @@ bool Error_ShowDialog(const char* text, bool ignoreAllowed) {
   s_dialog.ignoreAllowed = ignoreAllowed;
   if (g_VMDebugger && g_VMDebugger->takeError(s_dialog.framed.c_str())) return false;
   return Dialog_ShowCodeError(s_dialog.framed, s_dialog.ignoreAllowed);
+}
+
+void ShowMessageUtf8(const char* text) {
+  if (g_HeadlessRun || !g_ErrorDialogsEnabled) {
+    g_ReleaseConsole->Output("%s\n", text ? text : "");
+    return;
+  }
+  Dialog_ShowMessage(g_GameDisplayName ? g_GameDisplayName : "", text);
 }

@@ -16,6 +16,10 @@ extern bool g_ErrorRaised;
 // Formats the text and reports it; returns only while g_ErrorSuppress is set.
 void Error_Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A modal message box captioned with the game's name, shown until the user
+// closes it; a headless run or "-noerrors" writes the text on the main console.
+void ShowMessageUtf8(const char* text);
+
 // The formatted text of the most recent report (thrown or suppressed).
 const char* Error_LastReportText();
 

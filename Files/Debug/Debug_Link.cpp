@@ -20,7 +20,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Requests.h"
 #include "Platform/RunState.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/Thread.h"

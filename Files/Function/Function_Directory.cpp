@@ -23,7 +23,7 @@
 #include "Files/IO/FileAccess.h"
 #include "Platform/EngineOptions.h"
 #include "Files/Support/Support_Csv.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Linux/Process/Process.h"
 #include "Platform/Console.h"
 #include "Platform/Environment.h"

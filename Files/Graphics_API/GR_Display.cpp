@@ -6,7 +6,7 @@
 
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Matrices.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/IO/IO_Main.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -155,17 +155,9 @@ void Window_SetMousePos(int x, int y) {
   if (g_GR.windowActive) PlatformWindow_WarpMouse(x, y);
 }
 
-int Window_GetMouseX() {
-  int x = 0;
-  MainWindow_GetMousePosition(&x, nullptr);
-  return x;
-}
+int Window_GetMouseX() { return IO_GetWindowMouseX(0); }
 
-int Window_GetMouseY() {
-  int y = 0;
-  MainWindow_GetMousePosition(nullptr, &y);
-  return y;
-}
+int Window_GetMouseY() { return IO_GetWindowMouseY(0); }
 
 void Window_SetMinWidth(int width) {
   s_minWidth = width;

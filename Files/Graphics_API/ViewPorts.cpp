@@ -7,7 +7,7 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Room/Room.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/IO/IO_Main.h"
 #include "Platform/EngineSettings.h"
 
 namespace {
@@ -231,16 +231,14 @@ int View_FindAtWindowPos(int windowX, int windowY) {
 }
 
 int View_WindowMouseX(int slot) {
-  int wx = 0, wy = 0;
-  MainWindow_GetMousePosition(&wx, &wy);
+  const int wx = IO_GetWindowMouseX(0), wy = IO_GetWindowMouseY(0);
   int x = wx, y = wy;
   View_WindowToRoom(slot, wx, wy, &x, &y);
   return x;
 }
 
 int View_WindowMouseY(int slot) {
-  int wx = 0, wy = 0;
-  MainWindow_GetMousePosition(&wx, &wy);
+  const int wx = IO_GetWindowMouseX(0), wy = IO_GetWindowMouseY(0);
   int x = wx, y = wy;
   View_WindowToRoom(slot, wx, wy, &x, &y);
   return y;

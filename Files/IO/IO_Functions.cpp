@@ -12,7 +12,7 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Platform/RunState.h"
-#include "Files/Runner/MainWindow.h"
+#include "Platform/Timing.h"
 #include "Linux/Input/LegacyJoystick.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/EngineSettings.h"
@@ -48,7 +48,7 @@ void ButtonCheck(RValue* result, ButtonFlag flag, int32_t button, int32_t device
   }
 }
 
-bool StillWaiting() { return g_Running == 1 && !g_WindowClosed && MainWindow_Exists(); }
+bool StillWaiting() { return g_Running == 1 && !g_WindowClosed && PlatformWindow_Exists(); }
 
 // Joystick id 2 is the second joystick; every other id the first.
 int JoystickSlot(int32_t id) { return id == 2 ? 1 : 0; }
@@ -90,7 +90,7 @@ TESSARO_BUILTIN(F_keyboard_check_released) { Flag(result, KeyCheck(IO_KeyRelease
 // window does not have the focus.
 TESSARO_BUILTIN(F_keyboard_check_direct) {
   const int32_t key = Arg_GetInt32(args, 0);
-  Flag(result, g_WindowHasFocus && MainWindow_Exists() && PlatformWindow_KeyDown(key));
+  Flag(result, g_WindowHasFocus && PlatformWindow_Exists() && PlatformWindow_KeyDown(key));
 }
 
 TESSARO_BUILTIN(F_keyboard_set_map) { IO_SetKeyMap(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
@@ -99,7 +99,7 @@ TESSARO_BUILTIN(F_keyboard_unset_map) { IO_InitKeyMap(); }
 
 TESSARO_BUILTIN(F_keyboard_clear) {
   const int32_t key = Arg_GetInt32(args, 0);
-  Win32_ProcessMessages();
+  Timing_RunMessagePump();
   IO_ClearKey(key);
 }
 
@@ -120,7 +120,7 @@ TESSARO_BUILTIN(F_keyboard_virtual_height) {}
 TESSARO_BUILTIN(F_keyboard_wait) {
   IO_SetLastKey(0);
   for (;;) {
-    Win32_ProcessMessages();
+    Timing_RunMessagePump();
     if (IO_PendingLastKey() != 0 || !StillWaiting()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -157,7 +157,7 @@ TESSARO_BUILTIN(F_mouse_wheel_down) { Flag(result, IO_MouseWheelDown(0)); }
 
 TESSARO_BUILTIN(F_mouse_clear) {
   const int32_t button = Arg_GetInt32(args, 0);
-  Win32_ProcessMessages();
+  Timing_RunMessagePump();
   if (button == -1) {
     for (int32_t b = 1; b <= 3; b++) IO_ClearMouseButton(b, 0);
   } else {
@@ -169,7 +169,7 @@ TESSARO_BUILTIN(F_mouse_clear) {
 TESSARO_BUILTIN(F_mouse_wait) {
   IO_ClearLastButton();
   for (;;) {
-    Win32_ProcessMessages();
+    Timing_RunMessagePump();
     if (IO_PendingLastButton() != 0 || !StillWaiting()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -182,10 +182,10 @@ TESSARO_BUILTIN(F_device_mouse_dbclick_enable) {
 // ---- io ----
 
 TESSARO_BUILTIN(F_io_clear) {
-  Win32_ProcessMessages();
+  Timing_RunMessagePump();
   IO_Clear();
 }
-TESSARO_BUILTIN(F_io_handle) { Win32_ProcessMessages(); }
+TESSARO_BUILTIN(F_io_handle) { Timing_RunMessagePump(); }
 TESSARO_BUILTIN(F_browser_input_capture) {}
 // No general-purpose pins here: the result stays as it was.
 TESSARO_BUILTIN(F_gpio_set) {}

@@ -14,9 +14,10 @@
 #include "Files/IO/IO_ScreenMapping.h"
 #include "Files/IO/IO_VirtualKey.h"
 #include "Platform/RunState.h"
-#include "Files/Runner/MainWindow.h"
 #include "Linux/Input/LegacyJoystick.h"
 #include "Linux/Window/PlatformWindow.h"
+
+bool g_WindowHasFocus = false;
 
 namespace {
 
@@ -397,7 +398,7 @@ int32_t IO_GetMouseY(int32_t device) {
   return y;
 }
 
-bool IO_WindowVisible() { return MainWindow_Exists(); }
+bool IO_WindowVisible() { return PlatformWindow_Exists(); }
 
 int32_t IO_GetMouseButton(int32_t device) { return DeviceOk(device) ? s_frame.currentButton[device] : 0; }
 void IO_SetMouseButton(int32_t button, int32_t device) {

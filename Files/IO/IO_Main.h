@@ -64,6 +64,10 @@ bool IO_MouseWheelDown(int32_t device);
 // Clears a button's flags (device 0 also in the pending copy).
 void IO_ClearMouseButton(int32_t button, int32_t device);
 // The device's position in client (window) coordinates; 0 outside 0..9.
+// True while the game's window has the focus (window_has_focus); the window's
+// focus events set it.
+extern bool g_WindowHasFocus;
+
 int32_t IO_GetWindowMouseX(int32_t device);
 int32_t IO_GetWindowMouseY(int32_t device);
 // The mouse position of the device in room coordinates.

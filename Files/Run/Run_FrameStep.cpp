@@ -23,7 +23,7 @@
 #include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Services.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/Timing.h"

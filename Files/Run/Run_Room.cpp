@@ -46,7 +46,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Services.h"
 #include "Platform/GameData.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Files/Script/Script.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Sound_Main.h"

@@ -9,6 +9,8 @@ struct RunServices {
   // The asynchronous phase's platform part: pushed notifications and the
   // platform calls that scripts queued, before the async events are delivered.
   void (*asyncPlatformStep)() = nullptr;
+  // Another application took the activation: the platform services' pause event.
+  void (*pauseEvent)() = nullptr;
   // True when another game asked to be run next: the main loop then ends this one.
   bool (*gameLaunchRequested)() = nullptr;
   // Engine shutdown: the platform services' own (first), the open GIFs, and

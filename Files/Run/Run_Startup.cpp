@@ -41,7 +41,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Platform/RunState.h"
 #include "Platform/GameData.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Files/Script/Script.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"

@@ -13,7 +13,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Linux/CrashDump.h"
 #include "Linux/Folders.h"

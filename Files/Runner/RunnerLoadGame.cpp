@@ -13,7 +13,7 @@
 #include "Files/Runner/CompiledGame.h"
 #include "Platform/GameData.h"
 #include "Files/Runner/GameData_Owners.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Files/Variable/Variable_Globals.h"
 #include "Linux/Folders.h"
 #include "Platform/Console.h"

@@ -28,7 +28,7 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/ImageCodecs.h"
 #include "Files/Room/Room.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Files/Variable/Variable.h"
 #include "Linux/Window/WindowMessages.h"
 #include "Platform/MemoryManager.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Files/IO/IO_Main.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Linux/Window/WindowMessages.h"
 
 namespace input_messages {

@@ -4,7 +4,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Linux/Window/WindowMessages.h"
 #include "game/GameLinkage.h"
 

@@ -17,7 +17,7 @@
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/Function/Qubo_Routines.h"
 #include "Files/IO/FileAccess.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Files/Script/Script.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/Support/Support_DsQueues.h"

@@ -10,7 +10,7 @@
 #include "Files/Graphics_API/ViewPorts.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Platform/EngineSettings.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_InputMapping.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Linux/Input/LegacyJoystick.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"

@@ -12,7 +12,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Linux/Folders.h"
 
 namespace {

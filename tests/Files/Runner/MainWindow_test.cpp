@@ -10,7 +10,7 @@
 #include "Files/Graphics_API/GR_Display.h"
 #include "Platform/EngineOptions.h"
 #include "Files/Runner/Entry.h"
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 #include "Files/IO/IO_Main.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"

@@ -1,23 +1,22 @@
 // The main window: creation, the handler of its events and the pump.
-#include "Files/Runner/MainWindow.h"
+#include "Files/Run/Run_MainWindow.h"
 
-#include "Files/Function/Qubo_Functions.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/Entry.h"
+#include "Files/Run/Run_Services.h"
 #include "Platform/GameData.h"
+#include "Platform/RunState.h"
+#include "Platform/Timing.h"
 #include "Linux/Dialog/Dialog.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
-
-bool g_WindowHasFocus = false;
 
 namespace {
 
@@ -119,7 +118,7 @@ void FocusGained() {
 void FocusLost() {
   FullScreenCheck();
   g_GR.windowActive = false;
-  Qubo_RegisterPauseEvent();
+  if (g_RunServices.pauseEvent) g_RunServices.pauseEvent();
   if (g_GR.fullscreenActive) PlatformWindow_Minimise();
   IO_ClearKeyboard();
   IO_ClearMouseDevice(0);
@@ -130,6 +129,8 @@ void FocusLost() {
 
 bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* displayName) {
   s_headerOptions = headerOptions;
+  // The waits below the window code pump through the timing layer.
+  g_TimingMessagePump.store(&Win32_ProcessMessages);
   Gamepad_CreateDirectInputSlots();
   int screenW = 0, screenH = 0;
   PlatformWindow_GetScreenSize(&screenW, &screenH);
@@ -265,10 +266,3 @@ void Win32_ProcessMessages() {
 
 void Win32_PostQuit() { PlatformWindow_PostEvent(WindowEvent::Of(WindowEventKind::Quit)); }
 
-void ShowMessageUtf8(const char* text) {
-  if (g_HeadlessRun || !g_ErrorDialogsEnabled) {
-    g_ReleaseConsole->Output("%s\n", text ? text : "");
-    return;
-  }
-  Dialog_ShowMessage(g_GameDisplayName ? g_GameDisplayName : "", text);
-}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Files/Code/Error.h"
+#include "Files/IO/IO_Main.h"
 #include "Linux/Window/WindowMessages.h"
 
 // Header option bits the window reads.
@@ -18,7 +20,8 @@ constexpr uint32_t GAME_OPTION_BORDERLESS = 1u << 14;
 constexpr int WINDOW_CAPTION_HEIGHT = 23;
 constexpr int WINDOW_SIZE_FRAME = 4;
 
-extern bool g_WindowHasFocus;  // window_has_focus
+// The focus flag (window_has_focus) is the input system's (IO_Main.h); the
+// message box is the error report's (ShowMessageUtf8, Files/Code/Error.h).
 
 // Creates the main window with the client size w x h (shrunk to fit the
 // screen), the header's option bits and the game's display name as caption.
@@ -46,6 +49,3 @@ void Win32_ProcessMessages();
 // Queues the quit event behind the waiting ones.
 void Win32_PostQuit();
 
-// A modal message box captioned with the game's name, shown until the user
-// closes it; a headless run or "-noerrors" writes the text on the main console.
-void ShowMessageUtf8(const char* text);
