@@ -60,3 +60,9 @@ const char* Entry_CommandLineWord(int i) {
   if (i < 0 || i >= Entry_CommandLineCount()) return nullptr;
   return CommandWords()[static_cast<size_t>(i)].c_str();
 }
+
+void Entry_FreeCommandLine() {
+  auto& list = CommandWords();
+  list.clear();
+  list.shrink_to_fit();
+}

@@ -29,6 +29,8 @@ bool Entry_IsMainThread();
 void Entry_SetCommandLine(int count, const char* const* words);
 int Entry_CommandLineCount();
 const char* Entry_CommandLineWord(int i);
+// Frees the list (process end).
+void Entry_FreeCommandLine();
 
 // The frame and run-loop state (the room globals g_RunRoom, g_RoomIndex and
 // g_NewRoom are Files/Room/Room.h's).

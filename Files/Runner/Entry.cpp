@@ -115,14 +115,17 @@ void Run_Relaunch() {
       std::printf("-game \"%s\"\n", g_PlayerRun.gameFile);
     }
     std::fflush(stdout);
-    CommandWords() = std::move(words);
+    std::vector<const char*> list;
+    for (const std::string& w : words) list.push_back(w.c_str());
+    Entry_SetCommandLine(static_cast<int>(list.size()), list.data());
     g_LaunchedGame = 1;
     g_RestartFlag = 1;
     Folder_SetSaveFolder(g_PlayerRun.saveFolder);
     PlayerRun_FreeGameAndExit();
   } else if (g_EngineOptions.ExitFilePath) {
     // The launched game has ended: back to the game that launched it.
-    CommandWords() = {"-game", g_EngineOptions.ExitFilePath};
+    const char* const back[] = {"-game", g_EngineOptions.ExitFilePath};
+    Entry_SetCommandLine(2, back);
     g_LaunchedGame = 0;
     PlayerRun_FreeReturnSaveFolder();
     Error_ResetEndedFlag();
@@ -142,8 +145,7 @@ void Run_ResetGlobals() {
 }
 
 void Entry_FreeAll() {
-  CommandWords().clear();
-  CommandWords().shrink_to_fit();
+  Entry_FreeCommandLine();
   CommandLine_FreeAll();
   PlayerRun_Store(nullptr, nullptr, nullptr, nullptr);
 }
