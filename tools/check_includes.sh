@@ -39,12 +39,12 @@ Files/Code/    Files/Run/ Files/Room/ Files/Instance/ Files/Object/
 # the lower area (as the built-in function table does), not through an include.
 FLOORS='
 1 | code core        | Code Javascript Script | values, strings, arrays and the collector; the bytecode interpreter and its errors; the script-object library; scripts
-2 | data and files   | Base Buffer IO Option Support | ini files; byte buffers; file access, input, saves and web requests; the game options record; data structures and async events
+2 | data and files   | Base Buffer IO Option Support | ini files, UTF-8 and the device id; byte buffers and values in them; file access, input and web requests; the game options record; data structures and async events
 3 | devices, assets  | Graphics_API Graphics Sprite Background Font Sound Animation | the graphics device layer and drawing; textures; sprites, backgrounds and fonts; audio; skeleton animation
 4 | world            | Object Instance Collision Room Path TimeLine Physics Motion Particle Variable | objects and events; instances; collisions; rooms and layers; paths; timelines and sequences; physics; motion planning; particle systems; variables
-5 | run loop         | Run Debug Networking Steam Extension Language Tags | the run loop and frame step; the debugger link, overlay and profiler; sockets; the store service; extensions; languages; asset tags
+5 | run loop         | Run Debug Networking Steam Extension Language Tags | the run loop and frame step, the main window, saved games; the debugger link, overlay and profiler; sockets; the store service; extensions; languages; asset tags
 6 | built-in table   | Function | the built-in function table
-7 | entry            | Runner | the program entry, the window, the game file and its loading
+7 | entry            | Runner | the program entry, the command line, the game file and its loading
 '
 
 # Includes that point up today, each "from to reason": from is a file, an area
