@@ -333,16 +333,12 @@ constexpr BuiltinRow kBufferRows[] = {
     {"buffer_base64_decode_ext", &F_BufferBase64DecodeExt, 3},
     {"buffer_sizeof", &F_BufferSizeof, 1},
     {"buffer_get_address", &F_BufferGetAddress, 1},
-};
-static_assert(sizeof kBufferRows / sizeof kBufferRows[0] == 33);
-// After the surface and vertex-buffer copies, which the device layer registers
-// between the two, so that every row keeps its place in the table.
-constexpr BuiltinRow kBufferCompressRows[] = {
     {"buffer_compress", &F_BufferCompress, 3},
     {"buffer_decompress", &F_BufferDecompress, 1},
 };
+// The surface and vertex-buffer copies register with the vertex buffers.
+static_assert(sizeof kBufferRows / sizeof kBufferRows[0] == 35);
 
 }  // namespace
 
 void Buffer_RegisterFunctions() { Function_AddRows(kBufferRows); }
-void Buffer_RegisterCompressFunctions() { Function_AddRows(kBufferCompressRows); }

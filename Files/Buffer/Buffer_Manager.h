@@ -60,4 +60,3 @@ int32_t Buffer_StartAsyncGroup(bool isSave, BufferAsyncItem* items, const char* 
 
 // Registers the buffer_* built-ins.
 void Buffer_RegisterFunctions();
-void Buffer_RegisterCompressFunctions();

@@ -41,8 +41,6 @@ void InitTSLFunctions() {
   Gamepad_Init();
   g_LoaderConsole->Output("Buffers..");
   Buffer_RegisterFunctions();
-  Vertex_RegisterBufferCopies();
-  Buffer_RegisterCompressFunctions();
   Vertex_RegisterFunctions();
   g_LoaderConsole->Output("Networking..");
   InitNetworkFunctions();

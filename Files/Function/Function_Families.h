@@ -21,8 +21,6 @@ void InitAudioFunctions();
 void Physics_RegisterFunctions();
 void Gamepad_Init();
 void Buffer_RegisterFunctions();
-void Buffer_RegisterCompressFunctions();
-void Vertex_RegisterBufferCopies();
 void Vertex_RegisterFunctions();
 void InitNetworkFunctions();
 void Shader_RegisterBuiltins();

@@ -459,9 +459,8 @@ Buffer_Vertex* VertexBuffer_GetForWrite(RValue* result, int32_t argc, RValue* ar
 
 // The writers, vertex_submit and vertex_freeze switch to their fast twins in
 // release mode (SetReleaseMode).
-void Vertex_RegisterBufferCopies() { Function_AddRows(kBufferDeviceRows); }
-
 void Vertex_RegisterFunctions() {
+  Function_AddRows(kBufferDeviceRows);
   Function_AddRows(kVertexRows);
   for (const Switchable& s : kSwitchable) Function_AddUnguarded(s.name, s.fast);
 }

@@ -60,7 +60,6 @@ int32_t VertexBuffer_Count();
 // Registers the vertex_* built-ins (the writers, vertex_submit and
 // vertex_freeze are switchable rows of release mode), and before them the
 // buffer built-ins that copy from vertex buffers and to and from surfaces.
-void Vertex_RegisterBufferCopies();
 void Vertex_RegisterFunctions();
 
 // The buffer built-ins that copy from vertex buffers.
