@@ -16,7 +16,6 @@ void Function_RegisterRunServices() {
   };
   g_RunServices.gameLaunchRequested = [] { return g_PlayerRun.gameFile != nullptr; };
   g_RunServices.platformShutdown = &Qubo_Shutdown;
-  g_RunServices.pauseEvent = &Qubo_RegisterPauseEvent;
   g_RunServices.freeGifs = &Gif_FreeAll;
   g_RunServices.closeFiles = &File_CloseAll;
 }

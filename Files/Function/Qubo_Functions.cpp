@@ -9,6 +9,7 @@
 #include "Files/Function/Qubo_Routines.h"
 #include "Files/IO/IO_Functions.h"
 #include "Files/IO/IO_VirtualKey.h"
+#include "Files/Run/Run_Services.h"
 
 TESSARO_BUILTIN(F_os_is_paused) { RValue_SetReal(result, Qubo_IsPaused() ? 1.0 : 0.0); }
 
@@ -570,6 +571,8 @@ constexpr BuiltinRow kOtherPlatformRows[] = {
 }  // namespace
 
 void InitQuboFunctions() {
+  // The window's loss of the activation reaches the pause event through the run loop.
+  g_RunServices.pauseEvent = &Qubo_RegisterPauseEvent;
   // The request list starts empty in every pass, then takes the cached requests.
   Achievement_FreeAll();
   Qubo_QueuedCallsLock();
