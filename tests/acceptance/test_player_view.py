@@ -294,6 +294,9 @@ def scenario_screenshot(x, program, out):
 # competition is important!", of three lines. Hiring draws a varying number,
 # so nothing here hires; trades and upgrades draw none.
 SECOND_QUOTE_OVERTIMES = 3
+# Screenshots are spaced while waiting: each one takes the X server and a
+# process, which slows the game (and the scenarios run beside this one).
+POLL_SPACING = 0.2
 
 
 def alike(a, b):
@@ -337,18 +340,30 @@ class Look:
             return found[1] if alike(found[0][0], found[1][0]) else None
         return poll("the screen does not settle", 3.0, attempt)
 
-    def idle(self, timeout=4.0):
-        """Waits for the shared cooldown to be over: the SELL face lit."""
-        usable_face(self.x, self.game, gv.SELL, timeout)
+    def idle(self, timeout=10.0):
+        """Waits for the shared cooldown to be over: the SELL face lit. The
+        longest, an overtime's, is 120 steps: 2 s, and more on a busy machine."""
+        poll("the cooldown is not over (the SELL face stays dimmed)", timeout,
+             lambda: gv.face(self.x.screenshot(), self.g, gv.SELL) == "usable", interval=POLL_SPACING)
 
-    def act(self, button, name):
-        """Clicks a button once the cooldown is over and waits for its click to
-        start the cooldown (the SELL face dims), so each action is taken once."""
-        self.idle()
-        self.game.press(*gv.to_screen(self.g, *button))
-        poll(f"a click on {name} does not start the cooldown (no money for it?)", 1.5,
-             lambda: gv.face(self.x.screenshot(), self.g, gv.SELL) == "dimmed")
-        self.point_away()
+    def act(self, button, name, done=None, attempts=3):
+        """Clicks a button once the cooldown is over, until done() sees the
+        action taken (by default: it started the cooldown, the SELL face
+        dims), so that each action is taken once. The game reads the button
+        as held at a step: on a busy machine a click can fall between two
+        steps, and is then lost and made again."""
+        if done is None:
+            def done():
+                return gv.face(self.x.screenshot(), self.g, gv.SELL) == "dimmed"
+        for attempt in range(attempts):
+            self.idle()
+            self.game.press(*gv.to_screen(self.g, *button), hold=0.25)
+            self.point_away()
+            try:
+                return poll(f"a click on {name} is not taken (no money for it?)", 3.0, done, interval=POLL_SPACING)
+            except AcceptanceError:
+                if attempt == attempts - 1:
+                    raise
 
     # -- the upgrade card
     def card_reference(self):
@@ -417,14 +432,14 @@ class Look:
         return text
 
     def upgrade(self, what, shown):
-        """Buys the card's tier and waits for the next tier's card."""
-        self.act(gv.UPGRADE, f"the upgrade card ({what})")
+        """Buys the card's tier: the card shows the next tier. (The card's
+        cooldown, 20 steps, can be over before a screenshot sees it.)"""
         def changed():
             self.idle()
             text = self.card_text()[0]
             check(not alike(text, shown), "the card still shows the tier bought")
             return True
-        poll(f"buying {what} does not bring the next tier", 3.0, changed)
+        self.act(gv.UPGRADE, f"the upgrade card ({what})", done=changed)
 
     # -- the quote memo
     def memo(self, shot):
@@ -467,7 +482,6 @@ class Look:
             check(first, "no quote in the memo")
             time.sleep(1.0)
             return first if first == self.memo_text() else None
-        # Few screenshots while waiting: they slow the game's steps on a busy machine.
         return poll(f"{what}: no quote typed out in the memo", timeout, typed, interval=0.5)
 
     def quote(self, what, timeout, lines=None):
