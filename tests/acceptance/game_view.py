@@ -143,6 +143,12 @@ CARD_BAND = (500, 95)              # on the gold band along the card's bottom
 CARD_BAND_TOP = 90                 # the band's first row, with its ink lettering "UPGRADE"
 CARD_DESCRIPTION_TOP = (14, 22)    # the description's first row of pixels (drawn from y 15)
 
+# The light faces (spr_button) of the hire and overtime buttons, their label
+# 20 above the centre and the price at it, their outline from 36 above the
+# centre to 20 below and 62 to each side; each area with the paper around it.
+LIGHT_FACES = (("Hire Workers", (490, 105, 142, 64), (502, 134)),
+               ("Overtime", (490, 232, 142, 68), (502, 266)))
+
 # The quote memo (GUI pixels: the GUI layer has the view's size): from (84, 232)
 # to (446, 292), stepped up to 275 right of x 342, with its tail on the left and
 # the quote badge on its top-left corner; the area reaches to the cooldown
@@ -232,6 +238,12 @@ def frame_region(pixels, inside, barrier=None):
             region.add(q)
             todo.append(q)
     return region, closed
+
+
+def beside(pixels):
+    """The pixels and their 8 neighbours: an outline's edge, where its ink
+    blends with a yellowish face into greys like a text's."""
+    return {(x + dx, y + dy) for x, y in pixels for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
 
 
 def outside_frame(text, region, margin=TEXT_MARGIN):

@@ -18,9 +18,10 @@ Scenarios:
   play    60 s of play with sound (run on the sanitizer build: any report fails)
   look    the texts in their frames, on a 1280x720 screen: the upgrade card's
           name, price and (the mouse on it) description inside its frame, the
-          description dark on the light card, for tiers 0 to 3; the quote memo
-          whole while empty (closed outline, its rules and badge); the first
-          two quotes inside it, the second of three lines
+          description dark on the light card, for tiers 0 to 3; the labels
+          and prices of the hire and overtime faces inside their outlines; the
+          quote memo whole while empty (closed outline, its rules and badge);
+          the first two quotes inside it, the second of three lines
   screenshot OUT.png
           not a test: half a minute of play in full screen on a 640x360
           display, and the screen written to OUT.png (docs/screenshot.png)
@@ -313,7 +314,7 @@ class Look:
         self.x, self.game = x, game
         self.g = game.geometry()
         self.away = (x.width - 1, x.height // 2)  # the paper right of the buttons
-        self.card_inside, self.card_barrier, self.card_art = None, set(), set()
+        self.card_inside, self.card_barrier, self.card_edge, self.card_art = None, set(), set(), set()
         self.memo_inside, self.memo_art = None, set()
         self.shots = os.environ.get("ACCEPT_SHOTS")
 
@@ -375,6 +376,7 @@ class Look:
         text, pixels, shot = self.read(gv.CARD_AREA, lambda pixels, shot: pixels.where(gv.is_text_ink))
         check(gv.card_usable(shot, self.g), "the card is dimmed at the start (tier 0 costs 50k $, the start has 100k $)")
         self.card_barrier = pixels.where(gv.is_frame_ink)
+        self.card_edge = gv.beside(self.card_barrier)
         self.card_inside, closed = gv.frame_region(pixels, gv.CARD_INSIDE, self.card_barrier)
         check(closed, "the upgrade card's ink outline is not closed round its face")
         # The band's lettering blends ink with gold into dark greys like a
@@ -386,7 +388,7 @@ class Look:
 
     def card_text(self):
         def find(pixels, shot):
-            text = pixels.where(gv.is_text_ink) - self.card_art - self.card_barrier
+            text = pixels.where(gv.is_text_ink) - self.card_art - self.card_edge
             return text if gv.card_usable(shot, self.g) else {p for p in text if p[1] < gv.CARD_BAND_TOP}
         return self.read(gv.CARD_AREA, find)
 
@@ -440,6 +442,21 @@ class Look:
             check(not alike(text, shown), "the card still shows the tier bought")
             return True
         self.act(gv.UPGRADE, f"the upgrade card ({what})", done=changed)
+
+    def light_faces(self):
+        """The labels and prices of the light faces (the face that the market
+        experiment's two-line label shares) inside their outlines."""
+        self.idle()
+        for name, area, inside in gv.LIGHT_FACES:
+            text, pixels, shot = self.read(
+                area, lambda pixels, shot: pixels.where(gv.is_text_ink) - gv.beside(pixels.where(gv.is_frame_ink)))
+            frame, closed = gv.frame_region(pixels, inside)
+            check(closed, f"{name}: the face's outline is not closed")
+            check(text, f"{name}: no dark label on the face")
+            bad = gv.outside_frame(text, frame)
+            check(not bad, f"{name}: {len(bad)} pixels of the label and price reach the face's outline, first at {bad[:3]}")
+            rows = gv.text_rows(text)
+            print(f"{name} face: label and price in rows {rows[0]}-{rows[1]}, inside the outline")
 
     # -- the quote memo
     def memo(self, shot):
@@ -513,6 +530,7 @@ def scenario_look(x, program):
     look.empty_memo("before the first quote")
     look.card_reference()
     shown = look.card_texts("tier 0")
+    look.light_faces()
     look.act(gv.SELL, "SELL")
     for tier in range(3):
         look.upgrade(f"tier {tier}", shown)
