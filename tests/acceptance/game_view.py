@@ -145,9 +145,12 @@ CARD_DESCRIPTION_TOP = (14, 22)    # the description's first row of pixels (draw
 
 # The light faces (spr_button) of the hire and overtime buttons, their label
 # 20 above the centre and the price at it, their outline from 36 above the
-# centre to 20 below and 62 to each side; each area with the paper around it.
-LIGHT_FACES = (("Hire Workers", (490, 105, 142, 64), (502, 134)),
-               ("Overtime", (490, 232, 142, 68), (502, 266)))
+# centre to 20 below and 62 to each side: name, centre, the area with the
+# paper around the face, a point inside it. The market experiment's face is
+# the same sprite with a second label line, "Market", 12 above the first.
+LIGHT_FACES = (("Hire Workers", (560, 142), (490, 105, 142, 64), (502, 134)),
+               ("Overtime", (560, 274), (490, 232, 142, 68), (502, 266)))
+UPPER_LABEL_RISE = 12
 
 # The quote memo (GUI pixels: the GUI layer has the view's size): from (84, 232)
 # to (446, 292), stepped up to 275 right of x 342, with its tail on the left and

@@ -444,10 +444,13 @@ class Look:
         self.act(gv.UPGRADE, f"the upgrade card ({what})", done=changed)
 
     def light_faces(self):
-        """The labels and prices of the light faces (the face that the market
-        experiment's two-line label shares) inside their outlines."""
+        """The labels and prices of the light faces inside their outlines, and
+        room above the label for the market experiment's upper line: the label
+        raised by 12 rows keeps as clear of the outline. (The market
+        experiment's face comes with the tenth upgrade, minutes into a game:
+        its own labels are checked in-process, tests/game/TextInFrames_test.cpp.)"""
         self.idle()
-        for name, area, inside in gv.LIGHT_FACES:
+        for name, (cx, cy), area, inside in gv.LIGHT_FACES:
             text, pixels, shot = self.read(
                 area, lambda pixels, shot: pixels.where(gv.is_text_ink) - gv.beside(pixels.where(gv.is_frame_ink)))
             frame, closed = gv.frame_region(pixels, inside)
@@ -455,8 +458,16 @@ class Look:
             check(text, f"{name}: no dark label on the face")
             bad = gv.outside_frame(text, frame)
             check(not bad, f"{name}: {len(bad)} pixels of the label and price reach the face's outline, first at {bad[:3]}")
+            label = {p for p in text if p[1] < cy - 4}
+            check(label, f"{name}: no label above the price")
+            raised = {(x, y - gv.UPPER_LABEL_RISE) for x, y in label}
+            bad = gv.outside_frame(raised, frame)
+            check(not bad, f"{name}: no room on the face for a label line 12 rows above this one (the market "
+                           f"experiment's \"Market\"): {len(bad)} of its pixels would reach the outline, first at {bad[:3]}")
             rows = gv.text_rows(text)
-            print(f"{name} face: label and price in rows {rows[0]}-{rows[1]}, inside the outline")
+            room = gv.text_rows(label)[0] - gv.UPPER_LABEL_RISE - min(y for x, y in frame if x == cx)
+            print(f"{name} face: label and price in rows {rows[0]}-{rows[1]}, inside the outline; a line above the "
+                  f"label would start {room} rows below the outline")
 
     # -- the quote memo
     def memo(self, shot):
