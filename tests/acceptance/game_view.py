@@ -128,12 +128,13 @@ def check_picture(image, geometry, what):
 
 # ---------------------------------------------------------------------------
 # Texts in their frames. The game's art puts its texts in frames outlined in
-# ink: the upgrade card (spr_upgrade at the upgrade button) and the quote memo
-# of the GUI panel (spr_interface). A frame is read from the screen as the
-# region its ink outline closes round a point inside it; the texts are black
-# (or half-transparent black on a dimmed card), neutral grey where their edges
-# blend, while the outlines are ink blue. Everything here is in view pixels,
-# read one sample per view pixel at the centre of its place on the screen.
+# ink: the upgrade card (spr_upgrade at the upgrade button), the light button
+# faces (spr_button) and the quote memo of the GUI panel (spr_interface). A
+# frame is read from the screen as the region its ink outline closes round a
+# point inside it; the texts are black (or half-transparent black on a dimmed
+# card), neutral grey where their edges blend, while the outlines are ink
+# blue. Everything here is in view pixels, read one sample per view pixel at
+# the centre of its place on the screen.
 
 # The upgrade card, its frame from (490, 5) to (630, 102) of the view, and the
 # paper around it down to the hire face's outline (at y 106).
@@ -244,8 +245,8 @@ def frame_region(pixels, inside, barrier=None):
 
 
 def beside(pixels):
-    """The pixels and their 8 neighbours: an outline's edge, where its ink
-    blends with a yellowish face into greys like a text's."""
+    """The pixels and their 8 neighbours (round an outline: its edge, where
+    its ink blends with a yellowish face into greys like a text's)."""
     return {(x + dx, y + dy) for x, y in pixels for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
 
 
@@ -266,7 +267,7 @@ def text_rows(text):
 def text_against(pixels, text, region):
     """The contrast of a text with the face under it: the darkest tenth of its
     pixels against the face's middle colour, away from the text."""
-    near = {(x + dx, y + dy) for x, y in text for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
+    near = beside(text)
     face = sorted(luminance(pixels.at(p)) for p in region if p not in near)
     ink = sorted(luminance(pixels.at(p)) for p in text)
     check(face and ink, "no face or no text to compare")
