@@ -347,18 +347,20 @@ class Look:
         poll("the cooldown is not over (the SELL face stays dimmed)", timeout,
              lambda: gv.face(self.x.screenshot(), self.g, gv.SELL) == "usable", interval=POLL_SPACING)
 
-    def act(self, button, name, done=None, attempts=3):
+    def act(self, button, name, done=None, attempts=3, hold=0.25):
         """Clicks a button once the cooldown is over, until done() sees the
         action taken (by default: it started the cooldown, the SELL face
         dims), so that each action is taken once. The game reads the button
         as held at a step: on a busy machine a click can fall between two
-        steps, and is then lost and made again."""
+        steps, and is then lost and made again. A click is held for less than
+        the cooldown that its action starts (60 steps for a trade, 120 for an
+        overtime, 20 for an upgrade), or it would act twice."""
         if done is None:
             def done():
                 return gv.face(self.x.screenshot(), self.g, gv.SELL) == "dimmed"
         for attempt in range(attempts):
             self.idle()
-            self.game.press(*gv.to_screen(self.g, *button), hold=0.25)
+            self.game.press(*gv.to_screen(self.g, *button), hold=hold)
             self.point_away()
             try:
                 return poll(f"a click on {name} is not taken (no money for it?)", 3.0, done, interval=POLL_SPACING)
@@ -441,7 +443,7 @@ class Look:
             text = self.card_text()[0]
             check(not alike(text, shown), "the card still shows the tier bought")
             return True
-        self.act(gv.UPGRADE, f"the upgrade card ({what})", done=changed)
+        self.act(gv.UPGRADE, f"the upgrade card ({what})", done=changed, hold=0.1)
 
     def light_faces(self):
         """The labels and prices of the light faces inside their outlines, and
