@@ -60,6 +60,13 @@ def money_text(image, geometry):
     return image.mask(*gui_area(geometry, MONEY_AREA), is_ink)
 
 
+def texts_differ(a, b):
+    """Two masks of a text show different texts. The paper behind the GUI's
+    texts scrolls, so a few of a text's edge pixels come and go from frame to
+    frame (about 1 in 100); another number changes whole glyphs."""
+    return sum(1 for p, q in zip(a, b) if p != q) > 4 + sum(a) / 100
+
+
 def value_text(image, geometry):
     return image.mask(*gui_area(geometry, VALUE_AREA), is_green)
 

@@ -141,7 +141,7 @@ def steady_shot(x, game, timeout=2.0):
     def attempt():
         g = game.geometry()
         first, second = x.screenshot(), x.screenshot()
-        return second if gv.money_text(first, g) == gv.money_text(second, g) else None
+        return None if gv.texts_differ(gv.money_text(first, g), gv.money_text(second, g)) else second
     return poll("the screen does not settle", timeout, attempt)
 
 
@@ -152,15 +152,18 @@ def trade(x, game, button, name):
     g = game.geometry()
     before = steady_shot(x, game)
     money, value = gv.money_text(before, g), gv.value_text(before, g)
-    game.press(*gv.to_screen(g, *button))
+    # The game reads the button as held at a step: held a quarter of a second
+    # (under the trade's 60-step cooldown) the click meets a step even when a
+    # busy machine slows the game.
+    game.press(*gv.to_screen(g, *button), hold=0.25)
     # The cooldown lasts a second: the face is dimmed for that long.
     poll(f"a click on {name} at {gv.to_screen(g, *button)} does not start the cooldown (its face stays lit)", 1.0,
          lambda: gv.face(x.screenshot(), g, button) == "dimmed")
 
     def attempt():
         after = steady_shot(x, game)
-        check(gv.money_text(after, g) != money, "the money shown did not change")
-        check(gv.value_text(after, g) != value, "the stock value shown did not change")
+        check(gv.texts_differ(gv.money_text(after, g), money), "the money shown did not change")
+        check(gv.texts_differ(gv.value_text(after, g), value), "the stock value shown did not change")
         return True
     poll(f"a click on {name} changes nothing shown", 2.0, attempt)
 
