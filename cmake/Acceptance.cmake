@@ -4,10 +4,12 @@
 # X utilities (tools/setup.sh installs them).
 #
 # The ordinary build runs the start (picture, full screen, frame rate, Escape,
-# closing), the clicks and the monitor's mode changing under full screen; the
-# sanitizer build runs the clicks and a minute of play with sound, where any
-# sanitizer report fails. The start runs alone, so that the frame rate it
-# measures is the program's and not the machine's load.
+# closing), the clicks, the monitor's mode changing under full screen and the
+# look (the texts inside their frames, from the upgrade card's first tiers to
+# the second quote, some 45 s of play); the sanitizer build runs the clicks and
+# a minute of play with sound, where any sanitizer report fails. The start
+# runs alone, so that the frame rate it measures is the program's and not the
+# machine's load.
 if(NOT TESSARO_TESTS)
   return()
 endif()
@@ -17,7 +19,7 @@ set(TESSARO_ACCEPTANCE_DRIVER ${CMAKE_SOURCE_DIR}/tests/acceptance/test_player_v
 if(TESSARO_SANITIZE)
   set(TESSARO_ACCEPTANCE_SCENARIOS clicks play)
 else()
-  set(TESSARO_ACCEPTANCE_SCENARIOS start clicks monitor)
+  set(TESSARO_ACCEPTANCE_SCENARIOS start clicks monitor look)
 endif()
 
 foreach(scenario ${TESSARO_ACCEPTANCE_SCENARIOS})

@@ -16,6 +16,12 @@ Scenarios:
           screen, and back in full screen the bars are there again and a click
           on BUY lands on BUY
   play    60 s of play with sound (run on the sanitizer build: any report fails)
+  look    the texts in their frames, on a 1280x720 screen: the upgrade card's
+          name, price and (the mouse on it) description inside its frame, the
+          description dark on the light card, for tiers 0 to 3; the labels
+          and prices of the hire and overtime faces inside their outlines; the
+          quote memo whole while empty (closed outline, its rules and badge);
+          the first two quotes inside it, the second of three lines
   screenshot OUT.png
           not a test: half a minute of play in full screen on a 640x360
           display, and the screen written to OUT.png (docs/screenshot.png)
@@ -35,8 +41,9 @@ PICTURE_DEADLINE = 5.0
 CLOSE_DEADLINE = 2.0
 
 
-def poll(what, timeout, attempt):
-    """Calls attempt() until it returns a true value; fails with the last reason."""
+def poll(what, timeout, attempt, interval=0.05):
+    """Calls attempt() until it returns a true value, every interval seconds;
+    fails with the last reason."""
     end = time.monotonic() + timeout
     reason = None
     while True:
@@ -50,7 +57,7 @@ def poll(what, timeout, attempt):
                 print(f"  {time.monotonic():.2f} {reason}")
         if time.monotonic() >= end:
             raise AcceptanceError(f"{what} (after {timeout:.1f} s){': ' + reason if reason else ''}")
-        time.sleep(0.05)
+        time.sleep(interval)
 
 
 def full_screen(x, geometry):
@@ -134,7 +141,7 @@ def steady_shot(x, game, timeout=2.0):
     def attempt():
         g = game.geometry()
         first, second = x.screenshot(), x.screenshot()
-        return second if gv.money_text(first, g) == gv.money_text(second, g) else None
+        return None if gv.texts_differ(gv.money_text(first, g), gv.money_text(second, g)) else second
     return poll("the screen does not settle", timeout, attempt)
 
 
@@ -145,15 +152,18 @@ def trade(x, game, button, name):
     g = game.geometry()
     before = steady_shot(x, game)
     money, value = gv.money_text(before, g), gv.value_text(before, g)
-    game.press(*gv.to_screen(g, *button))
+    # The game reads the button as held at a step: held a quarter of a second
+    # (under the trade's 60-step cooldown) the click meets a step even when a
+    # busy machine slows the game.
+    game.press(*gv.to_screen(g, *button), hold=0.25)
     # The cooldown lasts a second: the face is dimmed for that long.
     poll(f"a click on {name} at {gv.to_screen(g, *button)} does not start the cooldown (its face stays lit)", 1.0,
          lambda: gv.face(x.screenshot(), g, button) == "dimmed")
 
     def attempt():
         after = steady_shot(x, game)
-        check(gv.money_text(after, g) != money, "the money shown did not change")
-        check(gv.value_text(after, g) != value, "the stock value shown did not change")
+        check(gv.texts_differ(gv.money_text(after, g), money), "the money shown did not change")
+        check(gv.texts_differ(gv.value_text(after, g), value), "the stock value shown did not change")
         return True
     poll(f"a click on {name} changes nothing shown", 2.0, attempt)
 
@@ -277,9 +287,288 @@ def scenario_screenshot(x, program, out):
     close_and_check(game)
 
 
+# ---------------------------------------------------------------------------
+# The texts in their frames.
+#
+# The quotes come from the game's random numbers, which start from a fixed
+# seed: with no draws but the line's before it, the first quote (10 s in,
+# shown for 10 s) is "Stonks!"; an overtime takes three draws, and three
+# overtimes between the first quote and the second (about 37 s in) make the
+# second "Competiton is Important! / No, scratch that. / INCOMPETENT
+# competition is important!", of three lines. Hiring draws a varying number,
+# so nothing here hires; trades and upgrades draw none.
+SECOND_QUOTE_OVERTIMES = 3
+# Screenshots are spaced while waiting: each one takes the X server and a
+# process, which slows the game (and the scenarios run beside this one).
+POLL_SPACING = 0.2
+
+
+def alike(a, b):
+    """Two reads of a text's pixels show the same text. The card moves with
+    the camera by fractions of a pixel, so its text's edge pixels come and go
+    from frame to frame: on a dimmed card, whose half-transparent text is
+    nearer the paper's shade, a quarter of them. Two different texts share
+    few of their pixels."""
+    return len(a ^ b) <= max(3, len(a | b) // 3)
+
+
+class Look:
+    def __init__(self, x, game):
+        self.x, self.game = x, game
+        self.g = game.geometry()
+        self.away = (x.width - 1, x.height // 2)  # the paper right of the buttons
+        self.card_inside, self.card_barrier, self.card_edge, self.card_art = None, set(), set(), set()
+        self.memo_inside, self.memo_art = None, set()
+        self.shots = os.environ.get("ACCEPT_SHOTS")
+
+    def save(self, name):
+        """With ACCEPT_SHOTS set to a folder, the screen of a checked state is kept there."""
+        if self.shots:
+            self.x.save_png(os.path.join(self.shots, name.replace(" ", "_") + ".png"))
+
+    def point(self, sx, sy):
+        self.game.point(sx, sy)
+
+    def point_away(self):
+        self.point(*self.away)
+
+    def read(self, area, find):
+        """The pixels of the area that find(pixels, screenshot) picks, the same
+        in two screenshots in a row (not a screen read while a frame was half
+        put on it); with the last screenshot's pixels and the screenshot."""
+        def attempt():
+            found = []
+            for shot in (self.x.screenshot(), self.x.screenshot()):
+                pixels = gv.ViewPixels(shot, self.g, area)
+                found.append((find(pixels, shot), pixels, shot))
+            return found[1] if alike(found[0][0], found[1][0]) else None
+        return poll("the screen does not settle", 3.0, attempt)
+
+    def idle(self, timeout=10.0):
+        """Waits for the shared cooldown to be over: the SELL face lit. The
+        longest, an overtime's, is 120 steps: 2 s, and more on a busy machine."""
+        poll("the cooldown is not over (the SELL face stays dimmed)", timeout,
+             lambda: gv.face(self.x.screenshot(), self.g, gv.SELL) == "usable", interval=POLL_SPACING)
+
+    def act(self, button, name, done=None, attempts=3, hold=0.25):
+        """Clicks a button once the cooldown is over, until done() sees the
+        action taken (by default: it started the cooldown, the SELL face
+        dims), so that each action is taken once. The game reads the button
+        as held at a step: on a busy machine a click can fall between two
+        steps, and is then lost and made again. A click is held for less than
+        the cooldown that its action starts (60 steps for a trade, 120 for an
+        overtime, 20 for an upgrade), or it would act twice."""
+        if done is None:
+            def done():
+                return gv.face(self.x.screenshot(), self.g, gv.SELL) == "dimmed"
+        for attempt in range(attempts):
+            self.idle()
+            self.game.press(*gv.to_screen(self.g, *button), hold=hold)
+            self.point_away()
+            try:
+                return poll(f"a click on {name} is not taken (no money for it?)", 3.0, done, interval=POLL_SPACING)
+            except AcceptanceError:
+                if attempt == attempts - 1:
+                    raise
+
+    # -- the upgrade card
+    def card_reference(self):
+        """The card's frame, read at the start (tier 0, money for it, the mouse
+        away): its outline closed round its face. A dimmed card's outline is
+        pale, so later reads take the outline from here."""
+        self.point_away()
+        self.idle()
+        text, pixels, shot = self.read(gv.CARD_AREA, lambda pixels, shot: pixels.where(gv.is_text_ink))
+        check(gv.card_usable(shot, self.g), "the card is dimmed at the start (tier 0 costs 50k $, the start has 100k $)")
+        self.card_barrier = pixels.where(gv.is_frame_ink)
+        self.card_edge = gv.beside(self.card_barrier)
+        self.card_inside, closed = gv.frame_region(pixels, gv.CARD_INSIDE, self.card_barrier)
+        check(closed, "the upgrade card's ink outline is not closed round its face")
+        # The band's lettering blends ink with gold into dark greys like a
+        # text's: those pixels are the card's own, and any other dark pixel on
+        # the band is a text that runs into it. On a dimmed card the lettering
+        # blends otherwise, and only the face above the band is read.
+        self.card_art = {p for p in text if p[1] >= gv.CARD_BAND_TOP}
+        print(f"card: outline closed round {len(self.card_inside)} view pixels")
+
+    def card_text(self):
+        def find(pixels, shot):
+            text = pixels.where(gv.is_text_ink) - self.card_art - self.card_edge
+            return text if gv.card_usable(shot, self.g) else {p for p in text if p[1] < gv.CARD_BAND_TOP}
+        return self.read(gv.CARD_AREA, find)
+
+    def card_texts(self, what, tier_text=None):
+        """The card with the mouse away (its name above the origin, the price
+        below it) and with the mouse on it (the description from its top line):
+        every text pixel inside the frame, 2 view pixels clear of the outline;
+        the description dark against the card where the card is drawn whole.
+        Returns the name and price's pixels."""
+        self.point_away()
+        self.idle()
+        text, pixels, shot = self.card_text()
+        usable = gv.card_usable(shot, self.g)
+        state = "whole" if usable else "dimmed"
+        check(text, f"{what}: no dark text on the card ({state}) with the mouse away")
+        if tier_text is not None:
+            check(not alike(text, tier_text), f"{what}: the card shows the tier it showed before")
+        bad = gv.outside_frame(text, self.card_inside)
+        check(not bad, f"{what}: {len(bad)} pixels of the name and price reach the card's frame, first at {bad[:3]}")
+        rows = gv.text_rows(text)
+        self.save(f"{what} name")
+
+        self.point(*gv.to_screen(self.g, gv.UPGRADE[0] + 0.5, gv.UPGRADE[1] + 0.5))
+        def described():
+            desc, dpix, dshot = self.card_text()
+            check(desc, "no dark text on the card with the mouse on it (a description too light to read?)")
+            check(not alike(desc, text), "the card shows the same text with the mouse on it")
+            return desc, dpix, dshot
+        desc, dpix, dshot = poll(f"{what}: no description with the mouse on the card", 2.0, described)
+        top = gv.text_rows(desc)[0]
+        low, high = gv.CARD_DESCRIPTION_TOP
+        check(low <= top <= high, f"{what}: the text shown with the mouse on the card starts at y {top}, "
+                                  f"not on the description's top line ({low} to {high})")
+        bad = gv.outside_frame(desc, self.card_inside)
+        check(not bad, f"{what}: {len(bad)} pixels of the description reach the card's frame, first at {bad[:3]}")
+        ratio = gv.text_against(dpix, desc, self.card_inside - desc)
+        if usable:
+            check(ratio >= 4.5, f"{what}: the description reads {ratio:.1f} : 1 against the card, under 4.5 : 1")
+        self.save(f"{what} description")
+        self.point_away()
+        print(f"{what} ({state} card): name and price in rows {rows[0]}-{rows[1]}, description from row {top}, "
+              f"{len(desc)} pixels, contrast {ratio:.1f} : 1, all inside the frame")
+        return text
+
+    def upgrade(self, what, shown):
+        """Buys the card's tier: the card shows the next tier. (The card's
+        cooldown, 20 steps, can be over before a screenshot sees it.)"""
+        def changed():
+            self.idle()
+            text = self.card_text()[0]
+            check(not alike(text, shown), "the card still shows the tier bought")
+            return True
+        self.act(gv.UPGRADE, f"the upgrade card ({what})", done=changed, hold=0.1)
+
+    def light_faces(self):
+        """The labels and prices of the light faces inside their outlines, and
+        room above the label for the market experiment's upper line: the label
+        raised by 12 rows keeps as clear of the outline. (The market
+        experiment's face comes with the tenth upgrade, minutes into a game:
+        its own labels are checked in-process, tests/game/TextInFrames_test.cpp.)"""
+        self.idle()
+        for name, (cx, cy), area, inside in gv.LIGHT_FACES:
+            text, pixels, shot = self.read(
+                area, lambda pixels, shot: pixels.where(gv.is_text_ink) - gv.beside(pixels.where(gv.is_frame_ink)))
+            frame, closed = gv.frame_region(pixels, inside)
+            check(closed, f"{name}: the face's outline is not closed")
+            check(text, f"{name}: no dark label on the face")
+            bad = gv.outside_frame(text, frame)
+            check(not bad, f"{name}: {len(bad)} pixels of the label and price reach the face's outline, first at {bad[:3]}")
+            label = {p for p in text if p[1] < cy - 4}
+            check(label, f"{name}: no label above the price")
+            raised = {(x, y - gv.UPPER_LABEL_RISE) for x, y in label}
+            bad = gv.outside_frame(raised, frame)
+            check(not bad, f"{name}: no room on the face for a label line 12 rows above this one (the market "
+                           f"experiment's \"Market\"): {len(bad)} of its pixels would reach the outline, first at {bad[:3]}")
+            rows = gv.text_rows(text)
+            room = gv.text_rows(label)[0] - gv.UPPER_LABEL_RISE - min(y for x, y in frame if x == cx)
+            print(f"{name} face: label and price in rows {rows[0]}-{rows[1]}, inside the outline; a line above the "
+                  f"label would start {room} rows below the outline")
+
+    # -- the quote memo
+    def memo(self, shot):
+        return gv.ViewPixels(shot, self.g, gv.MEMO_AREA)
+
+    def memo_text(self):
+        return self.memo(self.x.screenshot()).where(gv.is_text_ink) - self.memo_art
+
+    def empty_memo(self, what):
+        """The memo with no quote reads as a finished note: its ink outline
+        closed round it (the badge's ring on its corner), its three rules drawn
+        along it, the gold badge on its corner, and nothing written in it."""
+        shot = self.x.screenshot()
+        pixels = self.memo(shot)
+        inside, closed = gv.frame_region(pixels, gv.MEMO_INSIDE)
+        check(closed, f"{what}: the memo's outline is open")
+        low, high = gv.MEMO_INSIDE_SIZE
+        check(low <= len(inside) <= high, f"{what}: the memo's outline closes round {len(inside)} view pixels, "
+                                          f"not the memo's {low} to {high}")
+        for row, x0, x1 in gv.MEMO_RULES:
+            ruled = sum(1 for vx in range(x0, x1) if gv.is_rule(*pixels.at((vx, row))))
+            check(ruled >= 0.95 * (x1 - x0), f"{what}: the memo's rule at y {row} is drawn on {ruled} of {x1 - x0} pixels")
+        badge = gv.ViewPixels(shot, self.g, gv.MEMO_BADGE).where(gv.is_gold)
+        check(len(badge) >= 80, f"{what}: no gold quote badge on the memo's corner ({len(badge)} gold pixels)")
+        dark = pixels.where(gv.is_text_ink)
+        written = dark & inside
+        check(not written, f"{what}: the empty memo holds {len(written)} dark pixels")
+        # The badge's ink marks blend with its gold into dark greys like a
+        # text's: they are the memo's own.
+        self.memo_inside, self.memo_art = inside, dark
+        self.save(f"{what} empty memo")
+        print(f"{what}: the empty memo is whole: outline closed round {len(inside)} view pixels, "
+              f"three rules, the badge ({len(badge)} gold pixels)")
+
+    def wait_quote(self, what, timeout):
+        """Waits for a quote typed out in full: text in the memo that stays the
+        same over a second (it is typed 24 characters a second)."""
+        def typed():
+            first = self.memo_text()
+            check(first, "no quote in the memo")
+            time.sleep(1.0)
+            return first if first == self.memo_text() else None
+        return poll(f"{what}: no quote typed out in the memo", timeout, typed, interval=0.5)
+
+    def quote(self, what, timeout, lines=None):
+        text = self.wait_quote(what, timeout)
+        bad = gv.outside_frame(text, self.memo_inside)
+        check(not bad, f"{what}: {len(bad)} pixels of the quote reach the memo's outline or lie outside it, "
+                       f"first at {bad[:3]}")
+        shown = gv.memo_lines(text)
+        count = sum(shown)
+        check(shown == [True] * count + [False] * (len(shown) - count),
+              f"{what}: the quote's lines are not its memo's first lines ({shown})")
+        if lines is not None:
+            check(count == lines, f"{what}: the quote has {count} lines, not the {lines} of the quote that the game's "
+                                  f"fixed start seed picks here (did the game's random draws change?)")
+        self.save(f"{what}")
+        print(f"{what}: a quote of {count} line(s), {len(text)} pixels, all inside the memo")
+
+    def wait_memo_empty(self, what, timeout):
+        poll(f"{what}: the quote does not leave the memo", timeout, lambda: not self.memo_text(), interval=0.5)
+
+
+def scenario_look(x, program):
+    game = start(x, program)
+    wait_for_game_picture(x, game, PICTURE_DEADLINE, True)
+    look = Look(x, game)
+
+    # Before the first quote: the empty memo, then the card of each tier that
+    # the money of the start and a sale pay for; no draw of the random numbers.
+    look.empty_memo("before the first quote")
+    look.card_reference()
+    shown = look.card_texts("tier 0")
+    look.light_faces()
+    look.act(gv.SELL, "SELL")
+    for tier in range(3):
+        look.upgrade(f"tier {tier}", shown)
+        shown = look.card_texts(f"tier {tier + 1}", shown)
+    look.act(gv.SELL, "SELL")  # money for the overtimes
+
+    # The quotes keep the game's time, in steps: on a busy machine its steps
+    # come slower than 60 a second, so the waits allow for half that.
+    look.quote("the first quote", 25.0, lines=1)
+    for _ in range(SECOND_QUOTE_OVERTIMES):
+        look.act(gv.OVERTIME, "Overtime")
+    look.wait_memo_empty("the first quote", 25.0)
+    look.empty_memo("between the quotes")
+    look.quote("the second quote", 45.0, lines=3)
+
+    close_and_check(game)
+
+
 # Each scenario with the size of the X screen it runs on.
 SCENARIOS = {"start": (scenario_start, (1024, 768)), "clicks": (scenario_clicks, (1024, 768)),
              "monitor": (scenario_monitor, (1920, 1080)), "play": (scenario_play, (1024, 768)),
+             "look": (scenario_look, (1280, 720)),
              "screenshot": (scenario_screenshot, (640, 360))}
 
 

@@ -219,9 +219,17 @@ class Game:
             damage.close()
 
     # -- input
+    def point(self, x, y):
+        """Moves the pointer there and waits until the X server has it there
+        (xdotool's wait never ends when the pointer is there already)."""
+        x, y = int(x), int(y)
+        where = self.session.run(["xdotool", "getmouselocation"]).split()
+        if where[:2] != [f"x:{x}", f"y:{y}"]:
+            self.session.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
     def press(self, x, y, hold=0.1):
         """A left click held long enough for a frame to see the button down."""
-        self.session.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))])
+        self.point(x, y)
         self.session.run(["xdotool", "mousedown", "1"])
         time.sleep(hold)
         self.session.run(["xdotool", "mouseup", "1"])
