@@ -129,8 +129,10 @@ void FocusLost() {
 
 bool MainWindow_Create(int w, int h, uint32_t headerOptions, const char* displayName) {
   s_headerOptions = headerOptions;
-  // The waits below the window code pump through the timing layer.
-  g_TimingMessagePump.store(&Win32_ProcessMessages);
+  // The waits below the window code pump through the timing layer (unless a
+  // pump is installed already, as the entry does).
+  TimingPumpHook none = nullptr;
+  g_TimingMessagePump.compare_exchange_strong(none, &Win32_ProcessMessages);
   Gamepad_CreateDirectInputSlots();
   int screenW = 0, screenH = 0;
   PlatformWindow_GetScreenSize(&screenW, &screenH);

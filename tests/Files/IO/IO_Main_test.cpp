@@ -21,6 +21,7 @@
 #include "Files/Run/Run_InputMapping.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Run/Run_MainWindow.h"
+#include "Platform/Timing.h"
 #include "Linux/Input/LegacyJoystick.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
@@ -52,12 +53,14 @@ class InputTest : public ::testing::Test {
     IO_RegisterFunctions();
     InitQuboFunctions();  // the device mouse rows
     IO_SetScreenMapping(&Run_InputMapping());  // as the run loop hands it in
+    g_TimingMessagePump.store(&Win32_ProcessMessages);  // as the main window installs it
     IO_Init();
     Frame();  // the first update seeds the pending copy
   }
   void TearDown() override {
     IO_Shutdown();
     IO_SetScreenMapping(nullptr);
+    g_TimingMessagePump.store(nullptr);
     IO_Clear();
     Frame();
     Function_Free();
