@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // The character at *p, moving *p past it; 0 at the terminator (not moved).
@@ -27,9 +28,13 @@ inline uint32_t Font_NextChar(const char** p) {
   return c;
 }
 
+// The characters of a text; the vector is made once, with room for one
+// character per byte and the terminator a caller may add, rather than grown
+// step by step.
 inline std::vector<uint32_t> Font_Decode(const char* text) {
   std::vector<uint32_t> out;
   if (!text) return out;
+  out.reserve(std::strlen(text) + 1);
   while (*text) out.push_back(Font_NextChar(&text));
   return out;
 }

@@ -456,13 +456,12 @@ GFX_BUILTIN(F_draw_surface_general) {
 // ---------------------------------------------------------------------------
 // Text.
 
-// The text form of argument i, freed when it goes out of scope.
+// The text form of argument i, freed when it goes out of scope. The buffer
+// grows with the text, so a short one stays in a small pool block instead of
+// a heap block of the C runtime taken and given back on every call.
 class TextArg {
  public:
-  TextArg(RValue* args, int i) {
-    m_buffer.Reserve(1024);
-    Graphics_ValueToText(&args[i], &m_buffer);
-  }
+  TextArg(RValue* args, int i) { Graphics_ValueToText(&args[i], &m_buffer); }
   ~TextArg() { m_buffer.Free(); }
   TextArg(const TextArg&) = delete;
   TextArg& operator=(const TextArg&) = delete;

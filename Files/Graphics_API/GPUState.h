@@ -154,6 +154,13 @@ struct StateManagerM {
   GPUBuffer* fogCB = nullptr;        // vertex slot 1, 16 bytes
   GPUBuffer* lightsCB = nullptr;     // vertex slot 2, 528 bytes
   bool stageBound[GPU_SAMPLER_COUNT] = {};
+  // Sampler objects made so far, one per description, each holding a
+  // reference: a stage is marked on every bind of a texture, and the same
+  // description finds its object here instead of a device sampler being made
+  // and deleted on each flush. The oldest entry gives way when all are taken.
+  static constexpr int kSamplerCacheSize = 16;
+  GPUSamplerState* samplerCache[kSamplerCacheSize] = {};
+  int samplerCacheNext = 0;
 
   void Flush(bool updateConstantBuffers);
   void ReleaseAll();

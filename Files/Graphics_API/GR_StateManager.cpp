@@ -248,6 +248,36 @@ void ReleaseObject(T*& o) {
   o = nullptr;
 }
 
+bool SameFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+bool SameSampler(const GPUSamplerDesc& a, const GPUSamplerDesc& b) {
+  for (int i = 0; i < 4; ++i)
+    if (!SameFloat(a.borderColor[i], b.borderColor[i])) return false;
+  return a.filter == b.filter && a.addressU == b.addressU && a.addressV == b.addressV && a.addressW == b.addressW &&
+         SameFloat(a.mipLODBias, b.mipLODBias) && a.maxAnisotropy == b.maxAnisotropy &&
+         a.comparisonFunc == b.comparisonFunc && SameFloat(a.minLOD, b.minLOD) && SameFloat(a.maxLOD, b.maxLOD);
+}
+
+// A sampler object of the description, with a reference for the caller:
+// the kept one when there is one, else a new one that is kept.
+GPUSamplerState* SamplerFor(StateManagerM& m, GPUDevice* dev, const GPUSamplerDesc& d) {
+  for (GPUSamplerState* s : m.samplerCache) {
+    if (s && SameSampler(s->Desc(), d)) {
+      s->AddRef();
+      return s;
+    }
+  }
+  GPUSamplerState* made = nullptr;
+  GR_CHECK(dev->CreateSamplerState(d, &made), "");
+  if (!made) return nullptr;
+  GPUSamplerState*& slot = m.samplerCache[m.samplerCacheNext];
+  m.samplerCacheNext = (m.samplerCacheNext + 1) % StateManagerM::kSamplerCacheSize;
+  ReleaseObject(slot);
+  made->AddRef();
+  slot = made;
+  return made;
+}
+
 }  // namespace
 
 void StateManagerM::Flush(bool updateConstantBuffers) {
@@ -323,7 +353,7 @@ void StateManagerM::Flush(bool updateConstantBuffers) {
       for (float& c : d.borderColor) c = 0.0f;
       d.minLOD = b.minLOD[s];
       d.maxLOD = b.maxLOD[s];
-      GR_CHECK(dev->CreateSamplerState(d, &samplers[s]), "");
+      samplers[s] = SamplerFor(*this, dev, d);
       flags &= ~(SMF_SAMPLER0 << s);
       highest = s;
     }
@@ -342,6 +372,8 @@ void StateManagerM::ReleaseAll() {
   ReleaseObject(depthStencil);
   ReleaseObject(rasterizer);
   for (GPUSamplerState*& s : samplers) ReleaseObject(s);
+  for (GPUSamplerState*& s : samplerCache) ReleaseObject(s);
+  samplerCacheNext = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -322,6 +322,46 @@ TEST_F(GRDevice, RenderStatesReachGLAsStateObjects) {
   EXPECT_EQ(v, GL_GEQUAL);
 }
 
+// Every bind of a texture marks its stage, so a frame flushes the sampler
+// stage many times over with the same description: the sampler object made
+// for a description is taken again (not a device sampler made and deleted per
+// flush, which churns the driver's heap frame after frame), a new description
+// gets its own object, and going back finds the first one. The test holds a
+// reference to each, so an address freed and handed out again cannot pass.
+TEST_F(GRDevice, SamplerObjectsAreMadeOncePerDescription) {
+  START_OR_SKIP(16, 16);
+  auto flushStage0 = [](uint32_t magFilter) {
+    GPUState_SetSamplerState(0, GPUSS_MAGFILTER, magFilter);
+    GPUState_ApplyDirty();
+    GR_D3D_SetStageBound(0, true);
+    g_StateManager.Flush(true);
+    GPUSamplerState* s = g_StateManager.samplers[0];
+    if (s) s->AddRef();
+    return s;
+  };
+  GPUSamplerState* nearest = flushStage0(0);
+  ASSERT_NE(nearest, nullptr);
+  std::vector<GPUSamplerState*> held{nearest};
+  for (int i = 0; i < 1000; ++i) {
+    held.push_back(flushStage0(0));
+    ASSERT_EQ(held.back(), nearest) << "flush " << i;
+  }
+  GPUSamplerState* linear = flushStage0(1);
+  held.push_back(linear);
+  ASSERT_NE(linear, nullptr);
+  EXPECT_NE(linear, nearest);
+  GLint v = 0;
+  gl::GetSamplerParameteriv(linear->GLName(), GL_TEXTURE_MAG_FILTER, &v);
+  EXPECT_EQ(v, GL_LINEAR);
+  gl::GetIntegerv(GL_SAMPLER_BINDING, &v);
+  EXPECT_EQ(static_cast<GLuint>(v), linear->GLName());
+  held.push_back(flushStage0(0));
+  EXPECT_EQ(held.back(), nearest);
+  gl::GetIntegerv(GL_SAMPLER_BINDING, &v);
+  EXPECT_EQ(static_cast<GLuint>(v), nearest->GLName());
+  for (GPUSamplerState* s : held) s->Release();
+}
+
 // The engine's constant buffers read in GLSL as the blocks GPUState.h shows.
 TEST_F(GRDevice, ConstantBuffersReachShadersAsDeclared) {
   START_OR_SKIP(8, 8);
