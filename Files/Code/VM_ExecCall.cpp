@@ -31,7 +31,7 @@ int64_t s_branchBlocksLeft = -1;
 // answering; the pump the entry installs does nothing off the main thread),
 // and the bound of a bounded run.
 void BranchBlock(VMFrame* f) {
-  if (TimingPumpHook pump = g_TimingMessagePump.load(std::memory_order_relaxed)) pump();
+  Timing_RunMessagePump();
   if (s_branchBlocksLeft < 0) return;
   if (s_branchBlocksLeft > 0) --s_branchBlocksLeft;
   if (s_branchBlocksLeft == 0) VM_Error(f, "Execution Error - the code ran past its instruction budget");
