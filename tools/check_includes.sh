@@ -56,9 +56,6 @@ Files/Code/          Files/Variable/                      the interpreter reads 
 Files/Javascript/    Files/Object/                        the first instance of a target is found with the instance iterator; to go through an instance interface owned by Code
 Files/Javascript/    Files/Support/                       JSON texts are parsed by the data structures; the JSON reader to move to the code core
 Files/Javascript/    Files/Instance/                      values convert to and from instances; to go through an instance interface owned by Code
-Files/Animation/     Files/Instance/                      skeleton instances are kept per instance; the instance side to move up to the world
-Files/Graphics/      Files/Room/                          cameras read the running room and its script values; to be handed what they need
-Files/Graphics_API/  Files/Room/                          surfaces set up room views for cameras and view ports read the room views; to be handed the view state
 '
 
 # Headers private to a layer, and the folder whose files may include them.

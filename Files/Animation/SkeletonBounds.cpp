@@ -138,7 +138,7 @@ int32_t CSkeletonSprite::FindSlotsAtPoint(CInstance* instance, const char* anima
   if (!l) return 0;
   l->Clear();
   sk::g_YDown = true;
-  CSkeletonInstance* st = instance ? Instance_GetSkeletonAnimation(instance) : nullptr;
+  CSkeletonInstance* st = Skeleton_StateOf(instance);
   std::unique_ptr<CSkeletonInstance> temp;
   if (st) {
     if (animation && *animation) st->SetAnimation(animation);

@@ -174,7 +174,7 @@ void CSkeletonSprite::DrawFrame(float position, float x, float y, float xscale, 
                                 uint32_t colour, float alpha) {
   sk::g_YDown = true;
   CInstance* inst = g_SkeletonContextInstance ? g_SkeletonContextInstance : g_CurrentDrawInstance;
-  if (CSkeletonInstance* st = inst ? Instance_GetSkeletonAnimation(inst) : nullptr) {
+  if (CSkeletonInstance* st = Skeleton_StateOf(inst)) {
     CInstance* previous = g_SkeletonContextInstance;
     g_SkeletonContextInstance = inst;
     st->Update(position, x, y, xscale, yscale, angle, inst, nullptr);
@@ -190,7 +190,7 @@ void CSkeletonSprite::DrawAnimationFrame(const char* animation, const char* skin
                                          float xscale, float yscale, float angle, uint32_t colour, float alpha,
                                          CInstance* instance) {
   sk::g_YDown = true;
-  CSkeletonInstance* st = instance ? Instance_GetSkeletonAnimation(instance) : nullptr;
+  CSkeletonInstance* st = Skeleton_StateOf(instance);
   std::unique_ptr<CSkeletonInstance> temp;
   if (!st) {
     temp = std::make_unique<CSkeletonInstance>(this);

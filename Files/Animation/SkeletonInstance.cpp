@@ -8,7 +8,6 @@
 
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Code/RValue.h"
-#include "Files/Instance/Instance.h"
 #include "Platform/FrameTimer.h"
 #include "Platform/RunState.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -21,6 +20,16 @@
 
 CInstance* g_SkeletonContextInstance = nullptr;
 SkeletonEventHook g_SkeletonEventHook = nullptr;
+
+namespace {
+const SkeletonInstanceReader* s_instances = nullptr;
+}  // namespace
+
+void Skeleton_SetInstanceReader(const SkeletonInstanceReader* reader) { s_instances = reader; }
+
+CSkeletonInstance* Skeleton_StateOf(CInstance* instance) {
+  return instance && s_instances ? s_instances->state(instance) : nullptr;
+}
 
 namespace {
 
@@ -157,7 +166,7 @@ void CSkeletonInstance::Update(float frame, float x, float y, float xscale, floa
   const bool same = !frameSet && frame == lastFrame && x == skeleton->x && y == skeleton->y && mx == root.scaleX &&
                     my == root.scaleY && sx == skeleton->scaleX && sy == skeleton->scaleY && rotation == root.rotation;
   if (!same) {
-    if (!spr && instance) spr = Sprite_Data(instance->m_spriteIndex);
+    if (!spr && instance && s_instances) spr = Sprite_Data(s_instances->spriteIndex(instance));
     const float n = GetAnimationFrameCount(spr, 0);
     if (n > 0 && state) {
       float now = PositiveFmod(frame, n);
@@ -464,30 +473,4 @@ void CSkeletonInstance::OnAnimationEvent(int type, int track, const sk::Event* e
     DS_DestroyMapIfLive(map);
   }
   g_EventDataMap = -1;
-}
-
-// ---------------------------------------------------------------------------
-// The instance side.
-
-CSkeletonInstance* Instance_GetSkeletonAnimation(CInstance* instance) {
-  if (!instance) return nullptr;
-  if (instance->m_skeleton && instance->m_skeleton->skeleton) return instance->m_skeleton;
-  Instance_FreeSkeleton(instance);  // none, or one whose sprite data is gone
-  CSprite* s = Sprite_Exists(instance->m_spriteIndex) ? Sprite_Data(instance->m_spriteIndex) : nullptr;
-  if (!s || s->m_kind != SPRITE_KIND_SKELETON || !s->m_skeleton || !s->m_skeleton->IsLoaded()) return nullptr;
-  instance->m_skeleton = new CSkeletonInstance(s->m_skeleton);
-  return instance->m_skeleton;
-}
-
-void Instance_FreeSkeleton(CInstance* instance) {
-  if (!instance || !instance->m_skeleton) return;
-  delete instance->m_skeleton;
-  instance->m_skeleton = nullptr;
-}
-
-void Instance_CloneSkeleton(CInstance* instance, CInstance* source) {
-  Instance_FreeSkeleton(instance);
-  if (!source || !source->m_skeleton || !source->m_skeleton->skeletonData) return;
-  instance->m_skeleton = new CSkeletonInstance(nullptr);
-  instance->m_skeleton->Clone(source->m_skeleton);
 }

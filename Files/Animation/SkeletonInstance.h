@@ -11,6 +11,7 @@
 #include "Files/Animation/SkeletonRuntime.h"
 
 class CInstance;
+class CSkeletonInstance;
 class CSprite;
 class CSkeletonSprite;
 
@@ -23,6 +24,19 @@ extern CInstance* g_SkeletonContextInstance;
 // sets up its registry; unset, no event is performed.
 using SkeletonEventHook = void (*)(CInstance* instance, int32_t subtype);
 extern SkeletonEventHook g_SkeletonEventHook;
+
+// What the skeleton code reads of the instance it poses for: the instance's
+// own skeleton state (made on first use; null when its sprite has no
+// skeleton) and its sprite index. The instances' side installs it when it
+// makes an instance record (Files/Instance/Instance_Skeleton.cpp); without it
+// an instance has no state and no sprite.
+struct SkeletonInstanceReader {
+  CSkeletonInstance* (*state)(CInstance* instance);
+  int32_t (*spriteIndex)(const CInstance* instance);
+};
+void Skeleton_SetInstanceReader(const SkeletonInstanceReader* reader);
+// The instance's skeleton state through the reader (null for null).
+CSkeletonInstance* Skeleton_StateOf(CInstance* instance);
 
 class CSkeletonInstance {
  public:
@@ -114,10 +128,3 @@ class CSkeletonInstance {
 // Drops the skeletons of every state built over the sprite's data (the
 // sprite is freeing it); their instances make new ones on next use.
 void Skeleton_ForgetSprite(const CSkeletonSprite* sprite);
-
-// The instance's skeleton state, made on first use when its sprite is a
-// skeleton sprite with data (null otherwise); freed with FreeSkeleton.
-CSkeletonInstance* Instance_GetSkeletonAnimation(CInstance* instance);
-void Instance_FreeSkeleton(CInstance* instance);
-// An instance copy takes a copy of the source's skeleton state.
-void Instance_CloneSkeleton(CInstance* instance, CInstance* source);

@@ -4,7 +4,7 @@
 #include "Files/Debug/DebugOverlay.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/IO/IO_VirtualKey.h"
 #include "Files/Room/Room.h"
 

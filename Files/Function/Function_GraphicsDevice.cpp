@@ -14,7 +14,7 @@
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/ImageCodecs.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/IO/IO_Main.h"
 #include "Platform/GameData.h"
 #include "Platform/Console.h"

@@ -24,7 +24,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_Display.h"
 #include "Files/Graphics_API/GR_Surface.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"

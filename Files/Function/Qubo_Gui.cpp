@@ -9,7 +9,7 @@
 #include "Files/Function/Qubo_Routines.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Surface.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/IO/IO_Gui.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room.h"

@@ -10,11 +10,17 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Graphics_API/GR_Matrices.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/ScriptValuesProxy.h"
+#include "Files/Graphics/ScriptValuesProxy.h"
 
 CCameraManager g_CameraManager;
 int32_t g_DefaultCameraId = -1;
+
+namespace {
+const CameraRoomReader* s_room = nullptr;
+bool RoomRunning() { return s_room && s_room->running(); }
+}  // namespace
+
+void Camera_SetRoomReader(const CameraRoomReader* reader) { s_room = reader; }
 
 // ---------------------------------------------------------------------------
 // CCamera
@@ -122,8 +128,8 @@ void CCamera::Rebuild() { BuildAround(m_viewX + m_viewWidth / 2.0f, m_viewY + m_
 void CCamera::Apply() {
   if (m_dirty) Rebuild();
   if (m_proj.m[11] != 0.0f) {
-    const float w = g_RunRoom ? static_cast<float>(g_RunRoom->m_width) : 1.0f;
-    const float h = g_RunRoom ? static_cast<float>(g_RunRoom->m_height) : 1.0f;
+    float w = 1.0f, h = 1.0f;
+    if (RoomRunning()) s_room->size(&w, &h);
     GR_SetViewRect(0, 0, w, h, 0);
   } else {
     const Matrix& m = m_invViewProj;
@@ -254,31 +260,15 @@ CCamera* CCameraManager::SetActiveCamera(int32_t id) {
 }
 
 void CCameraManager::RefreshViewCameras() {
-  if (!g_RunRoom) return;
+  if (!RoomRunning()) return;
   m_viewCameras[0] = GetCamera(g_DefaultCameraId);
   for (int32_t i = 0; i < 8; i++) {
-    const int32_t id = g_RunRoom->m_views[i] ? g_RunRoom->m_views[i]->cameraId : -1;
+    const int32_t id = s_room->viewCamera(i);
     // The view slots are refreshed one by one, so a look-up must not find a
     // stale camera through them.
     m_viewCameras[i + 1] = nullptr;
     m_viewCameras[i + 1] = id == -1 ? nullptr : GetCamera(id);
   }
-}
-
-CCamera* CCameraManager::CreateFromView(const RoomView& view) {
-  CCamera* c = CreateCamera();
-  c->m_viewX = view.viewX;
-  c->m_viewY = view.viewY;
-  c->m_viewWidth = view.viewW;
-  c->m_viewHeight = view.viewH;
-  c->m_hSpeed = static_cast<float>(view.hspeed);
-  c->m_vSpeed = static_cast<float>(view.vspeed);
-  c->m_hBorder = static_cast<float>(view.hborder);
-  c->m_vBorder = static_cast<float>(view.vborder);
-  c->m_angle = 0;
-  c->m_target = view.followObject;
-  c->BuildOrthoView(c->m_viewX + c->m_viewWidth / 2.0f, c->m_viewY + c->m_viewHeight / 2.0f);
-  return c;
 }
 
 CCamera* CCameraManager::CloneCamera(int32_t id) {
@@ -412,7 +402,6 @@ bool CCameraManager::LoadState(IBuffer* buffer) {
 
 void Camera_CreateDefault() { g_DefaultCameraId = g_CameraManager.CreateCamera()->m_id; }
 
-int32_t CameraManager_CreateFromView(const RoomView& view) { return g_CameraManager.CreateFromView(view)->m_id; }
 
 int32_t CameraManager_CopyCamera(int32_t cameraId) {
   CCamera* c = g_CameraManager.CloneCamera(cameraId);

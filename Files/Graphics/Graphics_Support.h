@@ -133,7 +133,7 @@ int32_t CameraManager_CreateFromView(const RoomView& view);
 int32_t CameraManager_CopyCamera(int32_t cameraId);
 void CameraManager_MarkRoomCamerasMade();
 
-// The camera and view built-ins.
+// The camera and view built-ins (the world's, Files/Room/Camera_Functions.cpp).
 void Camera_RegisterFunctions();
 
 // Accessors for the built-in variables view_camera etc. of the current room
@@ -143,3 +143,15 @@ void View_SetCamera(int32_t view, double value);
 
 // The camera manager's reset of a full load, with the default camera (layer mode).
 void CameraManager_ResetWithDefault();
+
+// What the cameras read of the running room: whether one runs, its size and
+// the camera of each of its eight views. The room area installs its reader
+// when it makes a room record (no room runs before one is made); without a
+// reader no room runs.
+struct CameraRoomReader {
+  bool (*running)();
+  void (*size)(float* width, float* height);
+  // The camera id of view 0..7; -1 for none.
+  int32_t (*viewCamera)(int32_t view);
+};
+void Camera_SetRoomReader(const CameraRoomReader* reader);

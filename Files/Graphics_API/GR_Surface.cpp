@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Files/Code/Error.h"
+#include "Files/Graphics/Camera_Views.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_D3D.h"
@@ -13,8 +14,6 @@
 #include "Files/Graphics_API/GR_TexturedQuads.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Draw.h"
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/Hash.h"
@@ -25,7 +24,11 @@ bool g_ApplicationSurfaceDrawEnabled = true;
 
 namespace {
 int32_t s_appSizeRequestW = 0, s_appSizeRequestH = 0;  // 0: no request
+// What puts the GUI transform back while the room draws its GUI pass.
+void (*s_guiPassRestore)() = nullptr;
 }  // namespace
+
+void Surface_SetGUIPass(void (*restoreGUITransform)()) { s_guiPassRestore = restoreGUITransform; }
 
 void Surface_RequestApplicationSize(int32_t width, int32_t height) {
   s_appSizeRequestW = width;
@@ -389,8 +392,8 @@ bool Surface_ResetTarget() {
   --s_depth;
   std::copy(e.targets, e.targets + 4, s_targets);
   g_GRView.ortho2D = e.ortho2D;
-  if (g_RoomDisplay.guiFlag && s_depth == 0) {
-    Draw_SetGUITransform();
+  if (s_guiPassRestore && s_depth == 0) {
+    s_guiPassRestore();
   } else if (changes) {
     GR_SetViewPort(e.port[0], e.port[1], e.port[2], e.port[3]);
     if (CamerasActive()) {

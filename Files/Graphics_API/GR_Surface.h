@@ -112,6 +112,10 @@ int32_t Surface_GetTarget();
 int32_t Surface_GetTargetExt(int32_t slot);
 // Entries on the target stack.
 int Surface_StackDepth();
+// While the room draws its GUI pass, the last entry popped puts the GUI
+// transform back instead of the saved port and view: the room drawing hands
+// the routine that does it at the start of the pass and null at its end.
+void Surface_SetGUIPass(void (*restoreGUITransform)());
 
 // ---------------------------------------------------------------------------
 // Pixels. Blocks are width x height 32-bit RGBA pixels, rows top first, from

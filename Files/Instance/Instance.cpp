@@ -47,6 +47,7 @@ QBObjectBase* InstancePrototype() {
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObject)
     : QBObjectBase(g_InstanceVariableCount, VALUE_UNSET) {
+  Instance_InstallSkeletonReader();  // skeletons are posed for instances from the first one on
   for (int32_t& a : m_alarms) a = -1;
   for (InstanceLink& l : m_links) l.Reset();
   m_creationStamp = g_EventStepCounter;

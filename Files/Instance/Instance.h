@@ -269,3 +269,14 @@ extern uint64_t g_EventStepCounter;
 void InstanceList_InsertSorted(RoomInstanceList* list, CInstance* instance);
 void InstanceList_Remove(RoomInstanceList* list, CInstance* instance);
 void InstanceList_Append(RoomInstanceList* list, CInstance* instance);
+
+// The instance's skeleton state, made on first use when its sprite is a
+// skeleton sprite with data (null otherwise); freed with FreeSkeleton
+// (Files/Instance/Instance_Skeleton.cpp).
+CSkeletonInstance* Instance_GetSkeletonAnimation(CInstance* instance);
+void Instance_FreeSkeleton(CInstance* instance);
+// An instance copy takes a copy of the source's skeleton state.
+void Instance_CloneSkeleton(CInstance* instance, CInstance* source);
+// Hands the skeleton code the reader of an instance's skeleton state and
+// sprite; every instance record made installs it.
+void Instance_InstallSkeletonReader();

@@ -274,6 +274,10 @@ extern std::vector<CRoom*> g_RunTimeRooms;
 // its object table, then deleted.
 void Room_FreeInstance(CInstance* instance);
 
+// Hands the cameras the reader of the running room's size and view cameras
+// (Files/Room/Room_Cameras.cpp); every room record made installs it.
+void Room_InstallCameraReader();
+
 // The text of the last room load failure, and the setter of it (always false).
 const char* Room_LoadError();
 bool Room_LoadFail(const char* format, ...) __attribute__((format(printf, 1, 2)));

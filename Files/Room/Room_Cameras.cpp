@@ -118,3 +118,40 @@ void CCameraManager::RoomEnd() {
   }
   for (CCamera*& v : m_viewCameras) v = nullptr;
 }
+
+// ---------------------------------------------------------------------------
+// Cameras made for the views of a loaded room, and what the cameras read of
+// the running room.
+
+CCamera* CCameraManager::CreateFromView(const RoomView& view) {
+  CCamera* c = CreateCamera();
+  c->m_viewX = view.viewX;
+  c->m_viewY = view.viewY;
+  c->m_viewWidth = view.viewW;
+  c->m_viewHeight = view.viewH;
+  c->m_hSpeed = static_cast<float>(view.hspeed);
+  c->m_vSpeed = static_cast<float>(view.vspeed);
+  c->m_hBorder = static_cast<float>(view.hborder);
+  c->m_vBorder = static_cast<float>(view.vborder);
+  c->m_angle = 0;
+  c->m_target = view.followObject;
+  c->BuildOrthoView(c->m_viewX + c->m_viewWidth / 2.0f, c->m_viewY + c->m_viewHeight / 2.0f);
+  return c;
+}
+
+int32_t CameraManager_CreateFromView(const RoomView& view) { return g_CameraManager.CreateFromView(view)->m_id; }
+
+namespace {
+
+const CameraRoomReader kRunningRoom = {
+    [] { return g_RunRoom != nullptr; },
+    [](float* width, float* height) {
+      *width = static_cast<float>(g_RunRoom->m_width);
+      *height = static_cast<float>(g_RunRoom->m_height);
+    },
+    [](int32_t view) { return g_RunRoom->m_views[view] ? g_RunRoom->m_views[view]->cameraId : -1; },
+};
+
+}  // namespace
+
+void Room_InstallCameraReader() { Camera_SetRoomReader(&kRunningRoom); }

@@ -82,6 +82,7 @@ void RoomView::Reset() {
 // Construction and reset
 
 CRoom::CRoom() {
+  Room_InstallCameraReader();  // the cameras read the running room from the first room on
   for (auto& b : m_backgrounds) b = new RoomBackground();
   for (auto& v : m_views) v = new RoomView();
   Clear();

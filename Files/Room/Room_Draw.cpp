@@ -21,7 +21,7 @@
 #include "Files/Graphics_API/GR_Surface.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Javascript/Javascript.h"
 #include "Files/Object/Event.h"
@@ -47,13 +47,6 @@ int s_appW = 0, s_appH = 0;
 bool s_depthForced = false;
 float s_forcedDepth = 0;
 
-// A 2D camera's view as the cache keeps it.
-struct CachedCamera {
-  int64_t stamp = -1;
-  float x = 0, y = 0, w = 0, h = 0, angle = 0;
-  Matrix proj, view, viewProj, invProj, invView, invViewProj;
-};
-CachedCamera s_cameraCache[CAMERA_CACHE_SIZE];
 
 int WindowW() { return GR_GetBackBufferWidth(); }
 int WindowH() { return GR_GetBackBufferHeight(); }
@@ -424,87 +417,6 @@ void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_
   RValue_Free(&result);
 }
 
-bool Camera_CacheFind(float x, float y, float w, float h, float angle, CCamera* into) {
-  const double eps = g_MathEpsilon;
-  auto near = [eps](float a, float b) { return std::fabs(static_cast<double>(a) - static_cast<double>(b)) <= eps; };
-  for (CachedCamera& c : s_cameraCache) {
-    if (c.stamp == -1 || !near(c.x, x) || !near(c.y, y) || !near(c.w, w) || !near(c.h, h) || !near(c.angle, angle))
-      continue;
-    c.stamp = static_cast<int64_t>(g_FrameCounter);
-    into->m_proj = c.proj;
-    into->m_view = c.view;
-    into->m_viewProj = c.viewProj;
-    into->m_invProj = c.invProj;
-    into->m_invView = c.invView;
-    into->m_invViewProj = c.invViewProj;
-    into->m_viewX = c.x;
-    into->m_viewY = c.y;
-    into->m_viewWidth = c.w;
-    into->m_viewHeight = c.h;
-    into->m_angle = c.angle;
-    return true;
-  }
-  return false;
-}
-
-void Camera_CacheStore(const CCamera* camera) {
-  CachedCamera* slot = nullptr;
-  for (CachedCamera& c : s_cameraCache)
-    if (c.stamp == -1) {
-      slot = &c;
-      break;
-    }
-  if (!slot) {
-    slot = &s_cameraCache[0];
-    for (CachedCamera& c : s_cameraCache)
-      if (c.stamp < slot->stamp) slot = &c;
-  }
-  slot->stamp = static_cast<int64_t>(g_FrameCounter);
-  slot->x = camera->m_viewX;
-  slot->y = camera->m_viewY;
-  slot->w = camera->m_viewWidth;
-  slot->h = camera->m_viewHeight;
-  slot->angle = camera->m_angle;
-  slot->proj = camera->m_proj;
-  slot->view = camera->m_view;
-  slot->viewProj = camera->m_viewProj;
-  slot->invProj = camera->m_invProj;
-  slot->invView = camera->m_invView;
-  slot->invViewProj = camera->m_invViewProj;
-}
-
-void Camera_CacheClear() {
-  for (CachedCamera& c : s_cameraCache) c.stamp = -1;
-}
-
-int64_t Camera_CacheStamp(int i) { return i >= 0 && i < CAMERA_CACHE_SIZE ? s_cameraCache[i].stamp : -1; }
-
-void Room_SetupView(float x, float y, float w, float h, float angle, CCamera* camera) {
-  if (!camera) return;
-  if (camera->Is2D()) {
-    if (!Camera_CacheFind(x, y, w, h, angle, camera)) {
-      camera->SetViewX(x);
-      camera->SetViewY(y);
-      camera->SetViewWidth(w);
-      camera->SetViewHeight(h);
-      camera->SetViewAngle(angle);
-      camera->BuildOrthoView(x + w / 2, y + h / 2);
-      Camera_CacheStore(camera);
-    }
-    camera->Apply();
-    return;
-  }
-  camera->SetViewX(x);
-  camera->SetViewY(y);
-  camera->SetViewWidth(w);
-  camera->SetViewHeight(h);
-  camera->SetViewAngle(angle);
-  camera->BuildPerspectiveView(x + w / 2, y + h / 2);
-  camera->Apply();
-  GR_SetViewRect(x, y, w, h, angle);
-  GR_InvalidateCullRect();
-}
-
 void Room_WindowSizeFromViews(const CRoom* room, int* width, int* height) {
   if (!room->m_viewsEnabled) {
     *width = room->m_width;
@@ -571,11 +483,6 @@ GUITransform GUI_ComputeTransform(int windowW, int windowH, int shownW, int show
   t.offsetX = -std::floor(static_cast<float>(shownW) / 2);
   t.offsetY = -std::floor(static_cast<float>(shownH) / 2);
   return t;
-}
-
-void Room_SetupViewForCamera(float x, float y, float width, float height, float angle) {
-  SetupView(x, y, width, height, angle, g_CameraManager.GetCamera(g_DefaultCameraId));
-  g_CameraManager.SetActiveCamera(g_DefaultCameraId);
 }
 
 void Draw_SetGUITransform() {
@@ -658,12 +565,14 @@ void Room_DrawFrame() {
   GR_SetDepth(0);
   if (s_appSurfaceInUse && g_ApplicationSurfaceDrawEnabled) AppSurfaceToWindow(g_ApplicationSurface, ww, wh, g_GR.keepAspectRatio);
   g_RoomDisplay.guiFlag = true;
+  Surface_SetGUIPass(&Draw_SetGUITransform);
   Draw_SetGUITransform();
   const VisibleArea gui = s_area;
   PerformDrawEvent(gui, EVENT_DRAW, 74, false);
   PerformDrawEvent(gui, EVENT_DRAW, 64, false);
   PerformDrawEvent(gui, EVENT_DRAW, 75, false);
   g_RoomDisplay.guiFlag = false;
+  Surface_SetGUIPass(nullptr);
   GR_FlushBatch();
   const bool perspective = g_GRView.perspective;
   DrawCursor(ww, wh);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Files/Graphics/Camera_Views.h"
+
 class CRoom;
 class CInstance;
 class CLayer;
@@ -28,30 +30,12 @@ struct VisibleArea {
 void Room_DrawFrame();
 // The index of the view being drawn (the built-in variable view_current).
 int32_t Room_ViewCurrent();
-// Makes the default camera show that room rectangle and makes it the active
-// camera (surfaces call it in layer mode when one becomes or stops being the
-// target).
-void Room_SetupViewForCamera(float x, float y, float width, float height, float angle);
-// Makes the camera show the room rectangle (x, y, w, h) turned by the angle:
-// a 2D camera from the camera cache or built and stored there, any other a
-// perspective view. Nothing without a camera.
-void Room_SetupView(float x, float y, float width, float height, float angle, CCamera* camera);
 // At room start and after a saved game is loaded: the default view becomes
 // the extent of the visible ports (the room size with views off).
 void Room_SetWindowSizeFromViews();
 // That extent: the largest port right and bottom edge over the visible views
 // (at least 8 each), or the room size with views off.
 void Room_WindowSizeFromViews(const CRoom* room, int* width, int* height);
-
-// The 2D camera cache: copies of cameras by the rectangle and angle they
-// show, stamped with the frame of their last use. Find copies a cached view
-// into the camera (true on a hit); Store keeps a copy of the camera.
-constexpr int CAMERA_CACHE_SIZE = 16;
-bool Camera_CacheFind(float x, float y, float width, float height, float angle, CCamera* into);
-void Camera_CacheStore(const CCamera* camera);
-void Camera_CacheClear();
-// The frame stamp of cache entry i (-1: free).
-int64_t Camera_CacheStamp(int i);
 
 // A layer's begin or end script, run for the event (type, subtype) on the
 // layer script instance (the global object with the script object library);

@@ -9,7 +9,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Room/ScriptValuesProxy.h"
+#include "Files/Graphics/ScriptValuesProxy.h"
 #include "Files/Variable/Variable_OwnerServices.h"
 #include "Platform/Console.h"
 

@@ -13,7 +13,7 @@
 #include "Files/Instance/Instance_Command.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Room/ScriptValuesProxy.h"
+#include "Files/Graphics/ScriptValuesProxy.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_LayerTargetRoom = -1;

@@ -9,7 +9,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Function_Rows.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Gui.h"
 #include "Files/IO/IO_Main.h"

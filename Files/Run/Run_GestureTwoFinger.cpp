@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/IO/IO_Gui.h"
 #include "Files/Run/Run_Gesture.h"
 #include "Files/Support/Support_DsPools.h"

@@ -1,7 +1,7 @@
 // The view ports' and the GUI layer's mapping of window points for input.
 #include "Files/Run/Run_InputMapping.h"
 
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/IO/IO_ScreenMapping.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"

@@ -21,7 +21,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_ScreenMapping.h"

@@ -19,7 +19,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"

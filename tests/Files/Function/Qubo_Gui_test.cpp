@@ -12,7 +12,7 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Surface.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_ScreenMapping.h"
 #include "Files/IO/IO_VirtualKey.h"

@@ -10,7 +10,7 @@
 
 #include "Files/Graphics_API/GR_Display.h"
 #include "Files/Graphics_API/GR_Surface.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/Run/Run_MainWindow.h"
 #include "Linux/Window/WindowHandle.h"
 #include "Platform/MemoryManager.h"

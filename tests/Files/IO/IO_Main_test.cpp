@@ -12,7 +12,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics_API/GR_D3D.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/IO/IO_Functions.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_Record.h"

@@ -15,7 +15,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/ScriptValuesProxy.h"
+#include "Files/Graphics/ScriptValuesProxy.h"
 #include "support/BuiltinCall.h"
 #include "support/InstanceFixture.h"
 

@@ -1,4 +1,4 @@
-#include "Files/Room/ScriptValuesProxy.h"
+#include "Files/Graphics/ScriptValuesProxy.h"
 
 #include "Files/Code/GC.h"
 

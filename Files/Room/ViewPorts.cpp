@@ -1,5 +1,5 @@
 // Window-to-room coordinate mapping through the view-port slots.
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Surface.h"
-#include "Files/Graphics_API/ViewPorts.h"
+#include "Files/Room/ViewPorts.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_MainWindow.h"
