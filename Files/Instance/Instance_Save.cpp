@@ -2,6 +2,7 @@
 // typed writes (s32, u32, f32), an optional path and timeline block, the
 // layer id and the instance variables in the value save format.
 #include "Files/Buffer/Buffer_ValueSerialise.h"
+#include "Files/Buffer/Buffer_TypedRecord.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
@@ -12,37 +13,6 @@
 
 namespace {
 
-void PutS32(IBuffer* b, int32_t i) {
-  RValue v = RValue_MakeReal(static_cast<double>(i));
-  b->Write(BUFFER_S32, &v);
-}
-void PutU32(IBuffer* b, uint32_t u) {
-  RValue v = RValue_MakeReal(static_cast<double>(u));
-  b->Write(BUFFER_U32, &v);
-}
-void PutF32(IBuffer* b, float f) {
-  RValue v = RValue_MakeReal(static_cast<double>(f));
-  b->Write(BUFFER_F32, &v);
-}
-
-// Reads of the record; a read past the end gives 0 and clears `ok`.
-struct Reader {
-  IBuffer* b;
-  bool ok = true;
-  double Get(int32_t type) {
-    RValue v;
-    RValue_Init(&v);
-    if (b->Read(type, &v) != 0) ok = false;
-    // Integer types read back as integer kinds, the floats as reals.
-    const double d = ok ? RValue_ToReal(&v) : 0.0;
-    RValue_Free(&v);
-    return d;
-  }
-  int32_t S32() { return static_cast<int32_t>(Get(BUFFER_S32)); }
-  uint32_t U32() { return static_cast<uint32_t>(Get(BUFFER_U32)); }
-  float F32() { return static_cast<float>(Get(BUFFER_F32)); }
-};
-
 // Engine bookkeeping that a record does not carry over: placement on a layer
 // and membership of the collision tree stay as they are.
 constexpr uint32_t kKeptFlags = INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE;
@@ -50,35 +20,36 @@ constexpr uint32_t kKeptFlags = INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLIS
 }  // namespace
 
 void CInstance::Serialise(IBuffer* b) {
+  BufferRecordWriter w{b};
   if (m_instFlags & INSTANCE_FLAG_BBOX_DIRTY) ComputeBoundingBox(true);
-  PutS32(b, m_id);
-  PutU32(b, m_instFlags);
-  PutS32(b, m_objectIndex);
-  PutS32(b, m_spriteIndex);
-  for (float f : {m_imageIndex, m_imageSpeed, m_imageXScale, m_imageYScale, m_imageAngle, m_imageAlpha}) PutF32(b, f);
-  PutU32(b, m_imageBlend);
-  PutS32(b, m_maskIndex);
-  PutF32(b, m_depth);
+  w.S32(m_id);
+  w.U32(m_instFlags);
+  w.S32(m_objectIndex);
+  w.S32(m_spriteIndex);
+  for (float f : {m_imageIndex, m_imageSpeed, m_imageXScale, m_imageYScale, m_imageAngle, m_imageAlpha}) w.F32(f);
+  w.U32(m_imageBlend);
+  w.S32(m_maskIndex);
+  w.F32(m_depth);
   for (float f : {m_x, m_y, m_xstart, m_ystart, m_xprevious, m_yprevious, m_direction, m_speed, m_friction,
                   m_gravityDirection, m_gravity, m_hspeed, m_vspeed})
-    PutF32(b, f);
-  for (int32_t i : {m_bboxLeft, m_bboxRight, m_bboxTop, m_bboxBottom}) PutS32(b, i);
-  PutS32(b, (m_instFlags & INSTANCE_FLAG_PERSISTENT) ? 1 : 0);
-  for (int32_t a : m_alarms) PutS32(b, a);
-  PutS32(b, m_pathState ? 1 : 0);
+    w.F32(f);
+  for (int32_t i : {m_bboxLeft, m_bboxRight, m_bboxTop, m_bboxBottom}) w.S32(i);
+  w.S32((m_instFlags & INSTANCE_FLAG_PERSISTENT) ? 1 : 0);
+  for (int32_t a : m_alarms) w.S32(a);
+  w.S32(m_pathState ? 1 : 0);
   if (m_pathState) {
     const PathAndTimelineState& p = *m_pathState;
-    PutS32(b, p.pathIndex);
-    for (float f : {p.pathPosition, p.pathPositionPrevious, p.pathSpeed, p.pathScale, p.pathOrientation}) PutF32(b, f);
-    PutS32(b, p.pathEndAction);
-    PutF32(b, p.pathStartX);
-    PutF32(b, p.pathStartY);
-    PutS32(b, p.timelineIndex);
-    for (float f : {p.timelinePositionPrevious, p.timelinePosition, p.timelineSpeed}) PutF32(b, f);
+    w.S32(p.pathIndex);
+    for (float f : {p.pathPosition, p.pathPositionPrevious, p.pathSpeed, p.pathScale, p.pathOrientation}) w.F32(f);
+    w.S32(p.pathEndAction);
+    w.F32(p.pathStartX);
+    w.F32(p.pathStartY);
+    w.S32(p.timelineIndex);
+    for (float f : {p.timelinePositionPrevious, p.timelinePosition, p.timelineSpeed}) w.F32(f);
   }
-  PutS32(b, m_layerId);
+  w.S32(m_layerId);
   if (m_numVars > 0) {
-    PutS32(b, g_InstanceVariableCount);
+    w.S32(g_InstanceVariableCount);
     for (int32_t i = 0; i < g_InstanceVariableCount; ++i) {
       const RValue* v = FindSlot(i);
       if (v) {
@@ -93,7 +64,7 @@ void CInstance::Serialise(IBuffer* b) {
 }
 
 bool CInstance::Deserialise(IBuffer* b, bool joinObjectLists) {
-  Reader r{b};
+  BufferRecordReader r{b};
   const int32_t id = r.S32();
   if (id != m_id) {
     // The id table follows the instance to its stored id.

@@ -6,6 +6,7 @@
 // game changes: the globals and cameras are applied with a backup that is put
 // back when a later section fails, and the rooms are built aside and swapped
 // in only when all of them loaded.
+#include "Files/Buffer/Buffer_TypedRecord.h"
 #include "Files/Run/Run_GameSave.h"
 
 #include <cstring>
@@ -42,42 +43,6 @@ constexpr int32_t kSnapshotFormat = 852;
 IBuffer* s_queued = nullptr;  // private copy of the snapshot to load
 bool s_fromFile = false;      // the queued load came from a file
 
-struct Writer {
-  IBuffer* b;
-  void Put(int32_t type, double d) {
-    RValue v = RValue_MakeReal(d);
-    b->Write(type, &v);
-  }
-  void S32(int32_t i) { Put(BUFFER_S32, i); }
-  void F64(double d) { Put(BUFFER_F64, d); }
-  void Str(const RefString* s) { b->WriteString(s && s->m_pString ? s->m_pString : ""); }
-};
-
-struct Reader {
-  IBuffer* b;
-  bool ok = true;
-  double Get(int32_t type) {
-    RValue v;
-    RValue_Init(&v);
-    if (b->Read(type, &v) != 0) ok = false;
-    const double d = ok ? RValue_ToReal(&v) : 0.0;
-    RValue_Free(&v);
-    return d;
-  }
-  int32_t S32() { return static_cast<int32_t>(Get(BUFFER_S32)); }
-  bool Bool() { return S32() != 0; }
-  std::string Str() {
-    char* s = ok ? b->ReadString() : nullptr;
-    if (!s) {
-      ok = false;
-      return {};
-    }
-    std::string out = s;
-    MEM_FREE(s);
-    return out;
-  }
-};
-
 struct Header {
   int32_t gameId, room, newRoom, transition, score;
   bool showScore, captionsSet;
@@ -93,7 +58,7 @@ struct Header {
 };
 
 void SaveHeader(IBuffer* b) {
-  Writer w{b};
+  BufferRecordWriter w{b};
   w.S32(kSnapshotFormat);
   w.S32(static_cast<int32_t>(g_GameId));
   w.S32(g_RoomIndex);
@@ -115,7 +80,7 @@ void SaveHeader(IBuffer* b) {
 }
 
 bool ReadHeader(IBuffer* b, Header* h) {
-  Reader r{b};
+  BufferRecordReader r{b};
   if (r.S32() != kSnapshotFormat || !r.ok) return false;
   h->gameId = r.S32();
   h->room = r.S32();
@@ -161,7 +126,7 @@ void ApplyHeader(const Header& h) {
 }
 
 void SaveRooms(IBuffer* b) {
-  Writer w{b};
+  BufferRecordWriter w{b};
   w.S32(static_cast<int32_t>(g_RunTimeRooms.size()));
   w.S32(g_LastInstanceId);
   w.S32(g_LastTileId);
@@ -197,7 +162,7 @@ struct StagedRooms {
 
 // Builds every room of the section aside; false (nothing kept) on a fault.
 bool StageRooms(IBuffer* b, StagedRooms* out) {
-  Reader r{b};
+  BufferRecordReader r{b};
   const int32_t length = r.S32();
   out->lastInstanceId = r.S32();
   out->lastTileId = r.S32();
