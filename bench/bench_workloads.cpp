@@ -573,7 +573,7 @@ struct World {
     for (int i = 0; i < 2 && scriptsLoaded; ++i) Script_Get(i)->m_code = nullptr;
     g_RunRoom = nullptr;
     delete room;
-    Run_FreeDeferred();
+    Instance_FreeDeferred();
     InstanceList_FreeSnapshots();
     InstanceTable_Free();
     ObjectRegistry_Free();
