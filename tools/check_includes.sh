@@ -52,10 +52,6 @@ FLOORS='
 # debt to pay off by moving the need down, not a rule: an entry that no longer
 # matches an upward include fails the check, so the list only shrinks.
 FLOOR_EXCEPTIONS='
-Files/Code/          Files/Variable/                      the interpreter reads and writes variables on objects, targets, locals and globals; the access routines to come down beside the built-in variable table (Files/Code/BuiltinVariables.h)
-Files/Javascript/    Files/Object/                        the first instance of a target is found with the instance iterator; to go through an instance interface owned by Code
-Files/Javascript/    Files/Support/                       JSON texts are parsed by the data structures; the JSON reader to move to the code core
-Files/Javascript/    Files/Instance/                      values convert to and from instances; to go through an instance interface owned by Code
 '
 
 # Headers private to a layer, and the folder whose files may include them.

@@ -11,13 +11,13 @@
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_Debugger.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Code/VM_Variables.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Convert.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Internals.h"
 #include "Files/Javascript/Javascript_Object.h"
-#include "Files/Variable/Variable.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/QBObject.h"
-#include "Files/Instance/Instance.h"
+#include "Files/Code/VM_Variables.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Javascript/Javascript_UTF16String.h"
@@ -124,7 +124,7 @@ int F_JS_ToNumber(RValue* out, const RValue* in, bool keepInt64) {
     case VALUE_OBJECT: {
       QBObjectBase* o = in->pObj;
       if (o && o->m_kind == OBJECT_KIND_INSTANCE) {
-        RValue_SetReal(out, static_cast<const CInstance*>(o)->m_id);
+        RValue_SetReal(out, g_VMWorld.instanceId(reinterpret_cast<const CInstance*>(o)));
         return JS_RESULT_DONE;
       }
       RValue primitive;

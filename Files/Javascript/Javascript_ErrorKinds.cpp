@@ -14,7 +14,6 @@
 #include "Files/Javascript/Javascript_JSON.h"
 #include "Files/Javascript/Javascript_Library.h"
 #include "Files/Javascript/Javascript_Object.h"
-#include "Files/Support/Support_Json.h"
 
 QBObjectBase* g_JSResourceObject = nullptr;
 

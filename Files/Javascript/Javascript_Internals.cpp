@@ -12,12 +12,12 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VMFrame.h"
+#include "Files/Code/VM_Variables.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Object.h"
-#include "Files/Object/InstanceIterator.h"
 #include "Files/Script/Script.h"
 #include "Platform/Console.h"
 
@@ -217,6 +217,5 @@ const char* JS_TypeName(const RValue* value) {
 
 QBObjectBase* VM_GetFirstInstance(CInstance* self, CInstance* other, int32_t target) {
   if (target == kTargetGlobal) return g_GlobalObject;
-  InstanceIterator it(self, other, target, false);
-  return reinterpret_cast<QBObjectBase*>(it.Get());
+  return VM_FirstOfTarget(self, other, target);
 }

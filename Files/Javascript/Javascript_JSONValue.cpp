@@ -9,9 +9,8 @@
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_JSON.h"
 #include "Files/Javascript/Javascript_Object.h"
-#include "Files/Support/Support_Json.h"
 
-json_object* JS_StructToJSONObject(const RValue* value) {
+json_object* JS_StructToJSONObject(const RValue* value, JsonMarkedWriter marked) {
   if (value->Kind() != VALUE_OBJECT || !value->pObj) return nullptr;
   QBObjectBase* object = value->pObj;
   GCRootScope root(object);
@@ -23,7 +22,7 @@ json_object* JS_StructToJSONObject(const RValue* value) {
     const char* text = RValue_GetString(&name);
     RValue member;
     JS_GetProperty(object, &member, text ? text : "");
-    json_object_object_add(out, text ? text : "", Json_FromValue(&member));
+    json_object_object_add(out, text ? text : "", Json_FromValue(&member, marked));
     RValue_Free(&name);
   }
   delete it;

@@ -1,7 +1,8 @@
-// The bridge between script values and JSON text (over json-c): ds maps and
+// The bridge between ds containers and JSON text (over json-c): ds maps and
 // lists, followed through the nesting marks of their values, become JSON
-// objects and arrays and back. 64-bit integers that a JSON double cannot
-// carry travel as the text "@i64@<hex>$i64$".
+// objects and arrays and back. Their values are written and read by the code
+// core's JSON side (Files/Javascript/Javascript_JSONText.h), which hands the
+// marked ones back here.
 //
 // Everything that reads or makes ds containers holds DsMutex while it does.
 #pragma once
@@ -10,26 +11,16 @@
 #include <string>
 
 #include "Files/Code/RValue.h"
+#include "Files/Javascript/Javascript_JSONText.h"
 
 struct json_object;
 class CDS_Map;
 class CDS_List;
 
-// JSON nests at most this deep when it is read (deeper text does not parse).
-constexpr int32_t JSON_MAX_PARSE_DEPTH = 32;
-// Values nest at most this deep when they are written; deeper values, and a
-// container or array met again inside itself, are written as null.
-constexpr int32_t JSON_MAX_WRITE_DEPTH = 512;
-
 // Writing. Each returns a new json-c object (the caller releases it with
 // json_object_put), or null, which prints as JSON null.
-json_object* Json_FromValue(const RValue* value);
 json_object* Json_FromMap(CDS_Map* map);
 json_object* Json_FromList(CDS_List* list);
-json_object* Json_FromArray(const RValue* array);
-// The text of a json-c object in the engine's form ("{ \"k\": 1.000000 }");
-// null prints "null".
-std::string Json_ToText(json_object* object);
 // json_encode's work: the map's JSON text, or "" when the index names no map.
 std::string Json_EncodeIndex(int32_t index);
 // Replaces the memory-manager text in *slot by the map's JSON text; nothing
@@ -37,10 +28,6 @@ std::string Json_EncodeIndex(int32_t index);
 void Json_EncodeMap(int32_t index, char** slot);
 
 // Reading.
-// The value of a JSON scalar: null (or no object) undefined, booleans and
-// numbers reals, the 64-bit integer text an int64, other strings strings.
-// Objects and arrays leave out unchanged.
-void Json_ToValue(json_object* object, RValue* out);
 // A new map filled from the object's members (null members skipped, nested
 // objects and arrays as marked maps and lists); its index.
 int32_t Json_MapFromObject(json_object* object);
@@ -54,5 +41,3 @@ int32_t Json_DecodeIntoMap(const char* text, int32_t index);
 // its member "default" (an array as it is, anything else as a string). The
 // new map's index, or -1.
 int32_t Json_Decode(const char* text);
-// Parses a whole text with the engine's settings; null when it does not parse.
-json_object* Json_Parse(const char* text);

@@ -1,12 +1,9 @@
-// Reads and writes of a variable by id: on one object (user slots, members
-// named like built-ins, built-in accessors) and on a target (every instance
-// of the room, an object index with its descendants, an instance id).
-#include <cstring>
-
+// Reads and writes of a variable by id on a target (every instance of the
+// room, an object index with its descendants, an instance id), and the
+// world's target routines the interpreter reaches through g_VMWorld.
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
-#include "Files/Code/GCInternal.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/InstanceIterator.h"
@@ -14,65 +11,21 @@
 #include "Files/Room/Room.h"
 #include "Files/Variable/Variable.h"
 
-bool g_VMNoInstance = false;
-
 namespace {
 
-inline bool IsInstance(const QBObjectBase* object) { return object->m_kind == OBJECT_KIND_INSTANCE; }
-
-// The accessors take an instance; global accessors ignore it, so an object
-// that is not an instance reaches them as null.
-inline CInstance* AsInstance(QBObjectBase* object) {
-  return IsInstance(object) ? static_cast<CInstance*>(object) : nullptr;
-}
-
 inline bool IsBuiltinId(int32_t id) { return id >= 0 && id < VARIABLE_USER_ID_FIRST; }
-
-// Sets the array container for arrays made by the indexed read, for a scope.
-struct IndexContainerScope {
-  explicit IndexContainerScope(QBObjectBase* object) : m_saved(g_ArrayIndexContainer) {
-    g_ArrayIndexContainer = object;
-  }
-  ~IndexContainerScope() { g_ArrayIndexContainer = m_saved; }
-  QBObjectBase* m_saved;
-};
-
-bool ReadSlotValue(QBObjectBase* owner, RValue* slot, int32_t arrayIndex, RValue* result, bool makeArray) {
-  IndexContainerScope container(owner);
-  GCRootScope root(owner);
-  return RValue_GetIndexed(result, slot, arrayIndex, makeArray, makeArray);
-}
-
-// The user-variable read shared by the operations below: own slot, then the
-// direct prototype's; false when neither exists.
-bool ReadUserSlot(QBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray) {
-  if (RValue* own = object->FindSlot(id)) return ReadSlotValue(object, own, arrayIndex, result, makeArray);
-  if (QBObjectBase* proto = object->m_prototype) {
-    if (RValue* inherited = proto->FindSlot(id)) return ReadSlotValue(proto, inherited, arrayIndex, result, makeArray);
-  }
-  return false;
-}
-
-void WriteSlot(QBObjectBase* object, RValue* slot, int32_t arrayIndex, const RValue* value) {
-  GCRootScope root(object);
-  RValue_SetIndexed(slot, value, arrayIndex);
-}
 
 // The read of one instance found by a target: user ids by slot, built-in ids
 // through the object read.
 bool ReadInstance(CInstance* inst, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray, bool extra) {
   if (IsBuiltinId(id)) return Variable_GetValueOfObject(inst, id, arrayIndex, result, makeArray, extra);
-  return ReadUserSlot(inst, id, arrayIndex, result, makeArray);
+  return Variable_ReadUserSlot(inst, id, arrayIndex, result, makeArray);
 }
 
 // The write of one instance found by a target: user ids by slot (created when
 // missing), built-in ids through their setters.
 void WriteInstance(CInstance* inst, int32_t id, int32_t arrayIndex, RValue* value) {
-  if (IsBuiltinId(id)) {
-    Variable_SetValueOfObject(inst, id, arrayIndex, value);
-    return;
-  }
-  WriteSlot(inst, inst->GetSlot(id), arrayIndex, value);
+  Variable_SetValueOfObject(inst, id, arrayIndex, value);
 }
 
 CInstance* FirstLiveOfObject(CObject* object) {
@@ -98,48 +51,6 @@ const char* ObjectNameOrNull(int32_t objectIndex) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// On one object
-
-bool Variable_GetValueOfObject(QBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray,
-                               bool extra) {
-  RValue_Free(result);
-  RValue_Init(result);
-  if (!object) return false;
-  if (!IsBuiltinId(id)) {
-    if (ReadUserSlot(object, id, arrayIndex, result, makeArray)) return true;
-    if (!makeArray) return false;
-    RValue* slot = object->GetSlot(id);
-    Array_MakeIn(slot, object);
-    return ReadSlotValue(object, slot, arrayIndex, result, makeArray);
-  }
-  if (id < g_BuiltinVariableFirstGlobal && !IsInstance(object)) {
-    if (RValue* own = object->FindSlot(id)) return ReadSlotValue(object, own, arrayIndex, result, makeArray);
-    const int named = id < g_BuiltinVariableCount ? QBObject_FindSlotId(g_BuiltinVariables[id].name) : -1;
-    if (named >= 0 && named != id) {
-      if (RValue* slot = object->FindSlot(named)) return ReadSlotValue(object, slot, arrayIndex, result, makeArray);
-    }
-    return false;
-  }
-  if (id >= g_BuiltinVariableCount || !g_BuiltinVariables[id].getter) return false;
-  return g_BuiltinVariables[id].getter(AsInstance(object), arrayIndex, result);
-}
-
-bool Variable_SetValueOfObject(QBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value) {
-  if (!object) return false;
-  if (!IsBuiltinId(id) || (id < g_BuiltinVariableFirstGlobal && !IsInstance(object))) {
-    WriteSlot(object, object->GetSlot(id), arrayIndex, value);
-    return true;
-  }
-  if (id >= g_BuiltinVariableCount) return false;
-  const BuiltinVariable& e = g_BuiltinVariables[id];
-  if (!e.canSet) {
-    Error_Report("unable to set built in variable %s\n", e.name);
-    return false;
-  }
-  return e.setter(AsInstance(object), arrayIndex, value);
-}
 
 // ---------------------------------------------------------------------------
 // By target (compiled code)
@@ -243,7 +154,9 @@ CInstance* Instance_FindForObject(int32_t objectIndex) {
 // ---------------------------------------------------------------------------
 // By target (interpreter)
 
-bool VM_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray, bool extra) {
+namespace {
+
+bool GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray, bool extra) {
   g_VMNoInstance = false;
   CInstance* inst = nullptr;
   if (target == VARIABLE_TARGET_ALL) {
@@ -265,7 +178,7 @@ bool VM_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* resu
   return Variable_GetValueOfObject(inst, id, arrayIndex, result, makeArray, extra);
 }
 
-bool VM_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* value) {
+bool SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* value) {
   if (target == VARIABLE_TARGET_ALL) {
     bool any = false;
     if (g_RunRoom) {
@@ -311,29 +224,20 @@ bool VM_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* valu
   return any;
 }
 
-const char* VM_GetOwnerName(CInstance* self, CInstance* other, int32_t target) {
-  InstanceIterator it(self, other, target, false);
-  // The iterator hands back self and other as they are, which may be structs.
-  auto* object = reinterpret_cast<QBObjectBase*>(it.Get());
-  if (!object) {
-    g_VMNoInstance = true;
-    return "<unknown_object>";
-  }
-  switch (object->m_kind) {
-    case OBJECT_KIND_INSTANCE: {
-      CObject* type = static_cast<CInstance*>(object)->m_pObject;
-      return type && type->m_pName ? type->m_pName : "<unknown_object>";
-    }
-    case OBJECT_KIND_ACCESSOR:
-      return "accessor";
-    case OBJECT_KIND_SCRIPTREF:
-      return "function";
-    default:
-      break;
-  }
-  const char* name = object->m_class;
-  if (!name) return "<unknown_object>";
-  if (std::strncmp(name, "___struct___", 12) == 0) return "struct";
-  if (std::strncmp(name, "tsl_Script_", 11) == 0) return name + 11;
-  return name;
+CInstance* FirstInstance(int32_t target) {
+  InstanceIterator it(nullptr, nullptr, target, false);
+  return it.Get();
+}
+
+int32_t InstanceId(const CInstance* instance) { return instance->m_id; }
+
+const char* InstanceObjectName(const CInstance* instance) {
+  const CObject* type = instance->m_pObject;
+  return type ? type->m_pName : nullptr;
+}
+
+}  // namespace
+
+void Variable_InstallWorldAccess() {
+  g_VMWorld = VMWorldAccess{&GetOnTarget, &SetOnTarget, &FirstInstance, &InstanceId, &InstanceObjectName};
 }

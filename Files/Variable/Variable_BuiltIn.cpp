@@ -1,5 +1,6 @@
 // The built-in variable table's set-up: the instance variables, then the
-// global ones, registered with the table (Files/Code/BuiltinVariables.h).
+// global ones, registered with the table (Files/Code/BuiltinVariables.h); the
+// interpreter is handed the world's target routines first.
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Globals.h"
 
@@ -9,6 +10,7 @@ void Variable_BuiltIn_Clear() {
 }
 
 void Variable_BuiltIn_Init() {
+  Variable_InstallWorldAccess();
   Variable_BuiltIn_Clear();
   Variable_BuiltIn_RegisterInstance();
   Variable_BuiltIn_RegisterGlobals();

@@ -498,7 +498,6 @@ TEST_F(JSLibraryTest, TheLibrarySurvivesAFullCollection) {
 #include <json-c/json.h>
 
 #include "Files/Javascript/Javascript_JSON.h"
-#include "Files/Support/Support_Json.h"
 
 namespace {
 

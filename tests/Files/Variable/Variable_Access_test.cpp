@@ -3,6 +3,8 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Instance/Instance_Deferred.h"
+#include "Files/Javascript/Javascript_Convert.h"
+#include "Files/Javascript/Javascript_Object.h"
 #include "tests/Files/Variable/VariableTestUtil.h"
 
 namespace {
@@ -193,6 +195,23 @@ TEST_F(VariableAccess, OwnerNamesForMessages) {
   }
   st->m_class = nullptr;
   GC_FreeObject(st, false);
+}
+
+// The script library reads an instance's number through the world's routines.
+TEST_F(VariableAccess, AnInstanceConvertsToItsId) {
+  CInstance* a = m_room->CreateInstance(0, 0, 0);
+  CInstance* b = m_room->CreateInstance(0, 0, 2);
+  for (CInstance* inst : {a, b}) {
+    RValue in;
+    in.v64 = 0;
+    in.pObj = inst;
+    in.flags = 0;
+    in.kind = VALUE_OBJECT;
+    RValue out = RValue_MakeReal(-1);
+    EXPECT_EQ(F_JS_ToNumber(&out, &in, false), JS_RESULT_DONE);
+    EXPECT_EQ(out.val, inst->m_id);
+  }
+  EXPECT_NE(a->m_id, b->m_id);
 }
 
 }  // namespace

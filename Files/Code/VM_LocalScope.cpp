@@ -6,7 +6,7 @@
 #include "Files/Code/VMFrame.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Object.h"
-#include "Files/Variable/Variable.h"
+#include "Files/Code/VM_Variables.h"
 
 namespace {
 
