@@ -1,7 +1,8 @@
 // A record written to and read from a buffer field by field through the
 // buffer's typed writes and reads (s32, u32, f32, f64, strings): what saved
-// games and saved instances are made of. A read past the end gives 0 (or the
-// empty text) and clears `ok`.
+// games, saved instances and rooms' saved state are made of. A read past the
+// end gives 0 (or the empty text) and clears `ok`; reads stop at the first
+// failure.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ struct BufferRecordReader {
   double Get(int32_t type) {
     RValue v;
     RValue_Init(&v);
-    if (b->Read(type, &v) != 0) ok = false;
+    if (ok && b->Read(type, &v) != 0) ok = false;
     // Integer types read back as integer kinds, the floats as reals.
     const double d = ok ? RValue_ToReal(&v) : 0.0;
     RValue_Free(&v);

@@ -1,31 +1,19 @@
-// The typed values of a room's saved-game block: writes through the
-// buffer's typed writer; reads that stop at the first failure and counts
-// checked against the bytes left.
+// The typed values of a room's saved-game block: the typed record's writes
+// and reads, with texts as string values and counts checked against the
+// bytes left.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "Files/Buffer/Buffer_TypedRecord.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/RValue.h"
 
 namespace roomstate {
 
-struct Writer {
-  IBuffer* b;
-  void S32(int32_t v) {
-    RValue r = RValue_MakeReal(v);
-    b->Write(BUFFER_S32, &r);
-  }
-  void U32(uint32_t v) {
-    RValue r = RValue_MakeReal(v);
-    b->Write(BUFFER_U32, &r);
-  }
-  void F32(float v) {
-    RValue r = RValue_MakeReal(v);
-    b->Write(BUFFER_F32, &r);
-  }
+struct Writer : BufferRecordWriter {
   void Text(const char* text) {
     RValue r;
     RValue_Init(&r);
@@ -35,22 +23,8 @@ struct Writer {
   }
 };
 
-// Reads stop at the first failure; `ok` then stays false.
-struct Reader {
-  IBuffer* b;
-  bool ok = true;
-  double Value(int32_t type) {
-    RValue r;
-    RValue_Init(&r);
-    if (ok && b->Read(type, &r) != 0) ok = false;
-    const double d = ok ? RValue_ToReal(&r) : 0;
-    RValue_Free(&r);
-    return d;
-  }
-  int32_t S32() { return static_cast<int32_t>(Value(BUFFER_S32)); }
-  uint32_t U32() { return static_cast<uint32_t>(Value(BUFFER_U32)); }
-  float F32() { return static_cast<float>(Value(BUFFER_F32)); }
-  bool Flag() { return Value(BUFFER_S32) > 0.5; }
+struct Reader : BufferRecordReader {
+  bool Flag() { return Get(BUFFER_S32) > 0.5; }
   std::string Text() {
     RValue r;
     RValue_Init(&r);
