@@ -1,5 +1,5 @@
 // What the rooms hand to the devices and assets below them through the
-// queries and hooks those own: the running room's speed, and the marking of
+// query and the callback those areas own: the running room's speed, and the marking of
 // the room's instances when a sprite they show changes. Engine start-up.
 #pragma once
 
