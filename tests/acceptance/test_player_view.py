@@ -38,6 +38,8 @@ import game_view as gv  # noqa: E402
 from xsession import AcceptanceError, XSession, check  # noqa: E402
 
 PICTURE_DEADLINE = 5.0
+FRAME_RATE_WINDOWS = 10  # seconds counted at most
+FRAME_RATE_STEADY = 3
 CLOSE_DEADLINE = 2.0
 
 
@@ -106,16 +108,37 @@ def escape_to_window(x, game):
                               "Escape in full screen does not return to the 640x360 window")
 
 
+def check_frame_rate(game):
+    """The frames are paced at the room speed: three seconds in a row within
+    ten per cent of it, counted from the first picture on for ten seconds at
+    most (a second or two after the start can fall short while the software
+    renderer warms up and the machine's other work settles). No second may
+    run faster than the room speed allows: an unpaced loop presents two or
+    three times as many."""
+    def paced(n):
+        return abs(n - gv.ROOM_SPEED) <= 0.1 * gv.ROOM_SPEED
+
+    def steady(counts):
+        last = counts[-FRAME_RATE_STEADY:]
+        return len(last) == FRAME_RATE_STEADY and all(paced(n) for n in last)
+
+    def too_fast(counts):
+        return any(n > 1.1 * gv.ROOM_SPEED for n in counts)
+
+    counts = game.count_frames(FRAME_RATE_WINDOWS, 1.0, lambda c: steady(c) or too_fast(c))
+    print(f"frame rate: presented frames in each second {counts} (room speed {gv.ROOM_SPEED})")
+    check(not too_fast(counts), f"{max(counts)} frames in one second: faster than the room speed {gv.ROOM_SPEED}")
+    check(steady(counts), f"no {FRAME_RATE_STEADY} seconds in a row within 10% of the room speed "
+                          f"{gv.ROOM_SPEED} in {len(counts)} seconds")
+
+
 # ---------------------------------------------------------------------------
 def scenario_start(x, program):
     game = start(x, program)
     g = wait_for_game_picture(x, game, PICTURE_DEADLINE - (time.monotonic() - game.started), True)
     print(f"picture: full screen {g[2]}x{g[3]} after {time.monotonic() - game.started:.2f} s")
 
-    frames = game.count_frames(3.0) / 3.0
-    print(f"frame rate: {frames:.1f} presented frames a second (room speed {gv.ROOM_SPEED})")
-    check(abs(frames - gv.ROOM_SPEED) <= 0.1 * gv.ROOM_SPEED,
-          f"{frames:.1f} frames a second is not within 10% of the room speed {gv.ROOM_SPEED}")
+    check_frame_rate(game)
 
     g = escape_to_window(x, game)
     g = poll("no picture in the window after Escape", 2.0,

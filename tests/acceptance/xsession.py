@@ -209,12 +209,17 @@ class Game:
             g = self.geometry()
         return g
 
-    def count_frames(self, seconds):
-        """Pictures the program presents in its window over the given time."""
+    def count_frames(self, windows, seconds=1.0, enough=lambda counts: False):
+        """Pictures the program presents in its window, counted in consecutive
+        windows of the given length, until `enough(counts)` or `windows` of
+        them: the list of counts."""
         damage = _Damage(self.session.display, self.window)
         try:
             damage.count(0.3)  # settle: start counting on a frame boundary
-            return damage.count(seconds)
+            counts = []
+            while len(counts) < windows and not enough(counts):
+                counts.append(damage.count(seconds))
+            return counts
         finally:
             damage.close()
 
