@@ -103,6 +103,11 @@ void Prepare() {
   s_events[kEvents] = {nullptr, nullptr, nullptr};
 }
 
+// Pacing that never sleeps (the vertical-blank wait stays unavailable).
+struct NoPacingSleeps : GR_PacingPlatform {
+  void Sleep(int64_t) override {}
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -110,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SilenceConsoles();
   fuzz::UseNullDevices();
   g_TimingByWait = false;  // no frame waits: the loop runs as fast as it can
-  g_PacingPlatform.sleep = [](int64_t) {};
-  g_PacingPlatform.waitForVBlank = [] { return false; };
+  static NoPacingSleeps s_pacing;
+  GR_Pacing_SetPlatform(&s_pacing);
   g_GCMultithreadRequested = false;
   g_ErrorDialogsEnabled = false;
   g_ErrorServices = ErrorServices{};

@@ -182,7 +182,7 @@ void GR_D3D_Present() {
     if (g_GR.windowActive) {
       GR_D3D_CreateSwapChain(g_GR.window, g_GR.swapWidth, g_GR.swapHeight, g_GR.initFlags);
       GR_D3D_CreateFrameTarget();
-      g_PacingPlatform.sleep(1000000);
+      GR_Pacing_Platform().Sleep(1000000);
     }
   } else {
     GR_CHECK(r, "");
@@ -241,9 +241,9 @@ bool GR_EndFrame(bool show) {
   if (g_GR.sceneOpen && g_GRFrameOverlay.endFrame) g_GRFrameOverlay.endFrame();
   GR_D3D_EndScene();
   if (show) {
-    const int64_t start = g_PacingPlatform.now();
+    const int64_t start = GR_Pacing_Platform().Now();
     GR_D3D_PresentFrame();
-    g_GR.presentTime = g_PacingPlatform.now() - start - g_Pacing.lastVBlankWaitTime;
+    g_GR.presentTime = GR_Pacing_Platform().Now() - start - g_Pacing.lastVBlankWaitTime;
   } else {
     GR_D3D_WaitForVBlank();
     g_GR.presentTime = 0;

@@ -7,39 +7,35 @@
 
 GR_PacingState g_Pacing;
 
-namespace {
-
-int64_t DefaultNow() { return Timing_Now(); }
-void DefaultSleep(int64_t micros) { Timing_Wait(micros); }
+int64_t GR_PacingPlatform::Now() { return Timing_Now(); }
+void GR_PacingPlatform::Sleep(int64_t micros) { Timing_Wait(micros); }
 
 // SDL offers no wait for the vertical blank apart from the swap itself, so the
 // own wait is not available and pacing reverts to sleeping with the swap
 // interval doing the vertical sync.
-bool DefaultWaitForVBlank() { return false; }
+bool GR_PacingPlatform::WaitForVBlank() { return false; }
 
-int DefaultWindowMonitor() { return PlatformWindow_DisplayIndex(); }
+int GR_PacingPlatform::WindowMonitor() { return PlatformWindow_DisplayIndex(); }
 
-float DefaultCompositorRate() {
+float GR_PacingPlatform::CompositorRate() {
   PlatformDisplayMode mode;
-  if (!PlatformWindow_GetDisplayMode(DefaultWindowMonitor(), false, &mode)) return 0.0f;
+  if (!PlatformWindow_GetDisplayMode(WindowMonitor(), false, &mode)) return 0.0f;
   return static_cast<float>(mode.refreshRate);
 }
 
-float DefaultModeRate(int monitor) {
+float GR_PacingPlatform::ModeRate(int monitor) {
   PlatformDisplayMode mode;
   if (!PlatformWindow_GetDisplayMode(monitor, true, &mode)) return 0.0f;
   return static_cast<float>(mode.refreshRate);
 }
 
+namespace {
+GR_PacingPlatform s_systemPacing;
+GR_PacingPlatform* s_pacing = &s_systemPacing;
 }  // namespace
 
-GR_PacingPlatform g_PacingPlatform = {DefaultNow, DefaultSleep, DefaultWaitForVBlank,
-                                      DefaultCompositorRate, DefaultWindowMonitor, DefaultModeRate};
-
-void GR_Pacing_UseDefaultPlatform() {
-  g_PacingPlatform = {DefaultNow, DefaultSleep, DefaultWaitForVBlank,
-                      DefaultCompositorRate, DefaultWindowMonitor, DefaultModeRate};
-}
+GR_PacingPlatform& GR_Pacing_Platform() { return *s_pacing; }
+void GR_Pacing_SetPlatform(GR_PacingPlatform* platform) { s_pacing = platform ? platform : &s_systemPacing; }
 
 void GR_Pacing_Reset() { g_Pacing = GR_PacingState{}; }
 
@@ -51,8 +47,9 @@ void GR_Pacing_EmptyRing() {
 
 bool GR_D3D_WaitForVBlank() {
   GR_PacingState& p = g_Pacing;
+  GR_PacingPlatform& platform = GR_Pacing_Platform();
   p.previousWaitEnd = p.lastWaitEnd;
-  const int64_t now = g_PacingPlatform.now();
+  const int64_t now = platform.Now();
   if (p.lastWaitEnd == -1) p.lastWaitEnd = now;
   const float refreshPeriod = 1000000.0f / p.refreshRate;
   const int64_t framePeriod =
@@ -71,16 +68,16 @@ bool GR_D3D_WaitForVBlank() {
                      static_cast<double>(p.driftAccumulator);
       if (sleep < 0) sleep = 0;
       if (sleep > 1000000) sleep = 1000000;
-      g_PacingPlatform.sleep(static_cast<int64_t>(sleep));
+      platform.Sleep(static_cast<int64_t>(sleep));
 
-      const int64_t start = g_PacingPlatform.now();
-      if (!g_PacingPlatform.waitForVBlank()) {
+      const int64_t start = platform.Now();
+      if (!platform.WaitForVBlank()) {
         g_ReleaseConsole->Output(
             "Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
         p.vblankReverted = true;
         GR_Pacing_EmptyRing();
       } else {
-        const int64_t duration = g_PacingPlatform.now() - start;
+        const int64_t duration = platform.Now() - start;
         const double longWait = 1.1 * refreshPeriod;
         const int next = (p.writeIndex + 1) % 60;
         if (next == p.oldestIndex) {
@@ -99,7 +96,7 @@ bool GR_D3D_WaitForVBlank() {
       result = false;
     }
   }
-  p.lastWaitEnd = g_PacingPlatform.now();
+  p.lastWaitEnd = platform.Now();
   if (p.previousWaitEnd != -1) {
     p.driftAccumulator += framePeriod - (p.lastWaitEnd - p.previousWaitEnd);
     const int64_t bound = static_cast<int64_t>(refreshPeriod);
@@ -111,25 +108,27 @@ bool GR_D3D_WaitForVBlank() {
 
 int GR_D3D_ChooseSyncInterval() {
   GR_PacingState& p = g_Pacing;
+  GR_PacingPlatform& platform = GR_Pacing_Platform();
   p.lastVBlankWaitTime = 0;
   if (p.timingMethodSleep || p.vblankReverted) return g_GR.vsyncEnabled ? 1 : 0;
-  const int64_t start = g_PacingPlatform.now();
+  const int64_t start = platform.Now();
   GR_D3D_WaitForVBlank();
-  p.lastVBlankWaitTime = g_PacingPlatform.now() - start;
+  p.lastVBlankWaitTime = platform.Now() - start;
   return p.vsyncsPerFrame >= 1 ? 1 : 0;
 }
 
 void GR_UpdateRefreshRate() {
   GR_PacingState& p = g_Pacing;
-  const float compositor = g_PacingPlatform.compositorRate();
+  GR_PacingPlatform& platform = GR_Pacing_Platform();
+  const float compositor = platform.CompositorRate();
   if (compositor > 0.0f) p.dwmRefreshRate = p.refreshRate = compositor;
-  const int monitor = g_PacingPlatform.windowMonitor();
+  const int monitor = platform.WindowMonitor();
   if (monitor != p.currentMonitor) {
     p.currentMonitor = monitor;
     p.vblankReverted = false;
     GR_Pacing_EmptyRing();
   }
-  const float mode = g_PacingPlatform.modeRate(monitor);
+  const float mode = platform.ModeRate(monitor);
   if (mode > 0.0f) {
     const float hi = mode > p.refreshRate ? mode : p.refreshRate;
     const float lo = mode > p.refreshRate ? p.refreshRate : mode;

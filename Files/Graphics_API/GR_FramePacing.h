@@ -22,20 +22,25 @@ struct GR_PacingState {
 };
 extern GR_PacingState g_Pacing;
 
-// What pacing needs of the system. Tests replace these; the defaults use
-// Timing_Now, Timing_Wait and the window layer's display modes.
-struct GR_PacingPlatform {
-  int64_t (*now)();               // microseconds
-  void (*sleep)(int64_t micros);
+// What pacing needs of the system: a clock, a sleep, the vertical-blank wait
+// and the display rates. The system's back end uses Timing_Now, Timing_Wait
+// and the window layer's display modes; a scripted twin derives from it and
+// is chosen with GR_Pacing_SetPlatform.
+class GR_PacingPlatform {
+ public:
+  virtual ~GR_PacingPlatform() = default;
+  virtual int64_t Now();                 // microseconds
+  virtual void Sleep(int64_t micros);
   // Waits for the vertical blank of the output showing the window; false when
   // that output cannot wait.
-  bool (*waitForVBlank)();
-  float (*compositorRate)();      // Hz; 0 when unknown
-  int (*windowMonitor)();         // display of the window
-  float (*modeRate)(int monitor); // the display mode's frequency; 0 when unknown
+  virtual bool WaitForVBlank();
+  virtual float CompositorRate();        // Hz; 0 when unknown
+  virtual int WindowMonitor();           // display of the window
+  virtual float ModeRate(int monitor);   // the display mode's frequency; 0 when unknown
 };
-extern GR_PacingPlatform g_PacingPlatform;
-void GR_Pacing_UseDefaultPlatform();
+// The back end in use; GR_Pacing_SetPlatform(nullptr) goes back to the system's.
+GR_PacingPlatform& GR_Pacing_Platform();
+void GR_Pacing_SetPlatform(GR_PacingPlatform* platform);
 void GR_Pacing_Reset();  // initial pacing values
 
 bool GR_D3D_WaitForVBlank();

@@ -9,7 +9,8 @@
 
 namespace {
 
-struct FakeSystem {
+// A scripted system: sleeps and vertical-blank waits move its clock.
+struct FakeSystem : GR_PacingPlatform {
   int64_t clock = 1000000;
   std::vector<int64_t> sleeps;
   int waits = 0;
@@ -18,35 +19,34 @@ struct FakeSystem {
   float compositor = 0.0f;
   int monitor = 0;
   float mode = 0.0f;
+
+  int64_t Now() override { return clock; }
+  void Sleep(int64_t us) override {
+    sleeps.push_back(us);
+    clock += us;
+  }
+  bool WaitForVBlank() override {
+    if (!canWait) return false;
+    ++waits;
+    clock += waitDuration;
+    return true;
+  }
+  float CompositorRate() override { return compositor; }
+  int WindowMonitor() override { return monitor; }
+  float ModeRate(int) override { return mode; }
 };
-FakeSystem* s_fake = nullptr;
 
 class FramePacing : public ::testing::Test {
  protected:
   void SetUp() override {
-    s_fake = &fake;
     GR_Pacing_Reset();
     g_GR.windowChangeCountdown = 0;
     g_GR.vsyncEnabled = false;
-    g_PacingPlatform.now = [] { return s_fake->clock; };
-    g_PacingPlatform.sleep = [](int64_t us) {
-      s_fake->sleeps.push_back(us);
-      s_fake->clock += us;
-    };
-    g_PacingPlatform.waitForVBlank = [] {
-      if (!s_fake->canWait) return false;
-      ++s_fake->waits;
-      s_fake->clock += s_fake->waitDuration;
-      return true;
-    };
-    g_PacingPlatform.compositorRate = [] { return s_fake->compositor; };
-    g_PacingPlatform.windowMonitor = [] { return s_fake->monitor; };
-    g_PacingPlatform.modeRate = [](int) { return s_fake->mode; };
+    GR_Pacing_SetPlatform(&fake);
   }
   void TearDown() override {
-    GR_Pacing_UseDefaultPlatform();
+    GR_Pacing_SetPlatform(nullptr);
     GR_Pacing_Reset();
-    s_fake = nullptr;
   }
   FakeSystem fake;
 };

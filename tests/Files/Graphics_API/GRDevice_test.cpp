@@ -20,17 +20,23 @@
 
 namespace {
 
+// Pacing whose sleeps take no time and are added up.
+struct CountedSleeps : GR_PacingPlatform {
+  int64_t slept = 0;
+  void Sleep(int64_t micros) override { slept += micros; }
+};
+
 class GRDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_PacingPlatform.sleep = [](int64_t) {};
+    GR_Pacing_SetPlatform(&pacing);
     g_Pacing.timingMethodSleep = true;  // no own vertical-blank wait in these tests
   }
   void TearDown() override {
     GR_Shutdown();
     g_GR = GR_DeviceState{};
     GPU_SetBackBuffer(GPUBackBuffer::WindowWhereItFits);
-    GR_Pacing_UseDefaultPlatform();
+    GR_Pacing_SetPlatform(nullptr);
     GR_Pacing_Reset();
     GPUTest_DestroyWindow(window);
   }
@@ -63,6 +69,7 @@ class GRDevice : public ::testing::Test {
   }
 
   PlatformWindowHandle* window = nullptr;
+  CountedSleeps pacing;
   std::string skipReason;
   ScriptedDisplay display;  // keeps the message boxes
   std::vector<std::string>& messages = display.boxes;
@@ -523,22 +530,20 @@ TEST_F(GRDevice, LostDeviceIsReportedOnceAndRecreated) {
 
 TEST_F(GRDevice, InvalidPresentResizesInPlaceOnlyWhileActive) {
   START_OR_SKIP(32, 32);
-  static int64_t s_slept;
-  s_slept = 0;
-  g_PacingPlatform.sleep = [](int64_t us) { s_slept += us; };
+  pacing.slept = 0;
   GPUTexture2D* before = g_GR.backBuffer;
   g_GR.windowActive = false;
   g_GR.swapChain->InjectPresentResult(GPU_ERROR_INVALID_CALL);
   GR_BeginScene();
   GR_EndFrame(true);
   EXPECT_EQ(g_GR.backBuffer, before);
-  EXPECT_EQ(s_slept, 0);
+  EXPECT_EQ(pacing.slept, 0);
   g_GR.windowActive = true;
   g_GR.swapChain->InjectPresentResult(GPU_ERROR_INVALID_CALL);
   GR_BeginScene();
   GR_EndFrame(true);
   EXPECT_NE(g_GR.backBuffer, before);  // buffers made again
-  EXPECT_EQ(s_slept, 1000000);
+  EXPECT_EQ(pacing.slept, 1000000);
   EXPECT_TRUE(messages.empty());
 
   // A frame that is not shown is only paced.

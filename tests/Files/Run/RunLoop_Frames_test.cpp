@@ -231,6 +231,20 @@ int64_t FakeClock() { return s_fakeNow; }
 void FakeCoarseSleep(int64_t milliseconds) { s_fakeNow += milliseconds * 1000; }
 void FakeSpin() { s_fakeNow += 10; }
 
+// A 60 Hz display on one monitor. Its vertical-blank wait is not available
+// unless `canWait`; a wait that can return at once leaves the sleep off too.
+struct SixtyHertzDisplay : GR_PacingPlatform {
+  bool canWait = false;
+  bool sleeps = true;
+  void Sleep(int64_t micros) override {
+    if (sleeps) GR_PacingPlatform::Sleep(micros);
+  }
+  bool WaitForVBlank() override { return canWait; }
+  float CompositorRate() override { return 60.0f; }
+  float ModeRate(int) override { return 60.0f; }
+  int WindowMonitor() override { return 0; }
+};
+
 class RunLoopPacing : public RunLoopGame {
  protected:
   void SetUp() override {
@@ -241,18 +255,15 @@ class RunLoopPacing : public RunLoopGame {
     Timing_SetBackend(&FakeClock, &FakeCoarseSleep);
     m_savedPump = g_TimingMessagePump.load();
     g_TimingMessagePump.store(&FakeSpin);
-    // A 60 Hz display on one monitor; the vertical-blank wait is never available.
-    g_PacingPlatform.compositorRate = [] { return 60.0f; };
-    g_PacingPlatform.modeRate = [](int) { return 60.0f; };
-    g_PacingPlatform.windowMonitor = [] { return 0; };
-    g_PacingPlatform.waitForVBlank = [] { return false; };
+    display = SixtyHertzDisplay{};
+    GR_Pacing_SetPlatform(&display);
   }
   void TearDown() override {
     RunLoopGame::TearDown();
     g_GCMultithreadRequested = true;
     Timing_SetBackend(nullptr, nullptr);
     g_TimingMessagePump.store(m_savedPump);
-    GR_Pacing_UseDefaultPlatform();
+    GR_Pacing_SetPlatform(nullptr);
     GR_Pacing_Reset();
   }
   void StartAtSpeed(int32_t speed) {
@@ -265,6 +276,7 @@ class RunLoopPacing : public RunLoopGame {
     g_Pacing.currentMonitor = 0;
   }
   TimingPumpHook m_savedPump = nullptr;
+  SixtyHertzDisplay display;
 };
 
 TEST_F(RunLoopPacing, OnceTheVerticalBlankWaitHasRevertedEveryRoomSpeedSleepsItsBudget) {
@@ -294,15 +306,16 @@ TEST_F(RunLoopPacing, WhileTheVerticalBlankWaitWorksAWholeDivisorOfTheRefreshPre
     StartAtSpeed(c.speed);
     g_GR.vsyncEnabled = true;
     // The device's wait never returns: only the main loop's own sleep moves the clock.
-    g_PacingPlatform.sleep = [](int64_t) {};
-    g_PacingPlatform.waitForVBlank = [] { return true; };
+    display.sleeps = false;
+    display.canWait = true;
     ASSERT_EQ(Frames(1), 1);
     const int64_t start = Timing_Now();
     ASSERT_EQ(Frames(3), 3);
     EXPECT_EQ(g_Pacing.targetFrameRate, c.speed);
     EXPECT_EQ(g_Pacing.vsyncsPerFrame, c.syncs);
     EXPECT_EQ(Timing_Now() - start > 0, c.sleeps);
-    g_PacingPlatform.sleep = [](int64_t micros) { Timing_Wait(micros); };
+    display.sleeps = true;
+    display.canWait = false;
     Finish();
   }
 }
