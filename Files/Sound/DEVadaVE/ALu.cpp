@@ -323,20 +323,46 @@ void ALu_MixWithRamp(int32_t sourceChannels, const float* sourceSamples, int32_t
     const int32_t ramped = anyRamp ? (frames < rampFrames ? frames : rampFrames) : 0;
 
     // The ramp: ramping slots move their gain frame by frame; the others add
-    // at their constant gain when it is audible.
-    for (int32_t j = 0; j < slots; j++) {
-      float* __restrict o = mix + j;
-      if (ramping[j]) {
-        float gain = g[j];
+    // at their constant gain when it is audible. Each slot's gain is a chain
+    // of additions, so two slots are taken in each pass over the frames for
+    // their chains to run side by side.
+    int32_t part[OUTPUT_CHANNELS];
+    float partGain[OUTPUT_CHANNELS];
+    float partStep[OUTPUT_CHANNELS];
+    int32_t parts = 0;
+    for (int32_t j = 0; j < slots && ramped > 0; j++) {
+      if (!ramping[j] && !(std::fabs(g[j]) > 0.001f)) continue;
+      part[parts] = j;
+      partGain[parts] = g[j];
+      partStep[parts++] = ramping[j] ? step[j] : 0.0f;
+    }
+    for (int32_t p = 0; p < parts; p += 2) {
+      float* __restrict o0 = mix + part[p];
+      float g0 = partGain[p];
+      const float s0 = partStep[p];
+      if (p + 1 < parts) {
+        float* __restrict o1 = mix + part[p + 1];
+        float g1 = partGain[p + 1];
+        const float s1 = partStep[p + 1];
         for (int32_t k = 0; k < ramped; k++) {
-          o[size_t(k) * outChannels] += gain * in[size_t(k) * sourceChannels];
-          gain += step[j];
+          const float sample = in[size_t(k) * sourceChannels];
+          o0[size_t(k) * outChannels] += g0 * sample;
+          g0 += s0;
+          o1[size_t(k) * outChannels] += g1 * sample;
+          g1 += s1;
         }
-        g[j] = ramped == rampFrames ? target[j] : gain;
-      } else if (std::fabs(g[j]) > 0.001f) {
-        const float gain = g[j];
-        for (int32_t k = 0; k < ramped; k++) o[size_t(k) * outChannels] += gain * in[size_t(k) * sourceChannels];
+        partGain[p + 1] = g1;
+      } else {
+        for (int32_t k = 0; k < ramped; k++) {
+          o0[size_t(k) * outChannels] += g0 * in[size_t(k) * sourceChannels];
+          g0 += s0;
+        }
       }
+      partGain[p] = g0;
+    }
+    for (int32_t p = 0; p < parts; p++) {
+      const int32_t j = part[p];
+      if (ramping[j]) g[j] = ramped == rampFrames ? target[j] : partGain[p];
     }
 
     // The rest of the block at the reached gains, in one pass over the
