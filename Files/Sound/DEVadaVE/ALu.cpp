@@ -50,26 +50,36 @@ inline float SampleAt(const uint8_t* data, size_t frame, int c) {
 inline int32_t Load16(const uint8_t* p) { return Bytes_Load<uint16_t>(p); }
 inline int32_t Load32(const uint8_t* p) { return Bytes_Load<int32_t>(p); }
 
-// The samples of each channel at the frames cur[0..3] (a) and at the frames
+// Four values as the lanes of a vector, put together lane by lane: built as
+// one vector literal, the compiler may compute the reads' addresses in vector
+// registers and move each back out, which costs more than the reads.
+inline __m128i Lanes(int32_t a, int32_t b, int32_t c, int32_t d) {
+  const __m128i ab = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+  const __m128i cd = _mm_unpacklo_epi32(_mm_cvtsi32_si128(c), _mm_cvtsi32_si128(d));
+  return _mm_unpacklo_epi64(ab, cd);
+}
+
+// The samples of each channel at the frames c0..c3 (a) and at the frames
 // that follow them (b), as floats. 16-bit and 8-bit samples are read in
 // pieces of both frames (mono) or both channels (stereo) at once and
 // converted together.
 template <typename Sample, int Channels>
-inline void Gather4(const uint8_t* data, const size_t* cur, __m128* a, __m128* b) {
+inline void Gather4(const uint8_t* data, size_t c0, size_t c1, size_t c2, size_t c3, __m128* a, __m128* b) {
+  const size_t cur[4] = {c0, c1, c2, c3};
   if constexpr (std::is_same_v<Sample, int16_t>) {
     const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
     auto low = [&](__m128i v) { return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(v, 16), 16)), scale); };
     auto high = [&](__m128i v) { return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(v, 16)), scale); };
     if constexpr (Channels == 1) {
-      const __m128i v = _mm_setr_epi32(Load32(data + cur[0] * 2), Load32(data + cur[1] * 2), Load32(data + cur[2] * 2),
-                                       Load32(data + cur[3] * 2));
+      const __m128i v = Lanes(Load32(data + cur[0] * 2), Load32(data + cur[1] * 2), Load32(data + cur[2] * 2),
+                              Load32(data + cur[3] * 2));
       a[0] = low(v);
       b[0] = high(v);
     } else {
-      const __m128i p = _mm_setr_epi32(Load32(data + cur[0] * 4), Load32(data + cur[1] * 4), Load32(data + cur[2] * 4),
-                                       Load32(data + cur[3] * 4));
-      const __m128i q = _mm_setr_epi32(Load32(data + cur[0] * 4 + 4), Load32(data + cur[1] * 4 + 4),
-                                       Load32(data + cur[2] * 4 + 4), Load32(data + cur[3] * 4 + 4));
+      const __m128i p = Lanes(Load32(data + cur[0] * 4), Load32(data + cur[1] * 4), Load32(data + cur[2] * 4),
+                              Load32(data + cur[3] * 4));
+      const __m128i q = Lanes(Load32(data + cur[0] * 4 + 4), Load32(data + cur[1] * 4 + 4),
+                              Load32(data + cur[2] * 4 + 4), Load32(data + cur[3] * 4 + 4));
       a[0] = low(p);
       a[1] = high(p);
       b[0] = low(q);
@@ -83,13 +93,13 @@ inline void Gather4(const uint8_t* data, const size_t* cur, __m128* a, __m128* b
       return _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(s, bias)), scale);
     };
     if constexpr (Channels == 1) {
-      const __m128i v = _mm_setr_epi32(Load16(data + cur[0]), Load16(data + cur[1]), Load16(data + cur[2]),
-                                       Load16(data + cur[3]));
+      const __m128i v =
+          Lanes(Load16(data + cur[0]), Load16(data + cur[1]), Load16(data + cur[2]), Load16(data + cur[3]));
       a[0] = at(v, 0);
       b[0] = at(v, 8);
     } else {
-      const __m128i v = _mm_setr_epi32(Load32(data + cur[0] * 2), Load32(data + cur[1] * 2), Load32(data + cur[2] * 2),
-                                       Load32(data + cur[3] * 2));
+      const __m128i v = Lanes(Load32(data + cur[0] * 2), Load32(data + cur[1] * 2), Load32(data + cur[2] * 2),
+                              Load32(data + cur[3] * 2));
       a[0] = at(v, 0);
       a[1] = at(v, 8);
       b[0] = at(v, 16);
@@ -99,9 +109,9 @@ inline void Gather4(const uint8_t* data, const size_t* cur, __m128* a, __m128* b
     for (int c = 0; c < Channels; c++) {
       a[c] = _mm_setr_ps(SampleAt<Sample, Channels>(data, cur[0], c), SampleAt<Sample, Channels>(data, cur[1], c),
                          SampleAt<Sample, Channels>(data, cur[2], c), SampleAt<Sample, Channels>(data, cur[3], c));
-      b[c] = _mm_setr_ps(SampleAt<Sample, Channels>(data, cur[0] + 1, c), SampleAt<Sample, Channels>(data, cur[1] + 1, c),
-                         SampleAt<Sample, Channels>(data, cur[2] + 1, c),
-                         SampleAt<Sample, Channels>(data, cur[3] + 1, c));
+      b[c] =
+          _mm_setr_ps(SampleAt<Sample, Channels>(data, cur[0] + 1, c), SampleAt<Sample, Channels>(data, cur[1] + 1, c),
+                      SampleAt<Sample, Channels>(data, cur[2] + 1, c), SampleAt<Sample, Channels>(data, cur[3] + 1, c));
     }
   }
 }
@@ -116,22 +126,26 @@ int64_t InterpolateBy4(const uint8_t* data, uint64_t* position, uint32_t step, f
   const __m128i mask = _mm_set1_epi32(0x3FFF);
   uint64_t p = *position;
   // The low 32 bits of each round's position: enough for its fraction.
-  __m128i low = _mm_setr_epi32(int32_t(uint32_t(p)), int32_t(uint32_t(p + step)), int32_t(uint32_t(p + 2 * uint64_t(step))),
-                               int32_t(uint32_t(p + 3 * uint64_t(step))));
+  __m128i low = _mm_setr_epi32(int32_t(uint32_t(p)), int32_t(uint32_t(p + step)),
+                               int32_t(uint32_t(p + 2 * uint64_t(step))), int32_t(uint32_t(p + 3 * uint64_t(step))));
   const __m128i advance = _mm_set1_epi32(int32_t(uint32_t(4 * uint64_t(step))));
   float* o = *out;
   int64_t k = 0;
   for (; k + 4 <= run; k += 4) {
-    size_t cur[4];
-    for (int l = 0; l < 4; l++) {
-      cur[l] = size_t(p >> 14);
-      p += step;
-    }
+    // The rounds' frames one after the other, in scalar registers.
+    const size_t c0 = size_t(p >> 14);
+    p += step;
+    const size_t c1 = size_t(p >> 14);
+    p += step;
+    const size_t c2 = size_t(p >> 14);
+    p += step;
+    const size_t c3 = size_t(p >> 14);
+    p += step;
     const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(low, mask)), toFraction);
     const __m128 u = _mm_sub_ps(one, t);
     low = _mm_add_epi32(low, advance);
     __m128 a[Channels], b[Channels];
-    Gather4<Sample, Channels>(data, cur, a, b);
+    Gather4<Sample, Channels>(data, c0, c1, c2, c3, a, b);
     if constexpr (Channels == 1) {
       _mm_storeu_ps(o, _mm_add_ps(_mm_mul_ps(u, a[0]), _mm_mul_ps(t, b[0])));
     } else {
