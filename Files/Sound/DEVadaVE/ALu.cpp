@@ -410,6 +410,23 @@ void ALu_MixWithRamp(int32_t sourceChannels, const float* sourceSamples, int32_t
         mix[2 * k] += g0 * sample;
         mix[2 * k + 1] += g1 * sample;
       }
+    } else if (outChannels == 2 && sourceChannels == 2 && count == 1 && active[0] == i) {
+      // A stereo voice's channel into its own side of a stereo mix.
+      const float g0 = activeGain[0];
+      int32_t k = ramped;
+#if defined(__SSE2__)
+      // Two frames at a time, both sides read and written: the other side's
+      // lanes add -0, which leaves every value as it is.
+      const __m128 gain = _mm_set1_ps(g0);
+      const __m128 own = _mm_castsi128_ps(i == 0 ? _mm_setr_epi32(-1, 0, -1, 0) : _mm_setr_epi32(0, -1, 0, -1));
+      const __m128 otherZero = _mm_andnot_ps(own, _mm_set1_ps(-0.0f));
+      for (; k + 2 <= frames; k += 2) {
+        float* o = mix + 2 * size_t(k);
+        const __m128 product = _mm_mul_ps(gain, _mm_loadu_ps(sourceSamples + 2 * size_t(k)));
+        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_or_ps(_mm_and_ps(product, own), otherZero)));
+      }
+#endif
+      for (; k < frames; k++) mix[2 * size_t(k) + i] += g0 * in[2 * size_t(k)];
     } else {
       for (int32_t k = ramped; k < frames; k++) {
         const float sample = in[size_t(k) * sourceChannels];
