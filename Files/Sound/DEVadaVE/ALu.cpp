@@ -60,9 +60,12 @@ inline __m128i Lanes(int32_t a, int32_t b, int32_t c, int32_t d) {
 }
 
 // The samples of each channel at the frames c0..c3 (a) and at the frames
-// that follow them (b), as floats. 16-bit and 8-bit samples are read in
-// pieces of both frames (mono) or both channels (stereo) at once and
-// converted together.
+// that follow them (b), as floats; the caller knows that every one of these
+// frames lies in the buffer. 16-bit and 8-bit samples are read in pieces of
+// both frames (mono) or both channels (stereo) at once, the first sample in
+// the low bits (these machines are little-endian), and converted together;
+// the scaling by a power of two gives exactly what SampleToFloat's division
+// gives.
 template <typename Sample, int Channels>
 inline void Gather4(const uint8_t* data, size_t c0, size_t c1, size_t c2, size_t c3, __m128* a, __m128* b) {
   const size_t cur[4] = {c0, c1, c2, c3};
