@@ -8,6 +8,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
@@ -40,6 +45,125 @@ template <typename Sample, int Channels>
 inline float SampleAt(const uint8_t* data, size_t frame, int c) {
   return SampleToFloat(Bytes_Load<Sample>(data + (frame * Channels + size_t(c)) * sizeof(Sample)));
 }
+
+#if defined(__SSE2__)
+inline int32_t Load16(const uint8_t* p) { return Bytes_Load<uint16_t>(p); }
+inline int32_t Load32(const uint8_t* p) { return Bytes_Load<int32_t>(p); }
+
+// Four values as the lanes of a vector, put together lane by lane: built as
+// one vector literal, the compiler may compute the reads' addresses in vector
+// registers and move each back out, which costs more than the reads.
+inline __m128i Lanes(int32_t a, int32_t b, int32_t c, int32_t d) {
+  const __m128i ab = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+  const __m128i cd = _mm_unpacklo_epi32(_mm_cvtsi32_si128(c), _mm_cvtsi32_si128(d));
+  return _mm_unpacklo_epi64(ab, cd);
+}
+
+// The samples of each channel at the frames c0..c3 (a) and at the frames
+// that follow them (b), as floats; the caller knows that every one of these
+// frames lies in the buffer. 16-bit and 8-bit samples are read in pieces of
+// both frames (mono) or both channels (stereo) at once, the first sample in
+// the low bits (these machines are little-endian), and converted together;
+// the scaling by a power of two gives exactly what SampleToFloat's division
+// gives.
+template <typename Sample, int Channels>
+inline void Gather4(const uint8_t* data, size_t c0, size_t c1, size_t c2, size_t c3, __m128* a, __m128* b) {
+  const size_t cur[4] = {c0, c1, c2, c3};
+  if constexpr (std::is_same_v<Sample, int16_t>) {
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    auto low = [&](__m128i v) { return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(v, 16), 16)), scale); };
+    auto high = [&](__m128i v) { return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(v, 16)), scale); };
+    if constexpr (Channels == 1) {
+      const __m128i v = Lanes(Load32(data + cur[0] * 2), Load32(data + cur[1] * 2), Load32(data + cur[2] * 2),
+                              Load32(data + cur[3] * 2));
+      a[0] = low(v);
+      b[0] = high(v);
+    } else {
+      const __m128i p = Lanes(Load32(data + cur[0] * 4), Load32(data + cur[1] * 4), Load32(data + cur[2] * 4),
+                              Load32(data + cur[3] * 4));
+      const __m128i q = Lanes(Load32(data + cur[0] * 4 + 4), Load32(data + cur[1] * 4 + 4),
+                              Load32(data + cur[2] * 4 + 4), Load32(data + cur[3] * 4 + 4));
+      a[0] = low(p);
+      a[1] = high(p);
+      b[0] = low(q);
+      b[1] = high(q);
+    }
+  } else if constexpr (std::is_same_v<Sample, uint8_t>) {
+    const __m128 scale = _mm_set1_ps(1.0f / 128.0f);
+    const __m128i bias = _mm_set1_epi32(128), byte = _mm_set1_epi32(0xFF);
+    auto at = [&](__m128i v, int shift) {
+      const __m128i s = _mm_and_si128(_mm_srli_epi32(v, shift), byte);
+      return _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(s, bias)), scale);
+    };
+    if constexpr (Channels == 1) {
+      const __m128i v =
+          Lanes(Load16(data + cur[0]), Load16(data + cur[1]), Load16(data + cur[2]), Load16(data + cur[3]));
+      a[0] = at(v, 0);
+      b[0] = at(v, 8);
+    } else {
+      const __m128i v = Lanes(Load32(data + cur[0] * 2), Load32(data + cur[1] * 2), Load32(data + cur[2] * 2),
+                              Load32(data + cur[3] * 2));
+      a[0] = at(v, 0);
+      a[1] = at(v, 8);
+      b[0] = at(v, 16);
+      b[1] = at(v, 24);
+    }
+  } else {
+    for (int c = 0; c < Channels; c++) {
+      a[c] = _mm_setr_ps(SampleAt<Sample, Channels>(data, cur[0], c), SampleAt<Sample, Channels>(data, cur[1], c),
+                         SampleAt<Sample, Channels>(data, cur[2], c), SampleAt<Sample, Channels>(data, cur[3], c));
+      b[c] =
+          _mm_setr_ps(SampleAt<Sample, Channels>(data, cur[0] + 1, c), SampleAt<Sample, Channels>(data, cur[1] + 1, c),
+                      SampleAt<Sample, Channels>(data, cur[2] + 1, c), SampleAt<Sample, Channels>(data, cur[3] + 1, c));
+    }
+  }
+}
+
+// The rounds of a run four at a time, computed as the one-round loop computes
+// them (the same operations on each lane); answers the rounds made, a
+// multiple of four, and moves position and out past them.
+template <typename Sample, int Channels>
+int64_t InterpolateBy4(const uint8_t* data, uint64_t* position, uint32_t step, float** out, int64_t run) {
+  const __m128 toFraction = _mm_set1_ps(1.0f / 16384.0f);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128i mask = _mm_set1_epi32(0x3FFF);
+  uint64_t p = *position;
+  // The low 32 bits of each round's position: enough for its fraction.
+  __m128i low = _mm_setr_epi32(int32_t(uint32_t(p)), int32_t(uint32_t(p + step)),
+                               int32_t(uint32_t(p + 2 * uint64_t(step))), int32_t(uint32_t(p + 3 * uint64_t(step))));
+  const __m128i advance = _mm_set1_epi32(int32_t(uint32_t(4 * uint64_t(step))));
+  float* o = *out;
+  int64_t k = 0;
+  for (; k + 4 <= run; k += 4) {
+    // The rounds' frames one after the other, in scalar registers.
+    const size_t c0 = size_t(p >> 14);
+    p += step;
+    const size_t c1 = size_t(p >> 14);
+    p += step;
+    const size_t c2 = size_t(p >> 14);
+    p += step;
+    const size_t c3 = size_t(p >> 14);
+    p += step;
+    const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(low, mask)), toFraction);
+    const __m128 u = _mm_sub_ps(one, t);
+    low = _mm_add_epi32(low, advance);
+    __m128 a[Channels], b[Channels];
+    Gather4<Sample, Channels>(data, c0, c1, c2, c3, a, b);
+    if constexpr (Channels == 1) {
+      _mm_storeu_ps(o, _mm_add_ps(_mm_mul_ps(u, a[0]), _mm_mul_ps(t, b[0])));
+    } else {
+      const __m128 left = _mm_add_ps(_mm_mul_ps(u, a[0]), _mm_mul_ps(t, b[0]));
+      const __m128 right = _mm_add_ps(_mm_mul_ps(u, a[1]), _mm_mul_ps(t, b[1]));
+      _mm_storeu_ps(o, _mm_unpacklo_ps(left, right));
+      _mm_storeu_ps(o + 4, _mm_unpackhi_ps(left, right));
+    }
+    o += 4 * Channels;
+  }
+  *position = p;
+  *out = o;
+  return k;
+}
+#endif
 
 // (source channels, sample type) of a buffer format, as the routines read it.
 bool SameShape(const ALbuffer* a, const ALbuffer* b) {
@@ -74,7 +198,11 @@ int32_t Resample(const ALsource* source, uint32_t step, float* out, int32_t fram
         if (fit < uint64_t(run)) run = int64_t(fit);
       }
       float* o = out + size_t(i) * Channels;
-      for (int64_t k = 0; k < run; k++) {
+      int64_t k = 0;
+#if defined(__SSE2__)
+      k = InterpolateBy4<Sample, Channels>(data, &position, step, &o, run);
+#endif
+      for (; k < run; k++) {
         const size_t current = size_t(position >> 14);
         const float t = float(uint32_t(position) & 0x3FFFu) * (1.0f / 16384.0f);
         for (int c = 0; c < Channels; c++) {
@@ -212,20 +340,46 @@ void ALu_MixWithRamp(int32_t sourceChannels, const float* sourceSamples, int32_t
     const int32_t ramped = anyRamp ? (frames < rampFrames ? frames : rampFrames) : 0;
 
     // The ramp: ramping slots move their gain frame by frame; the others add
-    // at their constant gain when it is audible.
-    for (int32_t j = 0; j < slots; j++) {
-      float* __restrict o = mix + j;
-      if (ramping[j]) {
-        float gain = g[j];
+    // at their constant gain when it is audible. Each slot's gain is a chain
+    // of additions, so two slots are taken in each pass over the frames for
+    // their chains to run side by side.
+    int32_t part[OUTPUT_CHANNELS];
+    float partGain[OUTPUT_CHANNELS];
+    float partStep[OUTPUT_CHANNELS];
+    int32_t parts = 0;
+    for (int32_t j = 0; j < slots && ramped > 0; j++) {
+      if (!ramping[j] && !(std::fabs(g[j]) > 0.001f)) continue;
+      part[parts] = j;
+      partGain[parts] = g[j];
+      partStep[parts++] = ramping[j] ? step[j] : 0.0f;
+    }
+    for (int32_t p = 0; p < parts; p += 2) {
+      float* __restrict o0 = mix + part[p];
+      float g0 = partGain[p];
+      const float s0 = partStep[p];
+      if (p + 1 < parts) {
+        float* __restrict o1 = mix + part[p + 1];
+        float g1 = partGain[p + 1];
+        const float s1 = partStep[p + 1];
         for (int32_t k = 0; k < ramped; k++) {
-          o[size_t(k) * outChannels] += gain * in[size_t(k) * sourceChannels];
-          gain += step[j];
+          const float sample = in[size_t(k) * sourceChannels];
+          o0[size_t(k) * outChannels] += g0 * sample;
+          g0 += s0;
+          o1[size_t(k) * outChannels] += g1 * sample;
+          g1 += s1;
         }
-        g[j] = ramped == rampFrames ? target[j] : gain;
-      } else if (std::fabs(g[j]) > 0.001f) {
-        const float gain = g[j];
-        for (int32_t k = 0; k < ramped; k++) o[size_t(k) * outChannels] += gain * in[size_t(k) * sourceChannels];
+        partGain[p + 1] = g1;
+      } else {
+        for (int32_t k = 0; k < ramped; k++) {
+          o0[size_t(k) * outChannels] += g0 * in[size_t(k) * sourceChannels];
+          g0 += s0;
+        }
       }
+      partGain[p] = g0;
+    }
+    for (int32_t p = 0; p < parts; p++) {
+      const int32_t j = part[p];
+      if (ramping[j]) g[j] = ramped == rampFrames ? target[j] : partGain[p];
     }
 
     // The rest of the block at the reached gains, in one pass over the
@@ -243,11 +397,39 @@ void ALu_MixWithRamp(int32_t sourceChannels, const float* sourceSamples, int32_t
     if (outChannels == 2 && count == 2 && sourceChannels == 1) {
       const float g0 = activeGain[0];
       const float g1 = activeGain[1];
-      for (int32_t k = ramped; k < frames; k++) {
+      int32_t k = ramped;
+#if defined(__SSE2__)
+      // Four frames at a time: each sample twice, once per slot.
+      const __m128 gain = _mm_setr_ps(g0, g1, g0, g1);
+      for (; k + 4 <= frames; k += 4) {
+        const __m128 sample = _mm_loadu_ps(in + k);
+        float* o = mix + 2 * size_t(k);
+        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(gain, _mm_unpacklo_ps(sample, sample))));
+        _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_mul_ps(gain, _mm_unpackhi_ps(sample, sample))));
+      }
+#endif
+      for (; k < frames; k++) {
         const float sample = in[k];
         mix[2 * k] += g0 * sample;
         mix[2 * k + 1] += g1 * sample;
       }
+    } else if (outChannels == 2 && sourceChannels == 2 && count == 1 && active[0] == i) {
+      // A stereo voice's channel into its own side of a stereo mix.
+      const float g0 = activeGain[0];
+      int32_t k = ramped;
+#if defined(__SSE2__)
+      // Two frames at a time, both sides read and written: the other side's
+      // lanes add -0, which leaves every value as it is.
+      const __m128 gain = _mm_set1_ps(g0);
+      const __m128 own = _mm_castsi128_ps(i == 0 ? _mm_setr_epi32(-1, 0, -1, 0) : _mm_setr_epi32(0, -1, 0, -1));
+      const __m128 otherZero = _mm_andnot_ps(own, _mm_set1_ps(-0.0f));
+      for (; k + 2 <= frames; k += 2) {
+        float* o = mix + 2 * size_t(k);
+        const __m128 product = _mm_mul_ps(gain, _mm_loadu_ps(sourceSamples + 2 * size_t(k)));
+        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_or_ps(_mm_and_ps(product, own), otherZero)));
+      }
+#endif
+      for (; k < frames; k++) mix[2 * size_t(k) + i] += g0 * in[2 * size_t(k)];
     } else {
       for (int32_t k = ramped; k < frames; k++) {
         const float sample = in[size_t(k) * sourceChannels];

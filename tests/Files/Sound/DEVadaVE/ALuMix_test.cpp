@@ -162,6 +162,64 @@ TEST_F(MixTest, LinearInterpolationBetweenFrames) {
   EXPECT_EQ(Geti(s, AL_SAMPLE_OFFSET), 2);
 }
 
+// Over a block, every output frame of each shape lies between the two source
+// frames around its read position (frame k at k times the read step), at its
+// fraction of the way, each channel from its own samples: the frames are all
+// different, so a frame read out of turn, from the wrong place or from the
+// other channel shows.
+TEST_F(MixTest, EachShapeInterpolatesAtItsReadPositions) {
+  constexpr int32_t kFrames = 64;
+  constexpr int32_t kOut = 41;
+  // Frame i, channel c, as a multiple of 1/128 that every shape holds exactly.
+  auto level = [](int32_t i, int32_t c) { return (i * 37 + c * 53) % 200 - 100; };
+  const struct {
+    int32_t format;
+    int32_t channels;
+    int32_t bytes;
+  } kShapes[] = {
+      {AL_FORMAT_MONO8, 1, 1},   {AL_FORMAT_MONO16, 1, 2},   {AL_FORMAT_MONO_FLOAT32, 1, 4},
+      {AL_FORMAT_STEREO8, 2, 1}, {AL_FORMAT_STEREO16, 2, 2}, {AL_FORMAT_STEREO_FLOAT32, 2, 4},
+  };
+  for (const auto& shape : kShapes) {
+    std::vector<uint8_t> bytes;
+    for (int32_t i = 0; i < kFrames; i++) {
+      for (int32_t c = 0; c < shape.channels; c++) {
+        const int32_t v = level(i, c);
+        uint8_t sample[4];
+        if (shape.bytes == 1) {
+          sample[0] = uint8_t(128 + v);
+        } else if (shape.bytes == 2) {
+          const int16_t s16 = int16_t(v * 256);
+          std::memcpy(sample, &s16, 2);
+        } else {
+          const float f = float(v) / 128.0f;
+          std::memcpy(sample, &f, 4);
+        }
+        bytes.insert(bytes.end(), sample, sample + shape.bytes);
+      }
+    }
+    for (float pitch : {0.75f, 1.0f, 1.53f}) {
+      int32_t s = PlayDirect(NewBuffer(shape.format, bytes));
+      alSourcef(s, AL_PITCH, pitch);
+      const uint64_t step = ALu_SourceStep(context->sourceTail, context->sourceTail->currentBuffer, 48000);
+      std::vector<float> out = Block(kOut);
+      for (int32_t k = 0; k < kOut; k++) {
+        const uint64_t position = uint64_t(k) * step;
+        const int32_t frame = int32_t(position >> 14);
+        const double t = double(position & 0x3FFF) / 16384.0;
+        for (int32_t slot = 0; slot < 2; slot++) {
+          const int32_t c = shape.channels == 2 ? slot : 0;
+          const double expected = ((1.0 - t) * level(frame, c) + t * level(frame + 1, c)) / 128.0;
+          EXPECT_NEAR(out[size_t(k) * 2 + size_t(slot)], expected, 1e-6)
+              << std::hex << shape.format << std::dec << " pitch " << pitch << " frame " << k << " slot " << slot;
+        }
+      }
+      alSourceStop(s);
+      alSourcei(s, AL_BUFFER, 0);
+    }
+  }
+}
+
 TEST_F(MixTest, AStartLandsAtItsPlaceInTheBlock) {
   std::vector<float> pcm = Constant(48000, 0.5f);
   int32_t buffer = NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm);
@@ -205,6 +263,38 @@ TEST_F(MixTest, GainChangesRampAcrossTheNextBlock) {
   Block(100);
   out = Block(100);
   EXPECT_EQ(out[10], 0.0f);
+}
+
+// A source that moves between blocks: during the next block each output slot
+// ramps in a straight line from its own gain at the old place to its own gain
+// at the new one, whichever way and however far the others go.
+TEST_F(MixTest, EachSlotRampsToItsOwnNewGain) {
+  for (int32_t format : {AL_FORMAT_STEREO_FLOAT32, AL_FORMAT_QUAD32}) {
+    device.format = format;
+    ALC_ConfigureDevice(&device);
+    const size_t slots = size_t(AL_FormatShape(format).channels);
+    std::vector<float> pcm = Constant(1000, 1.0f);
+    int32_t s = NewSource();
+    alSourcei(s, AL_BUFFER, NewBuffer(AL_FORMAT_MONO_FLOAT32, pcm));
+    alSource3f(s, AL_POSITION, 2.0f, 0.0f, -1.0f);
+    alSourcePlay(s);
+    const std::vector<float> before = Block(100);
+    alSource3f(s, AL_POSITION, -1.5f, 0.0f, 1.0f);
+    const std::vector<float> ramp = Block(100);
+    const std::vector<float> after = Block(100);
+    int32_t moved = 0;
+    for (size_t j = 0; j < slots; j++) {
+      const float from = before[j], to = after[j];
+      if (std::fabs(to - from) > 0.01f) moved++;
+      for (int32_t k : {0, 1, 37, 50, 99}) {
+        EXPECT_NEAR(ramp[size_t(k) * slots + j], from + (to - from) * float(k) / 100.0f, 1e-5f)
+            << std::hex << format << std::dec << " slot " << j << " frame " << k;
+      }
+    }
+    EXPECT_GE(moved, 2) << std::hex << format;  // the slots move apart, not together
+    alSourceStop(s);
+    alSourcei(s, AL_BUFFER, 0);
+  }
 }
 
 TEST_F(MixTest, QueuedBuffersPlayInTurn) {
