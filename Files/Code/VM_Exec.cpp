@@ -620,6 +620,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     table[0xC0] = &&push;
     table[0x84] = &&pushImmediate;
     table[0x07] = &&conv;
+    table[0x86] = &&dup;
     table[0x08] = &&arithmetic;
     table[0x0C] = &&arithmetic;
     table[0x0D] = &&arithmetic;
@@ -659,6 +660,24 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_SUB_RET] = &&subRealsRet;
     steps[VMF_MUL_RET] = &&mulRealsRet;
     steps[VMF_POP_INSTANCE] = &&popInstanceStep;
+    steps[VMF_POP_LOCAL] = &&popLocalStep;
+    steps[VMF_SET_BRANCH + 0] = &&compareBranch1;
+    steps[VMF_SET_BRANCH + 1] = &&compareBranch2;
+    steps[VMF_SET_BRANCH + 2] = &&compareBranch3;
+    steps[VMF_SET_BRANCH + 3] = &&compareBranch4;
+    steps[VMF_SET_BRANCH + 4] = &&compareBranch5;
+    steps[VMF_SET_BRANCH + 5] = &&compareBranch6;
+    steps[VMF_JUMP] = &&jumpStep;
+    steps[VMF_K_ADD] = &&constAdd;
+    steps[VMF_K_SUB] = &&constSub;
+    steps[VMF_K_MUL] = &&constMul;
+    steps[VMF_K_SET_BRANCH + 0] = &&constCompareBranch1;
+    steps[VMF_K_SET_BRANCH + 1] = &&constCompareBranch2;
+    steps[VMF_K_SET_BRANCH + 2] = &&constCompareBranch3;
+    steps[VMF_K_SET_BRANCH + 3] = &&constCompareBranch4;
+    steps[VMF_K_SET_BRANCH + 4] = &&constCompareBranch5;
+    steps[VMF_K_SET_BRANCH + 5] = &&constCompareBranch6;
+    steps[VMF_PUSH_REAL] = &&pushRealStep;
     steps[VMF_END] = &&stepEnd;
     // Steps of an argument: the same, less the test of where the variable lives.
     for (int k = 0; k < VMF_KINDS; ++k) steps[VMF_KINDS + k] = steps[k];
@@ -906,6 +925,100 @@ varConstCompare : {  // a real variable compared with a constant
   VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranch6, VM_STEP_VAR, 6)
   VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg6, VM_STEP_ARG, 6)
 #undef VM_VAR_CONST_COMPARE_BRANCH
+
+// Two real values compared and the branch on the result, the result never
+// pushed (its entry's tags written as the compare writes them).
+#define VM_COMPARE_BRANCH(label, K)                                                                    \
+  label : {                                                                                            \
+    if (sp + 32 > floor || (VM_Load<uint64_t>(VM_TAG(sp)) & 0xFF000000FFull) != 0x0100000001ull ||     \
+        VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL ||        \
+        ((g_BranchCounter + 1) & 4095) == 0)                                                           \
+      goto byWord;                                                                                     \
+    const bool result = CompareRealsOf<K>(VM_Load<double>(sp + 16), VM_Load<double>(sp)) != 0;         \
+    TagNone4(VM_TAG(sp + 28));                                                                         \
+    sp += 32;                                                                                          \
+    ++g_BranchCounter;                                                                                 \
+    step = result ? step->ifTrue : step->ifFalse;                                                      \
+    goto* step->handler;                                                                               \
+  }
+  VM_COMPARE_BRANCH(compareBranch1, 1)
+  VM_COMPARE_BRANCH(compareBranch2, 2)
+  VM_COMPARE_BRANCH(compareBranch3, 3)
+  VM_COMPARE_BRANCH(compareBranch4, 4)
+  VM_COMPARE_BRANCH(compareBranch5, 5)
+  VM_COMPARE_BRANCH(compareBranch6, 6)
+#undef VM_COMPARE_BRANCH
+
+// The real value on top compared with a constant and the branch on the result.
+#define VM_CONST_COMPARE_BRANCH(label, K)                                                                  \
+  label : {                                                                                                \
+    if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||                 \
+        ((g_BranchCounter + 1) & 4095) == 0)                                                               \
+      goto byWord;                                                                                         \
+    const bool result = CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0;                              \
+    TagNone4(VM_TAG(sp + 12));                                                                             \
+    sp += 16;                                                                                              \
+    ++g_BranchCounter;                                                                                     \
+    step = result ? step->ifTrue : step->ifFalse;                                                          \
+    goto* step->handler;                                                                                   \
+  }
+  VM_CONST_COMPARE_BRANCH(constCompareBranch1, 1)
+  VM_CONST_COMPARE_BRANCH(constCompareBranch2, 2)
+  VM_CONST_COMPARE_BRANCH(constCompareBranch3, 3)
+  VM_CONST_COMPARE_BRANCH(constCompareBranch4, 4)
+  VM_CONST_COMPARE_BRANCH(constCompareBranch5, 5)
+  VM_CONST_COMPARE_BRANCH(constCompareBranch6, 6)
+#undef VM_CONST_COMPARE_BRANCH
+
+// The real value on top and a constant: add, subtract or multiply in place.
+#define VM_CONST_ARITHMETIC(label, OP)                                                  \
+  label : {                                                                             \
+    if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL) \
+      goto byWord;                                                                      \
+    const double v = VM_Load<double>(sp) OP step->k;                                    \
+    const uint32_t noFlags = 0;                                                         \
+    std::memcpy(sp, &v, 8);                                                             \
+    std::memcpy(sp + 8, &noFlags, 4); /* the kind stays real, the tag stays */          \
+    step = step->after;                                                                 \
+    goto* step->handler;                                                                \
+  }
+  VM_CONST_ARITHMETIC(constAdd, +)
+  VM_CONST_ARITHMETIC(constSub, -)
+  VM_CONST_ARITHMETIC(constMul, *)
+#undef VM_CONST_ARITHMETIC
+
+pushRealStep : {  // a constant made a real value
+  if (sp - base < kMinFree) goto stepSync;
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  sp -= 16;
+  VM_LOW();
+  std::memcpy(sp, &step->k, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
+  TagValue(VM_TAG(sp));
+  step = step->after;
+  goto* step->handler;
+}
+
+jumpStep : {  // b (every 4096th branch runs its handler, which pumps the messages)
+  if (((g_BranchCounter + 1) & 4095) == 0) goto byWord;
+  ++g_BranchCounter;
+  step = step->ifTrue;
+  goto* step->handler;
+}
+
+popLocalStep : {  // pop.v.v of a plain value into a local that exists and holds one
+  QBObjectBase* const locals = frame->locals;
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) goto byWord;
+  RValue* const slot = FindLocal(locals, step->id);
+  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
+  if (!slot || !PlainKind(kind) || !PlainKind(slot->kind) || (kind == VALUE_UNSET && g_ScriptObjectLibrary))
+    goto byWord;
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  std::memcpy(static_cast<void*>(slot), sp, 16);
+  sp += 16;
+  VM_STEP(1);
+}
 
 // push.v of an argument or a set local (VM_STEP_VAR), or of an argument alone
 // (VM_STEP_ARG).
@@ -1191,6 +1304,7 @@ push : {  // push with an operand
 
 pushVariable : {  // push.v of an argument or a set local, without an index
   const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
+  if ((ref & 0xF0000000u) == 0x20000000u && int16_t(word & 0xFFFF) == -7) goto pushLocalElement;
   if ((ref & 0xF0000000u) != 0xA0000000u) goto slow;  // an index, a stack target or an array made
   const int16_t target = int16_t(word & 0xFFFF);
   const int32_t id = int32_t(ref & 0x07FFFFFF);
@@ -1274,6 +1388,25 @@ pushVariable : {  // push.v of an argument or a set local, without an index
   VM_NEXT(8);
 }
 
+pushLocalElement : {  // push.v of a plain element of a local array, its index the int32 entry on top
+  QBObjectBase* const locals = frame->locals;
+  if (!locals || sp + 4 > floor) goto slow;
+  const RValue* const slot = FindLocal(locals, int32_t(VM_Load<uint32_t>(code + pc + 4) & 0x07FFFFFF));
+  if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto slow;
+  RefDynamicArrayOfRValue* const a = slot->pArray;
+  const int32_t at = VM_Load<int32_t>(sp);
+  if (uint32_t(at) >= uint32_t(a->m_length) || !PlainValueKind(a->m_items[at].kind)) goto slow;
+  Array_SetOwnerIfNone(a);
+  g_ArrayIndexContainer = locals;
+  g_VMNoInstance = false;
+  g_ArrayIndexError = ArrayIndexError{};
+  sp -= 12;
+  VM_LOW();
+  std::memcpy(sp, &a->m_items[at], 16);
+  TagValue(VM_TAG(sp));
+  VM_NEXT(8);
+}
+
 pushImmediate : {
   if (sp - base < kMinFree) goto sync;
   const int32_t v = int16_t(word & 0xFFFF);
@@ -1339,6 +1472,14 @@ conv : {  // conv.i.v and conv.d.v
     ++index;
     goto pushReal;
   }
+  if ((word & 0x00FF0F00u) == 0x00250000u) {  // conv.v.i of a real value
+    if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL) goto slow;
+    const int32_t i = Real_TruncInt32(VM_Load<double>(sp));
+    sp += 12;
+    std::memcpy(sp, &i, 4);
+    TagNone4(VM_TAG(sp));
+    VM_NEXT(4);
+  }
   if ((word & 0x00FF0F00u) != 0x00520000u || sp + 4 > floor || sp - base < kMinFree) goto slow;
   const double d = VM_Load<int32_t>(sp);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -1347,6 +1488,15 @@ conv : {  // conv.i.v and conv.d.v
   std::memcpy(sp, &d, 8);
   std::memcpy(sp + 8, flagsKind, 8);
   TagValue(VM_TAG(sp));
+  VM_NEXT(4);
+}
+
+dup : {  // dup.v 0: a copy of the value on top
+  if (word != 0x86050000u || sp + 16 > floor || *VM_TAG(sp) != 1) goto slow;
+  if (sp - base < kMinFree) goto sync;
+  sp -= 16;
+  VM_LOW();
+  PushCopy(sp, VM_TAG(sp), reinterpret_cast<const RValue*>(sp + 16));
   VM_NEXT(4);
 }
 
@@ -1411,6 +1561,24 @@ popLocal : {  // pop.v.v into a local that exists
   if ((word & 0x00FFFFFFu) != 0x0055FFF9u) goto slow;
   const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
   QBObjectBase* locals = frame->locals;
+  if ((ref & 0xA0000000u) == 0x20000000u) {
+    // Into a plain element of a local array, its index the int32 entry on top
+    // of the value: an array not shared with another owner, that has the element.
+    if (!locals || sp + 20 > floor || *VM_TAG(sp + 4) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 16))) goto slow;
+    RValue* const slot = FindLocal(locals, int32_t(ref & 0x07FFFFFF));
+    if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto slow;
+    RefDynamicArrayOfRValue* const a = slot->pArray;
+    const int32_t at = VM_Load<int32_t>(sp);
+    if (Array_MustCopy(a) || (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) || uint32_t(at) >= uint32_t(a->m_length) ||
+        !PlainValueKind(a->m_items[at].kind))
+      goto slow;
+    Array_SetOwnerIfNone(a);
+    g_ArrayIndexContainer = locals;
+    g_ArrayIndexError = ArrayIndexError{};
+    std::memcpy(static_cast<void*>(&a->m_items[at]), sp + 4, 16);
+    sp += 20;
+    VM_NEXT(8);
+  }
   if ((ref & 0xA0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) goto slow;
   RValue* slot = FindLocal(locals, int32_t(ref & 0x07FFFFFF));
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);

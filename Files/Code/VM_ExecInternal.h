@@ -207,6 +207,16 @@ enum : uint8_t {
   VMF_SUB_RET,           // sub of two values, and ret.v
   VMF_MUL_RET,           // mul of two values, and ret.v
   VMF_POP_INSTANCE,      // pop.v.v into a user variable of self or other
+  VMF_POP_LOCAL,         // pop.v.v into a local, without an index
+  VMF_SET_BRANCH,        // set of two values and the bt or bf after it: kinds 1 to 6 follow in order
+  VMF_SET_BRANCH_LAST = VMF_SET_BRANCH + 5,
+  VMF_JUMP,              // b
+  VMF_K_ADD,             // an int or real constant made a value; add of the value beneath and it
+  VMF_K_SUB,             // ... sub
+  VMF_K_MUL,             // ... mul
+  VMF_K_SET_BRANCH,      // ... set of kinds 1 to 6 and the bt or bf after it: the kinds follow in order
+  VMF_K_SET_BRANCH_LAST = VMF_K_SET_BRANCH + 5,
+  VMF_PUSH_REAL,         // an int or real constant made a value
   VMF_END,               // past the last instruction
   VMF_KINDS
 };

@@ -80,6 +80,20 @@ struct Decoder {
     return true;
   }
 
+  // A bt or bf right after the instruction `n` at o, to a start of an
+  // instruction of the block: sets the step's branch fields.
+  bool BranchAfter(int32_t o, int32_t n, VMFastStep* s) const {
+    const int32_t b = o + 4;
+    if (b + 4 > length || IndexAt(b) != n + 1) return false;
+    const uint32_t bw = Word(b);
+    if ((bw >> 24) != 0xB7 && (bw >> 24) != 0xB8) return false;
+    const int64_t to = int64_t(b) + 4 * int64_t(int32_t(bw << 9) >> 9);
+    if (to < 0 || to >= length || IndexAt(int32_t(to)) < 0) return false;
+    s->branchTrue = (bw >> 24) == 0xB7;
+    s->toDelta = IndexAt(int32_t(to)) - s->index;
+    return true;
+  }
+
   VMFastStep Decode(int32_t o, int32_t n) const {
     VMFastStep s;
     s.pc = o;
@@ -141,6 +155,58 @@ struct Decoder {
       s.branchTrue = (bw >> 24) == 0xB7;
       s.toDelta = IndexAt(int32_t(to)) - n;
       s.next += 1;
+      return s;
+    }
+    // An int or real constant made a value: pushed, or added to, subtracted
+    // from, multiplied with or compared with the value beneath.
+    double k = 0;
+    int32_t kb = 0, kc = 0;
+    if (Constant(o, &k, &kb, &kc) && IndexAt(o + kb - 4) == n + 1) {
+      s.kind = VMF_PUSH_REAL;
+      s.k = k;
+      s.next = kc;
+      const int32_t at = o + kb;
+      if (at + 4 > length || IndexAt(at) != n + kc) return s;
+      const uint32_t next = Word(at);
+      if ((next & 0x00FF0000u) != 0x00550000u) return s;
+      const uint32_t op = next >> 24;
+      if (op == 0x0C || op == 0x0D || op == 0x08) {
+        s.kind = op == 0x0C ? VMF_K_ADD : op == 0x0D ? VMF_K_SUB : VMF_K_MUL;
+        s.next = kc + 1;
+        return s;
+      }
+      const int kind = int((next >> 8) & 0xF);
+      if (op == 0x15 && kind >= 1 && kind <= 6 && BranchAfter(at, n + kc, &s)) {
+        s.kind = uint8_t(VMF_K_SET_BRANCH + kind - 1);
+        s.next = kc + 2;
+      }
+      return s;
+    }
+    // set of two values, kinds 1 to 6, and the bt or bf after it.
+    if ((w >> 24) == 0x15 && (w & 0x00FF0000u) == 0x00550000u) {
+      const int kind = int((w >> 8) & 0xF);
+      if (kind >= 1 && kind <= 6 && BranchAfter(o, n, &s)) {
+        s.kind = uint8_t(VMF_SET_BRANCH + kind - 1);
+        s.next = 2;
+      }
+      return s;
+    }
+    if ((w >> 24) == 0xB6) {
+      const int64_t to = int64_t(o) + 4 * int64_t(int32_t(w << 9) >> 9);
+      if (to >= 0 && to < length && IndexAt(int32_t(to)) >= 0) {
+        s.kind = VMF_JUMP;
+        s.branchTrue = 1;
+        s.toDelta = IndexAt(int32_t(to)) - n;
+      }
+      return s;
+    }
+    // pop.v.v into a local, without an index.
+    if (w == 0x4555FFF9u && o + 8 <= length) {
+      const uint32_t ref = Word(o + 4);
+      if ((ref & 0xA0000000u) == 0xA0000000u) {
+        s.kind = VMF_POP_LOCAL;
+        s.id = int32_t(ref & 0x07FFFFFF);
+      }
       return s;
     }
     // pop.v.v into a user variable of self or other, without an index.

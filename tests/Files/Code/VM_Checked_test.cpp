@@ -2,6 +2,8 @@
 // connected (every word decoded through the opcode table, the debugger's
 // pause and step requests before each) gives the same results as the
 // prepared loop with its inline steps; "-trace" names every code entry run.
+#include <functional>
+
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/VMFixture.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
@@ -118,6 +120,66 @@ TEST_F(VMCheckedTest, VariablesOfSelfAndOtherGiveTheSameOutcomeInBothLoops) {
     }
   }
   SetConnected(false);
+}
+
+TEST_F(VMCheckedTest, LocalArrayElementsCopiesAndIntConversionsGiveTheSameOutcomeInBothLoops) {
+  // The prepared loop reads and writes plain elements of a local array, copies
+  // the value on top and converts a real to an int32 itself; other elements,
+  // values and indices go to the handlers. Local 1 is the array.
+  const std::string fill =
+      "push.i 0\n conv.i.v\n pop.v.v local:2\n"
+      "fill:\n push.v local:2\n push.i 5\n conv.i.v\n set.v.v 1\n bf filled\n"
+      "push.v arg:0\n push.v local:2\n conv.v.i\n pop.v.v local:1[]\n"
+      "push.v local:2\n push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:2\n b fill\n filled:\n";
+  const std::vector<std::string> programs = {
+      // Five elements written in a loop, two read back and added.
+      fill + "push.i 3\n push.v local:1[]\n push.i 1\n push.v local:1[]\n add.v.v\n ret.v",
+      // An element overwritten by a value of another kind.
+      fill + "push.v arg:1\n push.i 2\n pop.v.v local:1[]\n push.i 2\n push.v local:1[]\n ret.v",
+      // Reads past either end, and a write past the end that grows the array.
+      fill + "push.i 5\n push.v local:1[]\n ret.v",
+      fill + "push.i -1\n push.v local:1[]\n ret.v",
+      fill + "push.v arg:1\n push.i 7\n pop.v.v local:1[]\n push.i 7\n push.v local:1[]\n ret.v",
+      // The array copied into another local, then written through the copy.
+      fill + "push.v local:1\n pop.v.v local:3\n push.v arg:1\n push.i 0\n pop.v.v local:3[]\n"
+             "push.i 0\n push.v local:1[]\n ret.v",
+      // Indices into a local that holds no array, and into an unset one.
+      "push.v arg:0\n pop.v.v local:1\n push.i 0\n push.v local:1[]\n ret.v",
+      "push.i 0\n push.v local:4[]\n ret.v",
+      "push.v arg:0\n push.i 0\n pop.v.v local:1\n push.i 0\n pop.v.v local:1[]\n push.i 0\n push.v local:1[]\n ret.v",
+      // Copies of the value on top: added to itself, dropped, of an unwritten entry.
+      "push.v arg:0\n dup.v 0\n add.v.v\n ret.v",
+      "push.v arg:1\n dup.v 0\n popz.v\n ret.v",
+      "push.i 4\n dup.v 0\n ret.v",
+      // Values to int32 and back (a real beyond the range of an int32 among them).
+      "push.v arg:0\n conv.v.i\n conv.i.v\n push.v arg:1\n conv.v.i\n conv.i.v\n add.v.v\n ret.v",
+      "push.i 2\n conv.v.i\n ret.v",
+  };
+  auto text = [](const char* s) {
+    RValue v;
+    RValue_Init(&v);
+    RValue_SetString(&v, s);
+    return v;
+  };
+  // (Made afresh for every run: a run releases its arguments.)
+  const std::vector<std::function<std::vector<RValue>()>> inputs = {
+      [] { return std::vector<RValue>{RValue_MakeReal(2.75), RValue_MakeReal(-3.5)}; },
+      [] { return std::vector<RValue>{I32(4), RValue_MakeReal(1e12)}; },
+      [&] { return std::vector<RValue>{text("ab"), RValue_MakeReal(6)}; },
+      [&] { return std::vector<RValue>{RValue_MakeReal(1), text("cd")}; },
+  };
+  for (const std::string& program : programs) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      SCOPED_TRACE(program + "\ninputs " + std::to_string(i));
+      SetConnected(false);
+      const std::string prepared = Outcome(program, inputs[i]());
+      SetConnected(true);
+      const std::string checked = Outcome(program, inputs[i]());
+      EXPECT_EQ(prepared, checked);
+    }
+  }
+  SetConnected(false);
+  EXPECT_EQ(Outcome(programs[0], inputs[0]()), "kind 0 value 5.5 / <no error>");
 }
 
 TEST_F(VMCheckedTest, RandomProgramsGiveTheSameOutcomeInBothLoops) {
