@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Code/Array.h"
+#include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
@@ -642,13 +643,18 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_VAR_K_ADD_STORE] = &&varConstAddStore;
     steps[VMF_VAR_K_SUB_STORE] = &&varConstSubStore;
     steps[VMF_VAR_K_MUL_STORE] = &&varConstMulStore;
-    steps[VMF_VAR_K_SET] = &&varConstCompare;
     steps[VMF_VAR_K_SET_BRANCH + 0] = &&varConstCompareBranch1;
     steps[VMF_VAR_K_SET_BRANCH + 1] = &&varConstCompareBranch2;
     steps[VMF_VAR_K_SET_BRANCH + 2] = &&varConstCompareBranch3;
     steps[VMF_VAR_K_SET_BRANCH + 3] = &&varConstCompareBranch4;
     steps[VMF_VAR_K_SET_BRANCH + 4] = &&varConstCompareBranch5;
     steps[VMF_VAR_K_SET_BRANCH + 5] = &&varConstCompareBranch6;
+    steps[VMF_VAR_VAR_SET_BRANCH + 0] = &&varVarCompareBranch1;
+    steps[VMF_VAR_VAR_SET_BRANCH + 1] = &&varVarCompareBranch2;
+    steps[VMF_VAR_VAR_SET_BRANCH + 2] = &&varVarCompareBranch3;
+    steps[VMF_VAR_VAR_SET_BRANCH + 3] = &&varVarCompareBranch4;
+    steps[VMF_VAR_VAR_SET_BRANCH + 4] = &&varVarCompareBranch5;
+    steps[VMF_VAR_VAR_SET_BRANCH + 5] = &&varVarCompareBranch6;
     steps[VMF_PUSH_VAR] = &&pushVar;
     steps[VMF_CALL] = &&callScript;
     steps[VMF_RET] = &&retValue;
@@ -668,9 +674,6 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_SET_BRANCH + 4] = &&compareBranch5;
     steps[VMF_SET_BRANCH + 5] = &&compareBranch6;
     steps[VMF_JUMP] = &&jumpStep;
-    steps[VMF_K_ADD] = &&constAdd;
-    steps[VMF_K_SUB] = &&constSub;
-    steps[VMF_K_MUL] = &&constMul;
     steps[VMF_K_SET_BRANCH + 0] = &&constCompareBranch1;
     steps[VMF_K_SET_BRANCH + 1] = &&constCompareBranch2;
     steps[VMF_K_SET_BRANCH + 2] = &&constCompareBranch3;
@@ -802,6 +805,18 @@ reload:
       out = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);      \
     }                                                                                           \
   } while (0)
+// VM_STEP_VAR of the variable at (where, id) of the step.
+#define VM_VAR_AT(out, WHERE, ID)                                                     \
+  do {                                                                                \
+    out = nullptr;                                                                    \
+    if ((WHERE) == VMF_AT_ARG) {                                                      \
+      if ((ID) < argCount) out = &args[ID];                                           \
+    } else if ((WHERE) == VMF_AT_LOCAL) {                                             \
+      if (frame->locals) out = FindLocal(frame->locals, ID);                          \
+    } else {                                                                          \
+      out = InstanceSlot((WHERE) == VMF_AT_SELF ? frame->self : frame->other, ID);    \
+    }                                                                                 \
+  } while (0)
 // VM_STEP_VAR of a step whose variable is an argument.
 // (An argument that exists is never null: the tests after it need not ask.)
 #define VM_STEP_ARG(out)                      \
@@ -867,15 +882,19 @@ stepSlow:
   VM_VAR_CONST_ARITHMETIC(varConstMulCallArg, VM_STEP_ARG, kLeanCallRoom + 16, *, step = step->after; goto callPushed)
 #undef VM_VAR_CONST_ARITHMETIC
 
-// A real variable of self or other and a constant, the result stored back
-// into it: the value the arithmetic makes (no flags) replaces the variable's
-// in place, as the push, the arithmetic and the store would leave it.
+// A real local or variable of self or other and a constant, the result stored
+// back into it: the value the arithmetic makes (no flags) replaces the
+// variable's in place, as the push, the arithmetic and the store would leave it.
 #define VM_VAR_CONST_STORE(label, OP)                                                           \
   label : {                                                                                     \
-    RValue* const slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id); \
+    QBObjectBase* const locals = step->arg == VMF_AT_LOCAL ? frame->locals : nullptr;            \
+    RValue* const slot = step->arg == VMF_AT_LOCAL                                               \
+                             ? (locals ? FindLocal(locals, step->id) : nullptr)                  \
+                             : InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id); \
     if (!slot || slot->kind != VALUE_REAL) goto byWord;                                         \
     slot->val = slot->val OP step->k;                                                           \
     slot->flags = 0;                                                                            \
+    if (locals) g_ArrayIndexContainer = locals;                                                 \
     g_ArrayIndexError = ArrayIndexError{};                                                      \
     step = step->after;                                                                         \
     goto* step->handler;                                                                        \
@@ -884,20 +903,6 @@ stepSlow:
   VM_VAR_CONST_STORE(varConstSubStore, -)
   VM_VAR_CONST_STORE(varConstMulStore, *)
 #undef VM_VAR_CONST_STORE
-
-varConstCompare : {  // a real variable compared with a constant
-  if (sp - base < kMinFree) goto stepSync;
-  const RValue* from;
-  VM_STEP_VAR(from);
-  if (!from || from->kind != VALUE_REAL) goto byWord;
-  const int32_t result = CompareReals(step->op, from->val, step->k);
-  sp -= 4;
-  VM_LOW();
-  std::memcpy(sp, &result, 4);
-  TagNone4(VM_TAG(sp));
-  step = step->after;
-  goto* step->handler;
-}
 
 // A real variable compared with a constant and the branch on the result,
 // the result never pushed. (Every 4096th branch counts a block of a bounded
@@ -970,23 +975,6 @@ varConstCompare : {  // a real variable compared with a constant
   VM_CONST_COMPARE_BRANCH(constCompareBranch6, 6)
 #undef VM_CONST_COMPARE_BRANCH
 
-// The real value on top and a constant: add, subtract or multiply in place.
-#define VM_CONST_ARITHMETIC(label, OP)                                                  \
-  label : {                                                                             \
-    if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL) \
-      goto byWord;                                                                      \
-    const double v = VM_Load<double>(sp) OP step->k;                                    \
-    const uint32_t noFlags = 0;                                                         \
-    std::memcpy(sp, &v, 8);                                                             \
-    std::memcpy(sp + 8, &noFlags, 4); /* the kind stays real, the tag stays */          \
-    step = step->after;                                                                 \
-    goto* step->handler;                                                                \
-  }
-  VM_CONST_ARITHMETIC(constAdd, +)
-  VM_CONST_ARITHMETIC(constSub, -)
-  VM_CONST_ARITHMETIC(constMul, *)
-#undef VM_CONST_ARITHMETIC
-
 pushRealStep : {  // a constant made a real value
   if (sp - base < kMinFree) goto stepSync;
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -1019,6 +1007,28 @@ popLocalStep : {  // pop.v.v of a plain value into a local that exists and holds
   sp += 16;
   VM_STEP(1);
 }
+
+// Two real variables compared and the branch on the result, neither pushed.
+#define VM_VAR_VAR_COMPARE_BRANCH(label, K)                                                          \
+  label : {                                                                                          \
+    const RValue *left, *right;                                                                      \
+    VM_VAR_AT(left, step->arg, step->id);                                                            \
+    VM_VAR_AT(right, step->arg2, step->id2);                                                         \
+    if (!left || !right || left->kind != VALUE_REAL || right->kind != VALUE_REAL ||                  \
+        ((g_BranchCounter + 1) & 4095) == 0)                                                         \
+      goto byWord;                                                                                   \
+    const bool result = CompareRealsOf<K>(left->val, right->val) != 0;                               \
+    ++g_BranchCounter;                                                                               \
+    step = result ? step->ifTrue : step->ifFalse;                                                    \
+    goto* step->handler;                                                                             \
+  }
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch1, 1)
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch2, 2)
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch3, 3)
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch4, 4)
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch5, 5)
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch6, 6)
+#undef VM_VAR_VAR_COMPARE_BRANCH
 
 // push.v of an argument or a set local (VM_STEP_VAR), or of an argument alone
 // (VM_STEP_ARG).
@@ -1305,6 +1315,7 @@ push : {  // push with an operand
 pushVariable : {  // push.v of an argument or a set local, without an index
   const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
   if ((ref & 0xF0000000u) == 0x20000000u && int16_t(word & 0xFFFF) == -7) goto pushLocalElement;
+  if ((ref & 0xF0000000u) == 0x80000000u) goto pushStackMember;
   if ((ref & 0xF0000000u) != 0xA0000000u) goto slow;  // an index, a stack target or an array made
   const int16_t target = int16_t(word & 0xFFFF);
   const int32_t id = int32_t(ref & 0x07FFFFFF);
@@ -1404,6 +1415,24 @@ pushLocalElement : {  // push.v of a plain element of a local array, its index t
   VM_LOW();
   std::memcpy(sp, &a->m_items[at], 16);
   TagValue(VM_TAG(sp));
+  VM_NEXT(8);
+}
+
+pushStackMember : {  // push.v of a plain user variable that an object on the stack holds itself
+  // (The stack target -9 on top, the object's value beneath it.)
+  const int32_t id = int32_t(VM_Load<uint32_t>(code + pc + 4) & 0x07FFFFFF);
+  if (sp + 20 > floor || VM_Load<int32_t>(sp) != -9 || *VM_TAG(sp + 4) != 1 ||
+      VM_Load<uint32_t>(sp + 16) != VALUE_OBJECT || id < VARIABLE_USER_ID_FIRST)
+    goto slow;
+  const RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp + 4), id);
+  if (!slot) goto slow;
+  g_VMNoInstance = false;
+  g_ArrayIndexError = ArrayIndexError{};
+  sp += 4;
+  std::memcpy(sp, static_cast<const void*>(slot), 16);
+  uint8_t* const t = VM_TAG(sp);
+  t[-4] = 0;  // the target entry's tag too
+  TagValue(t);
   VM_NEXT(8);
 }
 
@@ -1558,8 +1587,25 @@ branch : {  // b, bt, bf
 
 popLocal : {  // pop.v.v into a local that exists
   if ((word & 0x00FFFFFEu) == 0x0055FFFEu) goto popInstance;
-  if ((word & 0x00FFFFFFu) != 0x0055FFF9u) goto slow;
   const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
+  if ((word & 0x00FF0000u) == 0x00550000u && (ref & 0xF0000000u) == 0x80000000u) {
+    // Into a plain user variable that an object on the stack holds itself,
+    // of a plain value (the stack target -9 on top, the object's value
+    // beneath it, the value beneath that).
+    const int32_t id = int32_t(ref & 0x07FFFFFF);
+    if (sp + 36 > floor || VM_Load<int32_t>(sp) != -9 || *VM_TAG(sp + 4) != 1 ||
+        VM_Load<uint32_t>(sp + 16) != VALUE_OBJECT || *VM_TAG(sp + 20) != 1 ||
+        !PlainValueKind(VM_Load<uint32_t>(sp + 32)) || id < VARIABLE_USER_ID_FIRST)
+      goto slow;
+    RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp + 4), id);
+    if (!slot) goto slow;
+    g_ArrayIndexError = ArrayIndexError{};
+    std::memcpy(static_cast<void*>(slot), sp + 20, 16);
+    std::memset(VM_TAG(sp) - 3, 0, 12);  // every entry taken
+    sp += 36;
+    VM_NEXT(8);
+  }
+  if ((word & 0x00FFFFFFu) != 0x0055FFF9u) goto slow;
   QBObjectBase* locals = frame->locals;
   if ((ref & 0xA0000000u) == 0x20000000u) {
     // Into a plain element of a local array, its index the int32 entry on top

@@ -190,12 +190,13 @@ enum : uint8_t {
   VMF_VAR_K_ADD_CALL,    // ... add, and a call of a script with that one argument after it
   VMF_VAR_K_SUB_CALL,    // ... sub, and the call
   VMF_VAR_K_MUL_CALL,    // ... mul, and the call
-  VMF_VAR_K_ADD_STORE,   // ... add, and a pop.v.v of the sum into the same variable of self or other
+  VMF_VAR_K_ADD_STORE,   // ... add, and a pop.v.v of the sum into the same local or variable of self or other
   VMF_VAR_K_SUB_STORE,   // ... sub, and the store
   VMF_VAR_K_MUL_STORE,   // ... mul, and the store
-  VMF_VAR_K_SET,         // ... set of kinds 1 to 6 instead of the arithmetic
-  VMF_VAR_K_SET_BRANCH,  // ... and the bt or bf after it: kinds 1 to 6 follow in order
+  VMF_VAR_K_SET_BRANCH,  // ... set of kinds 1 to 6 instead of the arithmetic, and the bt or bf after it: the kinds in order
   VMF_VAR_K_SET_BRANCH_LAST = VMF_VAR_K_SET_BRANCH + 5,
+  VMF_VAR_VAR_SET_BRANCH,  // two push.v as VMF_PUSH_VAR, a set of kinds 1 to 6 and the bt or bf: the kinds in order
+  VMF_VAR_VAR_SET_BRANCH_LAST = VMF_VAR_VAR_SET_BRANCH + 5,
   VMF_PUSH_VAR,          // push.v of an argument, a local or a user variable of self or other
   VMF_CALL,              // call of a script by id
   VMF_RET,               // ret.v
@@ -211,10 +212,8 @@ enum : uint8_t {
   VMF_SET_BRANCH,        // set of two values and the bt or bf after it: kinds 1 to 6 follow in order
   VMF_SET_BRANCH_LAST = VMF_SET_BRANCH + 5,
   VMF_JUMP,              // b
-  VMF_K_ADD,             // an int or real constant made a value; add of the value beneath and it
-  VMF_K_SUB,             // ... sub
-  VMF_K_MUL,             // ... mul
-  VMF_K_SET_BRANCH,      // ... set of kinds 1 to 6 and the bt or bf after it: the kinds follow in order
+  VMF_K_SET_BRANCH,      // an int or real constant made a value, a set of the value beneath and it, kinds 1 to 6,
+                         // and the bt or bf after it: the kinds follow in order
   VMF_K_SET_BRANCH_LAST = VMF_K_SET_BRANCH + 5,
   VMF_PUSH_REAL,         // an int or real constant made a value
   VMF_END,               // past the last instruction
@@ -227,9 +226,10 @@ enum : uint8_t { VMF_AT_LOCAL = 0, VMF_AT_ARG = 1, VMF_AT_SELF = 2, VMF_AT_OTHER
 struct VMFastStep {
   const void* handler = nullptr;  // where the fast loop runs the step (from g_VMStepLabels)
   uint8_t kind = VMF_WORD;
-  uint8_t op = 0;          // the set kind
   uint8_t branchTrue = 0;  // 1: bt, 0: bf
   uint8_t arg = 0;         // where the variable lives: VMF_AT_*
+  uint8_t arg2 = 0;        // for two variables, where the second lives, and its id
+  int32_t id2 = 0;
   int32_t pc = 0;          // byte offset of the first instruction
   int32_t index = 0;       // its instruction index
   int32_t id = 0;          // variable id; for a call the script index

@@ -110,6 +110,23 @@ struct Decoder {
         s.kind = VMF_RET_VAR;
         return s;
       }
+      // A second variable, compared with the first, and the branch on the result.
+      uint8_t where2 = 0;
+      int32_t id2 = 0;
+      if (IndexAt(o + 8) == n + 1 && PushVar(o + 8, &where2, &id2)) {
+        const int32_t c = o + 16;
+        if (c + 4 > length || IndexAt(c) != n + 2) return s;
+        const uint32_t cw = Word(c);
+        const int kind = int((cw >> 8) & 0xF);
+        if ((cw >> 24) != 0x15 || (cw & 0x00FF0000u) != 0x00550000u || kind < 1 || kind > 6 ||
+            !BranchAfter(c, n + 2, &s))
+          return s;
+        s.kind = uint8_t(VMF_VAR_VAR_SET_BRANCH + kind - 1);
+        s.arg2 = where2;
+        s.id2 = id2;
+        s.next = 4;
+        return s;
+      }
       double k = 0;
       int32_t kb = 0, kc = 0;
       if (!Constant(o + 8, &k, &kb, &kc)) return s;
@@ -119,46 +136,35 @@ struct Decoder {
       if ((next & 0x00FF0000u) != 0x00550000u) return s;
       const uint32_t op = next >> 24;
       const int kind = int((next >> 8) & 0xF);
-      if (op == 0x0C || op == 0x0D || op == 0x08) {
-        s.kind = op == 0x0C ? VMF_VAR_K_ADD : op == 0x0D ? VMF_VAR_K_SUB : VMF_VAR_K_MUL;
-      } else if (op == 0x15 && kind >= 1 && kind <= 6) {
-        s.kind = VMF_VAR_K_SET;
-        s.op = uint8_t(kind);
-      } else {
+      if (op == 0x15) {
+        // A compare with the constant and the branch on the result.
+        if (kind < 1 || kind > 6 || !BranchAfter(at, n + 1 + kc, &s)) return s;
+        s.kind = uint8_t(VMF_VAR_K_SET_BRANCH + kind - 1);
+        s.k = k;
+        s.next = 1 + kc + 2;
         return s;
       }
+      if (op != 0x0C && op != 0x0D && op != 0x08) return s;
+      s.kind = op == 0x0C ? VMF_VAR_K_ADD : op == 0x0D ? VMF_VAR_K_SUB : VMF_VAR_K_MUL;
       s.k = k;
       s.next = 1 + kc + 1;
-      if (s.kind != VMF_VAR_K_SET) {
-        const int32_t c = at + 4;
-        // A store of the result into the same variable of self or other.
-        if ((where == VMF_AT_SELF || where == VMF_AT_OTHER) && c + 8 <= length && IndexAt(c) == n + s.next &&
-            Word(c) == (where == VMF_AT_SELF ? 0x4555FFFFu : 0x4555FFFEu) &&
-            (Word(c + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(c + 4) & 0x07FFFFFF) == id) {
-          s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));
-          s.next += 1;
-          return s;
-        }
-        // A script call with one argument after it (its own step decodes it).
-        if (c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
-            vm->m_pHandlers[n + s.next] == g_VMHandlers.callScript)
-          s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
+      const int32_t c = at + 4;
+      // A store of the result into the same local or variable of self or other.
+      if (where != VMF_AT_ARG && c + 8 <= length && IndexAt(c) == n + s.next &&
+          Word(c) == (where == VMF_AT_LOCAL ? 0x4555FFF9u : where == VMF_AT_SELF ? 0x4555FFFFu : 0x4555FFFEu) &&
+          (Word(c + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(c + 4) & 0x07FFFFFF) == id) {
+        s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));
+        s.next += 1;
         return s;
       }
-      const int32_t b = at + 4;
-      if (b + 4 > length || IndexAt(b) != n + s.next) return s;
-      const uint32_t bw = Word(b);
-      if ((bw >> 24) != 0xB7 && (bw >> 24) != 0xB8) return s;
-      const int64_t to = int64_t(b) + 4 * int64_t(int32_t(bw << 9) >> 9);
-      if (to < 0 || to >= length || IndexAt(int32_t(to)) < 0) return s;
-      s.kind = uint8_t(VMF_VAR_K_SET_BRANCH + kind - 1);
-      s.branchTrue = (bw >> 24) == 0xB7;
-      s.toDelta = IndexAt(int32_t(to)) - n;
-      s.next += 1;
+      // A script call with one argument after it (its own step decodes it).
+      if (c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
+          vm->m_pHandlers[n + s.next] == g_VMHandlers.callScript)
+        s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
       return s;
     }
-    // An int or real constant made a value: pushed, or added to, subtracted
-    // from, multiplied with or compared with the value beneath.
+    // An int or real constant made a value: pushed, or compared with the
+    // value beneath and the branch on the result.
     double k = 0;
     int32_t kb = 0, kc = 0;
     if (Constant(o, &k, &kb, &kc) && IndexAt(o + kb - 4) == n + 1) {
@@ -170,11 +176,6 @@ struct Decoder {
       const uint32_t next = Word(at);
       if ((next & 0x00FF0000u) != 0x00550000u) return s;
       const uint32_t op = next >> 24;
-      if (op == 0x0C || op == 0x0D || op == 0x08) {
-        s.kind = op == 0x0C ? VMF_K_ADD : op == 0x0D ? VMF_K_SUB : VMF_K_MUL;
-        s.next = kc + 1;
-        return s;
-      }
       const int kind = int((next >> 8) & 0xF);
       if (op == 0x15 && kind >= 1 && kind <= 6 && BranchAfter(at, n + kc, &s)) {
         s.kind = uint8_t(VMF_K_SET_BRANCH + kind - 1);
