@@ -513,9 +513,19 @@ inline void TagValue(uint8_t* t) {
   std::memcpy(t - 3, &below, 4);
   std::memcpy(t, &above, 4);
 }
+// Copies a value's 16 bytes as two halves: a value is written in halves (the
+// payload, then flags and kind), and a whole load of halves stored just
+// before waits for them to reach the cache instead of taking them as stored.
+inline void CopyValue(void* dst, const void* src) {
+  uint64_t low, high;
+  std::memcpy(&low, src, 8);
+  std::memcpy(&high, static_cast<const uint8_t*>(src) + 8, 8);
+  std::memcpy(dst, &low, 8);
+  std::memcpy(static_cast<uint8_t*>(dst) + 8, &high, 8);
+}
 // A copy of a variable's value into the stack entry at sp (tag t).
 inline void PushCopy(uint8_t* sp, uint8_t* t, const RValue* from) {
-  std::memcpy(sp, from, 16);  // whole, so that the next read is not split
+  CopyValue(sp, from);
   if (rvalue_detail::NeedsCopyWork(from->kind)) {
     RValue v;
     RValue_Copy(&v, from);
@@ -892,8 +902,10 @@ stepSlow:
                              ? (locals ? FindLocal(locals, step->id) : nullptr)                  \
                              : InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id); \
     if (!slot || slot->kind != VALUE_REAL) goto byWord;                                         \
-    slot->val = slot->val OP step->k;                                                           \
-    slot->flags = 0;                                                                            \
+    const double v = slot->val OP step->k;                                                      \
+    const uint32_t flagsKind[2] = {0, VALUE_REAL};                                              \
+    std::memcpy(static_cast<void*>(slot), &v, 8);                                               \
+    std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);                            \
     if (locals) g_ArrayIndexContainer = locals;                                                 \
     g_ArrayIndexError = ArrayIndexError{};                                                      \
     step = step->after;                                                                         \
@@ -935,7 +947,7 @@ stepSlow:
 // pushed (its entry's tags written as the compare writes them).
 #define VM_COMPARE_BRANCH(label, K)                                                                    \
   label : {                                                                                            \
-    if (sp + 32 > floor || (VM_Load<uint64_t>(VM_TAG(sp)) & 0xFF000000FFull) != 0x0100000001ull ||     \
+    if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||     \
         VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL ||        \
         ((g_BranchCounter + 1) & 4095) == 0)                                                           \
       goto byWord;                                                                                     \
@@ -1003,7 +1015,7 @@ popLocalStep : {  // pop.v.v of a plain value into a local that exists and holds
     goto byWord;
   g_ArrayIndexContainer = locals;
   g_ArrayIndexError = ArrayIndexError{};
-  std::memcpy(static_cast<void*>(slot), sp, 16);
+  CopyValue(static_cast<void*>(slot), sp);
   sp += 16;
   VM_STEP(1);
 }
@@ -1053,7 +1065,7 @@ popLocalStep : {  // pop.v.v of a plain value into a local that exists and holds
 #define VM_ARITHMETIC_REALS(label, OP, RET)                                                              \
   label : {                                                                                              \
     /* (the two values' tags, 4 apart, read at once) */                                                 \
-    if (sp + 32 > floor || (VM_Load<uint64_t>(VM_TAG(sp)) & 0xFF000000FFull) != 0x0100000001ull ||       \
+    if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||       \
         VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)            \
       goto byWord;                                                                                       \
     const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                    \
@@ -1065,10 +1077,10 @@ popLocalStep : {  // pop.v.v of a plain value into a local that exists and holds
         goto retLean;                                                                                    \
       }                                                                                                  \
     }                                                                                                    \
-    const uint32_t noFlags = 0;                                                                          \
+    const uint32_t flagsKind[2] = {0, VALUE_REAL};                                                      \
     sp += 16;                                                                                            \
     std::memcpy(sp, &v, 8);                                                                              \
-    std::memcpy(sp + 8, &noFlags, 4); /* the kind stays real */                                          \
+    std::memcpy(sp + 8, flagsKind, 8);                                                                   \
     TagValue(VM_TAG(sp));                                                                                \
     VM_STEP(1);                                                                                          \
   }
@@ -1185,7 +1197,7 @@ retValue : {  // ret.v of a script call inside this activation
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
   if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto stepRet;
-  std::memcpy(&value, sp, 16);
+  CopyValue(&value, sp);
   goto retLean;
 }
 
@@ -1195,7 +1207,7 @@ popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of s
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);
   if (!PlainValueKind(kind)) goto byWord;
   g_ArrayIndexError = ArrayIndexError{};
-  std::memcpy(static_cast<void*>(slot), sp, 16);
+  CopyValue(static_cast<void*>(slot), sp);
   *VM_TAG(sp) = 0;
   sp += 16;
   VM_STEP(1);
@@ -1214,7 +1226,7 @@ popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of s
     if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();                                              \
     if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto PUSH;                     \
     if (IN_PLACE && argCount == 1) goto retLeanInPlace;                                                  \
-    std::memcpy(&value, from, 16);                                                                       \
+    CopyValue(&value, from);                                                                       \
     goto retLean;                                                                                        \
   }
   VM_RET_VAR(retVar, VM_STEP_VAR, pushVar, false)
@@ -1260,7 +1272,7 @@ retLean : {  // leaves the call of record r with the value
   uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);
   VM_LEAVE_LEAN_CALL();
   sp = above - 16;
-  std::memcpy(sp, &value, 16);
+  CopyValue(sp, &value);
   TagValue(VM_TAG(sp));
   goto* step->handler;
 }
@@ -1413,7 +1425,7 @@ pushLocalElement : {  // push.v of a plain element of a local array, its index t
   g_ArrayIndexError = ArrayIndexError{};
   sp -= 12;
   VM_LOW();
-  std::memcpy(sp, &a->m_items[at], 16);
+  CopyValue(sp, &a->m_items[at]);
   TagValue(VM_TAG(sp));
   VM_NEXT(8);
 }
@@ -1429,7 +1441,7 @@ pushStackMember : {  // push.v of a plain user variable that an object on the st
   g_VMNoInstance = false;
   g_ArrayIndexError = ArrayIndexError{};
   sp += 4;
-  std::memcpy(sp, static_cast<const void*>(slot), 16);
+  CopyValue(sp, static_cast<const void*>(slot));
   uint8_t* const t = VM_TAG(sp);
   t[-4] = 0;  // the target entry's tag too
   TagValue(t);
@@ -1463,9 +1475,9 @@ pushReal : {  // a number made a real value: a constant with its conversion, or 
       if (op == 0x0C || op == 0x0D || op == 0x08) {
         const double a = VM_Load<double>(sp);
         const double v = op == 0x0C ? a + d : op == 0x0D ? a - d : a * d;
-        const uint32_t noFlags = 0;
+        const uint32_t flagsKind[2] = {0, VALUE_REAL};
         std::memcpy(sp, &v, 8);
-        std::memcpy(sp + 8, &noFlags, 4);  // the kind stays real, the tag stays
+        std::memcpy(sp + 8, flagsKind, 8);  // the tag stays
         VM_NEXT(4);
       }
       const int kind = (next >> 8) & 0xF;
@@ -1536,10 +1548,10 @@ arithmetic : {  // mul, add and sub of two real values
   const double a = VM_Load<double>(sp + 16), b = VM_Load<double>(sp);
   const uint32_t op = word >> 24;
   const double v = op == 0x0C ? a + b : op == 0x0D ? a - b : a * b;
-  const uint32_t noFlags = 0;
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
   sp += 16;
   std::memcpy(sp, &v, 8);
-  std::memcpy(sp + 8, &noFlags, 4);  // the kind stays real
+  std::memcpy(sp + 8, flagsKind, 8);
   TagValue(VM_TAG(sp));
   VM_NEXT(4);
 }
@@ -1600,7 +1612,7 @@ popLocal : {  // pop.v.v into a local that exists
     RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp + 4), id);
     if (!slot) goto slow;
     g_ArrayIndexError = ArrayIndexError{};
-    std::memcpy(static_cast<void*>(slot), sp + 20, 16);
+    CopyValue(static_cast<void*>(slot), sp + 20);
     std::memset(VM_TAG(sp) - 3, 0, 12);  // every entry taken
     sp += 36;
     VM_NEXT(8);
@@ -1621,7 +1633,7 @@ popLocal : {  // pop.v.v into a local that exists
     Array_SetOwnerIfNone(a);
     g_ArrayIndexContainer = locals;
     g_ArrayIndexError = ArrayIndexError{};
-    std::memcpy(static_cast<void*>(&a->m_items[at]), sp + 4, 16);
+    CopyValue(static_cast<void*>(&a->m_items[at]), sp + 4);
     sp += 20;
     VM_NEXT(8);
   }
@@ -1631,7 +1643,7 @@ popLocal : {  // pop.v.v into a local that exists
   if (!slot || !PlainKind(kind) || !PlainKind(slot->kind) || (kind == VALUE_UNSET && g_ScriptObjectLibrary)) goto slow;
   g_ArrayIndexContainer = locals;
   g_ArrayIndexError = ArrayIndexError{};
-  std::memcpy(static_cast<void*>(slot), sp, 16);
+  CopyValue(static_cast<void*>(slot), sp);
   sp += 16;
   VM_NEXT(8);
 }
@@ -1642,7 +1654,7 @@ popInstance : {  // pop.v.v into a variable of self or other, without an index
   CInstance* const who = target == -1 ? frame->self : frame->other;
   if ((ref & 0xF0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1 || !who) goto slow;
   RValue value;
-  std::memcpy(&value, sp, 16);
+  CopyValue(&value, sp);
   if (value.kind == VALUE_UNSET && g_ScriptObjectLibrary) goto slow;  // the handler raises the error
   // The entry stays on the stack while the store runs, as in the handler.
   frame->currentOffset = pc;
@@ -1721,7 +1733,7 @@ ret : {  // ret.v of a script call inside this activation
   word = VM_Load<uint32_t>(code + pc);
   if ((word & 0x00FF0000u) != 0x00050000u || frame->callDepth <= 0 || sp + 16 > floor || *VM_TAG(sp) != 1) goto slow;
   RValue value;
-  std::memcpy(&value, sp, 16);
+  CopyValue(&value, sp);
   frame->currentOffset = pc;
   frame->pc = pc + 4;
   frame->preparedIndex = index + 1;
@@ -1729,7 +1741,7 @@ ret : {  // ret.v of a script call inside this activation
   frame->lowWater = low;
   if (sp + 16 < reinterpret_cast<uint8_t*>(frame->callRecord)) VM_ReleaseCallStack(frame, sp + 16);
   sp = PopFrame(frame) - 16;
-  std::memcpy(sp, &value, 16);
+  CopyValue(sp, &value);
   TagValue(VM_TAG(sp));  // a call leaves the block where it is
   pc = frame->pc;
   index = frame->preparedIndex;
