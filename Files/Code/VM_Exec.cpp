@@ -536,6 +536,27 @@ inline void PushCopy(uint8_t* sp, uint8_t* t, const RValue* from) {
 inline void TagNone4(uint8_t* t) { std::memset(t - 3, 0, 4); }
 inline void TagNone8(uint8_t* t) { std::memset(t - 3, 0, 5); }
 
+// pop.v.v of the value at sp into a local's slot, as its handler stores it,
+// when the value and the slot's are plain or strings (a string the slot held
+// is released); false, with nothing done, for any other.
+inline __attribute__((always_inline)) bool StoreLocal(QBObjectBase* locals, RValue* slot, const uint8_t* sp) {
+  const uint32_t kind = VM_Load<uint32_t>(sp + 12), old = slot->kind;
+  if (kind == VALUE_UNSET && g_ScriptObjectLibrary) return false;  // the handler raises the error
+  const bool plain = PlainKind(kind) && PlainKind(old);
+  if (!plain && !((PlainKind(kind) || kind == VALUE_STRING) && (PlainKind(old) || old == VALUE_STRING))) return false;
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  if (plain) {
+    CopyValue(static_cast<void*>(slot), sp);
+    return true;
+  }
+  RValue previous;
+  CopyValue(&previous, slot);
+  CopyValue(static_cast<void*>(slot), sp);  // the entry's reference moves into the slot
+  RValue_Free(&previous);
+  return true;
+}
+
 // A typed comparison of two reals, kinds 1 to 6, with the math epsilon.
 inline int32_t CompareReals(int kind, double lv, double rv) {
   const double d = lv - rv, e = g_MathEpsilon;
@@ -1006,16 +1027,11 @@ jumpStep : {  // b (every 4096th branch runs its handler, which pumps the messag
   goto* step->handler;
 }
 
-popLocalStep : {  // pop.v.v of a plain value into a local that exists and holds one
+popLocalStep : {  // pop.v.v of a plain value or a string into a local that exists and holds one
   QBObjectBase* const locals = frame->locals;
   if (sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) goto byWord;
   RValue* const slot = FindLocal(locals, step->id);
-  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
-  if (!slot || !PlainKind(kind) || !PlainKind(slot->kind) || (kind == VALUE_UNSET && g_ScriptObjectLibrary))
-    goto byWord;
-  g_ArrayIndexContainer = locals;
-  g_ArrayIndexError = ArrayIndexError{};
-  CopyValue(static_cast<void*>(slot), sp);
+  if (!slot || !StoreLocal(locals, slot, sp)) goto byWord;
   sp += 16;
   VM_STEP(1);
 }
@@ -1597,7 +1613,7 @@ branch : {  // b, bt, bf
   VM_NEXT(4);
 }
 
-popLocal : {  // pop.v.v into a local that exists
+popLocal : {  // pop.v.v into a local that exists (plain values and strings)
   if ((word & 0x00FFFFFEu) == 0x0055FFFEu) goto popInstance;
   const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
   if ((word & 0x00FF0000u) == 0x00550000u && (ref & 0xF0000000u) == 0x80000000u) {
@@ -1639,11 +1655,7 @@ popLocal : {  // pop.v.v into a local that exists
   }
   if ((ref & 0xA0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) goto slow;
   RValue* slot = FindLocal(locals, int32_t(ref & 0x07FFFFFF));
-  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
-  if (!slot || !PlainKind(kind) || !PlainKind(slot->kind) || (kind == VALUE_UNSET && g_ScriptObjectLibrary)) goto slow;
-  g_ArrayIndexContainer = locals;
-  g_ArrayIndexError = ArrayIndexError{};
-  CopyValue(static_cast<void*>(slot), sp);
+  if (!slot || !StoreLocal(locals, slot, sp)) goto slow;
   sp += 16;
   VM_NEXT(8);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Files/Code/CompiledCode.h"
+#include "Files/Code/RefString.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VMFixture.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
@@ -324,6 +325,30 @@ TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops
         EXPECT_EQ(outcomes[0], "kind 0 value 3.5 / <no error> / held kind 0 value 3.5");
       }
     }
+  }
+  SetConnected(false);
+}
+
+TEST_F(VMCheckedTest, StringsStoredIntoLocalsKeepTheirReferencesInBothLoops) {
+  // Stored over nothing, over itself, over another string and over a number,
+  // then replaced by a number: when the run is over only our references are left.
+  const char* program =
+      "push.v arg:0\n pop.v.v local:1\n push.v arg:0\n pop.v.v local:1\n push.v arg:1\n pop.v.v local:1\n"
+      "push.i 2\n conv.i.v\n pop.v.v local:2\n push.v arg:0\n pop.v.v local:2\n push.v local:1\n"
+      "pop.v.v local:2\n push.i 3\n conv.i.v\n pop.v.v local:1\n push.v local:2\n ret.v";
+  for (const bool checked : {false, true}) {
+    SetConnected(checked);
+    RValue a = Str("a"), b = Str("bc");
+    RefString *sa = a.pRefString, *sb = b.pRefString;
+    RefString_AddRef(sa);
+    RefString_AddRef(sb);
+    RValue r = Run(program, {a, b}, 2);
+    EXPECT_EQ(KindAndPayload(r), "kind 1 value 2") << (checked ? "checked loop" : "fast loop");
+    RValue_Free(&r);
+    EXPECT_EQ(sa->m_refCount, 1) << (checked ? "checked loop" : "fast loop");
+    EXPECT_EQ(sb->m_refCount, 1) << (checked ? "checked loop" : "fast loop");
+    RefString_Release(sa);
+    RefString_Release(sb);
   }
   SetConnected(false);
 }
