@@ -1557,16 +1557,41 @@ dup : {  // dup.v 0: a copy of the value on top
   VM_NEXT(4);
 }
 
-arithmetic : {  // mul, add and sub of two real values
-  if ((word & 0x00FF0000u) != 0x00550000u || sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||
-      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+arithmetic : {  // mul, add and sub of two real values, and add of two strings
+  if ((word & 0x00FF0000u) != 0x00550000u || sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1)
     goto slow;
+  if (VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL) {
+    if ((word >> 24) == 0x0C && (word & 0xF00) == 0 && VM_Load<uint32_t>(sp + 12) == VALUE_STRING &&
+        VM_Load<uint32_t>(sp + 28) == VALUE_STRING)
+      goto concatenate;
+    goto slow;
+  }
   const double a = VM_Load<double>(sp + 16), b = VM_Load<double>(sp);
   const uint32_t op = word >> 24;
   const double v = op == 0x0C ? a + b : op == 0x0D ? a - b : a * b;
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   sp += 16;
   std::memcpy(sp, &v, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
+  TagValue(VM_TAG(sp));
+  VM_NEXT(4);
+}
+
+concatenate : {  // the two strings joined in a new one; the entries' references go
+  RefString* const left = VM_Load<RefString*>(sp + 16);
+  RefString* const right = VM_Load<RefString*>(sp);
+  if (!left || !right) goto slow;
+  const int32_t n1 = left->m_size, n2 = right->m_size;
+  RefString* const joined = RefString_Alloc(n1 + n2);
+  if (n1) std::memcpy(joined->m_pString, left->m_pString, size_t(n1));
+  if (n2) std::memcpy(joined->m_pString + n1, right->m_pString, size_t(n2));
+  RefString_Release(left);
+  RefString_Release(right);
+  *VM_TAG(sp) = 0;
+  sp += 16;
+  const uint32_t flagsKind[2] = {0, VALUE_STRING};
+  const uint64_t payload = reinterpret_cast<uintptr_t>(joined);
+  std::memcpy(sp, &payload, 8);
   std::memcpy(sp + 8, flagsKind, 8);
   TagValue(VM_TAG(sp));
   VM_NEXT(4);

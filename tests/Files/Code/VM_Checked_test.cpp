@@ -253,6 +253,7 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
       [&] { return std::vector<RValue>{text("ab"), RValue_MakeReal(1)}; },
       [&] { return std::vector<RValue>{RValue_MakeReal(1), text("cd")}; },
       [] { return std::vector<RValue>{RValue_MakeReal(1), Undef()}; },
+      [&] { return std::vector<RValue>{text("ab"), text("cde")}; },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -329,26 +330,35 @@ TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops
   SetConnected(false);
 }
 
-TEST_F(VMCheckedTest, StringsStoredIntoLocalsKeepTheirReferencesInBothLoops) {
-  // Stored over nothing, over itself, over another string and over a number,
-  // then replaced by a number: when the run is over only our references are left.
-  const char* program =
-      "push.v arg:0\n pop.v.v local:1\n push.v arg:0\n pop.v.v local:1\n push.v arg:1\n pop.v.v local:1\n"
-      "push.i 2\n conv.i.v\n pop.v.v local:2\n push.v arg:0\n pop.v.v local:2\n push.v local:1\n"
-      "pop.v.v local:2\n push.i 3\n conv.i.v\n pop.v.v local:1\n push.v local:2\n ret.v";
-  for (const bool checked : {false, true}) {
-    SetConnected(checked);
-    RValue a = Str("a"), b = Str("bc");
-    RefString *sa = a.pRefString, *sb = b.pRefString;
-    RefString_AddRef(sa);
-    RefString_AddRef(sb);
-    RValue r = Run(program, {a, b}, 2);
-    EXPECT_EQ(KindAndPayload(r), "kind 1 value 2") << (checked ? "checked loop" : "fast loop");
-    RValue_Free(&r);
-    EXPECT_EQ(sa->m_refCount, 1) << (checked ? "checked loop" : "fast loop");
-    EXPECT_EQ(sb->m_refCount, 1) << (checked ? "checked loop" : "fast loop");
-    RefString_Release(sa);
-    RefString_Release(sb);
+TEST_F(VMCheckedTest, StringsStoredIntoLocalsAndJoinedKeepTheirReferencesInBothLoops) {
+  const std::vector<std::pair<std::string, std::string>> programs = {
+      // Stored over nothing, over itself, over another string and over a
+      // number, then replaced by a number.
+      {"push.v arg:0\n pop.v.v local:1\n push.v arg:0\n pop.v.v local:1\n push.v arg:1\n pop.v.v local:1\n"
+       "push.i 2\n conv.i.v\n pop.v.v local:2\n push.v arg:0\n pop.v.v local:2\n push.v local:1\n"
+       "pop.v.v local:2\n push.i 3\n conv.i.v\n pop.v.v local:1\n push.v local:2\n ret.v",
+       "kind 1 value 2"},
+      // Joined twice, the first join held by a local.
+      {"push.v arg:0\n push.v arg:1\n add.v.v\n pop.v.v local:1\n push.v local:1\n push.v arg:0\n add.v.v\n ret.v",
+       "kind 1 value 4"},
+  };
+  // When the run is over only our references are left.
+  for (const auto& [program, expected] : programs) {
+    for (const bool checked : {false, true}) {
+      SCOPED_TRACE(program + (checked ? "\nchecked loop" : "\nfast loop"));
+      SetConnected(checked);
+      RValue a = Str("a"), b = Str("bc");
+      RefString *sa = a.pRefString, *sb = b.pRefString;
+      RefString_AddRef(sa);
+      RefString_AddRef(sb);
+      RValue r = Run(program, {a, b}, 2);
+      EXPECT_EQ(KindAndPayload(r), expected);
+      RValue_Free(&r);
+      EXPECT_EQ(sa->m_refCount, 1);
+      EXPECT_EQ(sb->m_refCount, 1);
+      RefString_Release(sa);
+      RefString_Release(sb);
+    }
   }
   SetConnected(false);
 }
