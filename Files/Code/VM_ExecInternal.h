@@ -126,11 +126,31 @@ bool VM_CheckPop(uint8_t* sp, int32_t n, VMFrame* frame);
 // True when n more bytes fit below sp (the block grows when needed); may move the stack.
 bool VM_CheckPush(uint8_t** sp, int32_t n, VMFrame* frame);
 
+// A stack block's size, and the room every push keeps free below sp.
+constexpr int32_t kVMBlockSize = 32768;
+constexpr int32_t kVMMinFree = 1024;
+// A stack block of kVMBlockSize bytes (and its tags) from the pool.
+uint8_t* VM_TakeBlock();
+// Gives a block back; `low` is the lowest stack position used in it (null:
+// anywhere). Below it, less the handlers' margin, no value was ever tagged.
+void VM_GiveBlock(uint8_t* block, int32_t size, const uint8_t* low = nullptr);
+// Moves the frame's stack to a larger block until `need` bytes and the margin
+// are free below sp; gives the moved sp (null: the overflow was reported).
+uint8_t* VM_GrowStackFor(uint8_t* sp, VMFrame* frame, int32_t need);
+
 // 4-byte string entries are handles into this table (0: no string).
 uint32_t VM_StringHandleNew(RefString* s);  // takes over one reference
 RefString* VM_StringHandleGet(uint32_t handle);
 RefString* VM_StringHandleTake(uint32_t handle);  // the reference leaves the table
 void VM_StringHandleRelease(uint32_t handle);
+// An activation's level of the string handles: the strings its run leaves on
+// its stack are released when it leaves.
+struct VMStringLevel {
+  int32_t level;
+  size_t live;  // the handles held when it began
+};
+VMStringLevel VM_StringLevelEnter();
+void VM_StringLevelLeave(const VMStringLevel& level);
 
 // The interpreter's run-time error report: raises g_ErrorRaised; with errors
 // suppressed ends the activation, otherwise throws the script exception.
