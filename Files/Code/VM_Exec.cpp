@@ -520,6 +520,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_VAR_VAR_SET_BRANCH + 3] = &&varVarCompareBranch4;
     steps[VMF_VAR_VAR_SET_BRANCH + 4] = &&varVarCompareBranch5;
     steps[VMF_VAR_VAR_SET_BRANCH + 5] = &&varVarCompareBranch6;
+    steps[VMF_VAR_ELEMENT] = &&varElement;
     steps[VMF_PUSH_VAR] = &&pushVar;
     steps[VMF_CALL] = &&callScript;
     steps[VMF_RET] = &&retValue;
@@ -868,6 +869,29 @@ popLocalStep : {  // pop.v.v of a plain value or a string into a local that exis
   if (!slot || !StoreLocal(locals, slot, sp)) goto byWord;
   sp += 16;
   VM_STEP(1);
+}
+
+varElement : {  // a plain element of a local array at a real variable made an index
+  if (sp - base < kMinFree) goto stepSync;
+  const RValue* from;
+  VM_STEP_VAR(from);
+  QBObjectBase* const locals = frame->locals;
+  if (!from || from->kind != VALUE_REAL || !locals) goto byWord;
+  const RValue* const slot = FindLocal(locals, step->id2);
+  if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto byWord;
+  RefDynamicArrayOfRValue* const a = slot->pArray;
+  const int32_t at = Real_TruncInt32(from->val);
+  if (uint32_t(at) >= uint32_t(a->m_length) || !PlainValueKind(a->m_items[at].kind)) goto byWord;
+  Array_SetOwnerIfNone(a);
+  g_ArrayIndexContainer = locals;
+  g_VMNoInstance = false;
+  g_ArrayIndexError = ArrayIndexError{};
+  sp -= 16;
+  VM_LOW();
+  CopyValue(sp, &a->m_items[at]);
+  TagValue(VM_TAG(sp));
+  step = step->after;
+  goto* step->handler;
 }
 
 // Two real variables compared and the branch on the result, neither pushed.

@@ -217,6 +217,7 @@ enum : uint8_t {
   VMF_VAR_K_SET_BRANCH_LAST = VMF_VAR_K_SET_BRANCH + 5,
   VMF_VAR_VAR_SET_BRANCH,  // two push.v as VMF_PUSH_VAR, a set of kinds 1 to 6 and the bt or bf: the kinds in order
   VMF_VAR_VAR_SET_BRANCH_LAST = VMF_VAR_VAR_SET_BRANCH + 5,
+  VMF_VAR_ELEMENT,       // push.v as VMF_PUSH_VAR, conv.v.i, and push.v of an element of a local array at that index
   VMF_PUSH_VAR,          // push.v of an argument, a local or a user variable of self or other
   VMF_CALL,              // call of a script by id
   VMF_RET,               // ret.v
@@ -248,7 +249,7 @@ struct VMFastStep {
   uint8_t kind = VMF_WORD;
   uint8_t branchTrue = 0;  // 1: bt, 0: bf
   uint8_t arg = 0;         // where the variable lives: VMF_AT_*
-  uint8_t arg2 = 0;        // for two variables, where the second lives, and its id
+  uint8_t arg2 = 0;        // for two variables, where the second lives, and its id (of an array: a local)
   int32_t id2 = 0;
   int32_t pc = 0;          // byte offset of the first instruction
   int32_t index = 0;       // its instruction index

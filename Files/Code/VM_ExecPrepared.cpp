@@ -127,6 +127,15 @@ struct Decoder {
         s.next = 4;
         return s;
       }
+      // The value made an int32 index into a local array, and its element pushed.
+      if (o + 20 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) & 0xFFFF0F00u) == 0x07250000u &&
+          IndexAt(o + 12) == n + 2 && Word(o + 12) == 0xC005FFF9u && (Word(o + 16) & 0xF0000000u) == 0x20000000u) {
+        s.kind = VMF_VAR_ELEMENT;
+        s.arg2 = VMF_AT_LOCAL;
+        s.id2 = int32_t(Word(o + 16) & 0x07FFFFFF);
+        s.next = 3;
+        return s;
+      }
       double k = 0;
       int32_t kb = 0, kc = 0;
       if (!Constant(o + 8, &k, &kb, &kc)) return s;

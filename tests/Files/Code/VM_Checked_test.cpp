@@ -227,6 +227,12 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
                      2, uint8_t(VMF_VAR_K_ADD_STORE + op)});
   }
   cases.push_back({"push.i 7\n conv.i.v\n push.v arg:0\n add.v.v\n ret.v", 0, VMF_PUSH_REAL});
+  // An element of a local array at an argument's index (the array [arg:1, 5];
+  // an index that is no int32 reads the whole array, kept in local 2).
+  cases.push_back({"push.v arg:1\n push.i 0\n pop.v.v local:1[]\n push.i 5\n conv.i.v\n push.i 1\n pop.v.v local:1[]\n"
+                   " push.v arg:0\n conv.v.i\n push.v local:1[]\n pop.v.v local:2\n push.i 1\n push.v local:1[]\n"
+                   " push.v local:2\n add.v.v\n ret.v",
+                   7, VMF_VAR_ELEMENT});
   // Stores into a local: of a plain value, over a string, of a string.
   cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n ret.v", 1, VMF_POP_LOCAL});
   cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.v arg:0\n pop.v.v local:1\n push.v local:1\n ret.v", 3,
