@@ -79,6 +79,7 @@ const char* StepName(int kind) {
   if (kind >= VMF_VAR_VAR_SET_BRANCH && kind <= VMF_VAR_VAR_SET_BRANCH_LAST) return "var var compare branch";
   if (kind >= VMF_SET_BRANCH && kind <= VMF_SET_BRANCH_LAST) return "compare branch";
   if (kind >= VMF_K_SET_BRANCH && kind <= VMF_K_SET_BRANCH_LAST) return "const compare branch";
+  if (kind >= VMF_DUP_K_SET_BRANCH && kind <= VMF_DUP_K_SET_BRANCH_LAST) return "dup const compare branch";
   switch (kind) {
     case VMF_VAR_K_ADD: case VMF_VAR_K_SUB: case VMF_VAR_K_MUL: return "var const arithmetic";
     case VMF_VAR_K_ADD_CALL: case VMF_VAR_K_SUB_CALL: case VMF_VAR_K_MUL_CALL: return "var const arithmetic call";

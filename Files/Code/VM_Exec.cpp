@@ -546,6 +546,12 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_K_SET_BRANCH + 3] = &&constCompareBranch4;
     steps[VMF_K_SET_BRANCH + 4] = &&constCompareBranch5;
     steps[VMF_K_SET_BRANCH + 5] = &&constCompareBranch6;
+    steps[VMF_DUP_K_SET_BRANCH + 0] = &&dupConstCompareBranch1;
+    steps[VMF_DUP_K_SET_BRANCH + 1] = &&dupConstCompareBranch2;
+    steps[VMF_DUP_K_SET_BRANCH + 2] = &&dupConstCompareBranch3;
+    steps[VMF_DUP_K_SET_BRANCH + 3] = &&dupConstCompareBranch4;
+    steps[VMF_DUP_K_SET_BRANCH + 4] = &&dupConstCompareBranch5;
+    steps[VMF_DUP_K_SET_BRANCH + 5] = &&dupConstCompareBranch6;
     steps[VMF_PUSH_REAL] = &&pushRealStep;
     steps[VMF_END] = &&stepEnd;
     // Steps of an argument: the same, less the test of where the variable lives.
@@ -821,6 +827,29 @@ stepSlow:
   VM_COMPARE_BRANCH(compareBranch5, 5)
   VM_COMPARE_BRANCH(compareBranch6, 6)
 #undef VM_COMPARE_BRANCH
+
+// The real value on top compared with a constant and the branch on the
+// result, the value left in place (its copy never made; the tags the copy and
+// the compare would leave below it written).
+#define VM_DUP_CONST_COMPARE_BRANCH(label, K)                                                              \
+  label : {                                                                                                \
+    if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||                 \
+        ((g_BranchCounter + 1) & 4095) == 0)                                                               \
+      goto byWord;                                                                                         \
+    const bool result = CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0;                              \
+    std::memset(VM_TAG(sp) - 7, 0, 7);                                                                     \
+    if (sp - 16 < low) low = sp - 16;                                                                      \
+    ++g_BranchCounter;                                                                                     \
+    step = result ? step->ifTrue : step->ifFalse;                                                          \
+    goto* step->handler;                                                                                   \
+  }
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch1, 1)
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch2, 2)
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch3, 3)
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch4, 4)
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch5, 5)
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch6, 6)
+#undef VM_DUP_CONST_COMPARE_BRANCH
 
 // The real value on top compared with a constant and the branch on the result.
 #define VM_CONST_COMPARE_BRANCH(label, K)                                                                  \

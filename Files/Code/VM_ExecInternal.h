@@ -236,6 +236,8 @@ enum : uint8_t {
   VMF_K_SET_BRANCH,      // an int or real constant made a value, a set of the value beneath and it, kinds 1 to 6,
                          // and the bt or bf after it: the kinds follow in order
   VMF_K_SET_BRANCH_LAST = VMF_K_SET_BRANCH + 5,
+  VMF_DUP_K_SET_BRANCH,  // dup.v 0 and VMF_K_SET_BRANCH after it (a switch's case test): the kinds in order
+  VMF_DUP_K_SET_BRANCH_LAST = VMF_DUP_K_SET_BRANCH + 5,
   VMF_PUSH_REAL,         // an int or real constant made a value
   VMF_END,               // past the last instruction
   VMF_KINDS

@@ -192,6 +192,20 @@ struct Decoder {
       }
       return s;
     }
+    // dup.v 0, a constant compared with the copy, and the branch on the result.
+    if (w == 0x86050000u && IndexAt(o + 4) == n + 1 && Constant(o + 4, &k, &kb, &kc) &&
+        IndexAt(o + kb) == n + kc && IndexAt(o + 4 + kb) == n + 1 + kc) {
+      const int32_t at = o + 4 + kb;
+      const uint32_t next = Word(at);
+      const int kind = int((next >> 8) & 0xF);
+      if ((next >> 24) == 0x15 && (next & 0x00FF0000u) == 0x00550000u && kind >= 1 && kind <= 6 &&
+          BranchAfter(at, n + 1 + kc, &s)) {
+        s.kind = uint8_t(VMF_DUP_K_SET_BRANCH + kind - 1);
+        s.k = k;
+        s.next = 1 + kc + 2;
+      }
+      return s;
+    }
     // set of two values, kinds 1 to 6, and the bt or bf after it.
     if ((w >> 24) == 0x15 && (w & 0x00FF0000u) == 0x00550000u) {
       const int kind = int((w >> 8) & 0xF);

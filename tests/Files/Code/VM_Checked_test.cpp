@@ -209,6 +209,10 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
       cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n push.i 5\n conv.i.v\n " + set + "\n " + branch +
                            " yes" + yesNo,
                        3, uint8_t(VMF_K_SET_BRANCH + k - 1)});
+      // A switch's case test: the value kept, and given back on either way.
+      cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n dup.v 0\n push.i 5\n conv.i.v\n " + set + "\n " +
+                           branch + " yes\n push.i 10\n conv.i.v\n add.v.v\n ret.v\n yes:\n ret.v",
+                       3, uint8_t(VMF_DUP_K_SET_BRANCH + k - 1)});
     }
   }
   // A local against an argument, and a real constant.
