@@ -95,6 +95,7 @@ const char* StepName(int kind) {
     case VMF_POP_LOCAL: return "pop local";
     case VMF_JUMP: return "jump";
     case VMF_PUSH_REAL: return "push const";
+    case VMF_POP_ELEMENT: return "pop element";
     default: return "other";
   }
 }

@@ -553,6 +553,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_DUP_K_SET_BRANCH + 4] = &&dupConstCompareBranch5;
     steps[VMF_DUP_K_SET_BRANCH + 5] = &&dupConstCompareBranch6;
     steps[VMF_PUSH_REAL] = &&pushRealStep;
+    steps[VMF_POP_ELEMENT] = &&popElementStep;
     steps[VMF_END] = &&stepEnd;
     // Steps of an argument: the same, less the test of where the variable lives.
     for (int k = 0; k < VMF_KINDS; ++k) steps[VMF_KINDS + k] = steps[k];
@@ -880,6 +881,29 @@ pushRealStep : {  // a constant made a real value
   std::memcpy(sp, &step->k, 8);
   std::memcpy(sp + 8, flagsKind, 8);
   TagValue(VM_TAG(sp));
+  step = step->after;
+  goto* step->handler;
+}
+
+popElementStep : {  // a real made an index, and the plain value beneath stored into that element of a local array
+  // (An array not shared with another owner, that has the element.)
+  QBObjectBase* const locals = frame->locals;
+  if (!locals || sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
+      *VM_TAG(sp + 16) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 28)))
+    goto byWord;
+  RValue* const slot = FindLocal(locals, step->id);
+  if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto byWord;
+  RefDynamicArrayOfRValue* const a = slot->pArray;
+  const int32_t at = Real_TruncInt32(VM_Load<double>(sp));
+  if (Array_MustCopy(a) || (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) || uint32_t(at) >= uint32_t(a->m_length) ||
+      !PlainValueKind(a->m_items[at].kind))
+    goto byWord;
+  Array_SetOwnerIfNone(a);
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  CopyValue(static_cast<void*>(&a->m_items[at]), sp + 16);
+  std::memset(VM_TAG(sp), 0, 4);  // as the index's entry leaves them
+  sp += 32;
   step = step->after;
   goto* step->handler;
 }

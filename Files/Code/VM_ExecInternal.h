@@ -239,6 +239,7 @@ enum : uint8_t {
   VMF_DUP_K_SET_BRANCH,  // dup.v 0 and VMF_K_SET_BRANCH after it (a switch's case test): the kinds in order
   VMF_DUP_K_SET_BRANCH_LAST = VMF_DUP_K_SET_BRANCH + 5,
   VMF_PUSH_REAL,         // an int or real constant made a value
+  VMF_POP_ELEMENT,       // conv.v.i, and pop.v.v of the value beneath into an element of a local array at that index
   VMF_END,               // past the last instruction
   VMF_KINDS
 };

@@ -206,6 +206,14 @@ struct Decoder {
       }
       return s;
     }
+    // conv.v.i, and pop.v.v into the element of a local array at that index.
+    if ((w & 0xFFFF0F00u) == 0x07250000u && o + 12 <= length && IndexAt(o + 4) == n + 1 && Word(o + 4) == 0x4555FFF9u &&
+        (Word(o + 8) & 0xA0000000u) == 0x20000000u) {
+      s.kind = VMF_POP_ELEMENT;
+      s.id = int32_t(Word(o + 8) & 0x07FFFFFF);
+      s.next = 2;
+      return s;
+    }
     // set of two values, kinds 1 to 6, and the bt or bf after it.
     if ((w >> 24) == 0x15 && (w & 0x00FF0000u) == 0x00550000u) {
       const int kind = int((w >> 8) & 0xF);

@@ -237,6 +237,10 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
                    " push.v arg:0\n conv.v.i\n push.v local:1[]\n pop.v.v local:2\n push.i 1\n push.v local:1[]\n"
                    " push.v local:2\n add.v.v\n ret.v",
                    7, VMF_VAR_ELEMENT});
+  // A value stored into an element at an index computed from an argument.
+  cases.push_back({"push.i 1\n conv.i.v\n push.i 1\n pop.v.v local:1[]\n push.v arg:1\n push.v arg:0\n push.i 1\n"
+                   " conv.i.v\n sub.v.v\n conv.v.i\n pop.v.v local:1[]\n push.i 0\n push.v local:1[]\n ret.v",
+                   9, VMF_POP_ELEMENT});
   // Stores into a local: of a plain value, over a string, of a string.
   cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n ret.v", 1, VMF_POP_LOCAL});
   cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.v arg:0\n pop.v.v local:1\n push.v local:1\n ret.v", 3,
