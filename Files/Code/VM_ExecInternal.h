@@ -186,6 +186,10 @@ uint8_t* VM_DoExit(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* VM_DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* VM_DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 
+// Runs the instruction at the frame's (checked) position as the checked loop
+// does, while a debugger is connected.
+void VM_RunChecked(VMFrame* frame, uint8_t** sp);
+
 // Reports a store into a variable that failed (a read-only variable).
 void VM_StoreFailed(VMFrame* frame, int32_t target, int32_t id);
 // Moves the frame to a byte offset of its code; false (error reported) when
