@@ -91,6 +91,7 @@ const char* StepName(int kind) {
     case VMF_RET_VAR: return "ret var";
     case VMF_ADD: case VMF_SUB: case VMF_MUL: return "arithmetic";
     case VMF_ADD_RET: case VMF_SUB_RET: case VMF_MUL_RET: return "arithmetic ret";
+    case VMF_ADD_STORE: case VMF_SUB_STORE: case VMF_MUL_STORE: return "arithmetic store";
     case VMF_POP_INSTANCE: return "pop instance";
     case VMF_POP_LOCAL: return "pop local";
     case VMF_JUMP: return "jump";

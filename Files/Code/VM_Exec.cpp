@@ -528,6 +528,9 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_SUB] = &&subReals;
     steps[VMF_MUL] = &&mulReals;
     steps[VMF_ADD_RET] = &&addRealsRet;
+    steps[VMF_ADD_STORE] = &&addRealsStore;
+    steps[VMF_SUB_STORE] = &&subRealsStore;
+    steps[VMF_MUL_STORE] = &&mulRealsStore;
     steps[VMF_SUB_RET] = &&subRealsRet;
     steps[VMF_MUL_RET] = &&mulRealsRet;
     steps[VMF_POP_INSTANCE] = &&popInstanceStep;
@@ -1017,6 +1020,32 @@ varElement : {  // a plain element of a local array at a real variable made an i
   VM_ARITHMETIC_REALS(subRealsRet, -, true)
   VM_ARITHMETIC_REALS(mulRealsRet, *, true)
 #undef VM_ARITHMETIC_REALS
+
+// Add, subtract or multiply two real values, the result stored into a local
+// that exists and holds a plain value. (The tags the push of the result and
+// its pop would leave are the ones there already.)
+#define VM_ARITHMETIC_REALS_STORE(label, OP)                                                          \
+  label : {                                                                                           \
+    QBObjectBase* const locals = frame->locals;                                                       \
+    if (!locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||                     \
+        VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)         \
+      goto byWord;                                                                                    \
+    RValue* const slot = FindLocal(locals, step->id);                                                 \
+    if (!slot || !PlainKind(slot->kind)) goto byWord;                                                 \
+    const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                 \
+    const uint32_t flagsKind[2] = {0, VALUE_REAL};                                                    \
+    std::memcpy(static_cast<void*>(slot), &v, 8);                                                     \
+    std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);                                  \
+    g_ArrayIndexContainer = locals;                                                                   \
+    g_ArrayIndexError = ArrayIndexError{};                                                            \
+    sp += 32;                                                                                         \
+    step = step->after;                                                                               \
+    goto* step->handler;                                                                              \
+  }
+  VM_ARITHMETIC_REALS_STORE(addRealsStore, +)
+  VM_ARITHMETIC_REALS_STORE(subRealsStore, -)
+  VM_ARITHMETIC_REALS_STORE(mulRealsStore, *)
+#undef VM_ARITHMETIC_REALS_STORE
 
 // The lean entry: the callee the step found before (prepared, its steps
 // decoded, as many arguments passed as it declares, no locals object to

@@ -232,6 +232,9 @@ enum : uint8_t {
   VMF_ADD_RET,           // add of two values, and ret.v
   VMF_SUB_RET,           // sub of two values, and ret.v
   VMF_MUL_RET,           // mul of two values, and ret.v
+  VMF_ADD_STORE,         // add of two values, and pop.v.v of the result into a local
+  VMF_SUB_STORE,         // sub ..., and the store
+  VMF_MUL_STORE,         // mul ..., and the store
   VMF_POP_INSTANCE,      // pop.v.v into a user variable of self or other
   VMF_POP_LOCAL,         // pop.v.v into a local, without an index
   VMF_SET_BRANCH,        // set of two values and the bt or bf after it: kinds 1 to 6 follow in order

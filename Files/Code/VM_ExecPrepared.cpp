@@ -264,6 +264,13 @@ struct Decoder {
       if (o + 8 <= length && IndexAt(o + 4) == n + 1 && (Word(o + 4) >> 24) == 0x9C &&
           (Word(o + 4) & 0x00FF0000u) == 0x00050000u)
         s.kind = uint8_t(s.kind + (VMF_ADD_RET - VMF_ADD));
+      // The result stored into a local.
+      if (o + 12 <= length && IndexAt(o + 4) == n + 1 && Word(o + 4) == 0x4555FFF9u &&
+          (Word(o + 8) & 0xA0000000u) == 0xA0000000u) {
+        s.kind = uint8_t(s.kind + (VMF_ADD_STORE - VMF_ADD));
+        s.id = int32_t(Word(o + 8) & 0x07FFFFFF);
+        s.next = 2;
+      }
       return s;
     }
     if ((w >> 24) == 0x9C && (w & 0x00FF0000u) == 0x00050000u) s.kind = VMF_RET;

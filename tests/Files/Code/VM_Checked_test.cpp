@@ -229,6 +229,12 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
     cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.i 2\n conv.i.v\n " +
                          std::string(ops[op]) + "\n pop.v.v local:1\n push.v local:1\n ret.v",
                      2, uint8_t(VMF_VAR_K_ADD_STORE + op)});
+    // Two values, the result stored into a local (over a number, over a string).
+    cases.push_back({"push.v arg:0\n push.v arg:1\n " + std::string(ops[op]) + "\n pop.v.v local:1\n push.v local:1\n ret.v",
+                     2, uint8_t(VMF_ADD_STORE + op)});
+    cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.v arg:1\n push.v arg:0\n " + std::string(ops[op]) +
+                         "\n pop.v.v local:1\n push.v local:1\n ret.v",
+                     4, uint8_t(VMF_ADD_STORE + op)});
   }
   cases.push_back({"push.i 7\n conv.i.v\n push.v arg:0\n add.v.v\n ret.v", 0, VMF_PUSH_REAL});
   // An element of a local array at an argument's index (the array [arg:1, 5];
