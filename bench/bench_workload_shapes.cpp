@@ -97,6 +97,8 @@ const char* StepName(int kind) {
     case VMF_JUMP: return "jump";
     case VMF_PUSH_REAL: return "push const";
     case VMF_POP_ELEMENT: return "pop element";
+    case VMF_MEMBER: return "member";
+    case VMF_MEMBER_STORE: return "member store";
     default: return "other";
   }
 }

@@ -443,6 +443,8 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_DUP_K_SET_BRANCH + 5] = &&dupConstCompareBranch6;
     steps[VMF_PUSH_REAL] = &&pushRealStep;
     steps[VMF_POP_ELEMENT] = &&popElementStep;
+    steps[VMF_MEMBER] = &&memberStep;
+    steps[VMF_MEMBER_STORE] = &&memberStoreStep;
     steps[VMF_END] = &&stepEnd;
     // Steps of an argument: the same, less the test of where the variable lives.
     for (int k = 0; k < VMF_KINDS; ++k) steps[VMF_KINDS + k] = steps[k];
@@ -792,6 +794,43 @@ popElementStep : {  // a real made an index, and the plain value beneath stored 
   g_ArrayIndexError = ArrayIndexError{};
   CopyValue(static_cast<void*>(&a->m_items[at]), sp + 16);
   std::memset(VM_TAG(sp), 0, 4);  // as the index's entry leaves them
+  sp += 32;
+  step = step->after;
+  goto* step->handler;
+}
+
+// A plain user variable that the object on top holds itself: read in its
+// place, or stored into from the plain value beneath it. (The tags the
+// target's entry and the handlers leave written.)
+memberStep : {
+  if (sp - base < kMinFree) goto stepSync;
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT ||
+      step->id < VARIABLE_USER_ID_FIRST)
+    goto byWord;
+  const RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp), step->id);
+  if (!slot) goto byWord;
+  g_VMNoInstance = false;
+  g_ArrayIndexError = ArrayIndexError{};
+  if (sp - 4 < low) low = sp - 4;
+  CopyValue(sp, slot);
+  uint8_t* const t = VM_TAG(sp);
+  std::memset(t - 4, 0, 4);
+  TagValue(t);
+  step = step->after;
+  goto* step->handler;
+}
+
+memberStoreStep : {
+  if (sp - base < kMinFree) goto stepSync;
+  if (sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT || *VM_TAG(sp + 16) != 1 ||
+      !PlainValueKind(VM_Load<uint32_t>(sp + 28)) || step->id < VARIABLE_USER_ID_FIRST)
+    goto byWord;
+  RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp), step->id);
+  if (!slot) goto byWord;
+  g_ArrayIndexError = ArrayIndexError{};
+  if (sp - 4 < low) low = sp - 4;
+  CopyValue(static_cast<void*>(slot), sp + 16);
+  std::memset(VM_TAG(sp) - 4, 0, 12);  // every entry taken
   sp += 32;
   step = step->after;
   goto* step->handler;

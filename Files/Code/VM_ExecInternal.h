@@ -247,6 +247,8 @@ enum : uint8_t {
   VMF_DUP_K_SET_BRANCH_LAST = VMF_DUP_K_SET_BRANCH + 5,
   VMF_PUSH_REAL,         // an int or real constant made a value
   VMF_POP_ELEMENT,       // conv.v.i, and pop.v.v of the value beneath into an element of a local array at that index
+  VMF_MEMBER,            // push.i -9 (or pushim -9) and push.v of a variable of the object beneath (a member read)
+  VMF_MEMBER_STORE,      // push.i -9 (or pushim -9) and pop.v.v into a variable of the object beneath
   VMF_END,               // past the last instruction
   VMF_KINDS
 };

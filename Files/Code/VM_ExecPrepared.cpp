@@ -206,6 +206,18 @@ struct Decoder {
       }
       return s;
     }
+    // The stack target -9, and a push.v or a pop.v.v of a variable of the
+    // object beneath it, without an index.
+    const int32_t afterTarget = w == 0xC0020000u && o + 8 <= length && Word(o + 4) == 0xFFFFFFF7u ? o + 8
+                              : w == 0x8402FFF7u ? o + 4 : -1;
+    if (afterTarget > 0 && afterTarget + 8 <= length && IndexAt(afterTarget) == n + 1 &&
+        (Word(afterTarget + 4) & 0xF0000000u) == 0x80000000u &&
+        (Word(afterTarget) == 0xC0050000u || Word(afterTarget) == 0x45550000u)) {
+      s.kind = Word(afterTarget) == 0xC0050000u ? VMF_MEMBER : VMF_MEMBER_STORE;
+      s.id = int32_t(Word(afterTarget + 4) & 0x07FFFFFF);
+      s.next = 2;
+      return s;
+    }
     // conv.v.i, and pop.v.v into the element of a local array at that index.
     if ((w & 0xFFFF0F00u) == 0x07250000u && o + 12 <= length && IndexAt(o + 4) == n + 1 && Word(o + 4) == 0x4555FFF9u &&
         (Word(o + 8) & 0xA0000000u) == 0x20000000u) {

@@ -312,6 +312,9 @@ TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops
       "push.v arg:0\n push.i -1\n push.v stk:100001\n ret.v",
       // The object's place taken by a number.
       "push.v arg:1\n push.i -9\n push.v stk:100001\n ret.v",
+      // The short form of the target.
+      "push.v arg:1\n push.v arg:0\n pushim -9\n pop.v.v stk:100001\n push.v arg:0\n pushim -9\n"
+      " push.v stk:100001\n ret.v",
   };
   // The variable's value, made afresh ("none": not made), and argument 1.
   using Make = std::function<RValue()>;
@@ -348,6 +351,13 @@ TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops
     }
   }
   SetConnected(false);
+  // The target and the read or the store decode to one step.
+  AsmCode c(programs.back());
+  c.code.m_pVM->Prepare();
+  const VMFastStep* steps = VM_FastSteps(c.code.m_pVM);
+  ASSERT_NE(steps, nullptr);
+  EXPECT_EQ(steps[2].kind, VMF_MEMBER_STORE);
+  EXPECT_EQ(steps[5].kind, VMF_MEMBER);
 }
 
 TEST_F(VMCheckedTest, StringsStoredIntoLocalsAndJoinedKeepTheirReferencesInBothLoops) {
