@@ -78,6 +78,7 @@ const char* StepName(int kind) {
   if (kind >= VMF_VAR_K_SET_BRANCH && kind <= VMF_VAR_K_SET_BRANCH_LAST) return "var const compare branch";
   if (kind >= VMF_VAR_VAR_SET_BRANCH && kind <= VMF_VAR_VAR_SET_BRANCH_LAST) return "var var compare branch";
   if (kind >= VMF_SET_BRANCH && kind <= VMF_SET_BRANCH_LAST) return "compare branch";
+  if (kind >= VMF_VALUE_VAR_SET_BRANCH && kind <= VMF_VALUE_VAR_SET_BRANCH_LAST) return "value var compare branch";
   if (kind >= VMF_K_SET_BRANCH && kind <= VMF_K_SET_BRANCH_LAST) return "const compare branch";
   if (kind >= VMF_DUP_K_SET_BRANCH && kind <= VMF_DUP_K_SET_BRANCH_LAST) return "dup const compare branch";
   switch (kind) {

@@ -406,6 +406,12 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_VAR_VAR_SET_BRANCH + 3] = &&varVarCompareBranch4;
     steps[VMF_VAR_VAR_SET_BRANCH + 4] = &&varVarCompareBranch5;
     steps[VMF_VAR_VAR_SET_BRANCH + 5] = &&varVarCompareBranch6;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 0] = &&valueVarCompareBranch1;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 1] = &&valueVarCompareBranch2;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 2] = &&valueVarCompareBranch3;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 3] = &&valueVarCompareBranch4;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 4] = &&valueVarCompareBranch5;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 5] = &&valueVarCompareBranch6;
     steps[VMF_VAR_ELEMENT] = &&varElement;
     steps[VMF_PUSH_VAR] = &&pushVar;
     steps[VMF_CALL] = &&callScript;
@@ -851,6 +857,31 @@ popLocalStep : {  // pop.v.v of a plain value or a string into a local that exis
   sp += 16;
   VM_STEP(1);
 }
+
+// The real value on top compared with a real variable and the branch on the
+// result, the variable never pushed (the value's tags written as the compare
+// writes them).
+#define VM_VALUE_VAR_COMPARE_BRANCH(label, K)                                                      \
+  label : {                                                                                        \
+    const RValue* right;                                                                           \
+    VM_STEP_VAR(right);                                                                            \
+    if (!right || right->kind != VALUE_REAL || sp + 16 > floor || *VM_TAG(sp) != 1 ||              \
+        VM_Load<uint32_t>(sp + 12) != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0)           \
+      goto byWord;                                                                                 \
+    const bool result = CompareRealsOf<K>(VM_Load<double>(sp), right->val) != 0;                   \
+    TagNone4(VM_TAG(sp + 12));                                                                     \
+    sp += 16;                                                                                      \
+    ++g_BranchCounter;                                                                             \
+    step = result ? step->ifTrue : step->ifFalse;                                                  \
+    goto* step->handler;                                                                           \
+  }
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch1, 1)
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch2, 2)
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch3, 3)
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch4, 4)
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch5, 5)
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch6, 6)
+#undef VM_VALUE_VAR_COMPARE_BRANCH
 
 varElement : {  // a plain element of a local array at a real variable made an index
   if (sp - base < kMinFree) goto stepSync;

@@ -221,6 +221,9 @@ enum : uint8_t {
   VMF_VAR_K_SET_BRANCH_LAST = VMF_VAR_K_SET_BRANCH + 5,
   VMF_VAR_VAR_SET_BRANCH,  // two push.v as VMF_PUSH_VAR, a set of kinds 1 to 6 and the bt or bf: the kinds in order
   VMF_VAR_VAR_SET_BRANCH_LAST = VMF_VAR_VAR_SET_BRANCH + 5,
+  VMF_VALUE_VAR_SET_BRANCH,  // push.v as VMF_PUSH_VAR, a set of the value beneath and it, kinds 1 to 6, and the
+                             // bt or bf: the kinds in order
+  VMF_VALUE_VAR_SET_BRANCH_LAST = VMF_VALUE_VAR_SET_BRANCH + 5,
   VMF_VAR_ELEMENT,       // push.v as VMF_PUSH_VAR, conv.v.i, and push.v of an element of a local array at that index
   VMF_PUSH_VAR,          // push.v of an argument, a local or a user variable of self or other
   VMF_CALL,              // call of a script by id

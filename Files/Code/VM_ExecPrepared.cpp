@@ -127,6 +127,16 @@ struct Decoder {
         s.next = 4;
         return s;
       }
+      // The value beneath compared with the variable, and the branch on the result.
+      if (o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x15 &&
+          (Word(o + 8) & 0x00FF0000u) == 0x00550000u) {
+        const int kind = int((Word(o + 8) >> 8) & 0xF);
+        if (kind >= 1 && kind <= 6 && BranchAfter(o + 8, n + 1, &s)) {
+          s.kind = uint8_t(VMF_VALUE_VAR_SET_BRANCH + kind - 1);
+          s.next = 3;
+        }
+        return s;
+      }
       // The value made an int32 index into a local array, and its element pushed.
       if (o + 20 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) & 0xFFFF0F00u) == 0x07250000u &&
           IndexAt(o + 12) == n + 2 && Word(o + 12) == 0xC005FFF9u && (Word(o + 16) & 0xF0000000u) == 0x20000000u) {

@@ -205,7 +205,10 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
                        uint8_t(VMF_VAR_VAR_SET_BRANCH + k - 1)});
       cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n push.v arg:1\n " + set + "\n " + branch + " yes" +
                            yesNo,
-                       4, uint8_t(VMF_SET_BRANCH + k - 1)});
+                       3, uint8_t(VMF_VALUE_VAR_SET_BRANCH + k - 1)});
+      cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n push.v arg:1\n push.v arg:0\n mul.v.v\n " + set +
+                           "\n " + branch + " yes" + yesNo,
+                       6, uint8_t(VMF_SET_BRANCH + k - 1)});
       cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n push.i 5\n conv.i.v\n " + set + "\n " + branch +
                            " yes" + yesNo,
                        3, uint8_t(VMF_K_SET_BRANCH + k - 1)});
