@@ -418,25 +418,44 @@ bool GLContext::PrepareDraw() {
   else
     m_baseVertex = 0;
   if (m_vertexInputDirty) {
-    for (size_t i = 0; i < m_layout->m_elements.size(); ++i) {
-      const auto& e = m_layout->m_elements[i];
-      const VertexBinding& b = m_vb[e.slot];
-      const uint32_t start = b.offset - static_cast<uint32_t>(m_baseVertex) * b.stride;
-      GPUVertexFormat vf{4, GL_FLOAT, GL_FALSE};
-      GPU_VertexFormat(e.format, &vf);
-      if (!b.buffer) {
-        gl::DisableVertexAttribArray(static_cast<GLuint>(i));
-        continue;
-      }
-      m_state.BindArrayBuffer(b.buffer->m_name);
-      gl::VertexAttribPointer(static_cast<GLuint>(i), vf.components, vf.type, vf.normalized,
-                              static_cast<GLsizei>(b.stride),
-                              reinterpret_cast<const void*>(static_cast<uintptr_t>(start + e.offset)));
-      gl::EnableVertexAttribArray(static_cast<GLuint>(i));
-    }
+    PointAttributes();
     m_vertexInputDirty = false;
   }
   return true;
+}
+
+void GLContext::PointAttributes() {
+  GPUInputLayout& l = *m_layout;
+  const size_t n = l.m_elements.size();
+  // The layout's vertex array keeps its attributes: when they already point
+  // where the bindings say, nothing is set again.
+  bool same = l.m_pointed.size() == n && l.m_pointedDeletions == m_state.BufferDeletions();
+  for (size_t i = 0; i < n && same; ++i) {
+    const VertexBinding& b = m_vb[l.m_elements[i].slot];
+    const GPUInputLayout::Pointed& p = l.m_pointed[i];
+    same = p.buffer == (b.buffer ? b.buffer->m_name : 0) && p.stride == b.stride &&
+           p.start == b.offset - static_cast<uint32_t>(m_baseVertex) * b.stride;
+  }
+  if (same) return;
+  l.m_pointed.resize(n);
+  l.m_pointedDeletions = m_state.BufferDeletions();
+  for (size_t i = 0; i < n; ++i) {
+    const auto& e = l.m_elements[i];
+    const VertexBinding& b = m_vb[e.slot];
+    const uint32_t start = b.offset - static_cast<uint32_t>(m_baseVertex) * b.stride;
+    l.m_pointed[i] = {b.buffer ? b.buffer->m_name : 0, b.stride, start};
+    GPUVertexFormat vf{4, GL_FLOAT, GL_FALSE};
+    GPU_VertexFormat(e.format, &vf);
+    if (!b.buffer) {
+      gl::DisableVertexAttribArray(static_cast<GLuint>(i));
+      continue;
+    }
+    m_state.BindArrayBuffer(b.buffer->m_name);
+    gl::VertexAttribPointer(static_cast<GLuint>(i), vf.components, vf.type, vf.normalized,
+                            static_cast<GLsizei>(b.stride),
+                            reinterpret_cast<const void*>(static_cast<uintptr_t>(start + e.offset)));
+    gl::EnableVertexAttribArray(static_cast<GLuint>(i));
+  }
 }
 
 // Direct3D's rules settle a pixel centre that lies exactly on an edge by
@@ -481,7 +500,13 @@ void GLContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
 void GLContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
   GLenum mode = GLTopology(m_topology);
   if (mode == kNoTopology || indexCount == 0 || !m_ib || !PrepareDraw()) return;
-  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ib->m_name);
+  // The index buffer belongs to the bound vertex array, which keeps it.
+  GPUInputLayout& l = *m_layout;
+  if (l.m_indexBuffer != m_ib->m_name || l.m_indexDeletions != m_state.BufferDeletions()) {
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ib->m_name);
+    l.m_indexBuffer = m_ib->m_name;
+    l.m_indexDeletions = m_state.BufferDeletions();
+  }
   const bool wide = m_ibFormat == GPUFormat::R32_UInt;
   const uintptr_t offset = m_ibOffset + static_cast<uintptr_t>(startIndex) * (wide ? 4u : 2u);
   gl::DrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,

@@ -107,6 +107,8 @@ class GLContext final : public GPUContext {
   void ApplyViewport();
   void ApplyScissor();
   bool PrepareDraw();
+  // Points the bound layout's attributes at the bound vertex buffers.
+  void PointAttributes();
   // The draw framebuffer of the bound targets: 0 while the window's buffer is
   // the target, else the context's own.
   uint32_t DrawFbo() const { return m_onWindow ? 0u : m_drawFbo; }

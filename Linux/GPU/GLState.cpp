@@ -225,6 +225,7 @@ void GLState::ForgetSampler(GLuint sampler) {
 }
 
 void GLState::ForgetBuffer(GLuint buffer) {
+  ++m_bufferDeletions;
   for (uint32_t& v : m_uniformBuffer)
     if (v == buffer) v = kUnknown;
   if (m_copyWrite == buffer) m_copyWrite = kUnknown;

@@ -63,6 +63,8 @@ class GLState {
   void ForgetTexture(GLuint texture);
   void ForgetSampler(GLuint sampler);
   void ForgetBuffer(GLuint buffer);
+  // How many buffers were forgotten so far.
+  uint64_t BufferDeletions() const { return m_bufferDeletions; }
   void ForgetVertexArray(GLuint vao);
   // A program about to be deleted: no longer in use if it was.
   void ForgetProgram(GLuint program);
@@ -104,4 +106,5 @@ class GLState {
   uint32_t m_vao;
   uint32_t m_copyWrite;
   uint32_t m_arrayBuffer;
+  uint64_t m_bufferDeletions = 0;
 };

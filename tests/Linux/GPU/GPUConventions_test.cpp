@@ -733,9 +733,10 @@ TEST_P(GPUConventions, VertexBufferOffsetsMoveTheDrawnVertices) {
   ibuf->Release();
 }
 
-// GL gives the names of deleted objects to new ones: a texture, render target
-// or constant buffer made after one of its kind was released, and bound
-// where that one was, is the one drawn with, sampled and read.
+// GL may give the names of deleted objects to new ones: a texture, constant
+// buffer, vertex buffer or render target made after one of its kind was
+// released, and bound where that one was, is the one sampled, read, drawn
+// from or drawn to.
 TEST_P(GPUConventions, ObjectsMadeAfterReleasedOnesAreBoundAfresh) {
   GPUTexture2DDesc td;
   td.width = 1;
@@ -774,6 +775,22 @@ TEST_P(GPUConventions, ObjectsMadeAfterReleasedOnesAreBoundAfresh) {
   }
   ctx->PSSetConstantBuffers(0, 1, &cbuf);
   SetMode(0);
+
+  GPUBufferDesc vd;
+  vd.byteWidth = 4 * sizeof(Vertex);
+  const uint32_t stride = sizeof(Vertex), offset = 0;
+  ctx->IASetPrimitiveTopology(GPUPrimitive::TriangleStrip);
+  for (uint32_t colour : {kBlue, kRed}) {
+    const Vertex quad[4] = {{-1, -1, 0.5f, colour, 0, 0}, {-1, 1, 0.5f, colour, 0, 0},
+                            {1, -1, 0.5f, colour, 0, 0}, {1, 1, 0.5f, colour, 0, 0}};
+    GPUBuffer* vertices = nullptr;
+    ASSERT_EQ(dev->CreateBuffer(vd, quad, &vertices), GPU_OK);
+    ctx->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    ctx->Draw(4, 0);
+    EXPECT_EQ(At(Read(), 0, 0), colour);
+    vertices->Release();
+  }
+  ctx->IASetVertexBuffers(0, 1, &vbuf, &stride, &offset);
 
   GPUTexture2DDesc rd = target->Desc();
   rd.bindFlags = GPU_BIND_RENDER_TARGET;
