@@ -15,8 +15,12 @@
 // call, so the reads' own cost is measured where they are made: each wrapper
 // reads the clock a third time right after the second read, and that empty
 // interval (the end of one read and the start of the next, the cost of one
-// read) is summed too. Split() takes one read's cost per call out of the
-// driver's interval and two out of the rest of the thread's time.
+// read) is summed too. SplitOf() takes one read's cost per call out of the
+// driver's interval and two out of the rest of the thread's time. What the
+// reads cost beyond that (the caches and predictors a system call disturbs
+// for the code after it) stays on both sides: each part is an upper bound,
+// and the two add up to more than the thread's CPU without the clock, which a
+// benchmark measures in stretches with the wrappers taken out (Uninstall).
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -71,6 +75,9 @@ struct Timed<Slot, R (*)(A...)> {
     original = Slot;
     Slot = &Call;
   }
+  static void Uninstall() {
+    if (Slot == &Call) Slot = original;
+  }
 };
 
 // The swap, passed on to SDL's entry point of the same name. A program that
@@ -91,6 +98,15 @@ inline void Install() {
   Timed<gl::ClipControl>::Install();
   if (!g_swapWindow) g_swapWindow = reinterpret_cast<void (*)(SDL_Window*)>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
   Timed<g_swapWindow>::Install();
+}
+
+// Puts the driver's own entry points back.
+inline void Uninstall() {
+#define TESSARO_DRIVERCLOCK_UNWRAP(type, name) Timed<gl::name>::Uninstall();
+  TESSARO_GL_FUNCTIONS(TESSARO_DRIVERCLOCK_UNWRAP)
+#undef TESSARO_DRIVERCLOCK_UNWRAP
+  Timed<gl::ClipControl>::Uninstall();
+  Timed<g_swapWindow>::Uninstall();
 }
 
 // The thread's CPU over a stretch (mainNs, reads included) split into the
