@@ -661,6 +661,8 @@ TEST_P(GPUConventions, DepthStencilClearsTakeEffectBeforeTheirUse) {
   ctx->ClearDepthStencilView(dsv2, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 3);
   DrawQuad(-1, -1, 1, 1, kRed, 0.5f);
   EXPECT_EQ(At(Read(), 0, 0), kBlack);
+  DrawQuad(-1, -1, 1, 1, kRed, 0.375f);  // in front of the depth the buffer held before the clear
+  EXPECT_EQ(At(Read(), 0, 0), kBlack);
   DrawQuad(-1, -1, 1, 1, kBlue, 0.125f);
   EXPECT_EQ(At(Read(), 0, 0), kBlue);
 
