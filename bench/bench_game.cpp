@@ -3,10 +3,14 @@
 // TESSARO_GAME_DATA): CPU time per frame (step, end step and drawing of the
 // controller, the buttons and the interface through the vertex batch), the
 // time from start-up to the end of the first frame, and the peak resident set
-// size. The idle frame's figure is split by thread CPU clocks: the main
-// thread's CPU per frame (the engine, with the GL calls it makes itself) and
-// the rest of the process (the renderer's worker threads, the collector and
-// audio threads), so that the driver's work is kept apart.
+// size. The idle frame's main-thread CPU is measured in blocks of frames that
+// alternate between two kinds: plain blocks give the main thread's CPU per
+// frame, and blocks with every GL call timed by the thread's CPU clock
+// (bench/DriverClock.h) split it into the engine's own work and the time
+// inside the OpenGL driver's calls (each an upper bound: the clock's
+// disturbance stays on both). The CPU of the rest of the process (the
+// renderer's worker threads, the collector and audio threads) and the GL
+// calls per frame are the other figures.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -17,9 +21,14 @@
 #include "Files/Code/CompiledGame.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Instance/Instance.h"
+#include "bench/DriverClock.h"
 #include "bench/PeerReference.h"
 #include "game/GameLinkage.h"
 #include "tests/game/GameDriver.h"
+
+// The engine's present reaches the driver's swap through this definition,
+// which its call binds to in this program, so that the swap is timed too.
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window) { driverclock::Swap(window); }
 
 namespace {
 
@@ -49,17 +58,50 @@ void GameFrames(benchmark::State& state) {
     return;
   }
   gametest::RunFrames(60);
-  const double mainStart = peer::ThreadCpuMs(), processStart = peer::ProcessCpuMs();
+  constexpr int kBlock = 50;
+  bool clocked = true;
+  int inBlock = 0;
+  int64_t clockedNs = 0, plainNs = 0, clockedFrames = 0, plainFrames = 0;
+  driverclock::Install();
+  const driverclock::Tally tallyStart = driverclock::g_tally;
+  const double processStart = peer::ProcessCpuMs();
+  const int64_t mainStart = driverclock::ThreadNs();
+  int64_t blockStart = mainStart;
+  const auto closeBlock = [&] {
+    const int64_t now = driverclock::ThreadNs();
+    (clocked ? clockedNs : plainNs) += now - blockStart;
+    (clocked ? clockedFrames : plainFrames) += inBlock;
+    inBlock = 0;
+    blockStart = now;
+  };
   for (auto _ : state) {
     if (gametest::RunFrames(1) != 1) {
       state.SkipWithError("the game stopped");
       break;
     }
+    if (++inBlock == kBlock) {
+      closeBlock();
+      if (clocked) driverclock::Uninstall();
+      else driverclock::Install();
+      clocked = !clocked;
+      blockStart = driverclock::ThreadNs();
+    }
   }
+  closeBlock();
+  driverclock::Uninstall();
+  const int64_t mainNs = driverclock::ThreadNs() - mainStart;
+  const double processNs = (peer::ProcessCpuMs() - processStart) * 1e6;
+  const driverclock::Tally tally = driverclock::g_tally - tallyStart;
+  const driverclock::Split split = driverclock::SplitOf(clockedNs, tally);
   const double frames = double(state.iterations() ? state.iterations() : 1);
-  const double mainMs = peer::ThreadCpuMs() - mainStart, processMs = peer::ProcessCpuMs() - processStart;
-  state.counters["main_thread_cpu_us_per_frame"] = mainMs * 1000.0 / frames;
-  state.counters["other_threads_cpu_us_per_frame"] = (processMs - mainMs) * 1000.0 / frames;
+  const double timed = double(clockedFrames ? clockedFrames : 1);
+  const double engineUs = split.engineNs / 1000.0 / timed, driverUs = split.driverNs / 1000.0 / timed;
+  state.counters["main_thread_cpu_us_per_frame"] =
+      plainFrames ? double(plainNs) / 1000.0 / double(plainFrames) : engineUs + driverUs;
+  state.counters["engine_cpu_us_per_frame"] = engineUs;
+  state.counters["driver_cpu_us_per_frame"] = driverUs;
+  state.counters["other_threads_cpu_us_per_frame"] = (processNs - double(mainNs)) / 1000.0 / frames;
+  state.counters["gl_calls_per_frame"] = double(tally.calls) / timed;
   state.counters["peak_rss_kb"] = PeakRssKb();
   state.SetLabel(g_GR.device && !g_GR.device->IsNull() ? g_GR.device->RendererName() : "null device");
   gametest::FinishGame();

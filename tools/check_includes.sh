@@ -58,6 +58,7 @@ FLOOR_EXCEPTIONS='
 PRIVATE='
 Linux/GPU/GLDevice.h          Linux/
 Linux/GPU/GLFunctions.h       Linux/GPU/
+Linux/GPU/GLState.h           Linux/GPU/
 Linux/GPU/GPUFormats.h        Linux/GPU/
 Linux/Window/WindowHandle.h   Linux/
 '

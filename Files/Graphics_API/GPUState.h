@@ -153,6 +153,12 @@ struct StateManagerM {
   GPUBuffer* alphaTestCB = nullptr;  // pixel slot 0, 32 bytes
   GPUBuffer* fogCB = nullptr;        // vertex slot 1, 16 bytes
   GPUBuffer* lightsCB = nullptr;     // vertex slot 2, 528 bytes
+  // What each of the four constant buffers was last given (size 0: nothing
+  // yet): a refresh that computes the same bytes leaves the buffer alone.
+  struct Uploaded {
+    uint32_t size = 0;
+    uint8_t bytes[528];
+  } matricesData, alphaTestData, fogData, lightsData;
   bool stageBound[GPU_SAMPLER_COUNT] = {};
   // Sampler objects made so far, one per description, each holding a
   // reference: a stage is marked on every bind of a texture, and the same
@@ -161,6 +167,13 @@ struct StateManagerM {
   static constexpr int kSamplerCacheSize = 16;
   GPUSamplerState* samplerCache[kSamplerCacheSize] = {};
   int samplerCacheNext = 0;
+  // The same for the blend, depth-stencil and rasterizer objects: a flush
+  // that asks for a description met before binds the object made for it.
+  static constexpr int kStateCacheSize = 16;
+  GPUBlendState* blendCache[kStateCacheSize] = {};
+  GPUDepthStencilState* depthStencilCache[kStateCacheSize] = {};
+  GPURasterizerState* rasterizerCache[kStateCacheSize] = {};
+  int blendCacheNext = 0, depthStencilCacheNext = 0, rasterizerCacheNext = 0;
 
   void Flush(bool updateConstantBuffers);
   void ReleaseAll();

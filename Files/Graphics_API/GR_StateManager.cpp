@@ -165,6 +165,14 @@ GPUBuffer* EnsureBuffer(GPUBuffer*& buffer, uint32_t size) {
   return buffer;
 }
 
+// Gives the buffer the bytes unless it holds them already.
+void Upload(GPUContext* ctx, GPUBuffer* cb, StateManagerM::Uploaded& last, const void* data, uint32_t size) {
+  if (last.size == size && std::memcmp(last.bytes, data, size) == 0) return;
+  ctx->UpdateSubresource(cb, data);
+  last.size = size;
+  std::memcpy(last.bytes, data, size);
+}
+
 void RefreshConstantBuffers(StateManagerM& m, uint32_t flags) {
   GPUContext* ctx = g_GR.context;
   const GR_BackendStateBlock& b = g_GRBackend;
@@ -179,7 +187,7 @@ void RefreshConstantBuffers(StateManagerM& m, uint32_t flags) {
     Multiply(world, view, data + 16);
     Multiply(data + 16, proj, data + 32);
     if (GPUBuffer* cb = EnsureBuffer(m.matricesCB, 192)) {
-      ctx->UpdateSubresource(cb, data);
+      Upload(ctx, cb, m.matricesData, data, sizeof data);
       ctx->VSSetConstantBuffers(0, 1, &cb);
     }
   }
@@ -193,7 +201,7 @@ void RefreshConstantBuffers(StateManagerM& m, uint32_t flags) {
     std::memcpy(data + 8, &b.fogStart, 4);
     std::memcpy(data + 12, &scale, 4);
     if (GPUBuffer* cb = EnsureBuffer(m.fogCB, 16)) {
-      ctx->UpdateSubresource(cb, data);
+      Upload(ctx, cb, m.fogData, data, sizeof data);
       ctx->VSSetConstantBuffers(1, 1, &cb);
     }
   }
@@ -220,7 +228,7 @@ void RefreshConstantBuffers(StateManagerM& m, uint32_t flags) {
         }
       }
     if (GPUBuffer* cb = EnsureBuffer(m.lightsCB, 528)) {
-      ctx->UpdateSubresource(cb, data);
+      Upload(ctx, cb, m.lightsData, data, sizeof data);
       ctx->VSSetConstantBuffers(2, 1, &cb);
     }
   }
@@ -236,7 +244,7 @@ void RefreshConstantBuffers(StateManagerM& m, uint32_t flags) {
     std::memcpy(data + 16, &alpha, 4);
     std::memcpy(data + 20, &ref, 4);
     if (GPUBuffer* cb = EnsureBuffer(m.alphaTestCB, 32)) {
-      ctx->UpdateSubresource(cb, data);
+      Upload(ctx, cb, m.alphaTestData, data, sizeof data);
       ctx->PSSetConstantBuffers(0, 1, &cb);
     }
   }
@@ -258,20 +266,65 @@ bool SameSampler(const GPUSamplerDesc& a, const GPUSamplerDesc& b) {
          a.comparisonFunc == b.comparisonFunc && SameFloat(a.minLOD, b.minLOD) && SameFloat(a.maxLOD, b.maxLOD);
 }
 
-// A sampler object of the description, with a reference for the caller:
-// the kept one when there is one, else a new one that is kept.
-GPUSamplerState* SamplerFor(StateManagerM& m, GPUDevice* dev, const GPUSamplerDesc& d) {
-  for (GPUSamplerState* s : m.samplerCache) {
-    if (s && SameSampler(s->Desc(), d)) {
+bool SameBlend(const GPUBlendDesc& a, const GPUBlendDesc& b) {
+  if (a.alphaToCoverageEnable != b.alphaToCoverageEnable || a.independentBlendEnable != b.independentBlendEnable)
+    return false;
+  for (int i = 0; i < 8; ++i) {
+    const GPURenderTargetBlendDesc &x = a.renderTarget[i], &y = b.renderTarget[i];
+    if (x.blendEnable != y.blendEnable || x.srcBlend != y.srcBlend || x.destBlend != y.destBlend ||
+        x.blendOp != y.blendOp || x.srcBlendAlpha != y.srcBlendAlpha || x.destBlendAlpha != y.destBlendAlpha ||
+        x.blendOpAlpha != y.blendOpAlpha || x.renderTargetWriteMask != y.renderTargetWriteMask)
+      return false;
+  }
+  return true;
+}
+
+bool SameStencilOp(const GPUStencilOpDesc& a, const GPUStencilOpDesc& b) {
+  return a.stencilFailOp == b.stencilFailOp && a.stencilDepthFailOp == b.stencilDepthFailOp &&
+         a.stencilPassOp == b.stencilPassOp && a.stencilFunc == b.stencilFunc;
+}
+
+bool SameDepthStencil(const GPUDepthStencilDesc& a, const GPUDepthStencilDesc& b) {
+  return a.depthEnable == b.depthEnable && a.depthWriteAll == b.depthWriteAll && a.depthFunc == b.depthFunc &&
+         a.stencilEnable == b.stencilEnable && a.stencilReadMask == b.stencilReadMask &&
+         a.stencilWriteMask == b.stencilWriteMask && SameStencilOp(a.frontFace, b.frontFace) &&
+         SameStencilOp(a.backFace, b.backFace);
+}
+
+bool SameRasterizer(const GPURasterizerDesc& a, const GPURasterizerDesc& b) {
+  return a.fillMode == b.fillMode && a.cullMode == b.cullMode && a.frontCounterClockwise == b.frontCounterClockwise &&
+         a.depthBias == b.depthBias && SameFloat(a.depthBiasClamp, b.depthBiasClamp) &&
+         SameFloat(a.slopeScaledDepthBias, b.slopeScaledDepthBias) && a.depthClipEnable == b.depthClipEnable &&
+         a.scissorEnable == b.scissorEnable && a.multisampleEnable == b.multisampleEnable &&
+         a.antialiasedLineEnable == b.antialiasedLineEnable;
+}
+
+GPUResult Create(GPUDevice* dev, const GPUSamplerDesc& d, GPUSamplerState** out) { return dev->CreateSamplerState(d, out); }
+GPUResult Create(GPUDevice* dev, const GPUBlendDesc& d, GPUBlendState** out) { return dev->CreateBlendState(d, out); }
+GPUResult Create(GPUDevice* dev, const GPUDepthStencilDesc& d, GPUDepthStencilState** out) {
+  return dev->CreateDepthStencilState(d, out);
+}
+GPUResult Create(GPUDevice* dev, const GPURasterizerDesc& d, GPURasterizerState** out) {
+  return dev->CreateRasterizerState(d, out);
+}
+
+// A state object of the description, with a reference for the caller: the
+// kept one when there is one, else a new one that is kept (in place of the
+// oldest when the cache is full).
+template <typename State, typename Desc, int N>
+State* CachedFor(State* (&cache)[N], int& next, GPUDevice* dev, const Desc& d, bool (*same)(const Desc&, const Desc&),
+                 const char* what) {
+  for (State* s : cache) {
+    if (s && same(s->Desc(), d)) {
       s->AddRef();
       return s;
     }
   }
-  GPUSamplerState* made = nullptr;
-  GR_CHECK(dev->CreateSamplerState(d, &made), "");
+  State* made = nullptr;
+  GR_CHECK(Create(dev, d, &made), what);
   if (!made) return nullptr;
-  GPUSamplerState*& slot = m.samplerCache[m.samplerCacheNext];
-  m.samplerCacheNext = (m.samplerCacheNext + 1) % StateManagerM::kSamplerCacheSize;
+  State*& slot = cache[next];
+  next = (next + 1) % N;
   ReleaseObject(slot);
   made->AddRef();
   slot = made;
@@ -288,7 +341,6 @@ void StateManagerM::Flush(bool updateConstantBuffers) {
   if (updateConstantBuffers) RefreshConstantBuffers(*this, flags);
 
   if (flags & SMF_BLEND) {
-    ReleaseObject(blend);
     GPUBlendDesc d;
     GPURenderTargetBlendDesc& rt = d.renderTarget[0];
     rt.blendEnable = b.alphaBlendEnable != 0;
@@ -299,12 +351,13 @@ void StateManagerM::Flush(bool updateConstantBuffers) {
     rt.destBlendAlpha = static_cast<GPUBlend>(b.destBlendAlpha);
     rt.blendOpAlpha = GPUBlendOp::Add;
     rt.renderTargetWriteMask = static_cast<uint8_t>(b.colourWriteMask & 15);
-    GR_CHECK(dev->CreateBlendState(d, &blend), "GR_D3D_Device->CreateBlendState");
+    GPUBlendState* made = CachedFor(blendCache, blendCacheNext, dev, d, SameBlend, "GR_D3D_Device->CreateBlendState");
+    ReleaseObject(blend);
+    blend = made;
     const float factor[4] = {0, 0, 0, 0};
     ctx->OMSetBlendState(blend, factor, 0xFFFFFFFFu);
   }
   if (flags & SMF_DEPTHSTENCIL) {
-    ReleaseObject(depthStencil);
     GPUDepthStencilDesc d;
     d.depthEnable = b.depthEnable != 0;
     d.depthWriteAll = b.depthWriteEnable != 0;
@@ -318,18 +371,23 @@ void StateManagerM::Flush(bool updateConstantBuffers) {
     op.stencilPassOp = static_cast<GPUStencilOp>(b.stencilPass);
     op.stencilFunc = static_cast<GPUComparison>(b.stencilFunc);
     d.frontFace = d.backFace = op;
-    GR_CHECK(dev->CreateDepthStencilState(d, &depthStencil), "GR_D3D_Device->CreateDepthStencilState");
+    GPUDepthStencilState* made = CachedFor(depthStencilCache, depthStencilCacheNext, dev, d, SameDepthStencil,
+                                           "GR_D3D_Device->CreateDepthStencilState");
+    ReleaseObject(depthStencil);
+    depthStencil = made;
     ctx->OMSetDepthStencilState(depthStencil, b.stencilRef);
   }
   if (flags & SMF_RASTERIZER) {
-    ReleaseObject(rasterizer);
     GPURasterizerDesc d;
     d.fillMode = static_cast<GPUFillMode>(b.fillMode);
     d.cullMode = static_cast<GPUCullMode>(b.cullMode);
     d.frontCounterClockwise = false;
     d.depthClipEnable = true;
     d.scissorEnable = true;
-    GR_CHECK(dev->CreateRasterizerState(d, &rasterizer), "GR_D3D_Device->CreateRasterizerState");
+    GPURasterizerState* made = CachedFor(rasterizerCache, rasterizerCacheNext, dev, d, SameRasterizer,
+                                         "GR_D3D_Device->CreateRasterizerState");
+    ReleaseObject(rasterizer);
+    rasterizer = made;
     ctx->RSSetState(rasterizer);
   }
   if (flags & SMF_SAMPLERS) {
@@ -353,7 +411,7 @@ void StateManagerM::Flush(bool updateConstantBuffers) {
       for (float& c : d.borderColor) c = 0.0f;
       d.minLOD = b.minLOD[s];
       d.maxLOD = b.maxLOD[s];
-      samplers[s] = SamplerFor(*this, dev, d);
+      samplers[s] = CachedFor(samplerCache, samplerCacheNext, dev, d, SameSampler, "");
       flags &= ~(SMF_SAMPLER0 << s);
       highest = s;
     }
@@ -368,12 +426,16 @@ void StateManagerM::ReleaseAll() {
   ReleaseObject(alphaTestCB);
   ReleaseObject(fogCB);
   ReleaseObject(lightsCB);
+  matricesData.size = alphaTestData.size = fogData.size = lightsData.size = 0;
   ReleaseObject(blend);
   ReleaseObject(depthStencil);
   ReleaseObject(rasterizer);
   for (GPUSamplerState*& s : samplers) ReleaseObject(s);
   for (GPUSamplerState*& s : samplerCache) ReleaseObject(s);
-  samplerCacheNext = 0;
+  for (GPUBlendState*& s : blendCache) ReleaseObject(s);
+  for (GPUDepthStencilState*& s : depthStencilCache) ReleaseObject(s);
+  for (GPURasterizerState*& s : rasterizerCache) ReleaseObject(s);
+  samplerCacheNext = blendCacheNext = depthStencilCacheNext = rasterizerCacheNext = 0;
 }
 
 // ---------------------------------------------------------------------------

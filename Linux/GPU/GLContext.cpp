@@ -29,11 +29,11 @@ bool ParseSlot(const char* name, const char* prefix, int* slot) {
 }
 }  // namespace
 
-GLContext::GLContext(GLDevice* device) : m_device(device) {
+GLContext::GLContext(GLDevice* device) : m_device(device), m_state(device->State()) {
   gl::GenFramebuffers(1, &m_drawFbo);
   gl::GenFramebuffers(1, &m_readFbo);
   gl::GenFramebuffers(1, &m_readFbo2);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+  m_state.BindDrawFramebuffer(m_drawFbo);
   ApplyBlend();
   ApplyDepthStencil();
   ApplyRasterizer();
@@ -43,11 +43,15 @@ GLContext::GLContext(GLDevice* device) : m_device(device) {
 }
 
 GLContext::~GLContext() {
-  for (const Program& p : m_programs) gl::DeleteProgram(p.name);
+  for (const Program& p : m_programs) {
+    m_state.ForgetProgram(p.name);
+    gl::DeleteProgram(p.name);
+  }
   m_programs.clear();
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   GLuint fbos[3] = {m_drawFbo, m_readFbo, m_readFbo2};
   gl::DeleteFramebuffers(3, fbos);
+  m_state.Reset();
 }
 
 void GLContext::Forget(const GPUObject* o) {
@@ -66,14 +70,19 @@ void GLContext::Forget(const GPUObject* o) {
     if (m_srv[i] == o) m_srv[i] = nullptr;
     if (m_sampler[i] == o) {
       m_sampler[i] = nullptr;
-      gl::BindSampler(i, 0);
+      m_state.BindSampler(i, 0);
     }
   }
   if (m_dsv == o) {
     m_dsv = nullptr;
     m_targetsDirty = true;
   }
-  if (static_cast<const GPUObject*>(m_pendingClear.texture) == o) m_pendingClear = PendingClear{};
+  for (size_t i = 0; i < m_pendingClears.size(); ++i)
+    if (static_cast<const GPUObject*>(m_pendingClears[i].texture) == o) {
+      m_pendingClears[i] = m_pendingClears.back();
+      m_pendingClears.pop_back();
+      break;
+    }
   // A texture going away may still be attached to the draw framebuffer.
   for (uint32_t i = 0; i < 8; ++i)
     if (m_rtv[i] && static_cast<const GPUObject*>(m_rtv[i]->Texture()) == o) m_targetsDirty = true;
@@ -123,23 +132,17 @@ void GLContext::ApplyRenderTargets() {
   // window's own depth-stencil buffer (or none).
   GPUTexture2D* first = m_rtv[0] ? m_rtv[0]->Texture() : (m_dsv ? m_dsv->Texture() : nullptr);
   if (first && first->IsWindow()) {
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    m_state.BindDrawFramebuffer(0);
     SetOnWindow(true, first->m_desc.height);
     ApplyDepthStencil();
     m_targetsDirty = false;
     return;
   }
   SetOnWindow(false, 0);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
-  GLenum bufs[8];
-  for (uint32_t i = 0; i < 8; ++i) {
-    GLuint tex = m_rtv[i] ? m_rtv[i]->Texture()->GLName() : 0;
-    gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, tex, 0);
-    bufs[i] = tex ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
-  }
-  gl::DrawBuffers(8, bufs);
-  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
-                           m_dsv ? m_dsv->Texture()->GLName() : 0, 0);
+  m_state.BindDrawFramebuffer(m_drawFbo);
+  GLuint colour[8];
+  for (uint32_t i = 0; i < 8; ++i) colour[i] = m_rtv[i] ? m_rtv[i]->Texture()->GLName() : 0;
+  m_state.AttachTargets(colour, m_dsv ? m_dsv->Texture()->GLName() : 0);
   m_targetsDirty = false;
   ApplyDepthStencil();
 }
@@ -150,7 +153,7 @@ void GLContext::SetOnWindow(bool onWindow, uint32_t height) {
   m_windowHeight = onWindow ? height : 0;
   // Clip-space y = +1 stays the top: the upper-left origin puts it on row 0
   // of a target, the lower-left origin on the window's top row.
-  if (m_device->HasClipControl()) gl::ClipControl(onWindow ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+  if (m_device->HasClipControl()) m_state.ClipControl(onWindow ? GL_LOWER_LEFT : GL_UPPER_LEFT);
   ApplyViewport();
   ApplyScissor();
 }
@@ -164,17 +167,15 @@ void GLContext::OMSetBlendState(GPUBlendState* state, const float blendFactor[4]
 void GLContext::ApplyBlend() {
   const GPUBlendDesc& d = m_blend ? m_blend->Desc() : kDefaultBlend;
   const GPURenderTargetBlendDesc& rt = d.renderTarget[0];
+  m_state.Enable(GL_BLEND, rt.blendEnable);
   if (rt.blendEnable) {
-    gl::Enable(GL_BLEND);
-    gl::BlendFuncSeparate(GPU_GLBlend(rt.srcBlend), GPU_GLBlend(rt.destBlend), GPU_GLBlend(rt.srcBlendAlpha),
-                          GPU_GLBlend(rt.destBlendAlpha));
-    gl::BlendEquationSeparate(GPU_GLBlendOp(rt.blendOp), GPU_GLBlendOp(rt.blendOpAlpha));
-  } else {
-    gl::Disable(GL_BLEND);
+    m_state.BlendFunc(GPU_GLBlend(rt.srcBlend), GPU_GLBlend(rt.destBlend), GPU_GLBlend(rt.srcBlendAlpha),
+                      GPU_GLBlend(rt.destBlendAlpha));
+    m_state.BlendEquation(GPU_GLBlendOp(rt.blendOp), GPU_GLBlendOp(rt.blendOpAlpha));
   }
-  gl::BlendColor(m_blendFactor[0], m_blendFactor[1], m_blendFactor[2], m_blendFactor[3]);
+  m_state.BlendColor(m_blendFactor);
   const uint8_t m = rt.renderTargetWriteMask;
-  gl::ColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
+  m_state.ColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
 }
 
 void GLContext::OMSetDepthStencilState(GPUDepthStencilState* state, uint32_t stencilRef) {
@@ -189,28 +190,22 @@ void GLContext::ApplyDepthStencil() {
   const bool noDepth = m_onWindow && !(m_dsv && m_dsv->Texture()->IsWindow());
   const GPUDepthStencilDesc& d = noDepth ? kNoDepth : m_depth ? m_depth->Desc() : kDefaultDepth;
   // Direct3D skips depth writes too when the depth test is off.
-  if (d.depthEnable) {
-    gl::Enable(GL_DEPTH_TEST);
-    gl::DepthFunc(GPU_GLCompare(d.depthFunc));
-    gl::DepthMask(d.depthWriteAll ? GL_TRUE : GL_FALSE);
-  } else {
-    gl::Disable(GL_DEPTH_TEST);
-    gl::DepthMask(GL_FALSE);
-  }
+  m_state.Enable(GL_DEPTH_TEST, d.depthEnable);
+  if (d.depthEnable) m_state.DepthFunc(GPU_GLCompare(d.depthFunc));
+  m_state.DepthMask(d.depthEnable && d.depthWriteAll);
+  m_state.Enable(GL_STENCIL_TEST, d.stencilEnable);
   if (d.stencilEnable) {
-    gl::Enable(GL_STENCIL_TEST);
     const GPUStencilOpDesc* faces[2] = {&d.frontFace, &d.backFace};
     const GLenum glFaces[2] = {GL_FRONT, GL_BACK};
     for (int i = 0; i < 2; ++i) {
-      gl::StencilFuncSeparate(glFaces[i], GPU_GLCompare(faces[i]->stencilFunc), static_cast<GLint>(m_stencilRef & 0xFF),
-                              d.stencilReadMask);
-      gl::StencilOpSeparate(glFaces[i], GPU_GLStencilOp(faces[i]->stencilFailOp),
-                            GPU_GLStencilOp(faces[i]->stencilDepthFailOp), GPU_GLStencilOp(faces[i]->stencilPassOp));
+      m_state.StencilFunc(glFaces[i], GPU_GLCompare(faces[i]->stencilFunc), static_cast<GLint>(m_stencilRef & 0xFF),
+                          d.stencilReadMask);
+      m_state.StencilOp(glFaces[i], GPU_GLStencilOp(faces[i]->stencilFailOp),
+                        GPU_GLStencilOp(faces[i]->stencilDepthFailOp), GPU_GLStencilOp(faces[i]->stencilPassOp));
     }
-    gl::StencilMask(d.stencilWriteMask);
+    m_state.StencilMask(d.stencilWriteMask);
   } else {
-    gl::Disable(GL_STENCIL_TEST);
-    gl::StencilMask(0xFF);
+    m_state.StencilMask(0xFF);
   }
 }
 
@@ -221,27 +216,18 @@ void GLContext::RSSetState(GPURasterizerState* state) {
 
 void GLContext::ApplyRasterizer() {
   const GPURasterizerDesc& d = m_raster ? m_raster->Desc() : kDefaultRaster;
-  gl::PolygonMode(GL_FRONT_AND_BACK, d.fillMode == GPUFillMode::Wireframe ? GL_LINE : GL_FILL);
-  if (d.cullMode == GPUCullMode::None) {
-    gl::Disable(GL_CULL_FACE);
-  } else {
-    gl::Enable(GL_CULL_FACE);
-    gl::CullFace(d.cullMode == GPUCullMode::Front ? GL_FRONT : GL_BACK);
-  }
+  m_state.PolygonMode(d.fillMode == GPUFillMode::Wireframe ? GL_LINE : GL_FILL);
+  m_state.Enable(GL_CULL_FACE, d.cullMode != GPUCullMode::None);
+  if (d.cullMode != GPUCullMode::None) m_state.CullFace(d.cullMode == GPUCullMode::Front ? GL_FRONT : GL_BACK);
   // Clockwise on the target is front unless the state says counter-clockwise;
   // the GL winding that means depends on how y reaches the target.
   const bool glCW = m_device->HasClipControl() != d.frontCounterClockwise;
-  gl::FrontFace(glCW ? GL_CW : GL_CCW);
-  if (d.depthBias != 0 || d.slopeScaledDepthBias != 0.0f) {
-    gl::Enable(GL_POLYGON_OFFSET_FILL);
-    gl::PolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
-  } else {
-    gl::Disable(GL_POLYGON_OFFSET_FILL);
-  }
-  if (d.depthClipEnable) gl::Disable(GL_DEPTH_CLAMP);
-  else gl::Enable(GL_DEPTH_CLAMP);
-  if (d.scissorEnable) gl::Enable(GL_SCISSOR_TEST);
-  else gl::Disable(GL_SCISSOR_TEST);
+  m_state.FrontFace(glCW ? GL_CW : GL_CCW);
+  const bool offset = d.depthBias != 0 || d.slopeScaledDepthBias != 0.0f;
+  m_state.Enable(GL_POLYGON_OFFSET_FILL, offset);
+  if (offset) m_state.PolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
+  m_state.Enable(GL_DEPTH_CLAMP, !d.depthClipEnable);
+  m_state.Enable(GL_SCISSOR_TEST, d.scissorEnable);
 }
 
 void GLContext::RSSetViewports(uint32_t count, const GPUViewport* viewports) {
@@ -256,8 +242,8 @@ void GLContext::ApplyViewport() {
   const GLsizei h = static_cast<GLsizei>(m_viewport.height);
   GLint y = static_cast<GLint>(m_viewport.topLeftY);
   if (m_onWindow) y = static_cast<GLint>(m_windowHeight) - y - h;
-  gl::Viewport(static_cast<GLint>(m_viewport.topLeftX), y, static_cast<GLsizei>(m_viewport.width), h);
-  gl::DepthRange(m_viewport.minDepth, m_viewport.maxDepth);
+  m_state.Viewport(static_cast<GLint>(m_viewport.topLeftX), y, static_cast<GLsizei>(m_viewport.width), h);
+  m_state.DepthRange(m_viewport.minDepth, m_viewport.maxDepth);
 }
 
 void GLContext::RSSetScissorRects(uint32_t count, const GPURect* rects) {
@@ -271,7 +257,7 @@ void GLContext::ApplyScissor() {
   if (w < 0) w = 0;
   if (h < 0) h = 0;
   const int y = m_onWindow ? static_cast<int>(m_windowHeight) - m_scissor.top - h : m_scissor.top;
-  gl::Scissor(m_scissor.left, y, w, h);
+  m_state.Scissor(m_scissor.left, y, w, h);
 }
 
 // ---------------------------------------------------------------------------
@@ -319,37 +305,42 @@ void GLContext::PSSetShader(GPUShader* shader) { m_ps = (shader && !shader->IsVe
 void GLContext::VSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers) {
   for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
     m_vsCB[slot + i] = buffers ? buffers[i] : nullptr;
-    gl::BindBufferBase(GL_UNIFORM_BUFFER, slot + i, m_vsCB[slot + i] ? m_vsCB[slot + i]->m_name : 0);
+    m_state.BindUniformBuffer(slot + i, m_vsCB[slot + i] ? m_vsCB[slot + i]->m_name : 0);
   }
 }
 
 void GLContext::PSSetConstantBuffers(uint32_t slot, uint32_t count, GPUBuffer* const* buffers) {
   for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
     m_psCB[slot + i] = buffers ? buffers[i] : nullptr;
-    gl::BindBufferBase(GL_UNIFORM_BUFFER, kPixelBlockBase + slot + i, m_psCB[slot + i] ? m_psCB[slot + i]->m_name : 0);
+    m_state.BindUniformBuffer(kPixelBlockBase + slot + i, m_psCB[slot + i] ? m_psCB[slot + i]->m_name : 0);
   }
 }
 
 void GLContext::PSSetShaderResources(uint32_t slot, uint32_t count, GPUShaderResourceView* const* views) {
   for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
-    m_srv[slot + i] = views ? views[i] : nullptr;
-    gl::ActiveTexture(GL_TEXTURE0 + slot + i);
-    gl::BindTexture(GL_TEXTURE_2D, m_srv[slot + i] ? m_srv[slot + i]->Texture()->GLName() : 0);
+    GPUShaderResourceView* v = views ? views[i] : nullptr;
+    m_srv[slot + i] = v;
+    if (v && !m_pendingClears.empty()) IssuePendingClear(v->Texture());
+    m_state.BindTexture(slot + i, v ? v->Texture()->GLName() : 0);
   }
-  gl::ActiveTexture(GL_TEXTURE0);
 }
 
 void GLContext::PSSetSamplers(uint32_t slot, uint32_t count, GPUSamplerState* const* samplers) {
   for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
     m_sampler[slot + i] = samplers ? samplers[i] : nullptr;
-    gl::BindSampler(slot + i, m_sampler[slot + i] ? m_sampler[slot + i]->GLName() : 0);
+    m_state.BindSampler(slot + i, m_sampler[slot + i] ? m_sampler[slot + i]->GLName() : 0);
   }
 }
 
-uint32_t GLContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
+GLContext::Program* GLContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
   const bool window = m_onWindow && ps->m_windowName != 0;
-  for (const Program& p : m_programs)
-    if (p.vs == vs->m_id && p.ps == ps->m_id && p.window == window) return p.name;
+  auto matches = [&](const Program& p) { return p.vs == vs->m_id && p.ps == ps->m_id && p.window == window; };
+  if (m_lastProgram < m_programs.size() && matches(m_programs[m_lastProgram])) return &m_programs[m_lastProgram];
+  for (size_t i = 0; i < m_programs.size(); ++i)
+    if (matches(m_programs[i])) {
+      m_lastProgram = i;
+      return &m_programs[i];
+    }
   GLuint prog = gl::CreateProgram();
   gl::AttachShader(prog, vs->m_name);
   gl::AttachShader(prog, window ? ps->m_windowName : ps->m_name);
@@ -358,7 +349,7 @@ uint32_t GLContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
   gl::GetProgramiv(prog, GL_LINK_STATUS, &ok);
   if (!ok) {
     gl::DeleteProgram(prog);
-    return 0;
+    return nullptr;
   }
   // Constant-buffer blocks and texture units by name.
   GLint blocks = 0;
@@ -371,7 +362,7 @@ uint32_t GLContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
     else if (ParseSlot(name, "PSConstants", &slot))
       gl::UniformBlockBinding(prog, static_cast<GLuint>(b), kPixelBlockBase + slot);
   }
-  gl::UseProgram(prog);
+  m_state.UseProgram(prog);
   GLint uniforms = 0;
   gl::GetProgramiv(prog, GL_ACTIVE_UNIFORMS, &uniforms);
   for (GLint u = 0; u < uniforms; ++u) {
@@ -386,17 +377,14 @@ uint32_t GLContext::ProgramFor(GPUShader* vs, GPUShader* ps) {
   Program made{vs->m_id, ps->m_id, prog, window};
   made.fillBias = gl::GetUniformLocation(prog, GL_FILL_BIAS_UNIFORM);
   m_programs.push_back(made);
-  m_currentProgram = prog;
-  return prog;
+  m_lastProgram = m_programs.size() - 1;
+  return &m_programs.back();
 }
 
 void GLContext::ReleasePrograms(const GPUShader* shader) {
   for (size_t i = 0; i < m_programs.size();) {
     if (m_programs[i].vs == shader->m_id || m_programs[i].ps == shader->m_id) {
-      if (m_currentProgram == m_programs[i].name) {
-        gl::UseProgram(0);
-        m_currentProgram = 0;
-      }
+      m_state.ForgetProgram(m_programs[i].name);
       gl::DeleteProgram(m_programs[i].name);
       m_programs[i] = m_programs.back();
       m_programs.pop_back();
@@ -404,28 +392,22 @@ void GLContext::ReleasePrograms(const GPUShader* shader) {
       ++i;
     }
   }
+  m_lastProgram = SIZE_MAX;
 }
 
 bool GLContext::PrepareDraw() {
   if (!m_vs || !m_ps || !m_layout) return false;
   if (m_rtvCount == 0 && !m_dsv) return false;
   ApplyRenderTargets();
-  if (m_pendingClear.texture && m_dsv && m_dsv->Texture() == m_pendingClear.texture) {
+  if (m_dsv && !m_pendingClears.empty()) {
     const GPUDepthStencilDesc& d = m_depth ? m_depth->Desc() : kDefaultDepth;
-    if (d.depthEnable || d.stencilEnable) IssuePendingClear();
+    if (d.depthEnable || d.stencilEnable) IssuePendingClear(m_dsv->Texture());
   }
-  GLuint prog = ProgramFor(m_vs, m_ps);
-  if (!prog) return false;
-  if (prog != m_currentProgram) {
-    gl::UseProgram(prog);
-    m_currentProgram = prog;
-  }
-  for (Program& p : m_programs)
-    if (p.name == prog) {
-      ApplyFillBias(p);
-      break;
-    }
-  gl::BindVertexArray(m_layout->m_vao);
+  Program* program = ProgramFor(m_vs, m_ps);
+  if (!program) return false;
+  m_state.UseProgram(program->name);
+  ApplyFillBias(*program);
+  m_state.BindVertexArray(m_layout->m_vao);
   // A one-slot layout points its attributes at the bound offset's remainder
   // within a vertex; the whole vertices before it go to the draw as a base.
   const int32_t single = m_layout->m_singleSlot;
@@ -436,26 +418,44 @@ bool GLContext::PrepareDraw() {
   else
     m_baseVertex = 0;
   if (m_vertexInputDirty) {
-    for (size_t i = 0; i < m_layout->m_elements.size(); ++i) {
-      const auto& e = m_layout->m_elements[i];
-      const VertexBinding& b = m_vb[e.slot];
-      const uint32_t start = b.offset - static_cast<uint32_t>(m_baseVertex) * b.stride;
-      GPUVertexFormat vf{4, GL_FLOAT, GL_FALSE};
-      GPU_VertexFormat(e.format, &vf);
-      if (!b.buffer) {
-        gl::DisableVertexAttribArray(static_cast<GLuint>(i));
-        continue;
-      }
-      gl::BindBuffer(GL_ARRAY_BUFFER, b.buffer->m_name);
-      gl::VertexAttribPointer(static_cast<GLuint>(i), vf.components, vf.type, vf.normalized,
-                              static_cast<GLsizei>(b.stride),
-                              reinterpret_cast<const void*>(static_cast<uintptr_t>(start + e.offset)));
-      gl::EnableVertexAttribArray(static_cast<GLuint>(i));
-    }
-    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+    PointAttributes();
     m_vertexInputDirty = false;
   }
   return true;
+}
+
+void GLContext::PointAttributes() {
+  GPUInputLayout& l = *m_layout;
+  const size_t n = l.m_elements.size();
+  // The layout's vertex array keeps its attributes: when they already point
+  // where the bindings say, nothing is set again.
+  bool same = l.m_pointed.size() == n && l.m_pointedDeletions == m_state.BufferDeletions();
+  for (size_t i = 0; i < n && same; ++i) {
+    const VertexBinding& b = m_vb[l.m_elements[i].slot];
+    const GPUInputLayout::Pointed& p = l.m_pointed[i];
+    same = p.buffer == (b.buffer ? b.buffer->m_name : 0) && p.stride == b.stride &&
+           p.start == b.offset - static_cast<uint32_t>(m_baseVertex) * b.stride;
+  }
+  if (same) return;
+  l.m_pointed.resize(n);
+  l.m_pointedDeletions = m_state.BufferDeletions();
+  for (size_t i = 0; i < n; ++i) {
+    const auto& e = l.m_elements[i];
+    const VertexBinding& b = m_vb[e.slot];
+    const uint32_t start = b.offset - static_cast<uint32_t>(m_baseVertex) * b.stride;
+    l.m_pointed[i] = {b.buffer ? b.buffer->m_name : 0, b.stride, start};
+    GPUVertexFormat vf{4, GL_FLOAT, GL_FALSE};
+    GPU_VertexFormat(e.format, &vf);
+    if (!b.buffer) {
+      gl::DisableVertexAttribArray(static_cast<GLuint>(i));
+      continue;
+    }
+    m_state.BindArrayBuffer(b.buffer->m_name);
+    gl::VertexAttribPointer(static_cast<GLuint>(i), vf.components, vf.type, vf.normalized,
+                            static_cast<GLsizei>(b.stride),
+                            reinterpret_cast<const void*>(static_cast<uintptr_t>(start + e.offset)));
+    gl::EnableVertexAttribArray(static_cast<GLuint>(i));
+  }
 }
 
 // Direct3D's rules settle a pixel centre that lies exactly on an edge by
@@ -500,7 +500,13 @@ void GLContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
 void GLContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
   GLenum mode = GLTopology(m_topology);
   if (mode == kNoTopology || indexCount == 0 || !m_ib || !PrepareDraw()) return;
-  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ib->m_name);
+  // The index buffer belongs to the bound vertex array, which keeps it.
+  GPUInputLayout& l = *m_layout;
+  if (l.m_indexBuffer != m_ib->m_name || l.m_indexDeletions != m_state.BufferDeletions()) {
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ib->m_name);
+    l.m_indexBuffer = m_ib->m_name;
+    l.m_indexDeletions = m_state.BufferDeletions();
+  }
   const bool wide = m_ibFormat == GPUFormat::R32_UInt;
   const uintptr_t offset = m_ibOffset + static_cast<uintptr_t>(startIndex) * (wide ? 4u : 2u);
   gl::DrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -514,84 +520,78 @@ void GLContext::ClearRenderTargetView(GPURenderTargetView* view, const float rgb
   // The bound target is cleared where it is drawn: no framebuffer switch, so
   // the clear joins the drawing that follows instead of making a pass alone.
   ApplyRenderTargets();
+  m_state.Enable(GL_SCISSOR_TEST, false);
+  m_state.ColorMask(true, true, true, true);
   if (view->Texture()->IsWindow()) {
-    if (!m_onWindow) gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl::Disable(GL_SCISSOR_TEST);
-    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_state.BindDrawFramebuffer(0);
     gl::ClearBufferfv(GL_COLOR, 0, rgba);
-    if (!m_onWindow) gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
-    ApplyBlend();
-    ApplyRasterizer();
-    return;
+  } else {
+    uint32_t i = 0;
+    while (i < m_rtvCount && i < 8 && !(m_rtv[i] == view && !m_onWindow)) ++i;
+    if (i < m_rtvCount && i < 8) {
+      gl::ClearBufferfv(GL_COLOR, static_cast<GLint>(i), rgba);
+    } else {
+      m_state.BindDrawFramebuffer(m_readFbo2);
+      gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view->Texture()->GLName(), 0);
+      GLenum buf = GL_COLOR_ATTACHMENT0;
+      gl::DrawBuffers(1, &buf);
+      gl::ClearBufferfv(GL_COLOR, 0, rgba);
+      gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    }
   }
-  for (uint32_t i = 0; i < m_rtvCount && i < 8 && !m_onWindow; ++i) {
-    if (m_rtv[i] != view) continue;
-    gl::Disable(GL_SCISSOR_TEST);
-    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl::ClearBufferfv(GL_COLOR, static_cast<GLint>(i), rgba);
-    ApplyBlend();
-    ApplyRasterizer();
-    return;
-  }
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
-  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view->Texture()->GLName(), 0);
-  GLenum buf = GL_COLOR_ATTACHMENT0;
-  gl::DrawBuffers(1, &buf);
-  gl::Disable(GL_SCISSOR_TEST);
-  gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  gl::ClearBufferfv(GL_COLOR, 0, rgba);
-  gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, DrawFbo());
+  m_state.BindDrawFramebuffer(DrawFbo());
   ApplyBlend();
   ApplyRasterizer();
 }
 
 // A depth-stencil clear waits until something reads or draws with what it
-// clears: a draw with the depth or stencil test on, or a copy. Frames that
-// never use their depth buffer (most 2D frames) then never fill it. One
-// texture's clear waits at a time; clearing another carries out the first.
+// clears: a draw with the depth or stencil test on, a copy, or a view of the
+// texture bound for sampling. Frames that never use their depth buffers (most
+// 2D frames) then never fill them, and never switch targets to clear them.
 void GLContext::ClearDepthStencilView(GPUDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
   if (!view || !(flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL))) return;
   GPUTexture2D* texture = view->Texture();
-  if (m_pendingClear.texture && m_pendingClear.texture != texture) IssuePendingClear();
-  if (!m_pendingClear.texture) m_pendingClear = PendingClear{texture, 0, 1.0f, 0};
-  if (flags & GPU_CLEAR_DEPTH) m_pendingClear.depth = depth;
-  if (flags & GPU_CLEAR_STENCIL) m_pendingClear.stencil = stencil;
-  m_pendingClear.flags |= flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL);
+  PendingClear* c = nullptr;
+  for (PendingClear& p : m_pendingClears)
+    if (p.texture == texture) c = &p;
+  if (!c) c = &m_pendingClears.emplace_back(PendingClear{texture, 0, 1.0f, 0});
+  if (flags & GPU_CLEAR_DEPTH) c->depth = depth;
+  if (flags & GPU_CLEAR_STENCIL) c->stencil = stencil;
+  c->flags |= flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL);
 }
 
-void GLContext::IssuePendingClear() {
-  const PendingClear c = m_pendingClear;
-  m_pendingClear = PendingClear{};
-  if (!c.texture) return;
-  const uint32_t flags = c.flags;
-  const float depth = c.depth;
-  const uint8_t stencil = c.stencil;
+void GLContext::IssuePendingClear(GPUTexture2D* texture) {
+  size_t at = 0;
+  while (at < m_pendingClears.size() && m_pendingClears[at].texture != texture) ++at;
+  if (at == m_pendingClears.size()) return;
+  const PendingClear c = m_pendingClears[at];
+  m_pendingClears[at] = m_pendingClears.back();
+  m_pendingClears.pop_back();
   ApplyRenderTargets();
   const bool windowView = c.texture->IsWindow();
   const bool bound = windowView ? m_onWindow : (m_dsv && m_dsv->Texture() == c.texture && !m_onWindow);
   if (!bound && windowView) {
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    m_state.BindDrawFramebuffer(0);
   } else if (!bound) {
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
+    m_state.BindDrawFramebuffer(m_readFbo2);
     gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, c.texture->GLName(), 0);
     GLenum none = GL_NONE;
     gl::DrawBuffers(1, &none);
   }
-  gl::Disable(GL_SCISSOR_TEST);
-  gl::DepthMask(GL_TRUE);
-  gl::StencilMask(0xFF);
-  if ((flags & GPU_CLEAR_DEPTH) && (flags & GPU_CLEAR_STENCIL)) {
-    gl::ClearBufferfi(GL_DEPTH_STENCIL, 0, depth, stencil);
-  } else if (flags & GPU_CLEAR_DEPTH) {
-    gl::ClearBufferfv(GL_DEPTH, 0, &depth);
+  m_state.Enable(GL_SCISSOR_TEST, false);
+  m_state.DepthMask(true);
+  m_state.StencilMask(0xFF);
+  if ((c.flags & GPU_CLEAR_DEPTH) && (c.flags & GPU_CLEAR_STENCIL)) {
+    gl::ClearBufferfi(GL_DEPTH_STENCIL, 0, c.depth, c.stencil);
+  } else if (c.flags & GPU_CLEAR_DEPTH) {
+    gl::ClearBufferfv(GL_DEPTH, 0, &c.depth);
   } else {
-    GLint s = stencil;
+    GLint s = c.stencil;
     gl::ClearBufferiv(GL_STENCIL, 0, &s);
   }
   if (!bound) {
     if (!windowView) gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, DrawFbo());
+    m_state.BindDrawFramebuffer(DrawFbo());
   }
   ApplyDepthStencil();
   ApplyRasterizer();
@@ -607,9 +607,8 @@ void GLContext::UpdateSubresource(GPUBuffer* buffer, const void* data) {
 void GLContext::UpdateBufferRange(GPUBuffer* buffer, uint32_t offset, uint32_t size, const void* data) {
   if (!buffer || !data || offset > buffer->m_desc.byteWidth || size > buffer->m_desc.byteWidth - offset) return;
   if (!buffer->m_shadow.empty()) std::memcpy(buffer->m_shadow.data() + offset, data, size);
-  gl::BindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_name);
+  m_state.BindCopyWriteBuffer(buffer->m_name);
   gl::BufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data);
-  gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 void* GLContext::Map(GPUBuffer* buffer, GPUMap mode) {
@@ -625,21 +624,19 @@ void GLContext::Unmap(GPUBuffer* buffer, uint32_t offset, uint32_t size) {
     Unmap(buffer);
     return;
   }
-  gl::BindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_name);
+  m_state.BindCopyWriteBuffer(buffer->m_name);
   if (buffer->m_mapMode == GPUMap::WriteDiscard) {
     // The old content is not needed: orphan it so no pending draw is waited for.
     gl::BufferData(GL_COPY_WRITE_BUFFER, width, nullptr, GL_STREAM_DRAW);
   }
   if (size) gl::BufferSubData(GL_COPY_WRITE_BUFFER, offset, size, buffer->m_shadow.data() + offset);
-  gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 void GLContext::Unmap(GPUBuffer* buffer) {
   if (!buffer || buffer->m_shadow.empty()) return;
-  gl::BindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_name);
+  m_state.BindCopyWriteBuffer(buffer->m_name);
   // Orphan the old storage so a draw still reading it is not waited for.
   gl::BufferData(GL_COPY_WRITE_BUFFER, buffer->m_desc.byteWidth, buffer->m_shadow.data(), GL_STREAM_DRAW);
-  gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 void GLContext::UpdateTexture(GPUTexture2D* texture, uint32_t mip, const GPURect* box, const void* data,
@@ -697,7 +694,10 @@ void GLContext::CopyResource(GPUTexture2D* dest, GPUTexture2D* src) {
 
 void GLContext::CopyRect(GPUTexture2D* dest, int dx, int dy, GPUTexture2D* src, int sx, int sy, int w, int h,
                          bool depth) {
-  if (depth && (m_pendingClear.texture == src || m_pendingClear.texture == dest)) IssuePendingClear();
+  if (depth) {
+    IssuePendingClear(src);
+    IssuePendingClear(dest);
+  }
   const GLenum attach = depth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
   const GLenum buf = depth ? GL_NONE : GL_COLOR_ATTACHMENT0;
   if (src->IsWindow()) {
@@ -709,13 +709,13 @@ void GLContext::CopyRect(GPUTexture2D* dest, int dx, int dy, GPUTexture2D* src, 
     gl::ReadBuffer(buf);
   }
   if (dest->IsWindow()) {
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    m_state.BindDrawFramebuffer(0);
   } else {
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo2);
+    m_state.BindDrawFramebuffer(m_readFbo2);
     gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attach, GL_TEXTURE_2D, dest->m_name, 0);
     gl::DrawBuffers(1, &buf);
   }
-  gl::Disable(GL_SCISSOR_TEST);
+  m_state.Enable(GL_SCISSOR_TEST, false);
   // Top-down row r of the window's buffer is its GL row height - 1 - r.
   GLint s0 = sy, s1 = sy + h, d0 = dy, d1 = dy + h;
   if (src->IsWindow()) {
@@ -731,7 +731,7 @@ void GLContext::CopyRect(GPUTexture2D* dest, int dx, int dy, GPUTexture2D* src, 
   if (!dest->IsWindow()) gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attach, GL_TEXTURE_2D, 0, 0);
   if (!src->IsWindow()) gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, 0, 0);
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, DrawFbo());
+  m_state.BindDrawFramebuffer(DrawFbo());
   ApplyRasterizer();
 }
 

@@ -11,25 +11,38 @@
 #include "Linux/GPU/GPUFormats.h"
 
 // ---------------------------------------------------------------------------
-// The objects' GL names go with them (names stay 0 on the null device).
+// The objects' GL names go with them (names stay 0 on the null device, so a
+// named object is always a GL device's), and out of the state that binds them.
+namespace {
+GLState& StateOf(GPUDevice* device) { return static_cast<GLDevice*>(device)->State(); }
+}  // namespace
+
 GPUTexture2D::~GPUTexture2D() {
-  if (m_name) gl::DeleteTextures(1, &m_name);
+  if (!m_name) return;
+  StateOf(m_device).ForgetTexture(m_name);
+  gl::DeleteTextures(1, &m_name);
 }
 GPUView::~GPUView() { m_texture->Release(); }
 GPURenderTargetView::~GPURenderTargetView() = default;
 GPUShaderResourceView::~GPUShaderResourceView() = default;
 GPUDepthStencilView::~GPUDepthStencilView() = default;
 GPUBuffer::~GPUBuffer() {
-  if (m_name) gl::DeleteBuffers(1, &m_name);
+  if (!m_name) return;
+  StateOf(m_device).ForgetBuffer(m_name);
+  gl::DeleteBuffers(1, &m_name);
 }
 GPUBlendState::~GPUBlendState() = default;
 GPUDepthStencilState::~GPUDepthStencilState() = default;
 GPURasterizerState::~GPURasterizerState() = default;
 GPUSamplerState::~GPUSamplerState() {
-  if (m_name) gl::DeleteSamplers(1, &m_name);
+  if (!m_name) return;
+  StateOf(m_device).ForgetSampler(m_name);
+  gl::DeleteSamplers(1, &m_name);
 }
 GPUInputLayout::~GPUInputLayout() {
-  if (m_vao) gl::DeleteVertexArrays(1, &m_vao);
+  if (!m_vao) return;
+  StateOf(m_device).ForgetVertexArray(m_vao);
+  gl::DeleteVertexArrays(1, &m_vao);
 }
 GPUShader::~GPUShader() {
   if (m_name) gl::DeleteShader(m_name);
@@ -214,13 +227,13 @@ GPUResult GLDevice::Create(SDL_Window* window, const GPUDeviceOptions& options, 
   d->m_anisotropy = HasExtension("GL_EXT_texture_filter_anisotropic") || HasExtension("GL_ARB_texture_filter_anisotropic");
   if (!options.disableClipControl && gl::ClipControl &&
       (major > 4 || (major == 4 && minor >= 5) || HasExtension("GL_ARB_clip_control"))) {
-    gl::ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    d->m_state.ClipControl(GL_UPPER_LEFT);
     d->m_clipControl = true;
   }
   // Clockwise front faces as seen on the target. With the upper-left clip
   // origin GL keeps clip-space facing; with the vertex-stage y flip the
   // clip-space winding is reversed.
-  gl::FrontFace(d->m_clipControl ? GL_CW : GL_CCW);
+  d->m_state.FrontFace(d->m_clipControl ? GL_CW : GL_CCW);
   gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
   // Drawing and reading in the window's framebuffer use its colour buffer.
@@ -298,10 +311,9 @@ GPUResult GLDevice::InitBuffer(GPUBuffer* b, const void* data) {
                                                              : GL_ARRAY_BUFFER;
   TakeGLError();
   gl::GenBuffers(1, &b->m_name);
-  gl::BindBuffer(GL_COPY_WRITE_BUFFER, b->m_name);
+  m_state.BindCopyWriteBuffer(b->m_name);
   gl::BufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, data,
                  desc.usage == GPUUsage::Dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-  gl::BindBuffer(GL_COPY_WRITE_BUFFER, 0);
   return TakeGLError();
 }
 

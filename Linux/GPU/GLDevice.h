@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Linux/GPU/GLState.h"
 #include "Linux/GPU/GPUDevice.h"
 
 struct SDL_Window;
@@ -31,6 +32,8 @@ class GLDevice final : public GPUDevice {
   void MakeCurrent() override;
   // The most recent GL error as a result (GPU_OK when none).
   GPUResult TakeGLError();
+  // The GL context's state as the layer set it last.
+  GLState& State() { return m_state; }
 
  protected:
   GPUResult InitTexture(GPUTexture2D* texture, const void* data, uint32_t pitch) override;
@@ -49,6 +52,7 @@ class GLDevice final : public GPUDevice {
   bool m_anisotropy = false;
   bool m_windowBackBuffer = false;
   uint32_t m_windowBuffer = 0;
+  GLState m_state;
 };
 
 class GLContext final : public GPUContext {
@@ -103,6 +107,8 @@ class GLContext final : public GPUContext {
   void ApplyViewport();
   void ApplyScissor();
   bool PrepareDraw();
+  // Points the bound layout's attributes at the bound vertex buffers.
+  void PointAttributes();
   // The draw framebuffer of the bound targets: 0 while the window's buffer is
   // the target, else the context's own.
   uint32_t DrawFbo() const { return m_onWindow ? 0u : m_drawFbo; }
@@ -112,19 +118,21 @@ class GLContext final : public GPUContext {
   // Copies a rectangle between two targets, either of which may be the
   // window's buffer (rows flipped between the two orders); colour or depth.
   void CopyRect(GPUTexture2D* dest, int dx, int dy, GPUTexture2D* src, int sx, int sy, int w, int h, bool depth);
-  // Carries out the depth-stencil clear that is waiting, if any.
-  void IssuePendingClear();
-  uint32_t ProgramFor(GPUShader* vs, GPUShader* ps);
+  // Carries out the depth-stencil clear waiting on the texture, if any.
+  void IssuePendingClear(GPUTexture2D* texture);
   void ReleasePrograms(const GPUShader* shader);
 
   GLDevice* m_device;
+  GLState& m_state;
   uint32_t m_drawFbo = 0, m_readFbo = 0, m_readFbo2 = 0;
+  // Depth-stencil clears not carried out yet, one per texture.
   struct PendingClear {
     GPUTexture2D* texture = nullptr;  // the depth-stencil texture to clear
     uint32_t flags = 0;               // GPU_CLEAR_DEPTH, GPU_CLEAR_STENCIL
     float depth = 1.0f;
     uint8_t stencil = 0;
-  } m_pendingClear;
+  };
+  std::vector<PendingClear> m_pendingClears;
   bool m_onWindow = false;       // the bound colour target is the window's buffer
   uint32_t m_windowHeight = 0;   // its height (rows are flipped against it)
   GPURenderTargetView* m_rtv[8] = {};
@@ -167,8 +175,10 @@ class GLContext final : public GPUContext {
   };
   // Sets the fill-rule bias of the program for the bound target and viewport.
   void ApplyFillBias(Program& program);
+  // The program that links the pair (made on first use; null when it fails).
+  Program* ProgramFor(GPUShader* vs, GPUShader* ps);
   std::vector<Program> m_programs;
-  uint32_t m_currentProgram = 0;
+  size_t m_lastProgram = SIZE_MAX;  // where the last pair was found
 };
 
 // The swap chain: the window's own buffer as the back buffer (Present swaps),

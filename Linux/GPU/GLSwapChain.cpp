@@ -104,24 +104,25 @@ void GLSwapChain::PresentScaled(int dw, int dh) {
   gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   gl::BindTexture(GL_TEXTURE_2D, 0);
   gl::ActiveTexture(GL_TEXTURE0);
-  gl::Disable(GL_SCISSOR_TEST);
+  GLState& state = m_gl->State();
+  state.Enable(GL_SCISSOR_TEST, false);
   // The picture (bottom-up rows 0..h of the window) into the scratch texture,
   // scaled over the drawable for the swap, and back after it.
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   gl::ReadBuffer(m_gl->WindowBuffer());
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx->m_readFbo2);
+  state.BindDrawFramebuffer(ctx->m_readFbo2);
   gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_scratch, 0);
   const GLenum buf = GL_COLOR_ATTACHMENT0;
   gl::DrawBuffers(1, &buf);
   gl::BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, ctx->m_readFbo2);
   gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  state.BindDrawFramebuffer(0);
   gl::BlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(m_gl->Window());
   gl::BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx->m_readFbo2);
+  state.BindDrawFramebuffer(ctx->m_readFbo2);
   gl::FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 
@@ -151,15 +152,15 @@ GPUResult GLSwapChain::PresentFrame(uint32_t syncInterval) {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, ctx->m_readFbo);
     gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_backBuffer->GLName(), 0);
     gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl::Disable(GL_SCISSOR_TEST);
+    m_gl->State().BindDrawFramebuffer(0);
+    m_gl->State().Enable(GL_SCISSOR_TEST, false);
     // The back buffer's row 0 is the top; the window's row 0 is the bottom.
     gl::BlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
     gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(m_gl->Window());
   }
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx->DrawFbo());
+  m_gl->State().BindDrawFramebuffer(ctx->DrawFbo());
   ctx->ApplyRasterizer();
   return m_gl->TakeGLError();
 }

@@ -329,6 +329,17 @@ class GPUInputLayout final : public GPUObject {
   };
   std::vector<Element> m_elements;
   uint32_t m_vao = 0;
+  // What the vertex array's attributes and index buffer were last pointed at
+  // (GL back end): per element the buffer's name, the stride and the start,
+  // and the index buffer's name, each with the count of buffer deletions at
+  // the time (a deleted buffer's name may come back for another one).
+  struct Pointed {
+    uint32_t buffer, stride, start;
+  };
+  std::vector<Pointed> m_pointed;
+  uint64_t m_pointedDeletions = 0;
+  uint32_t m_indexBuffer = 0;
+  uint64_t m_indexDeletions = 0;
   // The one slot every element reads, or -1 when they read several: a single
   // slot lets a draw move through its buffer by a base vertex alone.
   int32_t m_singleSlot = -1;

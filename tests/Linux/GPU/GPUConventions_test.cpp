@@ -655,11 +655,13 @@ TEST_P(GPUConventions, DepthStencilClearsTakeEffectBeforeTheirUse) {
   DrawQuad(-1, -1, 1, 1, kGreen, 0.5f);
   EXPECT_EQ(At(Read(), 0, 0), kGreen);
 
-  // A clear of another view carries out the first one's.
+  // A clear of another view in between keeps the first one's.
   ctx->ClearRenderTargetView(rtv, black);
   ctx->ClearDepthStencilView(dsv, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 0.25f, 3);
   ctx->ClearDepthStencilView(dsv2, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 3);
   DrawQuad(-1, -1, 1, 1, kRed, 0.5f);
+  EXPECT_EQ(At(Read(), 0, 0), kBlack);
+  DrawQuad(-1, -1, 1, 1, kRed, 0.375f);  // in front of the depth the buffer held before the clear
   EXPECT_EQ(At(Read(), 0, 0), kBlack);
   DrawQuad(-1, -1, 1, 1, kBlue, 0.125f);
   EXPECT_EQ(At(Read(), 0, 0), kBlue);
@@ -731,6 +733,84 @@ TEST_P(GPUConventions, VertexBufferOffsetsMoveTheDrawnVertices) {
       EXPECT_EQ(At(px, x, y), want) << x << "," << y;
     }
   ibuf->Release();
+}
+
+// GL may give the names of deleted objects to new ones: a texture, constant
+// buffer, vertex buffer or render target made after one of its kind was
+// released, and bound where that one was, is the one sampled, read, drawn
+// from or drawn to.
+TEST_P(GPUConventions, ObjectsMadeAfterReleasedOnesAreBoundAfresh) {
+  GPUTexture2DDesc td;
+  td.width = 1;
+  td.height = 1;
+  GPUSamplerDesc sd;
+  sd.filter = GPU_FILTER_MIN_MAG_MIP_POINT;
+  GPUSamplerState* point = nullptr;
+  ASSERT_EQ(dev->CreateSamplerState(sd, &point), GPU_OK);
+  ctx->PSSetSamplers(0, 1, &point);
+  SetMode(1);
+  for (uint32_t texel : {kRed, kGreen, kBlue}) {
+    GPUTexture2D* tex = nullptr;
+    GPUShaderResourceView* srv = nullptr;
+    ASSERT_EQ(dev->CreateTexture2D(td, &texel, 0, &tex), GPU_OK);
+    ASSERT_EQ(dev->CreateShaderResourceView(tex, &srv), GPU_OK);
+    ctx->PSSetShaderResources(0, 1, &srv);
+    DrawQuad(-1, -1, 1, 1, kBlack);
+    EXPECT_EQ(At(Read(), 0, 0), texel);
+    srv->Release();
+    tex->Release();
+  }
+
+  GPUBufferDesc cd;
+  cd.byteWidth = sizeof(Constants);
+  cd.bindFlags = GPU_BIND_CONSTANT_BUFFER;
+  for (uint32_t colour : {kGreen, kRed}) {
+    Constants c{};
+    c.mode = 2;
+    for (int i = 0; i < 4; ++i) c.tint[i] = static_cast<float>((colour >> (8 * i)) & 0xFF) / 255.0f;
+    GPUBuffer* constants = nullptr;
+    ASSERT_EQ(dev->CreateBuffer(cd, &c, &constants), GPU_OK);
+    ctx->PSSetConstantBuffers(0, 1, &constants);
+    DrawQuad(-1, -1, 1, 1, kBlack);
+    EXPECT_EQ(At(Read(), 0, 0), colour);
+    constants->Release();
+  }
+  ctx->PSSetConstantBuffers(0, 1, &cbuf);
+  SetMode(0);
+
+  GPUBufferDesc vd;
+  vd.byteWidth = 4 * sizeof(Vertex);
+  const uint32_t stride = sizeof(Vertex), offset = 0;
+  ctx->IASetPrimitiveTopology(GPUPrimitive::TriangleStrip);
+  for (uint32_t colour : {kBlue, kRed}) {
+    const Vertex quad[4] = {{-1, -1, 0.5f, colour, 0, 0}, {-1, 1, 0.5f, colour, 0, 0},
+                            {1, -1, 0.5f, colour, 0, 0}, {1, 1, 0.5f, colour, 0, 0}};
+    GPUBuffer* vertices = nullptr;
+    ASSERT_EQ(dev->CreateBuffer(vd, quad, &vertices), GPU_OK);
+    ctx->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    ctx->Draw(4, 0);
+    EXPECT_EQ(At(Read(), 0, 0), colour);
+    vertices->Release();
+  }
+  ctx->IASetVertexBuffers(0, 1, &vbuf, &stride, &offset);
+
+  GPUTexture2DDesc rd = target->Desc();
+  rd.bindFlags = GPU_BIND_RENDER_TARGET;
+  for (uint32_t colour : {kBlue, kGreen}) {
+    GPUTexture2D* other = nullptr;
+    GPURenderTargetView* otherView = nullptr;
+    ASSERT_EQ(dev->CreateTexture2D(rd, nullptr, 0, &other), GPU_OK);
+    ASSERT_EQ(dev->CreateRenderTargetView(other, &otherView), GPU_OK);
+    ctx->OMSetRenderTargets(1, &otherView, nullptr);
+    DrawQuad(-1, -1, 1, 1, colour);
+    ctx->OMSetRenderTargets(1, &rtv, dsv);
+    std::vector<uint32_t> px(kW * kH, 0);
+    ASSERT_TRUE(ctx->ReadPixels(other, 0, 0, kW, kH, px.data()));
+    EXPECT_EQ(At(px, kW - 1, kH - 1), colour);
+    otherView->Release();
+    other->Release();
+  }
+  point->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(ClipPaths, GPUConventions, ::testing::Values(kClipControl, kVertexRemap, kWindowBuffer),
