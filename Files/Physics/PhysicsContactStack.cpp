@@ -20,6 +20,60 @@ CInstance* InstanceOf(const b2Fixture* fixture) {
   return body ? reinterpret_cast<CInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer) : nullptr;
 }
 
+// ---------------------------------------------------------------------------
+// The index of pairs
+
+using Slot = PhysicsContactIndex::Slot;
+
+Slot* SlotOf(PhysicsContactIndex& index, uintptr_t low, uintptr_t high) {
+  // The slot holding the pair in this generation, else the first one free
+  // on the pair's probe path.
+  const size_t mask = index.slots.size() - 1;
+  const uint64_t h = (static_cast<uint64_t>(low) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(high);
+  for (size_t i = static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> index.shift);; i = (i + 1) & mask) {
+    Slot& slot = index.slots[i];
+    if (slot.generation != index.generation || (slot.low == low && slot.high == high)) return &slot;
+  }
+}
+
+void NewGeneration(PhysicsContactIndex& index) {
+  index.used = 0;
+  if (++index.generation != 0) return;
+  // After the wrap no slot may pass for the new generation.
+  for (Slot& slot : index.slots) slot.generation = 0;
+  index.generation = 1;
+}
+
+bool Holds(const PhysicsContact& r, const b2Fixture* a, const b2Fixture* b) {
+  return (r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a);
+}
+
+void Enter(PhysicsContactIndex& index, uintptr_t low, uintptr_t high, int32_t record) {
+  Slot* slot = SlotOf(index, low, high);
+  if (slot->generation != index.generation) index.used++;
+  *slot = Slot{low, high, record, index.generation};
+}
+
+// Room for one more pair. A table half in use is made again from the records
+// that can still be found (one per pair), which drops the slots of records
+// popped or forgotten, and twice as long while the records need it.
+void Reserve(PhysicsContactStack& s) {
+  PhysicsContactIndex& index = s.index;
+  if (static_cast<size_t>(index.used + 1) * 2 <= index.slots.size()) return;
+  size_t size = index.slots.empty() ? 64 : index.slots.size();
+  while (static_cast<size_t>(s.count + 1) * 2 > size) size *= 2;
+  index.slots.assign(size, Slot{0, 0, 0, 0});
+  index.shift = 64;
+  for (size_t n = size; n > 1; n >>= 1) index.shift--;
+  NewGeneration(index);
+  for (int32_t i = 0; i < s.count; i++) {
+    const PhysicsContact& r = s.records[i];
+    if (!r.fixtureA || !r.fixtureB) continue;
+    const auto a = reinterpret_cast<uintptr_t>(r.fixtureA), b = reinterpret_cast<uintptr_t>(r.fixtureB);
+    Enter(index, a < b ? a : b, a < b ? b : a, i);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -60,10 +114,14 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   b2WorldManifold wm;
   contact->GetWorldManifold(&wm);
   PhysicsContactStack& s = world->m_contacts;
-  for (int32_t i = 0; i < s.count; i++) {
-    PhysicsContact& r = s.records[i];
-    if ((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a)) {
-      r.AddManifold(*contact->GetManifold(), wm);
+  // An empty stack has no record to find.
+  if (s.count == 0) NewGeneration(s.index);
+  const auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
+  const uintptr_t low = pa < pb ? pa : pb, high = pa < pb ? pb : pa;
+  if (!s.index.slots.empty()) {
+    const Slot* slot = SlotOf(s.index, low, high);
+    if (slot->generation == s.index.generation && slot->record < s.count && Holds(s.records[slot->record], a, b)) {
+      s.records[slot->record].AddManifold(*contact->GetManifold(), wm);
       return;
     }
   }
@@ -79,6 +137,8 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
     s.records = grown;
     s.capacity = capacity;
   }
+  Reserve(s);
+  Enter(s.index, low, high, s.count);
   PhysicsContact& r = s.records[s.count++];
   r.manifoldCount = 1;
   r.fixtureA = a;
