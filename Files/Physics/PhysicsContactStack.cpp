@@ -12,6 +12,9 @@
 
 namespace {
 
+// The stack grows by at least 10 records, and by half its size once it is
+// large, so that a frame whose contacts outnumber every frame before it
+// copies the records a few times, not once for every 10 new ones.
 constexpr int32_t kStackGrowth = 10;
 
 CInstance* InstanceOf(const b2Fixture* fixture) {
@@ -126,7 +129,7 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
     }
   }
   if (s.count >= s.capacity) {
-    const int32_t capacity = s.capacity + kStackGrowth;
+    const int32_t capacity = s.capacity + (s.capacity / 2 > kStackGrowth ? s.capacity / 2 : kStackGrowth);
     auto* grown = new PhysicsContact[static_cast<size_t>(capacity)];
     if (s.count) std::memcpy(static_cast<void*>(grown), s.records, sizeof(PhysicsContact) * static_cast<size_t>(s.count));
     // The record being dispatched moves with the array.

@@ -43,8 +43,9 @@ struct PhysicsContactIndex {
   uint32_t generation = 1;
 };
 
-// Grows by 10 records and never shrinks; emptied by each dispatch. The
-// records keep the order they were made in; the index only finds them.
+// Grows when full (by 10 records, by half once large) and never shrinks;
+// emptied by each dispatch. The records keep the order they were made in;
+// the index only finds them.
 struct PhysicsContactStack {
   PhysicsContact* records = nullptr;
   int32_t count = 0;
