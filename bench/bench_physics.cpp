@@ -140,6 +140,8 @@ void BM_PhysicsStep1000Bodies(benchmark::State& state) {
     state.ResumeTiming();
     blockStart = peer::ProcessCpuMs();
   }
+  // The library's world catches up with the frames of a block left unfinished.
+  for (int i = 0; i < frame % kBlock; ++i) LibraryFrame(library, speed, 60, iterations);
   state.counters["bodies"] = static_cast<double>(pit.world->m_world->GetBodyCount());
   state.counters["contacts"] = static_cast<double>(pit.world->m_world->GetContactCount());
   state.counters["box2d_contacts"] = static_cast<double>(library->GetContactCount());
