@@ -28,12 +28,17 @@ CInstance* InstanceOf(const b2Fixture* fixture) {
 
 using Slot = PhysicsContactIndex::Slot;
 
-Slot* SlotOf(PhysicsContactIndex& index, uintptr_t low, uintptr_t high) {
-  // The slot holding the pair in this generation, else the first one free
-  // on the pair's probe path.
-  const size_t mask = index.slots.size() - 1;
+// Where the pair's probe path starts (the index has slots).
+size_t HomeOf(const PhysicsContactIndex& index, uintptr_t low, uintptr_t high) {
   const uint64_t h = (static_cast<uint64_t>(low) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(high);
-  for (size_t i = static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> index.shift);; i = (i + 1) & mask) {
+  return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> index.shift);
+}
+
+// The slot holding the pair in this generation, else the first one free on
+// the pair's probe path.
+Slot* SlotOf(PhysicsContactIndex& index, uintptr_t low, uintptr_t high) {
+  const size_t mask = index.slots.size() - 1;
+  for (size_t i = HomeOf(index, low, high);; i = (i + 1) & mask) {
     Slot& slot = index.slots[i];
     if (slot.generation != index.generation || (slot.low == low && slot.high == high)) return &slot;
   }
@@ -114,13 +119,16 @@ int32_t PhysicsContact::FindPoint(int32_t i, int32_t* pointInManifold) const {
 void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   b2Fixture* a = contact->GetFixtureA();
   b2Fixture* b = contact->GetFixtureB();
-  b2WorldManifold wm;
-  contact->GetWorldManifold(&wm);
   PhysicsContactStack& s = world->m_contacts;
   // An empty stack has no record to find.
   if (s.count == 0) NewGeneration(s.index);
   const auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
   const uintptr_t low = pa < pb ? pa : pb, high = pa < pb ? pb : pa;
+  // The pair's slot is fetched while the library works out the world
+  // manifold (the solver has pushed the index out of the cache).
+  if (!s.index.slots.empty()) __builtin_prefetch(&s.index.slots[HomeOf(s.index, low, high)]);
+  b2WorldManifold wm;
+  contact->GetWorldManifold(&wm);
   if (!s.index.slots.empty()) {
     const Slot* slot = SlotOf(s.index, low, high);
     if (slot->generation == s.index.generation && slot->record < s.count && Holds(s.records[slot->record], a, b)) {
@@ -210,12 +218,43 @@ void CPhysicsWorld::ForgetFixture(b2Fixture* fixture) {
   }
 }
 
+namespace {
+
+// The dispatch reads, for each record, its fixtures, their bodies and the
+// bodies' instances, each found through the one before. The records waiting
+// further down are fetched in stages, one link of the chain per stage, so
+// that each read finds what an earlier stage fetched. Only fixtures still on
+// their record are followed: those are alive.
+void PrefetchWaiting(const PhysicsContactStack& s) {
+  constexpr int32_t kRecord = 32, kFixtures = 24, kBodies = 16, kInstances = 8;
+  const int32_t next = s.count - 1;  // the next record to be popped
+  if (next - kRecord >= 0) __builtin_prefetch(&s.records[next - kRecord]);
+  if (next - kFixtures >= 0) {
+    const PhysicsContact& r = s.records[next - kFixtures];
+    if (r.fixtureA) __builtin_prefetch(r.fixtureA);
+    if (r.fixtureB) __builtin_prefetch(r.fixtureB);
+  }
+  if (next - kBodies >= 0) {
+    const PhysicsContact& r = s.records[next - kBodies];
+    if (r.fixtureA && r.fixtureA->GetBody()) __builtin_prefetch(&r.fixtureA->GetBody()->GetUserData());
+    if (r.fixtureB && r.fixtureB->GetBody()) __builtin_prefetch(&r.fixtureB->GetBody()->GetUserData());
+  }
+  if (next - kInstances >= 0) {
+    const PhysicsContact& r = s.records[next - kInstances];
+    if (const CInstance* a = InstanceOf(r.fixtureA)) __builtin_prefetch(&a->m_instFlags);
+    if (const CInstance* b = InstanceOf(r.fixtureB)) __builtin_prefetch(&b->m_instFlags);
+  }
+}
+
+}  // namespace
+
 void CPhysicsWorld::DispatchCollisions() {
   struct ClearCurrent {
     CPhysicsWorld* world;
     ~ClearCurrent() { world->m_currentContact = nullptr; }
   } clear{this};
   while (PhysicsContact* record = PhysicsContactStack_Pop(this)) {
+    PrefetchWaiting(m_contacts);
     if (!record->fixtureA || !record->fixtureB) continue;
     if (!record->fixtureA->GetBody() || !record->fixtureB->GetBody()) continue;
     m_currentContact = record;
