@@ -68,6 +68,30 @@ TEST_F(PhysicsContacts, RestingSolidsRaiseOneEventEachPerFrame) {
   EXPECT_EQ(World()->GetCollisionPointCount(m_ground), 0);  // outside an event
 }
 
+// A hundred pairs in one frame, more than the pair index first has room
+// for: each sub-step's push still finds its pair's record, so every crate
+// has one record holding both sub-steps (and, while the crates land, the
+// library's extra report of a time-of-impact step).
+TEST_F(PhysicsContacts, ManyRestingPairsMergeTheirSubSteps) {
+  Build(60, 0);
+  for (int i = 0; i < 100; i++) {
+    CInstance* c = m_room->CreateInstance(2.0f + 3.9f * i, 88.5f, kCrate);
+    BindBox(c, 1.5f, 1.5f, 1);
+    m_crates.push_back(c);
+  }
+  for (int frame = 0; frame < 3; frame++) {
+    ClearLog();
+    m_points.clear();
+    World()->Update(30, false);  // two sub-steps
+    EXPECT_EQ(Count("g"), 100) << frame;
+    EXPECT_EQ(Count("c"), 100) << frame;
+    for (int32_t points : m_points) {
+      if (frame == 0) EXPECT_TRUE(points == 4 || points == 6) << points;
+      else EXPECT_EQ(points, 4) << frame;
+    }
+  }
+}
+
 TEST_F(PhysicsContacts, PointsAndNormalsDuringTheEvent) {
   float x = -1, y = -1, nx = 0, ny = 0;
   bool past = true, stranger = true;
