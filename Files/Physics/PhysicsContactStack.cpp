@@ -2,6 +2,7 @@
 // recorded contacts as collision events and the collision queries.
 #include "Files/Physics/PhysicsContactStack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Instance/Instance.h"
@@ -34,52 +35,59 @@ size_t HomeOf(const PhysicsContactIndex& index, uintptr_t low, uintptr_t high) {
   return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> index.shift);
 }
 
-// The slot holding the pair in this generation, else the first one free on
-// the pair's probe path.
-Slot* SlotOf(PhysicsContactIndex& index, uintptr_t low, uintptr_t high) {
+bool InUse(const PhysicsContactIndex& index, size_t i) { return (index.inUse[i / 64] >> (i % 64)) & 1u; }
+
+// The slot holding the pair, else the first free one on the pair's probe
+// path. A free slot is known by its bit alone, without reading the slot.
+size_t SlotOf(const PhysicsContactIndex& index, uintptr_t low, uintptr_t high) {
   const size_t mask = index.slots.size() - 1;
   for (size_t i = HomeOf(index, low, high);; i = (i + 1) & mask) {
-    Slot& slot = index.slots[i];
-    if (slot.generation != index.generation || (slot.low == low && slot.high == high)) return &slot;
+    if (!InUse(index, i)) return i;
+    const Slot& slot = index.slots[i];
+    if (slot.low == low && slot.high == high) return i;
   }
 }
 
-void NewGeneration(PhysicsContactIndex& index) {
+void Empty(PhysicsContactIndex& index) {
+  std::fill(index.inUse.begin(), index.inUse.end(), 0);
   index.used = 0;
-  if (++index.generation != 0) return;
-  // After the wrap no slot may pass for the new generation.
-  for (Slot& slot : index.slots) slot.generation = 0;
-  index.generation = 1;
 }
 
 bool Holds(const PhysicsContact& r, const b2Fixture* a, const b2Fixture* b) {
   return (r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a);
 }
 
-void Enter(PhysicsContactIndex& index, uintptr_t low, uintptr_t high, int32_t record) {
-  Slot* slot = SlotOf(index, low, high);
-  if (slot->generation != index.generation) index.used++;
-  *slot = Slot{low, high, record, index.generation};
+// The pair's record at slot i (found by SlotOf).
+void Enter(PhysicsContactIndex& index, size_t i, uintptr_t low, uintptr_t high, int32_t record) {
+  if (!InUse(index, i)) {
+    index.inUse[i / 64] |= uint64_t{1} << (i % 64);
+    index.used++;
+  }
+  index.slots[i] = Slot{low, high, record};
 }
 
-// Room for one more pair. A table half in use is made again from the records
-// that can still be found (one per pair), which drops the slots of records
-// popped or forgotten, and twice as long while the records need it.
-void Reserve(PhysicsContactStack& s) {
+// Room for one more pair; true when the index was made again. A table half
+// in use is made again from the records that can still be found (one per
+// pair), which drops the slots of records popped or forgotten, and twice as
+// long while the records need it.
+bool Reserve(PhysicsContactStack& s) {
   PhysicsContactIndex& index = s.index;
-  if (static_cast<size_t>(index.used + 1) * 2 <= index.slots.size()) return;
+  if (static_cast<size_t>(index.used + 1) * 2 <= index.slots.size()) return false;
   size_t size = index.slots.empty() ? 64 : index.slots.size();
   while (static_cast<size_t>(s.count + 1) * 2 > size) size *= 2;
-  index.slots.assign(size, Slot{0, 0, 0, 0});
+  index.slots.resize(size);
+  index.inUse.resize(size / 64);
   index.shift = 64;
   for (size_t n = size; n > 1; n >>= 1) index.shift--;
-  NewGeneration(index);
+  Empty(index);
   for (int32_t i = 0; i < s.count; i++) {
     const PhysicsContact& r = s.records[i];
     if (!r.fixtureA || !r.fixtureB) continue;
     const auto a = reinterpret_cast<uintptr_t>(r.fixtureA), b = reinterpret_cast<uintptr_t>(r.fixtureB);
-    Enter(index, a < b ? a : b, a < b ? b : a, i);
+    const uintptr_t low = a < b ? a : b, high = a < b ? b : a;
+    Enter(index, SlotOf(index, low, high), low, high, i);
   }
+  return true;
 }
 
 }  // namespace
@@ -121,18 +129,20 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   b2Fixture* b = contact->GetFixtureB();
   PhysicsContactStack& s = world->m_contacts;
   // An empty stack has no record to find.
-  if (s.count == 0) NewGeneration(s.index);
+  if (s.count == 0) Empty(s.index);
   const auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
   const uintptr_t low = pa < pb ? pa : pb, high = pa < pb ? pb : pa;
   // The pair's slot is fetched while the library works out the world
   // manifold (the solver has pushed the index out of the cache).
-  if (!s.index.slots.empty()) __builtin_prefetch(&s.index.slots[HomeOf(s.index, low, high)]);
+  if (!s.index.slots.empty()) __builtin_prefetch(&s.index.slots[HomeOf(s.index, low, high)], 1);
   b2WorldManifold wm;
   contact->GetWorldManifold(&wm);
+  size_t slot = 0;
   if (!s.index.slots.empty()) {
-    const Slot* slot = SlotOf(s.index, low, high);
-    if (slot->generation == s.index.generation && slot->record < s.count && Holds(s.records[slot->record], a, b)) {
-      s.records[slot->record].AddManifold(*contact->GetManifold(), wm);
+    slot = SlotOf(s.index, low, high);
+    const int32_t i = InUse(s.index, slot) ? s.index.slots[slot].record : -1;
+    if (i >= 0 && i < s.count && Holds(s.records[i], a, b)) {
+      s.records[i].AddManifold(*contact->GetManifold(), wm);
       return;
     }
   }
@@ -148,8 +158,8 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
     s.records = grown;
     s.capacity = capacity;
   }
-  Reserve(s);
-  Enter(s.index, low, high, s.count);
+  if (Reserve(s)) slot = SlotOf(s.index, low, high);
+  Enter(s.index, slot, low, high, s.count);
   PhysicsContact& r = s.records[s.count++];
   r.manifoldCount = 1;
   r.fixtureA = a;

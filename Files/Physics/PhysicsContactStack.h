@@ -27,20 +27,19 @@ struct PhysicsContact {
 };
 
 // Where each fixture pair's record stands on the stack, so that a push finds
-// its pair without reading the other records. A slot speaks for its pair only
-// in the current generation, and only while the record it names lies below
-// the count and still holds the pair: records popped, or that lost a fixture,
-// are found no more. A new generation empties the index at once.
+// its pair without reading the other records. A slot speaks for its pair
+// only while its bit is set, and only while the record it names lies below
+// the count and still holds the pair: records popped, or that lost a
+// fixture, are found no more. Clearing the bits empties the index at once.
 struct PhysicsContactIndex {
   struct Slot {
     uintptr_t low, high;  // the pair's two fixtures, the lower address first
     int32_t record;
-    uint32_t generation;
   };
-  std::vector<Slot> slots;  // a power of two long, at most half in use
-  int32_t used = 0;         // slots of the current generation
-  int32_t shift = 64;       // 64 - log2(slots)
-  uint32_t generation = 1;
+  std::vector<Slot> slots;      // a power of two long (at least 64), at most half in use
+  std::vector<uint64_t> inUse;  // a bit per slot
+  int32_t used = 0;
+  int32_t shift = 64;  // 64 - log2(slots)
 };
 
 // Grows when full (by 10 records, by half once large) and never shrinks;
