@@ -166,6 +166,13 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   r.fixtureB = b;
   r.manifolds[0] = *contact->GetManifold();
   r.worldManifolds[0] = wm;
+  // The lines the next new record will be written to.
+  if (s.count < s.capacity) {
+    const PhysicsContact& next = s.records[s.count];
+    __builtin_prefetch(&next, 1);
+    __builtin_prefetch(&next.manifolds[0].localNormal, 1);
+    __builtin_prefetch(&next.worldManifolds[0], 1);
+  }
 }
 
 PhysicsContact* PhysicsContactStack_Pop(CPhysicsWorld* world) {
