@@ -1,11 +1,13 @@
 // The physics world's frame step with 1,000 dynamic boxes piling up in a
 // walled pit: library sub-step, copy-back to instances, contact recording and
 // dispatch. The peer is the same scene stepped by Box2D alone: every body
-// and fixture of our world copied, once it is made, into a world of the
-// library's own (the default contact filter, no listener), stepped with the
-// same sub-steps and iterations. Both pile for 120 frames, then run in
-// alternating blocks of frames on the process CPU clock; x_box2d is our
-// median block over the library's median block.
+// and fixture of our world copied, once it is made and in the same order,
+// into a world of the library's own (the default contact filter, no listener
+// of ours), stepped with the same sub-steps and iterations. Both pile for 120
+// frames, then run in alternating blocks of frames on the process CPU clock;
+// x_box2d is our median block over the library's median block, and
+// bodies_apart counts the bodies whose places differ between the two worlds
+// at the end (0: both ran the same simulation).
 #include <benchmark/benchmark.h>
 
 #include <box2d/box2d.h>
@@ -57,10 +59,16 @@ struct Pit {
   std::vector<CInstance*> instances;
 };
 
-// A copy of a library world's bodies and fixtures in a world of its own.
+// A copy of a library world's bodies and fixtures in a world of its own,
+// made in the order they were made in ours (the library lists them newest
+// first), so that both worlds find their pairs in the same order and run the
+// same simulation.
 b2World* CopyWorld(b2World* from) {
   auto* to = new b2World(from->GetGravity());
-  for (b2Body* b = from->GetBodyList(); b; b = b->GetNext()) {
+  std::vector<b2Body*> bodies;
+  for (b2Body* b = from->GetBodyList(); b; b = b->GetNext()) bodies.push_back(b);
+  for (auto body = bodies.rbegin(); body != bodies.rend(); ++body) {
+    b2Body* b = *body;
     b2BodyDef bd;
     bd.type = b->GetType();
     bd.position = b->GetPosition();
@@ -75,7 +83,10 @@ b2World* CopyWorld(b2World* from) {
     bd.bullet = b->IsBullet();
     bd.gravityScale = b->GetGravityScale();
     b2Body* copy = to->CreateBody(&bd);
-    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+    std::vector<b2Fixture*> fixtures;
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) fixtures.push_back(f);
+    for (auto fixture = fixtures.rbegin(); fixture != fixtures.rend(); ++fixture) {
+      const b2Fixture* f = *fixture;
       b2FixtureDef fd;
       fd.shape = f->GetShape();
       fd.friction = f->GetFriction();
@@ -85,9 +96,16 @@ b2World* CopyWorld(b2World* from) {
       copy->CreateFixture(&fd);
     }
   }
-  // The library keeps bodies newest first: the copy's list runs the other way,
-  // which changes nothing of the work of a step.
   return to;
+}
+
+// The bodies of the two worlds (listed in the same order) that stand apart.
+int BodiesApart(b2World* ours, b2World* library) {
+  int apart = 0;
+  for (b2Body *a = ours->GetBodyList(), *b = library->GetBodyList(); a && b; a = a->GetNext(), b = b->GetNext())
+    apart += a->GetPosition().x != b->GetPosition().x || a->GetPosition().y != b->GetPosition().y ||
+             a->GetAngle() != b->GetAngle() || a->IsAwake() != b->IsAwake();
+  return apart;
 }
 
 // One frame of the library alone: our world's sub-steps.
@@ -122,9 +140,13 @@ void BM_PhysicsStep1000Bodies(benchmark::State& state) {
     state.ResumeTiming();
     blockStart = peer::ProcessCpuMs();
   }
+  // The library's world catches up with the frames of a block left unfinished.
+  for (int i = 0; i < frame % kBlock; ++i) LibraryFrame(library, speed, 60, iterations);
   state.counters["bodies"] = static_cast<double>(pit.world->m_world->GetBodyCount());
   state.counters["contacts"] = static_cast<double>(pit.world->m_world->GetContactCount());
   state.counters["box2d_contacts"] = static_cast<double>(library->GetContactCount());
+  // 0 when the two worlds ran the very same simulation.
+  state.counters["bodies_apart"] = BodiesApart(pit.world->m_world, library);
   if (!ours.empty()) {
     const double mine = peer::Median(ours), ref = peer::Median(theirs);
     state.counters["cpu_ms_per_frame"] = mine;

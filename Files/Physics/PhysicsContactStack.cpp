@@ -2,6 +2,7 @@
 // recorded contacts as collision events and the collision queries.
 #include "Files/Physics/PhysicsContactStack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Instance/Instance.h"
@@ -12,12 +13,81 @@
 
 namespace {
 
+// The stack grows by at least 10 records, and by half its size once it is
+// large, so that a frame whose contacts outnumber every frame before it
+// copies the records a few times, not once for every 10 new ones.
 constexpr int32_t kStackGrowth = 10;
 
 CInstance* InstanceOf(const b2Fixture* fixture) {
   if (!fixture) return nullptr;
   const b2Body* body = fixture->GetBody();
   return body ? reinterpret_cast<CInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The index of pairs
+
+using Slot = PhysicsContactIndex::Slot;
+
+// Where the pair's probe path starts (the index has slots).
+size_t HomeOf(const PhysicsContactIndex& index, uintptr_t low, uintptr_t high) {
+  const uint64_t h = (static_cast<uint64_t>(low) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(high);
+  return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> index.shift);
+}
+
+bool InUse(const PhysicsContactIndex& index, size_t i) { return (index.inUse[i / 64] >> (i % 64)) & 1u; }
+
+// The slot holding the pair, else the first free one on the pair's probe
+// path. A free slot is known by its bit alone, without reading the slot.
+size_t SlotOf(const PhysicsContactIndex& index, uintptr_t low, uintptr_t high) {
+  const size_t mask = index.slots.size() - 1;
+  for (size_t i = HomeOf(index, low, high);; i = (i + 1) & mask) {
+    if (!InUse(index, i)) return i;
+    const Slot& slot = index.slots[i];
+    if (slot.low == low && slot.high == high) return i;
+  }
+}
+
+void Empty(PhysicsContactIndex& index) {
+  std::fill(index.inUse.begin(), index.inUse.end(), 0);
+  index.used = 0;
+}
+
+bool Holds(const PhysicsContact& r, const b2Fixture* a, const b2Fixture* b) {
+  return (r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a);
+}
+
+// The pair's record at slot i (found by SlotOf).
+void Enter(PhysicsContactIndex& index, size_t i, uintptr_t low, uintptr_t high, int32_t record) {
+  if (!InUse(index, i)) {
+    index.inUse[i / 64] |= uint64_t{1} << (i % 64);
+    index.used++;
+  }
+  index.slots[i] = Slot{low, high, record};
+}
+
+// Room for one more pair; true when the index was made again. A table half
+// in use is made again from the records that can still be found (one per
+// pair), which drops the slots of records popped or forgotten, and twice as
+// long while the records need it.
+bool Reserve(PhysicsContactStack& s) {
+  PhysicsContactIndex& index = s.index;
+  if (static_cast<size_t>(index.used + 1) * 2 <= index.slots.size()) return false;
+  size_t size = index.slots.empty() ? 64 : index.slots.size();
+  while (static_cast<size_t>(s.count + 1) * 2 > size) size *= 2;
+  index.slots.resize(size);
+  index.inUse.resize(size / 64);
+  index.shift = 64;
+  for (size_t n = size; n > 1; n >>= 1) index.shift--;
+  Empty(index);
+  for (int32_t i = 0; i < s.count; i++) {
+    const PhysicsContact& r = s.records[i];
+    if (!r.fixtureA || !r.fixtureB) continue;
+    const auto a = reinterpret_cast<uintptr_t>(r.fixtureA), b = reinterpret_cast<uintptr_t>(r.fixtureB);
+    const uintptr_t low = a < b ? a : b, high = a < b ? b : a;
+    Enter(index, SlotOf(index, low, high), low, high, i);
+  }
+  return true;
 }
 
 }  // namespace
@@ -57,18 +127,27 @@ int32_t PhysicsContact::FindPoint(int32_t i, int32_t* pointInManifold) const {
 void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   b2Fixture* a = contact->GetFixtureA();
   b2Fixture* b = contact->GetFixtureB();
+  PhysicsContactStack& s = world->m_contacts;
+  // An empty stack has no record to find.
+  if (s.count == 0) Empty(s.index);
+  const auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
+  const uintptr_t low = pa < pb ? pa : pb, high = pa < pb ? pb : pa;
+  // The pair's slot is fetched while the library works out the world
+  // manifold (the solver has pushed the index out of the cache).
+  if (!s.index.slots.empty()) __builtin_prefetch(&s.index.slots[HomeOf(s.index, low, high)], 1);
   b2WorldManifold wm;
   contact->GetWorldManifold(&wm);
-  PhysicsContactStack& s = world->m_contacts;
-  for (int32_t i = 0; i < s.count; i++) {
-    PhysicsContact& r = s.records[i];
-    if ((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a)) {
-      r.AddManifold(*contact->GetManifold(), wm);
+  size_t slot = 0;
+  if (!s.index.slots.empty()) {
+    slot = SlotOf(s.index, low, high);
+    const int32_t i = InUse(s.index, slot) ? s.index.slots[slot].record : -1;
+    if (i >= 0 && i < s.count && Holds(s.records[i], a, b)) {
+      s.records[i].AddManifold(*contact->GetManifold(), wm);
       return;
     }
   }
   if (s.count >= s.capacity) {
-    const int32_t capacity = s.capacity + kStackGrowth;
+    const int32_t capacity = s.capacity + (s.capacity / 2 > kStackGrowth ? s.capacity / 2 : kStackGrowth);
     auto* grown = new PhysicsContact[static_cast<size_t>(capacity)];
     if (s.count) std::memcpy(static_cast<void*>(grown), s.records, sizeof(PhysicsContact) * static_cast<size_t>(s.count));
     // The record being dispatched moves with the array.
@@ -79,12 +158,21 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
     s.records = grown;
     s.capacity = capacity;
   }
+  if (Reserve(s)) slot = SlotOf(s.index, low, high);
+  Enter(s.index, slot, low, high, s.count);
   PhysicsContact& r = s.records[s.count++];
   r.manifoldCount = 1;
   r.fixtureA = a;
   r.fixtureB = b;
   r.manifolds[0] = *contact->GetManifold();
   r.worldManifolds[0] = wm;
+  // The lines the next new record will be written to.
+  if (s.count < s.capacity) {
+    const PhysicsContact& next = s.records[s.count];
+    __builtin_prefetch(&next, 1);
+    __builtin_prefetch(&next.manifolds[0].localNormal, 1);
+    __builtin_prefetch(&next.worldManifolds[0], 1);
+  }
 }
 
 PhysicsContact* PhysicsContactStack_Pop(CPhysicsWorld* world) {
@@ -147,12 +235,43 @@ void CPhysicsWorld::ForgetFixture(b2Fixture* fixture) {
   }
 }
 
+namespace {
+
+// The dispatch reads, for each record, its fixtures, their bodies and the
+// bodies' instances, each found through the one before. The records waiting
+// further down are fetched in stages, one link of the chain per stage, so
+// that each read finds what an earlier stage fetched. Only fixtures still on
+// their record are followed: those are alive.
+void PrefetchWaiting(const PhysicsContactStack& s) {
+  constexpr int32_t kRecord = 32, kFixtures = 24, kBodies = 16, kInstances = 8;
+  const int32_t next = s.count - 1;  // the next record to be popped
+  if (next - kRecord >= 0) __builtin_prefetch(&s.records[next - kRecord]);
+  if (next - kFixtures >= 0) {
+    const PhysicsContact& r = s.records[next - kFixtures];
+    if (r.fixtureA) __builtin_prefetch(r.fixtureA);
+    if (r.fixtureB) __builtin_prefetch(r.fixtureB);
+  }
+  if (next - kBodies >= 0) {
+    const PhysicsContact& r = s.records[next - kBodies];
+    if (r.fixtureA && r.fixtureA->GetBody()) __builtin_prefetch(&r.fixtureA->GetBody()->GetUserData());
+    if (r.fixtureB && r.fixtureB->GetBody()) __builtin_prefetch(&r.fixtureB->GetBody()->GetUserData());
+  }
+  if (next - kInstances >= 0) {
+    const PhysicsContact& r = s.records[next - kInstances];
+    if (const CInstance* a = InstanceOf(r.fixtureA)) __builtin_prefetch(&a->m_instFlags);
+    if (const CInstance* b = InstanceOf(r.fixtureB)) __builtin_prefetch(&b->m_instFlags);
+  }
+}
+
+}  // namespace
+
 void CPhysicsWorld::DispatchCollisions() {
   struct ClearCurrent {
     CPhysicsWorld* world;
     ~ClearCurrent() { world->m_currentContact = nullptr; }
   } clear{this};
   while (PhysicsContact* record = PhysicsContactStack_Pop(this)) {
+    PrefetchWaiting(m_contacts);
     if (!record->fixtureA || !record->fixtureB) continue;
     if (!record->fixtureA->GetBody() || !record->fixtureB->GetBody()) continue;
     m_currentContact = record;

@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <vector>
 
 class CPhysicsWorld;
 
@@ -25,11 +26,30 @@ struct PhysicsContact {
   int32_t FindPoint(int32_t i, int32_t* pointInManifold) const;
 };
 
-// Grows by 10 records and never shrinks; emptied by each dispatch.
+// Where each fixture pair's record stands on the stack, so that a push finds
+// its pair without reading the other records. A slot speaks for its pair
+// only while its bit is set, and only while the record it names lies below
+// the count and still holds the pair: records popped, or that lost a
+// fixture, are found no more. Clearing the bits empties the index at once.
+struct PhysicsContactIndex {
+  struct Slot {
+    uintptr_t low, high;  // the pair's two fixtures, the lower address first
+    int32_t record;
+  };
+  std::vector<Slot> slots;      // a power of two long (at least 64), at most half in use
+  std::vector<uint64_t> inUse;  // a bit per slot
+  int32_t used = 0;
+  int32_t shift = 64;  // 64 - log2(slots)
+};
+
+// Grows when full (by 10 records, by half once large) and never shrinks;
+// emptied by each dispatch. The records keep the order they were made in;
+// the index only finds them.
 struct PhysicsContactStack {
   PhysicsContact* records = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
+  PhysicsContactIndex index;
 };
 
 void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact);
