@@ -179,7 +179,12 @@ void Window_SetMaxHeight(int height) {
 void Window_ApplyStoredSize() {
   const GR_DeviceState& g = g_GR;
   if (g.fullscreen || g.pendingWidth == -1 || !PlatformWindow_Exists()) return;
-  PlatformWindow_SetClientSize(g.pendingWidth, g.pendingHeight);
+  // Asked again only when the window is another size: a request repeated
+  // while the user resizes the window comes back as a resize report of the
+  // old size after the user's, and would undo it.
+  int w = 0, h = 0;
+  PlatformWindow_GetClientSize(&w, &h);
+  if (w != g.pendingWidth || h != g.pendingHeight) PlatformWindow_SetClientSize(g.pendingWidth, g.pendingHeight);
   GR_SetDefaultView(g.pendingWidth, g.pendingHeight);
 }
 
