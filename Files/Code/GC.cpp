@@ -12,6 +12,7 @@
 #endif
 
 #include "Files/Code/GCInternal.h"
+#include "Files/Code/GCRememberedSet.h"
 #include "Files/Code/QBObject.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -47,7 +48,7 @@ struct ObjectTable {
 };
 
 struct Generation {
-  QBObjectSet* remembered;
+  GCRememberedSet* remembered;
   QBObjectBase** roots;
   int rootCount;
   int rootCapacity;
@@ -100,15 +101,15 @@ GCDisposeCaller s_disposeCaller = nullptr;
 RValue* FindDispose(QBObjectBase* object, int disposeId);
 
 // Empties a remembered set (remade at its capacity), clearing the bit of each member.
-void ClearRememberedSet(QBObjectSet* set, int g) {
+void ClearRememberedSet(GCRememberedSet* set, int g) {
   int index = 0;
-  while (QBObjectBase** o = set->GetNext(index)) (*o)->m_remembered &= static_cast<uint8_t>(~(1u << g));
+  while (QBObjectBase* o = set->GetNext(index)) o->m_remembered &= static_cast<uint8_t>(~(1u << g));
   set->Init(set->Capacity());
 }
 
 void ResetGeneration(Generation& g) {
   if (!g.remembered)
-    g.remembered = new QBObjectSet(16);
+    g.remembered = new GCRememberedSet(16);
   else
     ClearRememberedSet(g.remembered, static_cast<int>(&g - s_gens));
   g.rootCount = 0;
@@ -162,7 +163,7 @@ inline void Remember(int g, QBObjectBase* o) {
   const uint8_t bit = static_cast<uint8_t>(1u << g);
   if (o->m_remembered & bit) return;
   o->m_remembered |= bit;
-  s_gens[g].remembered->Insert(o, o);
+  s_gens[g].remembered->Insert(o);
 }
 
 void ForgetRemembered(int g) { ClearRememberedSet(s_gens[g].remembered, g); }
@@ -227,12 +228,8 @@ void PrefetchRememberedEntries(int word, int first, int last) {
     clear &= clear - 1;
     const QBObjectBase* o = s_table.items[i];
     if (!o || !o->m_remembered) continue;
-    const uint32_t hash = QBObjectSet::HashOf(const_cast<QBObjectBase*>(o));
-    for (int k = first; k <= last; k++) {
-      if (!(o->m_remembered & (1u << k))) continue;
-      const QBObjectSet* set = s_gens[k].remembered;
-      GC_Prefetch(&set->At(static_cast<int>(hash & static_cast<uint32_t>(set->Capacity() - 1))));
-    }
+    for (int k = first; k <= last; k++)
+      if (o->m_remembered & (1u << k)) GC_Prefetch(s_gens[k].remembered->HomeOf(o));
   }
 }
 
@@ -271,21 +268,19 @@ void ProcessWorkList() {
 void ShiftRememberedSets(int g) {
   constexpr int kAhead = 16;
   for (int h = g - 2; h >= 0; h--) {
-    QBObjectSet* from = s_gens[h].remembered;
-    QBObjectSet* to = s_gens[h + 1].remembered;
+    GCRememberedSet* from = s_gens[h].remembered;
+    GCRememberedSet* to = s_gens[h + 1].remembered;
     const uint8_t bit = static_cast<uint8_t>(1u << h);
     const int capacity = from->Capacity();
     for (int i = 0; i < capacity; i++) {
       if (s_prefetch && i + kAhead < capacity) {
-        const QBObjectSet::Element& ahead = from->At(i + kAhead);
-        if (ahead.InUse()) {
-          GC_Prefetch(ahead.key);
-          GC_Prefetch(&to->At(static_cast<int>(QBObjectSet::HashOf(ahead.key) & (to->Capacity() - 1))));
+        if (QBObjectBase* ahead = from->At(i + kAhead)) {
+          GC_Prefetch(ahead);
+          GC_Prefetch(to->HomeOf(ahead));
         }
       }
-      const QBObjectSet::Element& e = from->At(i);
-      if (!e.InUse()) continue;
-      QBObjectBase* o = e.key;
+      QBObjectBase* o = from->At(i);
+      if (!o) continue;
       if (!(o->m_remembered & bit)) continue;  // freed by this collection
       o->m_remembered &= static_cast<uint8_t>(~bit);
       Remember(h + 1, o);
@@ -636,7 +631,7 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
   s_workCount = 0;
   {
     int index = 0;
-    while (QBObjectBase** o = gen.remembered->GetNext(index)) GC_PushMark(*o, true);
+    while (QBObjectBase* o = gen.remembered->GetNext(index)) PushMark(o, true);
   }
   for (int i = 0; i < gen.rootCount; i++) GC_PushMark(gen.roots[i], true);
   ProcessWorkList();
@@ -824,7 +819,7 @@ int GC_Frame(int request) {
   if (g > 3) g = 3;
   s_target = g;
   for (int k = 0; k < g; k++) {
-    QBObjectSet* set = s_gens[k].remembered;
+    GCRememberedSet* set = s_gens[k].remembered;
     if (set->Capacity() > 16 && set->Count() * 16 < set->Capacity()) GCGeneration_CompactRememberedSet(k);
   }
   GC_Collect(g, s_frame, true);
