@@ -336,6 +336,16 @@ int ObjectTable_Add(QBObjectBase* object) {
       break;
     }
   }
+  // The indices freed by a sweep lie anywhere in a large table: the entries
+  // that the next registrations take are loaded ahead.
+  constexpr int kEntriesAhead = 4;
+  if (t.freeCount >= kEntriesAhead) {
+    const int next = t.freeStack[t.freeCount - kEntriesAhead];
+    if (next >= 0 && next < t.capacity) {
+      GC_Prefetch(&t.items[next]);
+      GC_Prefetch(&t.gens[next]);
+    }
+  }
   if (index < 0) {
     int start = t.nextSearch < t.capacity ? t.nextSearch : 0;
     for (int n = 0; n < t.capacity; n++) {
