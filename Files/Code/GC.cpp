@@ -207,10 +207,13 @@ uint32_t SweepCandidates(int word, int g) {
 #endif
 }
 
+// The unmarked entries of a word that the sweep looks at: of the collected
+// generations (some may be empty).
+uint32_t Unmarked(int word) { return ~s_bitmap[word] & SweepCandidates(word, s_collecting); }
+
 // The sweep reads the record of every unmarked object of the collected
-// generations in its range.
-void PrefetchUnmarked(int word) {
-  uint32_t clear = ~s_bitmap[word] & SweepCandidates(word, s_collecting);
+// generations in its range (`clear`: the word's unmarked entries).
+void PrefetchUnmarked(int word, uint32_t clear) {
   while (clear) {
     const int i = (word << 5) | __builtin_ctz(clear);
     clear &= clear - 1;
@@ -221,8 +224,7 @@ void PrefetchUnmarked(int word) {
 // And it takes each of them out of the remembered sets of generations
 // first..last that hold it: the entries of the unmarked objects of a word
 // whose records were loaded already are loaded in those sets.
-void PrefetchRememberedEntries(int word, int first, int last) {
-  uint32_t clear = ~s_bitmap[word] & SweepCandidates(word, s_collecting);
+void PrefetchRememberedEntries(int word, uint32_t clear, int first, int last) {
   while (clear) {
     const int i = (word << 5) | __builtin_ctz(clear);
     clear &= clear - 1;
@@ -266,21 +268,27 @@ void ProcessWorkList() {
 // walked in storage order; over a large heap the records of the members ahead
 // and their entries in the receiving set are loaded early.
 void ShiftRememberedSets(int g) {
+  // Members ahead (not entries: a set is mostly empty entries) whose loads are started.
   constexpr int kAhead = 16;
   for (int h = g - 2; h >= 0; h--) {
     GCRememberedSet* from = s_gens[h].remembered;
     GCRememberedSet* to = s_gens[h + 1].remembered;
     const uint8_t bit = static_cast<uint8_t>(1u << h);
     const int capacity = from->Capacity();
+    int scout = 0;
+    auto loadNextAhead = [&] {
+      while (scout < capacity && !from->At(scout)) scout++;
+      if (scout == capacity) return;
+      QBObjectBase* ahead = from->At(scout++);
+      GC_Prefetch(ahead);
+      GC_Prefetch(to->HomeOf(ahead));
+    };
+    if (s_prefetch)
+      for (int k = 0; k < kAhead; k++) loadNextAhead();
     for (int i = 0; i < capacity; i++) {
-      if (s_prefetch && i + kAhead < capacity) {
-        if (QBObjectBase* ahead = from->At(i + kAhead)) {
-          GC_Prefetch(ahead);
-          GC_Prefetch(to->HomeOf(ahead));
-        }
-      }
       QBObjectBase* o = from->At(i);
       if (!o) continue;
+      if (s_prefetch) loadNextAhead();
       if (!(o->m_remembered & bit)) continue;  // freed by this collection
       o->m_remembered &= static_cast<uint8_t>(~bit);
       Remember(h + 1, o);
@@ -681,15 +689,24 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
     }
     const int keptSets = g >= 2 ? g - 1 : 0;
     const int lastWord = hi >> 5;
-    if (s_prefetch && lo >> 5 <= lastWord) PrefetchUnmarked(lo >> 5);
-    if (s_prefetch && (lo >> 5) + 1 <= lastWord) PrefetchUnmarked((lo >> 5) + 1);
+    // Over a large heap the unmarked entries of each word are found once, two
+    // words ahead, and kept for the next two stages. The sweep takes them as
+    // candidates only: an entry never becomes unmarked during the sweep (an
+    // object made by a release is marked), and each one is checked again.
+    uint32_t ahead[4] = {};
+    for (int w = lo >> 5; s_prefetch && w <= lastWord && w < (lo >> 5) + 2; w++) {
+      ahead[w & 3] = Unmarked(w);
+      PrefetchUnmarked(w, ahead[w & 3]);
+    }
     for (int w = lo >> 5; w <= lastWord; w++) {
       // The unmarked objects two words on are read after those of the next
       // word, whose entries in the remembered sets are removed after theirs.
-      if (s_prefetch && w + 2 <= lastWord) PrefetchUnmarked(w + 2);
-      if (s_prefetch && w + 1 <= lastWord) PrefetchRememberedEntries(w + 1, keptSets, g);
-      if (s_bitmap[w] == 0xFFFFFFFFu) continue;
-      uint32_t candidates = ~s_bitmap[w] & SweepCandidates(w, g);
+      if (s_prefetch && w + 2 <= lastWord) {
+        ahead[(w + 2) & 3] = Unmarked(w + 2);
+        PrefetchUnmarked(w + 2, ahead[(w + 2) & 3]);
+      }
+      if (s_prefetch && w + 1 <= lastWord) PrefetchRememberedEntries(w + 1, ahead[(w + 1) & 3], keptSets, g);
+      uint32_t candidates = s_prefetch ? ahead[w & 3] : Unmarked(w);
       if (w == lo >> 5) candidates &= ~0u << (lo & 31);
       if (w == lastWord) candidates &= ~0u >> (31 - (hi & 31));
       while (candidates) {
