@@ -285,6 +285,28 @@ void ShiftRememberedSets(int g) {
     };
     if (s_prefetch)
       for (int k = 0; k < kAhead; k++) loadNextAhead();
+    if (to->Count() == 0) {
+      // Into an empty set the members move with their storage: the two sets
+      // trade storage, the members change bits, the freed ones are taken out.
+      s_gens[h].remembered = to;
+      s_gens[h + 1].remembered = from;
+      const uint8_t up = static_cast<uint8_t>(bit << 1);
+      for (int i = 0; i < capacity;) {
+        QBObjectBase* o = from->At(i);
+        if (!o || (o->m_remembered & up)) {  // empty, or moved already (came round the end)
+          i++;
+          continue;
+        }
+        if (s_prefetch) loadNextAhead();
+        if (o->m_remembered & bit) {
+          o->m_remembered = static_cast<uint8_t>((o->m_remembered & ~bit) | up);
+          i++;
+          continue;
+        }
+        from->Remove(o);  // freed by this collection; a follower may move into entry i
+      }
+      continue;
+    }
     for (int i = 0; i < capacity; i++) {
       QBObjectBase* o = from->At(i);
       if (!o) continue;
