@@ -61,10 +61,18 @@ struct Generation {
   int64_t traversalTime;
 };
 
+// A work-list entry: the object's address with the root flag in its lowest
+// bit (every record is aligned to 8 bytes at least), so that the long lists of
+// a large heap cost 8 bytes per entry.
 struct MarkEntry {
-  QBObjectBase* object;
-  bool root;
+  uintptr_t bits;
+  static MarkEntry Of(QBObjectBase* object, bool root) {
+    return {reinterpret_cast<uintptr_t>(object) | static_cast<uintptr_t>(root)};
+  }
+  QBObjectBase* Object() const { return reinterpret_cast<QBObjectBase*>(bits & ~uintptr_t{1}); }
+  bool Root() const { return (bits & 1) != 0; }
 };
+static_assert(alignof(QBObjectBase) >= 2);
 
 bool s_initialised = false;
 ObjectTable s_table;
@@ -239,8 +247,8 @@ void ProcessWorkList() {
   if (!s_prefetch) {
     for (int i = 0; i < s_workCount; i++) {
       MarkEntry e = s_work[i];
-      s_rootMode = e.root;
-      e.object->Mark(s_bitmap, s_bitmapBits);
+      s_rootMode = e.Root();
+      e.Object()->Mark(s_bitmap, s_bitmapBits);
       s_rootMode = false;
     }
     s_workCount = 0;
@@ -250,12 +258,12 @@ void ProcessWorkList() {
   using namespace gc_prefetch;
   for (int i = 0; i < s_workCount; i++) {
     const int n = s_workCount;
-    if (i + kRecordAhead < n) GC_PrefetchRecord(s_work[i + kRecordAhead].object);
-    if (i + kSlotsAhead < n) GC_PrefetchSlotStorage(s_work[i + kSlotsAhead].object);
-    if (i + kCellsAhead < n) GC_PrefetchCells(s_work[i + kCellsAhead].object);
+    if (i + kRecordAhead < n) GC_PrefetchRecord(s_work[i + kRecordAhead].Object());
+    if (i + kSlotsAhead < n) GC_PrefetchSlotStorage(s_work[i + kSlotsAhead].Object());
+    if (i + kCellsAhead < n) GC_PrefetchCells(s_work[i + kCellsAhead].Object());
     MarkEntry e = s_work[i];
-    s_rootMode = e.root;
-    e.object->Mark(s_bitmap, s_bitmapBits);
+    s_rootMode = e.Root();
+    e.Object()->Mark(s_bitmap, s_bitmapBits);
     s_rootMode = false;
   }
   s_workCount = 0;
@@ -492,7 +500,7 @@ void GrowWorkList() {
 
 inline void PushMark(QBObjectBase* object, bool root) {
   if (s_workCount == s_workCapacity) GrowWorkList();
-  s_work[s_workCount++] = {object, root};
+  s_work[s_workCount++] = MarkEntry::Of(object, root);
 }
 
 inline void MarkValue(const RValue* value) {
@@ -670,8 +678,17 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
   s_marked = 0;
   s_workCount = 0;
   {
-    int index = 0;
-    while (QBObjectBase* o = gen.remembered->GetNext(index)) PushMark(o, true);
+    // A set is mostly empty entries in no pattern: its members are taken
+    // without a branch per entry, each written and counted when present.
+    const GCRememberedSet* set = gen.remembered;
+    while (s_workCapacity < set->Count() + 1) GrowWorkList();
+    int n = 0;
+    for (int i = 0, capacity = set->Capacity(); i < capacity; i++) {
+      QBObjectBase* o = set->At(i);
+      s_work[n] = MarkEntry::Of(o, true);
+      n += o != nullptr;
+    }
+    s_workCount = n;
   }
   for (int i = 0; i < gen.rootCount; i++) GC_PushMark(gen.roots[i], true);
   ProcessWorkList();
