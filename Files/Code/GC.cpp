@@ -526,6 +526,10 @@ void GC_PushMark(QBObjectBase* object, bool root) {
 
 void GC_MarkValue(const RValue* value) { MarkValue(value); }
 
+void GC_MarkValues(const RValue* values, int64_t count) {
+  for (int64_t i = 0; i < count; i++) MarkValue(&values[i]);
+}
+
 // The first part of every Mark: root mode, the generation limit, then the
 // mark itself (the body of QBObjectBase::MarkSelf, which nothing overrides).
 bool GC_MarkBegin(QBObjectBase* object, uint32_t* markBits, int bitCount) {
