@@ -1,12 +1,12 @@
 // The collector's remembered sets: sets of object pointers, one pointer per
 // entry (a null entry is free). Open addressing with Robin Hood displacement
-// over a power-of-two entry array, the object hash and growth rules of the
-// engine's hash map (doubles once the count passes capacity x 0.6), so that
-// members are walked in the order the map kept them; but at a third of its
-// entry size, since a set needs neither a value nor a stored hash (the hash of
-// a pointer is recomputed from the pointer). A large set is walked whole by
-// every collection of its generation and written at random by the write
-// barrier: the smaller it is, the fewer cache lines that costs.
+// over a power-of-two entry array, with the engine's pointer hash and the
+// growth rule of its hash map (doubles once the count passes capacity x 0.6),
+// but at a third of the map's entry size: a set needs neither a value nor a
+// stored hash (the hash of a pointer is recomputed from the pointer). A large
+// set is walked whole by every collection of its generation and written at
+// random by the write barrier: the smaller it is, the fewer cache lines that
+// costs.
 #pragma once
 
 #include <cstdint>
