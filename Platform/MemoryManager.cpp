@@ -252,6 +252,24 @@ void SetUpPools() {
   s_poolsSetUp.store(true, std::memory_order_release);
 }
 
+// Heap blocks from this size on are walked in no particular order by their
+// users (a large array, the collector's object table and work list): the
+// large pages inside them miss the address translation caches less.
+constexpr size_t kLargePage = 2u << 20;
+constexpr size_t kLargePagesFrom = 2 * kLargePage;
+
+void AdviseLargePages(void* block, size_t n) {
+#if defined(MADV_HUGEPAGE)
+  if (n < kLargePagesFrom) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + n) & ~(kLargePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)n;
+#endif
+}
+
 void* AllocHeap(size_t n) {
   if (n > kLargestHeapRequest) return nullptr;
   auto* h = static_cast<HeapHeader*>(std::malloc(n + kHeaderBytes));
@@ -259,6 +277,7 @@ void* AllocHeap(size_t n) {
     if (OutOfMemoryHandler handler = s_outOfMemory.load()) handler(n);
     MemoryManager_Fatal("Out of memory: %zu bytes\n", n);
   }
+  AdviseLargePages(h, n + kHeaderBytes);
   std::memset(h, 0, kHeaderBytes);
   h->size = static_cast<uint32_t>(n);
   h->guard1 = kGuard1;

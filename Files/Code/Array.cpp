@@ -30,7 +30,7 @@ RefDynamicArrayOfRValue::~RefDynamicArrayOfRValue() {
 
 void RefDynamicArrayOfRValue::Mark(uint32_t* markBits, int bitCount) {
   if (!MarkBase(markBits, bitCount)) return;
-  for (int32_t i = 0; i < m_length; ++i) GC_MarkValue(&m_items[i]);
+  GC_MarkValues(m_items, m_length);
 }
 
 void RefDynamicArrayOfRValue::Free(bool keepMap) {

@@ -12,6 +12,7 @@
 #endif
 
 #include "Files/Code/GCInternal.h"
+#include "Files/Code/GCRememberedSet.h"
 #include "Files/Code/QBObject.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -47,7 +48,7 @@ struct ObjectTable {
 };
 
 struct Generation {
-  QBObjectSet* remembered;
+  GCRememberedSet* remembered;
   QBObjectBase** roots;
   int rootCount;
   int rootCapacity;
@@ -60,10 +61,18 @@ struct Generation {
   int64_t traversalTime;
 };
 
+// A work-list entry: the object's address with the root flag in its lowest
+// bit (every record is aligned to 8 bytes at least), so that the long lists of
+// a large heap cost 8 bytes per entry.
 struct MarkEntry {
-  QBObjectBase* object;
-  bool root;
+  uintptr_t bits;
+  static MarkEntry Of(QBObjectBase* object, bool root) {
+    return {reinterpret_cast<uintptr_t>(object) | static_cast<uintptr_t>(root)};
+  }
+  QBObjectBase* Object() const { return reinterpret_cast<QBObjectBase*>(bits & ~uintptr_t{1}); }
+  bool Root() const { return (bits & 1) != 0; }
 };
+static_assert(alignof(QBObjectBase) >= 2);
 
 bool s_initialised = false;
 ObjectTable s_table;
@@ -100,15 +109,15 @@ GCDisposeCaller s_disposeCaller = nullptr;
 RValue* FindDispose(QBObjectBase* object, int disposeId);
 
 // Empties a remembered set (remade at its capacity), clearing the bit of each member.
-void ClearRememberedSet(QBObjectSet* set, int g) {
+void ClearRememberedSet(GCRememberedSet* set, int g) {
   int index = 0;
-  while (QBObjectBase** o = set->GetNext(index)) (*o)->m_remembered &= static_cast<uint8_t>(~(1u << g));
+  while (QBObjectBase* o = set->GetNext(index)) o->m_remembered &= static_cast<uint8_t>(~(1u << g));
   set->Init(set->Capacity());
 }
 
 void ResetGeneration(Generation& g) {
   if (!g.remembered)
-    g.remembered = new QBObjectSet(16);
+    g.remembered = new GCRememberedSet(16);
   else
     ClearRememberedSet(g.remembered, static_cast<int>(&g - s_gens));
   g.rootCount = 0;
@@ -162,7 +171,7 @@ inline void Remember(int g, QBObjectBase* o) {
   const uint8_t bit = static_cast<uint8_t>(1u << g);
   if (o->m_remembered & bit) return;
   o->m_remembered |= bit;
-  s_gens[g].remembered->Insert(o, o);
+  s_gens[g].remembered->Insert(o);
 }
 
 void ForgetRemembered(int g) { ClearRememberedSet(s_gens[g].remembered, g); }
@@ -206,10 +215,13 @@ uint32_t SweepCandidates(int word, int g) {
 #endif
 }
 
+// The unmarked entries of a word that the sweep looks at: of the collected
+// generations (some may be empty).
+uint32_t Unmarked(int word) { return ~s_bitmap[word] & SweepCandidates(word, s_collecting); }
+
 // The sweep reads the record of every unmarked object of the collected
-// generations in its range.
-void PrefetchUnmarked(int word) {
-  uint32_t clear = ~s_bitmap[word] & SweepCandidates(word, s_collecting);
+// generations in its range (`clear`: the word's unmarked entries).
+void PrefetchUnmarked(int word, uint32_t clear) {
   while (clear) {
     const int i = (word << 5) | __builtin_ctz(clear);
     clear &= clear - 1;
@@ -220,19 +232,14 @@ void PrefetchUnmarked(int word) {
 // And it takes each of them out of the remembered sets of generations
 // first..last that hold it: the entries of the unmarked objects of a word
 // whose records were loaded already are loaded in those sets.
-void PrefetchRememberedEntries(int word, int first, int last) {
-  uint32_t clear = ~s_bitmap[word] & SweepCandidates(word, s_collecting);
+void PrefetchRememberedEntries(int word, uint32_t clear, int first, int last) {
   while (clear) {
     const int i = (word << 5) | __builtin_ctz(clear);
     clear &= clear - 1;
     const QBObjectBase* o = s_table.items[i];
     if (!o || !o->m_remembered) continue;
-    const uint32_t hash = QBObjectSet::HashOf(const_cast<QBObjectBase*>(o));
-    for (int k = first; k <= last; k++) {
-      if (!(o->m_remembered & (1u << k))) continue;
-      const QBObjectSet* set = s_gens[k].remembered;
-      GC_Prefetch(&set->At(static_cast<int>(hash & static_cast<uint32_t>(set->Capacity() - 1))));
-    }
+    for (int k = first; k <= last; k++)
+      if (o->m_remembered & (1u << k)) GC_Prefetch(s_gens[k].remembered->HomeOf(o));
   }
 }
 
@@ -240,8 +247,8 @@ void ProcessWorkList() {
   if (!s_prefetch) {
     for (int i = 0; i < s_workCount; i++) {
       MarkEntry e = s_work[i];
-      s_rootMode = e.root;
-      e.object->Mark(s_bitmap, s_bitmapBits);
+      s_rootMode = e.Root();
+      e.Object()->Mark(s_bitmap, s_bitmapBits);
       s_rootMode = false;
     }
     s_workCount = 0;
@@ -251,12 +258,12 @@ void ProcessWorkList() {
   using namespace gc_prefetch;
   for (int i = 0; i < s_workCount; i++) {
     const int n = s_workCount;
-    if (i + kRecordAhead < n) GC_PrefetchRecord(s_work[i + kRecordAhead].object);
-    if (i + kSlotsAhead < n) GC_PrefetchSlotStorage(s_work[i + kSlotsAhead].object);
-    if (i + kCellsAhead < n) GC_PrefetchCells(s_work[i + kCellsAhead].object);
+    if (i + kRecordAhead < n) GC_PrefetchRecord(s_work[i + kRecordAhead].Object());
+    if (i + kSlotsAhead < n) GC_PrefetchSlotStorage(s_work[i + kSlotsAhead].Object());
+    if (i + kCellsAhead < n) GC_PrefetchCells(s_work[i + kCellsAhead].Object());
     MarkEntry e = s_work[i];
-    s_rootMode = e.root;
-    e.object->Mark(s_bitmap, s_bitmapBits);
+    s_rootMode = e.Root();
+    e.Object()->Mark(s_bitmap, s_bitmapBits);
     s_rootMode = false;
   }
   s_workCount = 0;
@@ -269,23 +276,49 @@ void ProcessWorkList() {
 // walked in storage order; over a large heap the records of the members ahead
 // and their entries in the receiving set are loaded early.
 void ShiftRememberedSets(int g) {
+  // Members ahead (not entries: a set is mostly empty entries) whose loads are started.
   constexpr int kAhead = 16;
   for (int h = g - 2; h >= 0; h--) {
-    QBObjectSet* from = s_gens[h].remembered;
-    QBObjectSet* to = s_gens[h + 1].remembered;
+    GCRememberedSet* from = s_gens[h].remembered;
+    GCRememberedSet* to = s_gens[h + 1].remembered;
     const uint8_t bit = static_cast<uint8_t>(1u << h);
     const int capacity = from->Capacity();
-    for (int i = 0; i < capacity; i++) {
-      if (s_prefetch && i + kAhead < capacity) {
-        const QBObjectSet::Element& ahead = from->At(i + kAhead);
-        if (ahead.InUse()) {
-          GC_Prefetch(ahead.key);
-          GC_Prefetch(&to->At(static_cast<int>(QBObjectSet::HashOf(ahead.key) & (to->Capacity() - 1))));
+    int scout = 0;
+    auto loadNextAhead = [&] {
+      while (scout < capacity && !from->At(scout)) scout++;
+      if (scout == capacity) return;
+      QBObjectBase* ahead = from->At(scout++);
+      GC_Prefetch(ahead);
+      GC_Prefetch(to->HomeOf(ahead));
+    };
+    if (s_prefetch)
+      for (int k = 0; k < kAhead; k++) loadNextAhead();
+    if (to->Count() == 0) {
+      // Into an empty set the members move with their storage: the two sets
+      // trade storage, the members change bits, the freed ones are taken out.
+      s_gens[h].remembered = to;
+      s_gens[h + 1].remembered = from;
+      const uint8_t up = static_cast<uint8_t>(bit << 1);
+      for (int i = 0; i < capacity;) {
+        QBObjectBase* o = from->At(i);
+        if (!o || (o->m_remembered & up)) {  // empty, or moved already (came round the end)
+          i++;
+          continue;
         }
+        if (s_prefetch) loadNextAhead();
+        if (o->m_remembered & bit) {
+          o->m_remembered = static_cast<uint8_t>((o->m_remembered & ~bit) | up);
+          i++;
+          continue;
+        }
+        from->Remove(o);  // freed by this collection; a follower may move into entry i
       }
-      const QBObjectSet::Element& e = from->At(i);
-      if (!e.InUse()) continue;
-      QBObjectBase* o = e.key;
+      continue;
+    }
+    for (int i = 0; i < capacity; i++) {
+      QBObjectBase* o = from->At(i);
+      if (!o) continue;
+      if (s_prefetch) loadNextAhead();
       if (!(o->m_remembered & bit)) continue;  // freed by this collection
       o->m_remembered &= static_cast<uint8_t>(~bit);
       Remember(h + 1, o);
@@ -339,6 +372,16 @@ int ObjectTable_Add(QBObjectBase* object) {
     if (i >= 0 && i < t.capacity && !t.items[i]) {
       index = i;
       break;
+    }
+  }
+  // The indices freed by a sweep lie anywhere in a large table: the entries
+  // that the next registrations take are loaded ahead.
+  constexpr int kEntriesAhead = 4;
+  if (t.freeCount >= kEntriesAhead) {
+    const int next = t.freeStack[t.freeCount - kEntriesAhead];
+    if (next >= 0 && next < t.capacity) {
+      GC_Prefetch(&t.items[next]);
+      GC_Prefetch(&t.gens[next]);
     }
   }
   if (index < 0) {
@@ -457,7 +500,7 @@ void GrowWorkList() {
 
 inline void PushMark(QBObjectBase* object, bool root) {
   if (s_workCount == s_workCapacity) GrowWorkList();
-  s_work[s_workCount++] = {object, root};
+  s_work[s_workCount++] = MarkEntry::Of(object, root);
 }
 
 inline void MarkValue(const RValue* value) {
@@ -482,6 +525,10 @@ void GC_PushMark(QBObjectBase* object, bool root) {
 }
 
 void GC_MarkValue(const RValue* value) { MarkValue(value); }
+
+void GC_MarkValues(const RValue* values, int64_t count) {
+  for (int64_t i = 0; i < count; i++) MarkValue(&values[i]);
+}
 
 // The first part of every Mark: root mode, the generation limit, then the
 // mark itself (the body of QBObjectBase::MarkSelf, which nothing overrides).
@@ -635,8 +682,17 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
   s_marked = 0;
   s_workCount = 0;
   {
-    int index = 0;
-    while (QBObjectBase** o = gen.remembered->GetNext(index)) GC_PushMark(*o, true);
+    // A set is mostly empty entries in no pattern: its members are taken
+    // without a branch per entry, each written and counted when present.
+    const GCRememberedSet* set = gen.remembered;
+    while (s_workCapacity < set->Count() + 1) GrowWorkList();
+    int n = 0;
+    for (int i = 0, capacity = set->Capacity(); i < capacity; i++) {
+      QBObjectBase* o = set->At(i);
+      s_work[n] = MarkEntry::Of(o, true);
+      n += o != nullptr;
+    }
+    s_workCount = n;
   }
   for (int i = 0; i < gen.rootCount; i++) GC_PushMark(gen.roots[i], true);
   ProcessWorkList();
@@ -676,15 +732,24 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
     }
     const int keptSets = g >= 2 ? g - 1 : 0;
     const int lastWord = hi >> 5;
-    if (s_prefetch && lo >> 5 <= lastWord) PrefetchUnmarked(lo >> 5);
-    if (s_prefetch && (lo >> 5) + 1 <= lastWord) PrefetchUnmarked((lo >> 5) + 1);
+    // Over a large heap the unmarked entries of each word are found once, two
+    // words ahead, and kept for the next two stages. The sweep takes them as
+    // candidates only: an entry never becomes unmarked during the sweep (an
+    // object made by a release is marked), and each one is checked again.
+    uint32_t ahead[4] = {};
+    for (int w = lo >> 5; s_prefetch && w <= lastWord && w < (lo >> 5) + 2; w++) {
+      ahead[w & 3] = Unmarked(w);
+      PrefetchUnmarked(w, ahead[w & 3]);
+    }
     for (int w = lo >> 5; w <= lastWord; w++) {
       // The unmarked objects two words on are read after those of the next
       // word, whose entries in the remembered sets are removed after theirs.
-      if (s_prefetch && w + 2 <= lastWord) PrefetchUnmarked(w + 2);
-      if (s_prefetch && w + 1 <= lastWord) PrefetchRememberedEntries(w + 1, keptSets, g);
-      if (s_bitmap[w] == 0xFFFFFFFFu) continue;
-      uint32_t candidates = ~s_bitmap[w] & SweepCandidates(w, g);
+      if (s_prefetch && w + 2 <= lastWord) {
+        ahead[(w + 2) & 3] = Unmarked(w + 2);
+        PrefetchUnmarked(w + 2, ahead[(w + 2) & 3]);
+      }
+      if (s_prefetch && w + 1 <= lastWord) PrefetchRememberedEntries(w + 1, ahead[(w + 1) & 3], keptSets, g);
+      uint32_t candidates = s_prefetch ? ahead[w & 3] : Unmarked(w);
       if (w == lo >> 5) candidates &= ~0u << (lo & 31);
       if (w == lastWord) candidates &= ~0u >> (31 - (hi & 31));
       while (candidates) {
@@ -824,7 +889,7 @@ int GC_Frame(int request) {
   if (g > 3) g = 3;
   s_target = g;
   for (int k = 0; k < g; k++) {
-    QBObjectSet* set = s_gens[k].remembered;
+    GCRememberedSet* set = s_gens[k].remembered;
     if (set->Capacity() > 16 && set->Count() * 16 < set->Capacity()) GCGeneration_CompactRememberedSet(k);
   }
   GC_Collect(g, s_frame, true);

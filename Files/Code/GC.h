@@ -18,6 +18,8 @@ QBObjectBase* GC_PeekRoot();
 void GC_PopRoot();
 void GC_PushMark(QBObjectBase* object, bool root);
 void GC_MarkValue(const RValue* value);
+// GC_MarkValue for each of `count` consecutive values (an array's elements).
+void GC_MarkValues(const RValue* values, int64_t count);
 int ObjectTable_Add(QBObjectBase* object);
 
 // Pops one barrier container on scope exit.

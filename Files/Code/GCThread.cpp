@@ -115,6 +115,7 @@ int ThreadProc(Thread*) {
     if (waiting) {
       FreeBatch(s_threadBatchSize, kKeepMaps);
       s_doneCount.fetch_add(1, std::memory_order_release);
+      s_doneCount.notify_all();
     }
     previous = now;
     if (first) {
@@ -230,9 +231,17 @@ int64_t GCThread_FreeingTime() { return s_freeingTime.load(std::memory_order_rel
 int32_t GCThread_RequestCount() { return s_requestCount.load(std::memory_order_acquire); }
 int32_t GCThread_DoneCount() { return s_doneCount.load(std::memory_order_acquire); }
 
+// The main thread sleeps until the thread raises the done counter rather than
+// spinning: the thread may still be in its paced sleep, and a spinning wait
+// costs processor time for nothing (and takes it from the thread when the two
+// share a core).
 void GC_WaitForThread() {
-  while (s_doneCount.load(std::memory_order_acquire) < s_requestCount.load(std::memory_order_relaxed))
-    std::this_thread::yield();
+  const int32_t requested = s_requestCount.load(std::memory_order_relaxed);
+  for (;;) {
+    const int32_t done = s_doneCount.load(std::memory_order_acquire);
+    if (done >= requested) return;
+    s_doneCount.wait(done, std::memory_order_acquire);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -545,6 +545,12 @@ QBObjectBase* QBObjectBase_Alloc(int n, uint32_t k, int t, bool withFixedSlots) 
   QBObjectBase* o = (t >= 0 && t < OBJECT_KIND_COUNT) ? s_freeLists[t] : nullptr;
   if (o) {
     s_freeLists[t] = o->m_pNextFree;
+    // The records of a free list lie anywhere (freed in the order a sweep
+    // found them): the next one is loaded while this one is set up.
+    if (QBObjectBase* next = o->m_pNextFree) {
+      GC_PrefetchRecord(next);
+      GC_Prefetch(&next->m_pNextFree);
+    }
     if (o->m_yyvars && !withFixedSlots) {
       // An object that asked for no fixed slots reaches its slots through the map only.
       MEM_FREE(o->m_yyvars);

@@ -400,5 +400,5 @@ void CDS_Grid::Shuffle() {
 
 void CDS_Grid::MarkValues() {
   const size_t n = CellCount();
-  for (size_t i = 0; i < n; i++) GC_MarkValue(&m_cells[i]);
+  GC_MarkValues(m_cells, static_cast<int64_t>(n));
 }

@@ -150,5 +150,5 @@ void CDS_List::Shuffle() {
 }
 
 void CDS_List::MarkValues() {
-  for (int32_t i = 0; i < m_count; i++) GC_MarkValue(&m_elements[i]);
+  GC_MarkValues(m_elements, m_count);
 }

@@ -68,7 +68,7 @@ void CDS_Stack::Copy(const CDS_Stack* source) {
 void CDS_Stack::MarkValues() {
   // Popped values stay in their slots until overwritten, so they are kept
   // alive with the rest.
-  for (int32_t i = 0; i < m_capacity; i++) GC_MarkValue(&m_elements[i]);
+  GC_MarkValues(m_elements, m_capacity);
 }
 
 // ---------------------------------------------------------------------------
@@ -132,7 +132,7 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
 }
 
 void CDS_Queue::MarkValues() {
-  for (int32_t i = 0; i < m_capacity; i++) GC_MarkValue(&m_elements[i]);
+  GC_MarkValues(m_elements, m_capacity);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,6 +249,6 @@ void CDS_Priority::Copy(const CDS_Priority* source) {
 }
 
 void CDS_Priority::MarkValues() {
-  for (int32_t i = 0; i < m_capacity; i++) GC_MarkValue(&m_values[i]);
-  for (int32_t i = 0; i < m_priorityCapacity; i++) GC_MarkValue(&m_priorities[i]);
+  GC_MarkValues(m_values, m_capacity);
+  GC_MarkValues(m_priorities, m_priorityCapacity);
 }

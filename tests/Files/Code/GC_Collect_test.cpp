@@ -3,6 +3,7 @@
 // and the eager test mode.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "Files/Code/Array.h"
@@ -148,8 +149,12 @@ TEST_F(GCCollectTest, GenerationTwoPromotesAndCompactsInOrder) {
 // members it freed leave them on the way, with or without the thread, and the
 // survivors stay remembered exactly once (a later store inserts nothing).
 TEST_F(GCCollectTest, OlderCollectionsShiftTheSetsWithoutTheFreedMembers) {
-  for (bool threaded : {false, true}) {
+  // Generation 2 moves generation 0's set into a set that holds members
+  // already; generation 3 moves it on after emptying generation 1's set.
+  for (const auto& [older, threaded] :
+       {std::pair{2, false}, std::pair{2, true}, std::pair{3, false}, std::pair{3, true}}) {
     SCOPED_TRACE(threaded ? "with the thread" : "without the thread");
+    SCOPED_TRACE(older == 2 ? "generation 2 first" : "generation 3 first");
     g_GCMultithreadRequested = threaded;
     std::vector<QBObjectBase*> kept, dropped;
     for (int i = 0; i < 100; i++) {
@@ -165,7 +170,7 @@ TEST_F(GCCollectTest, OlderCollectionsShiftTheSetsWithoutTheFreedMembers) {
     }
     for (QBObjectBase* o : dropped) ASSERT_TRUE(GCGeneration_IsRemembered(0, o));
 
-    GC_Frame(2);
+    GC_Frame(older);
     for (QBObjectBase* o : dropped) {
       EXPECT_FALSE(GC_IsLive(o));
       for (int g = 0; g < 4; g++) EXPECT_FALSE(GCGeneration_IsRemembered(g, o)) << "generation " << g;
