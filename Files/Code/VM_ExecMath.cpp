@@ -960,6 +960,10 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
       VM_Error(f, "%s", what);
       return sp;
     }
+    // The value leaves its stack slot here: a string that then fails to
+    // parse is not released a second time with the slot when the error ends
+    // the run.
+    VM_UntagRange(sp, 16);
     RValue_Free(&source);
     sp += 16;
   } else {

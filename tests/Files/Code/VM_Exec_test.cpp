@@ -113,6 +113,22 @@ TEST_F(VMTest, StringsThroughTheStack) {
   RValue_Free(&g);
 }
 
+TEST_F(VMTest, AStringThatFailsToConvertIsReleasedOnce) {
+  for (const char* program : {"push.v arg:0\n conv.v.i\n ret.v", "push.v arg:0\n conv.v.d\n ret.v"}) {
+    SCOPED_TRACE(program);
+    RValue s = Str("ab");
+    RefString* text = s.pRefString;
+    RefString_AddRef(text);  // held here besides the argument's own
+    const std::string error = REPORTED_ERROR({
+      RValue r = Run(program, {s}, 1);
+      RValue_Free(&r);
+    });
+    EXPECT_NE(error.find("unable to convert string \"ab\""), std::string::npos) << error;
+    EXPECT_EQ(text->m_refCount, 1);
+    RefString_Release(text);
+  }
+}
+
 TEST_F(VMTest, LocalsLoopsAndBranches) {
   // sum = 0; for (i = 0; i < 10; i++) sum += i;
   RValue r = Run(R"(
