@@ -18,6 +18,22 @@ bool Store(T& slot, T v) {
   return true;
 }
 
+// The same for a group of values set by one call.
+template <typename T, size_t N>
+bool StoreAll(T (&slot)[N], const T (&v)[N]) {
+  if (std::memcmp(slot, v, sizeof v) == 0) return false;
+  std::memcpy(slot, v, sizeof v);
+  return true;
+}
+
+// A rectangle, which starts unknown (every value is a valid one).
+bool StoreRect(int32_t (&slot)[4], bool& known, GLint x, GLint y, GLsizei w, GLsizei h) {
+  const int32_t v[4] = {x, y, w, h};
+  const bool changed = StoreAll(slot, v) || !known;
+  known = true;
+  return changed;
+}
+
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 }  // namespace
 
@@ -60,23 +76,17 @@ void GLState::Enable(GLenum cap, bool on) {
 
 void GLState::BlendFunc(GLenum src, GLenum dst, GLenum srcAlpha, GLenum dstAlpha) {
   const uint32_t v[4] = {src, dst, srcAlpha, dstAlpha};
-  if (std::memcmp(v, m_blendFunc, sizeof v) == 0) return;
-  std::memcpy(m_blendFunc, v, sizeof v);
-  gl::BlendFuncSeparate(src, dst, srcAlpha, dstAlpha);
+  if (StoreAll(m_blendFunc, v)) gl::BlendFuncSeparate(src, dst, srcAlpha, dstAlpha);
 }
 
 void GLState::BlendEquation(GLenum rgb, GLenum alpha) {
-  if (m_blendEquation[0] == rgb && m_blendEquation[1] == alpha) return;
-  m_blendEquation[0] = rgb;
-  m_blendEquation[1] = alpha;
-  gl::BlendEquationSeparate(rgb, alpha);
+  const uint32_t v[2] = {rgb, alpha};
+  if (StoreAll(m_blendEquation, v)) gl::BlendEquationSeparate(rgb, alpha);
 }
 
 void GLState::BlendColor(const float rgba[4]) {
   const uint32_t v[4] = {Bits(rgba[0]), Bits(rgba[1]), Bits(rgba[2]), Bits(rgba[3])};
-  if (std::memcmp(v, m_blendColor, sizeof v) == 0) return;
-  std::memcpy(m_blendColor, v, sizeof v);
-  gl::BlendColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+  if (StoreAll(m_blendColor, v)) gl::BlendColor(rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
 void GLState::ColorMask(bool r, bool g, bool b, bool a) {
@@ -93,19 +103,13 @@ void GLState::DepthMask(bool on) {
 }
 
 void GLState::StencilFunc(GLenum face, GLenum func, GLint ref, GLuint mask) {
-  uint32_t* slot = m_stencilFunc[face == GL_BACK ? 1 : 0];
   const uint32_t v[3] = {func, static_cast<uint32_t>(ref), mask};
-  if (std::memcmp(v, slot, sizeof v) == 0) return;
-  std::memcpy(slot, v, sizeof v);
-  gl::StencilFuncSeparate(face, func, ref, mask);
+  if (StoreAll(m_stencilFunc[face == GL_BACK ? 1 : 0], v)) gl::StencilFuncSeparate(face, func, ref, mask);
 }
 
 void GLState::StencilOp(GLenum face, GLenum fail, GLenum depthFail, GLenum pass) {
-  uint32_t* slot = m_stencilOp[face == GL_BACK ? 1 : 0];
   const uint32_t v[3] = {fail, depthFail, pass};
-  if (std::memcmp(v, slot, sizeof v) == 0) return;
-  std::memcpy(slot, v, sizeof v);
-  gl::StencilOpSeparate(face, fail, depthFail, pass);
+  if (StoreAll(m_stencilOp[face == GL_BACK ? 1 : 0], v)) gl::StencilOpSeparate(face, fail, depthFail, pass);
 }
 
 void GLState::StencilMask(GLuint mask) {
@@ -125,33 +129,21 @@ void GLState::FrontFace(GLenum winding) {
 }
 
 void GLState::PolygonOffset(float factor, float units) {
-  if (m_polygonOffset[0] == Bits(factor) && m_polygonOffset[1] == Bits(units)) return;
-  m_polygonOffset[0] = Bits(factor);
-  m_polygonOffset[1] = Bits(units);
-  gl::PolygonOffset(factor, units);
+  const uint32_t v[2] = {Bits(factor), Bits(units)};
+  if (StoreAll(m_polygonOffset, v)) gl::PolygonOffset(factor, units);
 }
 
 void GLState::Viewport(GLint x, GLint y, GLsizei w, GLsizei h) {
-  const int32_t v[4] = {x, y, w, h};
-  if (m_viewportKnown && std::memcmp(v, m_viewport, sizeof v) == 0) return;
-  std::memcpy(m_viewport, v, sizeof v);
-  m_viewportKnown = true;
-  gl::Viewport(x, y, w, h);
+  if (StoreRect(m_viewport, m_viewportKnown, x, y, w, h)) gl::Viewport(x, y, w, h);
 }
 
 void GLState::DepthRange(float nearZ, float farZ) {
-  if (m_depthRange[0] == Bits(nearZ) && m_depthRange[1] == Bits(farZ)) return;
-  m_depthRange[0] = Bits(nearZ);
-  m_depthRange[1] = Bits(farZ);
-  gl::DepthRange(nearZ, farZ);
+  const uint32_t v[2] = {Bits(nearZ), Bits(farZ)};
+  if (StoreAll(m_depthRange, v)) gl::DepthRange(nearZ, farZ);
 }
 
 void GLState::Scissor(GLint x, GLint y, GLsizei w, GLsizei h) {
-  const int32_t v[4] = {x, y, w, h};
-  if (m_scissorKnown && std::memcmp(v, m_scissor, sizeof v) == 0) return;
-  std::memcpy(m_scissor, v, sizeof v);
-  m_scissorKnown = true;
-  gl::Scissor(x, y, w, h);
+  if (StoreRect(m_scissor, m_scissorKnown, x, y, w, h)) gl::Scissor(x, y, w, h);
 }
 
 void GLState::ClipControl(GLenum origin) {
