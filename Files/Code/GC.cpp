@@ -699,6 +699,11 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
 
   // Sweep the index range of generations 0..g.
   int lo = INT_MAX, hi = -1;
+  // A sparse set is compacted before a collection that walks it whole: its
+  // own generation's (walked for the roots) and the younger ones' (shifted
+  // up by an older collection). A set that took over a large emptied storage
+  // from an older generation would otherwise be walked at that size by every
+  // young collection until it fills again.
   for (int k = 0; k <= g; k++) {
     if (s_gens[k].lowest < lo) lo = s_gens[k].lowest;
     if (s_gens[k].highest > hi) hi = s_gens[k].highest;
@@ -888,7 +893,7 @@ int GC_Frame(int request) {
   }
   if (g > 3) g = 3;
   s_target = g;
-  for (int k = 0; k < g; k++) {
+  for (int k = 0; k <= g; k++) {
     GCRememberedSet* set = s_gens[k].remembered;
     if (set->Capacity() > 16 && set->Count() * 16 < set->Capacity()) GCGeneration_CompactRememberedSet(k);
   }
