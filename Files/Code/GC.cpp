@@ -38,7 +38,9 @@ struct ObjectTable {
   // promotion walk the whole index range of a generation, and reading it here
   // spares them a load of every record they pass over but do not change.
   // Kept equal to the record's generation by GCGeneration_ExtendRange, which
-  // every change of an entry's generation goes through.
+  // every change of an entry's generation goes through; an empty entry holds
+  // kNoGeneration, so that the sweeps pass over it with the older entries
+  // instead of loading it as a candidate.
   uint8_t* gens;
   int capacity;
   int count;
@@ -46,6 +48,10 @@ struct ObjectTable {
   int* freeStack;
   int freeCount;
 };
+
+// The generation beside an empty table entry: above every generation (and
+// positive as a signed byte, for the sweep's compare).
+constexpr uint8_t kNoGeneration = 0x7F;
 
 struct Generation {
   GCRememberedSet* remembered;
@@ -134,7 +140,8 @@ void EnsureInit() {
   s_initialised = true;
   s_table.capacity = 128;
   s_table.items = static_cast<QBObjectBase**>(MEM_ALLOC_CLEAR(sizeof(QBObjectBase*) * 128));
-  s_table.gens = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(128));
+  s_table.gens = static_cast<uint8_t*>(MEM_ALLOC(128));
+  std::memset(s_table.gens, kNoGeneration, 128);
   s_table.freeStack = static_cast<int*>(MEM_ALLOC(sizeof(int) * 128));
   for (int i = 0; i < 128; i++) s_table.freeStack[i] = 127 - i;
   s_table.freeCount = 128;
@@ -156,6 +163,7 @@ void TableRemove(QBObjectBase* o) {
     return;
   }
   s_table.items[i] = nullptr;
+  s_table.gens[i] = kNoGeneration;
   // Indices that do not fit are found again by the search from next-search.
   if (s_table.freeCount < s_table.capacity) s_table.freeStack[s_table.freeCount++] = i;
   s_table.count--;
@@ -186,7 +194,7 @@ void SetBit(int index) {
 }
 
 // Bit b set when table entry (word * 32 + b) is of generation g or younger
-// (by the generation beside the table; the entry may be empty). A young
+// (by the generation beside the table; an empty entry is of none). A young
 // collection sweeps an index range that spans most of the table, since new
 // objects take the slots freed anywhere in it: whole words of older entries
 // are passed over at once.
@@ -361,7 +369,7 @@ int ObjectTable_Add(QBObjectBase* object) {
     t.items = static_cast<QBObjectBase**>(MEM_REALLOC(t.items, sizeof(QBObjectBase*) * cap));
     std::memset(static_cast<void*>(t.items + old), 0, sizeof(QBObjectBase*) * (cap - old));
     t.gens = static_cast<uint8_t*>(MEM_REALLOC(t.gens, cap));
-    std::memset(t.gens + old, 0, cap - old);
+    std::memset(t.gens + old, kNoGeneration, cap - old);
     t.freeStack = static_cast<int*>(MEM_REALLOC(t.freeStack, sizeof(int) * cap));
     t.capacity = cap;
     for (int i = old; i < cap && t.freeCount < cap; i++) t.freeStack[t.freeCount++] = i;
@@ -777,6 +785,7 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
         if (o->m_kind != OBJECT_KIND_SCRIPTREF) {
           o->PreFree();
           s_table.items[i] = nullptr;
+          s_table.gens[i] = kNoGeneration;
           if (s_table.freeCount < s_table.capacity) s_table.freeStack[s_table.freeCount++] = i;
           s_table.count--;
           if (i < s_table.nextSearch) s_table.nextSearch = i;
@@ -826,6 +835,7 @@ int64_t GC_Collect(int g, int frame, bool withEngineRoots) {
       if (dst < i) {
         items[dst] = o;
         items[i] = nullptr;
+        gens[i] = kNoGeneration;
         o->m_slot = dst;
       }
       GCGeneration_ExtendRange(gen, dst);
