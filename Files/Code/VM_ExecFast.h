@@ -50,11 +50,16 @@ inline void CopyValue(void* dst, const void* src) {
   std::memcpy(static_cast<uint8_t*>(dst) + 8, &high, 8);
 }
 // A copy of a variable's value into the stack entry at sp (tag t).
-inline void PushCopy(uint8_t* sp, uint8_t* t, const RValue* from) {
+// The source may be a stack entry, which is only 4-byte aligned: it is read
+// through memcpy.
+inline void PushCopy(uint8_t* sp, uint8_t* t, const void* from) {
   CopyValue(sp, from);
-  if (rvalue_detail::NeedsCopyWork(from->kind)) {
-    RValue v;
-    RValue_Copy(&v, from);
+  uint32_t kind;
+  std::memcpy(&kind, static_cast<const uint8_t*>(from) + 12, 4);
+  if (rvalue_detail::NeedsCopyWork(kind)) {
+    RValue source, v;
+    std::memcpy(&source, from, 16);
+    RValue_Copy(&v, &source);
     std::memcpy(sp, &v, 16);
   }
   TagValue(t);
