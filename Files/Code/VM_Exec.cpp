@@ -1536,8 +1536,10 @@ branch : {  // b, bt, bf
 
 popLocal : {  // pop.v.v into a local that exists (plain values and strings)
   if ((word & 0x00FFFFFEu) == 0x0055FFFEu) goto popInstance;
+  // Only pop.v.v has the variable operand word read below.
+  if ((word & 0x00FF0000u) != 0x00550000u) goto slow;
   const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
-  if ((word & 0x00FF0000u) == 0x00550000u && (ref & 0xF0000000u) == 0x80000000u) {
+  if ((ref & 0xF0000000u) == 0x80000000u) {
     // Into a plain user variable that an object on the stack holds itself,
     // of a plain value (the stack target -9 on top, the object's value
     // beneath it, the value beneath that).
