@@ -114,8 +114,9 @@ void VM_ReleaseRange(VMFrame* frame, uint8_t* from, uint8_t* to) {
   if (!frame || !frame->tags || !from || !to) return;
   uint8_t* const base = frame->stackBlock;
   if (from < base) from = base;
-  if (to > base + frame->stackSize) to = base + frame->stackSize;
-  for (uint8_t* p = from; p + 16 <= to; p += 4) {
+  uint8_t* const end = base + frame->stackSize;
+  if (to > end) to = end;
+  for (uint8_t* p = from; p < to && p + 16 <= end; p += 4) {
     uint8_t* t = frame->tags + ((p - base) >> 2);
     if (*t != 1) continue;
     *t = 0;
