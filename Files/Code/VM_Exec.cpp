@@ -1,12 +1,13 @@
-// The interpreter loop: running a code entry's bytecode in a frame, the value
-// stack's blocks, leaving script calls, the error report, the string handles
-// of 4-byte string entries and the handler table that VMBuffer::Prepare uses.
+// The interpreter loop: running a code entry's bytecode in a frame, leaving
+// script calls, the error report and the handler table that VMBuffer::Prepare
+// uses. (The value stack's blocks and the string handles: VM_ExecBlocks.cpp.)
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 #include "Files/Code/Array.h"
+#include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
@@ -15,6 +16,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_Debugger.h"
+#include "Files/Code/VM_ExecFast.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Variables.h"
 #include "Files/Javascript/Javascript_Exception.h"
@@ -23,7 +25,6 @@
 #include "Platform/Console.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/MemoryManager.h"
-#include "Platform/Timing.h"
 
 uint8_t g_VMIgnoreBadRefs = 0;
 VMFrame* g_VMCurrentFrame = nullptr;
@@ -32,65 +33,10 @@ namespace {
 
 constexpr VMHandler H(VMHandler f) { return f; }
 
-constexpr int32_t kBlockSize = 32768;
-constexpr int32_t kGrowStep = 16384;
-constexpr int32_t kMinFree = 1024;
-constexpr int32_t kMaxStack = 16 << 20;  // a deeper stack is a run-away recursion
+constexpr int32_t kBlockSize = kVMBlockSize;
+constexpr int32_t kMinFree = kVMMinFree;
 // The stack room the fast loop's lean script entry asks for below the arguments.
 constexpr int32_t kLeanCallRoom = 16 * (64 + 8) + int32_t(sizeof(VMCallRecord)) + 32 + kMinFree;
-
-// Free 32 KB blocks (a plain array: the blocks stay reachable until exit).
-constexpr int kPoolMax = 64;
-uint8_t* s_pool[kPoolMax];
-int s_poolCount = 0;
-
-uint8_t* TakeBlock() {
-  if (s_poolCount > 0) return s_pool[--s_poolCount];
-  return static_cast<uint8_t*>(MEM_ALLOC_CLEAR(kBlockSize + kBlockSize / 4));
-}
-
-// Gives a block back; `low` is the lowest stack position used in it (null:
-// anywhere). Below it, less the handlers' margin, no value was ever tagged.
-void GiveBlock(uint8_t* block, int32_t size, const uint8_t* low = nullptr) {
-  if (size == kBlockSize && s_poolCount < kPoolMax) {
-    ptrdiff_t from = 0;
-    if (low && low >= block && low <= block + kBlockSize) from = ((low - block) - kMinFree) / 4;
-    if (from < 0) from = 0;
-    // No stale values for the next run: cleared from the end of the tags in
-    // 64-byte steps (the last may reach below `from`, where the tags are
-    // clear already; the tags' length is a multiple of 64). A memset of this
-    // unknown length compiles to a string instruction that costs more than a
-    // short event's whole run.
-    uint8_t* const tags = block + kBlockSize;
-    const uint8_t* const stop = tags + from;
-    for (uint8_t* p = tags + kBlockSize / 4; p > stop;) {
-      p -= 64;
-      const uint64_t zero[8] = {};
-      std::memcpy(p, zero, 64);
-      __asm__ volatile("" : : "r"(p));  // kept a loop of stores, not made a memset again
-    }
-    s_pool[s_poolCount++] = block;
-  } else {
-    MEM_FREE(block);
-  }
-}
-
-// String handles: slot 0 stays empty; freed slots are reused. The tables are
-// never destroyed, so strings still held at exit stay reachable.
-std::vector<RefString*>& s_strings = *new std::vector<RefString*>(1, nullptr);
-std::vector<uint32_t>& s_freeStrings = *new std::vector<uint32_t>();
-// The activation nesting level that made each handle, and the handles held:
-// a run that ends with more handles held than it began with left strings on
-// its stack, and those of its level and deeper are released then.
-std::vector<int32_t>& s_stringLevels = *new std::vector<int32_t>(1, 0);
-int32_t s_activationLevel = 0;
-size_t s_liveStrings = 0;
-
-// Releases the strings that runs of `level` and deeper left in the table.
-void ReleaseStringsFrom(int32_t level) {
-  for (uint32_t h = 1; h < s_strings.size() && s_liveStrings > 0; ++h)
-    if (s_strings[h] && s_stringLevels[h] >= level) VM_StringHandleRelease(h);
-}
 
 }  // namespace
 
@@ -106,37 +52,6 @@ constinit VMHandlerTable g_VMHandlers = {
     H(VM_DoCall),
     H(VM_CallScript),
 };
-
-uint32_t VM_StringHandleNew(RefString* s) {
-  if (!s) return 0;  // no string, no handle: a null one would hold its slot for good
-  ++s_liveStrings;
-  if (!s_freeStrings.empty()) {
-    const uint32_t h = s_freeStrings.back();
-    s_freeStrings.pop_back();
-    s_strings[h] = s;
-    s_stringLevels[h] = s_activationLevel;
-    return h;
-  }
-  s_strings.push_back(s);
-  s_stringLevels.push_back(s_activationLevel);
-  return uint32_t(s_strings.size() - 1);
-}
-
-RefString* VM_StringHandleGet(uint32_t h) { return h < s_strings.size() ? s_strings[h] : nullptr; }
-
-RefString* VM_StringHandleTake(uint32_t h) {
-  if (h == 0 || h >= s_strings.size()) return nullptr;
-  RefString* s = s_strings[h];
-  if (!s) return nullptr;
-  s_strings[h] = nullptr;
-  s_freeStrings.push_back(h);
-  --s_liveStrings;
-  return s;
-}
-
-void VM_StringHandleRelease(uint32_t h) {
-  if (RefString* s = VM_StringHandleTake(h)) RefString_Release(s);
-}
 
 const char* VM_StringConstant(int32_t index) {
   if (index < 0) return nullptr;
@@ -157,21 +72,6 @@ void VM_Error(VMFrame* frame, const char* format, ...) {
   Error_Report("%s", text);  // throws the script exception unless errors are suppressed
 }
 
-void VM_ReleaseRange(VMFrame* frame, uint8_t* from, uint8_t* to) {
-  if (!frame || !frame->tags || !from || !to) return;
-  uint8_t* const base = frame->stackBlock;
-  if (from < base) from = base;
-  if (to > base + frame->stackSize) to = base + frame->stackSize;
-  for (uint8_t* p = from; p + 16 <= to; p += 4) {
-    uint8_t* t = frame->tags + ((p - base) >> 2);
-    if (*t != 1) continue;
-    *t = 0;
-    RValue v;
-    std::memcpy(&v, p, sizeof v);
-    RValue_Free(&v);
-  }
-}
-
 // Leaves every script call of the frame, releasing what each left on its
 // stack; gives the stack position of the activation's own code.
 static uint8_t* LeaveAllCalls(VMFrame* frame, uint8_t* sp) {
@@ -180,71 +80,6 @@ static uint8_t* LeaveAllCalls(VMFrame* frame, uint8_t* sp) {
     sp = VM_PopFrame(frame);
   }
   return sp;
-}
-
-bool VM_CheckPop(uint8_t* sp, int32_t n, VMFrame* frame) {
-  if (sp + n <= VM_StackFloor(frame)) return true;
-  VM_Error(frame, "Stack underflow: instruction at %d pops below its frame", frame->currentOffset);
-  return false;
-}
-
-static uint8_t* GrowStack(uint8_t* sp, VMFrame* frame, int32_t need) {
-  while (sp - frame->stackBlock < need + kMinFree) {
-    // Steps of 16 KB at first, then half the size, so deep recursion copies little.
-    const int32_t step = frame->stackSize / 2 > kGrowStep ? (frame->stackSize / 2) & ~15 : kGrowStep;
-    if (frame->stackSize + step > kMaxStack) {
-      VM_Error(frame, "Stack overflow in %s", frame->codeName ? frame->codeName : "<code>");
-      return nullptr;
-    }
-    const int32_t size = frame->stackSize + step;
-    auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(size) + size_t(size) / 4));
-    std::memcpy(block + step, frame->stackBlock, size_t(frame->stackSize));
-    std::memcpy(block + size + step / 4, frame->tags, size_t(frame->stackSize) / 4);
-    frame->tags = block + size;
-    const ptrdiff_t delta = (block + step) - frame->stackBlock;
-    frame->callRecord = reinterpret_cast<VMCallRecord*>(reinterpret_cast<uint8_t*>(frame->callRecord) + delta);
-    auto inBlock = [&](void* p) {
-      auto* b = static_cast<uint8_t*>(p);
-      return b >= frame->stackBlock && b <= frame->stackBlock + frame->stackSize;
-    };
-    if (inBlock(frame->args)) frame->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(frame->args) + delta);
-    if (inBlock(g_ScriptArgContext.args))
-      g_ScriptArgContext.args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_ScriptArgContext.args) + delta);
-    GiveBlock(frame->stackBlock, frame->stackSize);
-    frame->lowWater = nullptr;  // a grown block is never pooled
-    frame->stackBlock = block;
-    frame->stackSize = size;
-    sp += delta;
-    // Try records keep their stack positions from the block base: the old
-    // block's contents now start `step` bytes further in.
-    for (VMCallRecord* r = frame->callRecord; r;) {
-      if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
-      for (VMTryRecord* t = r->tryChain; t; t = t->previous) t->stackOffset += step;
-      if (!r->callerVM || r->callerRecordOffset < 0) break;
-      r = reinterpret_cast<VMCallRecord*>(block + size - r->callerRecordOffset);
-    }
-  }
-  return sp;
-}
-
-uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame) { return GrowStack(sp, frame, 0); }
-
-void VM_CheckArguments(uint8_t* sp, int32_t argc) {
-  for (int32_t i = 0; i < argc; ++i) {
-    const uint8_t* t = VM_TagOf(sp + 16 * i);
-    if (t && *t == 1) continue;
-    RValue u;
-    RValue_SetUndefined(&u);
-    VM_Store(sp + 16 * i, u);
-  }
-}
-
-bool VM_CheckPush(uint8_t** sp, int32_t n, VMFrame* frame) {
-  if (*sp - frame->stackBlock >= n + 64) return true;
-  uint8_t* moved = GrowStack(*sp, frame, n);
-  if (!moved) return false;
-  *sp = moved;
-  return true;
 }
 
 bool VM_JumpTo(VMFrame* frame, int64_t offset) {
@@ -418,7 +253,7 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
   const int32_t declared = DeclaredArguments(code);
   const int32_t room = 16 * (declared + 8) + int32_t(sizeof(VMCallRecord)) + 32;
   if (sp - frame->stackBlock < room + kMinFree) {
-    uint8_t* grown = GrowStack(sp, frame, room);
+    uint8_t* grown = VM_GrowStackFor(sp, frame, room);
     if (!grown) return sp;
     sp = grown;
   }
@@ -488,90 +323,7 @@ static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, i
   return reinterpret_cast<uint8_t*>(rec);
 }
 
-namespace {
-
-// Kinds whose values hold no reference: copied and dropped bitwise.
-inline bool PlainKind(uint32_t k) {
-  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_UNDEFINED ||
-         k == VALUE_UNSET;
-}
-
-// PlainKind, less VALUE_UNSET (a variable that holds a value).
-inline bool PlainValueKind(uint32_t k) {
-  constexpr uint32_t kMask = (1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL) |
-                             (1u << VALUE_UNDEFINED);
-  return k < 32 && ((kMask >> k) & 1u);
-}
-
-// Tag writes of VM_Retag for positions known to lie inside the block, at
-// least 12 bytes above its base.
-// (Two overlapping 4-byte stores: 0, 0, 0, 1 from t - 3 and 1, 0, 0, 0 from t.)
-inline void TagValue(uint8_t* t) {
-  const uint32_t below = 0x01000000u, above = 1u;
-  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-  std::memcpy(t - 3, &below, 4);
-  std::memcpy(t, &above, 4);
-}
-// A copy of a variable's value into the stack entry at sp (tag t).
-inline void PushCopy(uint8_t* sp, uint8_t* t, const RValue* from) {
-  std::memcpy(sp, from, 16);  // whole, so that the next read is not split
-  if (rvalue_detail::NeedsCopyWork(from->kind)) {
-    RValue v;
-    RValue_Copy(&v, from);
-    std::memcpy(sp, &v, 16);
-  }
-  TagValue(t);
-}
-inline void TagNone4(uint8_t* t) { std::memset(t - 3, 0, 4); }
-inline void TagNone8(uint8_t* t) { std::memset(t - 3, 0, 5); }
-
-// A typed comparison of two reals, kinds 1 to 6, with the math epsilon.
-inline int32_t CompareReals(int kind, double lv, double rv) {
-  const double d = lv - rv, e = g_MathEpsilon;
-  if (std::isnan(d) && !(std::isinf(lv) && std::isinf(rv))) return 0;
-  const double x = std::isnan(d) ? 0 : d;
-  return kind == 1 ? x < -e : kind == 2 ? x <= e : kind == 3 ? (x >= -e && x <= e)
-       : kind == 4 ? (x < -e || x > e) : kind == 5 ? x >= -e : x > e;
-}
-
-// CompareReals of one kind.
-template <int kind>
-inline int32_t CompareRealsOf(double lv, double rv) {
-  const double d = lv - rv, e = g_MathEpsilon;
-  double x = d;
-  if (__builtin_expect(std::isnan(d), 0)) {
-    if (!(std::isinf(lv) && std::isinf(rv))) return 0;
-    x = 0;
-  }
-  if constexpr (kind == 1) return x < -e;
-  if constexpr (kind == 2) return x <= e;
-  if constexpr (kind == 3) return x >= -e && x <= e;
-  if constexpr (kind == 4) return x < -e || x > e;
-  if constexpr (kind == 5) return x >= -e;
-  return x > e;
-}
-
-// QBObjectBase::FindSlot, inline.
-inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
-  if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
-  if (!o->m_yyvarsMap) return nullptr;
-  RValue** cell = o->m_yyvarsMap->Find(id);
-  return cell ? *cell : nullptr;
-}
-
-// The slot of a user variable that an instance (or another object standing
-// as self or other) holds itself, when it holds a plain value that a read
-// copies as it is and a store may overwrite bitwise; null otherwise (no such
-// instance, the variable not made yet or only on the prototype, an array,
-// a string, an object or a property).
-// (Out of line: inline, it crowds the loop's registers on every other path.)
-__attribute__((noinline)) RValue* InstanceSlot(CInstance* who, int32_t id) {
-  if (!who) return nullptr;
-  RValue* slot = FindLocal(reinterpret_cast<QBObjectBase*>(who), id);
-  return slot && PlainValueKind(slot->kind) ? slot : nullptr;
-}
-
-}  // namespace
+using namespace vm_fast;
 
 // Runs the commonest instruction shapes of the frame's code inline, from a
 // position the caller checked, with the same effects as their handlers:
@@ -620,6 +372,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     table[0xC0] = &&push;
     table[0x84] = &&pushImmediate;
     table[0x07] = &&conv;
+    table[0x86] = &&dup;
     table[0x08] = &&arithmetic;
     table[0x0C] = &&arithmetic;
     table[0x0D] = &&arithmetic;
@@ -641,13 +394,25 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_VAR_K_ADD_STORE] = &&varConstAddStore;
     steps[VMF_VAR_K_SUB_STORE] = &&varConstSubStore;
     steps[VMF_VAR_K_MUL_STORE] = &&varConstMulStore;
-    steps[VMF_VAR_K_SET] = &&varConstCompare;
     steps[VMF_VAR_K_SET_BRANCH + 0] = &&varConstCompareBranch1;
     steps[VMF_VAR_K_SET_BRANCH + 1] = &&varConstCompareBranch2;
     steps[VMF_VAR_K_SET_BRANCH + 2] = &&varConstCompareBranch3;
     steps[VMF_VAR_K_SET_BRANCH + 3] = &&varConstCompareBranch4;
     steps[VMF_VAR_K_SET_BRANCH + 4] = &&varConstCompareBranch5;
     steps[VMF_VAR_K_SET_BRANCH + 5] = &&varConstCompareBranch6;
+    steps[VMF_VAR_VAR_SET_BRANCH + 0] = &&varVarCompareBranch1;
+    steps[VMF_VAR_VAR_SET_BRANCH + 1] = &&varVarCompareBranch2;
+    steps[VMF_VAR_VAR_SET_BRANCH + 2] = &&varVarCompareBranch3;
+    steps[VMF_VAR_VAR_SET_BRANCH + 3] = &&varVarCompareBranch4;
+    steps[VMF_VAR_VAR_SET_BRANCH + 4] = &&varVarCompareBranch5;
+    steps[VMF_VAR_VAR_SET_BRANCH + 5] = &&varVarCompareBranch6;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 0] = &&valueVarCompareBranch1;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 1] = &&valueVarCompareBranch2;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 2] = &&valueVarCompareBranch3;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 3] = &&valueVarCompareBranch4;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 4] = &&valueVarCompareBranch5;
+    steps[VMF_VALUE_VAR_SET_BRANCH + 5] = &&valueVarCompareBranch6;
+    steps[VMF_VAR_ELEMENT] = &&varElement;
     steps[VMF_PUSH_VAR] = &&pushVar;
     steps[VMF_CALL] = &&callScript;
     steps[VMF_RET] = &&retValue;
@@ -656,9 +421,36 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_SUB] = &&subReals;
     steps[VMF_MUL] = &&mulReals;
     steps[VMF_ADD_RET] = &&addRealsRet;
+    steps[VMF_ADD_STORE] = &&addRealsStore;
+    steps[VMF_SUB_STORE] = &&subRealsStore;
+    steps[VMF_MUL_STORE] = &&mulRealsStore;
     steps[VMF_SUB_RET] = &&subRealsRet;
     steps[VMF_MUL_RET] = &&mulRealsRet;
     steps[VMF_POP_INSTANCE] = &&popInstanceStep;
+    steps[VMF_POP_LOCAL] = &&popLocalStep;
+    steps[VMF_SET_BRANCH + 0] = &&compareBranch1;
+    steps[VMF_SET_BRANCH + 1] = &&compareBranch2;
+    steps[VMF_SET_BRANCH + 2] = &&compareBranch3;
+    steps[VMF_SET_BRANCH + 3] = &&compareBranch4;
+    steps[VMF_SET_BRANCH + 4] = &&compareBranch5;
+    steps[VMF_SET_BRANCH + 5] = &&compareBranch6;
+    steps[VMF_JUMP] = &&jumpStep;
+    steps[VMF_K_SET_BRANCH + 0] = &&constCompareBranch1;
+    steps[VMF_K_SET_BRANCH + 1] = &&constCompareBranch2;
+    steps[VMF_K_SET_BRANCH + 2] = &&constCompareBranch3;
+    steps[VMF_K_SET_BRANCH + 3] = &&constCompareBranch4;
+    steps[VMF_K_SET_BRANCH + 4] = &&constCompareBranch5;
+    steps[VMF_K_SET_BRANCH + 5] = &&constCompareBranch6;
+    steps[VMF_DUP_K_SET_BRANCH + 0] = &&dupConstCompareBranch1;
+    steps[VMF_DUP_K_SET_BRANCH + 1] = &&dupConstCompareBranch2;
+    steps[VMF_DUP_K_SET_BRANCH + 2] = &&dupConstCompareBranch3;
+    steps[VMF_DUP_K_SET_BRANCH + 3] = &&dupConstCompareBranch4;
+    steps[VMF_DUP_K_SET_BRANCH + 4] = &&dupConstCompareBranch5;
+    steps[VMF_DUP_K_SET_BRANCH + 5] = &&dupConstCompareBranch6;
+    steps[VMF_PUSH_REAL] = &&pushRealStep;
+    steps[VMF_POP_ELEMENT] = &&popElementStep;
+    steps[VMF_MEMBER] = &&memberStep;
+    steps[VMF_MEMBER_STORE] = &&memberStoreStep;
     steps[VMF_END] = &&stepEnd;
     // Steps of an argument: the same, less the test of where the variable lives.
     for (int k = 0; k < VMF_KINDS; ++k) steps[VMF_KINDS + k] = steps[k];
@@ -783,6 +575,18 @@ reload:
       out = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);      \
     }                                                                                           \
   } while (0)
+// VM_STEP_VAR of the variable at (where, id) of the step.
+#define VM_VAR_AT(out, WHERE, ID)                                                     \
+  do {                                                                                \
+    out = nullptr;                                                                    \
+    if ((WHERE) == VMF_AT_ARG) {                                                      \
+      if ((ID) < argCount) out = &args[ID];                                           \
+    } else if ((WHERE) == VMF_AT_LOCAL) {                                             \
+      if (frame->locals) out = FindLocal(frame->locals, ID);                          \
+    } else {                                                                          \
+      out = InstanceSlot((WHERE) == VMF_AT_SELF ? frame->self : frame->other, ID);    \
+    }                                                                                 \
+  } while (0)
 // VM_STEP_VAR of a step whose variable is an argument.
 // (An argument that exists is never null: the tests after it need not ask.)
 #define VM_STEP_ARG(out)                      \
@@ -848,15 +652,21 @@ stepSlow:
   VM_VAR_CONST_ARITHMETIC(varConstMulCallArg, VM_STEP_ARG, kLeanCallRoom + 16, *, step = step->after; goto callPushed)
 #undef VM_VAR_CONST_ARITHMETIC
 
-// A real variable of self or other and a constant, the result stored back
-// into it: the value the arithmetic makes (no flags) replaces the variable's
-// in place, as the push, the arithmetic and the store would leave it.
+// A real local or variable of self or other and a constant, the result stored
+// back into it: the value the arithmetic makes (no flags) replaces the
+// variable's in place, as the push, the arithmetic and the store would leave it.
 #define VM_VAR_CONST_STORE(label, OP)                                                           \
   label : {                                                                                     \
-    RValue* const slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id); \
+    QBObjectBase* const locals = step->arg == VMF_AT_LOCAL ? frame->locals : nullptr;            \
+    RValue* const slot = step->arg == VMF_AT_LOCAL                                               \
+                             ? (locals ? FindLocal(locals, step->id) : nullptr)                  \
+                             : InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id); \
     if (!slot || slot->kind != VALUE_REAL) goto byWord;                                         \
-    slot->val = slot->val OP step->k;                                                           \
-    slot->flags = 0;                                                                            \
+    const double v = slot->val OP step->k;                                                      \
+    const uint32_t flagsKind[2] = {0, VALUE_REAL};                                              \
+    std::memcpy(static_cast<void*>(slot), &v, 8);                                               \
+    std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);                            \
+    if (locals) g_ArrayIndexContainer = locals;                                                 \
     g_ArrayIndexError = ArrayIndexError{};                                                      \
     step = step->after;                                                                         \
     goto* step->handler;                                                                        \
@@ -865,20 +675,6 @@ stepSlow:
   VM_VAR_CONST_STORE(varConstSubStore, -)
   VM_VAR_CONST_STORE(varConstMulStore, *)
 #undef VM_VAR_CONST_STORE
-
-varConstCompare : {  // a real variable compared with a constant
-  if (sp - base < kMinFree) goto stepSync;
-  const RValue* from;
-  VM_STEP_VAR(from);
-  if (!from || from->kind != VALUE_REAL) goto byWord;
-  const int32_t result = CompareReals(step->op, from->val, step->k);
-  sp -= 4;
-  VM_LOW();
-  std::memcpy(sp, &result, 4);
-  TagNone4(VM_TAG(sp));
-  step = step->after;
-  goto* step->handler;
-}
 
 // A real variable compared with a constant and the branch on the result,
 // the result never pushed. (Every 4096th branch counts a block of a bounded
@@ -907,6 +703,231 @@ varConstCompare : {  // a real variable compared with a constant
   VM_VAR_CONST_COMPARE_BRANCH(varConstCompareBranchArg6, VM_STEP_ARG, 6)
 #undef VM_VAR_CONST_COMPARE_BRANCH
 
+// Two real values compared and the branch on the result, the result never
+// pushed (its entry's tags written as the compare writes them).
+#define VM_COMPARE_BRANCH(label, K)                                                                    \
+  label : {                                                                                            \
+    if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||     \
+        VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL ||        \
+        ((g_BranchCounter + 1) & 4095) == 0)                                                           \
+      goto byWord;                                                                                     \
+    const bool result = CompareRealsOf<K>(VM_Load<double>(sp + 16), VM_Load<double>(sp)) != 0;         \
+    TagNone4(VM_TAG(sp + 28));                                                                         \
+    sp += 32;                                                                                          \
+    ++g_BranchCounter;                                                                                 \
+    step = result ? step->ifTrue : step->ifFalse;                                                      \
+    goto* step->handler;                                                                               \
+  }
+  VM_COMPARE_BRANCH(compareBranch1, 1)
+  VM_COMPARE_BRANCH(compareBranch2, 2)
+  VM_COMPARE_BRANCH(compareBranch3, 3)
+  VM_COMPARE_BRANCH(compareBranch4, 4)
+  VM_COMPARE_BRANCH(compareBranch5, 5)
+  VM_COMPARE_BRANCH(compareBranch6, 6)
+#undef VM_COMPARE_BRANCH
+
+// The real value on top compared with a constant and the branch on the
+// result, the value left in place (its copy never made; the tags the copy and
+// the compare would leave below it written).
+#define VM_DUP_CONST_COMPARE_BRANCH(label, K)                                                              \
+  label : {                                                                                                \
+    if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||                 \
+        ((g_BranchCounter + 1) & 4095) == 0)                                                               \
+      goto byWord;                                                                                         \
+    const bool result = CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0;                              \
+    std::memset(VM_TAG(sp) - 7, 0, 7);                                                                     \
+    if (sp - 16 < low) low = sp - 16;                                                                      \
+    ++g_BranchCounter;                                                                                     \
+    step = result ? step->ifTrue : step->ifFalse;                                                          \
+    goto* step->handler;                                                                                   \
+  }
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch1, 1)
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch2, 2)
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch3, 3)
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch4, 4)
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch5, 5)
+  VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch6, 6)
+#undef VM_DUP_CONST_COMPARE_BRANCH
+
+// The real value on top compared with a constant and the branch on the result.
+#define VM_CONST_COMPARE_BRANCH(label, K)                                                                  \
+  label : {                                                                                                \
+    if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||                 \
+        ((g_BranchCounter + 1) & 4095) == 0)                                                               \
+      goto byWord;                                                                                         \
+    const bool result = CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0;                              \
+    TagNone4(VM_TAG(sp + 12));                                                                             \
+    sp += 16;                                                                                              \
+    ++g_BranchCounter;                                                                                     \
+    step = result ? step->ifTrue : step->ifFalse;                                                          \
+    goto* step->handler;                                                                                   \
+  }
+  VM_CONST_COMPARE_BRANCH(constCompareBranch1, 1)
+  VM_CONST_COMPARE_BRANCH(constCompareBranch2, 2)
+  VM_CONST_COMPARE_BRANCH(constCompareBranch3, 3)
+  VM_CONST_COMPARE_BRANCH(constCompareBranch4, 4)
+  VM_CONST_COMPARE_BRANCH(constCompareBranch5, 5)
+  VM_CONST_COMPARE_BRANCH(constCompareBranch6, 6)
+#undef VM_CONST_COMPARE_BRANCH
+
+pushRealStep : {  // a constant made a real value
+  if (sp - base < kMinFree) goto stepSync;
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  sp -= 16;
+  VM_LOW();
+  std::memcpy(sp, &step->k, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
+  TagValue(VM_TAG(sp));
+  step = step->after;
+  goto* step->handler;
+}
+
+popElementStep : {  // a real made an index, and the plain value beneath stored into that element of a local array
+  // (An array not shared with another owner, that has the element.)
+  QBObjectBase* const locals = frame->locals;
+  if (!locals || sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
+      *VM_TAG(sp + 16) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 28)))
+    goto byWord;
+  RValue* const slot = FindLocal(locals, step->id);
+  if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto byWord;
+  RefDynamicArrayOfRValue* const a = slot->pArray;
+  const int32_t at = Real_TruncInt32(VM_Load<double>(sp));
+  if (Array_MustCopy(a) || (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) || uint32_t(at) >= uint32_t(a->m_length) ||
+      !PlainValueKind(a->m_items[at].kind))
+    goto byWord;
+  Array_SetOwnerIfNone(a);
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  CopyValue(static_cast<void*>(&a->m_items[at]), sp + 16);
+  std::memset(VM_TAG(sp), 0, 4);  // as the index's entry leaves them
+  sp += 32;
+  step = step->after;
+  goto* step->handler;
+}
+
+// A plain user variable that the object on top holds itself: read in its
+// place, or stored into from the plain value beneath it. (The tags the
+// target's entry and the handlers leave written.)
+memberStep : {
+  if (sp - base < kMinFree) goto stepSync;
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT ||
+      step->id < VARIABLE_USER_ID_FIRST)
+    goto byWord;
+  const RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp), step->id);
+  if (!slot) goto byWord;
+  g_VMNoInstance = false;
+  g_ArrayIndexError = ArrayIndexError{};
+  if (sp - 4 < low) low = sp - 4;
+  CopyValue(sp, slot);
+  uint8_t* const t = VM_TAG(sp);
+  std::memset(t - 4, 0, 4);
+  TagValue(t);
+  step = step->after;
+  goto* step->handler;
+}
+
+memberStoreStep : {
+  if (sp - base < kMinFree) goto stepSync;
+  if (sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT || *VM_TAG(sp + 16) != 1 ||
+      !PlainValueKind(VM_Load<uint32_t>(sp + 28)) || step->id < VARIABLE_USER_ID_FIRST)
+    goto byWord;
+  RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp), step->id);
+  if (!slot) goto byWord;
+  g_ArrayIndexError = ArrayIndexError{};
+  if (sp - 4 < low) low = sp - 4;
+  CopyValue(static_cast<void*>(slot), sp + 16);
+  std::memset(VM_TAG(sp) - 4, 0, 12);  // every entry taken
+  sp += 32;
+  step = step->after;
+  goto* step->handler;
+}
+
+jumpStep : {  // b (every 4096th branch runs its handler, which pumps the messages)
+  if (((g_BranchCounter + 1) & 4095) == 0) goto byWord;
+  ++g_BranchCounter;
+  step = step->ifTrue;
+  goto* step->handler;
+}
+
+popLocalStep : {  // pop.v.v of a plain value or a string into a local that exists and holds one
+  QBObjectBase* const locals = frame->locals;
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) goto byWord;
+  RValue* const slot = FindLocal(locals, step->id);
+  if (!slot || !StoreLocal(locals, slot, sp)) goto byWord;
+  sp += 16;
+  VM_STEP(1);
+}
+
+// The real value on top compared with a real variable and the branch on the
+// result, the variable never pushed (the value's tags written as the compare
+// writes them).
+#define VM_VALUE_VAR_COMPARE_BRANCH(label, K)                                                      \
+  label : {                                                                                        \
+    const RValue* right;                                                                           \
+    VM_STEP_VAR(right);                                                                            \
+    if (!right || right->kind != VALUE_REAL || sp + 16 > floor || *VM_TAG(sp) != 1 ||              \
+        VM_Load<uint32_t>(sp + 12) != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0)           \
+      goto byWord;                                                                                 \
+    const bool result = CompareRealsOf<K>(VM_Load<double>(sp), right->val) != 0;                   \
+    TagNone4(VM_TAG(sp + 12));                                                                     \
+    sp += 16;                                                                                      \
+    ++g_BranchCounter;                                                                             \
+    step = result ? step->ifTrue : step->ifFalse;                                                  \
+    goto* step->handler;                                                                           \
+  }
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch1, 1)
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch2, 2)
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch3, 3)
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch4, 4)
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch5, 5)
+  VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch6, 6)
+#undef VM_VALUE_VAR_COMPARE_BRANCH
+
+varElement : {  // a plain element of a local array at a real variable made an index
+  if (sp - base < kMinFree) goto stepSync;
+  const RValue* from;
+  VM_STEP_VAR(from);
+  QBObjectBase* const locals = frame->locals;
+  if (!from || from->kind != VALUE_REAL || !locals) goto byWord;
+  const RValue* const slot = FindLocal(locals, step->id2);
+  if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto byWord;
+  RefDynamicArrayOfRValue* const a = slot->pArray;
+  const int32_t at = Real_TruncInt32(from->val);
+  if (uint32_t(at) >= uint32_t(a->m_length) || !PlainValueKind(a->m_items[at].kind)) goto byWord;
+  Array_SetOwnerIfNone(a);
+  g_ArrayIndexContainer = locals;
+  g_VMNoInstance = false;
+  g_ArrayIndexError = ArrayIndexError{};
+  sp -= 16;
+  VM_LOW();
+  CopyValue(sp, &a->m_items[at]);
+  TagValue(VM_TAG(sp));
+  step = step->after;
+  goto* step->handler;
+}
+
+// Two real variables compared and the branch on the result, neither pushed.
+#define VM_VAR_VAR_COMPARE_BRANCH(label, K)                                                          \
+  label : {                                                                                          \
+    const RValue *left, *right;                                                                      \
+    VM_VAR_AT(left, step->arg, step->id);                                                            \
+    VM_VAR_AT(right, step->arg2, step->id2);                                                         \
+    if (!left || !right || left->kind != VALUE_REAL || right->kind != VALUE_REAL ||                  \
+        ((g_BranchCounter + 1) & 4095) == 0)                                                         \
+      goto byWord;                                                                                   \
+    const bool result = CompareRealsOf<K>(left->val, right->val) != 0;                               \
+    ++g_BranchCounter;                                                                               \
+    step = result ? step->ifTrue : step->ifFalse;                                                    \
+    goto* step->handler;                                                                             \
+  }
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch1, 1)
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch2, 2)
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch3, 3)
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch4, 4)
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch5, 5)
+  VM_VAR_VAR_COMPARE_BRANCH(varVarCompareBranch6, 6)
+#undef VM_VAR_VAR_COMPARE_BRANCH
+
 // push.v of an argument or a set local (VM_STEP_VAR), or of an argument alone
 // (VM_STEP_ARG).
 #define VM_PUSH_VAR(label, LOOKUP)                        \
@@ -930,7 +951,7 @@ varConstCompare : {  // a real variable compared with a constant
 #define VM_ARITHMETIC_REALS(label, OP, RET)                                                              \
   label : {                                                                                              \
     /* (the two values' tags, 4 apart, read at once) */                                                 \
-    if (sp + 32 > floor || (VM_Load<uint64_t>(VM_TAG(sp)) & 0xFF000000FFull) != 0x0100000001ull ||       \
+    if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||       \
         VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)            \
       goto byWord;                                                                                       \
     const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                    \
@@ -942,10 +963,10 @@ varConstCompare : {  // a real variable compared with a constant
         goto retLean;                                                                                    \
       }                                                                                                  \
     }                                                                                                    \
-    const uint32_t noFlags = 0;                                                                          \
+    const uint32_t flagsKind[2] = {0, VALUE_REAL};                                                      \
     sp += 16;                                                                                            \
     std::memcpy(sp, &v, 8);                                                                              \
-    std::memcpy(sp + 8, &noFlags, 4); /* the kind stays real */                                          \
+    std::memcpy(sp + 8, flagsKind, 8);                                                                   \
     TagValue(VM_TAG(sp));                                                                                \
     VM_STEP(1);                                                                                          \
   }
@@ -956,6 +977,32 @@ varConstCompare : {  // a real variable compared with a constant
   VM_ARITHMETIC_REALS(subRealsRet, -, true)
   VM_ARITHMETIC_REALS(mulRealsRet, *, true)
 #undef VM_ARITHMETIC_REALS
+
+// Add, subtract or multiply two real values, the result stored into a local
+// that exists and holds a plain value. (The tags the push of the result and
+// its pop would leave are the ones there already.)
+#define VM_ARITHMETIC_REALS_STORE(label, OP)                                                          \
+  label : {                                                                                           \
+    QBObjectBase* const locals = frame->locals;                                                       \
+    if (!locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||                     \
+        VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)         \
+      goto byWord;                                                                                    \
+    RValue* const slot = FindLocal(locals, step->id);                                                 \
+    if (!slot || !PlainKind(slot->kind)) goto byWord;                                                 \
+    const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                 \
+    const uint32_t flagsKind[2] = {0, VALUE_REAL};                                                    \
+    std::memcpy(static_cast<void*>(slot), &v, 8);                                                     \
+    std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);                                  \
+    g_ArrayIndexContainer = locals;                                                                   \
+    g_ArrayIndexError = ArrayIndexError{};                                                            \
+    sp += 32;                                                                                         \
+    step = step->after;                                                                               \
+    goto* step->handler;                                                                              \
+  }
+  VM_ARITHMETIC_REALS_STORE(addRealsStore, +)
+  VM_ARITHMETIC_REALS_STORE(subRealsStore, -)
+  VM_ARITHMETIC_REALS_STORE(mulRealsStore, *)
+#undef VM_ARITHMETIC_REALS_STORE
 
 // The lean entry: the callee the step found before (prepared, its steps
 // decoded, as many arguments passed as it declares, no locals object to
@@ -1062,7 +1109,7 @@ retValue : {  // ret.v of a script call inside this activation
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
   if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto stepRet;
-  std::memcpy(&value, sp, 16);
+  CopyValue(&value, sp);
   goto retLean;
 }
 
@@ -1072,7 +1119,7 @@ popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of s
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);
   if (!PlainValueKind(kind)) goto byWord;
   g_ArrayIndexError = ArrayIndexError{};
-  std::memcpy(static_cast<void*>(slot), sp, 16);
+  CopyValue(static_cast<void*>(slot), sp);
   *VM_TAG(sp) = 0;
   sp += 16;
   VM_STEP(1);
@@ -1091,7 +1138,7 @@ popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of s
     if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();                                              \
     if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) goto PUSH;                     \
     if (IN_PLACE && argCount == 1) goto retLeanInPlace;                                                  \
-    std::memcpy(&value, from, 16);                                                                       \
+    CopyValue(&value, from);                                                                       \
     goto retLean;                                                                                        \
   }
   VM_RET_VAR(retVar, VM_STEP_VAR, pushVar, false)
@@ -1137,7 +1184,7 @@ retLean : {  // leaves the call of record r with the value
   uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);
   VM_LEAVE_LEAN_CALL();
   sp = above - 16;
-  std::memcpy(sp, &value, 16);
+  CopyValue(sp, &value);
   TagValue(VM_TAG(sp));
   goto* step->handler;
 }
@@ -1191,6 +1238,8 @@ push : {  // push with an operand
 
 pushVariable : {  // push.v of an argument or a set local, without an index
   const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
+  if ((ref & 0xF0000000u) == 0x20000000u && int16_t(word & 0xFFFF) == -7) goto pushLocalElement;
+  if ((ref & 0xF0000000u) == 0x80000000u) goto pushStackMember;
   if ((ref & 0xF0000000u) != 0xA0000000u) goto slow;  // an index, a stack target or an array made
   const int16_t target = int16_t(word & 0xFFFF);
   const int32_t id = int32_t(ref & 0x07FFFFFF);
@@ -1274,6 +1323,43 @@ pushVariable : {  // push.v of an argument or a set local, without an index
   VM_NEXT(8);
 }
 
+pushLocalElement : {  // push.v of a plain element of a local array, its index the int32 entry on top
+  QBObjectBase* const locals = frame->locals;
+  if (!locals || sp + 4 > floor) goto slow;
+  const RValue* const slot = FindLocal(locals, int32_t(VM_Load<uint32_t>(code + pc + 4) & 0x07FFFFFF));
+  if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto slow;
+  RefDynamicArrayOfRValue* const a = slot->pArray;
+  const int32_t at = VM_Load<int32_t>(sp);
+  if (uint32_t(at) >= uint32_t(a->m_length) || !PlainValueKind(a->m_items[at].kind)) goto slow;
+  Array_SetOwnerIfNone(a);
+  g_ArrayIndexContainer = locals;
+  g_VMNoInstance = false;
+  g_ArrayIndexError = ArrayIndexError{};
+  sp -= 12;
+  VM_LOW();
+  CopyValue(sp, &a->m_items[at]);
+  TagValue(VM_TAG(sp));
+  VM_NEXT(8);
+}
+
+pushStackMember : {  // push.v of a plain user variable that an object on the stack holds itself
+  // (The stack target -9 on top, the object's value beneath it.)
+  const int32_t id = int32_t(VM_Load<uint32_t>(code + pc + 4) & 0x07FFFFFF);
+  if (sp + 20 > floor || VM_Load<int32_t>(sp) != -9 || *VM_TAG(sp + 4) != 1 ||
+      VM_Load<uint32_t>(sp + 16) != VALUE_OBJECT || id < VARIABLE_USER_ID_FIRST)
+    goto slow;
+  const RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp + 4), id);
+  if (!slot) goto slow;
+  g_VMNoInstance = false;
+  g_ArrayIndexError = ArrayIndexError{};
+  sp += 4;
+  CopyValue(sp, static_cast<const void*>(slot));
+  uint8_t* const t = VM_TAG(sp);
+  t[-4] = 0;  // the target entry's tag too
+  TagValue(t);
+  VM_NEXT(8);
+}
+
 pushImmediate : {
   if (sp - base < kMinFree) goto sync;
   const int32_t v = int16_t(word & 0xFFFF);
@@ -1301,9 +1387,9 @@ pushReal : {  // a number made a real value: a constant with its conversion, or 
       if (op == 0x0C || op == 0x0D || op == 0x08) {
         const double a = VM_Load<double>(sp);
         const double v = op == 0x0C ? a + d : op == 0x0D ? a - d : a * d;
-        const uint32_t noFlags = 0;
+        const uint32_t flagsKind[2] = {0, VALUE_REAL};
         std::memcpy(sp, &v, 8);
-        std::memcpy(sp + 8, &noFlags, 4);  // the kind stays real, the tag stays
+        std::memcpy(sp + 8, flagsKind, 8);  // the tag stays
         VM_NEXT(4);
       }
       const int kind = (next >> 8) & 0xF;
@@ -1339,6 +1425,14 @@ conv : {  // conv.i.v and conv.d.v
     ++index;
     goto pushReal;
   }
+  if ((word & 0x00FF0F00u) == 0x00250000u) {  // conv.v.i of a real value
+    if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL) goto slow;
+    const int32_t i = Real_TruncInt32(VM_Load<double>(sp));
+    sp += 12;
+    std::memcpy(sp, &i, 4);
+    TagNone4(VM_TAG(sp));
+    VM_NEXT(4);
+  }
   if ((word & 0x00FF0F00u) != 0x00520000u || sp + 4 > floor || sp - base < kMinFree) goto slow;
   const double d = VM_Load<int32_t>(sp);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -1350,17 +1444,51 @@ conv : {  // conv.i.v and conv.d.v
   VM_NEXT(4);
 }
 
-arithmetic : {  // mul, add and sub of two real values
-  if ((word & 0x00FF0000u) != 0x00550000u || sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||
-      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+dup : {  // dup.v 0: a copy of the value on top
+  if (word != 0x86050000u || sp + 16 > floor || *VM_TAG(sp) != 1) goto slow;
+  if (sp - base < kMinFree) goto sync;
+  sp -= 16;
+  VM_LOW();
+  PushCopy(sp, VM_TAG(sp), reinterpret_cast<const RValue*>(sp + 16));
+  VM_NEXT(4);
+}
+
+arithmetic : {  // mul, add and sub of two real values, and add of two strings
+  if ((word & 0x00FF0000u) != 0x00550000u || sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1)
     goto slow;
+  if (VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL) {
+    if ((word >> 24) == 0x0C && (word & 0xF00) == 0 && VM_Load<uint32_t>(sp + 12) == VALUE_STRING &&
+        VM_Load<uint32_t>(sp + 28) == VALUE_STRING)
+      goto concatenate;
+    goto slow;
+  }
   const double a = VM_Load<double>(sp + 16), b = VM_Load<double>(sp);
   const uint32_t op = word >> 24;
   const double v = op == 0x0C ? a + b : op == 0x0D ? a - b : a * b;
-  const uint32_t noFlags = 0;
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
   sp += 16;
   std::memcpy(sp, &v, 8);
-  std::memcpy(sp + 8, &noFlags, 4);  // the kind stays real
+  std::memcpy(sp + 8, flagsKind, 8);
+  TagValue(VM_TAG(sp));
+  VM_NEXT(4);
+}
+
+concatenate : {  // the two strings joined in a new one; the entries' references go
+  RefString* const left = VM_Load<RefString*>(sp + 16);
+  RefString* const right = VM_Load<RefString*>(sp);
+  if (!left || !right) goto slow;
+  const int32_t n1 = left->m_size, n2 = right->m_size;
+  RefString* const joined = RefString_Alloc(n1 + n2);
+  if (n1) std::memcpy(joined->m_pString, left->m_pString, size_t(n1));
+  if (n2) std::memcpy(joined->m_pString + n1, right->m_pString, size_t(n2));
+  RefString_Release(left);
+  RefString_Release(right);
+  *VM_TAG(sp) = 0;
+  sp += 16;
+  const uint32_t flagsKind[2] = {0, VALUE_STRING};
+  const uint64_t payload = reinterpret_cast<uintptr_t>(joined);
+  std::memcpy(sp, &payload, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
   TagValue(VM_TAG(sp));
   VM_NEXT(4);
 }
@@ -1406,18 +1534,51 @@ branch : {  // b, bt, bf
   VM_NEXT(4);
 }
 
-popLocal : {  // pop.v.v into a local that exists
+popLocal : {  // pop.v.v into a local that exists (plain values and strings)
   if ((word & 0x00FFFFFEu) == 0x0055FFFEu) goto popInstance;
-  if ((word & 0x00FFFFFFu) != 0x0055FFF9u) goto slow;
+  // Only pop.v.v has the variable operand word read below.
+  if ((word & 0x00FF0000u) != 0x00550000u) goto slow;
   const uint32_t ref = VM_Load<uint32_t>(code + pc + 4);
+  if ((ref & 0xF0000000u) == 0x80000000u) {
+    // Into a plain user variable that an object on the stack holds itself,
+    // of a plain value (the stack target -9 on top, the object's value
+    // beneath it, the value beneath that).
+    const int32_t id = int32_t(ref & 0x07FFFFFF);
+    if (sp + 36 > floor || VM_Load<int32_t>(sp) != -9 || *VM_TAG(sp + 4) != 1 ||
+        VM_Load<uint32_t>(sp + 16) != VALUE_OBJECT || *VM_TAG(sp + 20) != 1 ||
+        !PlainValueKind(VM_Load<uint32_t>(sp + 32)) || id < VARIABLE_USER_ID_FIRST)
+      goto slow;
+    RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp + 4), id);
+    if (!slot) goto slow;
+    g_ArrayIndexError = ArrayIndexError{};
+    CopyValue(static_cast<void*>(slot), sp + 20);
+    std::memset(VM_TAG(sp) - 3, 0, 12);  // every entry taken
+    sp += 36;
+    VM_NEXT(8);
+  }
+  if ((word & 0x00FFFFFFu) != 0x0055FFF9u) goto slow;
   QBObjectBase* locals = frame->locals;
+  if ((ref & 0xA0000000u) == 0x20000000u) {
+    // Into a plain element of a local array, its index the int32 entry on top
+    // of the value: an array not shared with another owner, that has the element.
+    if (!locals || sp + 20 > floor || *VM_TAG(sp + 4) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 16))) goto slow;
+    RValue* const slot = FindLocal(locals, int32_t(ref & 0x07FFFFFF));
+    if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto slow;
+    RefDynamicArrayOfRValue* const a = slot->pArray;
+    const int32_t at = VM_Load<int32_t>(sp);
+    if (Array_MustCopy(a) || (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) || uint32_t(at) >= uint32_t(a->m_length) ||
+        !PlainValueKind(a->m_items[at].kind))
+      goto slow;
+    Array_SetOwnerIfNone(a);
+    g_ArrayIndexContainer = locals;
+    g_ArrayIndexError = ArrayIndexError{};
+    CopyValue(static_cast<void*>(&a->m_items[at]), sp + 4);
+    sp += 20;
+    VM_NEXT(8);
+  }
   if ((ref & 0xA0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) goto slow;
   RValue* slot = FindLocal(locals, int32_t(ref & 0x07FFFFFF));
-  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
-  if (!slot || !PlainKind(kind) || !PlainKind(slot->kind) || (kind == VALUE_UNSET && g_ScriptObjectLibrary)) goto slow;
-  g_ArrayIndexContainer = locals;
-  g_ArrayIndexError = ArrayIndexError{};
-  std::memcpy(static_cast<void*>(slot), sp, 16);
+  if (!slot || !StoreLocal(locals, slot, sp)) goto slow;
   sp += 16;
   VM_NEXT(8);
 }
@@ -1428,7 +1589,7 @@ popInstance : {  // pop.v.v into a variable of self or other, without an index
   CInstance* const who = target == -1 ? frame->self : frame->other;
   if ((ref & 0xF0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1 || !who) goto slow;
   RValue value;
-  std::memcpy(&value, sp, 16);
+  CopyValue(&value, sp);
   if (value.kind == VALUE_UNSET && g_ScriptObjectLibrary) goto slow;  // the handler raises the error
   // The entry stays on the stack while the store runs, as in the handler.
   frame->currentOffset = pc;
@@ -1507,7 +1668,7 @@ ret : {  // ret.v of a script call inside this activation
   word = VM_Load<uint32_t>(code + pc);
   if ((word & 0x00FF0000u) != 0x00050000u || frame->callDepth <= 0 || sp + 16 > floor || *VM_TAG(sp) != 1) goto slow;
   RValue value;
-  std::memcpy(&value, sp, 16);
+  CopyValue(&value, sp);
   frame->currentOffset = pc;
   frame->pc = pc + 4;
   frame->preparedIndex = index + 1;
@@ -1515,7 +1676,7 @@ ret : {  // ret.v of a script call inside this activation
   frame->lowWater = low;
   if (sp + 16 < reinterpret_cast<uint8_t*>(frame->callRecord)) VM_ReleaseCallStack(frame, sp + 16);
   sp = PopFrame(frame) - 16;
-  std::memcpy(sp, &value, 16);
+  CopyValue(sp, &value);
   TagValue(VM_TAG(sp));  // a call leaves the block where it is
   pc = frame->pc;
   index = frame->preparedIndex;
@@ -1566,71 +1727,6 @@ sync:
   return kSync;
 }
 
-// The line of a frame's code at a byte offset, from its line table; -1 without one.
-static int32_t LineAt(const VMFrame* f, int32_t offset) {
-  int32_t line = -1;
-  if (const auto* row = static_cast<const VMLineEntry*>(f->lineTable))
-    for (; row->offset >= 0 && row->offset <= offset; ++row) line = row->line;
-  return line;
-}
-
-// The debugger's checks before an instruction of the checked loop: the
-// polling update, and a met step request or a pause request, which make this
-// one execution of the word the break instruction. Gives the word to run.
-static uint32_t DebuggerChecks(VMFrame* frame, uint32_t word) {
-  DebugRunControl& control = g_DebugRunControl;
-  if (control.polling) {
-    static int32_t s_instructions = 0;
-    if (++s_instructions > 20000) {
-      s_instructions = 0;
-      if (Timing_Now() - control.lastUpdate > 500000) {
-        g_VMDebugger->update();
-        g_VMCurrentFrame = frame;
-      }
-    }
-  }
-  bool met = false;
-  if (control.stepMode >= 0 && control.stepMode <= 2 && frame->sourceText) {
-    const int32_t line = LineAt(frame, frame->pc);
-    if (frame->sourceText != control.stepSource || line != control.stepLine) {
-      int32_t depth = 0;
-      for (const VMFrame* f = frame; f; f = f->parent) depth += f->callDepth + 1;
-      met = control.stepMode == 0 ||
-            (depth <= control.stepDepth && (control.stepMode == 1 || frame->sourceText != control.stepSource));
-    }
-  }
-  if (met || control.pauseRequested) {
-    control.pauseRequested = false;
-    control.stepMode = -1;
-    return 0xFF0F0000u;  // break, kind 0
-  }
-  return word;
-}
-
-// One instruction of the checked loop, at a checked position: decoded through
-// the 32-entry handler table rather than the prepared array, the debugger's
-// checks first.
-static void RunChecked(VMFrame* frame, uint8_t** sp) {
-  const int32_t pc = frame->pc;
-  uint32_t original = VM_Load<uint32_t>(frame->bytecode + pc);
-  uint32_t word = DebuggerChecks(frame, original);
-  frame->currentOffset = pc;
-  // A break (a breakpoint's word or a met request) asks the debugger link,
-  // which may hold the game, and then runs the instruction found there.
-  const bool atBreak = word >= 0xFF000000u && (word & 0xFFFF) == 0;
-  if (atBreak) {
-    g_VMCurrentFrame = frame;
-    original = g_VMDebugger->atBreak(frame, pc, original);
-    word = original;
-  }
-  frame->pc = pc + 4 + VM_OperandSize(original);
-  frame->preparedIndex += 1;
-  g_VMCurrentFrame = frame;
-  *sp = g_VMHandlers.byOpcode[(word >> 24) & 0x1F](word, *sp, frame->bytecode + pc + 4, frame);
-  g_VMCurrentFrame = frame;
-  if (atBreak) g_VMDebugger->afterBreak();
-}
-
 // Continues at the catch code the unwinding chose in this frame: what lies
 // between the stack pointer and the try statement's level is released, and
 // the thrown value is pushed there.
@@ -1653,7 +1749,7 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
     try {
       while (frame->pc < frame->codeLength && !frame->ending) {
         if (sp - frame->stackBlock < kMinFree) {
-          uint8_t* grown = GrowStack(sp, frame, 0);
+          uint8_t* grown = VM_GrowStack(sp, frame);
           if (!grown) return LeaveAllCalls(frame, sp);  // the overflow was reported
           sp = grown;
         }
@@ -1672,7 +1768,7 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
           break;
         }
         if (checked) {
-          RunChecked(frame, &sp);
+          VM_RunChecked(frame, &sp);
           if (frame->lowWater && sp < frame->lowWater) frame->lowWater = sp;
         } else if (RunInline(frame, &sp) == kSync) continue;
         if (g_JSUnwinding) {
@@ -1724,9 +1820,8 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
                  RValue* args, void*, QBObjectBase* argumentsObject) {
   if (!code || !code->m_pVM || !code->m_pVM->m_pBuffer || code->m_pVM->m_size <= 0) return;
   if (g_EngineOptions.Trace) g_ReleaseConsole->Output("script = %s\n", code->m_name ? code->m_name : "<code>");
-  const int32_t level = ++s_activationLevel;
-  const size_t liveStrings = s_liveStrings;
-  VMFrame frame(TakeBlock(), kBlockSize, self, other);
+  const VMStringLevel strings = VM_StringLevelEnter();
+  VMFrame frame(VM_TakeBlock(), kBlockSize, self, other);
   TakeVM(&frame, code);
   StartAt(&frame, code->m_offset);
   uint8_t* end = frame.stackBlock + frame.stackSize;
@@ -1802,10 +1897,9 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
       frame.callRecord->tryChain = t->previous;
       MEM_FREE(t);
     }
-    GiveBlock(frame.stackBlock, frame.stackSize, frame.lowWater);
+    VM_GiveBlock(frame.stackBlock, frame.stackSize, frame.lowWater);
     // String entries the run left on its stack (however it ended) go with it.
-    if (s_liveStrings > liveStrings) ReleaseStringsFrom(level);
-    s_activationLevel = level - 1;
+    VM_StringLevelLeave(strings);
     g_ScriptArgContext = savedArgs;
     TempString_Reset();
     if (!frame.localsBorrowed) FreeLocals(frame.locals);

@@ -126,11 +126,31 @@ bool VM_CheckPop(uint8_t* sp, int32_t n, VMFrame* frame);
 // True when n more bytes fit below sp (the block grows when needed); may move the stack.
 bool VM_CheckPush(uint8_t** sp, int32_t n, VMFrame* frame);
 
+// A stack block's size, and the room every push keeps free below sp.
+constexpr int32_t kVMBlockSize = 32768;
+constexpr int32_t kVMMinFree = 1024;
+// A stack block of kVMBlockSize bytes (and its tags) from the pool.
+uint8_t* VM_TakeBlock();
+// Gives a block back; `low` is the lowest stack position used in it (null:
+// anywhere). Below it, less the handlers' margin, no value was ever tagged.
+void VM_GiveBlock(uint8_t* block, int32_t size, const uint8_t* low = nullptr);
+// Moves the frame's stack to a larger block until `need` bytes and the margin
+// are free below sp; gives the moved sp (null: the overflow was reported).
+uint8_t* VM_GrowStackFor(uint8_t* sp, VMFrame* frame, int32_t need);
+
 // 4-byte string entries are handles into this table (0: no string).
 uint32_t VM_StringHandleNew(RefString* s);  // takes over one reference
 RefString* VM_StringHandleGet(uint32_t handle);
 RefString* VM_StringHandleTake(uint32_t handle);  // the reference leaves the table
 void VM_StringHandleRelease(uint32_t handle);
+// An activation's level of the string handles: the strings its run leaves on
+// its stack are released when it leaves.
+struct VMStringLevel {
+  int32_t level;
+  size_t live;  // the handles held when it began
+};
+VMStringLevel VM_StringLevelEnter();
+void VM_StringLevelLeave(const VMStringLevel& level);
 
 // The interpreter's run-time error report: raises g_ErrorRaised; with errors
 // suppressed ends the activation, otherwise throws the script exception.
@@ -166,6 +186,10 @@ uint8_t* VM_DoExit(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* VM_DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* VM_DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 
+// Runs the instruction at the frame's (checked) position as the checked loop
+// does, while a debugger is connected.
+void VM_RunChecked(VMFrame* frame, uint8_t** sp);
+
 // Reports a store into a variable that failed (a read-only variable).
 void VM_StoreFailed(VMFrame* frame, int32_t target, int32_t id);
 // Moves the frame to a byte offset of its code; false (error reported) when
@@ -190,12 +214,17 @@ enum : uint8_t {
   VMF_VAR_K_ADD_CALL,    // ... add, and a call of a script with that one argument after it
   VMF_VAR_K_SUB_CALL,    // ... sub, and the call
   VMF_VAR_K_MUL_CALL,    // ... mul, and the call
-  VMF_VAR_K_ADD_STORE,   // ... add, and a pop.v.v of the sum into the same variable of self or other
+  VMF_VAR_K_ADD_STORE,   // ... add, and a pop.v.v of the sum into the same local or variable of self or other
   VMF_VAR_K_SUB_STORE,   // ... sub, and the store
   VMF_VAR_K_MUL_STORE,   // ... mul, and the store
-  VMF_VAR_K_SET,         // ... set of kinds 1 to 6 instead of the arithmetic
-  VMF_VAR_K_SET_BRANCH,  // ... and the bt or bf after it: kinds 1 to 6 follow in order
+  VMF_VAR_K_SET_BRANCH,  // ... set of kinds 1 to 6 instead of the arithmetic, and the bt or bf after it: the kinds in order
   VMF_VAR_K_SET_BRANCH_LAST = VMF_VAR_K_SET_BRANCH + 5,
+  VMF_VAR_VAR_SET_BRANCH,  // two push.v as VMF_PUSH_VAR, a set of kinds 1 to 6 and the bt or bf: the kinds in order
+  VMF_VAR_VAR_SET_BRANCH_LAST = VMF_VAR_VAR_SET_BRANCH + 5,
+  VMF_VALUE_VAR_SET_BRANCH,  // push.v as VMF_PUSH_VAR, a set of the value beneath and it, kinds 1 to 6, and the
+                             // bt or bf: the kinds in order
+  VMF_VALUE_VAR_SET_BRANCH_LAST = VMF_VALUE_VAR_SET_BRANCH + 5,
+  VMF_VAR_ELEMENT,       // push.v as VMF_PUSH_VAR, conv.v.i, and push.v of an element of a local array at that index
   VMF_PUSH_VAR,          // push.v of an argument, a local or a user variable of self or other
   VMF_CALL,              // call of a script by id
   VMF_RET,               // ret.v
@@ -206,7 +235,23 @@ enum : uint8_t {
   VMF_ADD_RET,           // add of two values, and ret.v
   VMF_SUB_RET,           // sub of two values, and ret.v
   VMF_MUL_RET,           // mul of two values, and ret.v
+  VMF_ADD_STORE,         // add of two values, and pop.v.v of the result into a local
+  VMF_SUB_STORE,         // sub ..., and the store
+  VMF_MUL_STORE,         // mul ..., and the store
   VMF_POP_INSTANCE,      // pop.v.v into a user variable of self or other
+  VMF_POP_LOCAL,         // pop.v.v into a local, without an index
+  VMF_SET_BRANCH,        // set of two values and the bt or bf after it: kinds 1 to 6 follow in order
+  VMF_SET_BRANCH_LAST = VMF_SET_BRANCH + 5,
+  VMF_JUMP,              // b
+  VMF_K_SET_BRANCH,      // an int or real constant made a value, a set of the value beneath and it, kinds 1 to 6,
+                         // and the bt or bf after it: the kinds follow in order
+  VMF_K_SET_BRANCH_LAST = VMF_K_SET_BRANCH + 5,
+  VMF_DUP_K_SET_BRANCH,  // dup.v 0 and VMF_K_SET_BRANCH after it (a switch's case test): the kinds in order
+  VMF_DUP_K_SET_BRANCH_LAST = VMF_DUP_K_SET_BRANCH + 5,
+  VMF_PUSH_REAL,         // an int or real constant made a value
+  VMF_POP_ELEMENT,       // conv.v.i, and pop.v.v of the value beneath into an element of a local array at that index
+  VMF_MEMBER,            // push.i -9 (or pushim -9) and push.v of a variable of the object beneath (a member read)
+  VMF_MEMBER_STORE,      // push.i -9 (or pushim -9) and pop.v.v into a variable of the object beneath
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
@@ -217,9 +262,10 @@ enum : uint8_t { VMF_AT_LOCAL = 0, VMF_AT_ARG = 1, VMF_AT_SELF = 2, VMF_AT_OTHER
 struct VMFastStep {
   const void* handler = nullptr;  // where the fast loop runs the step (from g_VMStepLabels)
   uint8_t kind = VMF_WORD;
-  uint8_t op = 0;          // the set kind
   uint8_t branchTrue = 0;  // 1: bt, 0: bf
   uint8_t arg = 0;         // where the variable lives: VMF_AT_*
+  uint8_t arg2 = 0;        // for two variables, where the second lives, and its id (of an array: a local)
+  int32_t id2 = 0;
   int32_t pc = 0;          // byte offset of the first instruction
   int32_t index = 0;       // its instruction index
   int32_t id = 0;          // variable id; for a call the script index

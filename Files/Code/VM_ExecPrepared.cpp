@@ -80,6 +80,20 @@ struct Decoder {
     return true;
   }
 
+  // A bt or bf right after the instruction `n` at o, to a start of an
+  // instruction of the block: sets the step's branch fields.
+  bool BranchAfter(int32_t o, int32_t n, VMFastStep* s) const {
+    const int32_t b = o + 4;
+    if (b + 4 > length || IndexAt(b) != n + 1) return false;
+    const uint32_t bw = Word(b);
+    if ((bw >> 24) != 0xB7 && (bw >> 24) != 0xB8) return false;
+    const int64_t to = int64_t(b) + 4 * int64_t(int32_t(bw << 9) >> 9);
+    if (to < 0 || to >= length || IndexAt(int32_t(to)) < 0) return false;
+    s->branchTrue = (bw >> 24) == 0xB7;
+    s->toDelta = IndexAt(int32_t(to)) - s->index;
+    return true;
+  }
+
   VMFastStep Decode(int32_t o, int32_t n) const {
     VMFastStep s;
     s.pc = o;
@@ -96,6 +110,42 @@ struct Decoder {
         s.kind = VMF_RET_VAR;
         return s;
       }
+      // A second variable, compared with the first, and the branch on the result.
+      uint8_t where2 = 0;
+      int32_t id2 = 0;
+      if (IndexAt(o + 8) == n + 1 && PushVar(o + 8, &where2, &id2)) {
+        const int32_t c = o + 16;
+        if (c + 4 > length || IndexAt(c) != n + 2) return s;
+        const uint32_t cw = Word(c);
+        const int kind = int((cw >> 8) & 0xF);
+        if ((cw >> 24) != 0x15 || (cw & 0x00FF0000u) != 0x00550000u || kind < 1 || kind > 6 ||
+            !BranchAfter(c, n + 2, &s))
+          return s;
+        s.kind = uint8_t(VMF_VAR_VAR_SET_BRANCH + kind - 1);
+        s.arg2 = where2;
+        s.id2 = id2;
+        s.next = 4;
+        return s;
+      }
+      // The value beneath compared with the variable, and the branch on the result.
+      if (o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x15 &&
+          (Word(o + 8) & 0x00FF0000u) == 0x00550000u) {
+        const int kind = int((Word(o + 8) >> 8) & 0xF);
+        if (kind >= 1 && kind <= 6 && BranchAfter(o + 8, n + 1, &s)) {
+          s.kind = uint8_t(VMF_VALUE_VAR_SET_BRANCH + kind - 1);
+          s.next = 3;
+        }
+        return s;
+      }
+      // The value made an int32 index into a local array, and its element pushed.
+      if (o + 20 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) & 0xFFFF0F00u) == 0x07250000u &&
+          IndexAt(o + 12) == n + 2 && Word(o + 12) == 0xC005FFF9u && (Word(o + 16) & 0xF0000000u) == 0x20000000u) {
+        s.kind = VMF_VAR_ELEMENT;
+        s.arg2 = VMF_AT_LOCAL;
+        s.id2 = int32_t(Word(o + 16) & 0x07FFFFFF);
+        s.next = 3;
+        return s;
+      }
       double k = 0;
       int32_t kb = 0, kc = 0;
       if (!Constant(o + 8, &k, &kb, &kc)) return s;
@@ -105,42 +155,112 @@ struct Decoder {
       if ((next & 0x00FF0000u) != 0x00550000u) return s;
       const uint32_t op = next >> 24;
       const int kind = int((next >> 8) & 0xF);
-      if (op == 0x0C || op == 0x0D || op == 0x08) {
-        s.kind = op == 0x0C ? VMF_VAR_K_ADD : op == 0x0D ? VMF_VAR_K_SUB : VMF_VAR_K_MUL;
-      } else if (op == 0x15 && kind >= 1 && kind <= 6) {
-        s.kind = VMF_VAR_K_SET;
-        s.op = uint8_t(kind);
-      } else {
+      if (op == 0x15) {
+        // A compare with the constant and the branch on the result.
+        if (kind < 1 || kind > 6 || !BranchAfter(at, n + 1 + kc, &s)) return s;
+        s.kind = uint8_t(VMF_VAR_K_SET_BRANCH + kind - 1);
+        s.k = k;
+        s.next = 1 + kc + 2;
         return s;
       }
+      if (op != 0x0C && op != 0x0D && op != 0x08) return s;
+      s.kind = op == 0x0C ? VMF_VAR_K_ADD : op == 0x0D ? VMF_VAR_K_SUB : VMF_VAR_K_MUL;
       s.k = k;
       s.next = 1 + kc + 1;
-      if (s.kind != VMF_VAR_K_SET) {
-        const int32_t c = at + 4;
-        // A store of the result into the same variable of self or other.
-        if ((where == VMF_AT_SELF || where == VMF_AT_OTHER) && c + 8 <= length && IndexAt(c) == n + s.next &&
-            Word(c) == (where == VMF_AT_SELF ? 0x4555FFFFu : 0x4555FFFEu) &&
-            (Word(c + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(c + 4) & 0x07FFFFFF) == id) {
-          s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));
-          s.next += 1;
-          return s;
-        }
-        // A script call with one argument after it (its own step decodes it).
-        if (c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
-            vm->m_pHandlers[n + s.next] == g_VMHandlers.callScript)
-          s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
+      const int32_t c = at + 4;
+      // A store of the result into the same local or variable of self or other.
+      if (where != VMF_AT_ARG && c + 8 <= length && IndexAt(c) == n + s.next &&
+          Word(c) == (where == VMF_AT_LOCAL ? 0x4555FFF9u : where == VMF_AT_SELF ? 0x4555FFFFu : 0x4555FFFEu) &&
+          (Word(c + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(c + 4) & 0x07FFFFFF) == id) {
+        s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));
+        s.next += 1;
         return s;
       }
-      const int32_t b = at + 4;
-      if (b + 4 > length || IndexAt(b) != n + s.next) return s;
-      const uint32_t bw = Word(b);
-      if ((bw >> 24) != 0xB7 && (bw >> 24) != 0xB8) return s;
-      const int64_t to = int64_t(b) + 4 * int64_t(int32_t(bw << 9) >> 9);
-      if (to < 0 || to >= length || IndexAt(int32_t(to)) < 0) return s;
-      s.kind = uint8_t(VMF_VAR_K_SET_BRANCH + kind - 1);
-      s.branchTrue = (bw >> 24) == 0xB7;
-      s.toDelta = IndexAt(int32_t(to)) - n;
-      s.next += 1;
+      // A script call with one argument after it (its own step decodes it).
+      if (c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
+          vm->m_pHandlers[n + s.next] == g_VMHandlers.callScript)
+        s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
+      return s;
+    }
+    // An int or real constant made a value: pushed, or compared with the
+    // value beneath and the branch on the result.
+    double k = 0;
+    int32_t kb = 0, kc = 0;
+    if (Constant(o, &k, &kb, &kc) && IndexAt(o + kb - 4) == n + 1) {
+      s.kind = VMF_PUSH_REAL;
+      s.k = k;
+      s.next = kc;
+      const int32_t at = o + kb;
+      if (at + 4 > length || IndexAt(at) != n + kc) return s;
+      const uint32_t next = Word(at);
+      if ((next & 0x00FF0000u) != 0x00550000u) return s;
+      const uint32_t op = next >> 24;
+      const int kind = int((next >> 8) & 0xF);
+      if (op == 0x15 && kind >= 1 && kind <= 6 && BranchAfter(at, n + kc, &s)) {
+        s.kind = uint8_t(VMF_K_SET_BRANCH + kind - 1);
+        s.next = kc + 2;
+      }
+      return s;
+    }
+    // dup.v 0, a constant compared with the copy, and the branch on the result.
+    if (w == 0x86050000u && IndexAt(o + 4) == n + 1 && Constant(o + 4, &k, &kb, &kc) &&
+        IndexAt(o + kb) == n + kc && IndexAt(o + 4 + kb) == n + 1 + kc) {
+      const int32_t at = o + 4 + kb;
+      const uint32_t next = Word(at);
+      const int kind = int((next >> 8) & 0xF);
+      if ((next >> 24) == 0x15 && (next & 0x00FF0000u) == 0x00550000u && kind >= 1 && kind <= 6 &&
+          BranchAfter(at, n + 1 + kc, &s)) {
+        s.kind = uint8_t(VMF_DUP_K_SET_BRANCH + kind - 1);
+        s.k = k;
+        s.next = 1 + kc + 2;
+      }
+      return s;
+    }
+    // The stack target -9, and a push.v or a pop.v.v of a variable of the
+    // object beneath it, without an index.
+    const int32_t afterTarget = w == 0xC0020000u && o + 8 <= length && Word(o + 4) == 0xFFFFFFF7u ? o + 8
+                              : w == 0x8402FFF7u ? o + 4 : -1;
+    if (afterTarget > 0 && afterTarget + 8 <= length && IndexAt(afterTarget) == n + 1 &&
+        (Word(afterTarget + 4) & 0xF0000000u) == 0x80000000u &&
+        (Word(afterTarget) == 0xC0050000u || Word(afterTarget) == 0x45550000u)) {
+      s.kind = Word(afterTarget) == 0xC0050000u ? VMF_MEMBER : VMF_MEMBER_STORE;
+      s.id = int32_t(Word(afterTarget + 4) & 0x07FFFFFF);
+      s.next = 2;
+      return s;
+    }
+    // conv.v.i, and pop.v.v into the element of a local array at that index.
+    if ((w & 0xFFFF0F00u) == 0x07250000u && o + 12 <= length && IndexAt(o + 4) == n + 1 && Word(o + 4) == 0x4555FFF9u &&
+        (Word(o + 8) & 0xA0000000u) == 0x20000000u) {
+      s.kind = VMF_POP_ELEMENT;
+      s.id = int32_t(Word(o + 8) & 0x07FFFFFF);
+      s.next = 2;
+      return s;
+    }
+    // set of two values, kinds 1 to 6, and the bt or bf after it.
+    if ((w >> 24) == 0x15 && (w & 0x00FF0000u) == 0x00550000u) {
+      const int kind = int((w >> 8) & 0xF);
+      if (kind >= 1 && kind <= 6 && BranchAfter(o, n, &s)) {
+        s.kind = uint8_t(VMF_SET_BRANCH + kind - 1);
+        s.next = 2;
+      }
+      return s;
+    }
+    if ((w >> 24) == 0xB6) {
+      const int64_t to = int64_t(o) + 4 * int64_t(int32_t(w << 9) >> 9);
+      if (to >= 0 && to < length && IndexAt(int32_t(to)) >= 0) {
+        s.kind = VMF_JUMP;
+        s.branchTrue = 1;
+        s.toDelta = IndexAt(int32_t(to)) - n;
+      }
+      return s;
+    }
+    // pop.v.v into a local, without an index.
+    if (w == 0x4555FFF9u && o + 8 <= length) {
+      const uint32_t ref = Word(o + 4);
+      if ((ref & 0xA0000000u) == 0xA0000000u) {
+        s.kind = VMF_POP_LOCAL;
+        s.id = int32_t(ref & 0x07FFFFFF);
+      }
       return s;
     }
     // pop.v.v into a user variable of self or other, without an index.
@@ -166,6 +286,13 @@ struct Decoder {
       if (o + 8 <= length && IndexAt(o + 4) == n + 1 && (Word(o + 4) >> 24) == 0x9C &&
           (Word(o + 4) & 0x00FF0000u) == 0x00050000u)
         s.kind = uint8_t(s.kind + (VMF_ADD_RET - VMF_ADD));
+      // The result stored into a local.
+      if (o + 12 <= length && IndexAt(o + 4) == n + 1 && Word(o + 4) == 0x4555FFF9u &&
+          (Word(o + 8) & 0xA0000000u) == 0xA0000000u) {
+        s.kind = uint8_t(s.kind + (VMF_ADD_STORE - VMF_ADD));
+        s.id = int32_t(Word(o + 8) & 0x07FFFFFF);
+        s.next = 2;
+      }
       return s;
     }
     if ((w >> 24) == 0x9C && (w & 0x00FF0000u) == 0x00050000u) s.kind = VMF_RET;

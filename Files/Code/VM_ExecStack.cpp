@@ -701,6 +701,8 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) 
     // Check every input before taking the value, so nothing is taken twice.
     if (!ReadRefInputs(word, ref, hasRef, p + w, f, &in)) return sp;
     TakeValue(p, t2, &value, false);
+    // A value that starts inside the entry taken is consumed with it.
+    VM_ReleaseRange(f, p + 4, p + w);
     p += w + in.bytes;
   } else {
     if (!ReadRefInputs(word, ref, hasRef, p, f, &in)) return sp;
@@ -733,6 +735,7 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f) 
     }
     if (!VM_CheckPop(p + in.bytes, w, f)) return sp;  // the inputs stay on the stack
     TakeValue(p + in.bytes, t2, &value, true);
+    VM_ReleaseRange(f, p + in.bytes + 4, p + in.bytes + w);
     p += in.bytes + w;
     }
   }
@@ -784,6 +787,8 @@ uint8_t* VM_DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFra
   if (!(ref & 0x20000000u)) p += 4;
   (void)word;
   RValue value = VM_Load<RValue>(p);
+  // A value that starts inside the entry taken is consumed with it.
+  VM_ReleaseRange(f, p + 4, p + 16);
   if (value.kind == VALUE_UNSET && g_ScriptObjectLibrary) {
     // An unset value is never stored: the store ends with a ReferenceError.
     VM_UntagRange(sp, int32_t(p + 16 - sp));

@@ -2,7 +2,12 @@
 // connected (every word decoded through the opcode table, the debugger's
 // pause and step requests before each) gives the same results as the
 // prepared loop with its inline steps; "-trace" names every code entry run.
+#include <cmath>
+#include <functional>
+
 #include "Files/Code/CompiledCode.h"
+#include "Files/Code/RefString.h"
+#include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VMFixture.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Platform/EngineOptions.h"
@@ -115,6 +120,277 @@ TEST_F(VMCheckedTest, VariablesOfSelfAndOtherGiveTheSameOutcomeInBothLoops) {
     EXPECT_EQ(stored[0], stored[1]) << program;
     if (program == programs[0]) {
       EXPECT_EQ(stored[0], 4);
+    }
+  }
+  SetConnected(false);
+}
+
+TEST_F(VMCheckedTest, LocalArrayElementsCopiesAndIntConversionsGiveTheSameOutcomeInBothLoops) {
+  // The prepared loop reads and writes plain elements of a local array, copies
+  // the value on top and converts a real to an int32 itself; other elements,
+  // values and indices go to the handlers. Local 1 is the array.
+  const std::string fill =
+      "push.i 0\n conv.i.v\n pop.v.v local:2\n"
+      "fill:\n push.v local:2\n push.i 5\n conv.i.v\n set.v.v 1\n bf filled\n"
+      "push.v arg:0\n push.v local:2\n conv.v.i\n pop.v.v local:1[]\n"
+      "push.v local:2\n push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:2\n b fill\n filled:\n";
+  const std::vector<std::string> programs = {
+      // Five elements written in a loop, two read back and added.
+      fill + "push.i 3\n push.v local:1[]\n push.i 1\n push.v local:1[]\n add.v.v\n ret.v",
+      // An element overwritten by a value of another kind.
+      fill + "push.v arg:1\n push.i 2\n pop.v.v local:1[]\n push.i 2\n push.v local:1[]\n ret.v",
+      // Reads past either end, and a write past the end that grows the array.
+      fill + "push.i 5\n push.v local:1[]\n ret.v",
+      fill + "push.i -1\n push.v local:1[]\n ret.v",
+      fill + "push.v arg:1\n push.i 7\n pop.v.v local:1[]\n push.i 7\n push.v local:1[]\n ret.v",
+      // The array copied into another local, then written through the copy.
+      fill + "push.v local:1\n pop.v.v local:3\n push.v arg:1\n push.i 0\n pop.v.v local:3[]\n"
+             "push.i 0\n push.v local:1[]\n ret.v",
+      // Indices into a local that holds no array, and into an unset one.
+      "push.v arg:0\n pop.v.v local:1\n push.i 0\n push.v local:1[]\n ret.v",
+      "push.i 0\n push.v local:4[]\n ret.v",
+      "push.v arg:0\n push.i 0\n pop.v.v local:1\n push.i 0\n pop.v.v local:1[]\n push.i 0\n push.v local:1[]\n ret.v",
+      // Copies of the value on top: added to itself, dropped, of an unwritten entry.
+      "push.v arg:0\n dup.v 0\n add.v.v\n ret.v",
+      "push.v arg:1\n dup.v 0\n popz.v\n ret.v",
+      "push.i 4\n dup.v 0\n ret.v",
+      // Values to int32 and back (a real beyond the range of an int32 among them).
+      "push.v arg:0\n conv.v.i\n conv.i.v\n push.v arg:1\n conv.v.i\n conv.i.v\n add.v.v\n ret.v",
+      "push.i 2\n conv.v.i\n ret.v",
+  };
+  auto text = [](const char* s) {
+    RValue v;
+    RValue_Init(&v);
+    RValue_SetString(&v, s);
+    return v;
+  };
+  // (Made afresh for every run: a run releases its arguments.)
+  const std::vector<std::function<std::vector<RValue>()>> inputs = {
+      [] { return std::vector<RValue>{RValue_MakeReal(2.75), RValue_MakeReal(-3.5)}; },
+      [] { return std::vector<RValue>{I32(4), RValue_MakeReal(1e12)}; },
+      [&] { return std::vector<RValue>{text("ab"), RValue_MakeReal(6)}; },
+      [&] { return std::vector<RValue>{RValue_MakeReal(1), text("cd")}; },
+  };
+  for (const std::string& program : programs) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      SCOPED_TRACE(program + "\ninputs " + std::to_string(i));
+      SetConnected(false);
+      const std::string prepared = Outcome(program, inputs[i]());
+      SetConnected(true);
+      const std::string checked = Outcome(program, inputs[i]());
+      EXPECT_EQ(prepared, checked);
+    }
+  }
+  SetConnected(false);
+  EXPECT_EQ(Outcome(programs[0], inputs[0]()), "kind 0 value 5.5 / <no error>");
+}
+
+TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
+  // Each program starts the shape named beside it at the instruction given
+  // (checked below against the block's decoded steps), and runs it on plain
+  // reals, on values of other kinds (the instructions then run one by one)
+  // and on reals whose comparison is decided by the epsilon or a NaN.
+  struct Case {
+    std::string program;
+    int32_t index;  // the instruction that starts the shape
+    uint8_t kind;
+  };
+  const std::string yesNo = "\n push.i 0\n conv.i.v\n ret.v\n yes:\n push.i 1\n conv.i.v\n ret.v";
+  std::vector<Case> cases;
+  for (int k = 1; k <= 6; ++k) {
+    const std::string set = "set.v.v " + std::to_string(k);
+    for (const char* branch : {"bt", "bf"}) {
+      // Two variables; a value and a variable; a value and a constant.
+      cases.push_back({"push.v arg:0\n push.v arg:1\n " + set + "\n " + branch + " yes" + yesNo, 0,
+                       uint8_t(VMF_VAR_VAR_SET_BRANCH + k - 1)});
+      cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n push.v arg:1\n " + set + "\n " + branch + " yes" +
+                           yesNo,
+                       3, uint8_t(VMF_VALUE_VAR_SET_BRANCH + k - 1)});
+      cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n push.v arg:1\n push.v arg:0\n mul.v.v\n " + set +
+                           "\n " + branch + " yes" + yesNo,
+                       6, uint8_t(VMF_SET_BRANCH + k - 1)});
+      cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n push.i 5\n conv.i.v\n " + set + "\n " + branch +
+                           " yes" + yesNo,
+                       3, uint8_t(VMF_K_SET_BRANCH + k - 1)});
+      // A switch's case test: the value kept, and given back on either way.
+      cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n dup.v 0\n push.i 5\n conv.i.v\n " + set + "\n " +
+                           branch + " yes\n push.i 10\n conv.i.v\n add.v.v\n ret.v\n yes:\n ret.v",
+                       3, uint8_t(VMF_DUP_K_SET_BRANCH + k - 1)});
+    }
+  }
+  // A local against an argument, and a real constant.
+  cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.v arg:1\n set.v.v 2\n bt yes" + yesNo, 2,
+                   uint8_t(VMF_VAR_VAR_SET_BRANCH + 1)});
+  cases.push_back({"push.v arg:0\n push.v arg:1\n mul.v.v\n push.d 2.5\n conv.d.v\n set.v.v 3\n bf yes" + yesNo, 3,
+                   uint8_t(VMF_K_SET_BRANCH + 2)});
+  // A local counted up, down or scaled in place, and constants pushed.
+  const char* ops[] = {"add.v.v", "sub.v.v", "mul.v.v"};
+  for (int op = 0; op < 3; ++op) {
+    cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n pushim -3\n conv.i.v\n " + std::string(ops[op]) +
+                         "\n ret.v",
+                     3, VMF_PUSH_REAL});
+    cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.i 2\n conv.i.v\n " +
+                         std::string(ops[op]) + "\n pop.v.v local:1\n push.v local:1\n ret.v",
+                     2, uint8_t(VMF_VAR_K_ADD_STORE + op)});
+    // Two values, the result stored into a local (over a number, over a string).
+    cases.push_back({"push.v arg:0\n push.v arg:1\n " + std::string(ops[op]) + "\n pop.v.v local:1\n push.v local:1\n ret.v",
+                     2, uint8_t(VMF_ADD_STORE + op)});
+    cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.v arg:1\n push.v arg:0\n " + std::string(ops[op]) +
+                         "\n pop.v.v local:1\n push.v local:1\n ret.v",
+                     4, uint8_t(VMF_ADD_STORE + op)});
+  }
+  cases.push_back({"push.i 7\n conv.i.v\n push.v arg:0\n add.v.v\n ret.v", 0, VMF_PUSH_REAL});
+  // An element of a local array at an argument's index (the array [arg:1, 5];
+  // an index that is no int32 reads the whole array, kept in local 2).
+  cases.push_back({"push.v arg:1\n push.i 0\n pop.v.v local:1[]\n push.i 5\n conv.i.v\n push.i 1\n pop.v.v local:1[]\n"
+                   " push.v arg:0\n conv.v.i\n push.v local:1[]\n pop.v.v local:2\n push.i 1\n push.v local:1[]\n"
+                   " push.v local:2\n add.v.v\n ret.v",
+                   7, VMF_VAR_ELEMENT});
+  // A value stored into an element at an index computed from an argument.
+  cases.push_back({"push.i 1\n conv.i.v\n push.i 1\n pop.v.v local:1[]\n push.v arg:1\n push.v arg:0\n push.i 1\n"
+                   " conv.i.v\n sub.v.v\n conv.v.i\n pop.v.v local:1[]\n push.i 0\n push.v local:1[]\n ret.v",
+                   9, VMF_POP_ELEMENT});
+  // Stores into a local: of a plain value, over a string, of a string.
+  cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n ret.v", 1, VMF_POP_LOCAL});
+  cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.v arg:0\n pop.v.v local:1\n push.v local:1\n ret.v", 3,
+                   VMF_POP_LOCAL});
+  // A jump, and a loop of 5,000 rounds whose branches meet the 4096th one.
+  cases.push_back({"b over\n push.i 1\n conv.i.v\n ret.v\n over:\n push.v arg:0\n ret.v", 0, VMF_JUMP});
+  cases.push_back({"push.i 0\n conv.i.v\n pop.v.v local:1\n loop:\n push.v local:1\n push.i 5000\n conv.i.v\n"
+                   " set.v.v 1\n bf done\n push.v local:1\n push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:1\n"
+                   " b loop\n done:\n push.v local:1\n push.v arg:0\n add.v.v\n ret.v",
+                   13, VMF_JUMP});
+  auto text = [](const char* s) {
+    RValue v;
+    RValue_Init(&v);
+    RValue_SetString(&v, s);
+    return v;
+  };
+  const std::vector<std::function<std::vector<RValue>()>> inputs = {
+      [] { return std::vector<RValue>{RValue_MakeReal(2), RValue_MakeReal(3)}; },
+      [] { return std::vector<RValue>{RValue_MakeReal(3), RValue_MakeReal(3)}; },
+      [] { return std::vector<RValue>{RValue_MakeReal(5), RValue_MakeReal(5.0000000001)}; },
+      [] { return std::vector<RValue>{RValue_MakeReal(std::nan("")), RValue_MakeReal(1)}; },
+      [] { return std::vector<RValue>{RValue_MakeReal(INFINITY), RValue_MakeReal(INFINITY)}; },
+      [] { return std::vector<RValue>{I32(4), RValue_MakeReal(-0.5)}; },
+      [&] { return std::vector<RValue>{text("ab"), RValue_MakeReal(1)}; },
+      [&] { return std::vector<RValue>{RValue_MakeReal(1), text("cd")}; },
+      [] { return std::vector<RValue>{RValue_MakeReal(1), Undef()}; },
+      [&] { return std::vector<RValue>{text("ab"), text("cde")}; },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      SCOPED_TRACE("inputs " + std::to_string(i));
+      SetConnected(false);
+      const std::string prepared = Outcome(c.program, inputs[i]());
+      SetConnected(true);
+      const std::string checked = Outcome(c.program, inputs[i]());
+      EXPECT_EQ(prepared, checked);
+    }
+    // (Decoded once the prepared loop has run.)
+    AsmCode code(c.program);
+    code.code.m_pVM->Prepare();
+    const VMFastStep* steps = VM_FastSteps(code.code.m_pVM);
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(steps[c.index].kind, c.kind);
+  }
+  SetConnected(false);
+  // The loop's count comes back whole from the steps.
+  EXPECT_EQ(Outcome(cases.back().program, inputs[0]()), "kind 0 value 5002 / <no error>");
+}
+
+TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops) {
+  // The object is argument 0; the prepared loop reads and writes a plain
+  // value its variable 100001 holds itself, through the stack target -9.
+  const std::string read = "push.v arg:0\n push.i -9\n push.v stk:100001\n";
+  const std::vector<std::string> programs = {
+      read + "ret.v",
+      read + "push.i 1\n conv.i.v\n add.v.v\n push.v arg:0\n push.i -9\n pop.v.v stk:100001\n" + read + "ret.v",
+      "push.v arg:1\n push.v arg:0\n push.i -9\n pop.v.v stk:100001\n" + read + "ret.v",
+      // Another variable (never made), and the target not -9.
+      "push.v arg:0\n push.i -9\n push.v stk:100002\n ret.v",
+      "push.v arg:1\n push.v arg:0\n push.i -9\n pop.v.v stk:100002\n push.v arg:0\n push.i -9\n"
+      " push.v stk:100002\n ret.v",
+      "push.v arg:0\n push.i -1\n push.v stk:100001\n ret.v",
+      // The object's place taken by a number.
+      "push.v arg:1\n push.i -9\n push.v stk:100001\n ret.v",
+      // The short form of the target.
+      "push.v arg:1\n push.v arg:0\n pushim -9\n pop.v.v stk:100001\n push.v arg:0\n pushim -9\n"
+      " push.v stk:100001\n ret.v",
+  };
+  // The variable's value, made afresh ("none": not made), and argument 1.
+  using Make = std::function<RValue()>;
+  const Make none;
+  const std::vector<std::pair<Make, Make>> cases = {
+      {[] { return Real(2.5); }, [] { return Real(4); }},
+      {[] { return I32(3); }, [] { return Str("q"); }},
+      {[] { return Str("ab"); }, [] { return Real(1); }},
+      {none, [] { return Undef(); }},
+      {[] { return Undef(); }, [] { return I64(9); }},
+  };
+  for (const std::string& program : programs) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      std::string outcomes[2];
+      for (const bool checked : {false, true}) {
+        SCOPED_TRACE(program + "\ncase " + std::to_string(i));
+        SetConnected(checked);
+        QBObjectBase* object = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+        GCRootScope keep(object);
+        if (cases[i].first) *object->GetSlot(100001) = cases[i].first();
+        RValue holder;
+        holder.v64 = 0;
+        holder.pObj = object;
+        holder.flags = 0;
+        holder.kind = VALUE_OBJECT;
+        outcomes[checked] = Outcome(program, {holder, cases[i].second()});
+        RValue* slot = object->FindSlot(100001);
+        outcomes[checked] += " / held " + (slot ? KindAndPayload(*slot) : std::string("none"));
+      }
+      EXPECT_EQ(outcomes[0], outcomes[1]) << program << "\ncase " << i;
+      if (program == programs[1] && i == 0) {
+        EXPECT_EQ(outcomes[0], "kind 0 value 3.5 / <no error> / held kind 0 value 3.5");
+      }
+    }
+  }
+  SetConnected(false);
+  // The target and the read or the store decode to one step.
+  AsmCode c(programs.back());
+  c.code.m_pVM->Prepare();
+  const VMFastStep* steps = VM_FastSteps(c.code.m_pVM);
+  ASSERT_NE(steps, nullptr);
+  EXPECT_EQ(steps[2].kind, VMF_MEMBER_STORE);
+  EXPECT_EQ(steps[5].kind, VMF_MEMBER);
+}
+
+TEST_F(VMCheckedTest, StringsStoredIntoLocalsAndJoinedKeepTheirReferencesInBothLoops) {
+  const std::vector<std::pair<std::string, std::string>> programs = {
+      // Stored over nothing, over itself, over another string and over a
+      // number, then replaced by a number.
+      {"push.v arg:0\n pop.v.v local:1\n push.v arg:0\n pop.v.v local:1\n push.v arg:1\n pop.v.v local:1\n"
+       "push.i 2\n conv.i.v\n pop.v.v local:2\n push.v arg:0\n pop.v.v local:2\n push.v local:1\n"
+       "pop.v.v local:2\n push.i 3\n conv.i.v\n pop.v.v local:1\n push.v local:2\n ret.v",
+       "kind 1 value 2"},
+      // Joined twice, the first join held by a local.
+      {"push.v arg:0\n push.v arg:1\n add.v.v\n pop.v.v local:1\n push.v local:1\n push.v arg:0\n add.v.v\n ret.v",
+       "kind 1 value 4"},
+  };
+  // When the run is over only our references are left.
+  for (const auto& [program, expected] : programs) {
+    for (const bool checked : {false, true}) {
+      SCOPED_TRACE(program + (checked ? "\nchecked loop" : "\nfast loop"));
+      SetConnected(checked);
+      RValue a = Str("a"), b = Str("bc");
+      RefString *sa = a.pRefString, *sb = b.pRefString;
+      RefString_AddRef(sa);
+      RefString_AddRef(sb);
+      RValue r = Run(program, {a, b}, 2);
+      EXPECT_EQ(KindAndPayload(r), expected);
+      RValue_Free(&r);
+      EXPECT_EQ(sa->m_refCount, 1);
+      EXPECT_EQ(sb->m_refCount, 1);
+      RefString_Release(sa);
+      RefString_Release(sb);
     }
   }
   SetConnected(false);

@@ -1,0 +1,137 @@
+// The value helpers of the interpreter's fast loop (VM_Exec.cpp): which kinds
+// copy bitwise, the tag writes it makes inside the block, whole-value copies,
+// the store into a local, the typed comparison of reals, and the slots of
+// locals and of the user variables an object holds itself.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/VM_ExecInternal.h"
+#include "Files/Code/VM_Variables.h"
+
+namespace vm_fast {
+
+// Kinds whose values hold no reference: copied and dropped bitwise.
+inline bool PlainKind(uint32_t k) {
+  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_UNDEFINED ||
+         k == VALUE_UNSET;
+}
+
+// PlainKind, less VALUE_UNSET (a variable that holds a value).
+inline bool PlainValueKind(uint32_t k) {
+  constexpr uint32_t kMask = (1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL) |
+                             (1u << VALUE_UNDEFINED);
+  return k < 32 && ((kMask >> k) & 1u);
+}
+
+// Tag writes of VM_Retag for positions known to lie inside the block, at
+// least 12 bytes above its base.
+// (Two overlapping 4-byte stores: 0, 0, 0, 1 from t - 3 and 1, 0, 0, 0 from t.)
+inline void TagValue(uint8_t* t) {
+  const uint32_t below = 0x01000000u, above = 1u;
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+  std::memcpy(t - 3, &below, 4);
+  std::memcpy(t, &above, 4);
+}
+// Copies a value's 16 bytes as two halves: a value is written in halves (the
+// payload, then flags and kind), and a whole load of halves stored just
+// before waits for them to reach the cache instead of taking them as stored.
+inline void CopyValue(void* dst, const void* src) {
+  uint64_t low, high;
+  std::memcpy(&low, src, 8);
+  std::memcpy(&high, static_cast<const uint8_t*>(src) + 8, 8);
+  std::memcpy(dst, &low, 8);
+  std::memcpy(static_cast<uint8_t*>(dst) + 8, &high, 8);
+}
+// A copy of a variable's value into the stack entry at sp (tag t).
+// The source may be a stack entry, which is only 4-byte aligned: it is read
+// through memcpy.
+inline void PushCopy(uint8_t* sp, uint8_t* t, const void* from) {
+  CopyValue(sp, from);
+  uint32_t kind;
+  std::memcpy(&kind, static_cast<const uint8_t*>(from) + 12, 4);
+  if (rvalue_detail::NeedsCopyWork(kind)) {
+    RValue source, v;
+    std::memcpy(&source, from, 16);
+    RValue_Copy(&v, &source);
+    std::memcpy(sp, &v, 16);
+  }
+  TagValue(t);
+}
+inline void TagNone4(uint8_t* t) { std::memset(t - 3, 0, 4); }
+inline void TagNone8(uint8_t* t) { std::memset(t - 3, 0, 5); }
+
+// pop.v.v of the value at sp into a local's slot, as its handler stores it,
+// when the value and the slot's are plain or strings (a string the slot held
+// is released); false, with nothing done, for any other.
+inline __attribute__((always_inline)) bool StoreLocal(QBObjectBase* locals, RValue* slot, const uint8_t* sp) {
+  const uint32_t kind = VM_Load<uint32_t>(sp + 12), old = slot->kind;
+  if (kind == VALUE_UNSET && g_ScriptObjectLibrary) return false;  // the handler raises the error
+  const bool plain = PlainKind(kind) && PlainKind(old);
+  if (!plain && !((PlainKind(kind) || kind == VALUE_STRING) && (PlainKind(old) || old == VALUE_STRING))) return false;
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  if (plain) {
+    CopyValue(static_cast<void*>(slot), sp);
+    return true;
+  }
+  RValue previous;
+  CopyValue(&previous, slot);
+  CopyValue(static_cast<void*>(slot), sp);  // the entry's reference moves into the slot
+  RValue_Free(&previous);
+  return true;
+}
+
+// A typed comparison of two reals, kinds 1 to 6, with the math epsilon.
+inline int32_t CompareReals(int kind, double lv, double rv) {
+  const double d = lv - rv, e = g_MathEpsilon;
+  if (std::isnan(d) && !(std::isinf(lv) && std::isinf(rv))) return 0;
+  const double x = std::isnan(d) ? 0 : d;
+  return kind == 1 ? x < -e : kind == 2 ? x <= e : kind == 3 ? (x >= -e && x <= e)
+       : kind == 4 ? (x < -e || x > e) : kind == 5 ? x >= -e : x > e;
+}
+
+// CompareReals of one kind.
+template <int kind>
+inline int32_t CompareRealsOf(double lv, double rv) {
+  const double d = lv - rv, e = g_MathEpsilon;
+  double x = d;
+  if (__builtin_expect(std::isnan(d), 0)) {
+    if (!(std::isinf(lv) && std::isinf(rv))) return 0;
+    x = 0;
+  }
+  if constexpr (kind == 1) return x < -e;
+  if constexpr (kind == 2) return x <= e;
+  if constexpr (kind == 3) return x >= -e && x <= e;
+  if constexpr (kind == 4) return x < -e || x > e;
+  if constexpr (kind == 5) return x >= -e;
+  return x > e;
+}
+
+// QBObjectBase::FindSlot, inline.
+inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
+  if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
+  if (!o->m_yyvarsMap) return nullptr;
+  RValue** cell = o->m_yyvarsMap->Find(id);
+  return cell ? *cell : nullptr;
+}
+
+// The slot of a user variable that an instance (or another object standing
+// as self or other) holds itself, when it holds a plain value that a read
+// copies as it is and a store may overwrite bitwise; null otherwise (no such
+// instance, the variable not made yet or only on the prototype, an array,
+// a string, an object or a property).
+// (Out of line: inline, it crowds the loop's registers on every other path.)
+__attribute__((noinline)) inline RValue* InstanceSlot(CInstance* who, int32_t id) {
+  if (!who) return nullptr;
+  RValue* slot = FindLocal(reinterpret_cast<QBObjectBase*>(who), id);
+  return slot && PlainValueKind(slot->kind) ? slot : nullptr;
+}
+
+}  // namespace vm_fast
