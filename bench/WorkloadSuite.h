@@ -44,6 +44,7 @@
 #include "Files/Instance/Instance_Deferred.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "bench/BenchRoom.h"
 #include "bench/BytecodeProgram.h"
 #include "tools/datafile/Assembler.h"
 #include "tools/datafile/SamplePrograms.h"
@@ -560,10 +561,7 @@ struct World {
     object->SetName("mover");
     ObjectRegistry_Insert(object);
     Object_LinkParents();
-    room = new CRoom();
-    g_RunRoom = room;
-    g_NewRoom = -1;
-    g_LastInstanceId = INSTANCE_ID_FIRST - 1;
+    room = BenchRoom_Open();
     for (int i = 0; i < kInstances; ++i) {
       CInstance* inst = Command_InstanceCreateDepth(0, float(i), 0, 0, nullptr);
       instances.push_back(inst);
@@ -572,12 +570,7 @@ struct World {
   }
   ~World() {
     for (int i = 0; i < 2 && scriptsLoaded; ++i) Script_Get(i)->m_code = nullptr;
-    g_RunRoom = nullptr;
-    delete room;
-    Instance_FreeDeferred();
-    InstanceList_FreeSnapshots();
-    InstanceTable_Free();
-    ObjectRegistry_Free();
+    BenchRoom_Close(room);
     GC_EndGamePass();
     GC_Shutdown();
     g_GCMultithreadRequested = true;

@@ -22,6 +22,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "bench/BenchRoom.h"
 #include "bench/PeerReference.h"
 
 namespace {
@@ -64,10 +65,7 @@ struct World {
     ObjectRegistry_Insert(o);
     o->AddEvent(EVENT_COLLISION, 0, new CEvent(0, 0));
     Object_LinkParents();
-    room = new CRoom();
-    g_RunRoom = room;
-    g_NewRoom = -1;
-    g_LastInstanceId = INSTANCE_ID_FIRST - 1;
+    room = BenchRoom_Open();
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> pos(0, side), speed(-4, 4);
     for (int i = 0; i < count; i++) {

@@ -16,6 +16,7 @@
 #include "Files/Object/Object_EventLists.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
+#include "bench/BenchRoom.h"
 
 namespace {
 
@@ -45,12 +46,9 @@ struct Room1000 {
     object->AddEvent(EVENT_STEP, 2, new CEvent(0, 0));
     Object_LinkParents();
     Object_RebuildEventLists();
-    room = new CRoom();
+    room = BenchRoom_Open();
     room->m_speed = 60;
-    g_RunRoom = room;
-    g_NewRoom = -1;
     g_DrawEventEnabled = false;
-    g_LastInstanceId = INSTANCE_ID_FIRST - 1;
     for (int i = 0; i < count; i++) {
       CInstance* inst = Command_InstanceCreate(0, static_cast<float>(i % 640), static_cast<float>(i / 640));
       if (moving) {

@@ -9,6 +9,7 @@
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "bench/BenchRoom.h"
 
 namespace {
 
@@ -42,18 +43,10 @@ struct World {
     parent->AddEvent(EVENT_DESTROY, 0, new CEvent(1, 0));
     child->AddEvent(EVENT_STEP, 0, new CEvent(2, 1));
     Object_LinkParents();
-    room = new CRoom();
-    g_RunRoom = room;
-    g_NewRoom = -1;
-    g_LastInstanceId = INSTANCE_ID_FIRST - 1;
+    room = BenchRoom_Open();
   }
   ~World() {
-    g_RunRoom = nullptr;
-    delete room;
-    Instance_FreeDeferred();
-    InstanceList_FreeSnapshots();
-    InstanceTable_Free();
-    ObjectRegistry_Free();
+    BenchRoom_Close(room);
     CompiledGame_Detach();
   }
   CRoom* room;

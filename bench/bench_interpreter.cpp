@@ -23,6 +23,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "bench/BenchRoom.h"
 #include "bench/BytecodeProgram.h"
 #include "bench/PeerReference.h"
 #include "tools/datafile/Assembler.h"
@@ -129,10 +130,7 @@ struct StepWorld {
     object->SetName("mover");
     ObjectRegistry_Insert(object);
     Object_LinkParents();
-    room = new CRoom();
-    g_RunRoom = room;
-    g_NewRoom = -1;
-    g_LastInstanceId = INSTANCE_ID_FIRST - 1;
+    room = BenchRoom_Open();
     for (int i = 0; i < 1000; ++i) {
       CInstance* inst = Command_InstanceCreateDepth(0, float(i), 0, 0, nullptr);
       RValue zero = RValue_MakeReal(0);
@@ -141,12 +139,7 @@ struct StepWorld {
     }
   }
   ~StepWorld() {
-    g_RunRoom = nullptr;
-    delete room;
-    Instance_FreeDeferred();
-    InstanceList_FreeSnapshots();
-    InstanceTable_Free();
-    ObjectRegistry_Free();
+    BenchRoom_Close(room);
   }
   CRoom* room;
   std::vector<CInstance*> instances;

@@ -30,6 +30,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "bench/BenchRoom.h"
 
 namespace {
 
@@ -60,12 +61,9 @@ struct SpriteRoom {
     object->SetName("obj_sprite");
     ObjectRegistry_Insert(object);
     Object_LinkParents();
-    room = new CRoom();
+    room = BenchRoom_Open();
     room->m_speed = 60;
-    g_RunRoom = room;
-    g_NewRoom = -1;
     g_DrawEventEnabled = draw;
-    g_LastInstanceId = INSTANCE_ID_FIRST - 1;
     const int32_t sprite = Sprite();
     for (int i = 0; i < count; i++) {
       CInstance* inst = Command_InstanceCreate(0, static_cast<float>(i % 624), static_cast<float>((i / 624) % 464));
@@ -75,12 +73,7 @@ struct SpriteRoom {
     Instance_ProcessDeferred();
   }
   ~SpriteRoom() {
-    g_RunRoom = nullptr;
-    delete room;
-    Instance_FreeDeferred();
-    InstanceList_FreeSnapshots();
-    InstanceTable_Free();
-    ObjectRegistry_Free();
+    BenchRoom_Close(room);
     GC_EndGamePass();
     GC_Shutdown();
     g_DrawEventEnabled = true;

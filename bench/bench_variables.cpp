@@ -9,6 +9,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Variable/Variable.h"
+#include "bench/BenchRoom.h"
 
 namespace {
 
@@ -25,22 +26,14 @@ struct World {
       ObjectRegistry_Insert(o);
     }
     Object_LinkParents();
-    room = new CRoom();
-    g_RunRoom = room;
-    g_NewRoom = -1;
-    g_LastInstanceId = INSTANCE_ID_FIRST - 1;
+    room = BenchRoom_Open();
     for (int32_t i = 0; i < 20; i++) room->CreateInstance(static_cast<float>(i), 0, i % 3);
     line = room->CreateInstance(5, 5, 1);
     for (CInstance* inst = room->m_Active.first; inst; inst = inst->m_pNext)
       RValue_SetReal(inst->GetVarRef(kMoney), inst->m_id);
   }
   ~World() {
-    g_RunRoom = nullptr;
-    delete room;
-    Instance_FreeDeferred();
-    InstanceList_FreeSnapshots();
-    InstanceTable_Free();
-    ObjectRegistry_Free();
+    BenchRoom_Close(room);
     Variable_BuiltIn_Clear();
   }
   CRoom* room;
