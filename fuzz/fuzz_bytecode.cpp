@@ -1,7 +1,9 @@
 // Fuzzes the interpreter: the input's words are the bytecode of one code
 // entry, run with errors suppressed (so every error ends the run). Backward
 // branch-form words are turned forward (never onto themselves) first, and the
-// run is bounded by a branch budget, so that every run ends.
+// run is bounded by a branch budget, so that every run ends. The constants of
+// number pushes are kept below 2^22 in size: an array written at an index
+// taken from the input grows to that index, gigabytes for a large one.
 //
 // Leaks are not counted inside the run: code whose instructions read a stack
 // value as another type than it was written with (which no compiled code
@@ -9,6 +11,7 @@
 // types of its stack at run time. Crashes and undefined behaviour still count.
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMFrame.h"
+#include "Files/Code/VM_ExecInternal.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "FuzzSupport.h"
 
@@ -42,6 +46,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       w &= ~0x00400000u;
       if ((w & 0x003FFFFFu) == 0) w |= 1;  // a branch to itself would never end
     }
+  constexpr int64_t kLimit = int64_t(1) << 22;
+  for (size_t o = 0; o < words.size();) {
+    const uint32_t w = words[o];
+    const size_t next = o + 1 + size_t(VM_OperandSize(w)) / 4;
+    if ((w >> 24) == 0xC0 && next <= words.size()) {
+      const int t = (w >> 16) & 0xF;
+      if (t == 2) {  // int32
+        words[o + 1] = uint32_t(int32_t(words[o + 1]) % int32_t(kLimit));
+      } else if (t == 3) {  // int64
+        int64_t v;
+        std::memcpy(&v, &words[o + 1], 8);
+        v %= kLimit;
+        std::memcpy(&words[o + 1], &v, 8);
+      } else if (t == 0) {  // double
+        double v;
+        std::memcpy(&v, &words[o + 1], 8);
+        v = std::fmod(v, double(kLimit));
+        std::memcpy(&words[o + 1], &v, 8);
+      }
+    }
+    o = next;
+  }
   CCode code(int32_t(0x80000000u), false);
   code.m_compiled = nullptr;
   code.m_name = "fuzz";
