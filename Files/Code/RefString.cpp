@@ -32,9 +32,9 @@ void RefString_FreeRecord(RefString* s) {
 
 RefString* RefString_Release(RefString* s) {
   if (s == nullptr) return nullptr;
-  MemoryManager_Lock();
-  if (--s->m_refCount == 0) RefString_FreeRecord(s);
-  MemoryManager_Unlock();
+  // One atomic step: two threads releasing the same record never both see
+  // the last reference, and no lock is taken for it.
+  if (__atomic_sub_fetch(&s->m_refCount, 1, __ATOMIC_ACQ_REL) == 0) RefString_FreeRecord(s);
   return nullptr;
 }
 

@@ -16,7 +16,7 @@ RefString* RefString_Make(const char* text, int32_t n);
 
 void RefString_FreeRecord(RefString* s);
 
-// Under the value lock: refcount - 1; the last release frees text and record.
+// Refcount - 1 as one atomic step; the last release frees text and record.
 // Returns null, which the caller stores in the value's payload.
 RefString* RefString_Release(RefString* s);
 
