@@ -30,14 +30,6 @@ void RefString_FreeRecord(RefString* s) {
   MEM_FREE(s);
 }
 
-RefString* RefString_Release(RefString* s) {
-  if (s == nullptr) return nullptr;
-  // One atomic step: two threads releasing the same record never both see
-  // the last reference, and no lock is taken for it.
-  if (__atomic_sub_fetch(&s->m_refCount, 1, __ATOMIC_ACQ_REL) == 0) RefString_FreeRecord(s);
-  return nullptr;
-}
-
 void RValue_SetRefString(RValue* v, RefString* s) {
   RValue_Free(v);
   v->v64 = 0;

@@ -17,8 +17,12 @@ RefString* RefString_Make(const char* text, int32_t n);
 void RefString_FreeRecord(RefString* s);
 
 // Refcount - 1 as one atomic step; the last release frees text and record.
-// Returns null, which the caller stores in the value's payload.
-RefString* RefString_Release(RefString* s);
+// Returns null, which the caller stores in the value's payload. (Two threads
+// releasing the same record never both see the last reference.)
+inline RefString* RefString_Release(RefString* s) {
+  if (s && __atomic_sub_fetch(&s->m_refCount, 1, __ATOMIC_ACQ_REL) == 0) RefString_FreeRecord(s);
+  return nullptr;
+}
 
 inline void RefString_AddRef(RefString* s) { ++s->m_refCount; }
 
