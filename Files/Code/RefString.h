@@ -14,6 +14,10 @@ RefString* RefString_Alloc(int32_t n);
 // A record holding a copy of n bytes of text (n may be 0; text may be null when n is 0).
 RefString* RefString_Make(const char* text, int32_t n);
 
+// A new record (refcount 1) holding a's text followed by b's: one block of
+// the joined size, each text copied once. A null record is an empty text.
+RefString* RefString_Join(const RefString* a, const RefString* b);
+
 void RefString_FreeRecord(RefString* s);
 
 // Refcount - 1 as one atomic step; the last release frees text and record.
