@@ -50,6 +50,22 @@ TEST(RefStringTest, JoinMakesOneRecordOfBothTexts) {
     EXPECT_STREQ(s->m_pString, c.text);
     RefString_Release(s);
   }
+  // Every length class of the copy, on both sides of the join.
+  const int32_t lengths[] = {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 70};
+  for (int32_t n1 : lengths)
+    for (int32_t n2 : lengths) {
+      std::string l, r;
+      for (int32_t i = 0; i < n1; ++i) l += char('a' + i % 26);
+      for (int32_t i = 0; i < n2; ++i) r += char('A' + i % 26);
+      RefString* x = RefString_Make(l.data(), n1);
+      RefString* y = RefString_Make(r.data(), n2);
+      RefString* s = RefString_Join(x, y);
+      EXPECT_EQ(std::string(s->m_pString, size_t(s->m_size)), l + r);
+      EXPECT_EQ(s->m_pString[s->m_size], '\0');
+      RefString_Release(s);
+      RefString_Release(x);
+      RefString_Release(y);
+    }
   EXPECT_EQ(a.pRefString->m_refCount, 1);
   RValue_Free(&a);
   RValue_Free(&b);
