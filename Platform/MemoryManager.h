@@ -1,5 +1,5 @@
 // The engine's memory manager: size-class pools for small blocks, guarded heap
-// blocks for the rest, and the value lock that guards string releases and the
+// blocks for the rest, and the value lock that guards the
 // collector's deferred lists.
 #pragma once
 

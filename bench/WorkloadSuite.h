@@ -44,6 +44,7 @@
 #include "Files/Instance/Instance_Deferred.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "Platform/MemoryManager.h"
 #include "bench/BenchRoom.h"
 #include "bench/BytecodeProgram.h"
 #include "tools/datafile/Assembler.h"
@@ -517,6 +518,8 @@ inline RValue Text(const char* s) {
 // instances of one object, each with its variable v.
 struct World {
   World() {
+    // The memory manager as the program's start-up sets it up (its pools on).
+    MemoryManager_InitLock();
     g_GCMultithreadRequested = false;
     QBObjectBase* global = GC_CreateGlobalObject(16);
     Script_Init();

@@ -166,7 +166,13 @@ inline void RValue_Copy(RValue* dst, const RValue* src) {
   dst->v64 = src->v64;
   dst->flags = src->flags;
   dst->kind = src->kind;
-  if (rvalue_detail::NeedsCopyWork(src->kind)) RValue_CopySlow(dst, src);
+  if (rvalue_detail::NeedsCopyWork(src->kind)) {
+    if ((src->kind & KIND_MASK) == VALUE_STRING) {
+      if (src->pRefString) ++src->pRefString->m_refCount;  // RefString_AddRef
+      return;
+    }
+    RValue_CopySlow(dst, src);
+  }
 }
 
 // Releases the target by kind, then copies the source into it; nothing when

@@ -24,18 +24,18 @@ RefString* RefString_Make(const char* text, int32_t n) {
   return s;
 }
 
+RefString* RefString_Join(const RefString* a, const RefString* b) {
+  const int32_t n1 = a ? a->m_size : 0, n2 = b ? b->m_size : 0;
+  RefString* s = RefString_Alloc(n1 + n2);
+  if (n1) std::memcpy(s->m_pString, a->m_pString, static_cast<size_t>(n1));
+  if (n2) std::memcpy(s->m_pString + n1, b->m_pString, static_cast<size_t>(n2));
+  return s;
+}
+
 void RefString_FreeRecord(RefString* s) {
   s->m_pString = nullptr;
   s->m_size = 0;
   MEM_FREE(s);
-}
-
-RefString* RefString_Release(RefString* s) {
-  if (s == nullptr) return nullptr;
-  MemoryManager_Lock();
-  if (--s->m_refCount == 0) RefString_FreeRecord(s);
-  MemoryManager_Unlock();
-  return nullptr;
 }
 
 void RValue_SetRefString(RValue* v, RefString* s) {

@@ -14,11 +14,19 @@ RefString* RefString_Alloc(int32_t n);
 // A record holding a copy of n bytes of text (n may be 0; text may be null when n is 0).
 RefString* RefString_Make(const char* text, int32_t n);
 
+// A new record (refcount 1) holding a's text followed by b's: one block of
+// the joined size, each text copied once. A null record is an empty text.
+RefString* RefString_Join(const RefString* a, const RefString* b);
+
 void RefString_FreeRecord(RefString* s);
 
-// Under the value lock: refcount - 1; the last release frees text and record.
-// Returns null, which the caller stores in the value's payload.
-RefString* RefString_Release(RefString* s);
+// Refcount - 1 as one atomic step; the last release frees text and record.
+// Returns null, which the caller stores in the value's payload. (Two threads
+// releasing the same record never both see the last reference.)
+inline RefString* RefString_Release(RefString* s) {
+  if (s && __atomic_sub_fetch(&s->m_refCount, 1, __ATOMIC_ACQ_REL) == 0) RefString_FreeRecord(s);
+  return nullptr;
+}
 
 inline void RefString_AddRef(RefString* s) { ++s->m_refCount; }
 

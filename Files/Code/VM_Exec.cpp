@@ -981,12 +981,12 @@ varElement : {  // a plain element of a local array at a real variable made an i
 // Add, subtract or multiply two real values, the result stored into a local
 // that exists and holds a plain value. (The tags the push of the result and
 // its pop would leave are the ones there already.)
-#define VM_ARITHMETIC_REALS_STORE(label, OP)                                                          \
+#define VM_ARITHMETIC_REALS_STORE(label, OP, OTHER)                                                   \
   label : {                                                                                           \
     QBObjectBase* const locals = frame->locals;                                                       \
     if (!locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||                     \
         VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)         \
-      goto byWord;                                                                                    \
+      goto OTHER;                                                                                     \
     RValue* const slot = FindLocal(locals, step->id);                                                 \
     if (!slot || !PlainKind(slot->kind)) goto byWord;                                                 \
     const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                 \
@@ -999,10 +999,41 @@ varElement : {  // a plain element of a local array at a real variable made an i
     step = step->after;                                                                               \
     goto* step->handler;                                                                              \
   }
-  VM_ARITHMETIC_REALS_STORE(addRealsStore, +)
-  VM_ARITHMETIC_REALS_STORE(subRealsStore, -)
-  VM_ARITHMETIC_REALS_STORE(mulRealsStore, *)
+  VM_ARITHMETIC_REALS_STORE(addRealsStore, +, concatenateStore)
+  VM_ARITHMETIC_REALS_STORE(subRealsStore, -, byWord)
+  VM_ARITHMETIC_REALS_STORE(mulRealsStore, *, byWord)
 #undef VM_ARITHMETIC_REALS_STORE
+
+// The add of two strings under the typed rules (step->count: the add's mode),
+// the joined string stored into a local that exists and holds a plain value
+// or a string: as the add and the pop leave it, the entries and tags too.
+concatenateStore : {
+  QBObjectBase* const locals = frame->locals;
+  if (step->count != 0 || !locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
+      VM_Load<uint32_t>(sp + 12) != VALUE_STRING || VM_Load<uint32_t>(sp + 28) != VALUE_STRING)
+    goto byWord;
+  RefString* const left = VM_Load<RefString*>(sp + 16);
+  RefString* const right = VM_Load<RefString*>(sp);
+  RValue* const slot = FindLocal(locals, step->id);
+  if (!left || !right || !slot || !(PlainKind(slot->kind) || slot->kind == VALUE_STRING)) goto byWord;
+  RefString* const joined = RefString_Join(left, right);
+  RefString_Release(left);
+  RefString_Release(right);
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  RValue previous;
+  CopyValue(&previous, slot);
+  const uint32_t flagsKind[2] = {0, VALUE_STRING};
+  const uint64_t payload = reinterpret_cast<uintptr_t>(joined);
+  std::memcpy(static_cast<void*>(slot), &payload, 8);
+  std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
+  RValue_Free(&previous);
+  *VM_TAG(sp) = 0;
+  TagValue(VM_TAG(sp + 16));
+  sp += 32;
+  step = step->after;
+  goto* step->handler;
+}
 
 // The lean entry: the callee the step found before (prepared, its steps
 // decoded, as many arguments passed as it declares, no locals object to
@@ -1477,10 +1508,7 @@ concatenate : {  // the two strings joined in a new one; the entries' references
   RefString* const left = VM_Load<RefString*>(sp + 16);
   RefString* const right = VM_Load<RefString*>(sp);
   if (!left || !right) goto slow;
-  const int32_t n1 = left->m_size, n2 = right->m_size;
-  RefString* const joined = RefString_Alloc(n1 + n2);
-  if (n1) std::memcpy(joined->m_pString, left->m_pString, size_t(n1));
-  if (n2) std::memcpy(joined->m_pString + n1, right->m_pString, size_t(n2));
+  RefString* const joined = RefString_Join(left, right);
   RefString_Release(left);
   RefString_Release(right);
   *VM_TAG(sp) = 0;

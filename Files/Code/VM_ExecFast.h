@@ -57,6 +57,13 @@ inline void PushCopy(uint8_t* sp, uint8_t* t, const void* from) {
   uint32_t kind;
   std::memcpy(&kind, static_cast<const uint8_t*>(from) + 12, 4);
   if (rvalue_detail::NeedsCopyWork(kind)) {
+    if ((kind & KIND_MASK) == VALUE_STRING) {  // the copied payload gains its reference
+      RefString* s;
+      std::memcpy(&s, from, 8);
+      if (s) ++s->m_refCount;
+      TagValue(t);
+      return;
+    }
     RValue source, v;
     std::memcpy(&source, from, 16);
     RValue_Copy(&v, &source);

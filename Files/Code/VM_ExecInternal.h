@@ -269,7 +269,7 @@ struct VMFastStep {
   int32_t pc = 0;          // byte offset of the first instruction
   int32_t index = 0;       // its instruction index
   int32_t id = 0;          // variable id; for a call the script index
-  int32_t count = 0;       // for a call the argument count
+  int32_t count = 0;       // for a call the argument count; for an add, sub or mul its mode
   int32_t next = 1;        // steps to the one after the shape (not branching)
   int32_t toDelta = 0;     // steps to the branch target
   double k = 0;            // the constant

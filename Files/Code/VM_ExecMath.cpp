@@ -316,12 +316,8 @@ bool Compute(int op, Num& L, Num& R, bool unsignedShr, Num* out, VMFrame* f) {
   }
   if (op == ADD && R.t == VT_S) {
     if (L.t == VT_S) {
-      const int32_t n1 = L.s ? L.s->m_size : 0, n2 = R.s ? R.s->m_size : 0;
-      RefString* s = RefString_Alloc(n1 + n2);
-      if (n1) std::memcpy(s->m_pString, L.s->m_pString, size_t(n1));
-      if (n2) std::memcpy(s->m_pString + n1, R.s->m_pString, size_t(n2));
       out->t = VT_S;
-      out->s = s;
+      out->s = RefString_Join(L.s, R.s);
       return true;
     }
     if (numL) {
@@ -597,6 +593,19 @@ uint8_t* VM_DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
       l.val = op == ADD ? l.val + r.val : op == SUB ? l.val - r.val : l.val * r.val;
       l.flags = 0;
       VM_Store(sp + 16, l);
+      return sp + 16;
+    }
+    // Two strings added under the typed rules: joined, both operands' references dropped.
+    if (op == ADD && ((word >> 8) & 0xF) == 0 && l.kind == VALUE_STRING && r.kind == VALUE_STRING) {
+      RValue joined;
+      joined.v64 = 0;
+      joined.pRefString = RefString_Join(l.pRefString, r.pRefString);
+      joined.flags = 0;
+      joined.kind = VALUE_STRING;
+      RefString_Release(l.pRefString);
+      RefString_Release(r.pRefString);
+      VM_Forget(sp);
+      VM_Store(sp + 16, joined);
       return sp + 16;
     }
   }

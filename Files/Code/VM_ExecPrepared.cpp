@@ -283,6 +283,7 @@ struct Decoder {
     }
     if (((w >> 24) == 0x0C || (w >> 24) == 0x0D || (w >> 24) == 0x08) && (w & 0x00FF0000u) == 0x00550000u) {
       s.kind = (w >> 24) == 0x0C ? VMF_ADD : (w >> 24) == 0x0D ? VMF_SUB : VMF_MUL;
+      s.count = int32_t((w >> 8) & 0xF);  // the mode (a string add is joined only under mode 0)
       if (o + 8 <= length && IndexAt(o + 4) == n + 1 && (Word(o + 4) >> 24) == 0x9C &&
           (Word(o + 4) & 0x00FF0000u) == 0x00050000u)
         s.kind = uint8_t(s.kind + (VMF_ADD_RET - VMF_ADD));

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files/Code/RefString.h"
@@ -29,6 +30,71 @@ TEST(RefStringTest, SetStringFromItsOwnTextReleasesTheOldRecordAfterCopying) {
   EXPECT_STREQ(RValue_GetString(&v), "other");
   EXPECT_EQ(v.flags, 0u);
   RValue_Free(&v);
+}
+
+TEST(RefStringTest, JoinMakesOneRecordOfBothTexts) {
+  RValue a = Str("ab"), b = Str("cde"), none = Str(nullptr);
+  const struct {
+    const RefString* left;
+    const RefString* right;
+    const char* text;
+  } cases[] = {
+      {a.pRefString, b.pRefString, "abcde"}, {b.pRefString, a.pRefString, "cdeab"},
+      {a.pRefString, none.pRefString, "ab"}, {nullptr, b.pRefString, "cde"},
+      {none.pRefString, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    RefString* s = RefString_Join(c.left, c.right);
+    EXPECT_EQ(s->m_refCount, 1);
+    EXPECT_EQ(s->m_size, int32_t(std::strlen(c.text)));
+    EXPECT_STREQ(s->m_pString, c.text);
+    RefString_Release(s);
+  }
+  // Every length class of the copy, on both sides of the join.
+  const int32_t lengths[] = {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 70};
+  for (int32_t n1 : lengths)
+    for (int32_t n2 : lengths) {
+      std::string l, r;
+      for (int32_t i = 0; i < n1; ++i) l += char('a' + i % 26);
+      for (int32_t i = 0; i < n2; ++i) r += char('A' + i % 26);
+      RefString* x = RefString_Make(l.data(), n1);
+      RefString* y = RefString_Make(r.data(), n2);
+      RefString* s = RefString_Join(x, y);
+      EXPECT_EQ(std::string(s->m_pString, size_t(s->m_size)), l + r);
+      EXPECT_EQ(s->m_pString[s->m_size], '\0');
+      RefString_Release(s);
+      RefString_Release(x);
+      RefString_Release(y);
+    }
+  EXPECT_EQ(a.pRefString->m_refCount, 1);
+  RValue_Free(&a);
+  RValue_Free(&b);
+  RValue_Free(&none);
+}
+
+TEST(RefStringTest, ReleasesFromSeveralThreadsAreEachCounted) {
+  // Threads drop their shares of the references to the same records at once:
+  // each release counts (one reference is kept back to look at the count),
+  // and the last one frees the record once.
+  constexpr int kThreads = 4, kEach = 2000, kRecords = 64;
+  std::vector<RefString*> records;
+  for (int i = 0; i < kRecords; ++i) {
+    RefString* s = RefString_Make("shared", 6);
+    s->m_refCount = kThreads * kEach + 1;
+    records.push_back(s);
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&records] {
+      for (int n = 0; n < kEach; ++n)
+        for (RefString* s : records) RefString_Release(s);
+    });
+  for (std::thread& t : threads) t.join();
+  for (RefString* s : records) {
+    EXPECT_EQ(s->m_refCount, 1);
+    EXPECT_STREQ(s->m_pString, "shared");
+    RefString_Release(s);
+  }
 }
 
 TEST(RefStringTest, Repeat) {

@@ -239,6 +239,15 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
                          "\n pop.v.v local:1\n push.v local:1\n ret.v",
                      4, uint8_t(VMF_ADD_STORE + op)});
   }
+  // The add under the script-object rules (modes 1 and 2), and a local added
+  // to itself and stored over itself (one string, three references).
+  for (const std::string mode : {" 1", " 2"})
+    cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.v arg:1\n push.v arg:0\n add.v.v" + mode +
+                         "\n pop.v.v local:1\n push.v local:1\n ret.v",
+                     4, VMF_ADD_STORE});
+  cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.v local:1\n add.v.v\n pop.v.v local:1\n"
+                   " push.v local:1\n ret.v",
+                   4, VMF_ADD_STORE});
   cases.push_back({"push.i 7\n conv.i.v\n push.v arg:0\n add.v.v\n ret.v", 0, VMF_PUSH_REAL});
   // An element of a local array at an argument's index (the array [arg:1, 5];
   // an index that is no int32 reads the whole array, kept in local 2).
