@@ -95,41 +95,58 @@ bool Reserve(PhysicsContactStack& s) {
 // ---------------------------------------------------------------------------
 // Records
 
-void PhysicsContact::AddManifold(const b2Manifold& manifold, const b2WorldManifold& world) {
+static_assert(sizeof(PhysicsContact) == 64, "a record is one cache line");
+
+void PhysicsContact::AddManifold(PhysicsContactStack& stack, int32_t pointCount, const b2WorldManifold& world) {
   if (manifoldCount >= PHYSICS_CONTACT_MANIFOLDS) {
     g_ReleaseConsole->Output("WARNING: Too many manifolds in collision\n");
     return;
   }
-  manifolds[manifoldCount] = manifold;
-  worldManifolds[manifoldCount] = world;
+  const auto k = static_cast<int32_t>(stack.extra.size());
+  stack.extra.push_back(PhysicsContactManifold{world, pointCount, -1});
+  if (lastManifold < 0) first.next = k;
+  else stack.extra[static_cast<size_t>(lastManifold)].next = k;
+  lastManifold = k;
   manifoldCount++;
 }
 
-int32_t PhysicsContact::PointCount() const {
+const PhysicsContactManifold& PhysicsContact::Manifold(const PhysicsContactStack& stack, int32_t k) const {
+  const PhysicsContactManifold* m = &first;
+  for (; k > 0; k--) m = &stack.extra[static_cast<size_t>(m->next)];
+  return *m;
+}
+
+int32_t PhysicsContact::PointCount(const PhysicsContactStack& stack) const {
   int32_t total = 0;
-  for (int32_t k = 0; k < manifoldCount; k++) total += manifolds[k].pointCount;
+  for (int32_t k = 0; k < manifoldCount; k++) total += Manifold(stack, k).pointCount;
   return total;
 }
 
-int32_t PhysicsContact::FindPoint(int32_t i, int32_t* pointInManifold) const {
-  if (i < 0) return -1;
+const PhysicsContactManifold* PhysicsContact::FindPoint(const PhysicsContactStack& stack, int32_t i,
+                                                        int32_t* pointInManifold) const {
+  if (i < 0) return nullptr;
   int32_t t = 0;
   for (int32_t k = 0; k < manifoldCount; k++) {
-    if (t + manifolds[k].pointCount > i) {
+    const PhysicsContactManifold& m = Manifold(stack, k);
+    if (t + m.pointCount > i) {
       *pointInManifold = i - t;
-      return k;
+      return &m;
     }
-    t += manifolds[k].pointCount;
+    t += m.pointCount;
   }
-  return -1;
+  return nullptr;
 }
 
 void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   b2Fixture* a = contact->GetFixtureA();
   b2Fixture* b = contact->GetFixtureB();
   PhysicsContactStack& s = world->m_contacts;
-  // An empty stack has no record to find.
-  if (s.count == 0) Empty(s.index);
+  // An empty stack has no record to find, nor manifolds of one (unless the
+  // record whose events run still reads its own).
+  if (s.count == 0) {
+    Empty(s.index);
+    if (!world->m_currentContact) s.extra.clear();
+  }
   const auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
   const uintptr_t low = pa < pb ? pa : pb, high = pa < pb ? pb : pa;
   // The pair's slot is fetched while the library works out the world
@@ -142,7 +159,7 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
     slot = SlotOf(s.index, low, high);
     const int32_t i = InUse(s.index, slot) ? s.index.slots[slot].record : -1;
     if (i >= 0 && i < s.count && Holds(s.records[i], a, b)) {
-      s.records[i].AddManifold(*contact->GetManifold(), wm);
+      s.records[i].AddManifold(s, contact->GetManifold()->pointCount, wm);
       return;
     }
   }
@@ -161,18 +178,13 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   if (Reserve(s)) slot = SlotOf(s.index, low, high);
   Enter(s.index, slot, low, high, s.count);
   PhysicsContact& r = s.records[s.count++];
-  r.manifoldCount = 1;
   r.fixtureA = a;
   r.fixtureB = b;
-  r.manifolds[0] = *contact->GetManifold();
-  r.worldManifolds[0] = wm;
-  // The lines the next new record will be written to.
-  if (s.count < s.capacity) {
-    const PhysicsContact& next = s.records[s.count];
-    __builtin_prefetch(&next, 1);
-    __builtin_prefetch(&next.manifolds[0].localNormal, 1);
-    __builtin_prefetch(&next.worldManifolds[0], 1);
-  }
+  r.manifoldCount = 1;
+  r.lastManifold = -1;
+  r.first = PhysicsContactManifold{wm, contact->GetManifold()->pointCount, -1};
+  // The line the next new record will be written to.
+  if (s.count < s.capacity) __builtin_prefetch(&s.records[s.count], 1);
 }
 
 PhysicsContact* PhysicsContactStack_Pop(CPhysicsWorld* world) {
@@ -292,25 +304,25 @@ bool CPhysicsWorld::IsInstanceOfContact(const CInstance* instance) const {
 }
 
 int32_t CPhysicsWorld::GetCollisionPointCount(CInstance* instance) const {
-  return IsInstanceOfContact(instance) ? m_currentContact->PointCount() : 0;
+  return IsInstanceOfContact(instance) ? m_currentContact->PointCount(m_contacts) : 0;
 }
 
 bool CPhysicsWorld::GetCollisionPoint(CInstance* instance, int32_t i, float* x, float* y) const {
   if (!IsInstanceOfContact(instance)) return false;
   int32_t p = 0;
-  const int32_t k = m_currentContact->FindPoint(i, &p);
-  if (k < 0) return false;
-  *x = m_currentContact->worldManifolds[k].points[p].x / m_pixelsToMetres;
-  *y = m_currentContact->worldManifolds[k].points[p].y / m_pixelsToMetres;
+  const PhysicsContactManifold* m = m_currentContact->FindPoint(m_contacts, i, &p);
+  if (!m) return false;
+  *x = m->world.points[p].x / m_pixelsToMetres;
+  *y = m->world.points[p].y / m_pixelsToMetres;
   return true;
 }
 
 bool CPhysicsWorld::GetCollisionNormal(CInstance* instance, int32_t i, float* nx, float* ny) const {
   if (!IsInstanceOfContact(instance)) return false;
   int32_t p = 0;
-  const int32_t k = m_currentContact->FindPoint(i, &p);
-  if (k < 0) return false;
-  *nx = m_currentContact->worldManifolds[k].normal.x;
-  *ny = m_currentContact->worldManifolds[k].normal.y;
+  const PhysicsContactManifold* m = m_currentContact->FindPoint(m_contacts, i, &p);
+  if (!m) return false;
+  *nx = m->world.normal.x;
+  *ny = m->world.normal.y;
   return true;
 }

@@ -11,19 +11,34 @@ class CPhysicsWorld;
 
 constexpr int32_t PHYSICS_CONTACT_MANIFOLDS = 8;
 
-struct PhysicsContact {
-  int32_t manifoldCount;
+struct PhysicsContactStack;
+
+// What a record keeps of one sub-step's manifold: its points where they
+// were in the world, and how many there were.
+struct PhysicsContactManifold {
+  b2WorldManifold world;
+  int32_t pointCount;
+  int32_t next;  // the record's next manifold among the stack's extra ones; -1 the last
+};
+
+// One cache line: the pair and its first manifold. A record's later
+// manifolds (one per further sub-step of the frame) wait among the stack's
+// extra ones, in the order they came.
+struct alignas(64) PhysicsContact {
   b2Fixture* fixtureA;  // null once the fixture was destroyed
   b2Fixture* fixtureB;
-  b2Manifold manifolds[PHYSICS_CONTACT_MANIFOLDS];
-  b2WorldManifold worldManifolds[PHYSICS_CONTACT_MANIFOLDS];
+  int32_t manifoldCount;
+  int32_t lastManifold;  // the last extra manifold; -1 while there is only the first
+  PhysicsContactManifold first;
 
   // Appends one sub-step's manifold; past the eighth a warning and dropped.
-  void AddManifold(const b2Manifold& manifold, const b2WorldManifold& world);
+  void AddManifold(PhysicsContactStack& stack, int32_t pointCount, const b2WorldManifold& world);
+  // Manifold k (below manifoldCount) of the record.
+  const PhysicsContactManifold& Manifold(const PhysicsContactStack& stack, int32_t k) const;
   // The total of contact points over the manifolds.
-  int32_t PointCount() const;
-  // The manifold holding contact point i and the point's index in it; -1 past the last.
-  int32_t FindPoint(int32_t i, int32_t* pointInManifold) const;
+  int32_t PointCount(const PhysicsContactStack& stack) const;
+  // The manifold holding contact point i and the point's index in it; null past the last.
+  const PhysicsContactManifold* FindPoint(const PhysicsContactStack& stack, int32_t i, int32_t* pointInManifold) const;
 };
 
 // Where each fixture pair's record stands on the stack, so that a push finds
@@ -44,12 +59,14 @@ struct PhysicsContactIndex {
 
 // Grows when full (by 10 records, by half once large) and never shrinks;
 // emptied by each dispatch. The records keep the order they were made in;
-// the index only finds them.
+// the index only finds them. The extra manifolds are dropped when a push
+// finds the stack empty and no record's events are running.
 struct PhysicsContactStack {
   PhysicsContact* records = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
   PhysicsContactIndex index;
+  std::vector<PhysicsContactManifold> extra;
 };
 
 void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact);
