@@ -3,7 +3,9 @@
 #include "Files/Physics/PhysicsContactStack.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
@@ -90,7 +92,96 @@ bool Reserve(PhysicsContactStack& s) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// The forecast
+
+// How far ahead a push fetches, and how far before and after the place the
+// last push came to it looks for its own contact in the last step's order
+// (contacts that began or ended, and islands found in another order, move it).
+constexpr size_t kForecastAhead = 8;
+constexpr ptrdiff_t kForecastBack = 8, kForecastOn = 16;
+
+void FetchLines(const void* object, size_t size) {
+  const auto* p = static_cast<const char*>(object);
+  const auto first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t{63};
+  for (uintptr_t line = first; line < reinterpret_cast<uintptr_t>(p) + size; line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+// The place of the contact in the last step's order near the cursor, or -1.
+ptrdiff_t FindNear(const PhysicsContactForecast& f, const b2Contact* contact) {
+  const auto size = static_cast<ptrdiff_t>(f.last.size()), at = static_cast<ptrdiff_t>(f.cursor);
+  for (ptrdiff_t k = at; k < size && k < at + kForecastOn; k++)
+    if (f.last[static_cast<size_t>(k)].contact == contact) return k;
+  for (ptrdiff_t k = at - 1; k >= 0 && k >= at - kForecastBack; k--)
+    if (f.last[static_cast<size_t>(k)].contact == contact) return k;
+  return -1;
+}
+
+size_t PlaceHome(const PhysicsContactForecast& f, const b2Contact* contact) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(contact) * 0x9E3779B97F4A7C15ull) >> f.shift);
+}
+
+// Every contact of `last` entered by its address (a contact pushed twice
+// keeps its first place).
+void EnterPlaces(PhysicsContactForecast& f) {
+  size_t size = 64;
+  while (size < f.last.size() * 2) size *= 2;
+  f.places.assign(size, -1);
+  f.shift = 64;
+  for (size_t n = size; n > 1; n >>= 1) f.shift--;
+  const size_t mask = size - 1;
+  for (size_t k = 0; k < f.last.size(); k++) {
+    for (size_t i = PlaceHome(f, f.last[k].contact);; i = (i + 1) & mask) {
+      if (f.places[i] < 0) {
+        f.places[i] = static_cast<int32_t>(k);
+        break;
+      }
+      if (f.last[static_cast<size_t>(f.places[i])].contact == f.last[k].contact) break;
+    }
+  }
+}
+
+// The contact's place in `last`, or -1.
+ptrdiff_t FindFar(const PhysicsContactForecast& f, const b2Contact* contact) {
+  if (f.places.empty()) return -1;
+  const size_t mask = f.places.size() - 1;
+  for (size_t i = PlaceHome(f, contact);; i = (i + 1) & mask) {
+    const int32_t k = f.places[i];
+    if (k < 0) return -1;
+    if (f.last[static_cast<size_t>(k)].contact == contact) return k;
+  }
+}
+
+// Moves the cursor past the contact's place in the last step's order, then
+// fetches what the push that many places further on read in the last step.
+void Forecast(PhysicsContactForecast& f, const PhysicsContactIndex& index, const b2Contact* contact) {
+  ptrdiff_t k = FindNear(f, contact);
+  if (k < 0) k = FindFar(f, contact);
+  if (k >= 0) f.cursor = static_cast<size_t>(k) + 1;
+  const size_t ahead = f.cursor + kForecastAhead;
+  if (ahead >= f.last.size()) return;
+  const PhysicsContactForecast::Seen& seen = f.last[ahead];
+  FetchLines(seen.contact, sizeof(b2Contact));
+  for (int side = 0; side < 2; side++) {
+    FetchLines(seen.fixtures[side], sizeof(b2Fixture));
+    FetchLines(seen.shapes[side], sizeof(b2Shape));
+  }
+  if (!index.slots.empty()) {
+    const auto pa = reinterpret_cast<uintptr_t>(seen.fixtures[0]), pb = reinterpret_cast<uintptr_t>(seen.fixtures[1]);
+    __builtin_prefetch(&index.slots[HomeOf(index, pa < pb ? pa : pb, pa < pb ? pb : pa)], 1);
+  }
+}
+
 }  // namespace
+
+void PhysicsContactStack_BeginStep(PhysicsContactStack& stack) {
+  PhysicsContactForecast& f = stack.forecast;
+  std::swap(f.last, f.current);
+  f.current.clear();
+  f.cursor = 0;
+  EnterPlaces(f);
+}
 
 // ---------------------------------------------------------------------------
 // Records
@@ -152,8 +243,14 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   // The pair's slot is fetched while the library works out the world
   // manifold (the solver has pushed the index out of the cache).
   if (!s.index.slots.empty()) __builtin_prefetch(&s.index.slots[HomeOf(s.index, low, high)], 1);
+  Forecast(s.forecast, s.index, contact);
+  // As b2Contact::GetWorldManifold, with the shapes kept for the forecast.
+  const b2Shape* shapeA = a->GetShape();
+  const b2Shape* shapeB = b->GetShape();
+  s.forecast.current.push_back(PhysicsContactForecast::Seen{contact, {a, b}, {shapeA, shapeB}});
   b2WorldManifold wm;
-  contact->GetWorldManifold(&wm);
+  wm.Initialize(contact->GetManifold(), a->GetBody()->GetTransform(), shapeA->m_radius, b->GetBody()->GetTransform(),
+                shapeB->m_radius);
   size_t slot = 0;
   if (!s.index.slots.empty()) {
     slot = SlotOf(s.index, low, high);

@@ -57,6 +57,26 @@ struct PhysicsContactIndex {
   int32_t shift = 64;  // 64 - log2(slots)
 };
 
+// The contacts one library step pushed, in order, with the fixtures and
+// shapes each push read. While a scene holds, the library finds its islands
+// the same way step after step and reports their contacts in the same
+// order, so a push fetches what the push a few places further on in the
+// last step's order will read. Only addresses are kept and only fetched:
+// what they point at may have gone since.
+struct PhysicsContactForecast {
+  struct Seen {
+    const b2Contact* contact;
+    const b2Fixture* fixtures[2];
+    const b2Shape* shapes[2];
+  };
+  std::vector<Seen> last, current;
+  size_t cursor = 0;  // where in `last` the pushes have come to
+  // Each contact's place in `last` (-1 free), found by the contact's
+  // address: a power of two long, at most half in use.
+  std::vector<int32_t> places;
+  int32_t shift = 64;  // 64 - log2(places)
+};
+
 // Grows when full (by 10 records, by half once large) and never shrinks;
 // emptied by each dispatch. The records keep the order they were made in;
 // the index only finds them. The extra manifolds are dropped when a push
@@ -67,7 +87,11 @@ struct PhysicsContactStack {
   int32_t capacity = 0;
   PhysicsContactIndex index;
   std::vector<PhysicsContactManifold> extra;
+  PhysicsContactForecast forecast;
 };
+
+// Before each library step: the pushes of the step before become the forecast.
+void PhysicsContactStack_BeginStep(PhysicsContactStack& stack);
 
 void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact);
 // The last record, taken off the stack (readable until the next push); null when empty.

@@ -175,6 +175,7 @@ void CPhysicsWorld::Update(int32_t stepsPerSecond, bool anyPath) {
     const float dt = 1.0f / static_cast<float>(m_updateSpeed);
     for (float n = static_cast<float>(m_updateSpeed) / static_cast<float>(stepsPerSecond); n > 0; n -= 1.0f) {
       const float h = n > 1.0f ? dt : n * dt;
+      PhysicsContactStack_BeginStep(m_contacts);
       m_world->Step(h, m_iterations, m_iterations);
       if (m_particles) m_particles->Step(h);
     }
