@@ -101,11 +101,13 @@ bool Reserve(PhysicsContactStack& s) {
 constexpr size_t kForecastAhead = 8;
 constexpr ptrdiff_t kForecastBack = 8, kForecastOn = 16;
 
-void FetchLines(const void* object, size_t size) {
+void FetchLines(const void* object, size_t size, bool forWriting = false) {
   const auto* p = static_cast<const char*>(object);
   const auto first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t{63};
-  for (uintptr_t line = first; line < reinterpret_cast<uintptr_t>(p) + size; line += 64)
-    __builtin_prefetch(reinterpret_cast<const void*>(line));
+  for (uintptr_t line = first; line < reinterpret_cast<uintptr_t>(p) + size; line += 64) {
+    if (forWriting) __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+    else __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
 }
 
 // The place of the contact in the last step's order near the cursor, or -1.
@@ -165,7 +167,7 @@ void Forecast(PhysicsContactForecast& f, const PhysicsContactIndex& index, const
   FetchLines(seen.contact, sizeof(b2Contact));
   for (int side = 0; side < 2; side++) {
     FetchLines(seen.fixtures[side], sizeof(b2Fixture));
-    FetchLines(seen.shapes[side], sizeof(b2Shape));
+    FetchLines(seen.places[side], sizeof(b2Transform));
   }
   if (!index.slots.empty()) {
     const auto pa = reinterpret_cast<uintptr_t>(seen.fixtures[0]), pb = reinterpret_cast<uintptr_t>(seen.fixtures[1]);
@@ -186,18 +188,19 @@ void PhysicsContactStack_BeginStep(PhysicsContactStack& stack) {
 // ---------------------------------------------------------------------------
 // Records
 
-static_assert(sizeof(PhysicsContact) == 64, "a record is one cache line");
+static_assert(sizeof(PhysicsContact) == 128, "a record is two cache lines");
 
-void PhysicsContact::AddManifold(PhysicsContactStack& stack, int32_t pointCount, const b2WorldManifold& world) {
+void PhysicsContact::AddManifold(PhysicsContactStack& stack, const PhysicsContactManifold& manifold) {
   if (manifoldCount >= PHYSICS_CONTACT_MANIFOLDS) {
     g_ReleaseConsole->Output("WARNING: Too many manifolds in collision\n");
     return;
   }
   const auto k = static_cast<int32_t>(stack.extra.size());
-  stack.extra.push_back(PhysicsContactManifold{world, pointCount, -1});
-  if (lastManifold < 0) first.next = k;
-  else stack.extra[static_cast<size_t>(lastManifold)].next = k;
-  lastManifold = k;
+  stack.extra.push_back(manifold);
+  stack.extra.back().next = -1;
+  PhysicsContactManifold* last = &first;
+  while (last->next >= 0) last = &stack.extra[static_cast<size_t>(last->next)];
+  last->next = k;
   manifoldCount++;
 }
 
@@ -209,7 +212,7 @@ const PhysicsContactManifold& PhysicsContact::Manifold(const PhysicsContactStack
 
 int32_t PhysicsContact::PointCount(const PhysicsContactStack& stack) const {
   int32_t total = 0;
-  for (int32_t k = 0; k < manifoldCount; k++) total += Manifold(stack, k).pointCount;
+  for (int32_t k = 0; k < manifoldCount; k++) total += Manifold(stack, k).local.pointCount;
   return total;
 }
 
@@ -219,13 +222,19 @@ const PhysicsContactManifold* PhysicsContact::FindPoint(const PhysicsContactStac
   int32_t t = 0;
   for (int32_t k = 0; k < manifoldCount; k++) {
     const PhysicsContactManifold& m = Manifold(stack, k);
-    if (t + m.pointCount > i) {
+    if (t + m.local.pointCount > i) {
       *pointInManifold = i - t;
       return &m;
     }
-    t += m.pointCount;
+    t += m.local.pointCount;
   }
   return nullptr;
+}
+
+b2WorldManifold PhysicsContact::InWorld(const PhysicsContactManifold& manifold) const {
+  b2WorldManifold world;
+  world.Initialize(&manifold.local, manifold.placeA, radiusA, manifold.placeB, radiusB);
+  return world;
 }
 
 void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
@@ -244,19 +253,17 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   // manifold (the solver has pushed the index out of the cache).
   if (!s.index.slots.empty()) __builtin_prefetch(&s.index.slots[HomeOf(s.index, low, high)], 1);
   Forecast(s.forecast, s.index, contact);
-  // As b2Contact::GetWorldManifold, with the shapes kept for the forecast.
-  const b2Shape* shapeA = a->GetShape();
-  const b2Shape* shapeB = b->GetShape();
-  s.forecast.current.push_back(PhysicsContactForecast::Seen{contact, {a, b}, {shapeA, shapeB}});
-  b2WorldManifold wm;
-  wm.Initialize(contact->GetManifold(), a->GetBody()->GetTransform(), shapeA->m_radius, b->GetBody()->GetTransform(),
-                shapeB->m_radius);
+  const b2Transform& placeA = a->GetBody()->GetTransform();
+  const b2Transform& placeB = b->GetBody()->GetTransform();
+  s.forecast.current.push_back(PhysicsContactForecast::Seen{contact, {a, b}, {&placeA, &placeB}});
+  // What b2Contact::GetWorldManifold works from, as it is now.
+  const PhysicsContactManifold manifold{*contact->GetManifold(), placeA, placeB, -1};
   size_t slot = 0;
   if (!s.index.slots.empty()) {
     slot = SlotOf(s.index, low, high);
     const int32_t i = InUse(s.index, slot) ? s.index.slots[slot].record : -1;
     if (i >= 0 && i < s.count && Holds(s.records[i], a, b)) {
-      s.records[i].AddManifold(s, contact->GetManifold()->pointCount, wm);
+      s.records[i].AddManifold(s, manifold);
       return;
     }
   }
@@ -277,11 +284,11 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   PhysicsContact& r = s.records[s.count++];
   r.fixtureA = a;
   r.fixtureB = b;
+  r.radiusA = r.radiusB = 0;
   r.manifoldCount = 1;
-  r.lastManifold = -1;
-  r.first = PhysicsContactManifold{wm, contact->GetManifold()->pointCount, -1};
-  // The line the next new record will be written to.
-  if (s.count < s.capacity) __builtin_prefetch(&s.records[s.count], 1);
+  r.first = manifold;
+  // The lines the next new record will be written to.
+  if (s.count < s.capacity) FetchLines(&s.records[s.count], sizeof(PhysicsContact), true);
 }
 
 PhysicsContact* PhysicsContactStack_Pop(CPhysicsWorld* world) {
@@ -362,8 +369,11 @@ void PrefetchWaiting(const PhysicsContactStack& s) {
   }
   if (next - kBodies >= 0) {
     const PhysicsContact& r = s.records[next - kBodies];
-    if (r.fixtureA && r.fixtureA->GetBody()) __builtin_prefetch(&r.fixtureA->GetBody()->GetUserData());
-    if (r.fixtureB && r.fixtureB->GetBody()) __builtin_prefetch(&r.fixtureB->GetBody()->GetUserData());
+    for (b2Fixture* f : {r.fixtureA, r.fixtureB}) {
+      if (!f) continue;
+      if (f->GetBody()) __builtin_prefetch(&f->GetBody()->GetUserData());
+      __builtin_prefetch(f->GetShape());
+    }
   }
   if (next - kInstances >= 0) {
     const PhysicsContact& r = s.records[next - kInstances];
@@ -383,6 +393,8 @@ void CPhysicsWorld::DispatchCollisions() {
     PrefetchWaiting(m_contacts);
     if (!record->fixtureA || !record->fixtureB) continue;
     if (!record->fixtureA->GetBody() || !record->fixtureB->GetBody()) continue;
+    record->radiusA = record->fixtureA->GetShape()->m_radius;
+    record->radiusB = record->fixtureB->GetShape()->m_radius;
     m_currentContact = record;
     CInstance* a = InstanceOf(record->fixtureA);
     CInstance* b = InstanceOf(record->fixtureB);
@@ -409,8 +421,9 @@ bool CPhysicsWorld::GetCollisionPoint(CInstance* instance, int32_t i, float* x, 
   int32_t p = 0;
   const PhysicsContactManifold* m = m_currentContact->FindPoint(m_contacts, i, &p);
   if (!m) return false;
-  *x = m->world.points[p].x / m_pixelsToMetres;
-  *y = m->world.points[p].y / m_pixelsToMetres;
+  const b2WorldManifold world = m_currentContact->InWorld(*m);
+  *x = world.points[p].x / m_pixelsToMetres;
+  *y = world.points[p].y / m_pixelsToMetres;
   return true;
 }
 
@@ -419,7 +432,8 @@ bool CPhysicsWorld::GetCollisionNormal(CInstance* instance, int32_t i, float* nx
   int32_t p = 0;
   const PhysicsContactManifold* m = m_currentContact->FindPoint(m_contacts, i, &p);
   if (!m) return false;
-  *nx = m->world.normal.x;
-  *ny = m->world.normal.y;
+  const b2WorldManifold world = m_currentContact->InWorld(*m);
+  *nx = world.normal.x;
+  *ny = world.normal.y;
   return true;
 }

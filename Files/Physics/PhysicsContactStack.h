@@ -13,32 +13,38 @@ constexpr int32_t PHYSICS_CONTACT_MANIFOLDS = 8;
 
 struct PhysicsContactStack;
 
-// What a record keeps of one sub-step's manifold: its points where they
-// were in the world, and how many there were.
+// What a record keeps of one sub-step's manifold: the library's manifold
+// (its points in the bodies' frames) and the bodies' places then. The points
+// in the world are worked out from them only when asked for.
 struct PhysicsContactManifold {
-  b2WorldManifold world;
-  int32_t pointCount;
+  b2Manifold local;
+  b2Transform placeA, placeB;
   int32_t next;  // the record's next manifold among the stack's extra ones; -1 the last
 };
 
-// One cache line: the pair and its first manifold. A record's later
+// Two cache lines: the pair and its first manifold. A record's later
 // manifolds (one per further sub-step of the frame) wait among the stack's
 // extra ones, in the order they came.
 struct alignas(64) PhysicsContact {
   b2Fixture* fixtureA;  // null once the fixture was destroyed
   b2Fixture* fixtureB;
+  // The shapes' radii, taken when the record's events begin (a library
+  // shape keeps its radius), for the points of a fixture gone since.
+  float radiusA, radiusB;
   int32_t manifoldCount;
-  int32_t lastManifold;  // the last extra manifold; -1 while there is only the first
   PhysicsContactManifold first;
 
   // Appends one sub-step's manifold; past the eighth a warning and dropped.
-  void AddManifold(PhysicsContactStack& stack, int32_t pointCount, const b2WorldManifold& world);
+  void AddManifold(PhysicsContactStack& stack, const PhysicsContactManifold& manifold);
   // Manifold k (below manifoldCount) of the record.
   const PhysicsContactManifold& Manifold(const PhysicsContactStack& stack, int32_t k) const;
   // The total of contact points over the manifolds.
   int32_t PointCount(const PhysicsContactStack& stack) const;
   // The manifold holding contact point i and the point's index in it; null past the last.
   const PhysicsContactManifold* FindPoint(const PhysicsContactStack& stack, int32_t i, int32_t* pointInManifold) const;
+  // The manifold's points and normal in the world, as the library's contact
+  // gave them at that sub-step (once the radii are taken).
+  b2WorldManifold InWorld(const PhysicsContactManifold& manifold) const;
 };
 
 // Where each fixture pair's record stands on the stack, so that a push finds
@@ -58,7 +64,7 @@ struct PhysicsContactIndex {
 };
 
 // The contacts one library step pushed, in order, with the fixtures and
-// shapes each push read. While a scene holds, the library finds its islands
+// body places each push read. While a scene holds, the library finds its islands
 // the same way step after step and reports their contacts in the same
 // order, so a push fetches what the push a few places further on in the
 // last step's order will read. Only addresses are kept and only fetched:
@@ -67,7 +73,7 @@ struct PhysicsContactForecast {
   struct Seen {
     const b2Contact* contact;
     const b2Fixture* fixtures[2];
-    const b2Shape* shapes[2];
+    const b2Transform* places[2];
   };
   std::vector<Seen> last, current;
   size_t cursor = 0;  // where in `last` the pushes have come to
