@@ -232,8 +232,11 @@ const PhysicsContactManifold* PhysicsContact::FindPoint(const PhysicsContactStac
 }
 
 b2WorldManifold PhysicsContact::InWorld(const PhysicsContactManifold& manifold) const {
+  // A library shape keeps its radius.
+  const float ra = fixtureA ? fixtureA->GetShape()->m_radius : radiusA;
+  const float rb = fixtureB ? fixtureB->GetShape()->m_radius : radiusB;
   b2WorldManifold world;
-  world.Initialize(&manifold.local, manifold.placeA, radiusA, manifold.placeB, radiusB);
+  world.Initialize(&manifold.local, manifold.placeA, ra, manifold.placeB, rb);
   return world;
 }
 
@@ -344,10 +347,17 @@ void CPhysicsWorld::ForgetFixture(b2Fixture* fixture) {
     if (r.fixtureA == fixture) r.fixtureA = nullptr;
     if (r.fixtureB == fixture) r.fixtureB = nullptr;
   }
-  // The record whose events run has left the stack already.
-  if (m_currentContact) {
-    if (m_currentContact->fixtureA == fixture) m_currentContact->fixtureA = nullptr;
-    if (m_currentContact->fixtureB == fixture) m_currentContact->fixtureB = nullptr;
+  // The record whose events run has left the stack already; its points
+  // are still asked for, with the radius of the fixture's shape.
+  if (PhysicsContact* c = m_currentContact) {
+    if (c->fixtureA == fixture) {
+      c->radiusA = fixture->GetShape()->m_radius;
+      c->fixtureA = nullptr;
+    }
+    if (c->fixtureB == fixture) {
+      c->radiusB = fixture->GetShape()->m_radius;
+      c->fixtureB = nullptr;
+    }
   }
 }
 
@@ -369,11 +379,8 @@ void PrefetchWaiting(const PhysicsContactStack& s) {
   }
   if (next - kBodies >= 0) {
     const PhysicsContact& r = s.records[next - kBodies];
-    for (b2Fixture* f : {r.fixtureA, r.fixtureB}) {
-      if (!f) continue;
-      if (f->GetBody()) __builtin_prefetch(&f->GetBody()->GetUserData());
-      __builtin_prefetch(f->GetShape());
-    }
+    if (r.fixtureA && r.fixtureA->GetBody()) __builtin_prefetch(&r.fixtureA->GetBody()->GetUserData());
+    if (r.fixtureB && r.fixtureB->GetBody()) __builtin_prefetch(&r.fixtureB->GetBody()->GetUserData());
   }
   if (next - kInstances >= 0) {
     const PhysicsContact& r = s.records[next - kInstances];
@@ -393,8 +400,6 @@ void CPhysicsWorld::DispatchCollisions() {
     PrefetchWaiting(m_contacts);
     if (!record->fixtureA || !record->fixtureB) continue;
     if (!record->fixtureA->GetBody() || !record->fixtureB->GetBody()) continue;
-    record->radiusA = record->fixtureA->GetShape()->m_radius;
-    record->radiusB = record->fixtureB->GetShape()->m_radius;
     m_currentContact = record;
     CInstance* a = InstanceOf(record->fixtureA);
     CInstance* b = InstanceOf(record->fixtureB);

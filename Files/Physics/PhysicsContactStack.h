@@ -28,8 +28,8 @@ struct PhysicsContactManifold {
 struct alignas(64) PhysicsContact {
   b2Fixture* fixtureA;  // null once the fixture was destroyed
   b2Fixture* fixtureB;
-  // The shapes' radii, taken when the record's events begin (a library
-  // shape keeps its radius), for the points of a fixture gone since.
+  // The shape's radius of a fixture destroyed while the record's events
+  // run, for the points asked for after it.
   float radiusA, radiusB;
   int32_t manifoldCount;
   PhysicsContactManifold first;
@@ -43,7 +43,7 @@ struct alignas(64) PhysicsContact {
   // The manifold holding contact point i and the point's index in it; null past the last.
   const PhysicsContactManifold* FindPoint(const PhysicsContactStack& stack, int32_t i, int32_t* pointInManifold) const;
   // The manifold's points and normal in the world, as the library's contact
-  // gave them at that sub-step (once the radii are taken).
+  // gave them at that sub-step.
   b2WorldManifold InWorld(const PhysicsContactManifold& manifold) const;
 };
 

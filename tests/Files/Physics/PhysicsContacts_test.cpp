@@ -184,6 +184,31 @@ TEST_F(PhysicsContacts, ABodyDestroyedDuringDispatchIsForgotten) {
   EXPECT_EQ(m_ground->m_physicsBody, nullptr);
 }
 
+// The points stay where they were when the other body goes during the
+// event: they are worked out with its shape as it was.
+TEST_F(PhysicsContacts, PointsOutliveTheOtherBodyDuringTheEvent) {
+  std::vector<float> before, after;
+  const auto points = [this](CInstance* self) {
+    std::vector<float> p;
+    for (int32_t i = 0; i < World()->GetCollisionPointCount(self); i++) {
+      float v[4];
+      EXPECT_TRUE(World()->GetCollisionPoint(self, i, &v[0], &v[1]));
+      EXPECT_TRUE(World()->GetCollisionNormal(self, i, &v[2], &v[3]));
+      p.insert(p.end(), v, v + 4);
+    }
+    return p;
+  };
+  Build(60, 1, false, [&](CInstance* self, CInstance* other) {
+    before = points(self);
+    PhysicsObject_Release(other);
+    after = points(self);
+  });
+  World()->Update(30, false);  // two sub-steps
+  EXPECT_EQ(before.size(), 16u);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(m_ground->m_physicsBody, nullptr);
+}
+
 // An event that throws ends the dispatch; the waiting records outlive the
 // body destroyed afterwards and are skipped by the next dispatch.
 TEST_F(PhysicsContacts, AThrowLeavesTheRestForTheNextDispatch) {
