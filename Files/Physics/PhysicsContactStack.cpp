@@ -252,8 +252,8 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   }
   const auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
   const uintptr_t low = pa < pb ? pa : pb, high = pa < pb ? pb : pa;
-  // The pair's slot is fetched while the library works out the world
-  // manifold (the solver has pushed the index out of the cache).
+  // The pair's slot is fetched while the push copies the manifold (the
+  // solver has pushed the index out of the cache).
   if (!s.index.slots.empty()) __builtin_prefetch(&s.index.slots[HomeOf(s.index, low, high)], 1);
   Forecast(s.forecast, s.index, contact);
   const b2Transform& placeA = a->GetBody()->GetTransform();
