@@ -3,7 +3,9 @@
 #include "Files/Physics/PhysicsContactStack.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
@@ -90,59 +92,181 @@ bool Reserve(PhysicsContactStack& s) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// The forecast
+
+// How far ahead a push fetches, and how far before and after the place the
+// last push came to it looks for its own contact in the last step's order
+// (contacts that began or ended, and islands found in another order, move it).
+constexpr size_t kForecastAhead = 8;
+constexpr ptrdiff_t kForecastBack = 8, kForecastOn = 16;
+
+void FetchLines(const void* object, size_t size, bool forWriting = false) {
+  const auto* p = static_cast<const char*>(object);
+  const auto first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t{63};
+  for (uintptr_t line = first; line < reinterpret_cast<uintptr_t>(p) + size; line += 64) {
+    if (forWriting) __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+    else __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
+}
+
+// The place of the contact in the last step's order near the cursor, or -1.
+ptrdiff_t FindNear(const PhysicsContactForecast& f, const b2Contact* contact) {
+  const auto size = static_cast<ptrdiff_t>(f.last.size()), at = static_cast<ptrdiff_t>(f.cursor);
+  for (ptrdiff_t k = at; k < size && k < at + kForecastOn; k++)
+    if (f.last[static_cast<size_t>(k)].contact == contact) return k;
+  for (ptrdiff_t k = at - 1; k >= 0 && k >= at - kForecastBack; k--)
+    if (f.last[static_cast<size_t>(k)].contact == contact) return k;
+  return -1;
+}
+
+size_t PlaceHome(const PhysicsContactForecast& f, const b2Contact* contact) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(contact) * 0x9E3779B97F4A7C15ull) >> f.shift);
+}
+
+// Every contact of `last` entered by its address (a contact pushed twice
+// keeps its first place).
+void EnterPlaces(PhysicsContactForecast& f) {
+  size_t size = 64;
+  while (size < f.last.size() * 2) size *= 2;
+  f.places.assign(size, -1);
+  f.shift = 64;
+  for (size_t n = size; n > 1; n >>= 1) f.shift--;
+  const size_t mask = size - 1;
+  for (size_t k = 0; k < f.last.size(); k++) {
+    for (size_t i = PlaceHome(f, f.last[k].contact);; i = (i + 1) & mask) {
+      if (f.places[i] < 0) {
+        f.places[i] = static_cast<int32_t>(k);
+        break;
+      }
+      if (f.last[static_cast<size_t>(f.places[i])].contact == f.last[k].contact) break;
+    }
+  }
+}
+
+// The contact's place in `last`, or -1.
+ptrdiff_t FindFar(const PhysicsContactForecast& f, const b2Contact* contact) {
+  if (f.places.empty()) return -1;
+  const size_t mask = f.places.size() - 1;
+  for (size_t i = PlaceHome(f, contact);; i = (i + 1) & mask) {
+    const int32_t k = f.places[i];
+    if (k < 0) return -1;
+    if (f.last[static_cast<size_t>(k)].contact == contact) return k;
+  }
+}
+
+// Moves the cursor past the contact's place in the last step's order, then
+// fetches what the push that many places further on read in the last step.
+void Forecast(PhysicsContactForecast& f, const PhysicsContactIndex& index, const b2Contact* contact) {
+  ptrdiff_t k = FindNear(f, contact);
+  if (k < 0) k = FindFar(f, contact);
+  if (k >= 0) f.cursor = static_cast<size_t>(k) + 1;
+  const size_t ahead = f.cursor + kForecastAhead;
+  if (ahead >= f.last.size()) return;
+  const PhysicsContactForecast::Seen& seen = f.last[ahead];
+  FetchLines(seen.contact, sizeof(b2Contact));
+  for (int side = 0; side < 2; side++) {
+    FetchLines(seen.fixtures[side], sizeof(b2Fixture));
+    FetchLines(seen.places[side], sizeof(b2Transform));
+  }
+  if (!index.slots.empty()) {
+    const auto pa = reinterpret_cast<uintptr_t>(seen.fixtures[0]), pb = reinterpret_cast<uintptr_t>(seen.fixtures[1]);
+    __builtin_prefetch(&index.slots[HomeOf(index, pa < pb ? pa : pb, pa < pb ? pb : pa)], 1);
+  }
+}
+
 }  // namespace
+
+void PhysicsContactStack_BeginStep(PhysicsContactStack& stack) {
+  PhysicsContactForecast& f = stack.forecast;
+  std::swap(f.last, f.current);
+  f.current.clear();
+  f.cursor = 0;
+  EnterPlaces(f);
+}
 
 // ---------------------------------------------------------------------------
 // Records
 
-void PhysicsContact::AddManifold(const b2Manifold& manifold, const b2WorldManifold& world) {
+static_assert(sizeof(PhysicsContact) == 128, "a record is two cache lines");
+
+void PhysicsContact::AddManifold(PhysicsContactStack& stack, const PhysicsContactManifold& manifold) {
   if (manifoldCount >= PHYSICS_CONTACT_MANIFOLDS) {
     g_ReleaseConsole->Output("WARNING: Too many manifolds in collision\n");
     return;
   }
-  manifolds[manifoldCount] = manifold;
-  worldManifolds[manifoldCount] = world;
+  const auto k = static_cast<int32_t>(stack.extra.size());
+  stack.extra.push_back(manifold);
+  stack.extra.back().next = -1;
+  PhysicsContactManifold* last = &first;
+  while (last->next >= 0) last = &stack.extra[static_cast<size_t>(last->next)];
+  last->next = k;
   manifoldCount++;
 }
 
-int32_t PhysicsContact::PointCount() const {
+const PhysicsContactManifold& PhysicsContact::Manifold(const PhysicsContactStack& stack, int32_t k) const {
+  const PhysicsContactManifold* m = &first;
+  for (; k > 0; k--) m = &stack.extra[static_cast<size_t>(m->next)];
+  return *m;
+}
+
+int32_t PhysicsContact::PointCount(const PhysicsContactStack& stack) const {
   int32_t total = 0;
-  for (int32_t k = 0; k < manifoldCount; k++) total += manifolds[k].pointCount;
+  for (int32_t k = 0; k < manifoldCount; k++) total += Manifold(stack, k).local.pointCount;
   return total;
 }
 
-int32_t PhysicsContact::FindPoint(int32_t i, int32_t* pointInManifold) const {
-  if (i < 0) return -1;
+const PhysicsContactManifold* PhysicsContact::FindPoint(const PhysicsContactStack& stack, int32_t i,
+                                                        int32_t* pointInManifold) const {
+  if (i < 0) return nullptr;
   int32_t t = 0;
   for (int32_t k = 0; k < manifoldCount; k++) {
-    if (t + manifolds[k].pointCount > i) {
+    const PhysicsContactManifold& m = Manifold(stack, k);
+    if (t + m.local.pointCount > i) {
       *pointInManifold = i - t;
-      return k;
+      return &m;
     }
-    t += manifolds[k].pointCount;
+    t += m.local.pointCount;
   }
-  return -1;
+  return nullptr;
+}
+
+b2WorldManifold PhysicsContact::InWorld(const PhysicsContactManifold& manifold) const {
+  // A library shape keeps its radius.
+  const float ra = fixtureA ? fixtureA->GetShape()->m_radius : radiusA;
+  const float rb = fixtureB ? fixtureB->GetShape()->m_radius : radiusB;
+  b2WorldManifold world;
+  world.Initialize(&manifold.local, manifold.placeA, ra, manifold.placeB, rb);
+  return world;
 }
 
 void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   b2Fixture* a = contact->GetFixtureA();
   b2Fixture* b = contact->GetFixtureB();
   PhysicsContactStack& s = world->m_contacts;
-  // An empty stack has no record to find.
-  if (s.count == 0) Empty(s.index);
+  // An empty stack has no record to find, nor manifolds of one (unless the
+  // record whose events run still reads its own).
+  if (s.count == 0) {
+    Empty(s.index);
+    if (!world->m_currentContact) s.extra.clear();
+  }
   const auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
   const uintptr_t low = pa < pb ? pa : pb, high = pa < pb ? pb : pa;
-  // The pair's slot is fetched while the library works out the world
-  // manifold (the solver has pushed the index out of the cache).
+  // The pair's slot is fetched while the push copies the manifold (the
+  // solver has pushed the index out of the cache).
   if (!s.index.slots.empty()) __builtin_prefetch(&s.index.slots[HomeOf(s.index, low, high)], 1);
-  b2WorldManifold wm;
-  contact->GetWorldManifold(&wm);
+  Forecast(s.forecast, s.index, contact);
+  const b2Transform& placeA = a->GetBody()->GetTransform();
+  const b2Transform& placeB = b->GetBody()->GetTransform();
+  s.forecast.current.push_back(PhysicsContactForecast::Seen{contact, {a, b}, {&placeA, &placeB}});
+  // What b2Contact::GetWorldManifold works from, as it is now.
+  const PhysicsContactManifold manifold{*contact->GetManifold(), placeA, placeB, -1};
   size_t slot = 0;
   if (!s.index.slots.empty()) {
     slot = SlotOf(s.index, low, high);
     const int32_t i = InUse(s.index, slot) ? s.index.slots[slot].record : -1;
     if (i >= 0 && i < s.count && Holds(s.records[i], a, b)) {
-      s.records[i].AddManifold(*contact->GetManifold(), wm);
+      s.records[i].AddManifold(s, manifold);
       return;
     }
   }
@@ -161,18 +285,13 @@ void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact) {
   if (Reserve(s)) slot = SlotOf(s.index, low, high);
   Enter(s.index, slot, low, high, s.count);
   PhysicsContact& r = s.records[s.count++];
-  r.manifoldCount = 1;
   r.fixtureA = a;
   r.fixtureB = b;
-  r.manifolds[0] = *contact->GetManifold();
-  r.worldManifolds[0] = wm;
+  r.radiusA = r.radiusB = 0;
+  r.manifoldCount = 1;
+  r.first = manifold;
   // The lines the next new record will be written to.
-  if (s.count < s.capacity) {
-    const PhysicsContact& next = s.records[s.count];
-    __builtin_prefetch(&next, 1);
-    __builtin_prefetch(&next.manifolds[0].localNormal, 1);
-    __builtin_prefetch(&next.worldManifolds[0], 1);
-  }
+  if (s.count < s.capacity) FetchLines(&s.records[s.count], sizeof(PhysicsContact), true);
 }
 
 PhysicsContact* PhysicsContactStack_Pop(CPhysicsWorld* world) {
@@ -228,10 +347,17 @@ void CPhysicsWorld::ForgetFixture(b2Fixture* fixture) {
     if (r.fixtureA == fixture) r.fixtureA = nullptr;
     if (r.fixtureB == fixture) r.fixtureB = nullptr;
   }
-  // The record whose events run has left the stack already.
-  if (m_currentContact) {
-    if (m_currentContact->fixtureA == fixture) m_currentContact->fixtureA = nullptr;
-    if (m_currentContact->fixtureB == fixture) m_currentContact->fixtureB = nullptr;
+  // The record whose events run has left the stack already; its points
+  // are still asked for, with the radius of the fixture's shape.
+  if (PhysicsContact* c = m_currentContact) {
+    if (c->fixtureA == fixture) {
+      c->radiusA = fixture->GetShape()->m_radius;
+      c->fixtureA = nullptr;
+    }
+    if (c->fixtureB == fixture) {
+      c->radiusB = fixture->GetShape()->m_radius;
+      c->fixtureB = nullptr;
+    }
   }
 }
 
@@ -292,25 +418,27 @@ bool CPhysicsWorld::IsInstanceOfContact(const CInstance* instance) const {
 }
 
 int32_t CPhysicsWorld::GetCollisionPointCount(CInstance* instance) const {
-  return IsInstanceOfContact(instance) ? m_currentContact->PointCount() : 0;
+  return IsInstanceOfContact(instance) ? m_currentContact->PointCount(m_contacts) : 0;
 }
 
 bool CPhysicsWorld::GetCollisionPoint(CInstance* instance, int32_t i, float* x, float* y) const {
   if (!IsInstanceOfContact(instance)) return false;
   int32_t p = 0;
-  const int32_t k = m_currentContact->FindPoint(i, &p);
-  if (k < 0) return false;
-  *x = m_currentContact->worldManifolds[k].points[p].x / m_pixelsToMetres;
-  *y = m_currentContact->worldManifolds[k].points[p].y / m_pixelsToMetres;
+  const PhysicsContactManifold* m = m_currentContact->FindPoint(m_contacts, i, &p);
+  if (!m) return false;
+  const b2WorldManifold world = m_currentContact->InWorld(*m);
+  *x = world.points[p].x / m_pixelsToMetres;
+  *y = world.points[p].y / m_pixelsToMetres;
   return true;
 }
 
 bool CPhysicsWorld::GetCollisionNormal(CInstance* instance, int32_t i, float* nx, float* ny) const {
   if (!IsInstanceOfContact(instance)) return false;
   int32_t p = 0;
-  const int32_t k = m_currentContact->FindPoint(i, &p);
-  if (k < 0) return false;
-  *nx = m_currentContact->worldManifolds[k].normal.x;
-  *ny = m_currentContact->worldManifolds[k].normal.y;
+  const PhysicsContactManifold* m = m_currentContact->FindPoint(m_contacts, i, &p);
+  if (!m) return false;
+  const b2WorldManifold world = m_currentContact->InWorld(*m);
+  *nx = world.normal.x;
+  *ny = world.normal.y;
   return true;
 }

@@ -11,19 +11,40 @@ class CPhysicsWorld;
 
 constexpr int32_t PHYSICS_CONTACT_MANIFOLDS = 8;
 
-struct PhysicsContact {
-  int32_t manifoldCount;
+struct PhysicsContactStack;
+
+// What a record keeps of one sub-step's manifold: the library's manifold
+// (its points in the bodies' frames) and the bodies' places then. The points
+// in the world are worked out from them only when asked for.
+struct PhysicsContactManifold {
+  b2Manifold local;
+  b2Transform placeA, placeB;
+  int32_t next;  // the record's next manifold among the stack's extra ones; -1 the last
+};
+
+// Two cache lines: the pair and its first manifold. A record's later
+// manifolds (one per further sub-step of the frame) wait among the stack's
+// extra ones, in the order they came.
+struct alignas(64) PhysicsContact {
   b2Fixture* fixtureA;  // null once the fixture was destroyed
   b2Fixture* fixtureB;
-  b2Manifold manifolds[PHYSICS_CONTACT_MANIFOLDS];
-  b2WorldManifold worldManifolds[PHYSICS_CONTACT_MANIFOLDS];
+  // The shape's radius of a fixture destroyed while the record's events
+  // run, for the points asked for after it.
+  float radiusA, radiusB;
+  int32_t manifoldCount;
+  PhysicsContactManifold first;
 
   // Appends one sub-step's manifold; past the eighth a warning and dropped.
-  void AddManifold(const b2Manifold& manifold, const b2WorldManifold& world);
+  void AddManifold(PhysicsContactStack& stack, const PhysicsContactManifold& manifold);
+  // Manifold k (below manifoldCount) of the record.
+  const PhysicsContactManifold& Manifold(const PhysicsContactStack& stack, int32_t k) const;
   // The total of contact points over the manifolds.
-  int32_t PointCount() const;
-  // The manifold holding contact point i and the point's index in it; -1 past the last.
-  int32_t FindPoint(int32_t i, int32_t* pointInManifold) const;
+  int32_t PointCount(const PhysicsContactStack& stack) const;
+  // The manifold holding contact point i and the point's index in it; null past the last.
+  const PhysicsContactManifold* FindPoint(const PhysicsContactStack& stack, int32_t i, int32_t* pointInManifold) const;
+  // The manifold's points and normal in the world, as the library's contact
+  // gave them at that sub-step.
+  b2WorldManifold InWorld(const PhysicsContactManifold& manifold) const;
 };
 
 // Where each fixture pair's record stands on the stack, so that a push finds
@@ -42,15 +63,41 @@ struct PhysicsContactIndex {
   int32_t shift = 64;  // 64 - log2(slots)
 };
 
+// The contacts one library step pushed, in order, with the fixtures and
+// body places each push read. While a scene holds, the library finds its islands
+// the same way step after step and reports their contacts in the same
+// order, so a push fetches what the push a few places further on in the
+// last step's order will read. Only addresses are kept and only fetched:
+// what they point at may have gone since.
+struct PhysicsContactForecast {
+  struct Seen {
+    const b2Contact* contact;
+    const b2Fixture* fixtures[2];
+    const b2Transform* places[2];
+  };
+  std::vector<Seen> last, current;
+  size_t cursor = 0;  // where in `last` the pushes have come to
+  // Each contact's place in `last` (-1 free), found by the contact's
+  // address: a power of two long, at most half in use.
+  std::vector<int32_t> places;
+  int32_t shift = 64;  // 64 - log2(places)
+};
+
 // Grows when full (by 10 records, by half once large) and never shrinks;
 // emptied by each dispatch. The records keep the order they were made in;
-// the index only finds them.
+// the index only finds them. The extra manifolds are dropped when a push
+// finds the stack empty and no record's events are running.
 struct PhysicsContactStack {
   PhysicsContact* records = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
   PhysicsContactIndex index;
+  std::vector<PhysicsContactManifold> extra;
+  PhysicsContactForecast forecast;
 };
+
+// Before each library step: the pushes of the step before become the forecast.
+void PhysicsContactStack_BeginStep(PhysicsContactStack& stack);
 
 void PhysicsContactStack_Push(CPhysicsWorld* world, b2Contact* contact);
 // The last record, taken off the stack (readable until the next push); null when empty.

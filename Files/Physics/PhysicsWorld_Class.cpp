@@ -175,6 +175,7 @@ void CPhysicsWorld::Update(int32_t stepsPerSecond, bool anyPath) {
     const float dt = 1.0f / static_cast<float>(m_updateSpeed);
     for (float n = static_cast<float>(m_updateSpeed) / static_cast<float>(stepsPerSecond); n > 0; n -= 1.0f) {
       const float h = n > 1.0f ? dt : n * dt;
+      PhysicsContactStack_BeginStep(m_contacts);
       m_world->Step(h, m_iterations, m_iterations);
       if (m_particles) m_particles->Step(h);
     }
@@ -189,8 +190,10 @@ void CPhysicsWorld::Update(int32_t stepsPerSecond, bool anyPath) {
     RotateOffset(inst->m_physicsBody->m_offsetX, inst->m_physicsBody->m_offsetY, a, &rx, &ry);
     inst->m_x = b->GetPosition().x / m_pixelsToMetres + rx;
     inst->m_y = b->GetPosition().y / m_pixelsToMetres + ry;
-    inst->SetImageAngle(a * -180.0f / kPi);
-    inst->MarkBoundingBoxDirty();
+    // A new angle marks the box itself; marking it again would change nothing.
+    const float angle = a * -180.0f / kPi;
+    if (angle != inst->m_imageAngle) inst->SetImageAngle(angle);
+    else inst->MarkBoundingBoxDirty();
   }
 
   DispatchCollisions();

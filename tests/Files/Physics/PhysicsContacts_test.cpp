@@ -115,6 +115,39 @@ TEST_F(PhysicsContacts, PointsAndNormalsDuringTheEvent) {
   EXPECT_NEAR(std::abs(ny), 1.0f, 1e-5f);
 }
 
+// A record holds one manifold per sub-step, in the order of the sub-steps:
+// a tilted crate landing and rocking, stepped twice a frame, reports the
+// very points and normals the same crate stepped once a frame reports over
+// two frames.
+TEST_F(PhysicsContacts, SubStepManifoldsKeepTheirOrder) {
+  std::vector<float> seen;
+  Build(60, 0, false, [&](CInstance* self, CInstance*) {
+    const int32_t n = World()->GetCollisionPointCount(self);
+    for (int32_t i = 0; i < n; i++) {
+      float p[4];
+      ASSERT_TRUE(World()->GetCollisionPoint(self, i, &p[0], &p[1]));
+      ASSERT_TRUE(World()->GetCollisionNormal(self, i, &p[2], &p[3]));
+      seen.insert(seen.end(), p, p + 4);
+    }
+    float x = 0, y = 0;
+    EXPECT_FALSE(World()->GetCollisionPoint(self, n, &x, &y));
+  });
+  CInstance* crate = m_room->CreateInstance(100, 60, kCrate);
+  const auto run = [&](int32_t stepsPerSecond, int frames) {
+    seen.clear();
+    MakeWorld(0.1f, 60);
+    for (CInstance* inst : {m_ground, crate}) inst->SetImageAngle(inst == crate ? 25.0f : 0.0f);
+    m_ground->m_x = 200, m_ground->m_y = 100, crate->m_x = 100, crate->m_y = 60;
+    BindBox(m_ground, 200, 10, 0);
+    BindBox(crate, 10, 10, 1);
+    for (int frame = 0; frame < frames; frame++) World()->Update(stepsPerSecond, false);
+    return seen;
+  };
+  const std::vector<float> once = run(60, 80), twice = run(30, 40);
+  EXPECT_GT(once.size(), 4u * 40);
+  EXPECT_EQ(once, twice);
+}
+
 TEST_F(PhysicsContacts, ASensorRaisesOnceWithNoPoints) {
   Build(60, 1, true);
   for (int frame = 0; frame < 6; frame++) World()->Update(60, false);
@@ -148,6 +181,31 @@ TEST_F(PhysicsContacts, ABodyDestroyedDuringDispatchIsForgotten) {
   ASSERT_EQ(m_points.size(), 2u);
   EXPECT_EQ(m_points[0], 2);
   EXPECT_EQ(m_points[1], 0);  // both fixtures are gone from the record
+  EXPECT_EQ(m_ground->m_physicsBody, nullptr);
+}
+
+// The points stay where they were when the other body goes during the
+// event: they are worked out with its shape as it was.
+TEST_F(PhysicsContacts, PointsOutliveTheOtherBodyDuringTheEvent) {
+  std::vector<float> before, after;
+  const auto points = [this](CInstance* self) {
+    std::vector<float> p;
+    for (int32_t i = 0; i < World()->GetCollisionPointCount(self); i++) {
+      float v[4];
+      EXPECT_TRUE(World()->GetCollisionPoint(self, i, &v[0], &v[1]));
+      EXPECT_TRUE(World()->GetCollisionNormal(self, i, &v[2], &v[3]));
+      p.insert(p.end(), v, v + 4);
+    }
+    return p;
+  };
+  Build(60, 1, false, [&](CInstance* self, CInstance* other) {
+    before = points(self);
+    PhysicsObject_Release(other);
+    after = points(self);
+  });
+  World()->Update(30, false);  // two sub-steps
+  EXPECT_EQ(before.size(), 16u);
+  EXPECT_EQ(after, before);
   EXPECT_EQ(m_ground->m_physicsBody, nullptr);
 }
 
