@@ -15,6 +15,7 @@
 #include "Platform/Profiler.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/Console.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Script/Script.h"
@@ -203,6 +204,30 @@ struct BoundArguments {
   std::vector<RValue*> pointers;
 };
 
+// Calls a method value of script code or of a built-in routine whose
+// arguments (argc of them, at args on the stack, none bound in front) are all
+// plain values, as VM_CallMethod does but with the arguments where they lie:
+// the copies it would make are their bytes, and what the callee stores into
+// them is released with the call's stack. False: not such a call.
+bool CallMethodInPlace(CInstance* self, CInstance* other, RValue* result, const RValue& method, int32_t argc,
+                       RValue* args) {
+  if (method.Kind() != VALUE_OBJECT || !method.pObj || method.pObj->m_kind != OBJECT_KIND_SCRIPTREF) return false;
+  auto* ref = static_cast<CScriptRef*>(method.pObj);
+  if (ref->m_callNative) return false;
+  if (const auto* script = static_cast<const CScript*>(ref->m_callScript))
+    if (script->m_compiled && script->m_compiled->function) return false;
+  for (int32_t i = 0; i < argc; ++i)
+    if (rvalue_detail::NeedsCopyWork(args[i].kind)) return false;
+  RValue_Free(result);
+  RValue_SetUndefined(result);
+  CInstance* useSelf = self;
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
+    useSelf = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
+  if (ref->m_callBuiltin) ref->m_callBuiltin(result, useSelf, other, argc, args);
+  else JS_Call(reinterpret_cast<QBObjectBase*>(useSelf), result, &method, argc, args);
+  return true;
+}
+
 }  // namespace
 
 VMBranchBudgetScope::VMBranchBudgetScope(uint32_t branches) : m_saved(s_branchBlocksLeft) {
@@ -285,7 +310,9 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
     RValue result;
     RValue_SetUndefined(&result);
     try {
-      VM_CallMethod(self, f->other, &result, bound.count, &method, bound.argv);
+      if (bound.count != argc ||
+          !CallMethodInPlace(self, f->other, &result, method, argc, reinterpret_cast<RValue*>(aligned)))
+        VM_CallMethod(self, f->other, &result, bound.count, &method, bound.argv);
     } catch (...) {
       g_VMCurrentFrame = f;
       if (aligned != args) VM_Move(args, aligned, 16 * argc);
