@@ -265,10 +265,10 @@ bool OpensNoWithBlocks(CCode* code, VMFrame* f) {
 // The prepared bytecode of a method value that runs as a script call inside
 // the activation, its call the same as in an activation of its own: a
 // function object of a script with bytecode and no compiled function, no
-// bound arguments, at most 64 declared arguments, code that keeps no locals object, makes no arguments
-// object and opens no with-block, a self value that needs no release, and
-// neither the trace nor a debugger nor suppressed errors (which end the whole
-// activation). Null: the call goes the general way.
+// bound arguments, at most 64 declared arguments, code that keeps no locals
+// object, makes no arguments object and opens no with-block, a self value
+// that needs no release, and neither the trace nor a debugger nor suppressed
+// errors (which end the whole activation). Null: the call goes the general way.
 CCode* InFrameMethodCode(const RValue& method, const RValue& selfValue, VMFrame* f) {
   if (g_EngineOptions.Trace || g_ErrorSuppress || g_VMMethodsInFrame >= kMaxMethodsInFrame || VM_DebuggerConnected())
     return nullptr;
@@ -319,7 +319,6 @@ uint8_t* EnterMethodInFrame(CCode* code, const RValue& method, const RValue& sel
   if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
     self = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
   const int32_t length = DeclaredCount(ref);
-  if (g_JSUnwinding) return sp;  // reading the length threw
   int32_t count = length > argc ? length : argc;
   if (16 * int64_t(count) > kVMBlockSize / 2) count = kVMBlockSize / 32;  // as an activation's entry limits it
   QBObjectBase* locals = nullptr;
@@ -412,7 +411,8 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
       return sp;
     }
     VM_CheckArguments(args, argc);
-    if (CCode* code = InFrameMethodCode(method, selfValue, f)) return EnterMethodInFrame(code, method, selfValue, argc, sp, f);
+    if (CCode* code = InFrameMethodCode(method, selfValue, f))
+      return EnterMethodInFrame(code, method, selfValue, argc, sp, f);
     uint8_t* aligned = args;
     if (reinterpret_cast<uintptr_t>(aligned) & 7) {
       aligned -= 4;
