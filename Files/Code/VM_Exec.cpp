@@ -221,7 +221,6 @@ static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
   VMCallRecord* r = frame->callRecord;
   if (!r || r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
   if (frame->callDepth > 0) --frame->callDepth;
-  const bool method = (r->callerSpare & kVMMethodCallRecord) != 0;
   uint8_t* above = reinterpret_cast<uint8_t*>(frame->args) + 16 * size_t(frame->argCount) +
                    size_t(r->callerSpare & ~kVMMethodCallRecord);
   if (!r->callerVM) return reinterpret_cast<uint8_t*>(r + 1);
@@ -238,7 +237,7 @@ static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
       t[4 * i] = 0;
     }
   }
-  if (method) LeaveMethodCall(frame->locals);
+  if (__builtin_expect(r->callerSpare & kVMMethodCallRecord, 0)) LeaveMethodCall(frame->locals);
   else if (!frame->localsBorrowed) FreeLocals(frame->locals);
   while (VMTryRecord* t = r->tryChain) {
     r->tryChain = t->previous;
@@ -260,7 +259,7 @@ static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
                                                                           : frame->vm->m_instructionCount;
   // (After a method's call the array owner stays the one its code left, as
   // after its own activation.)
-  if (!method) g_CurrentArrayOwner = Array_OwnerOf(frame->self);
+  if (__builtin_expect(!(r->callerSpare & kVMMethodCallRecord), 1)) g_CurrentArrayOwner = Array_OwnerOf(frame->self);
   return above;
 }
 
