@@ -127,6 +127,12 @@ static inline void OwnLocals(VMFrame* frame, const CCode* code) {
 QBObjectBase* VM_FrameLocals(VMFrame* frame) {
   if (!frame) return nullptr;
   if (!frame->locals && frame->localsBorrowed < 0 && frame->code && frame->code->m_pVM) {
+    if (frame->callDepth > 0 && frame->callRecord && (frame->callRecord->callerSpare & kVMMethodCallRecord)) {
+      // A method value's call: the locals object its own activation would have had.
+      frame->locals = VM_NewMethodLocals(frame->code);
+      frame->localsBorrowed = 1;
+      return frame->locals;
+    }
     frame->locals = VM_NewLocals(LocalsCount(frame->code));
     frame->localsBorrowed = 0;
     if (g_ScriptObjectLibrary && frame->callDepth == 0) {
@@ -180,11 +186,43 @@ static void StartAt(VMFrame* frame, int32_t offset) {
   frame->preparedIndex = (offset >= 0 && offset < frame->codeLength) ? frame->offsetMap[offset / 4] : 0;
 }
 
+int32_t g_VMMethodsInFrame = 0;
+
+QBObjectBase* VM_NewMethodLocals(const CCode* code) {
+  QBObjectBase* locals = VM_NewLocals(code->m_locals);
+  if (g_ScriptObjectLibrary) {
+    // Slot 0 holds the (absent) arguments object.
+    GCRootScope root(locals);
+    if (RValue* slot0 = locals->GetSlot(0)) {
+      RValue_Free(slot0);
+      slot0->pObj = nullptr;
+      slot0->flags = 5;
+      slot0->kind = VALUE_OBJECT;
+    }
+  }
+  return locals;
+}
+
+void VM_FreeMethodLocals(QBObjectBase* locals) {
+  if (!locals) return;
+  GC_RemoveFromRememberedSets(locals);
+  GC_FreeObject(locals, true);
+}
+
+// The end of a method value's call inside the activation (see
+// VM_EnterMethodCode): its locals object goes, as at the end of its own
+// activation.
+__attribute__((noinline)) static void LeaveMethodCall(QBObjectBase* locals) {
+  VM_FreeMethodLocals(locals);
+  --g_VMMethodsInFrame;
+}
+
 static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
   VMCallRecord* r = frame->callRecord;
   if (!r || r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
   if (frame->callDepth > 0) --frame->callDepth;
-  uint8_t* above = reinterpret_cast<uint8_t*>(frame->args) + 16 * size_t(frame->argCount) + size_t(r->callerSpare);
+  uint8_t* above = reinterpret_cast<uint8_t*>(frame->args) + 16 * size_t(frame->argCount) +
+                   size_t(r->callerSpare & ~kVMMethodCallRecord);
   if (!r->callerVM) return reinterpret_cast<uint8_t*>(r + 1);
   uint8_t* end = frame->stackBlock + frame->stackSize;
   // Release the callee's arguments; a script call's arguments lie in the
@@ -199,7 +237,8 @@ static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
       t[4 * i] = 0;
     }
   }
-  if (!frame->localsBorrowed) FreeLocals(frame->locals);
+  if (__builtin_expect(r->callerSpare & kVMMethodCallRecord, 0)) LeaveMethodCall(frame->locals);
+  else if (!frame->localsBorrowed) FreeLocals(frame->locals);
   while (VMTryRecord* t = r->tryChain) {
     r->tryChain = t->previous;
     MEM_FREE(t);
@@ -218,7 +257,9 @@ static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
   frame->pc = r->callerPC;
   frame->preparedIndex = uint32_t(frame->pc) < uint32_t(frame->codeLength) ? frame->offsetMap[uint32_t(frame->pc) >> 2]
                                                                           : frame->vm->m_instructionCount;
-  g_CurrentArrayOwner = Array_OwnerOf(frame->self);
+  // (After a method's call the array owner stays the one its code left, as
+  // after its own activation.)
+  if (__builtin_expect(!(r->callerSpare & kVMMethodCallRecord), 1)) g_CurrentArrayOwner = Array_OwnerOf(frame->self);
   return above;
 }
 
@@ -228,7 +269,7 @@ uint8_t* VM_PopFrame(VMFrame* frame) { return PopFrame(frame); }
 // `argc` value arguments at sp; gives the callee's stack start.
 static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, int32_t argc, uint8_t* sp,
                                                                   VMFrame* frame, QBObjectBase* locals,
-                                                                  bool argumentsChecked);
+                                                                  bool argumentsChecked, int32_t atLeast = 0);
 
 uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals) {
   if (!code || !code->m_pVM || code->m_pVM->m_size <= 0) {
@@ -247,10 +288,25 @@ uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* fram
   return EnterScript(code, argc, sp, frame, locals, false);
 }
 
+uint8_t* VM_EnterMethodCode(CCode* code, int32_t argc, int32_t count, uint8_t* sp, VMFrame* frame, CInstance* self,
+                            QBObjectBase* locals) {
+  const int32_t depth = frame->callDepth;
+  uint8_t* entered = EnterScript(code, argc, sp, frame, locals, true, count);
+  if (frame->callDepth == depth) return nullptr;  // the stack could not grow (reported)
+  frame->callRecord->callerSpare |= kVMMethodCallRecord;
+  ++g_VMMethodsInFrame;
+  frame->self = self;
+  frame->other = self;
+  frame->locals = locals;
+  frame->localsBorrowed = locals ? 1 : -1;  // -1: made when asked for
+  g_CurrentArrayOwner = Array_OwnerOf(self);
+  return entered;
+}
+
 static inline __attribute__((always_inline)) uint8_t* EnterScript(CCode* code, int32_t argc, uint8_t* sp,
                                                                   VMFrame* frame, QBObjectBase* locals,
-                                                                  bool argumentsChecked) {
-  const int32_t declared = DeclaredArguments(code);
+                                                                  bool argumentsChecked, int32_t atLeast) {
+  const int32_t declared = DeclaredArguments(code) > atLeast ? DeclaredArguments(code) : atLeast;
   const int32_t room = 16 * (declared + 8) + int32_t(sizeof(VMCallRecord)) + 32;
   if (sp - frame->stackBlock < room + kMinFree) {
     uint8_t* grown = VM_GrowStackFor(sp, frame, room);
@@ -1806,9 +1862,13 @@ static uint8_t* RunLoop(VMFrame* frame, uint8_t* sp, bool checked) {
       }
       if (frame->ending) return LeaveAllCalls(frame, sp);
       if (frame->callDepth > 0 && frame->pc >= frame->codeLength && !g_ErrorRaised) {
-        // A script that ran off its end gives its caller a real 0.
+        // A script that ran off its end gives its caller a real 0 (a method
+        // value's code, as at the end of its own activation, undefined).
+        const bool method = (frame->callRecord->callerSpare & kVMMethodCallRecord) != 0;
         sp = VM_PopFrame(frame) - 16;
-        VM_Store(sp, RValue_MakeReal(0));
+        RValue value = RValue_MakeReal(0);
+        if (method) RValue_SetUndefined(&value);
+        VM_Store(sp, value);
         continue;
       }
       if (frame->callDepth > 0 && frame->pc >= frame->codeLength) sp = LeaveAllCalls(frame, sp);

@@ -10,13 +10,17 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
+#include "Files/Code/GC.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VM_Debugger.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Platform/Profiler.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/Console.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Javascript/Javascript_Object.h"
 #include "Files/Script/Script.h"
 #include "Platform/Timing.h"
 
@@ -203,6 +207,142 @@ struct BoundArguments {
   std::vector<RValue*> pointers;
 };
 
+// Calls a method value of script code or of a built-in routine whose
+// arguments (argc of them, at args on the stack, none bound in front) are all
+// plain values, as VM_CallMethod does but with the arguments where they lie:
+// the copies it would make are their bytes, and what the callee stores into
+// them is released with the call's stack. False: not such a call.
+bool CallMethodInPlace(CInstance* self, CInstance* other, RValue* result, const RValue& method, int32_t argc,
+                       RValue* args) {
+  if (method.Kind() != VALUE_OBJECT || !method.pObj || method.pObj->m_kind != OBJECT_KIND_SCRIPTREF) return false;
+  auto* ref = static_cast<CScriptRef*>(method.pObj);
+  if (ref->m_callNative) return false;
+  if (const auto* script = static_cast<const CScript*>(ref->m_callScript))
+    if (script->m_compiled && script->m_compiled->function) return false;
+  for (int32_t i = 0; i < argc; ++i)
+    if (rvalue_detail::NeedsCopyWork(args[i].kind)) return false;
+  RValue_Free(result);
+  RValue_SetUndefined(result);
+  CInstance* useSelf = self;
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
+    useSelf = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
+  if (ref->m_callBuiltin) ref->m_callBuiltin(result, useSelf, other, argc, args);
+  else JS_Call(reinterpret_cast<QBObjectBase*>(useSelf), result, &method, argc, args);
+  return true;
+}
+
+// Method values' calls nested inside activations before the next one runs
+// in its own activation (whose entry counts the nesting of calls).
+constexpr int32_t kMaxMethodsInFrame = 1000;
+
+// True when the code opens a with-block (ended with its own activation).
+bool OpensWithBlocks(const CCode* code) {
+  const VMBuffer* vm = code->m_pVM;
+  for (int32_t i = 0; i < vm->m_instructionCount; ++i)
+    if (vm->m_pHandlers[i] == &VM_DoPushEnv) return true;
+  return false;
+}
+
+// True when the code opens no with-block. The calling step keeps the answer
+// (the callee it was found for) while the caller's decoded steps are current.
+bool OpensNoWithBlocks(CCode* code, VMFrame* f) {
+  VMFastStep* step = nullptr;
+  VMBuffer* const vm = f->vm;
+  const int32_t at = f->preparedIndex - 1;
+  if (vm && vm->m_pFast && vm->m_fastEpoch == g_VMCodeEpoch && at >= 0 && at < vm->m_instructionCount) {
+    step = static_cast<VMFastStep*>(vm->m_pFast) + at;
+    if (step->kind != VMF_WORD || step->pc != f->currentOffset) step = nullptr;
+    else if (step->callee == code && step->calleeVM == code->m_pVM) return true;
+  }
+  if (OpensWithBlocks(code)) return false;
+  if (step) {
+    step->callee = code;
+    step->calleeVM = code->m_pVM;
+  }
+  return true;
+}
+
+// The prepared bytecode of a method value that runs as a script call inside
+// the activation, its call the same as in an activation of its own: a
+// function object of a script with bytecode and no compiled function, no
+// bound arguments, at most 64 declared arguments, code that keeps no locals
+// object, makes no arguments object and opens no with-block, a self value
+// that needs no release, and neither the trace nor a debugger nor suppressed
+// errors (which end the whole activation). Null: the call goes the general way.
+CCode* InFrameMethodCode(const RValue& method, const RValue& selfValue, VMFrame* f) {
+  if (g_EngineOptions.Trace || g_ErrorSuppress || g_VMMethodsInFrame >= kMaxMethodsInFrame || VM_DebuggerConnected())
+    return nullptr;
+  if (rvalue_detail::NeedsRelease(selfValue.kind)) return nullptr;
+  if (method.Kind() != VALUE_OBJECT || !method.pObj || method.pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
+  auto* ref = static_cast<CScriptRef*>(method.pObj);
+  if (ref->m_callNative || ref->m_callBuiltin || !ref->m_callScript) return nullptr;
+  const auto* script = static_cast<const CScript*>(ref->m_callScript);
+  if (script->m_compiled && script->m_compiled->function) return nullptr;
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj && ref->FindValue("[[BoundArgs]]"))
+    return nullptr;
+  if (!JS_IsFunctionObject(ref)) return nullptr;
+  CCode* code = script->m_code;
+  if (!code || !code->m_pVM || !code->m_pVM->m_pBuffer || code->m_pVM->m_size <= 0 || (code->m_argFlags & 3) ||
+      (code->m_pVM->m_args & 0x1FFF) > 64 || code->m_argCount > 64)
+    return nullptr;
+  if (!code->m_pVM->m_pHandlers) code->m_pVM->Prepare();
+  if (!code->m_pVM->m_pHandlers || !OpensNoWithBlocks(code, f)) return nullptr;
+  return code;
+}
+
+// The function's "length" as a declared argument count (0 when there is none).
+int32_t DeclaredCount(CScriptRef* ref) {
+  RValue length;  // borrowed: nothing to release
+  JS_GetProperty(ref, &length, "length");
+  double d = 0.0;
+  switch (length.Kind()) {
+    case VALUE_REAL: d = length.val; break;
+    case VALUE_INT32: d = length.v32; break;
+    case VALUE_INT64: d = static_cast<double>(length.v64); break;
+    default: return 0;
+  }
+  if (!(d > 0.0)) return 0;
+  return d > 65535.0 ? 65535 : static_cast<int32_t>(d);
+}
+
+// Calls the method value at sp (its self value beneath, then argc checked
+// arguments) whose code InFrameMethodCode gave, inside the activation: the
+// self its own activation would have, the arguments padded to the function's
+// "length", a locals object of its own (made when the code asks for it, when
+// its bytecode never reaches it). Gives the callee's stack start.
+uint8_t* EnterMethodInFrame(CCode* code, const RValue& method, const RValue& selfValue, int32_t argc, uint8_t* sp,
+                            VMFrame* f) {
+  auto* ref = static_cast<CScriptRef*>(method.pObj);
+  CInstance* self = f->self;
+  if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
+    self = reinterpret_cast<CInstance*>(selfValue.pObj);
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
+    self = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
+  const int32_t length = DeclaredCount(ref);
+  int32_t count = length > argc ? length : argc;
+  if (16 * int64_t(count) > kVMBlockSize / 2) count = kVMBlockSize / 32;  // as an activation's entry limits it
+  QBObjectBase* locals = nullptr;
+  if (code->m_pVM->m_usesLocals || ref->m_functionValue.Kind() == VALUE_OBJECT) {
+    locals = VM_NewMethodLocals(code);
+    if (ref->m_functionValue.Kind() == VALUE_OBJECT) locals->m_pEnclosingScope = ref->m_functionValue.pObj;
+  }
+  // The method and self values hold nothing to release: the call record takes their place.
+  VM_Forget(sp);
+  VM_Forget(sp + 16);
+  uint8_t* entered = nullptr;
+  try {
+    entered = VM_EnterMethodCode(code, argc, count, sp + 32, f, self, locals);
+  } catch (...) {
+    VM_FreeMethodLocals(locals);
+    throw;
+  }
+  if (!entered) {
+    VM_FreeMethodLocals(locals);
+    return sp + 32;
+  }
+  return entered;
+}
+
 }  // namespace
 
 VMBranchBudgetScope::VMBranchBudgetScope(uint32_t branches) : m_saved(s_branchBlocksLeft) {
@@ -271,6 +411,8 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
       return sp;
     }
     VM_CheckArguments(args, argc);
+    if (CCode* code = InFrameMethodCode(method, selfValue, f))
+      return EnterMethodInFrame(code, method, selfValue, argc, sp, f);
     uint8_t* aligned = args;
     if (reinterpret_cast<uintptr_t>(aligned) & 7) {
       aligned -= 4;
@@ -285,7 +427,9 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
     RValue result;
     RValue_SetUndefined(&result);
     try {
-      VM_CallMethod(self, f->other, &result, bound.count, &method, bound.argv);
+      if (bound.count != argc ||
+          !CallMethodInPlace(self, f->other, &result, method, argc, reinterpret_cast<RValue*>(aligned)))
+        VM_CallMethod(self, f->other, &result, bound.count, &method, bound.argv);
     } catch (...) {
       g_VMCurrentFrame = f;
       if (aligned != args) VM_Move(args, aligned, 16 * argc);

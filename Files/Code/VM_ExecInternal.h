@@ -197,6 +197,21 @@ void VM_StoreFailed(VMFrame* frame, int32_t target, int32_t id);
 bool VM_JumpTo(VMFrame* frame, int64_t offset);
 // Enters a bytecode script inside the running activation; gives the callee's stack start.
 uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals);
+// Enters a method value's prepared bytecode inside the running activation, as
+// its own activation would run it: `argc` checked value arguments at sp, at
+// least `count` of them (undefined after the passed ones), self and other
+// both `self`, and the given locals object (null: made when asked for, by
+// VM_FrameLocals), which the call's end frees. Gives the callee's stack start, or null when the stack
+// could not grow (the error was reported).
+uint8_t* VM_EnterMethodCode(CCode* code, int32_t argc, int32_t count, uint8_t* sp, VMFrame* frame, CInstance* self,
+                            QBObjectBase* locals);
+// A method value's locals object as its activation has it, and its release.
+QBObjectBase* VM_NewMethodLocals(const CCode* code);
+void VM_FreeMethodLocals(QBObjectBase* locals);
+// The mark in a call record's spare-byte field of a method value's call.
+constexpr int32_t kVMMethodCallRecord = 0x100;
+// Method values' calls running inside activations.
+extern int32_t g_VMMethodsInFrame;
 // Ends the with-blocks a frame left open.
 void VM_WithEndFrame(VMFrame* frame);
 

@@ -4,6 +4,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VMFixture.h"
 #include "Files/Javascript/Javascript_Internals.h"
+#include "Files/Javascript/Javascript_Method.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Platform/GameData.h"
 
@@ -26,6 +27,17 @@ void AskLocals(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
   g_localsBefore = g_VMCurrentFrame->locals;
   g_localsAsked = VM_FrameLocals(g_VMCurrentFrame);
   RValue_SetReal(result, g_localsAsked ? g_localsAsked->m_numVars : -1);
+}
+
+// The call depth of the activation a built-in was called from (-1: none), and its self and other.
+int32_t g_seenDepth = -1;
+CInstance* g_seenSelf = nullptr;
+CInstance* g_seenOther = nullptr;
+void Observe(RValue* result, CInstance* self, CInstance* other, int32_t, RValue*) {
+  g_seenDepth = g_VMCurrentFrame ? g_VMCurrentFrame->callDepth : -1;
+  g_seenSelf = self;
+  g_seenOther = other;
+  RValue_SetReal(result, 0);
 }
 
 class VMCallTest : public VMTest {
@@ -489,6 +501,163 @@ TEST_F(VMExceptionTest, UnaryScriptObjectModesAndIn) {
   RValue_Copy(&copy, &object);
   EXPECT_EQ(Run(in, {copy, Str("y")}, 2).val, 0);
   RValue_Free(&object);
+}
+
+}  // namespace
+
+namespace {
+
+// Calls of a method value of script 0 made with a real self value run inside
+// the caller's activation; with a string self value (released after the call)
+// they take the general way, through an activation of their own. Both must
+// give the same outcome.
+class VMMethodCallTest : public VMExceptionTest {
+ protected:
+  void SetUp() override {
+    VMExceptionTest::SetUp();
+    Function_Add("vm_test_observe", &Observe, 0);
+    ASSERT_TRUE(Code_Function_Find("vm_test_observe", &m_observe));
+    RValue_SetUndefined(&m_object);
+    JS_NewPlainObject(&m_object);
+    GC_PushRoot(m_object.pObj);
+  }
+  void TearDown() override {
+    GC_PopRoot();
+    RValue_Free(&m_object);
+    VMExceptionTest::TearDown();
+  }
+  // The method value of script 0, bound to `bound` (null: unbound).
+  RValue Method(QBObjectBase* bound) {
+    RValue m, id = RValue_MakeReal(100000);
+    RValue_SetUndefined(&m);
+    JS_MakeMethod(&m, bound, &id);
+    return m;
+  }
+  // m(1, 2, 3) with the self value given, returned.
+  RValue CallMethod(const RValue& method, RValue selfValue) {
+    RValue m;
+    RValue_Copy(&m, &method);
+    return Run("push.d 3\n conv.d.v\n push.d 2\n conv.d.v\n push.d 1\n conv.d.v\n push.v arg:1\n push.v arg:0\n"
+               " callv 3\n ret.v",
+               {m, selfValue}, 2);
+  }
+  RValue m_object;
+  int32_t m_observe = -1;
+};
+
+TEST_F(VMMethodCallTest, AMethodCallInsideTheActivationGivesWhatItsOwnActivationGives) {
+  struct Case {
+    const char* what;
+    std::string body;
+    int32_t declared;
+  };
+  const std::vector<Case> cases = {
+      {"a + b - c", "push.v arg:0\n push.v arg:1\n add.v.v\n push.v arg:2\n sub.v.v\n ret.v", 3},
+      {"running off its end gives undefined", "push.v arg:0\n popz.v", 3},
+      {"exit gives undefined", "exit", 3},
+      {"a store into an argument", "push.d 7\n conv.d.v\n pop.v.v arg:0\n push.v arg:0\n ret.v", 3},
+      {"fewer passed than declared", "push.v arg:3\n ret.v", 5},
+      {"an argument past all", "push.v arg:6\n ret.v", 0},
+      {"more passed than declared", "push.v arg:2\n ret.v", 1},
+      {"a local", "push.v arg:1\n pop.v.v local:1\n push.v local:1\n push.v local:1\n mul.v.v\n ret.v", 3},
+      {"a script call inside", "push.v arg:2\n push.v arg:1\n push.v arg:0\n call 100001 3\n ret.v", 3},
+  };
+  for (const Case& c : cases) {
+    Scripts({{c.body, c.declared}, {"push.v arg:0\n push.v arg:1\n sub.v.v\n push.v arg:2\n mul.v.v\n ret.v", 3}});
+    RValue m = Method(nullptr);
+    ASSERT_EQ(m.Kind(), uint32_t(VALUE_OBJECT)) << c.what;
+    GCRootScope keep(m.pObj);
+    RValue inFrame, general;
+    RValue_SetUndefined(&inFrame);
+    RValue_SetUndefined(&general);
+    const std::string inFrameError = REPORTED_ERROR(inFrame = CallMethod(m, RValue_MakeReal(-1)));
+    EXPECT_EQ(inFrameError, REPORTED_ERROR(general = CallMethod(m, Str("self")))) << c.what;
+    EXPECT_EQ(inFrame.Kind(), general.Kind()) << c.what;
+    if (inFrame.Kind() == VALUE_REAL) {
+      EXPECT_EQ(inFrame.val, general.val) << c.what;
+    }
+    RValue_Free(&inFrame);
+    RValue_Free(&general);
+    RValue_Free(&m);
+  }
+}
+
+TEST_F(VMMethodCallTest, TheMethodSeesItsBoundSelfAsSelfAndOther) {
+  Scripts({{Call(m_observe, 0) + "ret.v", 3}});
+  RValue m = Method(m_object.pObj);
+  GCRootScope keep(m.pObj);
+  CInstance* const bound = reinterpret_cast<CInstance*>(m_object.pObj);
+  for (bool inFrame : {true, false}) {
+    g_seenDepth = -1;
+    g_seenSelf = g_seenOther = nullptr;
+    RValue r = CallMethod(m, inFrame ? RValue_MakeReal(-1) : Str("self"));
+    EXPECT_EQ(r.val, 0);
+    EXPECT_EQ(g_seenSelf, bound);
+    EXPECT_EQ(g_seenOther, bound);
+    // Inside the caller's activation the method is a call of it; the general
+    // way runs it in an activation of its own.
+    EXPECT_EQ(g_seenDepth, inFrame ? 1 : 0);
+    RValue_Free(&r);
+  }
+  EXPECT_EQ(g_VMCurrentFrame, nullptr);
+  RValue_Free(&m);
+}
+
+TEST_F(VMMethodCallTest, ErrorsAndThrowsLeaveAMethodCallAsTheyLeaveItsActivation) {
+  // An engine error: the same text either way.
+  Scripts({{"push.i 1\n push.i 0\n div.i.i\n conv.i.v\n ret.v", 3}});
+  RValue m = Method(nullptr);
+  GCRootScope keep(m.pObj);
+  const std::string inFrame = REPORTED_ERROR({
+    RValue r = CallMethod(m, RValue_MakeReal(-1));
+    RValue_Free(&r);
+  });
+  const std::string general = REPORTED_ERROR({
+    RValue r = CallMethod(m, Str("self"));
+    RValue_Free(&r);
+  });
+  EXPECT_NE(inFrame, "<no error>");
+  EXPECT_EQ(inFrame, general);
+  EXPECT_EQ(g_VMCurrentFrame, nullptr);
+  RValue_Free(&m);
+  // A throw inside the method reaches the caller's catch.
+  Scripts({{"push.d 5\n conv.d.v\n" + Call(m_throw, 1) + "popz.v\n push.d 2\n conv.d.v\n ret.v", 3}});
+  m = Method(nullptr);
+  GCRootScope keepThrower(m.pObj);
+  for (const char* self : {"-1", "\"self\""}) {
+    RValue mc;
+    RValue_Copy(&mc, &m);
+    const bool real = self[0] == '-';
+    RValue r = Run("push.i -1\n conv.i.v\n push.i @catch\n conv.i.v\n" + Call(m_try, 2) +
+                       "popz.v\n push.d 3\n conv.d.v\n push.d 2\n conv.d.v\n push.d 1\n conv.d.v\n push.v arg:1\n"
+                       " push.v arg:0\n callv 3\n popz.v\n push.d 1\n conv.d.v\n ret.v\n catch:\n ret.v\n",
+                   {mc, real ? RValue_MakeReal(-1) : Str("self")}, 2);
+    EXPECT_EQ(r.Kind(), uint32_t(VALUE_REAL)) << self;
+    EXPECT_EQ(r.val, 5) << self;
+    RValue_Free(&r);
+  }
+  EXPECT_EQ(g_VMCurrentFrame, nullptr);
+  RValue_Free(&m);
+}
+
+TEST_F(VMMethodCallTest, DeepRecursionOfAMethodGoesOnInActivationsOfItsOwn) {
+  // f(n, f, selfValue) = n < 1 ? 0 : n + f(n - 1, f, selfValue)
+  Scripts({{"push.v arg:0\n push.d 1\n conv.d.v\n set.v.v 1\n bf more\n push.d 0\n conv.d.v\n ret.v\n more:\n"
+            " push.v arg:0\n push.v arg:2\n push.v arg:1\n push.v arg:0\n push.d 1\n conv.d.v\n sub.v.v\n"
+            " push.v arg:2\n push.v arg:1\n callv 3\n add.v.v\n ret.v",
+            3}});
+  RValue m = Method(nullptr);
+  GCRootScope keep(m.pObj);
+  for (double n : {50.0, 1200.0}) {
+    RValue mc;
+    RValue_Copy(&mc, &m);
+    RValue r = Run("push.d -1\n conv.d.v\n push.v arg:1\n push.v arg:0\n push.d -1\n conv.d.v\n push.v arg:1\n"
+                   " callv 3\n ret.v",
+                   {RValue_MakeReal(n), mc}, 2);
+    EXPECT_EQ(r.val, n * (n + 1) / 2) << n;
+  }
+  EXPECT_EQ(g_VMCurrentFrame, nullptr);
+  RValue_Free(&m);
 }
 
 }  // namespace
