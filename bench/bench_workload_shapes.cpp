@@ -100,6 +100,7 @@ const char* StepName(int kind) {
     case VMF_POP_ELEMENT: return "pop element";
     case VMF_MEMBER: return "member";
     case VMF_MEMBER_STORE: return "member store";
+    case VMF_POPENV: return "popenv";
     default: return "other";
   }
 }

@@ -507,6 +507,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_POP_ELEMENT] = &&popElementStep;
     steps[VMF_MEMBER] = &&memberStep;
     steps[VMF_MEMBER_STORE] = &&memberStoreStep;
+    steps[VMF_POPENV] = &&popEnvStep;
     steps[VMF_END] = &&stepEnd;
     // Steps of an argument: the same, less the test of where the variable lives.
     for (int k = 0; k < VMF_KINDS; ++k) steps[VMF_KINDS + k] = steps[k];
@@ -901,6 +902,12 @@ memberStoreStep : {
 jumpStep : {  // b (every 4096th branch runs its handler, which pumps the messages)
   if (((g_BranchCounter + 1) & 4095) == 0) goto byWord;
   ++g_BranchCounter;
+  step = step->ifTrue;
+  goto* step->handler;
+}
+
+popEnvStep : {  // popenv while its with-block has another instance: the body again, with that one as self
+  if (!VM_PopEnvRepeat(sp, floor, frame)) goto byWord;
   step = step->ifTrue;
   goto* step->handler;
 }

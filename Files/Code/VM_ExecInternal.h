@@ -214,6 +214,11 @@ constexpr int32_t kVMMethodCallRecord = 0x100;
 extern int32_t g_VMMethodsInFrame;
 // Ends the with-blocks a frame left open.
 void VM_WithEndFrame(VMFrame* frame);
+// popenv's repeat as the fast loop runs it: when the with-block record at sp
+// (below floor) is the frame's newest and the iterator has another instance,
+// that instance becomes self and true is given; false otherwise, leaving the
+// block for the handler to end or refuse as it would have.
+bool VM_PopEnvRepeat(uint8_t* sp, const uint8_t* floor, VMFrame* frame);
 
 // The decoded form of a code block: one step per instruction, in instruction
 // order, and an end step after them. A step names the fused shape that starts
@@ -267,6 +272,7 @@ enum : uint8_t {
   VMF_POP_ELEMENT,       // conv.v.i, and pop.v.v of the value beneath into an element of a local array at that index
   VMF_MEMBER,            // push.i -9 (or pushim -9) and push.v of a variable of the object beneath (a member read)
   VMF_MEMBER_STORE,      // push.i -9 (or pushim -9) and pop.v.v into a variable of the object beneath
+  VMF_POPENV,            // popenv back to the body of its with-block
   VMF_END,               // past the last instruction
   VMF_KINDS
 };

@@ -254,6 +254,16 @@ struct Decoder {
       }
       return s;
     }
+    // popenv back to its body (not the early-exit form, 0xF0 in bits 16-23).
+    if ((w >> 24) == 0xBB && ((w >> 16) & 0xFF) != 0xF0) {
+      const int64_t to = int64_t(o) + 4 * int64_t(int32_t(w << 9) >> 9);
+      if (to >= 0 && to < length && IndexAt(int32_t(to)) >= 0) {
+        s.kind = VMF_POPENV;
+        s.branchTrue = 1;
+        s.toDelta = IndexAt(int32_t(to)) - n;
+      }
+      return s;
+    }
     // pop.v.v into a local, without an index.
     if (w == 0x4555FFF9u && o + 8 <= length) {
       const uint32_t ref = Word(o + 4);

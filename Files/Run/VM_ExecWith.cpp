@@ -98,6 +98,13 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   return PushRecord(sp, f, it);
 }
 
+bool VM_PopEnvRepeat(uint8_t* sp, const uint8_t* floor, VMFrame* f) {
+  if (sp + 12 > floor || VM_Load<uint32_t>(sp) != kWithMarker) return false;
+  const uint32_t index = VM_Load<uint32_t>(sp + 4);
+  if (index + 1 != s_with.size() || s_with[index].frame != f) return false;
+  return WithIterator_Next(&s_with[index].it, &f->self);
+}
+
 uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   WithEntry* e = RecordAt(sp, f);
   if (!e) return sp;

@@ -7,6 +7,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VMFrame.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Run/Run_With.h"
 #include "support/InstanceFixture.h"
 #include "tools/datafile/Assembler.h"
@@ -32,9 +33,12 @@ class VMWith : public InstanceFixture {
   }
   // Runs "with (target) record(); [exit]" as bytecode for self.
   void RunWith(int32_t target, CInstance* self, bool exitInside = false) {
-    std::vector<uint32_t> words = datafile::Assemble(
-        "push.i " + std::to_string(target) + "\n pushenv end\n body:\n call " + std::to_string(m_record) +
-        " 0\n popz.v\n" + (exitInside ? "popenv.exit\n exit\n" : "") + " end:\n popenv body\n");
+    Run("push.i " + std::to_string(target) + "\n pushenv end\n body:\n call " + std::to_string(m_record) +
+            " 0\n popz.v\n" + (exitInside ? "popenv.exit\n exit\n" : "") + " end:\n popenv body\n",
+        self);
+  }
+  void Run(const std::string& program, CInstance* self) {
+    std::vector<uint32_t> words = datafile::Assemble(program);
     CCode code(int32_t(0x80000000u), false);
     code.m_compiled = nullptr;
     auto* vm = new VMBuffer();
@@ -84,6 +88,37 @@ TEST_F(VMWith, ExitInsideTheBodyEndsTheBlock) {
   RunWith(0, wall, true);
   EXPECT_EQ(g_visited.size(), 1u);
   EXPECT_EQ(WithList_Count(), 0);
+}
+
+TEST_F(VMWith, BodiesRunAgainForTheSameInstancesInBothLoops) {
+  // The loop without a debugger takes popenv's repeat in its decoded form;
+  // the checked one runs its handler. A with inside a with, and a body that
+  // leaves early after its second instance.
+  for (int i = 0; i < 4; ++i) m_room->CreateInstance(0, 0, 0);
+  CInstance* wall = m_room->CreateInstance(0, 0, 1);
+  const std::string call = " call " + std::to_string(m_record) + " 0\n popz.v\n";
+  const std::vector<std::string> programs = {
+      "push.i 0\n pushenv end\n body:\n" + call + " end:\n popenv body\n",
+      "push.i 0\n pushenv end\n body:\n push.i 0\n pushenv inEnd\n inBody:\n" + call +
+          " inEnd:\n popenv inBody\n" + call + " end:\n popenv body\n",
+      "push.i 0\n conv.i.v\n pop.v.v local:1\n push.i 0\n pushenv end\n body:\n" + call +
+          " push.v local:1\n push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:1\n push.v local:1\n push.i 2\n"
+          " conv.i.v\n set.v.v 3\n bf end\n popenv.exit\n b out\n end:\n popenv body\n out:\n" + call,
+  };
+  for (const std::string& program : programs) {
+    SCOPED_TRACE(program);
+    std::vector<CInstance*> visits[2];
+    for (const bool checked : {false, true}) {
+      if (checked != Debug_IsConnected()) Debug_SetConnected(checked);
+      g_visited.clear();
+      Run(program, wall);
+      visits[checked] = g_visited;
+      EXPECT_EQ(WithList_Count(), 0);
+    }
+    EXPECT_EQ(visits[0], visits[1]);
+    EXPECT_GE(visits[0].size(), 3u);
+  }
+  Debug_Shutdown();
 }
 
 }  // namespace
