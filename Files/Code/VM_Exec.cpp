@@ -19,6 +19,7 @@
 #include "Files/Code/VM_ExecFast.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Variables.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Platform/GameData.h"
 #include "Files/Script/Script.h"
@@ -215,6 +216,7 @@ void VM_FreeMethodLocals(QBObjectBase* locals) {
 __attribute__((noinline)) static void LeaveMethodCall(QBObjectBase* locals) {
   VM_FreeMethodLocals(locals);
   --g_VMMethodsInFrame;
+  JS_CallNestingAdd(-1);
 }
 
 static inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
@@ -295,6 +297,7 @@ uint8_t* VM_EnterMethodCode(CCode* code, int32_t argc, int32_t count, uint8_t* s
   if (frame->callDepth == depth) return nullptr;  // the stack could not grow (reported)
   frame->callRecord->callerSpare |= kVMMethodCallRecord;
   ++g_VMMethodsInFrame;
+  JS_CallNestingAdd(1);  // a nested call, as the call through its own activation counts
   frame->self = self;
   frame->other = self;
   frame->locals = locals;

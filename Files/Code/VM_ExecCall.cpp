@@ -270,7 +270,9 @@ bool OpensNoWithBlocks(CCode* code, VMFrame* f) {
 // that needs no release, and neither the trace nor a debugger nor suppressed
 // errors (which end the whole activation). Null: the call goes the general way.
 CCode* InFrameMethodCode(const RValue& method, const RValue& selfValue, VMFrame* f) {
-  if (g_EngineOptions.Trace || g_ErrorSuppress || g_VMMethodsInFrame >= kMaxMethodsInFrame || VM_DebuggerConnected())
+  // (Past the nesting limit of calls the general way raises its error.)
+  if (g_EngineOptions.Trace || g_ErrorSuppress || g_VMMethodsInFrame >= kMaxMethodsInFrame || VM_DebuggerConnected() ||
+      !JS_CallNestingHasRoom())
     return nullptr;
   if (rvalue_detail::NeedsRelease(selfValue.kind)) return nullptr;
   if (method.Kind() != VALUE_OBJECT || !method.pObj || method.pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;

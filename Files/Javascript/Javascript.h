@@ -30,6 +30,11 @@ bool JS_IsCallable(const RValue* value);
 // Calls a callable value with this = other = self: 0 done, 1 not a function
 // object (result untouched), 2 a script exception is on its way to a handler.
 int JS_Call(QBObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args);
+// The nesting of calls that "Function calls nested too deeply" limits: true
+// while one more call may be made. The interpreter's calls of method values
+// inside its activation count as JS_Call's do.
+bool JS_CallNestingHasRoom();
+void JS_CallNestingAdd(int32_t n);
 // Reads a named property (getters called); the result stays unset when absent.
 // Returns the kind of the result. The result is the caller's own value:
 // release it.

@@ -65,6 +65,13 @@ class CallNesting {
   bool m_entered = false;
 };
 
+}  // namespace
+
+bool JS_CallNestingHasRoom() { return t_callNesting < kMaxCallNesting && Stack_BytesLeft() >= kStackReserve; }
+void JS_CallNestingAdd(int32_t n) { t_callNesting += n; }
+
+namespace {
+
 // "this" for a call of the function: its bound "this" when that is an object.
 QBObjectBase* ThisFor(CScriptRef* ref, QBObjectBase* given) {
   if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj) return ref->m_boundSelf.pObj;

@@ -3,6 +3,7 @@
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VMFixture.h"
+#include "Files/Code/VM_ExecInternal.h"
 #include "Files/Javascript/Javascript_Internals.h"
 #include "Files/Javascript/Javascript_Method.h"
 #include "Files/Javascript/Javascript_Object.h"
@@ -655,6 +656,27 @@ TEST_F(VMMethodCallTest, DeepRecursionOfAMethodGoesOnInActivationsOfItsOwn) {
                    " callv 3\n ret.v",
                    {RValue_MakeReal(n), mc}, 2);
     EXPECT_EQ(r.val, n * (n + 1) / 2) << n;
+  }
+  // Past the nesting limit of calls (3,000) the same error either way: the
+  // calls inside the activation count towards it.
+  for (double n : {3010.0}) {
+    std::string outcomes[2];
+    for (int k = 0; k < 2; ++k) {
+      RValue mc;
+      RValue_Copy(&mc, &m);
+      std::string kind;
+      const std::string error = REPORTED_ERROR({
+        RValue r = Run("push.d -1\n conv.d.v\n push.v arg:1\n push.v arg:0\n push.v arg:2\n push.v arg:1\n"
+                       " callv 3\n ret.v",
+                       {RValue_MakeReal(n), mc, k == 0 ? RValue_MakeReal(-1) : Str("self")}, 3);
+        kind = std::to_string(r.Kind()) + " " + (r.Kind() == VALUE_REAL ? std::to_string(r.val) : "");
+        RValue_Free(&r);
+      });
+      outcomes[k] = kind + " / " + error;
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]) << n;
+    EXPECT_EQ(outcomes[0].find("<no error>"), std::string::npos) << outcomes[0];
+    EXPECT_EQ(g_VMMethodsInFrame, 0);  // every call inside the activation was left, and uncounted
   }
   EXPECT_EQ(g_VMCurrentFrame, nullptr);
   RValue_Free(&m);
