@@ -292,21 +292,6 @@ CCode* InFrameMethodCode(const RValue& method, const RValue& selfValue, VMFrame*
   return code;
 }
 
-// The function's "length" as a declared argument count (0 when there is none).
-int32_t DeclaredCount(CScriptRef* ref) {
-  RValue length;  // borrowed: nothing to release
-  JS_GetProperty(ref, &length, "length");
-  double d = 0.0;
-  switch (length.Kind()) {
-    case VALUE_REAL: d = length.val; break;
-    case VALUE_INT32: d = length.v32; break;
-    case VALUE_INT64: d = static_cast<double>(length.v64); break;
-    default: return 0;
-  }
-  if (!(d > 0.0)) return 0;
-  return d > 65535.0 ? 65535 : static_cast<int32_t>(d);
-}
-
 // Calls the method value at sp (its self value beneath, then argc checked
 // arguments) whose code InFrameMethodCode gave, inside the activation: the
 // self its own activation would have, the arguments padded to the function's
@@ -320,7 +305,7 @@ uint8_t* EnterMethodInFrame(CCode* code, const RValue& method, const RValue& sel
     self = reinterpret_cast<CInstance*>(selfValue.pObj);
   if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
     self = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
-  const int32_t length = DeclaredCount(ref);
+  const int32_t length = JS_DeclaredCount(ref);
   int32_t count = length > argc ? length : argc;
   if (16 * int64_t(count) > kVMBlockSize / 2) count = kVMBlockSize / 32;  // as an activation's entry limits it
   QBObjectBase* locals = nullptr;

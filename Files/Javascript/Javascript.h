@@ -35,6 +35,9 @@ int JS_Call(QBObjectBase* self, RValue* result, const RValue* function, int argc
 // inside its activation count as JS_Call's do.
 bool JS_CallNestingHasRoom();
 void JS_CallNestingAdd(int32_t n);
+// The function's "length" as a declared argument count (0 when there is
+// none, at most 65535).
+int32_t JS_DeclaredCount(QBObjectBase* function);
 // Reads a named property (getters called); the result stays unset when absent.
 // Returns the kind of the result. The result is the caller's own value:
 // release it.

@@ -70,16 +70,8 @@ class CallNesting {
 bool JS_CallNestingHasRoom() { return t_callNesting < kMaxCallNesting && Stack_BytesLeft() >= kStackReserve; }
 void JS_CallNestingAdd(int32_t n) { t_callNesting += n; }
 
-namespace {
-
-// "this" for a call of the function: its bound "this" when that is an object.
-QBObjectBase* ThisFor(CScriptRef* ref, QBObjectBase* given) {
-  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj) return ref->m_boundSelf.pObj;
-  return given;
-}
-
 // The function's "length" as a declared argument count (0 when there is none).
-int32_t DeclaredCount(QBObjectBase* function) {
+int32_t JS_DeclaredCount(QBObjectBase* function) {
   RValue length;
   JS_GetProperty(function, &length, "length");
   double d = 0.0;
@@ -92,6 +84,15 @@ int32_t DeclaredCount(QBObjectBase* function) {
   if (!(d > 0.0)) return 0;
   return d > kMaxDeclaredCount ? static_cast<int32_t>(kMaxDeclaredCount) : static_cast<int32_t>(d);
 }
+
+namespace {
+
+// "this" for a call of the function: its bound "this" when that is an object.
+QBObjectBase* ThisFor(CScriptRef* ref, QBObjectBase* given) {
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj) return ref->m_boundSelf.pObj;
+  return given;
+}
+
 
 // Pointers to the arguments, as compiled routines take them.
 struct ArgPointers {
@@ -110,7 +111,7 @@ void RunScript(CScriptRef* ref, CScript* script, QBObjectBase* self, QBObjectBas
   int count = argc;
   RValue* used = args;
   RValue* padded = nullptr;
-  const int32_t declared = DeclaredCount(ref);
+  const int32_t declared = JS_DeclaredCount(ref);
   if (declared > argc) {
     padded = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * size_t(declared)));
     for (int i = 0; i < argc; ++i) padded[i] = args[i];  // bitwise: the caller keeps its references
@@ -249,7 +250,7 @@ void JS_NewArgumentsObject(RValue* result, QBObjectBase* function, int argc, RVa
   o->m_getOwnProperty = reinterpret_cast<void*>(&JS_Arguments_GetOwnProperty);
   o->AddReal("length", argc, PROPERTY_HIDDEN);
 
-  const int32_t declared = function ? DeclaredCount(function) : 0;
+  const int32_t declared = function ? JS_DeclaredCount(function) : 0;
   const int32_t count = declared > argc ? declared : argc;
   QBObjectBase* store = JS_NewElementStore(count);
   JS_SetObject(JS_InternalSlot(o, 1), store);
