@@ -9,6 +9,18 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 
+// The object and instance tables set up with one object type, index 0, of
+// the given name.
+inline CObject* BenchRoom_OneObject(const char* name) {
+  ObjectRegistry_Init();
+  InstanceTable_Init();
+  auto* object = new CObject(0);
+  object->SetName(name);
+  ObjectRegistry_Insert(object);
+  Object_LinkParents();
+  return object;
+}
+
 inline CRoom* BenchRoom_Open() {
   CRoom* room = new CRoom();
   g_RunRoom = room;

@@ -558,12 +558,7 @@ struct World {
     structValue.kind = VALUE_OBJECT;
     global->AddRValue("st", &structValue, 0);
 
-    ObjectRegistry_Init();
-    InstanceTable_Init();
-    auto* object = new CObject(0);
-    object->SetName("mover");
-    ObjectRegistry_Insert(object);
-    Object_LinkParents();
+    BenchRoom_OneObject("mover");
     room = BenchRoom_Open();
     for (int i = 0; i < kInstances; ++i) {
       CInstance* inst = Command_InstanceCreateDepth(0, float(i), 0, 0, nullptr);

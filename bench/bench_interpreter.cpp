@@ -124,12 +124,7 @@ __attribute__((noinline)) void StepCompiled(CInstance* self) {
 
 struct StepWorld {
   StepWorld() {
-    ObjectRegistry_Init();
-    InstanceTable_Init();
-    auto* object = new CObject(0);
-    object->SetName("mover");
-    ObjectRegistry_Insert(object);
-    Object_LinkParents();
+    BenchRoom_OneObject("mover");
     room = BenchRoom_Open();
     for (int i = 0; i < 1000; ++i) {
       CInstance* inst = Command_InstanceCreateDepth(0, float(i), 0, 0, nullptr);

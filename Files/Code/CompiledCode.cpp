@@ -69,6 +69,18 @@ int32_t CompiledSwitchTable::Select(const RValue& value) const {
 // ---------------------------------------------------------------------------
 // Calls and values
 
+CInstance* VM_MethodSelf(const CScriptRef* ref, CInstance* self) {
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
+    return reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
+  return self;
+}
+
+void VM_CallScriptRef(CScriptRef* ref, const RValue* method, CInstance* useSelf, CInstance* other, RValue* result,
+                      int32_t argc, RValue* values) {
+  if (ref->m_callBuiltin) ref->m_callBuiltin(result, useSelf, other, argc, values);
+  else JS_Call(reinterpret_cast<QBObjectBase*>(useSelf), result, method, argc, values);
+}
+
 RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int32_t argc, const RValue* method,
                       RValue** args) {
   switch (method->Kind()) {
@@ -94,9 +106,7 @@ RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int32_t
         auto* ref = static_cast<CScriptRef*>(method->pObj);
         RValue_Free(result);
         RValue_SetUndefined(result);
-        CInstance* useSelf = self;
-        if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
-          useSelf = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
+        CInstance* const useSelf = VM_MethodSelf(ref, self);
         if (ref->m_callNative) {
           ref->m_callNative(useSelf, other, *result, argc, args);
           return result;
@@ -109,8 +119,7 @@ RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int32_t
           }
         }
         CopiedArgs copies(argc, args);
-        if (ref->m_callBuiltin) ref->m_callBuiltin(result, useSelf, other, argc, copies.values());
-        else JS_Call(reinterpret_cast<QBObjectBase*>(useSelf), result, method, argc, copies.values());
+        VM_CallScriptRef(ref, method, useSelf, other, result, argc, copies.values());
         return result;
       }
       break;

@@ -45,10 +45,19 @@ class CompiledSwitchTable {
 // ---------------------------------------------------------------------------
 // Calls and values
 
+class CScriptRef;
+
 // Calls a method, function or script value (or a built-in or script index
 // given as a number) and gives the result.
 RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int32_t argc, const RValue* method,
                       RValue** args);
+// The self a method value of a script-object function runs as: its bound
+// self when that is an object, else `self`.
+CInstance* VM_MethodSelf(const CScriptRef* ref, CInstance* self);
+// Calls the script-object function of a method value (its built-in routine,
+// else through JS_Call) with the arguments as values, as `useSelf`.
+void VM_CallScriptRef(CScriptRef* ref, const RValue* method, CInstance* useSelf, CInstance* other, RValue* result,
+                      int32_t argc, RValue* values);
 // A new script object of class "Locals" for a call's local variables.
 QBObjectBase* VM_NewLocals(int32_t slotCount);
 

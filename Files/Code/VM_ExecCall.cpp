@@ -223,11 +223,7 @@ bool CallMethodInPlace(CInstance* self, CInstance* other, RValue* result, const 
     if (rvalue_detail::NeedsCopyWork(args[i].kind)) return false;
   RValue_Free(result);
   RValue_SetUndefined(result);
-  CInstance* useSelf = self;
-  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
-    useSelf = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
-  if (ref->m_callBuiltin) ref->m_callBuiltin(result, useSelf, other, argc, args);
-  else JS_Call(reinterpret_cast<QBObjectBase*>(useSelf), result, &method, argc, args);
+  VM_CallScriptRef(ref, &method, VM_MethodSelf(ref, self), other, result, argc, args);
   return true;
 }
 
@@ -303,8 +299,7 @@ uint8_t* EnterMethodInFrame(CCode* code, const RValue& method, const RValue& sel
   CInstance* self = f->self;
   if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
     self = reinterpret_cast<CInstance*>(selfValue.pObj);
-  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
-    self = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
+  self = VM_MethodSelf(ref, self);
   const int32_t length = JS_DeclaredCount(ref);
   int32_t count = length > argc ? length : argc;
   if (16 * int64_t(count) > kVMBlockSize / 2) count = kVMBlockSize / 32;  // as an activation's entry limits it

@@ -12,6 +12,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/RefString.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Variables.h"
 
@@ -60,7 +61,7 @@ inline void PushCopy(uint8_t* sp, uint8_t* t, const void* from) {
     if ((kind & KIND_MASK) == VALUE_STRING) {  // the copied payload gains its reference
       RefString* s;
       std::memcpy(&s, from, 8);
-      if (s) ++s->m_refCount;
+      if (s) RefString_AddRef(s);
       TagValue(t);
       return;
     }
