@@ -273,10 +273,7 @@ void AdviseLargePages(void* block, size_t n) {
 void* AllocHeap(size_t n) {
   if (n > kLargestHeapRequest) return nullptr;
   auto* h = static_cast<HeapHeader*>(std::malloc(n + kHeaderBytes));
-  if (!h) {
-    if (OutOfMemoryHandler handler = s_outOfMemory.load()) handler(n);
-    MemoryManager_Fatal("Out of memory: %zu bytes\n", n);
-  }
+  if (!h) MemoryManager_OutOfMemory(n);
   AdviseLargePages(h, n + kHeaderBytes);
   std::memset(h, 0, kHeaderBytes);
   h->size = static_cast<uint32_t>(n);
@@ -638,6 +635,11 @@ void MemoryManager_Lock() { ValueLock().Lock(); }
 void MemoryManager_Unlock() { ValueLock().Unlock(); }
 
 void MemoryManager_SetOutOfMemoryHandler(OutOfMemoryHandler handler) { s_outOfMemory.store(handler); }
+
+void MemoryManager_OutOfMemory(size_t size) {
+  if (OutOfMemoryHandler handler = s_outOfMemory.load()) handler(size);
+  MemoryManager_Fatal("Out of memory: %zu bytes\n", size);
+}
 
 void MemoryManager_SetFailureHandler(MemoryFailureHandler handler) {
   AllocGuard guard;

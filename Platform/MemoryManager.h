@@ -39,6 +39,9 @@ void MemoryManager_SetFailureHandler(MemoryFailureHandler handler);
 // failure stops the program.
 using OutOfMemoryHandler = void (*)(size_t size);
 void MemoryManager_SetOutOfMemoryHandler(OutOfMemoryHandler handler);
+// For a caller that cannot go on without the `size` bytes it was refused:
+// the handler, else the failure stops the program. Does not return.
+[[noreturn]] void MemoryManager_OutOfMemory(size_t size);
 
 void Debug_EventLog(const char* format, ...);
 

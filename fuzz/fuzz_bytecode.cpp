@@ -3,7 +3,10 @@
 // branch-form words are turned forward (never onto themselves) first, and the
 // run is bounded by a branch budget, so that every run ends. The constants of
 // number pushes are kept below 2^22 in size: an array written at an index
-// taken from the input grows to that index, gigabytes for a large one.
+// taken from the input grows to that index, gigabytes for a large one. An
+// index computed larger still asks for more memory than there is; the
+// program would end there with its out-of-memory notice, and here that ends
+// the run instead.
 //
 // Leaks are not counted inside the run: code whose instructions read a stack
 // value as another type than it was written with (which no compiled code
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Files/Code/Code.h"
@@ -23,6 +27,7 @@
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "FuzzSupport.h"
+#include "Platform/MemoryManager.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -34,6 +39,13 @@
 #endif
 #if TESSARO_FUZZ_LSAN
 #include <sanitizer/lsan_interface.h>
+#endif
+
+#if TESSARO_FUZZ_LSAN
+// A block too large to have comes back empty (the memory manager then calls
+// its out-of-memory handler) well below the fuzzer's own malloc limit, which
+// would count it as a fault of the program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=128"; }
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -83,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RValue_SetUndefined(&result);
   const bool saved = g_ErrorSuppress;
   g_ErrorSuppress = true;
+  MemoryManager_SetOutOfMemoryHandler([](size_t) { throw std::bad_alloc(); });
 #if TESSARO_FUZZ_LSAN
   __lsan_disable();
 #endif
@@ -90,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VMBranchBudgetScope budget(1u << 16);
     VM_ExecCode(&code, nullptr, nullptr, &result, nullptr, 1, args, nullptr, nullptr);
   } catch (const QBTSLException&) {
+  } catch (const std::bad_alloc&) {
   }
 #if TESSARO_FUZZ_LSAN
   __lsan_enable();

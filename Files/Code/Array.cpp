@@ -73,10 +73,10 @@ void Array_Resize(RefDynamicArrayOfRValue* a, int32_t n) {
     int64_t capacity = a->m_capacity > 0 ? static_cast<int64_t>(a->m_capacity) * 2 : n;
     if (capacity < n) capacity = n;
     if (capacity > INT32_MAX) capacity = INT32_MAX;
-    auto* items =
-        static_cast<RValue*>(MEM_REALLOC(a->m_items, static_cast<size_t>(capacity) * sizeof(RValue)));
+    const size_t bytes = static_cast<size_t>(capacity) * sizeof(RValue);
+    auto* items = static_cast<RValue*>(MEM_REALLOC(a->m_items, bytes));
     // Without memory the array cannot hold what the caller writes next.
-    if (items == nullptr) std::abort();
+    if (items == nullptr) MemoryManager_OutOfMemory(bytes);
     a->m_items = items;
     a->m_capacity = static_cast<int32_t>(capacity);
   }

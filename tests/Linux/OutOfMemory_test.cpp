@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "Files/Code/Array.h"
 #include "Linux/Dialog/ScriptedDialog.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
@@ -84,6 +85,17 @@ TEST(OutOfMemory, OperatorNewGivesNoSize) {
       },
       &status);
   EXPECT_EQ(out, "Out of Memory allocating 0 bytes\n");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+}
+
+// An array written at an index past anything the heap can give ends the run
+// the same way, with the size of the block it asked for (it used to stop the
+// program with no word).
+TEST(OutOfMemory, AnArrayTooLargeToHaveEndsTheRun) {
+  int status = 0;
+  const std::string out = RunChild([] { Array_Resize(Array_Create(), INT32_MAX); }, &status);
+  EXPECT_EQ(out, "Out of Memory allocating " + std::to_string(uint64_t(INT32_MAX) * 16) + " bytes\n");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
 }
