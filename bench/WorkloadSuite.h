@@ -23,12 +23,6 @@
 #include <string>
 #include <vector>
 
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <string>
-#include <vector>
 #include "Files/Code/Code.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"

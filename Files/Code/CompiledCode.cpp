@@ -131,7 +131,7 @@ RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int32_t
 }
 
 QBObjectBase* VM_NewLocals(int32_t slotCount) {
-  QBObjectBase* locals = QBObjectBase_Alloc(slotCount, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+  QBObjectBase* locals = QBObjectBase_Alloc(slotCount, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
   locals->m_class = "Locals";
   return locals;
 }

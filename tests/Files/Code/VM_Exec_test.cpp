@@ -129,6 +129,28 @@ TEST_F(VMTest, AStringThatFailsToConvertIsReleasedOnce) {
   }
 }
 
+// A local read before anything was stored into it is an error, in every call:
+// a call's locals start unset even where an earlier call of the same code
+// stored into them.
+TEST_F(VMTest, ALocalReadBeforeItIsSetIsAnErrorInEveryCall) {
+  // 100000 stores into its local 3 or reads it, as its argument says.
+  Scripts({{"push.v arg:0\n push.i 0\n conv.i.v\n set.v.v 3\n bt read\n"
+            " push.i 7\n conv.i.v\n pop.v.v local:3\n push.v local:3\n ret.v\n"
+            "read:\n push.v local:3\n ret.v",
+            1}});
+  const std::string unset = "not set before reading it.";
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(RunError("push.i 1\n conv.i.v\n call 100000 1\n ret.v"), "<no error>");
+    EXPECT_NE(RunError("push.i 0\n conv.i.v\n call 100000 1\n ret.v").find(unset), std::string::npos);
+    // Both calls inside one run: the second call's locals are its own.
+    EXPECT_NE(RunError("push.i 1\n conv.i.v\n call 100000 1\n popz.v\n push.i 0\n conv.i.v\n call 100000 1\n ret.v")
+                  .find(unset),
+              std::string::npos);
+  }
+  EXPECT_NE(RunError("push.v local:5\n ret.v").find(unset), std::string::npos);
+}
+
 TEST_F(VMTest, LocalsLoopsAndBranches) {
   // sum = 0; for (i = 0; i < 10; i++) sum += i;
   RValue r = Run(R"(
