@@ -387,6 +387,8 @@ bool CDS_Grid::ReadText(const char* text, bool legacy) {
   if (width < 0 || height < 0) return r.Refuse("a negative grid size");
   if (!r.Values(int64_t(width) * height)) return false;
   SetSize(width, height);
+  // (A grid of no rows may still claim two thousand million columns.)
+  if (height == 0) return true;
   size_t k = 0;
   for (int32_t x = 0; x < width; x++)
     for (int32_t y = 0; y < height; y++) Set(x, y, r.At(k++));
