@@ -101,6 +101,8 @@ const char* StepName(int kind) {
     case VMF_MEMBER: return "member";
     case VMF_MEMBER_STORE: return "member store";
     case VMF_POPENV: return "popenv";
+    case VMF_POPZ: return "popz";
+    case VMF_K_STORE_LOCAL: return "const store local";
     default: return "other";
   }
 }

@@ -511,6 +511,8 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_MEMBER] = &&memberStep;
     steps[VMF_MEMBER_STORE] = &&memberStoreStep;
     steps[VMF_POPENV] = &&popEnvStep;
+    steps[VMF_POPZ] = &&popzStep;
+    steps[VMF_K_STORE_LOCAL] = &&constStoreLocalStep;
     steps[VMF_END] = &&stepEnd;
     // Steps of an argument: the same, less the test of where the variable lives.
     for (int k = 0; k < VMF_KINDS; ++k) steps[VMF_KINDS + k] = steps[k];
@@ -555,7 +557,9 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
   VMCallRecord* r;  // the record a lean return leaves, with the value it returns
   RValue value;
   uint8_t* low = frame->lowWater;  // kept below every stack position reached
+  uint64_t stamp;  // the slot stamp of the running locals (a step's cached cells are theirs when it is the step's)
 reload:
+  stamp = ++g_VMSlotStamp;  // the handler that ran may have made or ended locals objects
   if (frame->codeStale) SetCode(frame, frame->code, frame->vm);
   code = frame->bytecode;
   length = frame->codeLength;
@@ -624,25 +628,39 @@ reload:
 // The variable a decoded step reads: an argument or a local that exists, or
 // a user variable of self or other that the instance itself holds with a
 // plain value; null otherwise.
+// The cell of the running locals' variable ID, or null: the one the step
+// found before (SLOT, STAMP) while the locals are the same.
+#define VM_LOCAL_SLOT(out, ID, SLOT, STAMP)                                 \
+  do {                                                                    \
+    if (step->STAMP == stamp) {                                           \
+      out = step->SLOT;                                                   \
+    } else {                                                              \
+      out = frame->locals ? FindLocal(frame->locals, ID) : nullptr;       \
+      if (out) {                                                          \
+        step->SLOT = const_cast<RValue*>(out);                            \
+        step->STAMP = stamp;                                              \
+      }                                                                   \
+    }                                                                     \
+  } while (0)
 #define VM_STEP_VAR(out)                                                                        \
   do {                                                                                          \
     out = nullptr;                                                                              \
     if (step->arg == VMF_AT_ARG) {                                                              \
       if (step->id < argCount) out = &args[step->id];                                           \
     } else if (step->arg == VMF_AT_LOCAL) {                                                     \
-      if (frame->locals) out = FindLocal(frame->locals, step->id);                              \
+      VM_LOCAL_SLOT(out, step->id, slot, slotStamp);                                            \
     } else {                                                                                    \
       out = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);      \
     }                                                                                           \
   } while (0)
 // VM_STEP_VAR of the variable at (where, id) of the step.
-#define VM_VAR_AT(out, WHERE, ID)                                                     \
+#define VM_VAR_AT(out, WHERE, ID, SLOT, STAMP)                                        \
   do {                                                                                \
     out = nullptr;                                                                    \
     if ((WHERE) == VMF_AT_ARG) {                                                      \
       if ((ID) < argCount) out = &args[ID];                                           \
     } else if ((WHERE) == VMF_AT_LOCAL) {                                             \
-      if (frame->locals) out = FindLocal(frame->locals, ID);                          \
+      VM_LOCAL_SLOT(out, ID, SLOT, STAMP);                                            \
     } else {                                                                          \
       out = InstanceSlot((WHERE) == VMF_AT_SELF ? frame->self : frame->other, ID);    \
     }                                                                                 \
@@ -718,9 +736,11 @@ stepSlow:
 #define VM_VAR_CONST_STORE(label, OP)                                                           \
   label : {                                                                                     \
     QBObjectBase* const locals = step->arg == VMF_AT_LOCAL ? frame->locals : nullptr;            \
-    RValue* const slot = step->arg == VMF_AT_LOCAL                                               \
-                             ? (locals ? FindLocal(locals, step->id) : nullptr)                  \
-                             : InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id); \
+    RValue* slot;                                                                               \
+    if (step->arg == VMF_AT_LOCAL)                                                              \
+      VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);                                           \
+    else                                                                                        \
+      slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);     \
     if (!slot || slot->kind != VALUE_REAL) goto byWord;                                         \
     const double v = slot->val OP step->k;                                                      \
     const uint32_t flagsKind[2] = {0, VALUE_REAL};                                              \
@@ -848,7 +868,8 @@ popElementStep : {  // a real made an index, and the plain value beneath stored 
   if (!locals || sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
       *VM_TAG(sp + 16) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 28)))
     goto byWord;
-  RValue* const slot = FindLocal(locals, step->id);
+  RValue* slot;
+  VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);
   if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto byWord;
   RefDynamicArrayOfRValue* const a = slot->pArray;
   const int32_t at = Real_TruncInt32(VM_Load<double>(sp));
@@ -915,10 +936,42 @@ popEnvStep : {  // popenv while its with-block has another instance: the body ag
   goto* step->handler;
 }
 
+// A constant made a real value and stored into a local that exists and holds
+// a plain value or a string, as the pop's step stores it (the entry never
+// pushed, as a local counted in place leaves it).
+constStoreLocalStep : {
+  QBObjectBase* const locals = frame->locals;
+  if (!locals) goto byWord;
+  RValue* slot;
+  VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);
+  if (!slot) goto byWord;
+  const uint32_t old = slot->kind;
+  if (!PlainKind(old) && old != VALUE_STRING) goto byWord;
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  RValue previous;
+  if (old == VALUE_STRING) CopyValue(&previous, slot);
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  std::memcpy(static_cast<void*>(slot), &step->k, 8);
+  std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
+  if (old == VALUE_STRING) RValue_Free(&previous);
+  step = step->after;
+  goto* step->handler;
+}
+
+popzStep : {  // popz.v of a plain value (its entry's tags left as they are, as the word's step leaves them)
+  if (sp + 16 > floor || *VM_TAG(sp) != 1) goto byWord;
+  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
+  if (!PlainKind(kind) || kind == VALUE_UNSET) goto byWord;
+  sp += 16;
+  VM_STEP(1);
+}
+
 popLocalStep : {  // pop.v.v of a plain value or a string into a local that exists and holds one
   QBObjectBase* const locals = frame->locals;
   if (sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) goto byWord;
-  RValue* const slot = FindLocal(locals, step->id);
+  RValue* slot;
+  VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);
   if (!slot || !StoreLocal(locals, slot, sp)) goto byWord;
   sp += 16;
   VM_STEP(1);
@@ -955,7 +1008,8 @@ varElement : {  // a plain element of a local array at a real variable made an i
   VM_STEP_VAR(from);
   QBObjectBase* const locals = frame->locals;
   if (!from || from->kind != VALUE_REAL || !locals) goto byWord;
-  const RValue* const slot = FindLocal(locals, step->id2);
+  const RValue* slot;
+  VM_LOCAL_SLOT(slot, step->id2, slot2, slot2Stamp);
   if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto byWord;
   RefDynamicArrayOfRValue* const a = slot->pArray;
   const int32_t at = Real_TruncInt32(from->val);
@@ -976,8 +1030,8 @@ varElement : {  // a plain element of a local array at a real variable made an i
 #define VM_VAR_VAR_COMPARE_BRANCH(label, K)                                                          \
   label : {                                                                                          \
     const RValue *left, *right;                                                                      \
-    VM_VAR_AT(left, step->arg, step->id);                                                            \
-    VM_VAR_AT(right, step->arg2, step->id2);                                                         \
+    VM_VAR_AT(left, step->arg, step->id, slot, slotStamp);                                           \
+    VM_VAR_AT(right, step->arg2, step->id2, slot2, slot2Stamp);                                      \
     if (!left || !right || left->kind != VALUE_REAL || right->kind != VALUE_REAL ||                  \
         ((g_BranchCounter + 1) & 4095) == 0)                                                         \
       goto byWord;                                                                                   \
@@ -1053,7 +1107,8 @@ varElement : {  // a plain element of a local array at a real variable made an i
     if (!locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||                     \
         VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)         \
       goto OTHER;                                                                                     \
-    RValue* const slot = FindLocal(locals, step->id);                                                 \
+    RValue* slot;                                                                                     \
+    VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);                                                   \
     if (!slot || !PlainKind(slot->kind)) goto byWord;                                                 \
     const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                 \
     const uint32_t flagsKind[2] = {0, VALUE_REAL};                                                    \
@@ -1080,7 +1135,8 @@ concatenateStore : {
     goto byWord;
   RefString* const left = VM_Load<RefString*>(sp + 16);
   RefString* const right = VM_Load<RefString*>(sp);
-  RValue* const slot = FindLocal(locals, step->id);
+  RValue* slot;
+  VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);
   if (!left || !right || !slot || !(PlainKind(slot->kind) || slot->kind == VALUE_STRING)) goto byWord;
   RefString* const joined = RefString_Join(left, right);
   RefString_Release(left);
@@ -1164,6 +1220,7 @@ callEnter : {
   argCount = argc;
   frame->locals = nullptr;
   frame->localsBorrowed = step->calleeLocalsBorrowed;
+  stamp = ++g_VMSlotStamp;
   ++frame->callDepth;
   fast = static_cast<VMFastStep*>(step->calleeVM->m_pFast);
   step = step->calleeStart;
@@ -1255,6 +1312,7 @@ popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of s
     frame->other = r->callerOther;                                       \
     frame->locals = r->callerLocals;                                     \
     frame->localsBorrowed = r->callerLocalsBorrowed;                     \
+    stamp = ++g_VMSlotStamp;                                             \
     floor = end - r->callerRecordOffset;                                 \
     args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);         \
     argCount = r->callerArgCount;                                        \

@@ -273,6 +273,8 @@ enum : uint8_t {
   VMF_MEMBER,            // push.i -9 (or pushim -9) and push.v of a variable of the object beneath (a member read)
   VMF_MEMBER_STORE,      // push.i -9 (or pushim -9) and pop.v.v into a variable of the object beneath
   VMF_POPENV,            // popenv back to the body of its with-block
+  VMF_POPZ,              // popz.v
+  VMF_K_STORE_LOCAL,     // an int or real constant made a value, and a pop.v.v of it into a local, without an index
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
@@ -306,7 +308,17 @@ struct VMFastStep {
   VMBuffer* calleeVM = nullptr;
   VMFastStep* calleeStart = nullptr;
   int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; -1: made when asked for
+  // The cells of the running locals' variables id and id2 as the step last
+  // found them, with the fast loop's slot stamp of then (see RunInline): a
+  // cell stays where it is while its object lives.
+  uint64_t slotStamp = 0;
+  uint64_t slot2Stamp = 0;
+  RValue* slot = nullptr;
+  RValue* slot2 = nullptr;
 };
+// Counts the spans over which the fast loop's locals object stays the same
+// one (each run of RunInline, call and return begins a new one); 0 is never one.
+extern uint64_t g_VMSlotStamp;
 // The fast loop's entry point for each step kind (set when it first runs):
 // VMF_KINDS entries, then as many for steps whose variable is an argument
 // (their own entries where the loop has an argument-only form).

@@ -193,6 +193,15 @@ struct Decoder {
       const int32_t at = o + kb;
       if (at + 4 > length || IndexAt(at) != n + kc) return s;
       const uint32_t next = Word(at);
+      // Stored into a local.
+      if (next == 0x4555FFF9u) {
+        if (at + 8 <= length && (Word(at + 4) & 0xA0000000u) == 0xA0000000u) {
+          s.kind = VMF_K_STORE_LOCAL;
+          s.id = int32_t(Word(at + 4) & 0x07FFFFFF);
+          s.next = kc + 1;
+        }
+        return s;
+      }
       if ((next & 0x00FF0000u) != 0x00550000u) return s;
       const uint32_t op = next >> 24;
       const int kind = int((next >> 8) & 0xF);
@@ -307,6 +316,7 @@ struct Decoder {
       return s;
     }
     if ((w >> 24) == 0x9C && (w & 0x00FF0000u) == 0x00050000u) s.kind = VMF_RET;
+    if ((w >> 24) == 0x9E && ((w >> 16) & 0xF) == VT_V) s.kind = VMF_POPZ;
     return s;
   }
 };
@@ -315,6 +325,7 @@ struct Decoder {
 
 // Counts in-place code patches; a block decoded at an older count is decoded again.
 uint32_t g_VMCodeEpoch = 1;
+uint64_t g_VMSlotStamp = 0;
 const void* const* g_VMStepLabels = nullptr;
 
 void VM_CodePatched() { ++g_VMCodeEpoch; }

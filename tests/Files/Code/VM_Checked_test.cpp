@@ -249,6 +249,15 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
                    " push.v local:1\n ret.v",
                    4, VMF_ADD_STORE});
   cases.push_back({"push.i 7\n conv.i.v\n push.v arg:0\n add.v.v\n ret.v", 0, VMF_PUSH_REAL});
+  // A constant stored into a local: over whatever the argument put there, and
+  // into one not made yet.
+  cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.i 4\n conv.i.v\n pop.v.v local:1\n push.v local:1\n"
+                   " push.v arg:0\n add.v.v\n ret.v",
+                   2, VMF_K_STORE_LOCAL});
+  cases.push_back({"push.d 2.5\n conv.d.v\n pop.v.v local:2\n push.v arg:0\n push.v local:2\n mul.v.v\n ret.v", 0,
+                   VMF_K_STORE_LOCAL});
+  // A value dropped (a string, an undefined and an int32 too).
+  cases.push_back({"push.v arg:1\n push.v arg:0\n popz.v\n push.v arg:0\n popz.v\n ret.v", 2, VMF_POPZ});
   // An element of a local array at an argument's index (the array [arg:1, 5];
   // an index that is no int32 reads the whole array, kept in local 2).
   cases.push_back({"push.v arg:1\n push.i 0\n pop.v.v local:1[]\n push.i 5\n conv.i.v\n push.i 1\n pop.v.v local:1[]\n"
@@ -307,6 +316,34 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
   SetConnected(false);
   // The loop's count comes back whole from the steps.
   EXPECT_EQ(Outcome(cases.back().program, inputs[0]()), "kind 0 value 5002 / <no error>");
+}
+
+TEST_F(VMCheckedTest, LocalsKeepEachActivationsOwnCellsInBothLoops) {
+  // The steps remember where they found a local. 100001 sums n, n - 1, ..., 0
+  // into a local of its own at every depth of a recursion (the same steps
+  // reading the locals of each depth); the loop below keeps its sum and count
+  // in locals across calls of fib (100000), entered and left the lean way.
+  Scripts({{kFib, 1},
+           {"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.i 0\n conv.i.v\n set.v.v 6\n bf done\n"
+            " push.v local:1\n push.i 1\n conv.i.v\n sub.v.v\n call 100001 1\n push.v local:1\n add.v.v\n"
+            " pop.v.v local:1\n done:\n push.v local:1\n ret.v",
+            1}});
+  const std::vector<std::pair<std::string, std::string>> programs = {
+      {"push.v arg:0\n call 100001 1\n ret.v", "kind 0 value 1275 / <no error>"},
+      {"push.i 0\n conv.i.v\n pop.v.v local:1\n push.i 0\n conv.i.v\n pop.v.v local:2\n"
+       "loop:\n push.v local:2\n push.i 10\n conv.i.v\n set.v.v 1\n bf done\n"
+       " push.v local:2\n push.i 0\n conv.i.v\n add.v.v\n call 100000 1\n push.v local:1\n add.v.v\n pop.v.v local:1\n"
+       " push.v local:2\n push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:2\n b loop\n"
+       "done:\n push.v local:1\n push.v arg:0\n add.v.v\n ret.v",
+       "kind 0 value 138 / <no error>"},
+  };
+  for (const auto& [program, expected] : programs) {
+    SCOPED_TRACE(program);
+    SetConnected(false);
+    EXPECT_EQ(Outcome(program, {RValue_MakeReal(50)}), expected);
+    SetConnected(true);
+    EXPECT_EQ(Outcome(program, {RValue_MakeReal(50)}), expected);
+  }
 }
 
 TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops) {
