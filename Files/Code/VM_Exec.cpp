@@ -557,9 +557,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
   VMCallRecord* r;  // the record a lean return leaves, with the value it returns
   RValue value;
   uint8_t* low = frame->lowWater;  // kept below every stack position reached
-  uint64_t stamp;  // the slot stamp of the running locals (a step's cached cells are theirs when it is the step's)
 reload:
-  stamp = ++g_VMSlotStamp;  // the handler that ran may have made or ended locals objects
   if (frame->codeStale) SetCode(frame, frame->code, frame->vm);
   code = frame->bytecode;
   length = frame->codeLength;
@@ -628,39 +626,25 @@ reload:
 // The variable a decoded step reads: an argument or a local that exists, or
 // a user variable of self or other that the instance itself holds with a
 // plain value; null otherwise.
-// The cell of the running locals' variable ID, or null: the one the step
-// found before (SLOT, STAMP) while the locals are the same.
-#define VM_LOCAL_SLOT(out, ID, SLOT, STAMP)                                 \
-  do {                                                                    \
-    if (step->STAMP == stamp) {                                           \
-      out = step->SLOT;                                                   \
-    } else {                                                              \
-      out = frame->locals ? FindLocal(frame->locals, ID) : nullptr;       \
-      if (out) {                                                          \
-        step->SLOT = const_cast<RValue*>(out);                            \
-        step->STAMP = stamp;                                              \
-      }                                                                   \
-    }                                                                     \
-  } while (0)
 #define VM_STEP_VAR(out)                                                                        \
   do {                                                                                          \
     out = nullptr;                                                                              \
     if (step->arg == VMF_AT_ARG) {                                                              \
       if (step->id < argCount) out = &args[step->id];                                           \
     } else if (step->arg == VMF_AT_LOCAL) {                                                     \
-      VM_LOCAL_SLOT(out, step->id, slot, slotStamp);                                            \
+      if (frame->locals) out = FindLocal(frame->locals, step->id);                              \
     } else {                                                                                    \
       out = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);      \
     }                                                                                           \
   } while (0)
 // VM_STEP_VAR of the variable at (where, id) of the step.
-#define VM_VAR_AT(out, WHERE, ID, SLOT, STAMP)                                        \
+#define VM_VAR_AT(out, WHERE, ID)                                                     \
   do {                                                                                \
     out = nullptr;                                                                    \
     if ((WHERE) == VMF_AT_ARG) {                                                      \
       if ((ID) < argCount) out = &args[ID];                                           \
     } else if ((WHERE) == VMF_AT_LOCAL) {                                             \
-      VM_LOCAL_SLOT(out, ID, SLOT, STAMP);                                            \
+      if (frame->locals) out = FindLocal(frame->locals, ID);                          \
     } else {                                                                          \
       out = InstanceSlot((WHERE) == VMF_AT_SELF ? frame->self : frame->other, ID);    \
     }                                                                                 \
@@ -736,11 +720,9 @@ stepSlow:
 #define VM_VAR_CONST_STORE(label, OP)                                                           \
   label : {                                                                                     \
     QBObjectBase* const locals = step->arg == VMF_AT_LOCAL ? frame->locals : nullptr;            \
-    RValue* slot;                                                                               \
-    if (step->arg == VMF_AT_LOCAL)                                                              \
-      VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);                                           \
-    else                                                                                        \
-      slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);     \
+    RValue* const slot = step->arg == VMF_AT_LOCAL                                               \
+                             ? (locals ? FindLocal(locals, step->id) : nullptr)                  \
+                             : InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id); \
     if (!slot || slot->kind != VALUE_REAL) goto byWord;                                         \
     const double v = slot->val OP step->k;                                                      \
     const uint32_t flagsKind[2] = {0, VALUE_REAL};                                              \
@@ -868,8 +850,7 @@ popElementStep : {  // a real made an index, and the plain value beneath stored 
   if (!locals || sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
       *VM_TAG(sp + 16) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 28)))
     goto byWord;
-  RValue* slot;
-  VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);
+  RValue* const slot = FindLocal(locals, step->id);
   if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto byWord;
   RefDynamicArrayOfRValue* const a = slot->pArray;
   const int32_t at = Real_TruncInt32(VM_Load<double>(sp));
@@ -942,8 +923,7 @@ popEnvStep : {  // popenv while its with-block has another instance: the body ag
 constStoreLocalStep : {
   QBObjectBase* const locals = frame->locals;
   if (!locals) goto byWord;
-  RValue* slot;
-  VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);
+  RValue* const slot = FindLocal(locals, step->id);
   if (!slot) goto byWord;
   const uint32_t old = slot->kind;
   if (!PlainKind(old) && old != VALUE_STRING) goto byWord;
@@ -970,8 +950,7 @@ popzStep : {  // popz.v of a plain value (its entry's tags left as they are, as 
 popLocalStep : {  // pop.v.v of a plain value or a string into a local that exists and holds one
   QBObjectBase* const locals = frame->locals;
   if (sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) goto byWord;
-  RValue* slot;
-  VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);
+  RValue* const slot = FindLocal(locals, step->id);
   if (!slot || !StoreLocal(locals, slot, sp)) goto byWord;
   sp += 16;
   VM_STEP(1);
@@ -1008,8 +987,7 @@ varElement : {  // a plain element of a local array at a real variable made an i
   VM_STEP_VAR(from);
   QBObjectBase* const locals = frame->locals;
   if (!from || from->kind != VALUE_REAL || !locals) goto byWord;
-  const RValue* slot;
-  VM_LOCAL_SLOT(slot, step->id2, slot2, slot2Stamp);
+  const RValue* const slot = FindLocal(locals, step->id2);
   if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto byWord;
   RefDynamicArrayOfRValue* const a = slot->pArray;
   const int32_t at = Real_TruncInt32(from->val);
@@ -1030,8 +1008,8 @@ varElement : {  // a plain element of a local array at a real variable made an i
 #define VM_VAR_VAR_COMPARE_BRANCH(label, K)                                                          \
   label : {                                                                                          \
     const RValue *left, *right;                                                                      \
-    VM_VAR_AT(left, step->arg, step->id, slot, slotStamp);                                           \
-    VM_VAR_AT(right, step->arg2, step->id2, slot2, slot2Stamp);                                      \
+    VM_VAR_AT(left, step->arg, step->id);                                                            \
+    VM_VAR_AT(right, step->arg2, step->id2);                                                         \
     if (!left || !right || left->kind != VALUE_REAL || right->kind != VALUE_REAL ||                  \
         ((g_BranchCounter + 1) & 4095) == 0)                                                         \
       goto byWord;                                                                                   \
@@ -1107,8 +1085,7 @@ varElement : {  // a plain element of a local array at a real variable made an i
     if (!locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||                     \
         VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)         \
       goto OTHER;                                                                                     \
-    RValue* slot;                                                                                     \
-    VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);                                                   \
+    RValue* const slot = FindLocal(locals, step->id);                                                 \
     if (!slot || !PlainKind(slot->kind)) goto byWord;                                                 \
     const double v = VM_Load<double>(sp + 16) OP VM_Load<double>(sp);                                 \
     const uint32_t flagsKind[2] = {0, VALUE_REAL};                                                    \
@@ -1135,8 +1112,7 @@ concatenateStore : {
     goto byWord;
   RefString* const left = VM_Load<RefString*>(sp + 16);
   RefString* const right = VM_Load<RefString*>(sp);
-  RValue* slot;
-  VM_LOCAL_SLOT(slot, step->id, slot, slotStamp);
+  RValue* const slot = FindLocal(locals, step->id);
   if (!left || !right || !slot || !(PlainKind(slot->kind) || slot->kind == VALUE_STRING)) goto byWord;
   RefString* const joined = RefString_Join(left, right);
   RefString_Release(left);
@@ -1220,7 +1196,6 @@ callEnter : {
   argCount = argc;
   frame->locals = nullptr;
   frame->localsBorrowed = step->calleeLocalsBorrowed;
-  stamp = ++g_VMSlotStamp;
   ++frame->callDepth;
   fast = static_cast<VMFastStep*>(step->calleeVM->m_pFast);
   step = step->calleeStart;
@@ -1312,7 +1287,6 @@ popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of s
     frame->other = r->callerOther;                                       \
     frame->locals = r->callerLocals;                                     \
     frame->localsBorrowed = r->callerLocalsBorrowed;                     \
-    stamp = ++g_VMSlotStamp;                                             \
     floor = end - r->callerRecordOffset;                                 \
     args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);         \
     argCount = r->callerArgCount;                                        \

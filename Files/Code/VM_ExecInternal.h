@@ -308,17 +308,7 @@ struct VMFastStep {
   VMBuffer* calleeVM = nullptr;
   VMFastStep* calleeStart = nullptr;
   int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; -1: made when asked for
-  // The cells of the running locals' variables id and id2 as the step last
-  // found them, with the fast loop's slot stamp of then (see RunInline): a
-  // cell stays where it is while its object lives.
-  uint64_t slotStamp = 0;
-  uint64_t slot2Stamp = 0;
-  RValue* slot = nullptr;
-  RValue* slot2 = nullptr;
 };
-// Counts the spans over which the fast loop's locals object stays the same
-// one (each run of RunInline, call and return begins a new one); 0 is never one.
-extern uint64_t g_VMSlotStamp;
 // The fast loop's entry point for each step kind (set when it first runs):
 // VMF_KINDS entries, then as many for steps whose variable is an argument
 // (their own entries where the loop has an argument-only form).

@@ -325,7 +325,6 @@ struct Decoder {
 
 // Counts in-place code patches; a block decoded at an older count is decoded again.
 uint32_t g_VMCodeEpoch = 1;
-uint64_t g_VMSlotStamp = 0;
 const void* const* g_VMStepLabels = nullptr;
 
 void VM_CodePatched() { ++g_VMCodeEpoch; }

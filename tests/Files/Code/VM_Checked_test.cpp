@@ -318,8 +318,8 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
   EXPECT_EQ(Outcome(cases.back().program, inputs[0]()), "kind 0 value 5002 / <no error>");
 }
 
-TEST_F(VMCheckedTest, LocalsKeepEachActivationsOwnCellsInBothLoops) {
-  // The steps remember where they found a local. 100001 sums n, n - 1, ..., 0
+TEST_F(VMCheckedTest, EachActivationReadsItsOwnLocalsInBothLoops) {
+  // 100001 sums n, n - 1, ..., 0
   // into a local of its own at every depth of a recursion (the same steps
   // reading the locals of each depth); the loop below keeps its sum and count
   // in locals across calls of fib (100000), entered and left the lean way.
