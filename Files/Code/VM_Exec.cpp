@@ -530,6 +530,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_KINDS + VMF_VAR_K_SET_BRANCH + 5] = &&varConstCompareBranchArg6;
     steps[VMF_KINDS + VMF_PUSH_VAR] = &&pushArg;
     steps[VMF_KINDS + VMF_RET_VAR] = &&retArg;
+    steps[VMF_KINDS + VMF_VAR_ELEMENT] = &&varElementArg;
     g_VMStepLabels = steps;
     ready = true;
   }
@@ -853,7 +854,7 @@ popElementStep : {  // a real made an index, and the plain value beneath stored 
   RValue* const slot = FindLocal(locals, step->id);
   if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto byWord;
   RefDynamicArrayOfRValue* const a = slot->pArray;
-  const int32_t at = Real_TruncInt32(VM_Load<double>(sp));
+  const int32_t at = IndexOfReal(VM_Load<double>(sp));
   if (Array_MustCopy(a) || (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) || uint32_t(at) >= uint32_t(a->m_length) ||
       !PlainValueKind(a->m_items[at].kind))
     goto byWord;
@@ -981,28 +982,43 @@ popLocalStep : {  // pop.v.v of a plain value or a string into a local that exis
   VM_VALUE_VAR_COMPARE_BRANCH(valueVarCompareBranch6, 6)
 #undef VM_VALUE_VAR_COMPARE_BRANCH
 
-varElement : {  // a plain element of a local array at a real variable made an index
-  if (sp - base < kMinFree) goto stepSync;
-  const RValue* from;
-  VM_STEP_VAR(from);
-  QBObjectBase* const locals = frame->locals;
-  if (!from || from->kind != VALUE_REAL || !locals) goto byWord;
-  const RValue* const slot = FindLocal(locals, step->id2);
-  if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto byWord;
-  RefDynamicArrayOfRValue* const a = slot->pArray;
-  const int32_t at = Real_TruncInt32(from->val);
-  if (uint32_t(at) >= uint32_t(a->m_length) || !PlainValueKind(a->m_items[at].kind)) goto byWord;
-  Array_SetOwnerIfNone(a);
-  g_ArrayIndexContainer = locals;
-  g_VMNoInstance = false;
-  g_ArrayIndexError = ArrayIndexError{};
-  sp -= 16;
-  VM_LOW();
-  CopyValue(sp, &a->m_items[at]);
-  TagValue(VM_TAG(sp));
-  step = step->after;
-  goto* step->handler;
-}
+// A plain element of a local array at a real variable made an index, the
+// variable found by LOOKUP: a local (the step's own label), an argument, or
+// a variable of self or other. The two lookups go first and at once, every
+// test before any write.
+#define VM_STEP_LOCAL(out) out = FindLocal(locals, step->id)
+#define VM_VAR_ELEMENT(label, FIRST, LOOKUP)                                                          \
+  label : {                                                                                           \
+    FIRST;                                                                                            \
+    if (sp - base < kMinFree) goto stepSync;                                                          \
+    QBObjectBase* const locals = frame->locals;                                                       \
+    if (!locals) goto byWord;                                                                         \
+    const RValue* from;                                                                               \
+    LOOKUP(from);                                                                                     \
+    const RValue* const slot = FindLocal(locals, step->id2);                                          \
+    if (!from || !slot || from->kind != VALUE_REAL || slot->kind != VALUE_ARRAY || !slot->pArray)     \
+      goto byWord;                                                                                    \
+    RefDynamicArrayOfRValue* const a = slot->pArray;                                                  \
+    const int32_t at = IndexOfReal(from->val);                                                        \
+    if (uint32_t(at) >= uint32_t(a->m_length)) goto byWord;                                           \
+    const RValue* const item = &a->m_items[at];                                                       \
+    if (!PlainValueKind(item->kind)) goto byWord;                                                     \
+    Array_SetOwnerIfNone(a);                                                                          \
+    g_ArrayIndexContainer = locals;                                                                   \
+    g_VMNoInstance = false;                                                                           \
+    g_ArrayIndexError = ArrayIndexError{};                                                            \
+    sp -= 16;                                                                                         \
+    VM_LOW();                                                                                         \
+    CopyValue(sp, item);                                                                              \
+    TagValue(VM_TAG(sp));                                                                             \
+    step = step->after;                                                                               \
+    goto* step->handler;                                                                              \
+  }
+  VM_VAR_ELEMENT(varElement, if (step->arg != VMF_AT_LOCAL) goto varElementAny, VM_STEP_LOCAL)
+  VM_VAR_ELEMENT(varElementAny, , VM_STEP_VAR)
+  VM_VAR_ELEMENT(varElementArg, , VM_STEP_ARG)
+#undef VM_VAR_ELEMENT
+#undef VM_STEP_LOCAL
 
 // Two real variables compared and the branch on the result, neither pushed.
 #define VM_VAR_VAR_COMPARE_BRANCH(label, K)                                                          \

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
@@ -120,6 +123,17 @@ inline int32_t CompareRealsOf(double lv, double rv) {
   if constexpr (kind == 4) return x < -e || x > e;
   if constexpr (kind == 5) return x >= -e;
   return x > e;
+}
+
+// Real_TruncInt32 of an element index: the truncation toward zero, and
+// INT32_MIN for NaN and for reals outside the int32 range. (On x86-64 the
+// hardware conversion, which gives exactly that, with no range tests.)
+inline int32_t IndexOfReal(double d) {
+#if defined(__SSE2__)
+  return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+  return Real_TruncInt32(d);
+#endif
 }
 
 // QBObjectBase::FindSlot, inline.

@@ -806,6 +806,7 @@ uint8_t* VM_DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFra
       RValue_SetIndexed(slot, &value, index);
     }
   }
+  VM_UntagRange(sp, int32_t(p + 16 - sp));  // every input is consumed: an error below must not find them
   RValue_Free(&value);
   if (g_ArrayIndexError.raised) {
     g_ArrayIndexError.raised = false;
