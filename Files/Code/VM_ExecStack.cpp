@@ -181,7 +181,7 @@ bool WriteTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, RValue* 
       if (!slot) return false;
       g_ArrayIndexContainer = f->locals;
       RValue_SetIndexed(slot, value, index);
-      return true;
+      return !g_ArrayIndexError.raised;  // an index below 0 stores nothing and is reported
     }
     case -9: {
       if (!targetValue) return false;

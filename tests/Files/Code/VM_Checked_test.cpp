@@ -282,12 +282,6 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
     for (size_t i = 0; i < indexes.size(); ++i)
       for (size_t v = 0; v < values.size(); ++v) {
         SCOPED_TRACE("index " + std::to_string(i) + ", value " + std::to_string(v));
-        // (A store at a negative index is left out: the checked loop's store
-        // does not report it, the prepared store handler does.)
-        RValue at = indexes[i]();
-        const bool negative = at.Kind() == VALUE_REAL && !(at.val > -1);
-        RValue_Free(&at);
-        if (negative && c.kind == VMF_POP_ELEMENT) continue;
         SetConnected(false);
         const std::string prepared = outcome(c.program, {indexes[i](), values[v]()});
         SetConnected(true);
@@ -305,10 +299,16 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
   // reads its new element.
   EXPECT_EQ(Outcome(cases.back().program, {RValue_MakeReal(0), foreign()}), "kind 0 value 1.5 / <no error>");
   EXPECT_EQ(Outcome(cases[3].program, {RValue_MakeReal(6), RValue_MakeReal(5)}), "kind 0 value 10.5 / <no error>");
-  // A string stored at a negative index: the error, and the string released once.
-  EXPECT_EQ(Outcome(cases[5].program, {RValue_MakeReal(-1), text("cd")})
-                .rfind(" / Pop :: Execution Error - Variable Index [-1] out of range [2]", 0),
-            0u);
+  // A string stored at a negative index: the error, and the string released
+  // once; the checked loop's store reports it as well (it used to store
+  // nothing and say nothing).
+  for (bool checked : {false, true}) {
+    SetConnected(checked);
+    EXPECT_EQ(Outcome(cases[5].program, {RValue_MakeReal(-1), text("cd")})
+                  .rfind(" / Pop :: Execution Error - Variable Index [-1] out of range [2]", 0),
+              0u);
+  }
+  SetConnected(false);
 }
 
 TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
