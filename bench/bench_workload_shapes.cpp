@@ -101,6 +101,7 @@ const char* StepName(int kind) {
     case VMF_MEMBER: return "member";
     case VMF_MEMBER_STORE: return "member store";
     case VMF_POPENV: return "popenv";
+    case VMF_CALL_VALUE: return "call value";
     default: return "other";
   }
 }
