@@ -103,6 +103,7 @@ const char* StepName(int kind) {
     case VMF_POPENV: return "popenv";
     case VMF_POPZ: return "popz";
     case VMF_K_STORE_LOCAL: return "const store local";
+    case VMF_CALL_VALUE: return "call value";
     default: return "other";
   }
 }

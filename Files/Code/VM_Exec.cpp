@@ -514,6 +514,7 @@ __attribute__((noinline)) static int RunInline(VMFrame* frame, uint8_t** spInOut
     steps[VMF_POPZ] = &&popzStep;
     steps[VMF_K_STORE_LOCAL] = &&constStoreLocalStep;
     steps[VMF_END] = &&stepEnd;
+    steps[VMF_CALL_VALUE] = &&callValue;
     // Steps of an argument: the same, less the test of where the variable lives.
     for (int k = 0; k < VMF_KINDS; ++k) steps[VMF_KINDS + k] = steps[k];
     steps[VMF_KINDS + VMF_VAR_K_ADD] = &&varConstAddArg;
@@ -1245,6 +1246,62 @@ stepCallChecked:
   VM_STEP_POSITION();
   goto callChecked;
 
+callValue : {  // a call of a method value that VM_LeanMethodCall lets enter the lean way, as callEnter does
+  argc = step->count;
+  if (sp - base < kLeanCallRoom || (reinterpret_cast<uintptr_t>(sp) & 7) || sp + 32 + 16 * argc > floor)
+    goto stepSlow;
+  {
+    const uint8_t* const t = VM_TAG(sp);
+    for (int32_t i = 0; i < 4 * (argc + 2); i += 4)
+      if (t[i] != 1) goto stepSlow;
+  }
+  CInstance* self;
+  if (!VM_LeanMethodCall(step, sp, frame, &self)) goto stepSlow;
+  // The method and self values hold nothing to release: the call record takes their place.
+  sp += 32;
+  uint8_t* const end = base + frame->stackSize;
+  auto* rec = reinterpret_cast<VMCallRecord*>((reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallRecord)) & ~uintptr_t(15));
+  new (rec) VMCallRecord{
+      VM_CALL_RECORD_GUARD,
+      step->pc + 4,
+      kVMMethodCallRecord,
+      argCount,
+      int32_t(end - floor),
+      frame->localsBorrowed,
+      int32_t(end - reinterpret_cast<uint8_t*>(args)),
+      frame->vm->m_fastEpoch,
+      frame->locals,
+      frame->self,
+      frame->other,
+      frame->code,
+      frame->vm,
+      nullptr,
+      step + 1,
+  };
+  {
+    constexpr size_t kSpan = (sizeof(VMCallRecord) + 15 + 12 + 3) / 4;
+    std::memset(VM_TAG(sp) - kSpan, 0, kSpan);
+  }
+  frame->code = step->callee;
+  frame->vm = step->calleeVM;
+  frame->codeStale = true;  // with the call record and the arguments
+  args = reinterpret_cast<RValue*>(sp);
+  argCount = argc;
+  frame->locals = nullptr;
+  frame->localsBorrowed = -1;  // made when asked for (VM_FrameLocals)
+  ++frame->callDepth;
+  frame->self = self;
+  frame->other = self;
+  g_CurrentArrayOwner = Array_OwnerOf(self);
+  ++g_VMMethodsInFrame;  // (VM_LeanMethodCall counted the nesting of calls)
+  fast = static_cast<VMFastStep*>(step->calleeVM->m_pFast);
+  step = step->calleeStart;
+  floor = reinterpret_cast<uint8_t*>(rec);
+  sp = floor;
+  VM_LOW();
+  goto* step->handler;
+}
+
 retValue : {  // ret.v of a script call inside this activation
   // The lean return: nothing left on the callee's stack, no try records, a
   // caller that called from a decoded step still current. Anything else
@@ -1296,7 +1353,9 @@ popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of s
 // state back, its steps the running ones.
 #define VM_LEAVE_LEAN_CALL()                                             \
   do {                                                                   \
-    if (!frame->localsBorrowed) FreeLocals(frame->locals);               \
+    const bool method = r->callerSpare & kVMMethodCallRecord;            \
+    if (__builtin_expect(method, 0)) LeaveMethodCall(frame->locals);     \
+    else if (!frame->localsBorrowed) FreeLocals(frame->locals);          \
     uint8_t* const end = base + frame->stackSize;                        \
     --frame->callDepth;                                                  \
     frame->self = r->callerSelf;                                         \
@@ -1309,7 +1368,8 @@ popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of s
     frame->code = r->callerCode;                                         \
     frame->vm = r->callerVM;                                             \
     frame->codeStale = true; /* with the call record and the arguments */ \
-    g_CurrentArrayOwner = Array_OwnerOf(frame->self);                    \
+    /* (after a method's call the owner stays the one its code left) */ \
+    if (__builtin_expect(!method, 1)) g_CurrentArrayOwner = Array_OwnerOf(frame->self); \
     fast = static_cast<VMFastStep*>(r->callerVM->m_pFast);               \
     step = r->returnStep;                                                \
   } while (0)

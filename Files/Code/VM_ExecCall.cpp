@@ -1,6 +1,7 @@
 // Interpreter handlers of control flow: branches, calls of built-ins and
 // scripts (scripts stay in the loop on the value stack), calls of values,
 // "ret" and "exit", and the debug_get_callstack built-in.
+#include <cstring>
 #include <vector>
 
 #include "Files/Code/Array.h"
@@ -227,10 +228,6 @@ bool CallMethodInPlace(CInstance* self, CInstance* other, RValue* result, const 
   return true;
 }
 
-// Method values' calls nested inside activations before the next one runs
-// in its own activation (whose entry counts the nesting of calls).
-constexpr int32_t kMaxMethodsInFrame = 1000;
-
 // True when the code opens a with-block (ended with its own activation).
 bool OpensWithBlocks(const CCode* code) {
   const VMBuffer* vm = code->m_pVM;
@@ -247,28 +244,51 @@ bool OpensNoWithBlocks(CCode* code, VMFrame* f) {
   const int32_t at = f->preparedIndex - 1;
   if (vm && vm->m_pFast && vm->m_fastEpoch == g_VMCodeEpoch && at >= 0 && at < vm->m_instructionCount) {
     step = static_cast<VMFastStep*>(vm->m_pFast) + at;
-    if (step->kind != VMF_WORD || step->pc != f->currentOffset) step = nullptr;
+    if ((step->kind != VMF_WORD && step->kind != VMF_CALL_VALUE) || step->pc != f->currentOffset) step = nullptr;
     else if (step->callee == code && step->calleeVM == code->m_pVM) return true;
   }
   if (OpensWithBlocks(code)) return false;
-  if (step) {
+  // (A call.v step's callee is what FindLeanMethod found.)
+  if (step && step->kind == VMF_WORD) {
     step->callee = code;
     step->calleeVM = code->m_pVM;
   }
   return true;
 }
 
-// The prepared bytecode of a method value that runs as a script call inside
-// the activation, its call the same as in an activation of its own: a
-// function object of a script with bytecode and no compiled function, no
-// bound arguments, at most 64 declared arguments, code that keeps no locals
-// object, makes no arguments object and opens no with-block, a self value
-// that needs no release, and neither the trace nor a debugger nor suppressed
-// errors (which end the whole activation). Null: the call goes the general way.
-CCode* InFrameMethodCode(const RValue& method, const RValue& selfValue, VMFrame* f) {
-  // (Past the nesting limit of calls the general way raises its error.)
-  if (g_EngineOptions.Trace || g_ErrorSuppress || g_VMMethodsInFrame >= kMaxMethodsInFrame || VM_DebuggerConnected() ||
-      !JS_CallNestingHasRoom())
+// Finds whether the method value's code can be entered the lean way at the
+// step (see VM_LeanMethodCall) and keeps the answer in the step: the code and
+// its buffer when it opens no with-blocks (as OpensNoWithBlocks keeps them),
+// and the start step when the answer is yes.
+bool FindLeanMethod(VMFastStep* step, CCode* code) {
+  step->callee = nullptr;
+  step->calleeVM = nullptr;
+  step->calleeStart = nullptr;
+  if (!code || !code->m_pVM || !code->m_pVM->m_pBuffer || code->m_pVM->m_size <= 0 || (code->m_argFlags & 3) ||
+      (code->m_pVM->m_args & 0x1FFF) > 64 || code->m_argCount > 64)
+    return false;
+  VMBuffer* const cvm = code->m_pVM;
+  if (!cvm->m_pHandlers) cvm->Prepare();
+  if (!cvm->m_pHandlers || OpensWithBlocks(code)) return false;
+  step->callee = code;
+  step->calleeVM = cvm;
+  if (!cvm->m_pFast) VM_FastSteps(cvm);
+  if (!cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || cvm->m_usesLocals) return false;
+  const int32_t start = code->m_offset;
+  if (uint32_t(start) >= uint32_t(cvm->m_size & ~3) || (start & 3)) return false;
+  const int32_t startIndex = cvm->m_pOffsetMap[start >> 2];
+  if ((startIndex == 0 && start != 0) || startIndex >= cvm->m_instructionCount) return false;
+  step->calleeStart = static_cast<VMFastStep*>(cvm->m_pFast) + startIndex;
+  return true;
+}
+
+// The script reference of a method value whose call may run inside the
+// activation as a script call: a function object of a script with bytecode
+// and no compiled function, no bound arguments, a self value that needs no
+// release, and neither the trace nor a debugger nor suppressed errors (which
+// end the whole activation). Null: the call goes the general way.
+CScriptRef* InFrameMethodRef(const RValue& method, const RValue& selfValue) {
+  if (g_EngineOptions.Trace || g_ErrorSuppress || g_VMMethodsInFrame >= kVMMaxMethodsInFrame || VM_DebuggerConnected())
     return nullptr;
   if (rvalue_detail::NeedsRelease(selfValue.kind)) return nullptr;
   if (method.Kind() != VALUE_OBJECT || !method.pObj || method.pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
@@ -279,6 +299,20 @@ CCode* InFrameMethodCode(const RValue& method, const RValue& selfValue, VMFrame*
   if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj && ref->FindValue("[[BoundArgs]]"))
     return nullptr;
   if (!JS_IsFunctionObject(ref)) return nullptr;
+  return ref;
+}
+
+// The prepared bytecode of a method value that runs as a script call inside
+// the activation, its call the same as in an activation of its own (see
+// InFrameMethodRef): at most 64 declared arguments, code that makes no
+// arguments object and opens no with-block. Null: the call goes the general
+// way.
+CCode* InFrameMethodCode(const RValue& method, const RValue& selfValue, VMFrame* f) {
+  // (Past the nesting limit of calls the general way raises its error.)
+  if (!JS_CallNestingHasRoom()) return nullptr;
+  const CScriptRef* ref = InFrameMethodRef(method, selfValue);
+  if (!ref) return nullptr;
+  const auto* script = static_cast<const CScript*>(ref->m_callScript);
   CCode* code = script->m_code;
   if (!code || !code->m_pVM || !code->m_pVM->m_pBuffer || code->m_pVM->m_size <= 0 || (code->m_argFlags & 3) ||
       (code->m_pVM->m_args & 0x1FFF) > 64 || code->m_argCount > 64)
@@ -326,6 +360,37 @@ uint8_t* EnterMethodInFrame(CCode* code, const RValue& method, const RValue& sel
 }
 
 }  // namespace
+
+bool VM_LeanMethodCall(VMFastStep* step, const uint8_t* sp, VMFrame* f, CInstance** selfOut) {
+  // The checks of InFrameMethodCode (what it finds in the code kept), the
+  // nesting of calls last: it counts the call.
+  RValue method, selfValue;
+  std::memcpy(static_cast<void*>(&method), sp, sizeof method);
+  std::memcpy(static_cast<void*>(&selfValue), sp + 16, sizeof selfValue);
+  CScriptRef* const ref = InFrameMethodRef(method, selfValue);
+  if (!ref) return false;
+  const auto* script = static_cast<const CScript*>(ref->m_callScript);
+  // (A locals object the method's scope encloses goes the general way.)
+  if (ref->m_functionValue.Kind() == VALUE_OBJECT) return false;
+  CCode* const code = script->m_code;
+  if (!code || code != step->callee || code->m_pVM != step->calleeVM || step->calleeVM->m_fastEpoch != g_VMCodeEpoch) {
+    if (!FindLeanMethod(step, code)) return false;
+  } else if (!step->calleeStart) {
+    return false;  // found before to go the general way
+  }
+  // (What the code says of its arguments and locals, read again.)
+  const VMBuffer* const cvm = step->calleeVM;
+  if ((code->m_argFlags & 3) || cvm->m_usesLocals || (cvm->m_args & 0x1FFF) > step->count ||
+      code->m_argCount > step->count)
+    return false;
+  if (JS_DeclaredCount(ref) > step->count || !JS_CallNestingEnter()) return false;
+  // The self its own activation would have (VM_MethodSelf).
+  CInstance* self = f->self;
+  if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
+    self = reinterpret_cast<CInstance*>(selfValue.pObj);
+  *selfOut = VM_MethodSelf(ref, self);
+  return true;
+}
 
 VMBranchBudgetScope::VMBranchBudgetScope(uint32_t branches) : m_saved(s_branchBlocksLeft) {
   s_branchBlocksLeft = int64_t(branches / 4096) + 1;

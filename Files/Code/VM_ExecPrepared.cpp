@@ -300,6 +300,13 @@ struct Decoder {
       s.count = int32_t(w & 0xFFFF);
       return s;
     }
+    // call.v: a method value (its self value beneath, then the arguments).
+    if ((w >> 24) == 0x99 && ((w >> 16) & 0xF) == 5 && (w & 0xFFFF) <= 64 &&
+        vm->m_pHandlers[n] == &VM_DoCall) {
+      s.kind = VMF_CALL_VALUE;
+      s.count = int32_t(w & 0xFFFF);
+      return s;
+    }
     if (((w >> 24) == 0x0C || (w >> 24) == 0x0D || (w >> 24) == 0x08) && (w & 0x00FF0000u) == 0x00550000u) {
       s.kind = (w >> 24) == 0x0C ? VMF_ADD : (w >> 24) == 0x0D ? VMF_SUB : VMF_MUL;
       s.count = int32_t((w >> 8) & 0xF);  // the mode (a string add is joined only under mode 0)

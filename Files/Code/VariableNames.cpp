@@ -13,6 +13,7 @@
 #include "Files/Script/Script.h"
 
 int32_t g_InstanceVariableCount = 0;
+uint32_t g_VariableMapGeneration = 0;
 
 namespace {
 
@@ -43,6 +44,7 @@ constexpr const char* kUnknown = "<unknown variable>";
 int BuiltinIndex(const char* name) { return Variable_BuiltIn_Find(name); }
 
 void MapSet(const char* name, int id) {
+  ++g_VariableMapGeneration;
   R().map[name] = id;
   R().mapOrder.emplace_back(name, id);
 }
@@ -67,6 +69,7 @@ void Code_Variable_Init(int globalCount, int instanceCount, int localCount) {
   r.instanceNames.clear();
   r.map = std::unordered_map<std::string, int>(128);
   r.mapOrder.clear();
+  ++g_VariableMapGeneration;
 }
 
 int Code_Variable_Add(const char* name, int kind, int index) {

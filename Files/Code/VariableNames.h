@@ -33,6 +33,10 @@ void Code_Variable_Init(int globalCount, int instanceCount, int localCount);
 int Code_Variable_Add(const char* name, int kind, int index);
 int Code_Variable_AddGlobal(const char* name);
 int Code_Variable_FindAlloc(const char* name);
+// Counts the changes of the name-to-id map (a name set or the map cleared): an
+// id found by name stays the name's while the count does.
+extern uint32_t g_VariableMapGeneration;
+inline uint32_t Code_Variable_MapGeneration() { return g_VariableMapGeneration; }
 int Code_Variable_Find(const char* name);
 int Code_Variable_FindForObject(const void* object, const char* name);
 const char* Code_Variable_Name(const char* codeName, int kind, int id);

@@ -35,6 +35,8 @@ int JS_Call(QBObjectBase* self, RValue* result, const RValue* function, int argc
 // inside its activation count as JS_Call's do.
 bool JS_CallNestingHasRoom();
 void JS_CallNestingAdd(int32_t n);
+// JS_CallNestingHasRoom, and when true the call counted (JS_CallNestingAdd(1)).
+bool JS_CallNestingEnter();
 // The function's "length" as a declared argument count (0 when there is
 // none, at most 65535).
 int32_t JS_DeclaredCount(QBObjectBase* function);

@@ -69,11 +69,16 @@ class CallNesting {
 
 bool JS_CallNestingHasRoom() { return t_callNesting < kMaxCallNesting && Stack_BytesLeft() >= kStackReserve; }
 void JS_CallNestingAdd(int32_t n) { t_callNesting += n; }
+bool JS_CallNestingEnter() {
+  if (!JS_CallNestingHasRoom()) return false;
+  ++t_callNesting;
+  return true;
+}
 
-// The function's "length" as a declared argument count (0 when there is none).
-int32_t JS_DeclaredCount(QBObjectBase* function) {
-  RValue length;
-  JS_GetProperty(function, &length, "length");
+namespace {
+
+// A "length" value as a declared argument count (0 when it is no positive number).
+int32_t CountOfLength(const RValue& length) {
   double d = 0.0;
   switch (length.Kind()) {
     case VALUE_REAL: d = length.val; break;
@@ -83,6 +88,41 @@ int32_t JS_DeclaredCount(QBObjectBase* function) {
   }
   if (!(d > 0.0)) return 0;
   return d > kMaxDeclaredCount ? static_cast<int32_t>(kMaxDeclaredCount) : static_cast<int32_t>(d);
+}
+
+// The id of "length" in the name map, found again after the map changed.
+int32_t LengthId() {
+  thread_local int32_t id = -1;
+  thread_local uint32_t generation = 0;
+  thread_local bool found = false;
+  if (!found || generation != Code_Variable_MapGeneration()) {
+    id = Code_Variable_FindAlloc("length");
+    generation = Code_Variable_MapGeneration();  // (finding the name may have set it)
+    found = true;
+  }
+  return id;
+}
+
+}  // namespace
+
+// The function's "length" as a declared argument count (0 when there is none).
+int32_t JS_DeclaredCount(QBObjectBase* function) {
+  // What reading "length" finds, the commonest ways first: with no lookup of
+  // own properties along the chain, nothing; with the default one on the
+  // function itself, its own value when it has one.
+  const QBObjectBase* o = function;
+  while (o && !o->m_getOwnProperty) o = o->m_prototype;
+  if (!o) return 0;
+  if (o == function && o->m_getOwnProperty == reinterpret_cast<void*>(&JS_DefaultGetOwnProperty) &&
+      function->m_yyvarsMap) {
+    const int32_t id = LengthId();
+    if (id >= 0)
+      if (RValue** cell = function->m_yyvarsMap->Find(id))
+        if ((*cell)->Kind() != VALUE_UNSET) return CountOfLength(**cell);
+  }
+  RValue length;
+  JS_GetProperty(function, &length, "length");
+  return CountOfLength(length);
 }
 
 namespace {

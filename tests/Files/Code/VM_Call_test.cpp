@@ -1,12 +1,16 @@
 #include <cmath>
+#include <functional>
 
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VMFixture.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Internals.h"
 #include "Files/Javascript/Javascript_Method.h"
 #include "Files/Javascript/Javascript_Object.h"
+#include "Files/Script/Script.h"
 #include "Platform/GameData.h"
 
 namespace {
@@ -39,6 +43,10 @@ void Observe(RValue* result, CInstance* self, CInstance* other, int32_t, RValue*
   g_seenSelf = self;
   g_seenOther = other;
   RValue_SetReal(result, 0);
+}
+// The count of arguments the running code has.
+void ArgumentCount(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetReal(result, g_ScriptArgContext.count);
 }
 
 class VMCallTest : public VMTest {
@@ -680,6 +688,152 @@ TEST_F(VMMethodCallTest, DeepRecursionOfAMethodGoesOnInActivationsOfItsOwn) {
   }
   EXPECT_EQ(g_VMCurrentFrame, nullptr);
   RValue_Free(&m);
+}
+
+
+// The call site of these tests: script 2 calls the method value it is given
+// (argument 0) with the self value given (argument 1) and the arguments 7, 2
+// and 3. Its steps, and what its call step found, stay from run to run.
+class VMMethodCallSiteTest : public VMMethodCallTest {
+ protected:
+  void SetUp() override {
+    VMMethodCallTest::SetUp();
+    Function_Add("vm_test_argument_count", &ArgumentCount, 0);
+    ASSERT_TRUE(Code_Function_Find("vm_test_argument_count", &m_argumentCount));
+  }
+  void TearDown() override {
+    if (Debug_IsConnected()) Debug_SetConnected(false);
+    Debug_Shutdown();
+    VMMethodCallTest::TearDown();
+  }
+  static std::string Site() {
+    return "push.d 3\n conv.d.v\n push.d 2\n conv.d.v\n push.d 7\n conv.d.v\n push.v arg:1\n push.v arg:0\n"
+           " callv 3\n ret.v";
+  }
+  // Scripts 0 and 1 (a + b - c, and (a - b) * c), the site, and script 3
+  // (its count of arguments, of five declared).
+  void SiteScripts() {
+    Scripts({{"push.v arg:0\n push.v arg:1\n add.v.v\n push.v arg:2\n sub.v.v\n ret.v", 3},
+             {"push.v arg:0\n push.v arg:1\n sub.v.v\n push.v arg:2\n mul.v.v\n ret.v", 3},
+             {Site(), 2},
+             {Call(m_argumentCount, 0) + "ret.v", 5}});
+  }
+  RValue MethodOf(int32_t script, QBObjectBase* bound) {
+    RValue m, id = RValue_MakeReal(100000 + script);
+    RValue_SetUndefined(&m);
+    JS_MakeMethod(&m, bound, &id);
+    return m;
+  }
+  // What the site gives for the method (a copy is passed) and self value,
+  // run as the activation's own code (a program made for the run would
+  // decode every block again when it goes).
+  std::string AtSite(const RValue& method, RValue selfValue) {
+    RValue args[2];
+    RValue_Copy(&args[0], &method);
+    args[1] = selfValue;
+    std::string text;
+    const std::string error = REPORTED_ERROR({
+      RValue r;
+      RValue_SetUndefined(&r);
+      VM_ExecCode(&m_codes[2]->code, nullptr, nullptr, &r, nullptr, 2, args, nullptr, nullptr);
+      text = KindAndPayload(r);
+      RValue_Free(&r);
+    });
+    for (RValue& a : args) RValue_Free(&a);
+    return text + " / " + error;
+  }
+  // The same as the general way gives it (a self value to release takes it).
+  std::string InOwnActivation(const RValue& method) { return AtSite(method, Str("self")); }
+  int32_t m_argumentCount = -1;
+};
+
+TEST_F(VMMethodCallSiteTest, TheMethodCallStepGivesTheSameOutcomeInBothLoops) {
+  SiteScripts();
+  RValue plain = MethodOf(0, nullptr), bound = MethodOf(0, m_object.pObj), padded = MethodOf(3, nullptr);
+  GCRootScope keep1(plain.pObj), keep2(bound.pObj), keep3(padded.pObj);
+  RValue undefinedValue;
+  RValue_SetUndefined(&undefinedValue);
+  struct Case {
+    const char* what;
+    const RValue* method;
+    std::function<RValue()> self;
+  };
+  const std::vector<Case> cases = {
+      {"an unbound method, a real self", &plain, [] { return RValue_MakeReal(-1); }},
+      {"an unbound method, an object self", &plain, [this] {
+         RValue o;
+         RValue_Copy(&o, &m_object);
+         return o;
+       }},
+      {"a bound method", &bound, [] { return RValue_MakeReal(-1); }},
+      {"arguments padded to the declared count", &padded, [] { return RValue_MakeReal(-1); }},
+      {"a string self value", &plain, [] { return Str("self"); }},
+      {"no method value", &undefinedValue, [] { return RValue_MakeReal(-1); }},
+  };
+  for (const Case& c : cases) {
+    Debug_SetConnected(false);
+    const std::string prepared = AtSite(*c.method, c.self());
+    Debug_SetConnected(true);
+    const std::string checked = AtSite(*c.method, c.self());
+    Debug_SetConnected(false);
+    EXPECT_EQ(prepared, checked) << c.what;
+  }
+  EXPECT_EQ(AtSite(plain, RValue_MakeReal(-1)), "kind 0 value 6 / <no error>");
+  EXPECT_EQ(g_VMMethodsInFrame, 0);
+  // The site's call is the decoded step.
+  const VMFastStep* steps = VM_FastSteps(m_codes[2]->code.m_pVM);
+  ASSERT_NE(steps, nullptr);
+  EXPECT_EQ(steps[8].kind, VMF_CALL_VALUE);
+  RValue_Free(&plain);
+  RValue_Free(&bound);
+  RValue_Free(&padded);
+}
+
+TEST_F(VMMethodCallSiteTest, TheSiteFindsTheMethodAgainWhenItIsAnotherOrChanged) {
+  SiteScripts();
+  RValue first = MethodOf(0, nullptr), second = MethodOf(1, nullptr);
+  GCRootScope keep(second.pObj);
+  const RValue real = RValue_MakeReal(-1);
+  EXPECT_EQ(AtSite(first, real), "kind 0 value 6 / <no error>");
+  EXPECT_EQ(AtSite(second, real), "kind 0 value 15 / <no error>");
+  EXPECT_EQ(AtSite(first, real), "kind 0 value 6 / <no error>");
+  // The first freed and another made (in its place, as the heap gives it)
+  // whose script is the padded one.
+  GC_FreeObject(first.pObj, false);
+  RValue third = MethodOf(3, nullptr);
+  GCRootScope keep3(third.pObj);
+  EXPECT_EQ(AtSite(third, real), "kind 0 value 5 / <no error>");
+  EXPECT_EQ(InOwnActivation(third), "kind 0 value 5 / <no error>");
+  EXPECT_EQ(AtSite(second, real), "kind 0 value 15 / <no error>");
+  // The script of a method given other code between two calls.
+  m_scripts[1]->m_code = &m_codes[0]->code;
+  EXPECT_EQ(AtSite(second, real), "kind 0 value 6 / <no error>");
+  m_scripts[1]->m_code = &m_codes[1]->code;
+  EXPECT_EQ(AtSite(second, real), "kind 0 value 15 / <no error>");
+  // A function value whose "length" is stored over between two calls: past
+  // the arguments passed, they are padded as its own activation pads them.
+  // (Script 3 declares 3 now, the "length" the function is made with; its
+  // block and the site's are decoded again.)
+  m_codes[3]->code.m_argCount = 3;
+  m_codes[3]->code.m_pVM->m_args = 3;
+  VM_CodePatched();
+  ASSERT_NE(VM_FastSteps(m_codes[3]->code.m_pVM), nullptr);
+  RValue function, id = RValue_MakeReal(100003);
+  RValue_SetUndefined(&function);
+  JS_ScriptRef(&function, nullptr, nullptr, 1, &id);
+  ASSERT_EQ(function.Kind(), uint32_t(VALUE_OBJECT));
+  GCRootScope keepFunction(function.pObj);
+  EXPECT_EQ(AtSite(function, real), "kind 0 value 3 / <no error>");
+  EXPECT_EQ(InOwnActivation(function), "kind 0 value 3 / <no error>");
+  function.pObj->AddReal("length", 5, 0);
+  EXPECT_EQ(AtSite(function, real), "kind 0 value 5 / <no error>");
+  EXPECT_EQ(InOwnActivation(function), "kind 0 value 5 / <no error>");
+  function.pObj->AddReal("length", 2, 0);
+  EXPECT_EQ(AtSite(function, real), "kind 0 value 3 / <no error>");
+  EXPECT_EQ(g_VMMethodsInFrame, 0);
+  RValue_Free(&function);
+  RValue_Free(&second);
+  RValue_Free(&third);
 }
 
 }  // namespace
