@@ -35,6 +35,9 @@ using QBSlotMap = CHashMap<int32_t, RValue*>;
 // Pointer set of the collector (remembered sets, the object container).
 using QBObjectSet = CHashMap<QBObjectBase*, QBObjectBase*>;
 
+// A fresh value for QBObjectBase::m_cellStamp (never 0; safe from any thread).
+uint64_t QBObject_NewCellStamp();
+
 class CInstanceBase {
  public:
   RValue* m_yyvars = nullptr;  // fixed slot array, or null
@@ -116,7 +119,15 @@ class QBObjectBase : public CInstanceBase {
   QBSlotMap::Element m_inlineEntry[1];
   RValue m_inlineCell;
 
-  QBObjectBase* m_pNextFree = nullptr;
+  union {
+    // The next record of a free list, while the object waits in one.
+    QBObjectBase* m_pNextFree = nullptr;
+    // While the object lives: a number no other object or earlier state of
+    // this one had (QBObject_NewCellStamp), taken at its making and again
+    // whenever value cells of its slot map can go away. A cell found in the
+    // map stays the object's cell for that id while the number is the same.
+    uint64_t m_cellStamp;
+  };
   QBObjectBase* m_pEnclosingScope = nullptr;
   void* m_pcre = nullptr;
   void* m_pcreExtra = nullptr;

@@ -144,16 +144,52 @@ inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
   return cell ? *cell : nullptr;
 }
 
+// Cells of user variables found in objects' slot maps, by object and id: an
+// entry holds while the object's m_cellStamp is the one it was taken with
+// (a record reused by another object, or cells that can have gone away,
+// carry another stamp), and only for an object without fixed slots (those
+// are found before the map). Entries are only ever a shortcut to what
+// FindLocal finds; the interpreter runs on one thread.
+struct InstanceCellCache {
+  struct Entry {
+    const QBObjectBase* who;
+    uint64_t stamp;
+    RValue* cell;
+    int32_t id;
+  };
+  static constexpr int kBits = 8;
+  static uint32_t IndexOf(const QBObjectBase* who, int32_t id) {
+    const uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(who) >> 4) * 0x9E3779B1u ^
+                       static_cast<uint32_t>(id) * 0x85EBCA6Bu;
+    return h >> (32 - kBits);
+  }
+  Entry entries[1 << kBits] = {};
+};
+inline InstanceCellCache g_InstanceCells;
+
 // The slot of a user variable that an instance (or another object standing
 // as self or other) holds itself, when it holds a plain value that a read
 // copies as it is and a store may overwrite bitwise; null otherwise (no such
 // instance, the variable not made yet or only on the prototype, an array,
 // a string, an object or a property).
 // (Out of line: inline, it crowds the loop's registers on every other path.)
+// InstanceSlot of an object and id that the entry does not hold: the slot
+// found in the object, kept in the entry when the map holds it.
+__attribute__((noinline)) inline RValue* InstanceSlotFound(QBObjectBase* o, int32_t id,
+                                                           InstanceCellCache::Entry& e) {
+  RValue* const slot = FindLocal(o, id);
+  if (!slot) return nullptr;
+  if (!o->m_yyvars) e = {o, o->m_cellStamp, slot, id};
+  return PlainValueKind(slot->kind) ? slot : nullptr;
+}
+
 __attribute__((noinline)) inline RValue* InstanceSlot(CInstance* who, int32_t id) {
   if (!who) return nullptr;
-  RValue* slot = FindLocal(reinterpret_cast<QBObjectBase*>(who), id);
-  return slot && PlainValueKind(slot->kind) ? slot : nullptr;
+  QBObjectBase* const o = reinterpret_cast<QBObjectBase*>(who);
+  InstanceCellCache::Entry& e = g_InstanceCells.entries[InstanceCellCache::IndexOf(o, id)];
+  if (!(e.who == o && e.id == id && e.stamp == o->m_cellStamp && !o->m_yyvars)) return InstanceSlotFound(o, id, e);
+  RValue* const slot = e.cell;
+  return PlainValueKind(slot->kind) ? slot : nullptr;
 }
 
 }  // namespace vm_fast
