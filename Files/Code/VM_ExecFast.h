@@ -149,7 +149,8 @@ inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
 // (a record reused by another object, or cells that can have gone away,
 // carry another stamp), and only for an object without fixed slots (those
 // are found before the map). Entries are only ever a shortcut to what
-// FindLocal finds; the interpreter runs on one thread.
+// FindLocal finds; the interpreter runs on one thread. Stamps start at 1:
+// an entry with stamp 0 holds no cell.
 struct InstanceCellCache {
   struct Entry {
     const QBObjectBase* who;
@@ -157,7 +158,7 @@ struct InstanceCellCache {
     RValue* cell;
     int32_t id;
   };
-  static constexpr int kBits = 8;
+  static constexpr int kBits = 6;
   static uint32_t IndexOf(const QBObjectBase* who, int32_t id) {
     const uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(who) >> 4) * 0x9E3779B1u ^
                        static_cast<uint32_t>(id) * 0x85EBCA6Bu;
@@ -174,12 +175,20 @@ inline InstanceCellCache g_InstanceCells;
 // a string, an object or a property).
 // (Out of line: inline, it crowds the loop's registers on every other path.)
 // InstanceSlot of an object and id that the entry does not hold: the slot
-// found in the object, kept in the entry when the map holds it.
+// found in the object. The entry keeps it when the map holds it and the
+// entry was asked for the same object and id last: the first time it only
+// notes them, with no stamp (0, which no object has), so that a walk over
+// many objects reads no more of each than the lookup does.
 __attribute__((noinline)) inline RValue* InstanceSlotFound(QBObjectBase* o, int32_t id,
                                                            InstanceCellCache::Entry& e) {
   RValue* const slot = FindLocal(o, id);
   if (!slot) return nullptr;
-  if (!o->m_yyvars) e = {o, o->m_cellStamp, slot, id};
+  if (!o->m_yyvars) {
+    if (e.who == o && e.id == id)
+      e = {o, o->m_cellStamp, slot, id};
+    else
+      e = {o, 0, nullptr, id};
+  }
   return PlainValueKind(slot->kind) ? slot : nullptr;
 }
 
