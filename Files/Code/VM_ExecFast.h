@@ -168,12 +168,6 @@ struct InstanceCellCache {
 };
 inline InstanceCellCache g_InstanceCells;
 
-// The slot of a user variable that an instance (or another object standing
-// as self or other) holds itself, when it holds a plain value that a read
-// copies as it is and a store may overwrite bitwise; null otherwise (no such
-// instance, the variable not made yet or only on the prototype, an array,
-// a string, an object or a property).
-// (Out of line: inline, it crowds the loop's registers on every other path.)
 // InstanceSlot of an object and id that the entry does not hold: the slot
 // found in the object. The entry keeps it when the map holds it and the
 // entry was asked for the same object and id last: the first time it only
@@ -192,6 +186,12 @@ __attribute__((noinline)) inline RValue* InstanceSlotFound(QBObjectBase* o, int3
   return PlainValueKind(slot->kind) ? slot : nullptr;
 }
 
+// The slot of a user variable that an instance (or another object standing
+// as self or other) holds itself, when it holds a plain value that a read
+// copies as it is and a store may overwrite bitwise; null otherwise (no such
+// instance, the variable not made yet or only on the prototype, an array,
+// a string, an object or a property).
+// (Out of line: inline, it crowds the loop's registers on every other path.)
 __attribute__((noinline)) inline RValue* InstanceSlot(CInstance* who, int32_t id) {
   if (!who) return nullptr;
   QBObjectBase* const o = reinterpret_cast<QBObjectBase*>(who);
