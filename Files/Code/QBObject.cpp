@@ -7,6 +7,7 @@
 #include <pcre.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,12 @@ RValue* QBObject_AllocCell() {
   cell->kind = VALUE_UNSET;
   return cell;
 }
+
+namespace {
+std::atomic<uint64_t> s_cellStamps{0};
+}  // namespace
+
+uint64_t QBObject_NewCellStamp() { return s_cellStamps.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void QBObject_RecycleCell(RValue* cell) {
   cell->ptr = s_recycledCells;
@@ -165,6 +172,7 @@ void ReturnCell(QBObjectBase* o, RValue* cell) {
 void DropSlotMap(QBObjectBase* o) {
   QBSlotMap*& map = o->m_yyvarsMap;
   if (!map) return;
+  o->m_cellStamp = QBObject_NewCellStamp();
   int index = 0;
   int32_t key;
   RValue* cell;
@@ -286,7 +294,9 @@ int QBObject_FindAllocSlotId(const char* name) { return s_registry.findAlloc(nam
 // Construction and destruction
 
 QBObjectBase::QBObjectBase(int slotCount, uint32_t defaultKind)
-    : m_numVars(slotCount), m_defaultKind(defaultKind) {}
+    : m_numVars(slotCount), m_defaultKind(defaultKind) {
+  m_cellStamp = QBObject_NewCellStamp();
+}
 
 QBObjectBase::~QBObjectBase() {
   // An object deleted while still registered leaves the collector's table and
@@ -500,6 +510,7 @@ void QBObjectBase::FreeDeferred(bool keepMap, GCDeferredLists* lists) { FreeCont
 void QBObjectBase::FreeContents(QBObjectBase* o, bool keepMap, GCDeferredLists* lists) {
   ReleaseFixedSlots(o, lists, keepMap);
   if (QBSlotMap* map = o->m_yyvarsMap) {
+    o->m_cellStamp = QBObject_NewCellStamp();
     int index = 0;
     int32_t key;
     RValue* cell;
@@ -568,7 +579,7 @@ QBObjectBase* QBObjectBase_Alloc(int n, uint32_t k, int t, bool withFixedSlots) 
     o->m_numVars = n;
     o->m_defaultKind = k;
     o->m_kind = t;
-    o->m_pNextFree = nullptr;
+    o->m_cellStamp = QBObject_NewCellStamp();  // a new life, in the same record
     o->m_pEnclosingScope = nullptr;
     o->m_prototype = nullptr;
     if (k != VALUE_UNDEFINED && o->m_yyvars)

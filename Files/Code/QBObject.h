@@ -35,6 +35,9 @@ using QBSlotMap = CHashMap<int32_t, RValue*>;
 // Pointer set of the collector (remembered sets, the object container).
 using QBObjectSet = CHashMap<QBObjectBase*, QBObjectBase*>;
 
+// A fresh value for QBObjectBase::m_cellStamp (never 0; safe from any thread).
+uint64_t QBObject_NewCellStamp();
+
 class CInstanceBase {
  public:
   RValue* m_yyvars = nullptr;  // fixed slot array, or null
@@ -92,8 +95,8 @@ class QBObjectBase : public CInstanceBase {
   // with room for one entry and one value cell, so that marking an object with
   // a single member reads two adjacent lines and nothing else. The fields that
   // only some objects use (scripts' scopes, regular expressions, property
-  // hooks, class names, the free-list link) follow in a third line that
-  // marking never reads.
+  // hooks, class names, the free-list link and, in its place while the
+  // object lives, the cell stamp) follow in a third line that marking never reads.
   QBSlotMap* m_yyvarsMap = nullptr;
   QBObjectBase* m_prototype = nullptr;
   int32_t m_numVars = 0;
@@ -116,7 +119,15 @@ class QBObjectBase : public CInstanceBase {
   QBSlotMap::Element m_inlineEntry[1];
   RValue m_inlineCell;
 
-  QBObjectBase* m_pNextFree = nullptr;
+  union {
+    // The next record of a free list, while the object waits in one.
+    QBObjectBase* m_pNextFree = nullptr;
+    // While the object lives: a number no other object or earlier state of
+    // this one had (QBObject_NewCellStamp), taken at its making and again
+    // whenever value cells of its slot map can go away. A cell found in the
+    // map stays the object's cell for that id while the number is the same.
+    uint64_t m_cellStamp;
+  };
   QBObjectBase* m_pEnclosingScope = nullptr;
   void* m_pcre = nullptr;
   void* m_pcreExtra = nullptr;

@@ -144,6 +144,48 @@ inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
   return cell ? *cell : nullptr;
 }
 
+// Cells of user variables found in objects' slot maps, by object and id: an
+// entry holds while the object's m_cellStamp is the one it was taken with
+// (a record reused by another object, or cells that can have gone away,
+// carry another stamp), and only for an object without fixed slots (those
+// are found before the map). Entries are only ever a shortcut to what
+// FindLocal finds; the interpreter runs on one thread. Stamps start at 1:
+// an entry with stamp 0 holds no cell.
+struct InstanceCellCache {
+  struct Entry {
+    const QBObjectBase* who;
+    uint64_t stamp;
+    RValue* cell;
+    int32_t id;
+  };
+  static constexpr int kBits = 6;
+  static uint32_t IndexOf(const QBObjectBase* who, int32_t id) {
+    const uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(who) >> 4) * 0x9E3779B1u ^
+                       static_cast<uint32_t>(id) * 0x85EBCA6Bu;
+    return h >> (32 - kBits);
+  }
+  Entry entries[1 << kBits] = {};
+};
+inline InstanceCellCache g_InstanceCells;
+
+// InstanceSlot of an object and id that the entry does not hold: the slot
+// found in the object. The entry keeps it when the map holds it and the
+// entry was asked for the same object and id last: the first time it only
+// notes them, with no stamp (0, which no object has), so that a walk over
+// many objects reads no more of each than the lookup does.
+__attribute__((noinline)) inline RValue* InstanceSlotFound(QBObjectBase* o, int32_t id,
+                                                           InstanceCellCache::Entry& e) {
+  RValue* const slot = FindLocal(o, id);
+  if (!slot) return nullptr;
+  if (!o->m_yyvars) {
+    if (e.who == o && e.id == id)
+      e = {o, o->m_cellStamp, slot, id};
+    else
+      e = {o, 0, nullptr, id};
+  }
+  return PlainValueKind(slot->kind) ? slot : nullptr;
+}
+
 // The slot of a user variable that an instance (or another object standing
 // as self or other) holds itself, when it holds a plain value that a read
 // copies as it is and a store may overwrite bitwise; null otherwise (no such
@@ -152,8 +194,11 @@ inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
 // (Out of line: inline, it crowds the loop's registers on every other path.)
 __attribute__((noinline)) inline RValue* InstanceSlot(CInstance* who, int32_t id) {
   if (!who) return nullptr;
-  RValue* slot = FindLocal(reinterpret_cast<QBObjectBase*>(who), id);
-  return slot && PlainValueKind(slot->kind) ? slot : nullptr;
+  QBObjectBase* const o = reinterpret_cast<QBObjectBase*>(who);
+  InstanceCellCache::Entry& e = g_InstanceCells.entries[InstanceCellCache::IndexOf(o, id)];
+  if (!(e.who == o && e.id == id && e.stamp == o->m_cellStamp && !o->m_yyvars)) return InstanceSlotFound(o, id, e);
+  RValue* const slot = e.cell;
+  return PlainValueKind(slot->kind) ? slot : nullptr;
 }
 
 }  // namespace vm_fast

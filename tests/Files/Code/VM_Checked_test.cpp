@@ -535,6 +535,112 @@ TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops
   EXPECT_EQ(steps[5].kind, VMF_MEMBER);
 }
 
+TEST_F(VMCheckedTest, AVariableReadTwiceByTheSameStepIsTheCellItsObjectHoldsNowInBothLoops) {
+  // The same code runs twice, each time adding 10 to variable 100001 of self
+  // (or of the object on the stack) and returning it; between the runs the
+  // object or its cells change. An old cell of the object then goes to
+  // another object, which sets it to 99: a run that still reached it would
+  // read 99 or overwrite it.
+  const std::string stack = "push.v arg:0\n push.i -9\n push.v stk:100001\n";
+  const std::vector<std::string> programs = {
+      "push.v self:100001\n push.i 10\n conv.i.v\n add.v.v\n pop.v.v self:100001\n push.v self:100001\n ret.v",
+      "push.v self:100001\n pop.v.v local:1\n push.v local:1\n push.i 10\n conv.i.v\n add.v.v\n"
+      " pop.v.v self:100001\n push.v self:100001\n ret.v",
+      stack + "push.i 10\n conv.i.v\n add.v.v\n push.v arg:0\n push.i -9\n pop.v.v stk:100001\n" + stack + "ret.v",
+  };
+  auto make = [] { return QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false); };
+  // Variable 100002 takes the record's own cell; 100001 one of the shared cells.
+  auto fill = [](QBObjectBase* o, bool with100001) {
+    *o->GetSlot(100002) = RValue_MakeReal(5);
+    if (with100001) *o->GetSlot(100001) = RValue_MakeReal(1);
+  };
+  struct Case {
+    const char* name;
+    bool firstHasVariable;
+    // Changes the object after the first run; gives the one for the second,
+    // whose variable 100001 then holds 2.
+    std::function<QBObjectBase*(QBObjectBase*)> between;
+  };
+  const std::vector<Case> cases = {
+      {"freed to its pool and made again in the same record", true,
+       [&](QBObjectBase* o) {
+         GC_FreeObject(o, true);
+         QBObjectBase* again = make();
+         EXPECT_EQ(again, o);
+         *again->GetSlot(100001) = RValue_MakeReal(2);
+         return again;
+       }},
+      {"deleted and made again at the same address", true,
+       [&](QBObjectBase* o) {
+         QBObjectBase_FreeAllPooled();  // (the run's locals, freed to the pool: taken before a new record)
+         delete o;
+         QBObjectBase* again = make();
+         EXPECT_EQ(again, o);
+         *again->GetSlot(100001) = RValue_MakeReal(2);
+         return again;
+       }},
+      {"its members replaced by another object's", true,
+       [&](QBObjectBase* o) {
+         QBObjectBase* source = make();
+         GCRootScope keep(source);
+         *source->GetSlot(100001) = RValue_MakeReal(2);
+         o->CloneSlots(source);
+         return o;
+       }},
+      {"its variable made after the first run", false,
+       [](QBObjectBase* o) {
+         *o->GetSlot(100001) = RValue_MakeReal(2);
+         return o;
+       }},
+  };
+  auto run = [&](AsmCode& c, QBObjectBase* o) {
+    RValue holder;
+    holder.v64 = 0;
+    holder.pObj = o;
+    holder.flags = 0;
+    holder.kind = VALUE_OBJECT;
+    RValue result;
+    RValue_SetUndefined(&result);
+    const std::string error =
+        REPORTED_ERROR(VM_ExecCode(&c.code, reinterpret_cast<CInstance*>(o), reinterpret_cast<CInstance*>(o), &result,
+                                   nullptr, 1, &holder, nullptr, nullptr));
+    std::string text = KindAndPayload(result) + " / " + error;
+    RValue_Free(&result);
+    return text;
+  };
+  for (const std::string& program : programs) {
+    for (const Case& k : cases) {
+      std::string firstOutcome[2];
+      for (const bool checked : {false, true}) {
+        SCOPED_TRACE(program + "\n" + k.name + (checked ? " (checked loop)" : " (prepared loop)"));
+        SetConnected(checked);
+        QBObjectBase_FreeAllPooled();
+        AsmCode c(program, 1);
+        QBObjectBase* o = make();
+        fill(o, k.firstHasVariable);
+        {
+          GCRootScope keep(o);
+          firstOutcome[checked] = run(c, o);
+        }
+        if (k.firstHasVariable) {
+          EXPECT_EQ(firstOutcome[checked], "kind 0 value 11 / <no error>");
+        }
+        QBObjectBase* now = k.between(o);
+        GCRootScope keepNow(now);
+        QBObjectBase* taker = make();
+        GCRootScope keepTaker(taker);
+        *taker->GetSlot(100008) = RValue_MakeReal(0);
+        *taker->GetSlot(100009) = RValue_MakeReal(99);
+        EXPECT_EQ(run(c, now), "kind 0 value 12 / <no error>");
+        EXPECT_EQ(KindAndPayload(*now->FindSlot(100001)), "kind 0 value 12");
+        EXPECT_EQ(KindAndPayload(*taker->FindSlot(100009)), "kind 0 value 99");
+      }
+      EXPECT_EQ(firstOutcome[0], firstOutcome[1]) << program << "\n" << k.name;
+    }
+  }
+  SetConnected(false);
+}
+
 TEST_F(VMCheckedTest, StringsStoredIntoLocalsAndJoinedKeepTheirReferencesInBothLoops) {
   const std::vector<std::pair<std::string, std::string>> programs = {
       // Stored over nothing, over itself, over another string and over a
