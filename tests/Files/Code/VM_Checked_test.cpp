@@ -510,11 +510,7 @@ TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops
         QBObjectBase* object = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
         GCRootScope keep(object);
         if (cases[i].first) *object->GetSlot(100001) = cases[i].first();
-        RValue holder;
-        holder.v64 = 0;
-        holder.pObj = object;
-        holder.flags = 0;
-        holder.kind = VALUE_OBJECT;
+        RValue holder = ObjectValue(object);
         outcomes[checked] = Outcome(program, {holder, cases[i].second()});
         RValue* slot = object->FindSlot(100001);
         outcomes[checked] += " / held " + (slot ? KindAndPayload(*slot) : std::string("none"));
@@ -594,11 +590,7 @@ TEST_F(VMCheckedTest, AVariableReadTwiceByTheSameStepIsTheCellItsObjectHoldsNowI
        }},
   };
   auto run = [&](AsmCode& c, QBObjectBase* o) {
-    RValue holder;
-    holder.v64 = 0;
-    holder.pObj = o;
-    holder.flags = 0;
-    holder.kind = VALUE_OBJECT;
+    RValue holder = ObjectValue(o);
     RValue result;
     RValue_SetUndefined(&result);
     const std::string error =
