@@ -1,0 +1,236 @@
+// The fast loop's lean script calls and returns between decoded blocks (see
+// VM_InlineLoop.h; internal to VM_ExecInline.cpp). A lean call writes the
+// call record but leaves the frame's code fields for later (see
+// VMFrame::codeStale).
+#pragma once
+
+#include <new>
+
+#include "Files/Code/CompiledCode.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/VM_InlineLoop.h"
+#include "Files/Script/Script.h"
+#include "Platform/EngineOptions.h"
+
+namespace vm_frame {
+
+// The lean entry: the callee the step found before (prepared, its steps
+// decoded, as many arguments passed as it declares, no locals object to
+// make), with room on the stack and its arguments aligned values. Anything
+// else enters it the general way.
+#define VM_CALL_LOOKUP()                                                                  \
+  do {                                                                                    \
+    if (g_EngineOptions.Trace) return Go::StepSlow; /* the handler prints the trace */    \
+    argc = step->count;                                                                   \
+    CScript* const script = Script_Get(step->id);                                         \
+    callee = script ? script->GetCode() : nullptr;                                        \
+    if (!callee || callee != step->callee || callee->m_pVM != step->calleeVM ||           \
+        step->calleeVM->m_fastEpoch != g_VMCodeEpoch)                                     \
+      return Go::CallFind;                                                                \
+    if (reinterpret_cast<uintptr_t>(sp) & 7) return Go::StepCallChecked;                  \
+  } while (0)
+
+VM_INLINE Go InlineLoop::CallScript() {  // a call of a bytecode script by id, its arguments all values
+  VM_CALL_LOOKUP();
+  if (sp - base < kLeanCallRoom) return Go::StepCallChecked;
+  if (sp + 16 * argc > floor) return Go::StepCallChecked;
+  const uint8_t* const t = VM_TAG(sp);
+  for (int32_t i = 0; i < 4 * argc; i += 4)
+    if (t[i] != 1) return Go::StepSlow;
+  return Go::CallEnter;
+}
+
+VM_INLINE Go InlineLoop::CallPushed() {  // the same, its one argument the value the step before pushed (with the room left)
+  VM_CALL_LOOKUP();
+  return Go::CallEnter;
+}
+#undef VM_CALL_LOOKUP
+
+// The record of a lean call from the running step below the arguments at sp,
+// its tags cleared: the caller's state, the position to go back to (the
+// step's position and returnOffset) and the caller's step after this one.
+VM_INLINE VMCallRecord* InlineLoop::WriteCallRecord(int32_t returnOffset, int32_t spare) {
+  uint8_t* const end = base + frame->stackSize;
+  auto* rec = reinterpret_cast<VMCallRecord*>((reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallRecord)) & ~uintptr_t(15));
+  new (rec) VMCallRecord{
+      VM_CALL_RECORD_GUARD,
+      step->pc + returnOffset,
+      spare,
+      argCount,
+      int32_t(end - floor),
+      frame->localsBorrowed,
+      int32_t(end - reinterpret_cast<uint8_t*>(args)),
+      frame->vm->m_fastEpoch,
+      frame->locals,
+      frame->self,
+      frame->other,
+      frame->code,
+      frame->vm,
+      nullptr,
+      step + 1,
+  };
+  {
+    constexpr size_t kSpan = (sizeof(VMCallRecord) + 15 + 12 + 3) / 4;
+    std::memset(VM_TAG(sp) - kSpan, 0, kSpan);
+  }
+  return rec;
+}
+
+VM_INLINE Go InlineLoop::CallEnter() {
+  VMCallRecord* const rec = WriteCallRecord(8, 0);
+  frame->code = callee;
+  frame->vm = step->calleeVM;
+  frame->codeStale = true;  // with the call record and the arguments
+  args = reinterpret_cast<RValue*>(sp);
+  argCount = argc;
+  frame->locals = nullptr;
+  frame->localsBorrowed = step->calleeLocalsBorrowed;
+  ++frame->callDepth;
+  fast = static_cast<VMFastStep*>(step->calleeVM->m_pFast);
+  step = step->calleeStart;
+  floor = reinterpret_cast<uint8_t*>(rec);
+  sp = floor;
+  VM_LOW();
+  return Go::Step;
+}
+
+VM_INLINE Go InlineLoop::CallFind() {  // the callee changed or was never looked at: can it be entered the lean way?
+  step->callee = nullptr;
+  VMBuffer* const cvm = callee ? callee->m_pVM : nullptr;
+  // A prepared block never run here is decoded now (a decoded one that is
+  // out of date is left to the reload after the general entry).
+  if (cvm && cvm->m_pHandlers && !cvm->m_pFast) VM_FastSteps(cvm);
+  if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || argc > 64 ||
+      DeclaredArguments(callee) != argc || (!(callee->m_argFlags & 4) && cvm->m_usesLocals))
+    return Go::StepCallChecked;
+  const int32_t start = callee->m_offset;
+  if (uint32_t(start) >= uint32_t(cvm->m_size & ~3) || (start & 3)) return Go::StepCallChecked;
+  const int32_t startIndex = cvm->m_pOffsetMap[start >> 2];
+  if ((startIndex == 0 && start != 0) || startIndex >= cvm->m_instructionCount) return Go::StepCallChecked;
+  step->callee = callee;
+  step->calleeVM = cvm;
+  step->calleeLocalsBorrowed = (callee->m_argFlags & 4) ? 1 : -1;
+  step->calleeStart = static_cast<VMFastStep*>(cvm->m_pFast) + startIndex;
+  return Go::CallScript;
+}
+
+VM_INLINE Go InlineLoop::CallValue() {  // a call of a method value that VM_LeanMethodCall lets enter the lean way, as CallEnter does
+  argc = step->count;
+  if (sp - base < kLeanCallRoom || (reinterpret_cast<uintptr_t>(sp) & 7) || sp + 32 + 16 * argc > floor)
+    return Go::StepSlow;
+  {
+    const uint8_t* const t = VM_TAG(sp);
+    for (int32_t i = 0; i < 4 * (argc + 2); i += 4)
+      if (t[i] != 1) return Go::StepSlow;
+  }
+  CInstance* self;
+  if (!VM_LeanMethodCall(step, sp, frame, &self)) return Go::StepSlow;
+  // The method and self values hold nothing to release: the call record takes their place.
+  sp += 32;
+  VMCallRecord* const rec = WriteCallRecord(4, kVMMethodCallRecord);
+  frame->code = step->callee;
+  frame->vm = step->calleeVM;
+  frame->codeStale = true;  // with the call record and the arguments
+  args = reinterpret_cast<RValue*>(sp);
+  argCount = argc;
+  frame->locals = nullptr;
+  frame->localsBorrowed = -1;  // made when asked for (VM_FrameLocals)
+  ++frame->callDepth;
+  frame->self = self;
+  frame->other = self;
+  g_CurrentArrayOwner = Array_OwnerOf(self);
+  ++g_VMMethodsInFrame;  // (VM_LeanMethodCall counted the nesting of calls)
+  fast = static_cast<VMFastStep*>(step->calleeVM->m_pFast);
+  step = step->calleeStart;
+  floor = reinterpret_cast<uint8_t*>(rec);
+  sp = floor;
+  VM_LOW();
+  return Go::Step;
+}
+
+VM_INLINE Go InlineLoop::RetValue() {  // ret.v of a script call inside this activation
+  // The lean return: nothing left on the callee's stack, no try records, a
+  // caller that called from a decoded step still current. Anything else
+  // returns the general way.
+  // (The record of the activation itself has no return step.)
+  if (sp + 16 != floor || *VM_TAG(sp) != 1) return Go::StepRet;
+  r = reinterpret_cast<VMCallRecord*>(floor);
+  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+  if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) return Go::StepRet;
+  CopyValue(&value, sp);
+  return Go::RetLean;
+}
+
+// push.v of a plain argument or local (VM_STEP_VAR), or of an argument
+// (kArg: VM_STEP_ARG), and ret.v: the variable returned as it is. Returning
+// the one argument (kArg) leaves it where it is: that is where the result goes.
+template <bool kArg>
+VM_INLINE Go InlineLoop::RetVar() {
+  constexpr Go kPush = kArg ? Go::PushArg : Go::PushVar;
+  if (sp != floor) return kPush;
+  const RValue* from;
+  VM_STEP_VAR_OR_ARG(from);
+  if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) return kPush;
+  r = reinterpret_cast<VMCallRecord*>(floor);
+  if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+  if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) return kPush;
+  if (kArg && argCount == 1) return Go::RetLeanInPlace;
+  CopyValue(&value, from);
+  return Go::RetLean;
+}
+
+// (Lean calls and returns leave currentOffset alone: nothing in them reports,
+// and every handler sets it for the instruction it runs.)
+// Leaves the call of record r once its arguments are released: the caller's
+// state back, its steps the running ones.
+VM_INLINE void InlineLoop::LeaveLeanCall() {
+  const bool method = r->callerSpare & kVMMethodCallRecord;
+  if (__builtin_expect(method, 0)) LeaveMethodCall(frame->locals);
+  else if (!frame->localsBorrowed) FreeLocals(frame->locals);
+  uint8_t* const end = base + frame->stackSize;
+  --frame->callDepth;
+  frame->self = r->callerSelf;
+  frame->other = r->callerOther;
+  frame->locals = r->callerLocals;
+  frame->localsBorrowed = r->callerLocalsBorrowed;
+  floor = end - r->callerRecordOffset;
+  args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
+  argCount = r->callerArgCount;
+  frame->code = r->callerCode;
+  frame->vm = r->callerVM;
+  frame->codeStale = true; /* with the call record and the arguments */
+  /* (after a method's call the owner stays the one its code left) */
+  if (__builtin_expect(!method, 1)) g_CurrentArrayOwner = Array_OwnerOf(frame->self);
+  fast = static_cast<VMFastStep*>(r->callerVM->m_pFast);
+  step = r->returnStep;
+}
+
+VM_INLINE Go InlineLoop::RetLean() {  // leaves the call of record r with the value
+  if (argCount == 1) {  // the commonest
+    *VM_TAG(reinterpret_cast<uint8_t*>(args)) = 0;
+    if (rvalue_detail::NeedsRelease(args->kind)) ReleaseValues(args, 1);
+  } else {
+    bool plain = true;
+    for (int32_t i = 0; i < argCount; ++i) {
+      plain &= !rvalue_detail::NeedsRelease(args[i].kind);
+      *VM_TAG(reinterpret_cast<uint8_t*>(&args[i])) = 0;
+    }
+    if (!plain) ReleaseValues(args, argCount);
+  }
+  // (A lean call's arguments were aligned: no spare bytes above them.)
+  uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);
+  LeaveLeanCall();
+  sp = above - 16;
+  CopyValue(sp, &value);
+  TagValue(VM_TAG(sp));
+  return Go::Step;
+}
+
+VM_INLINE Go InlineLoop::RetLeanInPlace() {  // the same, the value the call's one argument itself: it stays where it is, its tag too
+  uint8_t* const at = reinterpret_cast<uint8_t*>(args);
+  LeaveLeanCall();
+  sp = at;
+  return Go::Step;
+}
+
+}  // namespace vm_frame

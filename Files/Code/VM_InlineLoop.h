@@ -1,0 +1,370 @@
+// The registers of the interpreter's fast loop (RunInline, VM_ExecInline.cpp)
+// and what a step of it gives: each step's body is a member of the record,
+// always inlined into the loop, that tells the loop where to go next. The
+// record is a local of the loop whose address reaches no function that is not
+// inlined, so that the compiler keeps its fields in registers. (Internal to
+// VM_ExecInline.cpp: only it includes this and the step headers.)
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/VM.h"
+#include "Files/Code/VMFrame.h"
+#include "Files/Code/VM_ExecFast.h"
+#include "Files/Code/VM_ExecFrame.h"
+#include "Files/Code/VM_ExecInternal.h"
+
+namespace vm_frame {
+
+using namespace vm_fast;
+
+// Where the loop goes after a step: the dispatch at the position, the step
+// now in the record, the word's label, a shared tail or label of the loop,
+// or out of the loop with its result.
+enum class Go : uint8_t {
+  Dispatch,         // the step or the word at (pc, index)
+  Step,             // the step in the record
+  Table,            // the label of the word in the record
+  ByWord,           // the running step's first instruction from the word
+  StepSync,         // the running step's position, then Sync
+  StepSlow,         // the running step's position, then Slow
+  StepCallChecked,  // the running step's position, then CallChecked
+  StepRet,          // the running step's position, then Ret
+  Slow,             // the handler of the instruction at the position
+  Sync,             // the state written back, kSync
+  Reload,           // the frame's code and stack read again
+  ReturnSync,       // kSync, the state written back already
+  ReturnUnwinding,  // kUnwinding, the state written back already
+  VarElementAny,
+  PushVar,
+  PushArg,
+  ConcatenateStore,
+  CallScript,
+  CallPushed,
+  CallEnter,
+  CallFind,
+  RetLean,
+  RetLeanInPlace,
+  PushVariable,
+  PushLocalElement,
+  PushStackMember,
+  PushReal,
+  Concatenate,
+  Branch,
+  PopInstance,
+  CallChecked,
+  Ret,
+};
+
+#define VM_INLINE [[gnu::always_inline]] inline
+
+// The arithmetic of a step family: '+', '-' or '*'.
+template <char kOp>
+VM_INLINE double Apply(double a, double b) {
+  static_assert(kOp == '+' || kOp == '-' || kOp == '*');
+  if constexpr (kOp == '+') return a + b;
+  else if constexpr (kOp == '-') return a - b;
+  else return a * b;
+}
+
+// Two ways through the code: decoded steps (`step`), and instruction words
+// at (pc, index) with the block's bytecode, length, count and offset map.
+// The word registers are current whenever the frame's code fields are (see
+// VMFrame::codeStale); a step that leaves for the words, the handlers or
+// the caller first sets the position from the step, and writes those fields
+// and loads the word registers when a lean call or return left them behind.
+struct InlineLoop {
+  VMFrame* const frame;
+  uint8_t** const spInOut;
+  const uint8_t* code;
+  int32_t length, count;
+  const int32_t* map;
+  uint8_t *base, *tags, *floor;
+  uintptr_t tagOrigin;  // the tag of stack byte p is at tagOrigin + p / 4 (the base is 4-aligned)
+  VMFastStep* fast;  // the running block's steps
+  VMFastStep* step;
+  uint8_t* sp;
+  int32_t pc, index;
+  uint32_t word = 0;
+  double d;  // the value of a fused int32 push
+  CCode* callee;  // the script a call enters, with its argument count
+  int32_t argc;
+  RValue* args;  // the running call's arguments
+  int32_t argCount;
+  VMCallRecord* r;  // the record a lean return leaves, with the value it returns
+  RValue value;
+  uint8_t* low;  // kept below every stack position reached
+
+  InlineLoop(VMFrame* f, uint8_t** s) : frame(f), spInOut(s), sp(*s), low(f->lowWater) {}
+
+  // The loop itself (VM_InlineLoop.h).
+  VM_INLINE Go Reload();
+  VM_INLINE void StepPosition();
+  VM_INLINE Go ByWord();
+  VM_INLINE Go StepSync();
+  VM_INLINE Go StepSlow();
+  VM_INLINE Go StepCallChecked();
+  VM_INLINE Go StepRet();
+  VM_INLINE Go Slow();
+  VM_INLINE Go Sync();
+
+  // Arithmetic, compares and branches (VM_InlineMath.h).
+  template <bool kArg, int32_t kRoom, char kOp, bool kCall>
+  VM_INLINE Go VarConstArithmetic();
+  template <char kOp>
+  VM_INLINE Go VarConstStore();
+  template <bool kArg, int K>
+  VM_INLINE Go VarConstCompareBranch();
+  template <int K>
+  VM_INLINE Go CompareBranch();
+  template <int K>
+  VM_INLINE Go DupConstCompareBranch();
+  template <int K>
+  VM_INLINE Go ConstCompareBranch();
+  template <int K>
+  VM_INLINE Go ValueVarCompareBranch();
+  template <int K>
+  VM_INLINE Go VarVarCompareBranch();
+  template <char kOp, bool kRet>
+  VM_INLINE Go ArithmeticReals();
+  template <char kOp>
+  VM_INLINE Go ArithmeticRealsStore();
+  VM_INLINE Go ConcatenateStore();
+  VM_INLINE Go PushRealStep();
+  VM_INLINE Go JumpStep();
+
+  // Variables, members and elements (VM_InlineVars.h).
+  VM_INLINE Go PopElementStep();
+  VM_INLINE Go MemberStep();
+  VM_INLINE Go MemberStoreStep();
+  VM_INLINE Go PopEnvStep();
+  VM_INLINE Go ConstStoreLocalStep();
+  VM_INLINE Go PopzStep();
+  VM_INLINE Go PopLocalStep();
+  VM_INLINE Go PopInstanceStep();
+  enum VarLookup { kLocalFirst, kAnyVar, kArgVar };
+  template <int kLookup>
+  VM_INLINE Go VarElement();
+  template <bool kArg>
+  VM_INLINE Go PushVar();
+
+  // Calls and returns (VM_InlineCalls.h).
+  VM_INLINE Go CallScript();
+  VM_INLINE Go CallPushed();
+  VM_INLINE VMCallRecord* WriteCallRecord(int32_t returnOffset, int32_t spare);
+  VM_INLINE Go CallEnter();
+  VM_INLINE Go CallFind();
+  VM_INLINE Go CallValue();
+  VM_INLINE Go RetValue();
+  template <bool kArg>
+  VM_INLINE Go RetVar();
+  VM_INLINE void LeaveLeanCall();
+  VM_INLINE Go RetLean();
+  VM_INLINE Go RetLeanInPlace();
+
+  // The instruction words the loop runs itself (VM_InlineWords.h).
+  VM_INLINE Go Push();
+  VM_INLINE Go PushVariable();
+  VM_INLINE Go PushLocalElement();
+  VM_INLINE Go PushStackMember();
+  VM_INLINE Go PushImmediate();
+  VM_INLINE Go PushReal();
+  VM_INLINE Go Conv();
+  VM_INLINE Go Dup();
+  VM_INLINE Go Arithmetic();
+  VM_INLINE Go Concatenate();
+  VM_INLINE Go Compare();
+  VM_INLINE Go Branch();
+  VM_INLINE Go PopLocal();
+  VM_INLINE Go PopInstance();
+  VM_INLINE Go Popz();
+  VM_INLINE Go Call();
+  VM_INLINE Go CallChecked();
+  VM_INLINE Go Ret();
+};
+
+// Inline steps only work between the stack pointer and the call record, and
+// pushes keep the stack pointer at least 1 KB above the block base, so their
+// tag writes need no range checks. Sequential steps keep the position and the
+// instruction index in step as Prepare numbered them.
+#define VM_TAG(p) reinterpret_cast<uint8_t*>(tagOrigin + (reinterpret_cast<uintptr_t>(p) >> 2))
+#define VM_LOW()           \
+  do {                     \
+    if (sp < low) low = sp; \
+  } while (0)
+// The dispatch at the position (from the words a plain word goes straight to
+// its label: the position and the word registers are already the step's).
+#define VM_DISPATCH() return Go::Dispatch
+#define VM_NEXT(bytes) \
+  do {                 \
+    pc += (bytes);     \
+    ++index;           \
+    VM_DISPATCH();     \
+  } while (0)
+#define VM_STEP(n)                \
+  do {                            \
+    step += (n);                  \
+    return Go::Step;              \
+  } while (0)
+// The variable a decoded step reads: an argument or a local that exists, or
+// a user variable of self or other that the instance itself holds with a
+// plain value; null otherwise.
+#define VM_STEP_VAR(out)                                                                        \
+  do {                                                                                          \
+    out = nullptr;                                                                              \
+    if (step->arg == VMF_AT_ARG) {                                                              \
+      if (step->id < argCount) out = &args[step->id];                                           \
+    } else if (step->arg == VMF_AT_LOCAL) {                                                     \
+      if (frame->locals) out = FindLocal(frame->locals, step->id);                              \
+    } else {                                                                                    \
+      out = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);      \
+    }                                                                                           \
+  } while (0)
+// VM_STEP_VAR of the variable at (where, id) of the step.
+#define VM_VAR_AT(out, WHERE, ID)                                                     \
+  do {                                                                                \
+    out = nullptr;                                                                    \
+    if ((WHERE) == VMF_AT_ARG) {                                                      \
+      if ((ID) < argCount) out = &args[ID];                                           \
+    } else if ((WHERE) == VMF_AT_LOCAL) {                                             \
+      if (frame->locals) out = FindLocal(frame->locals, ID);                          \
+    } else {                                                                          \
+      out = InstanceSlot((WHERE) == VMF_AT_SELF ? frame->self : frame->other, ID);    \
+    }                                                                                 \
+  } while (0)
+// VM_STEP_VAR of a step whose variable is an argument.
+// (An argument that exists is never null: the tests after it need not ask.)
+#define VM_STEP_ARG(out)                      \
+  do {                                        \
+    out = nullptr;                            \
+    if (step->id < argCount) {                \
+      out = &args[step->id];                  \
+      if (!out) __builtin_unreachable();      \
+    }                                         \
+  } while (0)
+// VM_STEP_ARG when kArg, VM_STEP_VAR otherwise.
+#define VM_STEP_VAR_OR_ARG(out)  \
+  do {                           \
+    if constexpr (kArg)          \
+      VM_STEP_ARG(out);          \
+    else                         \
+      VM_STEP_VAR(out);          \
+  } while (0)
+
+VM_INLINE Go InlineLoop::Reload() {
+  if (frame->codeStale) SetCode(frame, frame->code, frame->vm);
+  code = frame->bytecode;
+  length = frame->codeLength;
+  count = frame->vm ? frame->vm->m_instructionCount : 0;
+  map = frame->offsetMap;
+  base = frame->stackBlock;
+  tags = frame->tags;
+  tagOrigin = reinterpret_cast<uintptr_t>(tags) - (reinterpret_cast<uintptr_t>(base) >> 2);
+  floor = VM_StackFloor(frame);
+  pc = frame->pc;
+  index = frame->preparedIndex;
+  fast = VM_FastStepsOf(frame->vm);
+  args = frame->args;
+  argCount = args ? frame->argCount : 0;
+  // A grown block has no low mark (it is never pooled): the base stands in.
+  if (!low) low = base;
+  if (!tags || !fast) return Go::Slow;
+  VM_DISPATCH();
+}
+
+// The position of the running step, with the frame's code fields written
+// and the word registers loaded when a lean call or return left them behind.
+VM_INLINE void InlineLoop::StepPosition() {
+  if (frame->codeStale) {
+    SetCode(frame, frame->code, frame->vm);
+    frame->callRecord = reinterpret_cast<VMCallRecord*>(floor);
+    frame->args = args;
+    frame->argCount = argCount;
+    g_ScriptArgContext.args = args;
+    g_ScriptArgContext.count = argCount;
+    code = frame->bytecode;
+    length = frame->codeLength;
+    count = frame->vm->m_instructionCount;
+    map = frame->offsetMap;
+  }
+  pc = step->pc;
+  index = step->index;
+}
+
+VM_INLINE Go InlineLoop::ByWord() {
+  StepPosition();
+  word = VM_Load<uint32_t>(code + pc);
+  return Go::Table;
+}
+
+VM_INLINE Go InlineLoop::StepSync() {
+  StepPosition();
+  return Go::Sync;
+}
+
+VM_INLINE Go InlineLoop::StepSlow() {
+  StepPosition();
+  return Go::Slow;
+}
+
+VM_INLINE Go InlineLoop::StepCallChecked() {
+  StepPosition();
+  return Go::CallChecked;
+}
+
+VM_INLINE Go InlineLoop::StepRet() {
+  StepPosition();
+  return Go::Ret;
+}
+
+// Runs the handler of the instruction at the frame's position.
+static inline void RunHandler(VMFrame* frame, uint8_t** sp) {
+  const int32_t pc = frame->pc, index = frame->preparedIndex;
+  const uint32_t word = VM_Load<uint32_t>(frame->bytecode + pc);
+  frame->currentOffset = pc;
+  frame->pc = pc + 4 + VM_OperandSize(word);
+  frame->preparedIndex = index + 1;
+  *sp = frame->handlers[index](word, *sp, frame->bytecode + pc + 4, frame);
+  g_VMCurrentFrame = frame;
+}
+
+VM_INLINE Go InlineLoop::Slow() {
+  // The handler runs here, with the state written back; after it the
+  // position it left must again be the start of the instruction its index
+  // names, or the caller reports it.
+  if (sp - base < kMinFree) return Go::Sync;
+  frame->pc = pc;
+  frame->preparedIndex = index;
+  *spInOut = sp;
+  frame->lowWater = low;
+  RunHandler(frame, spInOut);
+  sp = *spInOut;
+  low = frame->lowWater;  // null once the block grew
+  if (low && sp < low) low = sp;
+  if (g_JSUnwinding) {
+    frame->lowWater = low;
+    return Go::ReturnUnwinding;
+  }
+  if (frame->ending) {  // a suppressed error ended the activation
+    frame->lowWater = low;
+    return Go::ReturnSync;
+  }
+  pc = frame->pc;
+  index = frame->preparedIndex;
+  if (pc >= frame->codeLength || pc < 0 || (pc & 3) || frame->offsetMap[pc >> 2] != index || (index == 0 && pc != 0))
+    return Go::ReturnSync;
+  return Go::Reload;
+}
+
+VM_INLINE Go InlineLoop::Sync() {
+  frame->pc = pc;
+  frame->preparedIndex = index;
+  *spInOut = sp;
+  frame->lowWater = low;
+  return Go::ReturnSync;
+}
+
+}  // namespace vm_frame

@@ -1,0 +1,246 @@
+// The fast loop's decoded steps of arithmetic, compares and branches (see
+// VM_InlineLoop.h; internal to VM_ExecInline.cpp).
+#pragma once
+
+#include "Files/Code/RefString.h"
+#include "Files/Code/VM_InlineLoop.h"
+
+namespace vm_frame {
+
+// A real variable and a constant: add, subtract or multiply (kArg: the
+// variable an argument). With kCall, the value the one argument of the call
+// after it (with the room a lean entry asks for left below it).
+template <bool kArg, int32_t kRoom, char kOp, bool kCall>
+VM_INLINE Go InlineLoop::VarConstArithmetic() {
+  if (sp - base < kRoom) {
+    if (sp - base < kMinFree) return Go::StepSync;
+    return Go::ByWord;
+  }
+  const RValue* from;
+  VM_STEP_VAR_OR_ARG(from);
+  if (!from || from->kind != VALUE_REAL) return Go::ByWord;
+  const double v = Apply<kOp>(from->val, step->k);
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  sp -= 16;
+  VM_LOW();
+  std::memcpy(sp, &v, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
+  TagValue(VM_TAG(sp));
+  step = step->after;
+  if constexpr (kCall) return Go::CallPushed;
+  else return Go::Step;
+}
+
+// A real local or variable of self or other and a constant, the result stored
+// back into it: the value the arithmetic makes (no flags) replaces the
+// variable's in place, as the push, the arithmetic and the store would leave it.
+template <char kOp>
+VM_INLINE Go InlineLoop::VarConstStore() {
+  QBObjectBase* const locals = step->arg == VMF_AT_LOCAL ? frame->locals : nullptr;
+  RValue* const slot = step->arg == VMF_AT_LOCAL
+                           ? (locals ? FindLocal(locals, step->id) : nullptr)
+                           : InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);
+  if (!slot || slot->kind != VALUE_REAL) return Go::ByWord;
+  const double v = Apply<kOp>(slot->val, step->k);
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  std::memcpy(static_cast<void*>(slot), &v, 8);
+  std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
+  if (locals) g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  step = step->after;
+  return Go::Step;
+}
+
+// A real variable compared with a constant and the branch on the result,
+// the result never pushed. (Every 4096th branch counts a block of a bounded
+// run: the branch's handler does that.)
+template <bool kArg, int K>
+VM_INLINE Go InlineLoop::VarConstCompareBranch() {
+  const RValue* from;
+  VM_STEP_VAR_OR_ARG(from);
+  if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
+  const bool result = CompareRealsOf<K>(from->val, step->k) != 0;
+  ++g_BranchCounter;
+  step = result ? step->ifTrue : step->ifFalse;
+  return Go::Step;
+}
+
+// Two real values compared and the branch on the result, the result never
+// pushed (its entry's tags written as the compare writes them).
+template <int K>
+VM_INLINE Go InlineLoop::CompareBranch() {
+  if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
+      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL ||
+      ((g_BranchCounter + 1) & 4095) == 0)
+    return Go::ByWord;
+  const bool result = CompareRealsOf<K>(VM_Load<double>(sp + 16), VM_Load<double>(sp)) != 0;
+  TagNone4(VM_TAG(sp + 28));
+  sp += 32;
+  ++g_BranchCounter;
+  step = result ? step->ifTrue : step->ifFalse;
+  return Go::Step;
+}
+
+// The real value on top compared with a constant and the branch on the
+// result, the value left in place (its copy never made; the tags the copy and
+// the compare would leave below it written).
+template <int K>
+VM_INLINE Go InlineLoop::DupConstCompareBranch() {
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
+      ((g_BranchCounter + 1) & 4095) == 0)
+    return Go::ByWord;
+  const bool result = CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0;
+  std::memset(VM_TAG(sp) - 7, 0, 7);
+  if (sp - 16 < low) low = sp - 16;
+  ++g_BranchCounter;
+  step = result ? step->ifTrue : step->ifFalse;
+  return Go::Step;
+}
+
+// The real value on top compared with a constant and the branch on the result.
+template <int K>
+VM_INLINE Go InlineLoop::ConstCompareBranch() {
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
+      ((g_BranchCounter + 1) & 4095) == 0)
+    return Go::ByWord;
+  const bool result = CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0;
+  TagNone4(VM_TAG(sp + 12));
+  sp += 16;
+  ++g_BranchCounter;
+  step = result ? step->ifTrue : step->ifFalse;
+  return Go::Step;
+}
+
+// The real value on top compared with a real variable and the branch on the
+// result, the variable never pushed (the value's tags written as the compare
+// writes them).
+template <int K>
+VM_INLINE Go InlineLoop::ValueVarCompareBranch() {
+  const RValue* right;
+  VM_STEP_VAR(right);
+  if (!right || right->kind != VALUE_REAL || sp + 16 > floor || *VM_TAG(sp) != 1 ||
+      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0)
+    return Go::ByWord;
+  const bool result = CompareRealsOf<K>(VM_Load<double>(sp), right->val) != 0;
+  TagNone4(VM_TAG(sp + 12));
+  sp += 16;
+  ++g_BranchCounter;
+  step = result ? step->ifTrue : step->ifFalse;
+  return Go::Step;
+}
+
+// Two real variables compared and the branch on the result, neither pushed.
+template <int K>
+VM_INLINE Go InlineLoop::VarVarCompareBranch() {
+  const RValue *left, *right;
+  VM_VAR_AT(left, step->arg, step->id);
+  VM_VAR_AT(right, step->arg2, step->id2);
+  if (!left || !right || left->kind != VALUE_REAL || right->kind != VALUE_REAL ||
+      ((g_BranchCounter + 1) & 4095) == 0)
+    return Go::ByWord;
+  const bool result = CompareRealsOf<K>(left->val, right->val) != 0;
+  ++g_BranchCounter;
+  step = result ? step->ifTrue : step->ifFalse;
+  return Go::Step;
+}
+
+// Add, subtract or multiply two real values. With kRet the step is followed by
+// ret.v: when the two values are all the call left on its stack and it can
+// return the lean way, the result is returned at once.
+template <char kOp, bool kRet>
+VM_INLINE Go InlineLoop::ArithmeticReals() {
+  // (the two values' tags, 4 apart, read at once)
+  if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
+      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+    return Go::ByWord;
+  const double v = Apply<kOp>(VM_Load<double>(sp + 16), VM_Load<double>(sp));
+  if (kRet && sp + 32 == floor) {
+    r = reinterpret_cast<VMCallRecord*>(floor);
+    if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+    if (r->returnStep && !r->tryChain && r->callerEpoch == g_VMCodeEpoch) {
+      value = RValue_MakeReal(v);
+      return Go::RetLean;
+    }
+  }
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  sp += 16;
+  std::memcpy(sp, &v, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
+  TagValue(VM_TAG(sp));
+  VM_STEP(1);
+}
+
+// Add, subtract or multiply two real values, the result stored into a local
+// that exists and holds a plain value. (The tags the push of the result and
+// its pop would leave are the ones there already.) Two values that are not
+// reals go to the add of two strings (ConcatenateStore) or by the word.
+template <char kOp>
+VM_INLINE Go InlineLoop::ArithmeticRealsStore() {
+  QBObjectBase* const locals = frame->locals;
+  if (!locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
+      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+    return kOp == '+' ? Go::ConcatenateStore : Go::ByWord;
+  RValue* const slot = FindLocal(locals, step->id);
+  if (!slot || !PlainKind(slot->kind)) return Go::ByWord;
+  const double v = Apply<kOp>(VM_Load<double>(sp + 16), VM_Load<double>(sp));
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  std::memcpy(static_cast<void*>(slot), &v, 8);
+  std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  sp += 32;
+  step = step->after;
+  return Go::Step;
+}
+
+// The add of two strings under the typed rules (step->count: the add's mode),
+// the joined string stored into a local that exists and holds a plain value
+// or a string: as the add and the pop leave it, the entries and tags too.
+VM_INLINE Go InlineLoop::ConcatenateStore() {
+  QBObjectBase* const locals = frame->locals;
+  if (step->count != 0 || !locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
+      VM_Load<uint32_t>(sp + 12) != VALUE_STRING || VM_Load<uint32_t>(sp + 28) != VALUE_STRING)
+    return Go::ByWord;
+  RefString* const left = VM_Load<RefString*>(sp + 16);
+  RefString* const right = VM_Load<RefString*>(sp);
+  RValue* const slot = FindLocal(locals, step->id);
+  if (!left || !right || !slot || !(PlainKind(slot->kind) || slot->kind == VALUE_STRING)) return Go::ByWord;
+  RefString* const joined = RefString_Join(left, right);
+  RefString_Release(left);
+  RefString_Release(right);
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  RValue previous;
+  CopyValue(&previous, slot);
+  const uint32_t flagsKind[2] = {0, VALUE_STRING};
+  const uint64_t payload = reinterpret_cast<uintptr_t>(joined);
+  std::memcpy(static_cast<void*>(slot), &payload, 8);
+  std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
+  RValue_Free(&previous);
+  *VM_TAG(sp) = 0;
+  TagValue(VM_TAG(sp + 16));
+  sp += 32;
+  step = step->after;
+  return Go::Step;
+}
+
+VM_INLINE Go InlineLoop::PushRealStep() {  // a constant made a real value
+  if (sp - base < kMinFree) return Go::StepSync;
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  sp -= 16;
+  VM_LOW();
+  std::memcpy(sp, &step->k, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
+  TagValue(VM_TAG(sp));
+  step = step->after;
+  return Go::Step;
+}
+
+VM_INLINE Go InlineLoop::JumpStep() {  // b (every 4096th branch runs its handler, which pumps the messages)
+  if (((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
+  ++g_BranchCounter;
+  step = step->ifTrue;
+  return Go::Step;
+}
+
+}  // namespace vm_frame

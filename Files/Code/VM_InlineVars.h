@@ -1,0 +1,176 @@
+// The fast loop's decoded steps of variables, members and elements (see
+// VM_InlineLoop.h; internal to VM_ExecInline.cpp).
+#pragma once
+
+#include "Files/Code/VM_InlineLoop.h"
+
+namespace vm_frame {
+
+VM_INLINE Go InlineLoop::PopElementStep() {  // a real made an index, and the plain value beneath stored into that element of a local array
+  // (An array not shared with another owner, that has the element.)
+  QBObjectBase* const locals = frame->locals;
+  if (!locals || sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
+      *VM_TAG(sp + 16) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 28)))
+    return Go::ByWord;
+  RValue* const slot = FindLocal(locals, step->id);
+  if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) return Go::ByWord;
+  RefDynamicArrayOfRValue* const a = slot->pArray;
+  const int32_t at = IndexOfReal(VM_Load<double>(sp));
+  if (Array_MustCopy(a) || (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) || uint32_t(at) >= uint32_t(a->m_length) ||
+      !PlainValueKind(a->m_items[at].kind))
+    return Go::ByWord;
+  Array_SetOwnerIfNone(a);
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  CopyValue(static_cast<void*>(&a->m_items[at]), sp + 16);
+  std::memset(VM_TAG(sp), 0, 4);  // as the index's entry leaves them
+  sp += 32;
+  step = step->after;
+  return Go::Step;
+}
+
+// A plain user variable that the object on top holds itself: read in its
+// place, or stored into from the plain value beneath it. (The tags the
+// target's entry and the handlers leave written.)
+VM_INLINE Go InlineLoop::MemberStep() {
+  if (sp - base < kMinFree) return Go::StepSync;
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT ||
+      step->id < VARIABLE_USER_ID_FIRST)
+    return Go::ByWord;
+  const RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp), step->id);
+  if (!slot) return Go::ByWord;
+  g_VMNoInstance = false;
+  g_ArrayIndexError = ArrayIndexError{};
+  if (sp - 4 < low) low = sp - 4;
+  CopyValue(sp, slot);
+  uint8_t* const t = VM_TAG(sp);
+  std::memset(t - 4, 0, 4);
+  TagValue(t);
+  step = step->after;
+  return Go::Step;
+}
+
+VM_INLINE Go InlineLoop::MemberStoreStep() {
+  if (sp - base < kMinFree) return Go::StepSync;
+  if (sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT || *VM_TAG(sp + 16) != 1 ||
+      !PlainValueKind(VM_Load<uint32_t>(sp + 28)) || step->id < VARIABLE_USER_ID_FIRST)
+    return Go::ByWord;
+  RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp), step->id);
+  if (!slot) return Go::ByWord;
+  g_ArrayIndexError = ArrayIndexError{};
+  if (sp - 4 < low) low = sp - 4;
+  CopyValue(static_cast<void*>(slot), sp + 16);
+  std::memset(VM_TAG(sp) - 4, 0, 12);  // every entry taken
+  sp += 32;
+  step = step->after;
+  return Go::Step;
+}
+
+VM_INLINE Go InlineLoop::PopEnvStep() {  // popenv while its with-block has another instance: the body again, with that one as self
+  if (!VM_PopEnvRepeat(sp, floor, frame)) return Go::ByWord;
+  step = step->ifTrue;
+  return Go::Step;
+}
+
+// A constant made a real value and stored into a local that exists and holds
+// a plain value or a string, as the pop's step stores it (the entry never
+// pushed, as a local counted in place leaves it).
+VM_INLINE Go InlineLoop::ConstStoreLocalStep() {
+  QBObjectBase* const locals = frame->locals;
+  if (!locals) return Go::ByWord;
+  RValue* const slot = FindLocal(locals, step->id);
+  if (!slot) return Go::ByWord;
+  const uint32_t old = slot->kind;
+  if (!PlainKind(old) && old != VALUE_STRING) return Go::ByWord;
+  g_ArrayIndexContainer = locals;
+  g_ArrayIndexError = ArrayIndexError{};
+  RValue previous;
+  if (old == VALUE_STRING) CopyValue(&previous, slot);
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  std::memcpy(static_cast<void*>(slot), &step->k, 8);
+  std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
+  if (old == VALUE_STRING) RValue_Free(&previous);
+  step = step->after;
+  return Go::Step;
+}
+
+VM_INLINE Go InlineLoop::PopzStep() {  // popz.v of a plain value (its entry's tags left as they are, as the word's step leaves them)
+  if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
+  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
+  if (!PlainKind(kind) || kind == VALUE_UNSET) return Go::ByWord;
+  sp += 16;
+  VM_STEP(1);
+}
+
+VM_INLINE Go InlineLoop::PopLocalStep() {  // pop.v.v of a plain value or a string into a local that exists and holds one
+  QBObjectBase* const locals = frame->locals;
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) return Go::ByWord;
+  RValue* const slot = FindLocal(locals, step->id);
+  if (!slot || !StoreLocal(locals, slot, sp)) return Go::ByWord;
+  sp += 16;
+  VM_STEP(1);
+}
+
+VM_INLINE Go InlineLoop::PopInstanceStep() {  // pop.v.v of a plain value into a plain user variable of self or other
+  RValue* const slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);
+  if (!slot || sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
+  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
+  if (!PlainValueKind(kind)) return Go::ByWord;
+  g_ArrayIndexError = ArrayIndexError{};
+  CopyValue(static_cast<void*>(slot), sp);
+  *VM_TAG(sp) = 0;
+  sp += 16;
+  VM_STEP(1);
+}
+
+// A plain element of a local array at a real variable made an index, the
+// variable found by kLookup: a local (the step's own label, which sends any
+// other variable to kAnyVar), an argument, or a variable of self or other.
+// The two lookups go first and at once, every test before any write.
+template <int kLookup>
+VM_INLINE Go InlineLoop::VarElement() {
+  if constexpr (kLookup == kLocalFirst) {
+    if (step->arg != VMF_AT_LOCAL) return Go::VarElementAny;
+  }
+  if (sp - base < kMinFree) return Go::StepSync;
+  QBObjectBase* const locals = frame->locals;
+  if (!locals) return Go::ByWord;
+  const RValue* from;
+  if constexpr (kLookup == kLocalFirst) from = FindLocal(locals, step->id);
+  else if constexpr (kLookup == kAnyVar) VM_STEP_VAR(from);
+  else VM_STEP_ARG(from);
+  const RValue* const slot = FindLocal(locals, step->id2);
+  if (!from || !slot || from->kind != VALUE_REAL || slot->kind != VALUE_ARRAY || !slot->pArray)
+    return Go::ByWord;
+  RefDynamicArrayOfRValue* const a = slot->pArray;
+  const int32_t at = IndexOfReal(from->val);
+  if (uint32_t(at) >= uint32_t(a->m_length)) return Go::ByWord;
+  const RValue* const item = &a->m_items[at];
+  if (!PlainValueKind(item->kind)) return Go::ByWord;
+  Array_SetOwnerIfNone(a);
+  g_ArrayIndexContainer = locals;
+  g_VMNoInstance = false;
+  g_ArrayIndexError = ArrayIndexError{};
+  sp -= 16;
+  VM_LOW();
+  CopyValue(sp, item);
+  TagValue(VM_TAG(sp));
+  step = step->after;
+  return Go::Step;
+}
+
+// push.v of an argument or a set local (VM_STEP_VAR), or of an argument alone
+// (kArg: VM_STEP_ARG).
+template <bool kArg>
+VM_INLINE Go InlineLoop::PushVar() {
+  if (sp - base < kMinFree) return Go::StepSync;
+  const RValue* from;
+  VM_STEP_VAR_OR_ARG(from);
+  if (!from || from->kind == VALUE_UNSET) return Go::ByWord;
+  sp -= 16;
+  VM_LOW();
+  PushCopy(sp, VM_TAG(sp), from);
+  VM_STEP(1);
+}
+
+}  // namespace vm_frame
