@@ -242,7 +242,7 @@ using namespace vm_fast;
   label:                    \
   VM_GO(__VA_ARGS__)
 
-__attribute__((noinline)) int RunInline(VMFrame* frame, uint8_t** spInOut) {
+__attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInOut) {
   static const void* table[256];
   static const void* steps[2 * VMF_KINDS];
   static bool ready = false;

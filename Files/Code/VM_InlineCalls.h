@@ -71,7 +71,13 @@ VM_INLINE VMCallRecord* InlineLoop::WriteCallRecord(int32_t returnOffset, int32_
   };
   {
     constexpr size_t kSpan = (sizeof(VMCallRecord) + 15 + 12 + 3) / 4;
-    std::memset(VM_TAG(sp) - kSpan, 0, kSpan);
+    // (Two 16-byte stores, the second overlapping the first: a memset of
+    // this size can be made a string instruction, much slower here.)
+    static_assert(kSpan >= 16 && kSpan <= 32);
+    uint8_t* const t = VM_TAG(sp) - kSpan;
+    const uint64_t zero[2] = {0, 0};
+    std::memcpy(t, zero, 16);
+    std::memcpy(t + kSpan - 16, zero, 16);
   }
   return rec;
 }
