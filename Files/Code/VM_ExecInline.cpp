@@ -16,6 +16,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_Debugger.h"
+#include "Files/Code/VM_ExecCaseTests.h"
 #include "Files/Code/VM_ExecFast.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Variables.h"
@@ -438,17 +439,16 @@ stepSlow:
 
 // The real value on top compared with a constant and the branch on the
 // result, the value left in place (its copy never made; the tags the copy and
-// the compare would leave below it written).
+// the compare would leave below it written), and the case tests of the same
+// value after it (RunCaseTests).
 #define VM_DUP_CONST_COMPARE_BRANCH(label, K)                                                              \
   label : {                                                                                                \
     if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||                 \
         ((g_BranchCounter + 1) & 4095) == 0)                                                               \
       goto byWord;                                                                                         \
-    const bool result = CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0;                              \
     std::memset(VM_TAG(sp) - 7, 0, 7);                                                                     \
     if (sp - 16 < low) low = sp - 16;                                                                      \
-    ++g_BranchCounter;                                                                                     \
-    step = result ? step->ifTrue : step->ifFalse;                                                          \
+    step = RunCaseTests<K>(step, VM_Load<double>(sp));                                                     \
     goto* step->handler;                                                                                   \
   }
   VM_DUP_CONST_COMPARE_BRANCH(dupConstCompareBranch1, 1)
