@@ -19,6 +19,7 @@
 #include "Files/Code/VM_ExecCaseTests.h"
 #include "Files/Code/VM_ExecFast.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Code/VM_ExecStepSlots.h"
 #include "Files/Code/VM_Variables.h"
 #include "Files/Javascript/Javascript.h"
 #include "Files/Javascript/Javascript_Exception.h"
@@ -283,7 +284,7 @@ reload:
     } else if (step->arg == VMF_AT_LOCAL) {                                                     \
       if (frame->locals) out = FindLocal(frame->locals, step->id);                              \
     } else {                                                                                    \
-      out = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);      \
+      out = StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);     \
     }                                                                                           \
   } while (0)
 // VM_STEP_VAR of the variable at (where, id) of the step.
@@ -371,7 +372,7 @@ stepSlow:
     QBObjectBase* const locals = step->arg == VMF_AT_LOCAL ? frame->locals : nullptr;            \
     RValue* const slot = step->arg == VMF_AT_LOCAL                                               \
                              ? (locals ? FindLocal(locals, step->id) : nullptr)                  \
-                             : InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id); \
+                             : StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other); \
     if (!slot || slot->kind != VALUE_REAL) goto byWord;                                         \
     const double v = slot->val OP step->k;                                                      \
     const uint32_t flagsKind[2] = {0, VALUE_REAL};                                              \
@@ -523,7 +524,7 @@ memberStep : {
   if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT ||
       step->id < VARIABLE_USER_ID_FIRST)
     goto byWord;
-  const RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp), step->id);
+  const RValue* const slot = StepInstanceSlot(step, VM_Load<CInstance*>(sp));
   if (!slot) goto byWord;
   g_VMNoInstance = false;
   g_ArrayIndexError = ArrayIndexError{};
@@ -541,7 +542,7 @@ memberStoreStep : {
   if (sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT || *VM_TAG(sp + 16) != 1 ||
       !PlainValueKind(VM_Load<uint32_t>(sp + 28)) || step->id < VARIABLE_USER_ID_FIRST)
     goto byWord;
-  RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp), step->id);
+  RValue* const slot = StepInstanceSlot(step, VM_Load<CInstance*>(sp));
   if (!slot) goto byWord;
   g_ArrayIndexError = ArrayIndexError{};
   if (sp - 4 < low) low = sp - 4;
@@ -962,7 +963,7 @@ retValue : {  // ret.v of a script call inside this activation
 }
 
 popInstanceStep : {  // pop.v.v of a plain value into a plain user variable of self or other
-  RValue* const slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);
+  RValue* const slot = StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);
   if (!slot || sp + 16 > floor || *VM_TAG(sp) != 1) goto byWord;
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);
   if (!PlainValueKind(kind)) goto byWord;

@@ -618,6 +618,13 @@ TEST_F(VMCheckedTest, AVariableReadTwiceByTheSameStepIsTheCellItsObjectHoldsNowI
       "push.v self:100001\n pop.v.v local:1\n push.v local:1\n push.i 10\n conv.i.v\n add.v.v\n"
       " pop.v.v self:100001\n push.v self:100001\n ret.v",
       stack + "push.i 10\n conv.i.v\n add.v.v\n push.v arg:0\n push.i -9\n pop.v.v stk:100001\n" + stack + "ret.v",
+      // Two rounds of 5 added in place, copied through a local and through the
+      // stack target: every step has found the cell before the second run.
+      "push.i 0\n conv.i.v\n pop.v.v local:1\n loop:\n push.v local:1\n push.i 2\n conv.i.v\n set.v.v 1\n"
+      " bf done\n push.v self:100001\n push.i 5\n conv.i.v\n add.v.v\n pop.v.v self:100001\n"
+      " push.v self:100001\n pop.v.v local:2\n push.v local:2\n pop.v.v self:100001\n" +
+          stack + "push.v arg:0\n push.i -9\n pop.v.v stk:100001\n push.v local:1\n push.i 1\n conv.i.v\n"
+          " add.v.v\n pop.v.v local:1\n b loop\n done:\n push.v self:100001\n ret.v",
   };
   auto make = [] { return QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false); };
   // Variable 100002 takes the record's own cell; 100001 one of the shared cells.
