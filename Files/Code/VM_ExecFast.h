@@ -68,10 +68,13 @@ inline void PushCopy(uint8_t* sp, uint8_t* t, const void* from) {
       TagValue(t);
       return;
     }
+    // The copy's payload and kind are the source's, already in the entry:
+    // only its flags can differ (a copied pointer does not own it). (The
+    // entry is not loaded back whole from the copy's field-by-field stores.)
     RValue source, v;
     std::memcpy(&source, from, 16);
     RValue_Copy(&v, &source);
-    std::memcpy(sp, &v, 16);
+    std::memcpy(sp + 8, &v.flags, 4);
   }
   TagValue(t);
 }

@@ -322,6 +322,12 @@ struct VMFastStep {
   VMBuffer* calleeVM = nullptr;
   VMFastStep* calleeStart = nullptr;
   int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; -1: made when asked for
+  // The cell of the step's user variable in the object it last found it in
+  // through the shared cell cache, with that object's cell stamp then (0:
+  // none), as vm_fast::InstanceCellCache keeps it (see VM_ExecStepSlots.h).
+  const QBObjectBase* slotWho = nullptr;
+  uint64_t slotStamp = 0;
+  RValue* slotCell = nullptr;
 };
 // The fast loop's entry point for each step kind (set when it first runs):
 // VMF_KINDS entries, then as many for steps whose variable is an argument

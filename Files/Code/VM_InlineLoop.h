@@ -220,7 +220,7 @@ struct InlineLoop {
     } else if (step->arg == VMF_AT_LOCAL) {                                                     \
       if (frame->locals) out = FindLocal(frame->locals, step->id);                              \
     } else {                                                                                    \
-      out = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);      \
+      out = StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);     \
     }                                                                                           \
   } while (0)
 // VM_STEP_VAR of the variable at (where, id) of the step.

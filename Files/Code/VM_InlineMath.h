@@ -39,7 +39,7 @@ VM_INLINE Go InlineLoop::VarConstStore() {
   QBObjectBase* const locals = step->arg == VMF_AT_LOCAL ? frame->locals : nullptr;
   RValue* const slot = step->arg == VMF_AT_LOCAL
                            ? (locals ? FindLocal(locals, step->id) : nullptr)
-                           : InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);
+                           : StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);
   if (!slot || slot->kind != VALUE_REAL) return Go::ByWord;
   const double v = Apply<kOp>(slot->val, step->k);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -83,17 +83,16 @@ VM_INLINE Go InlineLoop::CompareBranch() {
 
 // The real value on top compared with a constant and the branch on the
 // result, the value left in place (its copy never made; the tags the copy and
-// the compare would leave below it written).
+// the compare would leave below it written), and the case tests of the same
+// value after it (RunCaseTests).
 template <int K>
 VM_INLINE Go InlineLoop::DupConstCompareBranch() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
-  const bool result = CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0;
   std::memset(VM_TAG(sp) - 7, 0, 7);
   if (sp - 16 < low) low = sp - 16;
-  ++g_BranchCounter;
-  step = result ? step->ifTrue : step->ifFalse;
+  step = RunCaseTests<K>(step, VM_Load<double>(sp));
   return Go::Step;
 }
 

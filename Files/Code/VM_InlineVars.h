@@ -37,7 +37,7 @@ VM_INLINE Go InlineLoop::MemberStep() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT ||
       step->id < VARIABLE_USER_ID_FIRST)
     return Go::ByWord;
-  const RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp), step->id);
+  const RValue* const slot = StepInstanceSlot(step, VM_Load<CInstance*>(sp));
   if (!slot) return Go::ByWord;
   g_VMNoInstance = false;
   g_ArrayIndexError = ArrayIndexError{};
@@ -55,7 +55,7 @@ VM_INLINE Go InlineLoop::MemberStoreStep() {
   if (sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT || *VM_TAG(sp + 16) != 1 ||
       !PlainValueKind(VM_Load<uint32_t>(sp + 28)) || step->id < VARIABLE_USER_ID_FIRST)
     return Go::ByWord;
-  RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp), step->id);
+  RValue* const slot = StepInstanceSlot(step, VM_Load<CInstance*>(sp));
   if (!slot) return Go::ByWord;
   g_ArrayIndexError = ArrayIndexError{};
   if (sp - 4 < low) low = sp - 4;
@@ -112,7 +112,7 @@ VM_INLINE Go InlineLoop::PopLocalStep() {  // pop.v.v of a plain value or a stri
 }
 
 VM_INLINE Go InlineLoop::PopInstanceStep() {  // pop.v.v of a plain value into a plain user variable of self or other
-  RValue* const slot = InstanceSlot(step->arg == VMF_AT_SELF ? frame->self : frame->other, step->id);
+  RValue* const slot = StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);
   if (!slot || sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);
   if (!PlainValueKind(kind)) return Go::ByWord;

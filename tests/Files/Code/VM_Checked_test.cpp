@@ -3,6 +3,7 @@
 // pause and step requests before each) gives the same results as the
 // prepared loop with its inline steps; "-trace" names every code entry run.
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "Files/Code/Array.h"
@@ -311,6 +312,16 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
   SetConnected(false);
 }
 
+// (arg): a switch of three cases that never hold, 5,000 times (five
+// branches a round), then the count plus arg.
+const char* const kCaseChainLoop =
+    "push.i 0\n conv.i.v\n pop.v.v local:1\n loop:\n push.v local:1\n push.i 5000\n conv.i.v\n"
+    " set.v.v 1\n bf done\n push.v local:1\n dup.v 0\n push.i -1\n conv.i.v\n set.v.v 3\n bt hit\n"
+    " dup.v 0\n push.i -2\n conv.i.v\n set.v.v 3\n bt hit\n dup.v 0\n push.i -3\n conv.i.v\n"
+    " set.v.v 3\n bt hit\n popz.v\n push.v local:1\n push.i 1\n conv.i.v\n add.v.v\n"
+    " pop.v.v local:1\n b loop\n hit:\n popz.v\n push.i 99\n conv.i.v\n ret.v\n"
+    " done:\n push.v local:1\n push.v arg:0\n add.v.v\n ret.v";
+
 TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
   // Each program starts the shape named beside it at the instruction given
   // (checked below against the block's decoded steps), and runs it on plain
@@ -344,6 +355,23 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
                        3, uint8_t(VMF_DUP_K_SET_BRANCH + k - 1)});
     }
   }
+  // A chain of case tests run as one: a case that holds at its start, in the
+  // middle, by the epsilon, none (NaN), and the chain left for a test of
+  // another kind that holds (infinity).
+  {
+    std::string chain = "push.v arg:0\n push.v arg:1\n add.v.v";
+    for (const char* test : {"push.i 5\n conv.i.v\n set.v.v 3\n bt c5", "push.i 6\n conv.i.v\n set.v.v 3\n bt c6",
+                             "push.i 10\n conv.i.v\n set.v.v 3\n bt c10", "push.d 9.5\n conv.d.v\n set.v.v 5\n bt big"})
+      chain += std::string("\n dup.v 0\n ") + test;
+    chain += "\n push.i 1000\n conv.i.v\n add.v.v\n ret.v";
+    for (const char* label : {"c5", "c6", "c10", "big"})
+      chain += std::string("\n ") + label + ":\n push.i " + std::to_string(std::strlen(label)) +
+               "\n conv.i.v\n sub.v.v\n ret.v";
+    cases.push_back({chain, 3, uint8_t(VMF_DUP_K_SET_BRANCH + 2)});
+  }
+  // A switch of three cases that never hold, 5,000 times: the 4096th branch
+  // falls inside the chain as well as on the loop's own branches.
+  cases.push_back({kCaseChainLoop, 9, uint8_t(VMF_DUP_K_SET_BRANCH + 2)});
   // A local against an argument, and a real constant.
   cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.v arg:1\n set.v.v 2\n bt yes" + yesNo, 2,
                    uint8_t(VMF_VAR_VAR_SET_BRANCH + 1)});
@@ -442,6 +470,53 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
   SetConnected(false);
   // The loop's count comes back whole from the steps.
   EXPECT_EQ(Outcome(cases.back().program, inputs[0]()), "kind 0 value 5002 / <no error>");
+}
+
+TEST_F(VMCheckedTest, ABoundedRunEndsAtTheSameBranchInBothLoops) {
+  // The count starts at each place of the loop's round, so that the branch
+  // that uses the budget up (every 4096th runs its handler) is each of the
+  // round's five in turn, three of them case tests of a chain.
+  for (uint32_t start = 0; start < 5; ++start) {
+    std::string outcomes[2];
+    for (const bool checked : {false, true}) {
+      SetConnected(checked);
+      g_BranchCounter = start;
+      {
+        VMBranchBudgetScope budget(10000);
+        outcomes[checked] = Outcome(kCaseChainLoop, {RValue_MakeReal(0)});
+      }
+      outcomes[checked] += " after " + std::to_string(g_BranchCounter);
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]) << "from " << start;
+    EXPECT_NE(outcomes[0].find("instruction budget"), std::string::npos) << outcomes[0];
+  }
+  SetConnected(false);
+}
+
+// A pushed copy of an owned pointer does not own it: dropped or returned, it
+// never deletes the pointer, which its one owner, the argument, deletes once.
+struct DeleteCounter : OwnedPointer {
+  static int deleted;
+  ~DeleteCounter() override { ++deleted; }
+};
+int DeleteCounter::deleted = 0;
+
+TEST_F(VMCheckedTest, PushedCopiesOfAnOwnedPointerNeverOwnItInBothLoops) {
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "checked" : "prepared");
+    SetConnected(checked);
+    DeleteCounter::deleted = 0;
+    RValue owned;
+    owned.ptr = new DeleteCounter();
+    owned.flags = RVALUE_FLAG_OWNED;
+    owned.kind = VALUE_PTR;
+    RValue r = Run("push.v arg:0\n popz.v\n push.v arg:0\n push.v arg:0\n popz.v\n ret.v", {owned}, 1);
+    EXPECT_EQ(r.Kind(), VALUE_PTR);
+    EXPECT_EQ(r.flags & RVALUE_FLAG_OWNED, 0u);
+    RValue_Free(&r);
+    EXPECT_EQ(DeleteCounter::deleted, 1);
+  }
+  SetConnected(false);
 }
 
 TEST_F(VMCheckedTest, EachActivationReadsItsOwnLocalsInBothLoops) {
@@ -543,6 +618,13 @@ TEST_F(VMCheckedTest, AVariableReadTwiceByTheSameStepIsTheCellItsObjectHoldsNowI
       "push.v self:100001\n pop.v.v local:1\n push.v local:1\n push.i 10\n conv.i.v\n add.v.v\n"
       " pop.v.v self:100001\n push.v self:100001\n ret.v",
       stack + "push.i 10\n conv.i.v\n add.v.v\n push.v arg:0\n push.i -9\n pop.v.v stk:100001\n" + stack + "ret.v",
+      // Two rounds of 5 added in place, copied through a local and through the
+      // stack target: every step has found the cell before the second run.
+      "push.i 0\n conv.i.v\n pop.v.v local:1\n loop:\n push.v local:1\n push.i 2\n conv.i.v\n set.v.v 1\n"
+      " bf done\n push.v self:100001\n push.i 5\n conv.i.v\n add.v.v\n pop.v.v self:100001\n"
+      " push.v self:100001\n pop.v.v local:2\n push.v local:2\n pop.v.v self:100001\n" +
+          stack + "push.v arg:0\n push.i -9\n pop.v.v stk:100001\n push.v local:1\n push.i 1\n conv.i.v\n"
+          " add.v.v\n pop.v.v local:1\n b loop\n done:\n push.v self:100001\n ret.v",
   };
   auto make = [] { return QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false); };
   // Variable 100002 takes the record's own cell; 100001 one of the shared cells.
