@@ -18,6 +18,7 @@
 #include "Files/Code/VM_Debugger.h"
 #include "Files/Code/VM_ExecFast.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Code/VM_ExecMethod.h"
 #include "Files/Code/VM_Variables.h"
 #include "Files/Javascript/Javascript.h"
 #include "Files/Javascript/Javascript_Exception.h"
