@@ -76,10 +76,13 @@ inline __attribute__((always_inline)) bool VM_LeanMethodCall(VMFastStep* step, c
       code->m_argCount > step->count)
     return false;
   if (JS_DeclaredCount(ref) > step->count || !JS_CallNestingEnter()) return false;
-  // The self its own activation would have (VM_MethodSelf).
+  // The self its own activation would have (as VM_MethodSelf gives it: the
+  // bound self when there is one).
   CInstance* self = f->self;
   if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
     self = reinterpret_cast<CInstance*>(selfValue.pObj);
-  *selfOut = VM_MethodSelf(ref, self);
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
+    self = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
+  *selfOut = self;
   return true;
 }
