@@ -25,6 +25,8 @@ QBObjectBase* g_GCLayerScriptInstance = nullptr;
 QBObjectBase* g_GCCameraScriptInstance = nullptr;
 QBObjectBase* g_GCDebuggerInstance = nullptr;
 bool g_GCRoomRunning = false;
+QBObjectBase** g_GCRootStack = nullptr;
+int g_GCRootStackCount = 0;
 
 namespace {
 
@@ -99,8 +101,6 @@ int s_workCapacity = 0;
 int64_t s_marked = 0;
 bool s_rootMode = false;
 int s_collecting = -1;  // generation being collected, -1 outside a collection
-QBObjectBase** s_rootStack = nullptr;
-int s_rootStackCount = 0;
 int s_rootStackCapacity = 0;
 
 // Whether the walks of this collection prefetch: only a heap larger than the
@@ -481,19 +481,19 @@ void GC_WriteBarrier(QBObjectBase* container, QBObjectBase* stored) {
 }
 
 QBObjectBase* GC_PushRoot(QBObjectBase* object) {
-  if (s_rootStackCount == s_rootStackCapacity) {
+  if (g_GCRootStackCount == s_rootStackCapacity) {
     s_rootStackCapacity = s_rootStackCapacity ? s_rootStackCapacity * 2 : 1;
-    s_rootStack =
-        static_cast<QBObjectBase**>(MEM_REALLOC(s_rootStack, sizeof(QBObjectBase*) * s_rootStackCapacity));
+    g_GCRootStack =
+        static_cast<QBObjectBase**>(MEM_REALLOC(g_GCRootStack, sizeof(QBObjectBase*) * s_rootStackCapacity));
   }
-  s_rootStack[s_rootStackCount++] = object;
+  g_GCRootStack[g_GCRootStackCount++] = object;
   return object;
 }
 
-QBObjectBase* GC_PeekRoot() { return s_rootStackCount > 0 ? s_rootStack[s_rootStackCount - 1] : nullptr; }
+QBObjectBase* GC_PeekRoot() { return g_GCRootStackCount > 0 ? g_GCRootStack[g_GCRootStackCount - 1] : nullptr; }
 
 void GC_PopRoot() {
-  if (s_rootStackCount > 0) s_rootStackCount--;
+  if (g_GCRootStackCount > 0) g_GCRootStackCount--;
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,10 @@ void GC_WriteBarrier(QBObjectBase* container, QBObjectBase* stored);
 QBObjectBase* GC_PushRoot(QBObjectBase* object);
 QBObjectBase* GC_PeekRoot();
 void GC_PopRoot();
+// The barrier-container stack itself, for code that reads its top inline
+// (what GC_PeekRoot gives: the newest entry, null when it is empty).
+extern QBObjectBase** g_GCRootStack;
+extern int g_GCRootStackCount;
 void GC_PushMark(QBObjectBase* object, bool root);
 void GC_MarkValue(const RValue* value);
 // GC_MarkValue for each of `count` consecutive values (an array's elements).

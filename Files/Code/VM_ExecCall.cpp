@@ -15,6 +15,7 @@
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_Debugger.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Code/VM_ExecMethod.h"
 #include "Platform/Profiler.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/Console.h"
@@ -282,35 +283,15 @@ bool FindLeanMethod(VMFastStep* step, CCode* code) {
   return true;
 }
 
-// The script reference of a method value whose call may run inside the
-// activation as a script call: a function object of a script with bytecode
-// and no compiled function, no bound arguments, a self value that needs no
-// release, and neither the trace nor a debugger nor suppressed errors (which
-// end the whole activation). Null: the call goes the general way.
-CScriptRef* InFrameMethodRef(const RValue& method, const RValue& selfValue) {
-  if (g_EngineOptions.Trace || g_ErrorSuppress || g_VMMethodsInFrame >= kVMMaxMethodsInFrame || VM_DebuggerConnected())
-    return nullptr;
-  if (rvalue_detail::NeedsRelease(selfValue.kind)) return nullptr;
-  if (method.Kind() != VALUE_OBJECT || !method.pObj || method.pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
-  auto* ref = static_cast<CScriptRef*>(method.pObj);
-  if (ref->m_callNative || ref->m_callBuiltin || !ref->m_callScript) return nullptr;
-  const auto* script = static_cast<const CScript*>(ref->m_callScript);
-  if (script->m_compiled && script->m_compiled->function) return nullptr;
-  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj && ref->FindValue("[[BoundArgs]]"))
-    return nullptr;
-  if (!JS_IsFunctionObject(ref)) return nullptr;
-  return ref;
-}
-
 // The prepared bytecode of a method value that runs as a script call inside
 // the activation, its call the same as in an activation of its own (see
-// InFrameMethodRef): at most 64 declared arguments, code that makes no
+// VM_InFrameMethodRef): at most 64 declared arguments, code that makes no
 // arguments object and opens no with-block. Null: the call goes the general
 // way.
 CCode* InFrameMethodCode(const RValue& method, const RValue& selfValue, VMFrame* f) {
   // (Past the nesting limit of calls the general way raises its error.)
   if (!JS_CallNestingHasRoom()) return nullptr;
-  const CScriptRef* ref = InFrameMethodRef(method, selfValue);
+  const CScriptRef* ref = VM_InFrameMethodRef(method, selfValue);
   if (!ref) return nullptr;
   const auto* script = static_cast<const CScript*>(ref->m_callScript);
   CCode* code = script->m_code;
@@ -361,36 +342,7 @@ uint8_t* EnterMethodInFrame(CCode* code, const RValue& method, const RValue& sel
 
 }  // namespace
 
-bool VM_LeanMethodCall(VMFastStep* step, const uint8_t* sp, VMFrame* f, CInstance** selfOut) {
-  // The checks of InFrameMethodCode (what it finds in the code kept), the
-  // nesting of calls last: it counts the call.
-  RValue method, selfValue;
-  std::memcpy(static_cast<void*>(&method), sp, sizeof method);
-  std::memcpy(static_cast<void*>(&selfValue), sp + 16, sizeof selfValue);
-  CScriptRef* const ref = InFrameMethodRef(method, selfValue);
-  if (!ref) return false;
-  const auto* script = static_cast<const CScript*>(ref->m_callScript);
-  // (A locals object the method's scope encloses goes the general way.)
-  if (ref->m_functionValue.Kind() == VALUE_OBJECT) return false;
-  CCode* const code = script->m_code;
-  if (!code || code != step->callee || code->m_pVM != step->calleeVM || step->calleeVM->m_fastEpoch != g_VMCodeEpoch) {
-    if (!FindLeanMethod(step, code)) return false;
-  } else if (!step->calleeStart) {
-    return false;  // found before to go the general way
-  }
-  // (What the code says of its arguments and locals, read again.)
-  const VMBuffer* const cvm = step->calleeVM;
-  if ((code->m_argFlags & 3) || cvm->m_usesLocals || (cvm->m_args & 0x1FFF) > step->count ||
-      code->m_argCount > step->count)
-    return false;
-  if (JS_DeclaredCount(ref) > step->count || !JS_CallNestingEnter()) return false;
-  // The self its own activation would have (VM_MethodSelf).
-  CInstance* self = f->self;
-  if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
-    self = reinterpret_cast<CInstance*>(selfValue.pObj);
-  *selfOut = VM_MethodSelf(ref, self);
-  return true;
-}
+bool VM_FindLeanMethod(VMFastStep* step, CCode* code) { return FindLeanMethod(step, code); }
 
 VMBranchBudgetScope::VMBranchBudgetScope(uint32_t branches) : m_saved(s_branchBlocksLeft) {
   s_branchBlocksLeft = int64_t(branches / 4096) + 1;

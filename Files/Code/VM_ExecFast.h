@@ -53,6 +53,14 @@ inline void CopyValue(void* dst, const void* src) {
   std::memcpy(dst, &low, 8);
   std::memcpy(static_cast<uint8_t*>(dst) + 8, &high, 8);
 }
+// The write barrier a copy of an object value makes (RValue_Copy's:
+// GC_WriteBarrier of the newest barrier container and the object), the call
+// made only when it has work to do: an object younger than the container.
+inline void CopyBarrier(QBObjectBase* stored) {
+  if (!stored || g_GCRootStackCount <= 0) return;
+  QBObjectBase* const container = g_GCRootStack[g_GCRootStackCount - 1];
+  if (container && stored->m_generation < container->m_generation) GC_WriteBarrier(container, stored);
+}
 // A copy of a variable's value into the stack entry at sp (tag t).
 // The source may be a stack entry, which is only 4-byte aligned: it is read
 // through memcpy.
@@ -65,6 +73,13 @@ inline void PushCopy(uint8_t* sp, uint8_t* t, const void* from) {
       RefString* s;
       std::memcpy(&s, from, 8);
       if (s) RefString_AddRef(s);
+      TagValue(t);
+      return;
+    }
+    if ((kind & KIND_MASK) == VALUE_OBJECT || (kind & KIND_MASK) == VALUE_ACCESSOR) {  // the payload as it is
+      QBObjectBase* o;
+      std::memcpy(&o, from, 8);
+      CopyBarrier(o);
       TagValue(t);
       return;
     }

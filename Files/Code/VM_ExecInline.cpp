@@ -19,6 +19,7 @@
 #include "Files/Code/VM_ExecCaseTests.h"
 #include "Files/Code/VM_ExecFast.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Code/VM_ExecMethod.h"
 #include "Files/Code/VM_ExecStepSlots.h"
 #include "Files/Code/VM_Variables.h"
 #include "Files/Javascript/Javascript.h"

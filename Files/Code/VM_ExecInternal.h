@@ -215,16 +215,7 @@ extern int32_t g_VMMethodsInFrame;
 // Method values' calls nested inside activations before the next one runs
 // in its own activation (whose entry counts the nesting of calls).
 constexpr int32_t kVMMaxMethodsInFrame = 1000;
-// Whether the method value at sp (its self value beneath, then the step's
-// count of arguments, all tagged values with room to enter) is called inside
-// the activation exactly as the general call would call it there, with no
-// padding of its arguments and no locals object to make. The step keeps what
-// it found of the method's code: the code with its buffer (when it opens no
-// with-blocks) and, when it can be entered so, its start step (calleeStart;
-// null: the general way); found again for other code or when the buffer's
-// steps are out of date. When true, the call is counted in the nesting of
-// calls (JS_CallNestingEnter) and must be entered; gives the self it runs as.
-bool VM_LeanMethodCall(VMFastStep* step, const uint8_t* sp, VMFrame* frame, CInstance** self);
+// (Whether a method value's call runs inside the activation: VM_ExecMethod.h.)
 // Ends the with-blocks a frame left open.
 void VM_WithEndFrame(VMFrame* frame);
 // popenv's repeat as the fast loop runs it: when the with-block record at sp

@@ -3,6 +3,7 @@
 #include "Files/Javascript/Javascript_Call.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,11 +46,24 @@ constexpr int32_t kMaxCallNesting = 3000;
 constexpr size_t kStackReserve = 256 * 1024;
 thread_local int32_t t_callNesting = 0;
 
+// Whether the machine stack has the reserve left below this helper's frame.
+// The lowest of its frames found with room is kept: a frame at or above it
+// has room too (the stack's low end stays where it is), and only a deeper
+// one asks again.
+__attribute__((noinline)) bool StackHasRoom() {
+  thread_local uintptr_t roomFrom = UINTPTR_MAX;
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (here >= roomFrom) return true;
+  if (Stack_BytesLeft() < kStackReserve) return false;
+  roomFrom = here;
+  return true;
+}
+
 class CallNesting {
  public:
   // False (after raising the RangeError) when the call must not be made.
   bool Enter() {
-    if (t_callNesting >= kMaxCallNesting || Stack_BytesLeft() < kStackReserve) {
+    if (t_callNesting >= kMaxCallNesting || !StackHasRoom()) {
       JS_ThrowRangeError("Function calls nested too deeply");
       return false;
     }
@@ -67,7 +81,7 @@ class CallNesting {
 
 }  // namespace
 
-bool JS_CallNestingHasRoom() { return t_callNesting < kMaxCallNesting && Stack_BytesLeft() >= kStackReserve; }
+bool JS_CallNestingHasRoom() { return t_callNesting < kMaxCallNesting && StackHasRoom(); }
 void JS_CallNestingAdd(int32_t n) { t_callNesting += n; }
 bool JS_CallNestingEnter() {
   if (!JS_CallNestingHasRoom()) return false;

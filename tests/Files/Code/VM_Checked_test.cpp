@@ -8,6 +8,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCode.h"
+#include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VMFixture.h"
@@ -604,6 +605,49 @@ TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops
   ASSERT_NE(steps, nullptr);
   EXPECT_EQ(steps[2].kind, VMF_MEMBER_STORE);
   EXPECT_EQ(steps[5].kind, VMF_MEMBER);
+}
+
+TEST_F(VMCheckedTest, APushedObjectValueMakesTheSameWriteBarrierInBothLoops) {
+  // An object value pushed from an argument and from a local: the barrier of
+  // the copy takes the newest barrier container, and only an object younger
+  // than it is remembered (the container too, in the generations between).
+  const std::vector<std::string> programs = {
+      "push.v arg:0\n ret.v",
+      "push.v arg:0\n pop.v.v local:3\n push.v local:3\n ret.v",
+  };
+  // The container's generation; -1: no container at all.
+  for (const std::string& program : programs) {
+    for (const int containerGeneration : {-1, 0, 1, 2}) {
+      std::string outcomes[2];
+      for (const bool checked : {false, true}) {
+        SCOPED_TRACE(program + "\ncontainer " + std::to_string(containerGeneration));
+        SetConnected(checked);
+        QBObjectBase* object = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+        QBObjectBase* container = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+        const int8_t madeIn = container->m_generation;
+        if (containerGeneration > 0) container->m_generation = int8_t(containerGeneration);
+        if (containerGeneration >= 0) GC_PushRoot(container);
+        const std::string error = REPORTED_ERROR({
+          RValue r = Run(program, {ObjectValue(object)}, 1);
+          outcomes[checked] = r.Kind() == VALUE_OBJECT && r.pObj == object ? "the object" : KindAndPayload(r);
+          RValue_Free(&r);
+        });
+        outcomes[checked] += " / " + error;
+        if (containerGeneration >= 0) GC_PopRoot();
+        outcomes[checked] += " / remembered " + std::to_string(object->m_remembered) + " " +
+                             std::to_string(container->m_remembered);
+        GC_RemoveFromRememberedSets(object);
+        GC_RemoveFromRememberedSets(container);
+        container->m_generation = madeIn;
+      }
+      EXPECT_EQ(outcomes[0], outcomes[1]) << program << "\ncontainer " << containerGeneration;
+      const std::string remembered = containerGeneration == 1   ? "1 0"
+                                     : containerGeneration == 2 ? "1 2"
+                                                                : "0 0";
+      EXPECT_EQ(outcomes[0], "the object / <no error> / remembered " + remembered);
+    }
+  }
+  SetConnected(false);
 }
 
 TEST_F(VMCheckedTest, AVariableReadTwiceByTheSameStepIsTheCellItsObjectHoldsNowInBothLoops) {

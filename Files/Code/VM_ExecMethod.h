@@ -1,0 +1,88 @@
+// Whether a method value's call runs inside the activation as a script call,
+// inline for the fast loop's call of a method value. (Internal to the
+// interpreter's own files.)
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/CompiledCode.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/VMFrame.h"
+#include "Files/Code/VM_Debugger.h"
+#include "Files/Code/VM_ExecInternal.h"
+#include "Files/Javascript/Javascript.h"
+#include "Files/Script/Script.h"
+#include "Platform/EngineOptions.h"
+
+// The script reference of a method value whose call may run inside the
+// activation as a script call: a function object of a script with bytecode
+// and no compiled function, no bound arguments, a self value that needs no
+// release, and neither the trace nor a debugger nor suppressed errors (which
+// end the whole activation). Null: the call goes the general way.
+inline CScriptRef* VM_InFrameMethodRef(const RValue& method, const RValue& selfValue) {
+  if (g_EngineOptions.Trace || g_ErrorSuppress || g_VMMethodsInFrame >= kVMMaxMethodsInFrame || VM_DebuggerConnected())
+    return nullptr;
+  if (rvalue_detail::NeedsRelease(selfValue.kind)) return nullptr;
+  // (A script reference is a function object.)
+  if (method.Kind() != VALUE_OBJECT || !method.pObj || method.pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
+  auto* ref = static_cast<CScriptRef*>(method.pObj);
+  if (ref->m_callNative || ref->m_callBuiltin || !ref->m_callScript) return nullptr;
+  const auto* script = static_cast<const CScript*>(ref->m_callScript);
+  if (script->m_compiled && script->m_compiled->function) return nullptr;
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj && ref->FindValue("[[BoundArgs]]"))
+    return nullptr;
+  return ref;
+}
+
+// Finds whether the method's code can be entered the lean way at the step
+// and keeps the answer in the step (see VM_LeanMethodCall).
+bool VM_FindLeanMethod(VMFastStep* step, CCode* code);
+
+// Whether the method value at sp (its self value beneath, then the step's
+// count of arguments, all tagged values with room to enter) is called inside
+// the activation exactly as the general call would call it there, with no
+// padding of its arguments and no locals object to make. The step keeps what
+// it found of the method's code: the code with its buffer (when it opens no
+// with-blocks) and, when it can be entered so, its start step (calleeStart;
+// null: the general way); found again for other code or when the buffer's
+// steps are out of date. When true, the call is counted in the nesting of
+// calls (JS_CallNestingEnter) and must be entered; gives the self it runs as.
+inline __attribute__((always_inline)) bool VM_LeanMethodCall(VMFastStep* step, const uint8_t* sp, VMFrame* f,
+                                                             CInstance** selfOut) {
+  // The checks of the general way's look at the method (what it finds in the
+  // code kept), the nesting of calls last: it counts the call.
+  RValue method, selfValue;
+  std::memcpy(static_cast<void*>(&method), sp, sizeof method);
+  std::memcpy(static_cast<void*>(&selfValue), sp + 16, sizeof selfValue);
+  CScriptRef* const ref = VM_InFrameMethodRef(method, selfValue);
+  if (!ref) return false;
+  const auto* script = static_cast<const CScript*>(ref->m_callScript);
+  // (A locals object the method's scope encloses goes the general way.)
+  if (ref->m_functionValue.Kind() == VALUE_OBJECT) return false;
+  CCode* const code = script->m_code;
+  if (__builtin_expect(!code || code != step->callee || code->m_pVM != step->calleeVM ||
+                           step->calleeVM->m_fastEpoch != g_VMCodeEpoch,
+                       0)) {
+    if (!VM_FindLeanMethod(step, code)) return false;
+  } else if (!step->calleeStart) {
+    return false;  // found before to go the general way
+  }
+  // (What the code says of its arguments and locals, read again.)
+  const VMBuffer* const cvm = step->calleeVM;
+  if ((code->m_argFlags & 3) || cvm->m_usesLocals || (cvm->m_args & 0x1FFF) > step->count ||
+      code->m_argCount > step->count)
+    return false;
+  if (JS_DeclaredCount(ref) > step->count || !JS_CallNestingEnter()) return false;
+  // The self its own activation would have (as VM_MethodSelf gives it: the
+  // bound self when there is one).
+  CInstance* self = f->self;
+  if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
+    self = reinterpret_cast<CInstance*>(selfValue.pObj);
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
+    self = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
+  *selfOut = self;
+  return true;
+}
