@@ -136,12 +136,18 @@ inline int32_t IndexOfReal(double d) {
 #endif
 }
 
-// QBObjectBase::FindSlot, inline.
-inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
-  if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
+// The slot FindLocal finds in an object's slot map (out of line: inline, the
+// map's probe crowds the loop's registers on the fixed slots' path).
+__attribute__((noinline)) inline RValue* FindLocalInMap(QBObjectBase* o, int32_t id) {
   if (!o->m_yyvarsMap) return nullptr;
   RValue** cell = o->m_yyvarsMap->Find(id);
   return cell ? *cell : nullptr;
+}
+
+// QBObjectBase::FindSlot, the fixed slots inline.
+inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
+  if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
+  return FindLocalInMap(o, id);
 }
 
 // Cells of user variables found in objects' slot maps, by object and id: an

@@ -16,6 +16,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_Debugger.h"
+#include "Files/Code/VM_ExecElements.h"
 #include "Files/Code/VM_ExecFast.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Variables.h"
@@ -499,16 +500,11 @@ popElementStep : {  // a real made an index, and the plain value beneath stored 
       *VM_TAG(sp + 16) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 28)))
     goto byWord;
   RValue* const slot = FindLocal(locals, step->id);
-  if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) goto byWord;
-  RefDynamicArrayOfRValue* const a = slot->pArray;
-  const int32_t at = IndexOfReal(VM_Load<double>(sp));
-  if (Array_MustCopy(a) || (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) || uint32_t(at) >= uint32_t(a->m_length) ||
-      !PlainValueKind(a->m_items[at].kind))
-    goto byWord;
-  Array_SetOwnerIfNone(a);
+  RValue* const item = slot ? PlainElementToStore(slot, VM_Load<double>(sp)) : nullptr;
+  if (!item) goto byWord;
   g_ArrayIndexContainer = locals;
   g_ArrayIndexError = ArrayIndexError{};
-  CopyValue(static_cast<void*>(&a->m_items[at]), sp + 16);
+  CopyValue(static_cast<void*>(item), sp + 16);
   std::memset(VM_TAG(sp), 0, 4);  // as the index's entry leaves them
   sp += 32;
   step = step->after;
@@ -633,24 +629,35 @@ popLocalStep : {  // pop.v.v of a plain value or a string into a local that exis
 // variable found by LOOKUP: a local (the step's own label), an argument, or
 // a variable of self or other. The two lookups go first and at once, every
 // test before any write.
-#define VM_STEP_LOCAL(out) out = FindLocal(locals, step->id)
+#define VM_STEP_LOCAL(out, slot)                                 \
+  do {                                                           \
+    const LocalSlots pair = LocalPair(locals, step->id, step->id2); \
+    out = pair.first;                                            \
+    slot = pair.second;                                          \
+    if (!out || !slot) goto byWord;                              \
+  } while (0)
+#define VM_STEP_VAR_LOCAL(out, slot)       \
+  do {                                     \
+    VM_STEP_VAR(out);                      \
+    slot = FindLocal(locals, step->id2);   \
+    if (!out || !slot) goto byWord;        \
+  } while (0)
+#define VM_STEP_ARG_LOCAL(out, slot)       \
+  do {                                     \
+    VM_STEP_ARG(out);                      \
+    slot = FindLocal(locals, step->id2);   \
+    if (!out || !slot) goto byWord;        \
+  } while (0)
 #define VM_VAR_ELEMENT(label, FIRST, LOOKUP)                                                          \
   label : {                                                                                           \
     FIRST;                                                                                            \
     if (sp - base < kMinFree) goto stepSync;                                                          \
     QBObjectBase* const locals = frame->locals;                                                       \
     if (!locals) goto byWord;                                                                         \
-    const RValue* from;                                                                               \
-    LOOKUP(from);                                                                                     \
-    const RValue* const slot = FindLocal(locals, step->id2);                                          \
-    if (!from || !slot || from->kind != VALUE_REAL || slot->kind != VALUE_ARRAY || !slot->pArray)     \
-      goto byWord;                                                                                    \
-    RefDynamicArrayOfRValue* const a = slot->pArray;                                                  \
-    const int32_t at = IndexOfReal(from->val);                                                        \
-    if (uint32_t(at) >= uint32_t(a->m_length)) goto byWord;                                           \
-    const RValue* const item = &a->m_items[at];                                                       \
-    if (!PlainValueKind(item->kind)) goto byWord;                                                     \
-    Array_SetOwnerIfNone(a);                                                                          \
+    RValue *from, *slot;                                                                              \
+    LOOKUP(from, slot);                                                                               \
+    const RValue* const item = PlainElementToRead(slot, from);                                        \
+    if (!item) goto byWord;                                                                           \
     g_ArrayIndexContainer = locals;                                                                   \
     g_VMNoInstance = false;                                                                           \
     g_ArrayIndexError = ArrayIndexError{};                                                            \
@@ -662,10 +669,12 @@ popLocalStep : {  // pop.v.v of a plain value or a string into a local that exis
     goto* step->handler;                                                                              \
   }
   VM_VAR_ELEMENT(varElement, if (step->arg != VMF_AT_LOCAL) goto varElementAny, VM_STEP_LOCAL)
-  VM_VAR_ELEMENT(varElementAny, , VM_STEP_VAR)
-  VM_VAR_ELEMENT(varElementArg, , VM_STEP_ARG)
+  VM_VAR_ELEMENT(varElementAny, , VM_STEP_VAR_LOCAL)
+  VM_VAR_ELEMENT(varElementArg, , VM_STEP_ARG_LOCAL)
 #undef VM_VAR_ELEMENT
 #undef VM_STEP_LOCAL
+#undef VM_STEP_VAR_LOCAL
+#undef VM_STEP_ARG_LOCAL
 
 // Two real variables compared and the branch on the result, neither pushed.
 #define VM_VAR_VAR_COMPARE_BRANCH(label, K)                                                          \
