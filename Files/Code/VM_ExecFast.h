@@ -136,13 +136,17 @@ inline int32_t IndexOfReal(double d) {
 #endif
 }
 
-// The slot FindLocal finds in an object's slot map (out of line: inline, the
-// map's probe crowds the loop's registers on the fixed slots' path).
-__attribute__((noinline)) inline RValue* FindLocalInMap(QBObjectBase* o, int32_t id) {
+// QBObjectBase::FindSlot, inline: the fixed slots, then the slot map.
+inline __attribute__((always_inline)) RValue* FindSlotInline(QBObjectBase* o, int32_t id) {
+  if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
   if (!o->m_yyvarsMap) return nullptr;
   RValue** cell = o->m_yyvarsMap->Find(id);
   return cell ? *cell : nullptr;
 }
+
+// The slot FindLocal finds when it is not a fixed one (out of line: inline,
+// the map's probe crowds the fast loop's registers on the fixed slots' path).
+__attribute__((noinline)) inline RValue* FindLocalInMap(QBObjectBase* o, int32_t id) { return FindSlotInline(o, id); }
 
 // QBObjectBase::FindSlot, the fixed slots inline.
 inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
@@ -181,7 +185,7 @@ inline InstanceCellCache g_InstanceCells;
 // many objects reads no more of each than the lookup does.
 __attribute__((noinline)) inline RValue* InstanceSlotFound(QBObjectBase* o, int32_t id,
                                                            InstanceCellCache::Entry& e) {
-  RValue* const slot = FindLocal(o, id);
+  RValue* const slot = FindSlotInline(o, id);  // (already out of the loop: the map's probe inline)
   if (!slot) return nullptr;
   if (!o->m_yyvars) {
     if (e.who == o && e.id == id)
