@@ -25,7 +25,7 @@ __attribute__((noinline)) inline LocalSlots LocalPairFound(QBObjectBase* locals,
 }
 inline __attribute__((always_inline)) LocalSlots LocalPair(QBObjectBase* locals, int32_t first, int32_t second) {
   RValue* const vars = locals->m_yyvars;
-  const uint32_t n = uint32_t(locals->m_numVars);
+  const uint32_t n = locals->m_numVars > 0 ? uint32_t(locals->m_numVars) : 0u;
   if (vars && uint32_t(first) < n && uint32_t(second) < n) return {vars + first, vars + second};
   return LocalPairFound(locals, first, second);
 }

@@ -629,12 +629,12 @@ popLocalStep : {  // pop.v.v of a plain value or a string into a local that exis
 // variable found by LOOKUP: a local (the step's own label), an argument, or
 // a variable of self or other. The two lookups go first and at once, every
 // test before any write.
-#define VM_STEP_LOCAL(out, slot)                                 \
-  do {                                                           \
+#define VM_STEP_LOCAL(out, slot)                                    \
+  do {                                                              \
     const LocalSlots pair = LocalPair(locals, step->id, step->id2); \
-    out = pair.first;                                            \
-    slot = pair.second;                                          \
-    if (!out || !slot) goto byWord;                              \
+    out = pair.first;                                               \
+    slot = pair.second;                                             \
+    if (!out || !slot) goto byWord;                                 \
   } while (0)
 #define VM_STEP_VAR_LOCAL(out, slot)       \
   do {                                     \
