@@ -136,22 +136,12 @@ inline int32_t IndexOfReal(double d) {
 #endif
 }
 
-// QBObjectBase::FindSlot, inline: the fixed slots, then the slot map.
-inline __attribute__((always_inline)) RValue* FindSlotInline(QBObjectBase* o, int32_t id) {
+// QBObjectBase::FindSlot, inline.
+inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
   if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
   if (!o->m_yyvarsMap) return nullptr;
   RValue** cell = o->m_yyvarsMap->Find(id);
   return cell ? *cell : nullptr;
-}
-
-// The slot FindLocal finds when it is not a fixed one (out of line: inline,
-// the map's probe crowds the fast loop's registers on the fixed slots' path).
-__attribute__((noinline)) inline RValue* FindLocalInMap(QBObjectBase* o, int32_t id) { return FindSlotInline(o, id); }
-
-// QBObjectBase::FindSlot, the fixed slots inline.
-inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
-  if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
-  return FindLocalInMap(o, id);
 }
 
 // Cells of user variables found in objects' slot maps, by object and id: an
@@ -185,7 +175,7 @@ inline InstanceCellCache g_InstanceCells;
 // many objects reads no more of each than the lookup does.
 __attribute__((noinline)) inline RValue* InstanceSlotFound(QBObjectBase* o, int32_t id,
                                                            InstanceCellCache::Entry& e) {
-  RValue* const slot = FindSlotInline(o, id);  // (already out of the loop: the map's probe inline)
+  RValue* const slot = FindLocal(o, id);
   if (!slot) return nullptr;
   if (!o->m_yyvars) {
     if (e.who == o && e.id == id)
