@@ -16,6 +16,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_Debugger.h"
+#include "Files/Code/VM_ExecElements.h"
 #include "Files/Code/VM_ExecCaseTests.h"
 #include "Files/Code/VM_ExecFast.h"
 #include "Files/Code/VM_ExecInternal.h"

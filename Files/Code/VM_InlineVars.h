@@ -13,16 +13,11 @@ VM_INLINE Go InlineLoop::PopElementStep() {  // a real made an index, and the pl
       *VM_TAG(sp + 16) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 28)))
     return Go::ByWord;
   RValue* const slot = FindLocal(locals, step->id);
-  if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) return Go::ByWord;
-  RefDynamicArrayOfRValue* const a = slot->pArray;
-  const int32_t at = IndexOfReal(VM_Load<double>(sp));
-  if (Array_MustCopy(a) || (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) || uint32_t(at) >= uint32_t(a->m_length) ||
-      !PlainValueKind(a->m_items[at].kind))
-    return Go::ByWord;
-  Array_SetOwnerIfNone(a);
+  RValue* const item = slot ? PlainElementToStore(slot, VM_Load<double>(sp)) : nullptr;
+  if (!item) return Go::ByWord;
   g_ArrayIndexContainer = locals;
   g_ArrayIndexError = ArrayIndexError{};
-  CopyValue(static_cast<void*>(&a->m_items[at]), sp + 16);
+  CopyValue(static_cast<void*>(item), sp + 16);
   std::memset(VM_TAG(sp), 0, 4);  // as the index's entry leaves them
   sp += 32;
   step = step->after;
@@ -135,19 +130,19 @@ VM_INLINE Go InlineLoop::VarElement() {
   if (sp - base < kMinFree) return Go::StepSync;
   QBObjectBase* const locals = frame->locals;
   if (!locals) return Go::ByWord;
-  const RValue* from;
-  if constexpr (kLookup == kLocalFirst) from = FindLocal(locals, step->id);
-  else if constexpr (kLookup == kAnyVar) VM_STEP_VAR(from);
-  else VM_STEP_ARG(from);
-  const RValue* const slot = FindLocal(locals, step->id2);
-  if (!from || !slot || from->kind != VALUE_REAL || slot->kind != VALUE_ARRAY || !slot->pArray)
-    return Go::ByWord;
-  RefDynamicArrayOfRValue* const a = slot->pArray;
-  const int32_t at = IndexOfReal(from->val);
-  if (uint32_t(at) >= uint32_t(a->m_length)) return Go::ByWord;
-  const RValue* const item = &a->m_items[at];
-  if (!PlainValueKind(item->kind)) return Go::ByWord;
-  Array_SetOwnerIfNone(a);
+  RValue *from, *slot;
+  if constexpr (kLookup == kLocalFirst) {
+    const LocalSlots pair = LocalPair(locals, step->id, step->id2);
+    from = pair.first;
+    slot = pair.second;
+  } else {
+    if constexpr (kLookup == kAnyVar) VM_STEP_VAR(from);
+    else VM_STEP_ARG(from);
+    slot = FindLocal(locals, step->id2);
+  }
+  if (!from || !slot) return Go::ByWord;
+  const RValue* const item = PlainElementToRead(slot, from);
+  if (!item) return Go::ByWord;
   g_ArrayIndexContainer = locals;
   g_VMNoInstance = false;
   g_ArrayIndexError = ArrayIndexError{};

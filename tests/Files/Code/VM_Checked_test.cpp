@@ -200,6 +200,9 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
   const std::string fill = "push.i 10\n conv.i.v\n push.i 0\n pop.v.v local:1[]\n push.i 20\n conv.i.v\n push.i 1\n"
                            " pop.v.v local:1[]\n";
   const std::string atIndex = " push.v arg:0\n conv.v.i\n";
+  // The same array in local 9, past the locals' fixed slots (held in their map).
+  const std::string fillPast = "push.i 10\n conv.i.v\n push.i 0\n pop.v.v local:9[]\n push.i 20\n conv.i.v\n push.i 1\n"
+                               " pop.v.v local:9[]\n";
   struct Case {
     std::string program;
     int32_t index;
@@ -238,6 +241,14 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
            " pop.v.v local:1[]\n push.i 1\n push.v local:1[]\n ret.v",
        14, VMF_POP_ELEMENT},
       {fill + " push.v arg:1\n" + atIndex + " pop.v.v local:1[]\n" + atIndex + " push.v local:1[]\n ret.v", 10,
+       VMF_POP_ELEMENT},
+      // The index, or the array, in a local past the fixed slots: a read, and a
+      // store read back.
+      {fill + " push.v arg:0\n pop.v.v local:9\n push.v local:9\n conv.v.i\n push.v local:1[]\n ret.v", 10,
+       VMF_VAR_ELEMENT},
+      {fillPast + " push.v arg:0\n pop.v.v local:2\n push.v local:2\n conv.v.i\n push.v local:9[]\n ret.v", 10,
+       VMF_VAR_ELEMENT},
+      {fillPast + " push.v arg:1\n" + atIndex + " pop.v.v local:9[]\n" + atIndex + " push.v local:9[]\n ret.v", 10,
        VMF_POP_ELEMENT},
       // Local 1 holds argument 1 itself: a read of a value that is no array, or
       // of an array another owner holds; a store into that array, which local

@@ -1,0 +1,69 @@
+// The element reads and stores of the interpreter's fast loop
+// (VM_ExecInline.cpp): the plain element of a local array at a real index,
+// found with as few dependent loads and tests as the shape allows. Each
+// gives null, with nothing done, for anything its handler must see.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/QBObject.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/VM_ExecFast.h"
+
+namespace vm_fast {
+
+// The slots of two locals, null where one does not exist: both found in the
+// fixed slots with one range test when they are there, through FindLocal
+// otherwise (out of line, as the rarer way).
+struct LocalSlots {
+  RValue* first;
+  RValue* second;
+};
+__attribute__((noinline)) inline LocalSlots LocalPairFound(QBObjectBase* locals, int32_t first, int32_t second) {
+  return {FindLocal(locals, first), FindLocal(locals, second)};
+}
+inline __attribute__((always_inline)) LocalSlots LocalPair(QBObjectBase* locals, int32_t first, int32_t second) {
+  RValue* const vars = locals->m_yyvars;
+  const uint32_t n = locals->m_numVars > 0 ? uint32_t(locals->m_numVars) : 0u;
+  if (vars && uint32_t(first) < n && uint32_t(second) < n) return {vars + first, vars + second};
+  return LocalPairFound(locals, first, second);
+}
+
+// The plain element (a real, int32, int64, bool or undefined) that a read of
+// the array in `slot` at the real in `index` gives, the array owned by the
+// current owner when it had none, as the read's handler leaves it; null,
+// with nothing done, when the index is no real, the slot holds no array or
+// the element is missing or not plain.
+inline __attribute__((always_inline)) const RValue* PlainElementToRead(const RValue* slot, const RValue* index) {
+  static_assert(VALUE_REAL == 0, "a real index and an array are told by one test");
+  if ((index->kind | (slot->kind ^ VALUE_ARRAY)) != 0) return nullptr;
+  RefDynamicArrayOfRValue* const a = slot->pArray;
+  if (!a) return nullptr;
+  const int32_t at = IndexOfReal(index->val);
+  if (uint32_t(at) >= uint32_t(a->m_length)) return nullptr;
+  const RValue* const item = &a->m_items[at];
+  if (!PlainValueKind(item->kind)) return nullptr;
+  Array_SetOwnerIfNone(a);
+  return item;
+}
+
+// The element that a store into the array in `slot` at a real index may
+// overwrite bitwise: an array not shared with another owner (no copy to
+// make), not immutable, that has the element and holds a plain value there;
+// the array owned by the current owner when it had none. Null, with nothing
+// done, otherwise (the store's handler copies, grows, or reports).
+inline __attribute__((always_inline)) RValue* PlainElementToStore(RValue* slot, double index) {
+  if (slot->kind != VALUE_ARRAY) return nullptr;
+  RefDynamicArrayOfRValue* const a = slot->pArray;
+  if (!a) return nullptr;
+  const int32_t at = IndexOfReal(index);
+  if (Array_MustCopy(a) || (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) || uint32_t(at) >= uint32_t(a->m_length))
+    return nullptr;
+  RValue* const item = &a->m_items[at];
+  if (!PlainValueKind(item->kind)) return nullptr;
+  Array_SetOwnerIfNone(a);
+  return item;
+}
+
+}  // namespace vm_fast
