@@ -2,8 +2,11 @@
 // entry, run with errors suppressed (so every error ends the run). Backward
 // branch-form words are turned forward (never onto themselves) first, and the
 // run is bounded by a branch budget, so that every run ends. The constants of
-// number pushes are kept below 2^22 in size: an array written at an index
-// taken from the input grows to that index, gigabytes for a large one. An
+// number pushes are kept below 2^16 in size: an array written at an index
+// taken from the input grows to that index, gigabytes for a large one, and
+// a run that leaves such an array untracked (below) keeps it until the end
+// of the process, which with megabytes a run ran out of memory within
+// minutes. An
 // index computed larger still asks for more memory than there is; the
 // program would end there with its out-of-memory notice, and here that ends
 // the run instead.
@@ -58,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       w &= ~0x00400000u;
       if ((w & 0x003FFFFFu) == 0) w |= 1;  // a branch to itself would never end
     }
-  constexpr int64_t kLimit = int64_t(1) << 22;
+  constexpr int64_t kLimit = int64_t(1) << 16;
   for (size_t o = 0; o < words.size();) {
     const uint32_t w = words[o];
     const size_t next = o + 1 + size_t(VM_OperandSize(w)) / 4;
