@@ -154,12 +154,26 @@ inline int32_t IndexOfReal(double d) {
 #endif
 }
 
-// QBObjectBase::FindSlot, inline.
-inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
+// QBObjectBase::FindSlot, inline: the fixed slots, then the slot map.
+[[gnu::always_inline]] inline RValue* FindSlotInline(QBObjectBase* o, int32_t id) {
   if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
   if (!o->m_yyvarsMap) return nullptr;
   RValue** cell = o->m_yyvarsMap->Find(id);
   return cell ? *cell : nullptr;
+}
+
+// The slot FindLocal finds when it is not a fixed one. Out of line, so that
+// the fast loop (which is flattened: everything it calls is inlined unless
+// it cannot be) keeps the fixed slots' path straight and its registers out of
+// the stack instead of holding the map's probe in every step that reads a
+// local.
+__attribute__((noinline)) inline RValue* FindLocalInMap(QBObjectBase* o, int32_t id) { return FindSlotInline(o, id); }
+
+// QBObjectBase::FindSlot, the fixed slots inline.
+inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
+  if (o->m_yyvars && id >= 0 && id < o->m_numVars) [[likely]]
+    return &o->m_yyvars[id];
+  return FindLocalInMap(o, id);
 }
 
 // Cells of user variables found in objects' slot maps, by object and id: an
@@ -193,7 +207,7 @@ inline InstanceCellCache g_InstanceCells;
 // many objects reads no more of each than the lookup does.
 __attribute__((noinline)) inline RValue* InstanceSlotFound(QBObjectBase* o, int32_t id,
                                                            InstanceCellCache::Entry& e) {
-  RValue* const slot = FindLocal(o, id);
+  RValue* const slot = FindSlotInline(o, id);  // (already out of the loop: the map's probe inline)
   if (!slot) return nullptr;
   if (!o->m_yyvars) {
     if (e.who == o && e.id == id)
