@@ -92,12 +92,7 @@ VM_INLINE Go InlineLoop::CallEnter() {
   frame->locals = nullptr;
   frame->localsBorrowed = step->calleeLocalsBorrowed;
   ++frame->callDepth;
-  fast = static_cast<VMFastStep*>(step->calleeVM->m_pFast);
-  step = step->calleeStart;
-  floor = reinterpret_cast<uint8_t*>(rec);
-  sp = floor;
-  VM_LOW();
-  return Go::Step;
+  return EnterCallee(rec);
 }
 
 VM_INLINE Go InlineLoop::CallFind() {  // the callee changed or was never looked at: can it be entered the lean way?
@@ -146,12 +141,7 @@ VM_INLINE Go InlineLoop::CallValue() {  // a call of a method value that VM_Lean
   frame->other = self;
   g_CurrentArrayOwner = Array_OwnerOf(self);
   ++g_VMMethodsInFrame;  // (VM_LeanMethodCall counted the nesting of calls)
-  fast = static_cast<VMFastStep*>(step->calleeVM->m_pFast);
-  step = step->calleeStart;
-  floor = reinterpret_cast<uint8_t*>(rec);
-  sp = floor;
-  VM_LOW();
-  return Go::Step;
+  return EnterCallee(rec);
 }
 
 VM_INLINE Go InlineLoop::RetValue() {  // ret.v of a script call inside this activation

@@ -102,6 +102,10 @@ struct InlineLoop {
 
   // The loop itself (VM_InlineLoop.h).
   VM_INLINE Go Reload();
+  // Shared pieces of the steps: a counted branch on a result, a lean call's
+  // entry into its callee's steps.
+  VM_INLINE Go Branch(bool result);
+  VM_INLINE Go EnterCallee(VMCallRecord* rec);
   VM_INLINE void StepPosition();
   VM_INLINE Go ByWord();
   VM_INLINE Go StepSync();
@@ -253,6 +257,21 @@ struct InlineLoop {
     else                         \
       VM_STEP_VAR(out);          \
   } while (0)
+
+VM_INLINE Go InlineLoop::Branch(bool result) {
+  ++g_BranchCounter;
+  step = result ? step->ifTrue : step->ifFalse;
+  return Go::Step;
+}
+
+VM_INLINE Go InlineLoop::EnterCallee(VMCallRecord* rec) {
+  fast = static_cast<VMFastStep*>(step->calleeVM->m_pFast);
+  step = step->calleeStart;
+  floor = reinterpret_cast<uint8_t*>(rec);
+  sp = floor;
+  VM_LOW();
+  return Go::Step;
+}
 
 VM_INLINE Go InlineLoop::Reload() {
   if (frame->codeStale) SetCode(frame, frame->code, frame->vm);

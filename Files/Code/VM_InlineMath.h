@@ -60,9 +60,7 @@ VM_INLINE Go InlineLoop::VarConstCompareBranch() {
   VM_STEP_VAR_OR_ARG(from);
   if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
   const bool result = CompareRealsOf<K>(from->val, step->k) != 0;
-  ++g_BranchCounter;
-  step = result ? step->ifTrue : step->ifFalse;
-  return Go::Step;
+  return Branch(result);
 }
 
 // Two real values compared and the branch on the result, the result never
@@ -76,9 +74,7 @@ VM_INLINE Go InlineLoop::CompareBranch() {
   const bool result = CompareRealsOf<K>(VM_Load<double>(sp + 16), VM_Load<double>(sp)) != 0;
   TagNone4(VM_TAG(sp + 28));
   sp += 32;
-  ++g_BranchCounter;
-  step = result ? step->ifTrue : step->ifFalse;
-  return Go::Step;
+  return Branch(result);
 }
 
 // The real value on top compared with a constant and the branch on the
@@ -105,9 +101,7 @@ VM_INLINE Go InlineLoop::ConstCompareBranch() {
   const bool result = CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0;
   TagNone4(VM_TAG(sp + 12));
   sp += 16;
-  ++g_BranchCounter;
-  step = result ? step->ifTrue : step->ifFalse;
-  return Go::Step;
+  return Branch(result);
 }
 
 // The real value on top compared with a real variable and the branch on the
@@ -123,9 +117,7 @@ VM_INLINE Go InlineLoop::ValueVarCompareBranch() {
   const bool result = CompareRealsOf<K>(VM_Load<double>(sp), right->val) != 0;
   TagNone4(VM_TAG(sp + 12));
   sp += 16;
-  ++g_BranchCounter;
-  step = result ? step->ifTrue : step->ifFalse;
-  return Go::Step;
+  return Branch(result);
 }
 
 // Two real variables compared and the branch on the result, neither pushed.
@@ -138,9 +130,7 @@ VM_INLINE Go InlineLoop::VarVarCompareBranch() {
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
   const bool result = CompareRealsOf<K>(left->val, right->val) != 0;
-  ++g_BranchCounter;
-  step = result ? step->ifTrue : step->ifFalse;
-  return Go::Step;
+  return Branch(result);
 }
 
 // Add, subtract or multiply two real values. With kRet the step is followed by
