@@ -94,8 +94,8 @@ class QBObjectBase : public CInstanceBase {
   // reads and writes and what allocation sets; its second holds the slot map
   // with room for one entry and one value cell, so that marking an object with
   // a single member reads two adjacent lines and nothing else. The fields that
-  // only some objects use (scripts' scopes, regular expressions, property
-  // hooks, class names, the free-list link and, in its place while the
+  // only some objects use (scripts' scopes, regular expressions, own-property
+  // routines, class names, the free-list link and, in its place while the
   // object lives, the cell stamp) follow in a third line that marking never reads.
   QBSlotMap* m_yyvarsMap = nullptr;
   QBObjectBase* m_prototype = nullptr;

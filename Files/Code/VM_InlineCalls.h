@@ -82,16 +82,22 @@ VM_INLINE VMCallRecord* InlineLoop::WriteCallRecord(int32_t returnOffset, int32_
   return rec;
 }
 
-VM_INLINE Go InlineLoop::CallEnter() {
-  VMCallRecord* const rec = WriteCallRecord(8, 0);
-  frame->code = callee;
+// The frame of a lean call of code (the step's callee) with its argc
+// arguments at sp and no locals object yet (localsBorrowed as the frame keeps it).
+VM_INLINE void InlineLoop::EnterCallFrame(CCode* code, int32_t localsBorrowed) {
+  frame->code = code;
   frame->vm = step->calleeVM;
   frame->codeStale = true;  // with the call record and the arguments
   args = reinterpret_cast<RValue*>(sp);
   argCount = argc;
   frame->locals = nullptr;
-  frame->localsBorrowed = step->calleeLocalsBorrowed;
+  frame->localsBorrowed = localsBorrowed;
   ++frame->callDepth;
+}
+
+VM_INLINE Go InlineLoop::CallEnter() {
+  VMCallRecord* const rec = WriteCallRecord(8, 0);
+  EnterCallFrame(callee, step->calleeLocalsBorrowed);
   return EnterCallee(rec);
 }
 
@@ -129,14 +135,7 @@ VM_INLINE Go InlineLoop::CallValue() {  // a call of a method value that VM_Lean
   // The method and self values hold nothing to release: the call record takes their place.
   sp += 32;
   VMCallRecord* const rec = WriteCallRecord(4, kVMMethodCallRecord);
-  frame->code = step->callee;
-  frame->vm = step->calleeVM;
-  frame->codeStale = true;  // with the call record and the arguments
-  args = reinterpret_cast<RValue*>(sp);
-  argCount = argc;
-  frame->locals = nullptr;
-  frame->localsBorrowed = -1;  // made when asked for (VM_FrameLocals)
-  ++frame->callDepth;
+  EnterCallFrame(step->callee, -1);  // its locals made when asked for (VM_FrameLocals)
   frame->self = self;
   frame->other = self;
   g_CurrentArrayOwner = Array_OwnerOf(self);

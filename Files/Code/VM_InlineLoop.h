@@ -106,6 +106,7 @@ struct InlineLoop {
   // entry into its callee's steps.
   VM_INLINE Go Branch(bool result);
   VM_INLINE Go EnterCallee(VMCallRecord* rec);
+  VM_INLINE void EnterCallFrame(CCode* code, int32_t localsBorrowed);
   VM_INLINE void StepPosition();
   VM_INLINE Go ByWord();
   VM_INLINE Go StepSync();
