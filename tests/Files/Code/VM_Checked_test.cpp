@@ -39,6 +39,15 @@ class VMCheckedTest : public VMTest {
     });
     return text + " / " + error;
   }
+  // The kind of step the prepared loop decodes the program's instruction at
+  // `index` into (decoded once the prepared loop has run).
+  static void ExpectDecodedAs(const std::string& program, int32_t index, uint8_t kind) {
+    AsmCode code(program);
+    code.code.m_pVM->Prepare();
+    const VMFastStep* steps = VM_FastSteps(code.code.m_pVM);
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(steps[index].kind, kind);
+  }
 };
 
 // Scripts for the comparison: 100000 is fib(n), 100001 stores a string in a
@@ -301,11 +310,7 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
         const std::string checked = outcome(c.program, {indexes[i](), values[v]()});
         EXPECT_EQ(prepared, checked);
       }
-    AsmCode code(c.program);
-    code.code.m_pVM->Prepare();
-    const VMFastStep* steps = VM_FastSteps(code.code.m_pVM);
-    ASSERT_NE(steps, nullptr);
-    EXPECT_EQ(steps[c.index].kind, c.kind);
+    ExpectDecodedAs(c.program, c.index, c.kind);
   }
   SetConnected(false);
   // The store's copy leaves the other owner's array as it was; the grown array
@@ -472,12 +477,7 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
       const std::string checked = Outcome(c.program, inputs[i]());
       EXPECT_EQ(prepared, checked);
     }
-    // (Decoded once the prepared loop has run.)
-    AsmCode code(c.program);
-    code.code.m_pVM->Prepare();
-    const VMFastStep* steps = VM_FastSteps(code.code.m_pVM);
-    ASSERT_NE(steps, nullptr);
-    EXPECT_EQ(steps[c.index].kind, c.kind);
+    ExpectDecodedAs(c.program, c.index, c.kind);
   }
   SetConnected(false);
   // The loop's count comes back whole from the steps.
