@@ -47,6 +47,10 @@ struct ArrayIndexError {
 extern ArrayIndexError g_ArrayIndexError;
 void Array_RecordIndexError(int32_t index, int32_t length);
 void Array_ClearIndexError();
+// Array_ClearIndexError as every reader sees it, with one store: the record's
+// other fields are read only while `raised` holds, and every raise writes
+// them all.
+inline void Array_LowerIndexError() { g_ArrayIndexError.raised = false; }
 
 // Sets the current owner and gives back the previous one for the restore.
 inline int64_t Array_SetCurrentOwner(int64_t owner) {

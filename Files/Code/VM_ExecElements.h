@@ -30,6 +30,21 @@ inline __attribute__((always_inline)) LocalSlots LocalPair(QBObjectBase* locals,
   return LocalPairFound(locals, first, second);
 }
 
+// Whether an element or a stored value has a plain kind: a real, the most
+// common, with one test, the other plain kinds after it.
+inline __attribute__((always_inline)) bool PlainElementKind(uint32_t kind) {
+  return kind == VALUE_REAL || PlainValueKind(kind);
+}
+
+// Whether a write may go straight into the array's elements: not shared
+// with another owner (no copy to make) and not immutable. An array only the
+// writer holds, with no flags (the common case), is told by one test.
+inline __attribute__((always_inline)) bool ArrayWritableInPlace(const RefDynamicArrayOfRValue* a) {
+  if (((uint32_t(a->m_refCount) ^ 1u) | a->m_arrayFlags) == 0) [[likely]]
+    return true;
+  return !Array_MustCopy(a) && !(a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE);
+}
+
 // The plain element (a real, int32, int64, bool or undefined) that a read of
 // the array in `slot` at the real in `index` gives, the array owned by the
 // current owner when it had none, as the read's handler leaves it; null,
@@ -43,25 +58,26 @@ inline __attribute__((always_inline)) const RValue* PlainElementToRead(const RVa
   const int32_t at = IndexOfReal(index->val);
   if (uint32_t(at) >= uint32_t(a->m_length)) return nullptr;
   const RValue* const item = &a->m_items[at];
-  if (!PlainValueKind(item->kind)) return nullptr;
+  if (!PlainElementKind(item->kind)) return nullptr;
   Array_SetOwnerIfNone(a);
   return item;
 }
 
-// The element that a store into the array in `slot` at a real index may
-// overwrite bitwise: an array not shared with another owner (no copy to
-// make), not immutable, that has the element and holds a plain value there;
-// the array owned by the current owner when it had none. Null, with nothing
-// done, otherwise (the store's handler copies, grows, or reports).
-inline __attribute__((always_inline)) RValue* PlainElementToStore(RValue* slot, double index) {
-  if (slot->kind != VALUE_ARRAY) return nullptr;
+// The element that a store into the array in `slot` at the real index whose
+// kind and value are given may overwrite bitwise: an array the store may
+// write in place (ArrayWritableInPlace) that has the element and holds a
+// plain value there; the array owned by the current owner when it had none.
+// Null, with nothing done, otherwise (the store's handler copies, grows, or
+// reports).
+inline __attribute__((always_inline)) RValue* PlainElementToStore(RValue* slot, uint32_t indexKind, double index) {
+  static_assert(VALUE_REAL == 0, "a real index and an array are told by one test");
+  if ((indexKind | (slot->kind ^ VALUE_ARRAY)) != 0) return nullptr;
   RefDynamicArrayOfRValue* const a = slot->pArray;
   if (!a) return nullptr;
   const int32_t at = IndexOfReal(index);
-  if (Array_MustCopy(a) || (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) || uint32_t(at) >= uint32_t(a->m_length))
-    return nullptr;
+  if (!ArrayWritableInPlace(a) || uint32_t(at) >= uint32_t(a->m_length)) return nullptr;
   RValue* const item = &a->m_items[at];
-  if (!PlainValueKind(item->kind)) return nullptr;
+  if (!PlainElementKind(item->kind)) return nullptr;
   Array_SetOwnerIfNone(a);
   return item;
 }

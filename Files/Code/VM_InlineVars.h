@@ -9,14 +9,14 @@ namespace vm_frame {
 VM_INLINE Go InlineLoop::PopElementStep() {  // a real made an index, and the plain value beneath stored into that element of a local array
   // (An array not shared with another owner, that has the element.)
   QBObjectBase* const locals = frame->locals;
-  if (!locals || sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
-      *VM_TAG(sp + 16) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 28)))
+  if (!locals || sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||
+      !PlainElementKind(VM_Load<uint32_t>(sp + 28)))
     return Go::ByWord;
   RValue* const slot = FindLocal(locals, step->id);
-  RValue* const item = slot ? PlainElementToStore(slot, VM_Load<double>(sp)) : nullptr;
+  RValue* const item = slot ? PlainElementToStore(slot, VM_Load<uint32_t>(sp + 12), VM_Load<double>(sp)) : nullptr;
   if (!item) return Go::ByWord;
   g_ArrayIndexContainer = locals;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   CopyValue(static_cast<void*>(item), sp + 16);
   std::memset(VM_TAG(sp), 0, 4);  // as the index's entry leaves them
   sp += 32;
@@ -145,7 +145,7 @@ VM_INLINE Go InlineLoop::VarElement() {
   if (!item) return Go::ByWord;
   g_ArrayIndexContainer = locals;
   g_VMNoInstance = false;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   sp -= 16;
   VM_LOW();
   CopyValue(sp, item);
