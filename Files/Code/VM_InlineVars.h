@@ -9,9 +9,9 @@ namespace vm_frame {
 VM_INLINE Go InlineLoop::PopElementStep() {  // a real made an index, and the plain value beneath stored into that element of a local array
   // (An array not shared with another owner, that has the element.)
   QBObjectBase* const locals = frame->locals;
-  if (!locals || sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 ||
-      !PlainElementKind(VM_Load<uint32_t>(sp + 28)))
-    return Go::ByWord;
+  if (!locals || sp + 32 > floor) return Go::ByWord;
+  const uint8_t* const t = VM_TAG(sp);  // the value's tag 4 on, 16 bytes above
+  if (t[0] != 1 || t[4] != 1 || !PlainElementKind(VM_Load<uint32_t>(sp + 28))) return Go::ByWord;
   RValue* const slot = FindLocal(locals, step->id);
   RValue* const item = slot ? PlainElementToStore(slot, VM_Load<uint32_t>(sp + 12), VM_Load<double>(sp)) : nullptr;
   if (!item) return Go::ByWord;
