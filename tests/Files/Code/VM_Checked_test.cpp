@@ -297,8 +297,15 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
       [] { return I32(1); },                       [&] { return text("ab"); },
       [] { return Undef(); },
   };
+  // The array [1, 2] of no owner, that no write may change.
+  auto immutable = [&foreign] {
+    RValue v = foreign();
+    v.pArray->m_owner = 0;
+    v.pArray->m_arrayFlags |= ARRAY_FLAG_IMMUTABLE;
+    return v;
+  };
   const std::vector<std::function<RValue()>> values = {[] { return RValue_MakeReal(5); }, [&] { return text("cd"); },
-                                                       foreign};
+                                                       foreign, immutable};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     for (size_t i = 0; i < indexes.size(); ++i)
