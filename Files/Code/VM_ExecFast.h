@@ -105,7 +105,7 @@ inline __attribute__((always_inline)) bool StoreLocal(QBObjectBase* locals, RVal
   const bool plain = PlainKind(kind) && PlainKind(old);
   if (!plain && !((PlainKind(kind) || kind == VALUE_STRING) && (PlainKind(old) || old == VALUE_STRING))) return false;
   g_ArrayIndexContainer = locals;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   if (plain) {
     CopyValue(static_cast<void*>(slot), sp);
     return true;

@@ -46,7 +46,7 @@ VM_INLINE Go InlineLoop::VarConstStore() {
   std::memcpy(static_cast<void*>(slot), &v, 8);
   std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
   if (locals) g_ArrayIndexContainer = locals;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   step = step->after;
   return Go::Step;
 }
@@ -176,7 +176,7 @@ VM_INLINE Go InlineLoop::ArithmeticRealsStore() {
   std::memcpy(static_cast<void*>(slot), &v, 8);
   std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
   g_ArrayIndexContainer = locals;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   sp += 32;
   step = step->after;
   return Go::Step;
@@ -198,7 +198,7 @@ VM_INLINE Go InlineLoop::ConcatenateStore() {
   RefString_Release(left);
   RefString_Release(right);
   g_ArrayIndexContainer = locals;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   RValue previous;
   CopyValue(&previous, slot);
   const uint32_t flagsKind[2] = {0, VALUE_STRING};

@@ -35,7 +35,7 @@ VM_INLINE Go InlineLoop::MemberStep() {
   const RValue* const slot = StepInstanceSlot(step, VM_Load<CInstance*>(sp));
   if (!slot) return Go::ByWord;
   g_VMNoInstance = false;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   if (sp - 4 < low) low = sp - 4;
   CopyValue(sp, slot);
   uint8_t* const t = VM_TAG(sp);
@@ -52,7 +52,7 @@ VM_INLINE Go InlineLoop::MemberStoreStep() {
     return Go::ByWord;
   RValue* const slot = StepInstanceSlot(step, VM_Load<CInstance*>(sp));
   if (!slot) return Go::ByWord;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   if (sp - 4 < low) low = sp - 4;
   CopyValue(static_cast<void*>(slot), sp + 16);
   std::memset(VM_TAG(sp) - 4, 0, 12);  // every entry taken
@@ -78,7 +78,7 @@ VM_INLINE Go InlineLoop::ConstStoreLocalStep() {
   const uint32_t old = slot->kind;
   if (!PlainKind(old) && old != VALUE_STRING) return Go::ByWord;
   g_ArrayIndexContainer = locals;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   RValue previous;
   if (old == VALUE_STRING) CopyValue(&previous, slot);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -111,7 +111,7 @@ VM_INLINE Go InlineLoop::PopInstanceStep() {  // pop.v.v of a plain value into a
   if (!slot || sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);
   if (!PlainValueKind(kind)) return Go::ByWord;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   CopyValue(static_cast<void*>(slot), sp);
   *VM_TAG(sp) = 0;
   sp += 16;

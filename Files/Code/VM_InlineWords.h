@@ -83,7 +83,7 @@ VM_INLINE Go InlineLoop::PushVariable() {  // push.v of an argument or a set loc
     v.flags = 0;
     v.kind = VALUE_UNSET;
     g_VMNoInstance = false;
-    g_ArrayIndexError = ArrayIndexError{};
+    Array_LowerIndexError();
     const bool read = Variable_GetValueOfObject(reinterpret_cast<QBObjectBase*>(who), id, ARRAY_NO_INDEX, &v, false,
                                                 false);
     g_VMCurrentFrame = frame;
@@ -154,7 +154,7 @@ VM_INLINE Go InlineLoop::PushLocalElement() {  // push.v of a plain element of a
   Array_SetOwnerIfNone(a);
   g_ArrayIndexContainer = locals;
   g_VMNoInstance = false;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   sp -= 12;
   VM_LOW();
   CopyValue(sp, &a->m_items[at]);
@@ -171,7 +171,7 @@ VM_INLINE Go InlineLoop::PushStackMember() {  // push.v of a plain user variable
   const RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp + 4), id);
   if (!slot) return Go::Slow;
   g_VMNoInstance = false;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   sp += 4;
   CopyValue(sp, static_cast<const void*>(slot));
   uint8_t* const t = VM_TAG(sp);
@@ -367,7 +367,7 @@ VM_INLINE Go InlineLoop::PopLocal() {  // pop.v.v into a local that exists (plai
       return Go::Slow;
     RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp + 4), id);
     if (!slot) return Go::Slow;
-    g_ArrayIndexError = ArrayIndexError{};
+    Array_LowerIndexError();
     CopyValue(static_cast<void*>(slot), sp + 20);
     std::memset(VM_TAG(sp) - 3, 0, 12);  // every entry taken
     sp += 36;
@@ -388,7 +388,7 @@ VM_INLINE Go InlineLoop::PopLocal() {  // pop.v.v into a local that exists (plai
       return Go::Slow;
     Array_SetOwnerIfNone(a);
     g_ArrayIndexContainer = locals;
-    g_ArrayIndexError = ArrayIndexError{};
+    Array_LowerIndexError();
     CopyValue(static_cast<void*>(&a->m_items[at]), sp + 4);
     sp += 20;
     VM_NEXT(8);
@@ -414,7 +414,7 @@ VM_INLINE Go InlineLoop::PopInstance() {  // pop.v.v into a variable of self or 
   frame->preparedIndex = index + 1;
   *spInOut = sp;
   frame->lowWater = low;
-  g_ArrayIndexError = ArrayIndexError{};
+  Array_LowerIndexError();
   const int32_t id = int32_t(ref & 0x07FFFFFF);
   const bool stored = Variable_SetValueOfObject(reinterpret_cast<QBObjectBase*>(who), id, ARRAY_NO_INDEX, &value);
   g_VMCurrentFrame = frame;
