@@ -30,6 +30,16 @@ namespace vm_frame {
     if (reinterpret_cast<uintptr_t>(sp) & 7) return Go::StepCallChecked;                  \
   } while (0)
 
+// (Rare work of the steps below, out of the loop's way.)
+[[gnu::noinline, gnu::cold]] static bool AllTaggedOneByOne(const uint8_t* t, int32_t n) {
+  for (const uint8_t* const end = t + 4 * n; t < end; t += 4)
+    if (*t != 1) return false;
+  return true;
+}
+[[gnu::noinline, gnu::cold]] static void ClearTagsOneByOne(uint8_t* t, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) t[4 * i] = 0;
+}
+
 // Whether the n stack entries from the one whose tag is at t on are all
 // values (each tagged where it starts). Up to four at once: the 16 bytes of
 // tags ending at the last one's, of which only their starts are looked at
@@ -46,9 +56,7 @@ VM_INLINE bool AllTaggedValues(const uint8_t* t, int32_t n) {
     std::memcpy(w, t + 4 * n - 16, 16);
     return (((w[0] ^ kOnes) & kStarts[n][0]) | ((w[1] ^ kOnes) & kStarts[n][1])) == 0;
   }
-  for (const uint8_t* const end = t + 4 * n; t < end; t += 4)
-    if (*t != 1) return false;
-  return true;
+  return AllTaggedOneByOne(t, n);
 }
 
 VM_INLINE Go InlineLoop::CallScript() {  // a call of a bytecode script by id, its arguments all values
@@ -201,14 +209,8 @@ VM_INLINE Go InlineLoop::RetVar() {
 // state back, its steps the running ones.
 VM_INLINE void InlineLoop::LeaveLeanCall() {
   const bool method = r->callerSpare & kVMMethodCallRecord;
-  if (__builtin_expect(method, 0)) {
-    // (as LeaveMethodCall does)
-    if (QBObjectBase* const locals = frame->locals) VM_FreeMethodLocals(locals);
-    --g_VMMethodsInFrame;
-    --g_JSCallNesting;
-  } else if (!frame->localsBorrowed) {
-    FreeLocals(frame->locals);
-  }
+  if (__builtin_expect(method, 0)) LeaveMethodCall(frame->locals);
+  else if (!frame->localsBorrowed) FreeLocals(frame->locals);
   uint8_t* const end = base + frame->stackSize;
   --frame->callDepth;
   frame->self = r->callerSelf;
@@ -231,33 +233,34 @@ VM_INLINE void InlineLoop::LeaveLeanCall() {
 // (A tagged value's inner tags are clear: 16 bytes of tags ending at the
 // last argument's cover four arguments; below the arguments lie the call
 // record and the callee's stack, free once the call returns.)
-VM_INLINE void InlineLoop::ClearArgumentTags(uint8_t* above) {
+VM_INLINE void InlineLoop::ClearArgumentTags(const RValue* above) {
   if (__builtin_expect(argCount <= 4, 1)) {
     const uint64_t zero[2] = {0, 0};
     std::memcpy(VM_TAG(above) - 4 - 15, zero, 16);
   } else {
-    for (int32_t i = 0; i < argCount; ++i) *VM_TAG(reinterpret_cast<uint8_t*>(&args[i])) = 0;
+    ClearTagsOneByOne(VM_TAG(reinterpret_cast<uint8_t*>(args)), argCount);
   }
 }
 
 VM_INLINE Go InlineLoop::RetLean() {  // leaves the call of record r with the value
-  // (A lean call's arguments were aligned: no spare bytes above them.)
-  uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);
   if (argCount == 1) {  // the commonest
     *VM_TAG(reinterpret_cast<uint8_t*>(args)) = 0;
     if (rvalue_detail::NeedsRelease(args->kind)) ReleaseValues(args, 1);
   } else {
-    ClearArgumentTags(above);
+    const RValue* const end = args + argCount;
+    ClearArgumentTags(end);
     // Reals, the commonest arguments, own nothing: only other kinds are
     // looked at one by one.
     uint32_t kinds = 0;
-    for (const RValue* a = args; a != reinterpret_cast<const RValue*>(above); ++a) {
+    for (const RValue* a = args; a != end; ++a) {
       kinds |= a->kind;
       asm("" : "+r"(kinds));  // (one at a time: the vector loop costs more for a few)
     }
     static_assert(VALUE_REAL == 0);
     if (kinds & KIND_MASK) ReleaseValues(args, argCount);
   }
+  // (A lean call's arguments were aligned: no spare bytes above them.)
+  uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);
   LeaveLeanCall();
   sp = above - 16;
   CopyValue(sp, &value);

@@ -168,7 +168,7 @@ struct InlineLoop {
   template <bool kArg>
   VM_INLINE Go RetVar();
   VM_INLINE void LeaveLeanCall();
-  VM_INLINE void ClearArgumentTags(uint8_t* above);
+  VM_INLINE void ClearArgumentTags(const RValue* above);
   VM_INLINE Go RetLean();
   VM_INLINE Go RetLeanInPlace();
 
