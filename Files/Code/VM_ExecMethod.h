@@ -37,6 +37,15 @@ inline CScriptRef* VM_InFrameMethodRef(const RValue& method, const RValue& selfV
   return ref;
 }
 
+// Whether a function object may have a "length" (a declared argument count
+// above 0, as JS_DeclaredCount reads it): not when nothing along its chain
+// looks up own properties.
+inline bool VM_MayDeclareCount(const QBObjectBase* function) {
+  for (const QBObjectBase* o = function; o; o = o->m_prototype)
+    if (o->m_getOwnProperty) return true;
+  return false;
+}
+
 // Finds whether the method's code can be entered the lean way at the step
 // and keeps the answer in the step (see VM_LeanMethodCall).
 bool VM_FindLeanMethod(VMFastStep* step, CCode* code);
@@ -49,9 +58,11 @@ bool VM_FindLeanMethod(VMFastStep* step, CCode* code);
 // with-blocks) and, when it can be entered so, its start step (calleeStart;
 // null: the general way); found again for other code or when the buffer's
 // steps are out of date. When true, the call is counted in the nesting of
-// calls (JS_CallNestingEnter) and must be entered; gives the self it runs as.
+// calls (as JS_CallNestingEnter counts it) and must be entered; gives the
+// self it runs as. *stackRoom: whether the machine stack was found to have
+// room for a call at the caller's depth before (set when it is found so).
 inline __attribute__((always_inline)) bool VM_LeanMethodCall(VMFastStep* step, const uint8_t* sp, VMFrame* f,
-                                                             CInstance** selfOut) {
+                                                             CInstance** selfOut, bool* stackRoom) {
   // The checks of the general way's look at the method (what it finds in the
   // code kept), the nesting of calls last: it counts the call.
   RValue method, selfValue;
@@ -75,7 +86,16 @@ inline __attribute__((always_inline)) bool VM_LeanMethodCall(VMFastStep* step, c
   if ((code->m_argFlags & 3) || cvm->m_usesLocals || (cvm->m_args & 0x1FFF) > step->count ||
       code->m_argCount > step->count)
     return false;
-  if (JS_DeclaredCount(ref) > step->count || !JS_CallNestingEnter()) return false;
+  if (VM_MayDeclareCount(ref) && JS_DeclaredCount(ref) > step->count) return false;
+  // (Room once found at the caller's depth stays: the check keeps the lowest
+  // frame it found with room.)
+  if (__builtin_expect(!*stackRoom, 0)) {
+    if (!JS_CallNestingHasRoom()) return false;
+    *stackRoom = true;
+  } else if (g_JSCallNesting >= kJSMaxCallNesting) {
+    return false;
+  }
+  ++g_JSCallNesting;
   // The self its own activation would have (as VM_MethodSelf gives it: the
   // bound self when there is one).
   CInstance* self = f->self;

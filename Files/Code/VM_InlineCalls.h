@@ -30,13 +30,40 @@ namespace vm_frame {
     if (reinterpret_cast<uintptr_t>(sp) & 7) return Go::StepCallChecked;                  \
   } while (0)
 
+// (Rare work of the steps below, out of the loop's way.)
+[[gnu::noinline, gnu::cold]] static bool AllTaggedOneByOne(const uint8_t* t, int32_t n) {
+  for (const uint8_t* const end = t + 4 * n; t < end; t += 4)
+    if (*t != 1) return false;
+  return true;
+}
+[[gnu::noinline, gnu::cold]] static void ClearTagsOneByOne(uint8_t* t, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) t[4 * i] = 0;
+}
+
+// Whether the n stack entries from the one whose tag is at t on are all
+// values (each tagged where it starts). Up to four at once: the 16 bytes of
+// tags ending at the last one's, of which only their starts are looked at
+// (below t lies free stack, kLeanCallRoom of it at least).
+VM_INLINE bool AllTaggedValues(const uint8_t* t, int32_t n) {
+  if (__builtin_expect(uint32_t(n) <= 4, 1)) {
+    static constexpr uint64_t kStarts[5][2] = {{0, 0},
+                                               {0, 0x000000FF00000000ull},
+                                               {0, 0x000000FF000000FFull},
+                                               {0x000000FF00000000ull, 0x000000FF000000FFull},
+                                               {0x000000FF000000FFull, 0x000000FF000000FFull}};
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    uint64_t w[2];
+    std::memcpy(w, t + 4 * n - 16, 16);
+    return (((w[0] ^ kOnes) & kStarts[n][0]) | ((w[1] ^ kOnes) & kStarts[n][1])) == 0;
+  }
+  return AllTaggedOneByOne(t, n);
+}
+
 VM_INLINE Go InlineLoop::CallScript() {  // a call of a bytecode script by id, its arguments all values
   VM_CALL_LOOKUP();
   if (sp - base < kLeanCallRoom) return Go::StepCallChecked;
   if (sp + 16 * argc > floor) return Go::StepCallChecked;
-  const uint8_t* const t = VM_TAG(sp);
-  for (int32_t i = 0; i < 4 * argc; i += 4)
-    if (t[i] != 1) return Go::StepSlow;
+  if (!AllTaggedValues(VM_TAG(sp), argc)) return Go::StepSlow;
   return Go::CallEnter;
 }
 
@@ -126,12 +153,14 @@ VM_INLINE Go InlineLoop::CallValue() {  // a call of a method value that VM_Lean
   if (sp - base < kLeanCallRoom || (reinterpret_cast<uintptr_t>(sp) & 7) || sp + 32 + 16 * argc > floor)
     return Go::StepSlow;
   {
+    // (the method and self values, then the arguments)
     const uint8_t* const t = VM_TAG(sp);
-    for (int32_t i = 0; i < 4 * (argc + 2); i += 4)
-      if (t[i] != 1) return Go::StepSlow;
+    if (t[0] != 1 || t[4] != 1 || !AllTaggedValues(t + 8, argc)) return Go::StepSlow;
   }
   CInstance* self;
-  if (!VM_LeanMethodCall(step, sp, frame, &self)) return Go::StepSlow;
+  // (Lean calls leave the machine stack as it is: the room found for one
+  // is there for the next.)
+  if (!VM_LeanMethodCall(step, sp, frame, &self, &stackRoom)) return Go::StepSlow;
   // The method and self values hold nothing to release: the call record takes their place.
   sp += 32;
   VMCallRecord* const rec = WriteCallRecord(4, kVMMethodCallRecord);
@@ -200,17 +229,35 @@ VM_INLINE void InlineLoop::LeaveLeanCall() {
   step = r->returnStep;
 }
 
+// Clears the tags of the running call's arguments, which end at `above`.
+// (A tagged value's inner tags are clear: 16 bytes of tags ending at the
+// last argument's cover four arguments; below the arguments lie the call
+// record and the callee's stack, free once the call returns.)
+VM_INLINE void InlineLoop::ClearArgumentTags(const RValue* above) {
+  if (__builtin_expect(argCount <= 4, 1)) {
+    const uint64_t zero[2] = {0, 0};
+    std::memcpy(VM_TAG(above) - 4 - 15, zero, 16);
+  } else {
+    ClearTagsOneByOne(VM_TAG(reinterpret_cast<uint8_t*>(args)), argCount);
+  }
+}
+
 VM_INLINE Go InlineLoop::RetLean() {  // leaves the call of record r with the value
   if (argCount == 1) {  // the commonest
     *VM_TAG(reinterpret_cast<uint8_t*>(args)) = 0;
     if (rvalue_detail::NeedsRelease(args->kind)) ReleaseValues(args, 1);
   } else {
-    bool plain = true;
-    for (int32_t i = 0; i < argCount; ++i) {
-      plain &= !rvalue_detail::NeedsRelease(args[i].kind);
-      *VM_TAG(reinterpret_cast<uint8_t*>(&args[i])) = 0;
+    const RValue* const end = args + argCount;
+    ClearArgumentTags(end);
+    // Reals, the commonest arguments, own nothing: only other kinds are
+    // looked at one by one.
+    uint32_t kinds = 0;
+    for (const RValue* a = args; a != end; ++a) {
+      kinds |= a->kind;
+      asm("" : "+r"(kinds));  // (one at a time: the vector loop costs more for a few)
     }
-    if (!plain) ReleaseValues(args, argCount);
+    static_assert(VALUE_REAL == 0);
+    if (kinds & KIND_MASK) ReleaseValues(args, argCount);
   }
   // (A lean call's arguments were aligned: no spare bytes above them.)
   uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);

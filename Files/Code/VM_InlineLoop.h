@@ -97,6 +97,7 @@ struct InlineLoop {
   VMCallRecord* r;  // the record a lean return leaves, with the value it returns
   RValue value;
   uint8_t* low;  // kept below every stack position reached
+  bool stackRoom = false;  // whether the machine stack had room for a method's lean call
 
   InlineLoop(VMFrame* f, uint8_t** s) : frame(f), spInOut(s), sp(*s), low(f->lowWater) {}
 
@@ -167,6 +168,7 @@ struct InlineLoop {
   template <bool kArg>
   VM_INLINE Go RetVar();
   VM_INLINE void LeaveLeanCall();
+  VM_INLINE void ClearArgumentTags(const RValue* above);
   VM_INLINE Go RetLean();
   VM_INLINE Go RetLeanInPlace();
 

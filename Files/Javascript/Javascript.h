@@ -37,6 +37,11 @@ bool JS_CallNestingHasRoom();
 void JS_CallNestingAdd(int32_t n);
 // JS_CallNestingHasRoom, and when true the call counted (JS_CallNestingAdd(1)).
 bool JS_CallNestingEnter();
+// The count of nested calls and its limit, for callers that know the machine
+// stack has room where they are (JS_CallNestingHasRoom said so before at the
+// same depth): while the count is below the limit one more call may be made.
+extern thread_local constinit int32_t g_JSCallNesting;
+inline constexpr int32_t kJSMaxCallNesting = 3000;
 // The function's "length" as a declared argument count (0 when there is
 // none, at most 65535).
 int32_t JS_DeclaredCount(QBObjectBase* function);

@@ -16,6 +16,7 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Javascript/Javascript.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Method.h"
@@ -23,6 +24,8 @@
 #include "Files/Script/Script.h"
 #include "Linux/StackRoom.h"
 #include "Platform/MemoryManager.h"
+
+thread_local constinit int32_t g_JSCallNesting = 0;
 
 namespace {
 
@@ -42,9 +45,8 @@ CInstance* AsInstance(QBObjectBase* o) { return reinterpret_cast<CInstance*>(o);
 // script's values lead them (an array nested 10,000 deep converts through
 // 20,000 calls). Past this many nested calls, or with less stack left than the
 // reserve, a call raises a RangeError instead.
-constexpr int32_t kMaxCallNesting = 3000;
+constexpr int32_t kMaxCallNesting = kJSMaxCallNesting;
 constexpr size_t kStackReserve = 256 * 1024;
-thread_local int32_t t_callNesting = 0;
 
 // Whether the machine stack has the reserve left below this helper's frame.
 // The lowest of its frames found with room is kept: a frame at or above it
@@ -63,16 +65,16 @@ class CallNesting {
  public:
   // False (after raising the RangeError) when the call must not be made.
   bool Enter() {
-    if (t_callNesting >= kMaxCallNesting || !StackHasRoom()) {
+    if (g_JSCallNesting >= kMaxCallNesting || !StackHasRoom()) {
       JS_ThrowRangeError("Function calls nested too deeply");
       return false;
     }
-    ++t_callNesting;
+    ++g_JSCallNesting;
     m_entered = true;
     return true;
   }
   ~CallNesting() {
-    if (m_entered) --t_callNesting;
+    if (m_entered) --g_JSCallNesting;
   }
 
  private:
@@ -81,11 +83,11 @@ class CallNesting {
 
 }  // namespace
 
-bool JS_CallNestingHasRoom() { return t_callNesting < kMaxCallNesting && StackHasRoom(); }
-void JS_CallNestingAdd(int32_t n) { t_callNesting += n; }
+bool JS_CallNestingHasRoom() { return g_JSCallNesting < kMaxCallNesting && StackHasRoom(); }
+void JS_CallNestingAdd(int32_t n) { g_JSCallNesting += n; }
 bool JS_CallNestingEnter() {
   if (!JS_CallNestingHasRoom()) return false;
-  ++t_callNesting;
+  ++g_JSCallNesting;
   return true;
 }
 

@@ -566,6 +566,59 @@ TEST_F(VMCheckedTest, EachActivationReadsItsOwnLocalsInBothLoops) {
   }
 }
 
+TEST_F(VMCheckedTest, ScriptCallsOfOneToSixArgumentsGiveTheSameOutcomeInBothLoops) {
+  // Scripts 100000 + n - 1 add their first and last of n arguments; 100006 +
+  // n - 1 give back their last one. The caller passes n arguments, its own
+  // two in turn (reals, strings, an undefined: some own what the return
+  // releases), calls twice and joins the results; a pushed int32 among the
+  // arguments is no value, and the call goes the general way.
+  std::vector<std::pair<std::string, int32_t>> scripts;
+  for (int n = 1; n <= 6; ++n)
+    scripts.push_back({"push.v arg:0\n push.v arg:" + std::to_string(n - 1) + "\n add.v.v\n ret.v", n});
+  for (int n = 1; n <= 6; ++n) scripts.push_back({"push.v arg:" + std::to_string(n - 1) + "\n ret.v", n});
+  Scripts(scripts);
+  std::vector<std::string> programs;
+  for (int n = 1; n <= 6; ++n) {
+    for (int last : {0, 6}) {
+      std::string program;
+      for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < n; ++i) program += "push.v arg:" + std::to_string((i + round) % 2) + "\n ";
+        program += "call " + std::to_string(100000 + last + n - 1) + " " + std::to_string(n) + "\n ";
+        program += round == 0 ? "pop.v.v local:1\n " : "push.v local:1\n add.v.v\n ret.v";
+      }
+      programs.push_back(program);
+    }
+  }
+  programs.push_back("push.v arg:1\n push.i 3\n push.v arg:0\n call 100002 3\n ret.v");
+  programs.push_back("push.i 3\n push.v arg:0\n push.v arg:1\n push.v arg:0\n push.v arg:1\n call 100010 5\n ret.v");
+  auto text = [](const char* s) {
+    RValue v;
+    RValue_Init(&v);
+    RValue_SetString(&v, s);
+    return v;
+  };
+  const std::vector<std::function<std::vector<RValue>()>> inputs = {
+      [] { return std::vector<RValue>{RValue_MakeReal(2), RValue_MakeReal(3)}; },
+      [&] { return std::vector<RValue>{text("ab"), RValue_MakeReal(1)}; },
+      [&] { return std::vector<RValue>{text("ab"), text("cde")}; },
+      [] { return std::vector<RValue>{RValue_MakeReal(1), Undef()}; },
+  };
+  for (const std::string& program : programs) {
+    SCOPED_TRACE(program);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      SCOPED_TRACE("inputs " + std::to_string(i));
+      SetConnected(false);
+      const std::string prepared = Outcome(program, inputs[i]());
+      SetConnected(true);
+      const std::string checked = Outcome(program, inputs[i]());
+      EXPECT_EQ(prepared, checked);
+    }
+  }
+  SetConnected(false);
+  // ("cde" + "cde") + ("ab" + "ab"): a string of 10
+  EXPECT_EQ(Outcome(programs[4], {text("ab"), text("cde")}), "kind 1 value 10 / <no error>");
+}
+
 TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops) {
   // The object is argument 0; the prepared loop reads and writes a plain
   // value its variable 100001 holds itself, through the stack target -9.
