@@ -61,36 +61,38 @@ inline void CopyBarrier(QBObjectBase* stored) {
   QBObjectBase* const container = g_GCRootStack[g_GCRootStackCount - 1];
   if (container && stored->m_generation < container->m_generation) GC_WriteBarrier(container, stored);
 }
+// The work a copy of a value of kind into the stack entry at sp does beyond
+// its 16 bytes (those of kinds that NeedsCopyWork), out of line: inlined,
+// it spoils the registers and layout of the steps that push.
+__attribute__((noinline)) inline void PushCopyWork(uint8_t* sp, const void* from, uint32_t kind) {
+  if ((kind & KIND_MASK) == VALUE_STRING) {  // the copied payload gains its reference
+    RefString* s;
+    std::memcpy(&s, from, 8);
+    if (s) RefString_AddRef(s);
+    return;
+  }
+  if ((kind & KIND_MASK) == VALUE_OBJECT || (kind & KIND_MASK) == VALUE_ACCESSOR) {  // the payload as it is
+    QBObjectBase* o;
+    std::memcpy(&o, from, 8);
+    CopyBarrier(o);
+    return;
+  }
+  // The copy's payload and kind are the source's, already in the entry:
+  // only its flags can differ (a copied pointer does not own it). (The
+  // entry is not loaded back whole from the copy's field-by-field stores.)
+  RValue source, v;
+  std::memcpy(&source, from, 16);
+  RValue_Copy(&v, &source);
+  std::memcpy(sp + 8, &v.flags, 4);
+}
 // A copy of a variable's value into the stack entry at sp (tag t).
 // The source may be a stack entry, which is only 4-byte aligned: it is read
 // through memcpy.
 inline void PushCopy(uint8_t* sp, uint8_t* t, const void* from) {
-  CopyValue(sp, from);
-  uint32_t kind;
+  uint32_t kind;  // (read before the copy: the test the caller made of it serves)
   std::memcpy(&kind, static_cast<const uint8_t*>(from) + 12, 4);
-  if (rvalue_detail::NeedsCopyWork(kind)) {
-    if ((kind & KIND_MASK) == VALUE_STRING) {  // the copied payload gains its reference
-      RefString* s;
-      std::memcpy(&s, from, 8);
-      if (s) RefString_AddRef(s);
-      TagValue(t);
-      return;
-    }
-    if ((kind & KIND_MASK) == VALUE_OBJECT || (kind & KIND_MASK) == VALUE_ACCESSOR) {  // the payload as it is
-      QBObjectBase* o;
-      std::memcpy(&o, from, 8);
-      CopyBarrier(o);
-      TagValue(t);
-      return;
-    }
-    // The copy's payload and kind are the source's, already in the entry:
-    // only its flags can differ (a copied pointer does not own it). (The
-    // entry is not loaded back whole from the copy's field-by-field stores.)
-    RValue source, v;
-    std::memcpy(&source, from, 16);
-    RValue_Copy(&v, &source);
-    std::memcpy(sp + 8, &v.flags, 4);
-  }
+  CopyValue(sp, from);
+  if (__builtin_expect(rvalue_detail::NeedsCopyWork(kind), 0)) PushCopyWork(sp, from, kind);
   TagValue(t);
 }
 inline void TagNone4(uint8_t* t) { std::memset(t - 3, 0, 4); }

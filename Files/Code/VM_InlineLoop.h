@@ -83,6 +83,7 @@ struct InlineLoop {
   int32_t length, count;
   const int32_t* map;
   uint8_t *base, *tags, *floor;
+  uint8_t* freeLimit;  // base + kMinFree: a step that pushes needs the stack pointer at or above it
   uintptr_t tagOrigin;  // the tag of stack byte p is at tagOrigin + p / 4 (the base is 4-aligned)
   VMFastStep* fast;  // the running block's steps
   VMFastStep* step;
@@ -281,6 +282,7 @@ VM_INLINE Go InlineLoop::Reload() {
   count = frame->vm ? frame->vm->m_instructionCount : 0;
   map = frame->offsetMap;
   base = frame->stackBlock;
+  freeLimit = base + kMinFree;
   tags = frame->tags;
   tagOrigin = reinterpret_cast<uintptr_t>(tags) - (reinterpret_cast<uintptr_t>(base) >> 2);
   floor = VM_StackFloor(frame);
@@ -355,7 +357,7 @@ VM_INLINE Go InlineLoop::Slow() {
   // The handler runs here, with the state written back; after it the
   // position it left must again be the start of the instruction its index
   // names, or the caller reports it.
-  if (sp - base < kMinFree) return Go::Sync;
+  if (sp < freeLimit) return Go::Sync;
   frame->pc = pc;
   frame->preparedIndex = index;
   *spInOut = sp;

@@ -13,7 +13,7 @@ namespace vm_frame {
 template <bool kArg, int32_t kRoom, char kOp, bool kCall>
 VM_INLINE Go InlineLoop::VarConstArithmetic() {
   if (sp - base < kRoom) {
-    if (sp - base < kMinFree) return Go::StepSync;
+    if (sp < freeLimit) return Go::StepSync;
     return Go::ByWord;
   }
   const RValue* from;
@@ -214,7 +214,7 @@ VM_INLINE Go InlineLoop::ConcatenateStore() {
 }
 
 VM_INLINE Go InlineLoop::PushRealStep() {  // a constant made a real value
-  if (sp - base < kMinFree) return Go::StepSync;
+  if (sp < freeLimit) return Go::StepSync;
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   sp -= 16;
   VM_LOW();
