@@ -282,7 +282,7 @@ VM_INLINE Go InlineLoop::Reload() {
   count = frame->vm ? frame->vm->m_instructionCount : 0;
   map = frame->offsetMap;
   base = frame->stackBlock;
-  freeLimit = base + kMinFree;
+  freeLimit = base ? base + kMinFree : base;
   tags = frame->tags;
   tagOrigin = reinterpret_cast<uintptr_t>(tags) - (reinterpret_cast<uintptr_t>(base) >> 2);
   floor = VM_StackFloor(frame);
