@@ -92,7 +92,8 @@ inline void PushCopy(uint8_t* sp, uint8_t* t, const void* from) {
   uint32_t kind;  // (read before the copy: the test the caller made of it serves)
   std::memcpy(&kind, static_cast<const uint8_t*>(from) + 12, 4);
   CopyValue(sp, from);
-  if (__builtin_expect(rvalue_detail::NeedsCopyWork(kind), 0)) PushCopyWork(sp, from, kind);
+  // (A real, the commonest kind, asks no more.)
+  if (kind != VALUE_REAL && __builtin_expect(rvalue_detail::NeedsCopyWork(kind), 0)) PushCopyWork(sp, from, kind);
   TagValue(t);
 }
 inline void TagNone4(uint8_t* t) { std::memset(t - 3, 0, 4); }

@@ -117,12 +117,16 @@ struct InlineLoop {
   VM_INLINE Go Slow();
   VM_INLINE Go Sync();
 
+  // Where a step's variable is known to live from its decoding (the handler
+  // Prepare gives it): anywhere (false), an argument (true) or a local.
+  enum VarWhere : int { kWhereAny = 0, kWhereArg = 1, kWhereLocal = 2 };
+
   // Arithmetic, compares and branches (VM_InlineMath.h).
-  template <bool kArg, int32_t kRoom, char kOp, bool kCall>
+  template <int kWhere, int32_t kRoom, char kOp, bool kCall>
   VM_INLINE Go VarConstArithmetic();
-  template <char kOp>
+  template <char kOp, int kWhere = kWhereAny>
   VM_INLINE Go VarConstStore();
-  template <bool kArg, int K>
+  template <int kWhere, int K>
   VM_INLINE Go VarConstCompareBranch();
   template <int K>
   VM_INLINE Go CompareBranch();
@@ -132,7 +136,7 @@ struct InlineLoop {
   VM_INLINE Go ConstCompareBranch();
   template <int K>
   VM_INLINE Go ValueVarCompareBranch();
-  template <int K>
+  template <int K, int kWhere = kWhereAny>
   VM_INLINE Go VarVarCompareBranch();
   template <char kOp, bool kRet>
   VM_INLINE Go ArithmeticReals();
@@ -154,7 +158,7 @@ struct InlineLoop {
   enum VarLookup { kLocalFirst, kAnyVar, kArgVar };
   template <int kLookup>
   VM_INLINE Go VarElement();
-  template <bool kArg>
+  template <int kWhere>
   VM_INLINE Go PushVar();
 
   // Calls and returns (VM_InlineCalls.h).
@@ -250,6 +254,25 @@ struct InlineLoop {
       out = &args[step->id];                  \
       if (!out) __builtin_unreachable();      \
     }                                         \
+  } while (0)
+// VM_STEP_VAR of a step whose variable is a local. (Only a local of an id
+// that is not negative has the local's own handler.)
+#define VM_STEP_LOCAL(out)                                \
+  do {                                                    \
+    out = nullptr;                                        \
+    const int32_t localId = step->id;                     \
+    if (localId < 0) __builtin_unreachable();             \
+    if (frame->locals) out = FindLocal(frame->locals, localId); \
+  } while (0)
+// VM_STEP_VAR of a step whose variable lives where kWhere says.
+#define VM_STEP_VAR_WHERE(out)               \
+  do {                                       \
+    if constexpr (kWhere == kWhereArg)       \
+      VM_STEP_ARG(out);                      \
+    else if constexpr (kWhere == kWhereLocal) \
+      VM_STEP_LOCAL(out);                    \
+    else                                     \
+      VM_STEP_VAR(out);                      \
   } while (0)
 // VM_STEP_ARG when kArg, VM_STEP_VAR otherwise.
 #define VM_STEP_VAR_OR_ARG(out)  \

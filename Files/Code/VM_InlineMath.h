@@ -7,17 +7,17 @@
 
 namespace vm_frame {
 
-// A real variable and a constant: add, subtract or multiply (kArg: the
-// variable an argument). With kCall, the value the one argument of the call
+// A real variable and a constant: add, subtract or multiply (kWhere: where
+// the variable lives). With kCall, the value the one argument of the call
 // after it (with the room a lean entry asks for left below it).
-template <bool kArg, int32_t kRoom, char kOp, bool kCall>
+template <int kWhere, int32_t kRoom, char kOp, bool kCall>
 VM_INLINE Go InlineLoop::VarConstArithmetic() {
   if (sp - base < kRoom) {
     if (sp < freeLimit) return Go::StepSync;
     return Go::ByWord;
   }
   const RValue* from;
-  VM_STEP_VAR_OR_ARG(from);
+  VM_STEP_VAR_WHERE(from);
   if (!from || from->kind != VALUE_REAL) return Go::ByWord;
   const double v = Apply<kOp>(from->val, step->k);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -34,12 +34,16 @@ VM_INLINE Go InlineLoop::VarConstArithmetic() {
 // A real local or variable of self or other and a constant, the result stored
 // back into it: the value the arithmetic makes (no flags) replaces the
 // variable's in place, as the push, the arithmetic and the store would leave it.
-template <char kOp>
+// (kWhere: kWhereLocal for a local.)
+template <char kOp, int kWhere>
 VM_INLINE Go InlineLoop::VarConstStore() {
-  QBObjectBase* const locals = step->arg == VMF_AT_LOCAL ? frame->locals : nullptr;
-  RValue* const slot = step->arg == VMF_AT_LOCAL
-                           ? (locals ? FindLocal(locals, step->id) : nullptr)
-                           : StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);
+  const bool local = kWhere == kWhereLocal || step->arg == VMF_AT_LOCAL;
+  QBObjectBase* const locals = local ? frame->locals : nullptr;
+  RValue* slot;
+  if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(slot);
+  else
+    slot = local ? (locals ? FindLocal(locals, step->id) : nullptr)
+                 : StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);
   if (!slot || slot->kind != VALUE_REAL) return Go::ByWord;
   const double v = Apply<kOp>(slot->val, step->k);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -54,10 +58,10 @@ VM_INLINE Go InlineLoop::VarConstStore() {
 // A real variable compared with a constant and the branch on the result,
 // the result never pushed. (Every 4096th branch counts a block of a bounded
 // run: the branch's handler does that.)
-template <bool kArg, int K>
+template <int kWhere, int K>
 VM_INLINE Go InlineLoop::VarConstCompareBranch() {
   const RValue* from;
-  VM_STEP_VAR_OR_ARG(from);
+  VM_STEP_VAR_WHERE(from);
   if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
   const bool result = CompareRealsOf<K>(from->val, step->k) != 0;
   return Branch(result);
@@ -120,11 +124,13 @@ VM_INLINE Go InlineLoop::ValueVarCompareBranch() {
   return Branch(result);
 }
 
-// Two real variables compared and the branch on the result, neither pushed.
-template <int K>
+// Two real variables compared and the branch on the result, neither pushed
+// (kWhere: kWhereLocal for a local first).
+template <int K, int kWhere>
 VM_INLINE Go InlineLoop::VarVarCompareBranch() {
   const RValue *left, *right;
-  VM_VAR_AT(left, step->arg, step->id);
+  if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(left);
+  else VM_VAR_AT(left, step->arg, step->id);
   VM_VAR_AT(right, step->arg2, step->id2);
   if (!left || !right || left->kind != VALUE_REAL || right->kind != VALUE_REAL ||
       ((g_BranchCounter + 1) & 4095) == 0)

@@ -154,13 +154,13 @@ VM_INLINE Go InlineLoop::VarElement() {
   return Go::Step;
 }
 
-// push.v of an argument or a set local (VM_STEP_VAR), or of an argument alone
-// (kArg: VM_STEP_ARG).
-template <bool kArg>
+// push.v of an argument or a set local (VM_STEP_VAR), or of an argument or a
+// local alone (kWhere: VM_STEP_VAR_WHERE).
+template <int kWhere>
 VM_INLINE Go InlineLoop::PushVar() {
   if (sp < freeLimit) return Go::StepSync;
   const RValue* from;
-  VM_STEP_VAR_OR_ARG(from);
+  VM_STEP_VAR_WHERE(from);
   if (!from || from->kind == VALUE_UNSET) return Go::ByWord;
   sp -= 16;
   VM_LOW();
