@@ -34,6 +34,12 @@ inline bool PlainValueKind(uint32_t k) {
   return k < 32 && ((kMask >> k) & 1u);
 }
 
+// Two kinds both VALUE_REAL, told by one test.
+inline bool BothReal(uint32_t a, uint32_t b) {
+  static_assert(VALUE_REAL == 0, "two reals are told by one test");
+  return (a | b) == VALUE_REAL;
+}
+
 // Tag writes of VM_Retag for positions known to lie inside the block, at
 // least 12 bytes above its base.
 // (Two overlapping 4-byte stores: 0, 0, 0, 1 from t - 3 and 1, 0, 0, 0 from t.)
@@ -104,6 +110,12 @@ inline void TagNone8(uint8_t* t) { std::memset(t - 3, 0, 5); }
 // is released); false, with nothing done, for any other.
 inline __attribute__((always_inline)) bool StoreLocal(QBObjectBase* locals, RValue* slot, const uint8_t* sp) {
   const uint32_t kind = VM_Load<uint32_t>(sp + 12), old = slot->kind;
+  if (BothReal(kind, old)) [[likely]] {  // the commonest, told first
+    g_ArrayIndexContainer = locals;
+    g_ArrayIndexError = ArrayIndexError{};
+    CopyValue(static_cast<void*>(slot), sp);
+    return true;
+  }
   if (kind == VALUE_UNSET && g_ScriptObjectLibrary) return false;  // the handler raises the error
   const bool plain = PlainKind(kind) && PlainKind(old);
   if (!plain && !((PlainKind(kind) || kind == VALUE_STRING) && (PlainKind(old) || old == VALUE_STRING))) return false;

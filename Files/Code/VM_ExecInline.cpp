@@ -174,6 +174,12 @@ using namespace vm_fast;
   X(varVarCompareBranchLocal4, VMF_VAR_VAR_SET_BRANCH + 3, VarVarCompareBranch<4, InlineLoop::kWhereLocal>)   \
   X(varVarCompareBranchLocal5, VMF_VAR_VAR_SET_BRANCH + 4, VarVarCompareBranch<5, InlineLoop::kWhereLocal>)   \
   X(varVarCompareBranchLocal6, VMF_VAR_VAR_SET_BRANCH + 5, VarVarCompareBranch<6, InlineLoop::kWhereLocal>)   \
+  X(valueVarCompareBranchLocal1, VMF_VALUE_VAR_SET_BRANCH + 0, ValueVarCompareBranch<1, InlineLoop::kWhereLocal>) \
+  X(valueVarCompareBranchLocal2, VMF_VALUE_VAR_SET_BRANCH + 1, ValueVarCompareBranch<2, InlineLoop::kWhereLocal>) \
+  X(valueVarCompareBranchLocal3, VMF_VALUE_VAR_SET_BRANCH + 2, ValueVarCompareBranch<3, InlineLoop::kWhereLocal>) \
+  X(valueVarCompareBranchLocal4, VMF_VALUE_VAR_SET_BRANCH + 3, ValueVarCompareBranch<4, InlineLoop::kWhereLocal>) \
+  X(valueVarCompareBranchLocal5, VMF_VALUE_VAR_SET_BRANCH + 4, ValueVarCompareBranch<5, InlineLoop::kWhereLocal>) \
+  X(valueVarCompareBranchLocal6, VMF_VALUE_VAR_SET_BRANCH + 5, ValueVarCompareBranch<6, InlineLoop::kWhereLocal>) \
   X(pushLocal, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereLocal>)
 
 // The instruction words the loop runs itself: X(label, first byte, member).

@@ -134,7 +134,7 @@ struct InlineLoop {
   VM_INLINE Go DupConstCompareBranch();
   template <int K>
   VM_INLINE Go ConstCompareBranch();
-  template <int K>
+  template <int K, int kWhere = kWhereAny>
   VM_INLINE Go ValueVarCompareBranch();
   template <int K, int kWhere = kWhereAny>
   VM_INLINE Go VarVarCompareBranch();

@@ -72,7 +72,7 @@ VM_INLINE Go InlineLoop::VarConstCompareBranch() {
 template <int K>
 VM_INLINE Go InlineLoop::CompareBranch() {
   if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
-      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL ||
+      !BothReal(VM_Load<uint32_t>(sp + 12), VM_Load<uint32_t>(sp + 28)) ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
   const bool result = CompareRealsOf<K>(VM_Load<double>(sp + 16), VM_Load<double>(sp)) != 0;
@@ -110,13 +110,14 @@ VM_INLINE Go InlineLoop::ConstCompareBranch() {
 
 // The real value on top compared with a real variable and the branch on the
 // result, the variable never pushed (the value's tags written as the compare
-// writes them).
-template <int K>
+// writes them; kWhere: kWhereLocal for a local).
+template <int K, int kWhere>
 VM_INLINE Go InlineLoop::ValueVarCompareBranch() {
   const RValue* right;
-  VM_STEP_VAR(right);
-  if (!right || right->kind != VALUE_REAL || sp + 16 > floor || *VM_TAG(sp) != 1 ||
-      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0)
+  if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(right);
+  else VM_STEP_VAR(right);
+  if (!right || sp + 16 > floor || *VM_TAG(sp) != 1 || !BothReal(right->kind, VM_Load<uint32_t>(sp + 12)) ||
+      ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
   const bool result = CompareRealsOf<K>(VM_Load<double>(sp), right->val) != 0;
   TagNone4(VM_TAG(sp + 12));
@@ -132,7 +133,7 @@ VM_INLINE Go InlineLoop::VarVarCompareBranch() {
   if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(left);
   else VM_VAR_AT(left, step->arg, step->id);
   VM_VAR_AT(right, step->arg2, step->id2);
-  if (!left || !right || left->kind != VALUE_REAL || right->kind != VALUE_REAL ||
+  if (!left || !right || !BothReal(left->kind, right->kind) ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
   const bool result = CompareRealsOf<K>(left->val, right->val) != 0;
@@ -146,7 +147,7 @@ template <char kOp, bool kRet>
 VM_INLINE Go InlineLoop::ArithmeticReals() {
   // (the two values' tags, 4 apart, read at once)
   if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
-      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+      !BothReal(VM_Load<uint32_t>(sp + 12), VM_Load<uint32_t>(sp + 28)))
     return Go::ByWord;
   const double v = Apply<kOp>(VM_Load<double>(sp + 16), VM_Load<double>(sp));
   if (kRet && sp + 32 == floor) {
@@ -173,10 +174,10 @@ template <char kOp>
 VM_INLINE Go InlineLoop::ArithmeticRealsStore() {
   QBObjectBase* const locals = frame->locals;
   if (!locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
-      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+      !BothReal(VM_Load<uint32_t>(sp + 12), VM_Load<uint32_t>(sp + 28)))
     return kOp == '+' ? Go::ConcatenateStore : Go::ByWord;
   RValue* const slot = FindLocal(locals, step->id);
-  if (!slot || !PlainKind(slot->kind)) return Go::ByWord;
+  if (!slot || (slot->kind != VALUE_REAL && !PlainKind(slot->kind))) return Go::ByWord;  // (a real told first)
   const double v = Apply<kOp>(VM_Load<double>(sp + 16), VM_Load<double>(sp));
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   std::memcpy(static_cast<void*>(slot), &v, 8);

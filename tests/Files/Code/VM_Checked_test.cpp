@@ -372,6 +372,13 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
                        2, uint8_t(VMF_VAR_VAR_SET_BRANCH + k - 1)});
       cases.push_back({"push.v local:2\n push.v arg:1\n " + set + "\n " + branch + " yes" + yesNo, 0,
                        uint8_t(VMF_VAR_VAR_SET_BRANCH + k - 1)});
+      // A value and a local (set from the argument, and one never set).
+      cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v arg:1\n push.v arg:0\n add.v.v\n push.v local:1\n " +
+                           set + "\n " + branch + " yes" + yesNo,
+                       5, uint8_t(VMF_VALUE_VAR_SET_BRANCH + k - 1)});
+      cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n push.v local:2\n " + set + "\n " + branch + " yes" +
+                           yesNo,
+                       3, uint8_t(VMF_VALUE_VAR_SET_BRANCH + k - 1)});
       // A local (set from the argument, and one never set) and a constant.
       cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.i 3\n conv.i.v\n " + set + "\n " +
                            branch + " yes" + yesNo,
