@@ -12,7 +12,9 @@ namespace vm_frame {
 // after it (with the room a lean entry asks for left below it).
 template <int kWhere, int32_t kRoom, char kOp, bool kCall>
 VM_INLINE Go InlineLoop::VarConstArithmetic() {
-  if (sp - base < kRoom) {
+  if constexpr (kRoom == kMinFree) {  // (the room every push needs: the kept limit)
+    if (sp < freeLimit) return Go::StepSync;
+  } else if (sp - base < kRoom) {
     if (sp < freeLimit) return Go::StepSync;
     return Go::ByWord;
   }
