@@ -182,6 +182,13 @@ using namespace vm_fast;
   X(valueVarCompareBranchLocal6, VMF_VALUE_VAR_SET_BRANCH + 5, ValueVarCompareBranch<6, InlineLoop::kWhereLocal>) \
   X(pushLocal, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereLocal>)
 
+// The steps of a variable of self (at 3 * VMF_KINDS + kind), the same way.
+#define VM_INLINE_SELF_STEPS(X)                                                                \
+  X(varConstAddStoreSelf, VMF_VAR_K_ADD_STORE, VarConstStore<'+', InlineLoop::kWhereSelf>)     \
+  X(varConstSubStoreSelf, VMF_VAR_K_SUB_STORE, VarConstStore<'-', InlineLoop::kWhereSelf>)     \
+  X(varConstMulStoreSelf, VMF_VAR_K_MUL_STORE, VarConstStore<'*', InlineLoop::kWhereSelf>)     \
+  X(pushSelf, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereSelf>)
+
 // The instruction words the loop runs itself: X(label, first byte, member).
 #define VM_INLINE_WORDS(X)           \
   X(push, 0xC0, Push)                \
@@ -277,7 +284,7 @@ using namespace vm_fast;
 
 __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInOut) {
   static const void* table[256];
-  static const void* steps[3 * VMF_KINDS];
+  static const void* steps[4 * VMF_KINDS];
   static bool ready = false;
   if (!ready) {
     for (const void*& entry : table) entry = &&slow;
@@ -298,6 +305,11 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
 #define VM_LOCAL_STEP_ENTRY(label, kind, ...) steps[2 * VMF_KINDS + kind] = &&label;
     VM_INLINE_LOCAL_STEPS(VM_LOCAL_STEP_ENTRY)
 #undef VM_LOCAL_STEP_ENTRY
+    // Steps of a variable of self, the same way.
+    for (int k = 0; k < VMF_KINDS; ++k) steps[3 * VMF_KINDS + k] = steps[k];
+#define VM_SELF_STEP_ENTRY(label, kind, ...) steps[3 * VMF_KINDS + kind] = &&label;
+    VM_INLINE_SELF_STEPS(VM_SELF_STEP_ENTRY)
+#undef VM_SELF_STEP_ENTRY
     g_VMStepLabels = steps;
     ready = true;
   }
@@ -308,6 +320,7 @@ reload:
   VM_INLINE_STEPS(VM_LABEL)
   VM_INLINE_ARG_STEPS(VM_LABEL)
   VM_INLINE_LOCAL_STEPS(VM_LABEL)
+  VM_INLINE_SELF_STEPS(VM_LABEL)
   VM_INLINE_WORDS(VM_LABEL)
   VM_INLINE_TAILS(VM_TAIL)
 }
@@ -319,6 +332,7 @@ reload:
 #undef VM_INLINE_TAILS
 #undef VM_INLINE_WORD_ALIASES
 #undef VM_INLINE_WORDS
+#undef VM_INLINE_SELF_STEPS
 #undef VM_INLINE_LOCAL_STEPS
 #undef VM_INLINE_ARG_STEPS
 #undef VM_INLINE_STEPS

@@ -118,8 +118,8 @@ struct InlineLoop {
   VM_INLINE Go Sync();
 
   // Where a step's variable is known to live from its decoding (the handler
-  // Prepare gives it): anywhere (false), an argument (true) or a local.
-  enum VarWhere : int { kWhereAny = 0, kWhereArg = 1, kWhereLocal = 2 };
+  // Prepare gives it): anywhere (false), an argument (true), a local or self.
+  enum VarWhere : int { kWhereAny = 0, kWhereArg = 1, kWhereLocal = 2, kWhereSelf = 3 };
 
   // Arithmetic, compares and branches (VM_InlineMath.h).
   template <int kWhere, int32_t kRoom, char kOp, bool kCall>
@@ -265,14 +265,16 @@ struct InlineLoop {
     if (frame->locals) out = FindLocal(frame->locals, localId); \
   } while (0)
 // VM_STEP_VAR of a step whose variable lives where kWhere says.
-#define VM_STEP_VAR_WHERE(out)               \
-  do {                                       \
-    if constexpr (kWhere == kWhereArg)       \
-      VM_STEP_ARG(out);                      \
-    else if constexpr (kWhere == kWhereLocal) \
-      VM_STEP_LOCAL(out);                    \
-    else                                     \
-      VM_STEP_VAR(out);                      \
+#define VM_STEP_VAR_WHERE(out)                             \
+  do {                                                     \
+    if constexpr (kWhere == kWhereArg)                     \
+      VM_STEP_ARG(out);                                    \
+    else if constexpr (kWhere == kWhereLocal)              \
+      VM_STEP_LOCAL(out);                                  \
+    else if constexpr (kWhere == kWhereSelf)               \
+      out = StepInstanceSlot(step, frame->self);           \
+    else                                                   \
+      VM_STEP_VAR(out);                                    \
   } while (0)
 // VM_STEP_ARG when kArg, VM_STEP_VAR otherwise.
 #define VM_STEP_VAR_OR_ARG(out)  \

@@ -36,13 +36,14 @@ VM_INLINE Go InlineLoop::VarConstArithmetic() {
 // A real local or variable of self or other and a constant, the result stored
 // back into it: the value the arithmetic makes (no flags) replaces the
 // variable's in place, as the push, the arithmetic and the store would leave it.
-// (kWhere: kWhereLocal for a local.)
+// (kWhere: kWhereLocal for a local, kWhereSelf for a variable of self.)
 template <char kOp, int kWhere>
 VM_INLINE Go InlineLoop::VarConstStore() {
-  const bool local = kWhere == kWhereLocal || step->arg == VMF_AT_LOCAL;
+  const bool local = kWhere == kWhereLocal || (kWhere == kWhereAny && step->arg == VMF_AT_LOCAL);
   QBObjectBase* const locals = local ? frame->locals : nullptr;
   RValue* slot;
   if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(slot);
+  else if constexpr (kWhere == kWhereSelf) slot = StepInstanceSlot(step, frame->self);
   else
     slot = local ? (locals ? FindLocal(locals, step->id) : nullptr)
                  : StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);

@@ -106,6 +106,13 @@ TEST_F(VMCheckedTest, VariablesOfSelfAndOtherGiveTheSameOutcomeInBothLoops) {
       "push.v other:100001\n pop.v.v self:100002\n push.v self:100002\n push.v self:100001\n add.v.v\n ret.v",
       "push.v arg:0\n pop.v.v other:100003\n push.v other:100003\n ret.v",
       "push.v self:100007\n ret.v",  // never set: reported
+      "push.v self:100007\n push.v arg:0\n add.v.v\n ret.v",  // pushed, never set: reported
+      // Self's variable scaled and counted down in place, then pushed beside the argument.
+      "push.v self:100001\n push.i 3\n conv.i.v\n mul.v.v\n pop.v.v self:100001\n push.v self:100001\n push.v arg:0\n"
+      " add.v.v\n ret.v",
+      "push.v self:100001\n push.i 1\n conv.i.v\n sub.v.v\n pop.v.v self:100001\n push.v self:100001\n push.v arg:0\n"
+      " sub.v.v\n ret.v",
+      "push.v self:100008\n push.i 1\n conv.i.v\n add.v.v\n pop.v.v self:100008\n push.v arg:0\n ret.v",  // never set
       // An element of a local array at the index self's variable holds (2.5: element 2).
       "push.i 10\n conv.i.v\n push.i 2\n pop.v.v local:1[]\n push.v self:100001\n conv.v.i\n push.v local:1[]\n ret.v",
   };
