@@ -34,6 +34,12 @@ inline bool PlainValueKind(uint32_t k) {
   return k < 32 && ((kMask >> k) & 1u);
 }
 
+// Two kinds both VALUE_REAL, told by one test.
+inline bool BothReal(uint32_t a, uint32_t b) {
+  static_assert(VALUE_REAL == 0, "two reals are told by one test");
+  return (a | b) == VALUE_REAL;
+}
+
 // Tag writes of VM_Retag for positions known to lie inside the block, at
 // least 12 bytes above its base.
 // (Two overlapping 4-byte stores: 0, 0, 0, 1 from t - 3 and 1, 0, 0, 0 from t.)
@@ -61,36 +67,39 @@ inline void CopyBarrier(QBObjectBase* stored) {
   QBObjectBase* const container = g_GCRootStack[g_GCRootStackCount - 1];
   if (container && stored->m_generation < container->m_generation) GC_WriteBarrier(container, stored);
 }
+// The work a copy of a value of kind into the stack entry at sp does beyond
+// its 16 bytes (those of kinds that NeedsCopyWork), out of line: inlined,
+// it spoils the registers and layout of the steps that push.
+__attribute__((noinline)) inline void PushCopyWork(uint8_t* sp, const void* from, uint32_t kind) {
+  if ((kind & KIND_MASK) == VALUE_STRING) {  // the copied payload gains its reference
+    RefString* s;
+    std::memcpy(&s, from, 8);
+    if (s) RefString_AddRef(s);
+    return;
+  }
+  if ((kind & KIND_MASK) == VALUE_OBJECT || (kind & KIND_MASK) == VALUE_ACCESSOR) {  // the payload as it is
+    QBObjectBase* o;
+    std::memcpy(&o, from, 8);
+    CopyBarrier(o);
+    return;
+  }
+  // The copy's payload and kind are the source's, already in the entry:
+  // only its flags can differ (a copied pointer does not own it). (The
+  // entry is not loaded back whole from the copy's field-by-field stores.)
+  RValue source, v;
+  std::memcpy(&source, from, 16);
+  RValue_Copy(&v, &source);
+  std::memcpy(sp + 8, &v.flags, 4);
+}
 // A copy of a variable's value into the stack entry at sp (tag t).
 // The source may be a stack entry, which is only 4-byte aligned: it is read
 // through memcpy.
 inline void PushCopy(uint8_t* sp, uint8_t* t, const void* from) {
-  CopyValue(sp, from);
-  uint32_t kind;
+  uint32_t kind;  // (read before the copy: the test the caller made of it serves)
   std::memcpy(&kind, static_cast<const uint8_t*>(from) + 12, 4);
-  if (rvalue_detail::NeedsCopyWork(kind)) {
-    if ((kind & KIND_MASK) == VALUE_STRING) {  // the copied payload gains its reference
-      RefString* s;
-      std::memcpy(&s, from, 8);
-      if (s) RefString_AddRef(s);
-      TagValue(t);
-      return;
-    }
-    if ((kind & KIND_MASK) == VALUE_OBJECT || (kind & KIND_MASK) == VALUE_ACCESSOR) {  // the payload as it is
-      QBObjectBase* o;
-      std::memcpy(&o, from, 8);
-      CopyBarrier(o);
-      TagValue(t);
-      return;
-    }
-    // The copy's payload and kind are the source's, already in the entry:
-    // only its flags can differ (a copied pointer does not own it). (The
-    // entry is not loaded back whole from the copy's field-by-field stores.)
-    RValue source, v;
-    std::memcpy(&source, from, 16);
-    RValue_Copy(&v, &source);
-    std::memcpy(sp + 8, &v.flags, 4);
-  }
+  CopyValue(sp, from);
+  // (A real, the commonest kind, asks no more.)
+  if (kind != VALUE_REAL && __builtin_expect(rvalue_detail::NeedsCopyWork(kind), 0)) PushCopyWork(sp, from, kind);
   TagValue(t);
 }
 inline void TagNone4(uint8_t* t) { std::memset(t - 3, 0, 4); }
@@ -101,6 +110,12 @@ inline void TagNone8(uint8_t* t) { std::memset(t - 3, 0, 5); }
 // is released); false, with nothing done, for any other.
 inline __attribute__((always_inline)) bool StoreLocal(QBObjectBase* locals, RValue* slot, const uint8_t* sp) {
   const uint32_t kind = VM_Load<uint32_t>(sp + 12), old = slot->kind;
+  if (BothReal(kind, old)) [[likely]] {  // the commonest, told first
+    g_ArrayIndexContainer = locals;
+    g_ArrayIndexError = ArrayIndexError{};
+    CopyValue(static_cast<void*>(slot), sp);
+    return true;
+  }
   if (kind == VALUE_UNSET && g_ScriptObjectLibrary) return false;  // the handler raises the error
   const bool plain = PlainKind(kind) && PlainKind(old);
   if (!plain && !((PlainKind(kind) || kind == VALUE_STRING) && (PlainKind(old) || old == VALUE_STRING))) return false;

@@ -153,6 +153,42 @@ using namespace vm_fast;
   X(retArg, VMF_RET_VAR, RetVar<true>)                                                                   \
   X(varElementArg, VMF_VAR_ELEMENT, VarElement<InlineLoop::kArgVar>)
 
+// The steps of a local (at 2 * VMF_KINDS + kind): the same, less the test of
+// where the variable lives. The kinds not named here take the step's own label.
+#define VM_INLINE_LOCAL_STEPS(X)                                                                             \
+  X(varConstAddLocal, VMF_VAR_K_ADD, VarConstArithmetic<InlineLoop::kWhereLocal, kMinFree, '+', false>)      \
+  X(varConstSubLocal, VMF_VAR_K_SUB, VarConstArithmetic<InlineLoop::kWhereLocal, kMinFree, '-', false>)      \
+  X(varConstMulLocal, VMF_VAR_K_MUL, VarConstArithmetic<InlineLoop::kWhereLocal, kMinFree, '*', false>)      \
+  X(varConstCompareBranchLocal1, VMF_VAR_K_SET_BRANCH + 0, VarConstCompareBranch<InlineLoop::kWhereLocal, 1>) \
+  X(varConstCompareBranchLocal2, VMF_VAR_K_SET_BRANCH + 1, VarConstCompareBranch<InlineLoop::kWhereLocal, 2>) \
+  X(varConstCompareBranchLocal3, VMF_VAR_K_SET_BRANCH + 2, VarConstCompareBranch<InlineLoop::kWhereLocal, 3>) \
+  X(varConstCompareBranchLocal4, VMF_VAR_K_SET_BRANCH + 3, VarConstCompareBranch<InlineLoop::kWhereLocal, 4>) \
+  X(varConstCompareBranchLocal5, VMF_VAR_K_SET_BRANCH + 4, VarConstCompareBranch<InlineLoop::kWhereLocal, 5>) \
+  X(varConstCompareBranchLocal6, VMF_VAR_K_SET_BRANCH + 5, VarConstCompareBranch<InlineLoop::kWhereLocal, 6>) \
+  X(varConstAddStoreLocal, VMF_VAR_K_ADD_STORE, VarConstStore<'+', InlineLoop::kWhereLocal>)                  \
+  X(varConstSubStoreLocal, VMF_VAR_K_SUB_STORE, VarConstStore<'-', InlineLoop::kWhereLocal>)                  \
+  X(varConstMulStoreLocal, VMF_VAR_K_MUL_STORE, VarConstStore<'*', InlineLoop::kWhereLocal>)                  \
+  X(varVarCompareBranchLocal1, VMF_VAR_VAR_SET_BRANCH + 0, VarVarCompareBranch<1, InlineLoop::kWhereLocal>)   \
+  X(varVarCompareBranchLocal2, VMF_VAR_VAR_SET_BRANCH + 1, VarVarCompareBranch<2, InlineLoop::kWhereLocal>)   \
+  X(varVarCompareBranchLocal3, VMF_VAR_VAR_SET_BRANCH + 2, VarVarCompareBranch<3, InlineLoop::kWhereLocal>)   \
+  X(varVarCompareBranchLocal4, VMF_VAR_VAR_SET_BRANCH + 3, VarVarCompareBranch<4, InlineLoop::kWhereLocal>)   \
+  X(varVarCompareBranchLocal5, VMF_VAR_VAR_SET_BRANCH + 4, VarVarCompareBranch<5, InlineLoop::kWhereLocal>)   \
+  X(varVarCompareBranchLocal6, VMF_VAR_VAR_SET_BRANCH + 5, VarVarCompareBranch<6, InlineLoop::kWhereLocal>)   \
+  X(valueVarCompareBranchLocal1, VMF_VALUE_VAR_SET_BRANCH + 0, ValueVarCompareBranch<1, InlineLoop::kWhereLocal>) \
+  X(valueVarCompareBranchLocal2, VMF_VALUE_VAR_SET_BRANCH + 1, ValueVarCompareBranch<2, InlineLoop::kWhereLocal>) \
+  X(valueVarCompareBranchLocal3, VMF_VALUE_VAR_SET_BRANCH + 2, ValueVarCompareBranch<3, InlineLoop::kWhereLocal>) \
+  X(valueVarCompareBranchLocal4, VMF_VALUE_VAR_SET_BRANCH + 3, ValueVarCompareBranch<4, InlineLoop::kWhereLocal>) \
+  X(valueVarCompareBranchLocal5, VMF_VALUE_VAR_SET_BRANCH + 4, ValueVarCompareBranch<5, InlineLoop::kWhereLocal>) \
+  X(valueVarCompareBranchLocal6, VMF_VALUE_VAR_SET_BRANCH + 5, ValueVarCompareBranch<6, InlineLoop::kWhereLocal>) \
+  X(pushLocal, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereLocal>)
+
+// The steps of a variable of self (at 3 * VMF_KINDS + kind), the same way.
+#define VM_INLINE_SELF_STEPS(X)                                                                \
+  X(varConstAddStoreSelf, VMF_VAR_K_ADD_STORE, VarConstStore<'+', InlineLoop::kWhereSelf>)     \
+  X(varConstSubStoreSelf, VMF_VAR_K_SUB_STORE, VarConstStore<'-', InlineLoop::kWhereSelf>)     \
+  X(varConstMulStoreSelf, VMF_VAR_K_MUL_STORE, VarConstStore<'*', InlineLoop::kWhereSelf>)     \
+  X(pushSelf, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereSelf>)
+
 // The instruction words the loop runs itself: X(label, first byte, member).
 #define VM_INLINE_WORDS(X)           \
   X(push, 0xC0, Push)                \
@@ -248,7 +284,7 @@ using namespace vm_fast;
 
 __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInOut) {
   static const void* table[256];
-  static const void* steps[2 * VMF_KINDS];
+  static const void* steps[4 * VMF_KINDS];
   static bool ready = false;
   if (!ready) {
     for (const void*& entry : table) entry = &&slow;
@@ -264,6 +300,16 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
 #define VM_ARG_STEP_ENTRY(label, kind, ...) steps[VMF_KINDS + kind] = &&label;
     VM_INLINE_ARG_STEPS(VM_ARG_STEP_ENTRY)
 #undef VM_ARG_STEP_ENTRY
+    // Steps of a local: the same, less the test of where the variable lives.
+    for (int k = 0; k < VMF_KINDS; ++k) steps[2 * VMF_KINDS + k] = steps[k];
+#define VM_LOCAL_STEP_ENTRY(label, kind, ...) steps[2 * VMF_KINDS + kind] = &&label;
+    VM_INLINE_LOCAL_STEPS(VM_LOCAL_STEP_ENTRY)
+#undef VM_LOCAL_STEP_ENTRY
+    // Steps of a variable of self, the same way.
+    for (int k = 0; k < VMF_KINDS; ++k) steps[3 * VMF_KINDS + k] = steps[k];
+#define VM_SELF_STEP_ENTRY(label, kind, ...) steps[3 * VMF_KINDS + kind] = &&label;
+    VM_INLINE_SELF_STEPS(VM_SELF_STEP_ENTRY)
+#undef VM_SELF_STEP_ENTRY
     g_VMStepLabels = steps;
     ready = true;
   }
@@ -273,6 +319,8 @@ reload:
   VM_GO(Reload)
   VM_INLINE_STEPS(VM_LABEL)
   VM_INLINE_ARG_STEPS(VM_LABEL)
+  VM_INLINE_LOCAL_STEPS(VM_LABEL)
+  VM_INLINE_SELF_STEPS(VM_LABEL)
   VM_INLINE_WORDS(VM_LABEL)
   VM_INLINE_TAILS(VM_TAIL)
 }
@@ -284,8 +332,12 @@ reload:
 #undef VM_INLINE_TAILS
 #undef VM_INLINE_WORD_ALIASES
 #undef VM_INLINE_WORDS
+#undef VM_INLINE_SELF_STEPS
+#undef VM_INLINE_LOCAL_STEPS
 #undef VM_INLINE_ARG_STEPS
 #undef VM_INLINE_STEPS
+#undef VM_STEP_VAR_WHERE
+#undef VM_STEP_LOCAL
 #undef VM_STEP_VAR_OR_ARG
 #undef VM_STEP_ARG
 #undef VM_VAR_AT

@@ -321,8 +321,10 @@ struct VMFastStep {
   RValue* slotCell = nullptr;
 };
 // The fast loop's entry point for each step kind (set when it first runs):
-// VMF_KINDS entries, then as many for steps whose variable is an argument
-// (their own entries where the loop has an argument-only form).
+// VMF_KINDS entries, then as many for steps whose variable is an argument,
+// a local and a variable of self, in turn (their own entries where the loop
+// has a form for that place alone; a step with no variable has VMF_AT_LOCAL
+// and takes the same entry as the first ones).
 extern const void* const* g_VMStepLabels;
 // The decoded steps of a prepared block, made again after code was patched.
 VMFastStep* VM_FastSteps(VMBuffer* vm);

@@ -356,7 +356,11 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
   steps[count].index = count;
   for (int32_t n = 0; n <= count; ++n) {
     VMFastStep& s = steps[n];
-    s.handler = g_VMStepLabels[s.kind + (s.arg == VMF_AT_ARG ? VMF_KINDS : 0)];
+    const int32_t where = s.arg == VMF_AT_ARG                  ? VMF_KINDS
+                          : s.arg == VMF_AT_LOCAL && s.id >= 0 ? 2 * VMF_KINDS
+                          : s.arg == VMF_AT_SELF               ? 3 * VMF_KINDS
+                                                               : 0;
+    s.handler = g_VMStepLabels[s.kind + where];
     s.after = n < count ? &s + s.next : nullptr;
     s.ifTrue = s.branchTrue ? &s + s.toDelta : s.after;
     s.ifFalse = s.branchTrue ? s.after : &s + s.toDelta;

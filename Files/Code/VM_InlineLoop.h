@@ -83,6 +83,7 @@ struct InlineLoop {
   int32_t length, count;
   const int32_t* map;
   uint8_t *base, *tags, *floor;
+  uint8_t* freeLimit;  // base + kMinFree: a step that pushes needs the stack pointer at or above it
   uintptr_t tagOrigin;  // the tag of stack byte p is at tagOrigin + p / 4 (the base is 4-aligned)
   VMFastStep* fast;  // the running block's steps
   VMFastStep* step;
@@ -117,12 +118,16 @@ struct InlineLoop {
   VM_INLINE Go Slow();
   VM_INLINE Go Sync();
 
+  // Where a step's variable is known to live from its decoding (the handler
+  // Prepare gives it): anywhere (false), an argument (true), a local or self.
+  enum VarWhere : int { kWhereAny = 0, kWhereArg = 1, kWhereLocal = 2, kWhereSelf = 3 };
+
   // Arithmetic, compares and branches (VM_InlineMath.h).
-  template <bool kArg, int32_t kRoom, char kOp, bool kCall>
+  template <int kWhere, int32_t kRoom, char kOp, bool kCall>
   VM_INLINE Go VarConstArithmetic();
-  template <char kOp>
+  template <char kOp, int kWhere = kWhereAny>
   VM_INLINE Go VarConstStore();
-  template <bool kArg, int K>
+  template <int kWhere, int K>
   VM_INLINE Go VarConstCompareBranch();
   template <int K>
   VM_INLINE Go CompareBranch();
@@ -130,9 +135,9 @@ struct InlineLoop {
   VM_INLINE Go DupConstCompareBranch();
   template <int K>
   VM_INLINE Go ConstCompareBranch();
-  template <int K>
+  template <int K, int kWhere = kWhereAny>
   VM_INLINE Go ValueVarCompareBranch();
-  template <int K>
+  template <int K, int kWhere = kWhereAny>
   VM_INLINE Go VarVarCompareBranch();
   template <char kOp, bool kRet>
   VM_INLINE Go ArithmeticReals();
@@ -154,7 +159,7 @@ struct InlineLoop {
   enum VarLookup { kLocalFirst, kAnyVar, kArgVar };
   template <int kLookup>
   VM_INLINE Go VarElement();
-  template <bool kArg>
+  template <int kWhere>
   VM_INLINE Go PushVar();
 
   // Calls and returns (VM_InlineCalls.h).
@@ -252,6 +257,27 @@ struct InlineLoop {
       if (!out) __builtin_unreachable();      \
     }                                         \
   } while (0)
+// VM_STEP_VAR of a step whose variable is a local. (Only a local of an id
+// that is not negative has the local's own handler.)
+#define VM_STEP_LOCAL(out)                                \
+  do {                                                    \
+    out = nullptr;                                        \
+    const int32_t localId = step->id;                     \
+    if (localId < 0) __builtin_unreachable();             \
+    if (frame->locals) out = FindLocal(frame->locals, localId); \
+  } while (0)
+// VM_STEP_VAR of a step whose variable lives where kWhere says.
+#define VM_STEP_VAR_WHERE(out)                             \
+  do {                                                     \
+    if constexpr (kWhere == kWhereArg)                     \
+      VM_STEP_ARG(out);                                    \
+    else if constexpr (kWhere == kWhereLocal)              \
+      VM_STEP_LOCAL(out);                                  \
+    else if constexpr (kWhere == kWhereSelf)               \
+      out = StepInstanceSlot(step, frame->self);           \
+    else                                                   \
+      VM_STEP_VAR(out);                                    \
+  } while (0)
 // VM_STEP_ARG when kArg, VM_STEP_VAR otherwise.
 #define VM_STEP_VAR_OR_ARG(out)  \
   do {                           \
@@ -283,6 +309,7 @@ VM_INLINE Go InlineLoop::Reload() {
   count = frame->vm ? frame->vm->m_instructionCount : 0;
   map = frame->offsetMap;
   base = frame->stackBlock;
+  freeLimit = base ? base + kMinFree : base;
   tags = frame->tags;
   tagOrigin = reinterpret_cast<uintptr_t>(tags) - (reinterpret_cast<uintptr_t>(base) >> 2);
   floor = VM_StackFloor(frame);
@@ -357,7 +384,7 @@ VM_INLINE Go InlineLoop::Slow() {
   // The handler runs here, with the state written back; after it the
   // position it left must again be the start of the instruction its index
   // names, or the caller reports it.
-  if (sp - base < kMinFree) return Go::Sync;
+  if (sp < freeLimit) return Go::Sync;
   frame->pc = pc;
   frame->preparedIndex = index;
   *spInOut = sp;

@@ -7,17 +7,19 @@
 
 namespace vm_frame {
 
-// A real variable and a constant: add, subtract or multiply (kArg: the
-// variable an argument). With kCall, the value the one argument of the call
+// A real variable and a constant: add, subtract or multiply (kWhere: where
+// the variable lives). With kCall, the value the one argument of the call
 // after it (with the room a lean entry asks for left below it).
-template <bool kArg, int32_t kRoom, char kOp, bool kCall>
+template <int kWhere, int32_t kRoom, char kOp, bool kCall>
 VM_INLINE Go InlineLoop::VarConstArithmetic() {
-  if (sp - base < kRoom) {
-    if (sp - base < kMinFree) return Go::StepSync;
+  if constexpr (kRoom == kMinFree) {  // (the room every push needs: the kept limit)
+    if (sp < freeLimit) return Go::StepSync;
+  } else if (sp - base < kRoom) {
+    if (sp < freeLimit) return Go::StepSync;
     return Go::ByWord;
   }
   const RValue* from;
-  VM_STEP_VAR_OR_ARG(from);
+  VM_STEP_VAR_WHERE(from);
   if (!from || from->kind != VALUE_REAL) return Go::ByWord;
   const double v = Apply<kOp>(from->val, step->k);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -34,12 +36,17 @@ VM_INLINE Go InlineLoop::VarConstArithmetic() {
 // A real local or variable of self or other and a constant, the result stored
 // back into it: the value the arithmetic makes (no flags) replaces the
 // variable's in place, as the push, the arithmetic and the store would leave it.
-template <char kOp>
+// (kWhere: kWhereLocal for a local, kWhereSelf for a variable of self.)
+template <char kOp, int kWhere>
 VM_INLINE Go InlineLoop::VarConstStore() {
-  QBObjectBase* const locals = step->arg == VMF_AT_LOCAL ? frame->locals : nullptr;
-  RValue* const slot = step->arg == VMF_AT_LOCAL
-                           ? (locals ? FindLocal(locals, step->id) : nullptr)
-                           : StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);
+  const bool local = kWhere == kWhereLocal || (kWhere == kWhereAny && step->arg == VMF_AT_LOCAL);
+  QBObjectBase* const locals = local ? frame->locals : nullptr;
+  RValue* slot;
+  if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(slot);
+  else if constexpr (kWhere == kWhereSelf) slot = StepInstanceSlot(step, frame->self);
+  else
+    slot = local ? (locals ? FindLocal(locals, step->id) : nullptr)
+                 : StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);
   if (!slot || slot->kind != VALUE_REAL) return Go::ByWord;
   const double v = Apply<kOp>(slot->val, step->k);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -54,10 +61,10 @@ VM_INLINE Go InlineLoop::VarConstStore() {
 // A real variable compared with a constant and the branch on the result,
 // the result never pushed. (Every 4096th branch counts a block of a bounded
 // run: the branch's handler does that.)
-template <bool kArg, int K>
+template <int kWhere, int K>
 VM_INLINE Go InlineLoop::VarConstCompareBranch() {
   const RValue* from;
-  VM_STEP_VAR_OR_ARG(from);
+  VM_STEP_VAR_WHERE(from);
   if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
   const bool result = CompareRealsOf<K>(from->val, step->k) != 0;
   return Branch(result);
@@ -68,7 +75,7 @@ VM_INLINE Go InlineLoop::VarConstCompareBranch() {
 template <int K>
 VM_INLINE Go InlineLoop::CompareBranch() {
   if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
-      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL ||
+      !BothReal(VM_Load<uint32_t>(sp + 12), VM_Load<uint32_t>(sp + 28)) ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
   const bool result = CompareRealsOf<K>(VM_Load<double>(sp + 16), VM_Load<double>(sp)) != 0;
@@ -106,13 +113,14 @@ VM_INLINE Go InlineLoop::ConstCompareBranch() {
 
 // The real value on top compared with a real variable and the branch on the
 // result, the variable never pushed (the value's tags written as the compare
-// writes them).
-template <int K>
+// writes them; kWhere: kWhereLocal for a local).
+template <int K, int kWhere>
 VM_INLINE Go InlineLoop::ValueVarCompareBranch() {
   const RValue* right;
-  VM_STEP_VAR(right);
-  if (!right || right->kind != VALUE_REAL || sp + 16 > floor || *VM_TAG(sp) != 1 ||
-      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0)
+  if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(right);
+  else VM_STEP_VAR(right);
+  if (!right || sp + 16 > floor || *VM_TAG(sp) != 1 || !BothReal(right->kind, VM_Load<uint32_t>(sp + 12)) ||
+      ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
   const bool result = CompareRealsOf<K>(VM_Load<double>(sp), right->val) != 0;
   TagNone4(VM_TAG(sp + 12));
@@ -120,13 +128,15 @@ VM_INLINE Go InlineLoop::ValueVarCompareBranch() {
   return Branch(result);
 }
 
-// Two real variables compared and the branch on the result, neither pushed.
-template <int K>
+// Two real variables compared and the branch on the result, neither pushed
+// (kWhere: kWhereLocal for a local first).
+template <int K, int kWhere>
 VM_INLINE Go InlineLoop::VarVarCompareBranch() {
   const RValue *left, *right;
-  VM_VAR_AT(left, step->arg, step->id);
+  if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(left);
+  else VM_VAR_AT(left, step->arg, step->id);
   VM_VAR_AT(right, step->arg2, step->id2);
-  if (!left || !right || left->kind != VALUE_REAL || right->kind != VALUE_REAL ||
+  if (!left || !right || !BothReal(left->kind, right->kind) ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
   const bool result = CompareRealsOf<K>(left->val, right->val) != 0;
@@ -140,7 +150,7 @@ template <char kOp, bool kRet>
 VM_INLINE Go InlineLoop::ArithmeticReals() {
   // (the two values' tags, 4 apart, read at once)
   if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
-      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+      !BothReal(VM_Load<uint32_t>(sp + 12), VM_Load<uint32_t>(sp + 28)))
     return Go::ByWord;
   const double v = Apply<kOp>(VM_Load<double>(sp + 16), VM_Load<double>(sp));
   if (kRet && sp + 32 == floor) {
@@ -167,10 +177,10 @@ template <char kOp>
 VM_INLINE Go InlineLoop::ArithmeticRealsStore() {
   QBObjectBase* const locals = frame->locals;
   if (!locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
-      VM_Load<uint32_t>(sp + 12) != VALUE_REAL || VM_Load<uint32_t>(sp + 28) != VALUE_REAL)
+      !BothReal(VM_Load<uint32_t>(sp + 12), VM_Load<uint32_t>(sp + 28)))
     return kOp == '+' ? Go::ConcatenateStore : Go::ByWord;
   RValue* const slot = FindLocal(locals, step->id);
-  if (!slot || !PlainKind(slot->kind)) return Go::ByWord;
+  if (!slot || (slot->kind != VALUE_REAL && !PlainKind(slot->kind))) return Go::ByWord;  // (a real told first)
   const double v = Apply<kOp>(VM_Load<double>(sp + 16), VM_Load<double>(sp));
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   std::memcpy(static_cast<void*>(slot), &v, 8);
@@ -214,7 +224,7 @@ VM_INLINE Go InlineLoop::ConcatenateStore() {
 }
 
 VM_INLINE Go InlineLoop::PushRealStep() {  // a constant made a real value
-  if (sp - base < kMinFree) return Go::StepSync;
+  if (sp < freeLimit) return Go::StepSync;
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   sp -= 16;
   VM_LOW();

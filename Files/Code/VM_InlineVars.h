@@ -28,7 +28,7 @@ VM_INLINE Go InlineLoop::PopElementStep() {  // a real made an index, and the pl
 // place, or stored into from the plain value beneath it. (The tags the
 // target's entry and the handlers leave written.)
 VM_INLINE Go InlineLoop::MemberStep() {
-  if (sp - base < kMinFree) return Go::StepSync;
+  if (sp < freeLimit) return Go::StepSync;
   if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT ||
       step->id < VARIABLE_USER_ID_FIRST)
     return Go::ByWord;
@@ -46,7 +46,7 @@ VM_INLINE Go InlineLoop::MemberStep() {
 }
 
 VM_INLINE Go InlineLoop::MemberStoreStep() {
-  if (sp - base < kMinFree) return Go::StepSync;
+  if (sp < freeLimit) return Go::StepSync;
   if (sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT || *VM_TAG(sp + 16) != 1 ||
       !PlainValueKind(VM_Load<uint32_t>(sp + 28)) || step->id < VARIABLE_USER_ID_FIRST)
     return Go::ByWord;
@@ -127,7 +127,7 @@ VM_INLINE Go InlineLoop::VarElement() {
   if constexpr (kLookup == kLocalFirst) {
     if (step->arg != VMF_AT_LOCAL) return Go::VarElementAny;
   }
-  if (sp - base < kMinFree) return Go::StepSync;
+  if (sp < freeLimit) return Go::StepSync;
   QBObjectBase* const locals = frame->locals;
   if (!locals) return Go::ByWord;
   RValue *from, *slot;
@@ -154,13 +154,13 @@ VM_INLINE Go InlineLoop::VarElement() {
   return Go::Step;
 }
 
-// push.v of an argument or a set local (VM_STEP_VAR), or of an argument alone
-// (kArg: VM_STEP_ARG).
-template <bool kArg>
+// push.v of an argument or a set local (VM_STEP_VAR), or of an argument or a
+// local alone (kWhere: VM_STEP_VAR_WHERE).
+template <int kWhere>
 VM_INLINE Go InlineLoop::PushVar() {
-  if (sp - base < kMinFree) return Go::StepSync;
+  if (sp < freeLimit) return Go::StepSync;
   const RValue* from;
-  VM_STEP_VAR_OR_ARG(from);
+  VM_STEP_VAR_WHERE(from);
   if (!from || from->kind == VALUE_UNSET) return Go::ByWord;
   sp -= 16;
   VM_LOW();

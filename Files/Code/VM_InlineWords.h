@@ -22,7 +22,7 @@ static inline bool FollowedByConvToValue(const uint8_t* code, int32_t at, int32_
 }
 
 VM_INLINE Go InlineLoop::Push() {  // push with an operand
-  if (sp - base < kMinFree) return Go::Sync;
+  if (sp < freeLimit) return Go::Sync;
   const uint8_t* const operand = code + pc + 4;
   const int t = (word >> 16) & 0xF;
   if (t == VT_V) return Go::PushVariable;  // the commonest
@@ -181,7 +181,7 @@ VM_INLINE Go InlineLoop::PushStackMember() {  // push.v of a plain user variable
 }
 
 VM_INLINE Go InlineLoop::PushImmediate() {
-  if (sp - base < kMinFree) return Go::Sync;
+  if (sp < freeLimit) return Go::Sync;
   const int32_t v = int16_t(word & 0xFFFF);
   if (FollowedByConvToValue(code, pc + 4, index, count) && sp - base >= kMinFree + 16) {
     d = v;
@@ -253,7 +253,7 @@ VM_INLINE Go InlineLoop::Conv() {  // conv.i.v and conv.d.v
     TagNone4(VM_TAG(sp));
     VM_NEXT(4);
   }
-  if ((word & 0x00FF0F00u) != 0x00520000u || sp + 4 > floor || sp - base < kMinFree) return Go::Slow;
+  if ((word & 0x00FF0F00u) != 0x00520000u || sp + 4 > floor || sp < freeLimit) return Go::Slow;
   const double d = VM_Load<int32_t>(sp);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   sp -= 12;
@@ -266,7 +266,7 @@ VM_INLINE Go InlineLoop::Conv() {  // conv.i.v and conv.d.v
 
 VM_INLINE Go InlineLoop::Dup() {  // dup.v 0: a copy of the value on top
   if (word != 0x86050000u || sp + 16 > floor || *VM_TAG(sp) != 1) return Go::Slow;
-  if (sp - base < kMinFree) return Go::Sync;
+  if (sp < freeLimit) return Go::Sync;
   sp -= 16;
   VM_LOW();
   PushCopy(sp, VM_TAG(sp), reinterpret_cast<const RValue*>(sp + 16));

@@ -106,6 +106,13 @@ TEST_F(VMCheckedTest, VariablesOfSelfAndOtherGiveTheSameOutcomeInBothLoops) {
       "push.v other:100001\n pop.v.v self:100002\n push.v self:100002\n push.v self:100001\n add.v.v\n ret.v",
       "push.v arg:0\n pop.v.v other:100003\n push.v other:100003\n ret.v",
       "push.v self:100007\n ret.v",  // never set: reported
+      "push.v self:100007\n push.v arg:0\n add.v.v\n ret.v",  // pushed, never set: reported
+      // Self's variable scaled and counted down in place, then pushed beside the argument.
+      "push.v self:100001\n push.i 3\n conv.i.v\n mul.v.v\n pop.v.v self:100001\n push.v self:100001\n push.v arg:0\n"
+      " add.v.v\n ret.v",
+      "push.v self:100001\n push.i 1\n conv.i.v\n sub.v.v\n pop.v.v self:100001\n push.v self:100001\n push.v arg:0\n"
+      " sub.v.v\n ret.v",
+      "push.v self:100008\n push.i 1\n conv.i.v\n add.v.v\n pop.v.v self:100008\n push.v arg:0\n ret.v",  // never set
       // An element of a local array at the index self's variable holds (2.5: element 2).
       "push.i 10\n conv.i.v\n push.i 2\n pop.v.v local:1[]\n push.v self:100001\n conv.v.i\n push.v local:1[]\n ret.v",
   };
@@ -373,6 +380,25 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
       cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n push.i 5\n conv.i.v\n " + set + "\n " + branch +
                            " yes" + yesNo,
                        3, uint8_t(VMF_K_SET_BRANCH + k - 1)});
+      // A local (set from the argument, and one never set) and an argument.
+      cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.v arg:1\n " + set + "\n " + branch +
+                           " yes" + yesNo,
+                       2, uint8_t(VMF_VAR_VAR_SET_BRANCH + k - 1)});
+      cases.push_back({"push.v local:2\n push.v arg:1\n " + set + "\n " + branch + " yes" + yesNo, 0,
+                       uint8_t(VMF_VAR_VAR_SET_BRANCH + k - 1)});
+      // A value and a local (set from the argument, and one never set).
+      cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v arg:1\n push.v arg:0\n add.v.v\n push.v local:1\n " +
+                           set + "\n " + branch + " yes" + yesNo,
+                       5, uint8_t(VMF_VALUE_VAR_SET_BRANCH + k - 1)});
+      cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n push.v local:2\n " + set + "\n " + branch + " yes" +
+                           yesNo,
+                       3, uint8_t(VMF_VALUE_VAR_SET_BRANCH + k - 1)});
+      // A local (set from the argument, and one never set) and a constant.
+      cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.i 3\n conv.i.v\n " + set + "\n " +
+                           branch + " yes" + yesNo,
+                       2, uint8_t(VMF_VAR_K_SET_BRANCH + k - 1)});
+      cases.push_back({"push.v local:2\n push.d 2.5\n conv.d.v\n " + set + "\n " + branch + " yes" + yesNo, 0,
+                       uint8_t(VMF_VAR_K_SET_BRANCH + k - 1)});
       // A switch's case test: the value kept, and given back on either way.
       cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n dup.v 0\n push.i 5\n conv.i.v\n " + set + "\n " +
                            branch + " yes\n push.i 10\n conv.i.v\n add.v.v\n ret.v\n yes:\n ret.v",
@@ -401,6 +427,14 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
                    uint8_t(VMF_VAR_VAR_SET_BRANCH + 1)});
   cases.push_back({"push.v arg:0\n push.v arg:1\n mul.v.v\n push.d 2.5\n conv.d.v\n set.v.v 3\n bf yes" + yesNo, 3,
                    uint8_t(VMF_K_SET_BRANCH + 2)});
+  // A local pushed: set from either argument (a string twice, its copies
+  // dropped), and one never set.
+  cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.v arg:1\n add.v.v\n ret.v", 2,
+                   VMF_PUSH_VAR});
+  cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.v local:1\n popz.v\n push.v local:1\n push.v arg:0\n"
+                   " add.v.v\n ret.v",
+                   2, VMF_PUSH_VAR});
+  cases.push_back({"push.v local:3\n push.v arg:0\n add.v.v\n ret.v", 0, VMF_PUSH_VAR});
   // A local counted up, down or scaled in place, and constants pushed.
   const char* ops[] = {"add.v.v", "sub.v.v", "mul.v.v"};
   for (int op = 0; op < 3; ++op) {
@@ -410,6 +444,15 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
     cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.i 2\n conv.i.v\n " +
                          std::string(ops[op]) + "\n pop.v.v local:1\n push.v local:1\n ret.v",
                      2, uint8_t(VMF_VAR_K_ADD_STORE + op)});
+    cases.push_back({"push.v local:2\n push.i 2\n conv.i.v\n " + std::string(ops[op]) +
+                         "\n pop.v.v local:2\n push.v local:2\n ret.v",
+                     0, uint8_t(VMF_VAR_K_ADD_STORE + op)});
+    // A local and a constant, the result left on the stack (and of a local never set).
+    cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.v local:1\n push.i 2\n conv.i.v\n " +
+                         std::string(ops[op]) + "\n ret.v",
+                     2, uint8_t(VMF_VAR_K_ADD + op)});
+    cases.push_back({"push.v local:4\n push.i 2\n conv.i.v\n " + std::string(ops[op]) + "\n ret.v", 0,
+                     uint8_t(VMF_VAR_K_ADD + op)});
     // Two values, the result stored into a local (over a number, over a string).
     cases.push_back({"push.v arg:0\n push.v arg:1\n " + std::string(ops[op]) + "\n pop.v.v local:1\n push.v local:1\n ret.v",
                      2, uint8_t(VMF_ADD_STORE + op)});
