@@ -198,6 +198,10 @@ struct InlineLoop {
   VM_INLINE Go Ret();
 };
 
+// The steps leave g_VMNoInstance as they find it: only a read's handler
+// reads it, after writing it itself, so a read that succeeds has nothing to
+// leave there.
+
 // Inline steps only work between the stack pointer and the call record, and
 // pushes keep the stack pointer at least 1 KB above the block base, so their
 // tag writes need no range checks. Sequential steps keep the position and the

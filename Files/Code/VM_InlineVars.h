@@ -34,7 +34,6 @@ VM_INLINE Go InlineLoop::MemberStep() {
     return Go::ByWord;
   const RValue* const slot = StepInstanceSlot(step, VM_Load<CInstance*>(sp));
   if (!slot) return Go::ByWord;
-  g_VMNoInstance = false;
   Array_LowerIndexError();
   if (sp - 4 < low) low = sp - 4;
   CopyValue(sp, slot);
@@ -144,7 +143,6 @@ VM_INLINE Go InlineLoop::VarElement() {
   const RValue* const item = PlainElementToRead(slot, from);
   if (!item) return Go::ByWord;
   g_ArrayIndexContainer = locals;
-  g_VMNoInstance = false;
   Array_LowerIndexError();
   sp -= 16;
   VM_LOW();

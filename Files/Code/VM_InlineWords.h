@@ -82,7 +82,6 @@ VM_INLINE Go InlineLoop::PushVariable() {  // push.v of an argument or a set loc
     v.v64 = 0;
     v.flags = 0;
     v.kind = VALUE_UNSET;
-    g_VMNoInstance = false;
     Array_LowerIndexError();
     const bool read = Variable_GetValueOfObject(reinterpret_cast<QBObjectBase*>(who), id, ARRAY_NO_INDEX, &v, false,
                                                 false);
@@ -153,7 +152,6 @@ VM_INLINE Go InlineLoop::PushLocalElement() {  // push.v of a plain element of a
   if (uint32_t(at) >= uint32_t(a->m_length) || !PlainValueKind(a->m_items[at].kind)) return Go::Slow;
   Array_SetOwnerIfNone(a);
   g_ArrayIndexContainer = locals;
-  g_VMNoInstance = false;
   Array_LowerIndexError();
   sp -= 12;
   VM_LOW();
@@ -170,7 +168,6 @@ VM_INLINE Go InlineLoop::PushStackMember() {  // push.v of a plain user variable
     return Go::Slow;
   const RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp + 4), id);
   if (!slot) return Go::Slow;
-  g_VMNoInstance = false;
   Array_LowerIndexError();
   sp += 4;
   CopyValue(sp, static_cast<const void*>(slot));

@@ -146,6 +146,40 @@ TEST_F(VMCheckedTest, VariablesOfSelfAndOtherGiveTheSameOutcomeInBothLoops) {
   SetConnected(false);
 }
 
+TEST_F(VMCheckedTest, AFailedReadReportsTheSameAfterAnEarlierMissingInstanceInBothLoops) {
+  // A read of an object with no instance leaves its report behind; the reads
+  // after it (an element step, a member step, then a variable of self, which
+  // there is none of) report as they do on their own. Each pair runs in one
+  // loop, the earlier failure first, after which the same program must give
+  // what it gave alone.
+  const std::string missing = "push.v 3:100001\n ret.v";
+  const std::string element = "push.i 10\n conv.i.v\n push.i 1\n pop.v.v local:1[]\n push.i 1\n conv.i.v\n"
+                              " pop.v.v local:2\n push.v local:2\n conv.v.i\n push.v local:1[]\n pop.v.v local:3\n";
+  const std::vector<std::string> programs = {
+      element + "push.v self:100001\n ret.v",
+      element + "push.v other:100002\n push.v local:3\n add.v.v\n ret.v",
+      element + "push.v arg:0\n push.i -9\n push.v stk:100001\n pop.v.v local:4\n push.v self:100001\n ret.v",
+      element + "push.v 4:100001\n ret.v",
+  };
+  for (const std::string& program : programs) {
+    std::string outcomes[2];
+    for (const bool checked : {false, true}) {
+      SCOPED_TRACE(program);
+      SetConnected(checked);
+      QBObjectBase* object = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+      GCRootScope keep(object);
+      *object->GetSlot(100001) = RValue_MakeReal(5);
+      const std::string alone = Outcome(program, {ObjectValue(object)});
+      EXPECT_NE(Outcome(missing).find("Unable to find any instance"), std::string::npos);
+      EXPECT_EQ(Outcome(program, {ObjectValue(object)}), alone);
+      outcomes[checked] = alone;
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]) << program;
+  }
+  SetConnected(false);
+  ExpectDecodedAs(programs[0], 7, VMF_VAR_ELEMENT);
+}
+
 TEST_F(VMCheckedTest, LocalArrayElementsCopiesAndIntConversionsGiveTheSameOutcomeInBothLoops) {
   // The prepared loop reads and writes plain elements of a local array, copies
   // the value on top and converts a real to an int32 itself; other elements,
