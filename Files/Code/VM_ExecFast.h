@@ -112,7 +112,7 @@ inline __attribute__((always_inline)) bool StoreLocal(QBObjectBase* locals, RVal
   const uint32_t kind = VM_Load<uint32_t>(sp + 12), old = slot->kind;
   if (BothReal(kind, old)) [[likely]] {  // the commonest, told first
     g_ArrayIndexContainer = locals;
-    g_ArrayIndexError = ArrayIndexError{};
+    Array_LowerIndexError();
     CopyValue(static_cast<void*>(slot), sp);
     return true;
   }
