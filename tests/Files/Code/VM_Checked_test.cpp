@@ -18,6 +18,14 @@
 
 namespace {
 
+// A string value of the text.
+RValue Text(const char* s) {
+  RValue v;
+  RValue_Init(&v);
+  RValue_SetString(&v, s);
+  return v;
+}
+
 class VMCheckedTest : public VMTest {
  protected:
   // The link's own connection report, as a debugger's handshake makes it.
@@ -213,18 +221,12 @@ TEST_F(VMCheckedTest, LocalArrayElementsCopiesAndIntConversionsGiveTheSameOutcom
       "push.v arg:0\n conv.v.i\n conv.i.v\n push.v arg:1\n conv.v.i\n conv.i.v\n add.v.v\n ret.v",
       "push.i 2\n conv.v.i\n ret.v",
   };
-  auto text = [](const char* s) {
-    RValue v;
-    RValue_Init(&v);
-    RValue_SetString(&v, s);
-    return v;
-  };
   // (Made afresh for every run: a run releases its arguments.)
   const std::vector<std::function<std::vector<RValue>()>> inputs = {
       [] { return std::vector<RValue>{RValue_MakeReal(2.75), RValue_MakeReal(-3.5)}; },
       [] { return std::vector<RValue>{I32(4), RValue_MakeReal(1e12)}; },
-      [&] { return std::vector<RValue>{text("ab"), RValue_MakeReal(6)}; },
-      [&] { return std::vector<RValue>{RValue_MakeReal(1), text("cd")}; },
+      [&] { return std::vector<RValue>{Text("ab"), RValue_MakeReal(6)}; },
+      [&] { return std::vector<RValue>{RValue_MakeReal(1), Text("cd")}; },
   };
   for (const std::string& program : programs) {
     for (size_t i = 0; i < inputs.size(); ++i) {
@@ -308,12 +310,6 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
            " pop.v.v local:1[]\n push.i 0\n push.v local:2[]\n push.i 0\n push.v local:1[]\n add.v.v\n ret.v",
        7, VMF_POP_ELEMENT},
   };
-  auto text = [](const char* s) {
-    RValue v;
-    RValue_Init(&v);
-    RValue_SetString(&v, s);
-    return v;
-  };
   // The array [1, 2] of another owner.
   auto foreign = [] {
     RValue v;
@@ -335,7 +331,7 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
       [] { return RValue_MakeReal(6); },           [] { return RValue_MakeReal(2147483648.0); },
       [] { return RValue_MakeReal(-2147483649.0); }, [] { return RValue_MakeReal(-1e300); },
       [] { return RValue_MakeReal(std::nan("")); }, [] { return RValue_MakeReal(INFINITY); },
-      [] { return I32(1); },                       [&] { return text("ab"); },
+      [] { return I32(1); },                       [&] { return Text("ab"); },
       [] { return Undef(); },
   };
   // The array [1, 2] of no owner, that no write may change.
@@ -345,7 +341,7 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
     v.pArray->m_arrayFlags |= ARRAY_FLAG_IMMUTABLE;
     return v;
   };
-  const std::vector<std::function<RValue()>> values = {[] { return RValue_MakeReal(5); }, [&] { return text("cd"); },
+  const std::vector<std::function<RValue()>> values = {[] { return RValue_MakeReal(5); }, [&] { return Text("cd"); },
                                                        foreign, immutable};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -370,7 +366,7 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
   // nothing and say nothing).
   for (bool checked : {false, true}) {
     SetConnected(checked);
-    EXPECT_EQ(Outcome(cases[5].program, {RValue_MakeReal(-1), text("cd")})
+    EXPECT_EQ(Outcome(cases[5].program, {RValue_MakeReal(-1), Text("cd")})
                   .rfind(" / Pop :: Execution Error - Variable Index [-1] out of range [2]", 0),
               0u);
   }
@@ -533,12 +529,6 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
                    " set.v.v 1\n bf done\n push.v local:1\n push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:1\n"
                    " b loop\n done:\n push.v local:1\n push.v arg:0\n add.v.v\n ret.v",
                    13, VMF_JUMP});
-  auto text = [](const char* s) {
-    RValue v;
-    RValue_Init(&v);
-    RValue_SetString(&v, s);
-    return v;
-  };
   const std::vector<std::function<std::vector<RValue>()>> inputs = {
       [] { return std::vector<RValue>{RValue_MakeReal(2), RValue_MakeReal(3)}; },
       [] { return std::vector<RValue>{RValue_MakeReal(3), RValue_MakeReal(3)}; },
@@ -546,10 +536,10 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
       [] { return std::vector<RValue>{RValue_MakeReal(std::nan("")), RValue_MakeReal(1)}; },
       [] { return std::vector<RValue>{RValue_MakeReal(INFINITY), RValue_MakeReal(INFINITY)}; },
       [] { return std::vector<RValue>{I32(4), RValue_MakeReal(-0.5)}; },
-      [&] { return std::vector<RValue>{text("ab"), RValue_MakeReal(1)}; },
-      [&] { return std::vector<RValue>{RValue_MakeReal(1), text("cd")}; },
+      [&] { return std::vector<RValue>{Text("ab"), RValue_MakeReal(1)}; },
+      [&] { return std::vector<RValue>{RValue_MakeReal(1), Text("cd")}; },
       [] { return std::vector<RValue>{RValue_MakeReal(1), Undef()}; },
-      [&] { return std::vector<RValue>{text("ab"), text("cde")}; },
+      [&] { return std::vector<RValue>{Text("ab"), Text("cde")}; },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -668,16 +658,10 @@ TEST_F(VMCheckedTest, ScriptCallsOfOneToSixArgumentsGiveTheSameOutcomeInBothLoop
   }
   programs.push_back("push.v arg:1\n push.i 3\n push.v arg:0\n call 100002 3\n ret.v");
   programs.push_back("push.i 3\n push.v arg:0\n push.v arg:1\n push.v arg:0\n push.v arg:1\n call 100010 5\n ret.v");
-  auto text = [](const char* s) {
-    RValue v;
-    RValue_Init(&v);
-    RValue_SetString(&v, s);
-    return v;
-  };
   const std::vector<std::function<std::vector<RValue>()>> inputs = {
       [] { return std::vector<RValue>{RValue_MakeReal(2), RValue_MakeReal(3)}; },
-      [&] { return std::vector<RValue>{text("ab"), RValue_MakeReal(1)}; },
-      [&] { return std::vector<RValue>{text("ab"), text("cde")}; },
+      [&] { return std::vector<RValue>{Text("ab"), RValue_MakeReal(1)}; },
+      [&] { return std::vector<RValue>{Text("ab"), Text("cde")}; },
       [] { return std::vector<RValue>{RValue_MakeReal(1), Undef()}; },
   };
   for (const std::string& program : programs) {
@@ -693,7 +677,7 @@ TEST_F(VMCheckedTest, ScriptCallsOfOneToSixArgumentsGiveTheSameOutcomeInBothLoop
   }
   SetConnected(false);
   // ("cde" + "cde") + ("ab" + "ab"): a string of 10
-  EXPECT_EQ(Outcome(programs[4], {text("ab"), text("cde")}), "kind 1 value 10 / <no error>");
+  EXPECT_EQ(Outcome(programs[4], {Text("ab"), Text("cde")}), "kind 1 value 10 / <no error>");
 }
 
 TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops) {
