@@ -338,7 +338,6 @@ reload:
 #undef VM_INLINE_STEPS
 #undef VM_STEP_VAR_WHERE
 #undef VM_STEP_LOCAL
-#undef VM_STEP_VAR_OR_ARG
 #undef VM_STEP_ARG
 #undef VM_VAR_AT
 #undef VM_STEP_VAR

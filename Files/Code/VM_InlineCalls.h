@@ -192,8 +192,9 @@ template <bool kArg>
 VM_INLINE Go InlineLoop::RetVar() {
   constexpr Go kPush = kArg ? Go::PushArg : Go::PushVar;
   if (sp != floor) return kPush;
+  constexpr int kWhere = kArg ? kWhereArg : kWhereAny;
   const RValue* from;
-  VM_STEP_VAR_OR_ARG(from);
+  VM_STEP_VAR_WHERE(from);
   if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) return kPush;
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();

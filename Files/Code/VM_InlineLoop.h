@@ -282,14 +282,6 @@ struct InlineLoop {
     else                                                   \
       VM_STEP_VAR(out);                                    \
   } while (0)
-// VM_STEP_ARG when kArg, VM_STEP_VAR otherwise.
-#define VM_STEP_VAR_OR_ARG(out)  \
-  do {                           \
-    if constexpr (kArg)          \
-      VM_STEP_ARG(out);          \
-    else                         \
-      VM_STEP_VAR(out);          \
-  } while (0)
 
 VM_INLINE Go InlineLoop::Branch(bool result) {
   ++g_BranchCounter;

@@ -117,8 +117,7 @@ VM_INLINE Go InlineLoop::ConstCompareBranch() {
 template <int K, int kWhere>
 VM_INLINE Go InlineLoop::ValueVarCompareBranch() {
   const RValue* right;
-  if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(right);
-  else VM_STEP_VAR(right);
+  VM_STEP_VAR_WHERE(right);
   if (!right || sp + 16 > floor || *VM_TAG(sp) != 1 || !BothReal(right->kind, VM_Load<uint32_t>(sp + 12)) ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;

@@ -47,6 +47,14 @@ class VMCheckedTest : public VMTest {
     });
     return text + " / " + error;
   }
+  // The program's outcome in the prepared loop and in the checked one (a
+  // debugger connected), each run with arguments made afresh, expected the same.
+  void ExpectSameInBothLoops(const std::string& program, const std::function<std::vector<RValue>()>& args) {
+    SetConnected(false);
+    const std::string prepared = Outcome(program, args());
+    SetConnected(true);
+    EXPECT_EQ(prepared, Outcome(program, args()));
+  }
   // The kind of step the prepared loop decodes the program's instruction at
   // `index` into (decoded once the prepared loop has run).
   static void ExpectDecodedAs(const std::string& program, int32_t index, uint8_t kind) {
@@ -96,11 +104,7 @@ TEST_F(VMCheckedTest, BothLoopsGiveTheSameResults) {
   for (const std::string& program : programs) {
     for (const auto& in : inputs) {
       SCOPED_TRACE(program);
-      SetConnected(false);
-      const std::string prepared = Outcome(program, {in.first, in.second});
-      SetConnected(true);
-      const std::string checked = Outcome(program, {in.first, in.second});
-      EXPECT_EQ(prepared, checked);
+      ExpectSameInBothLoops(program, [&] { return std::vector<RValue>{in.first, in.second}; });
     }
   }
   SetConnected(false);
@@ -231,11 +235,7 @@ TEST_F(VMCheckedTest, LocalArrayElementsCopiesAndIntConversionsGiveTheSameOutcom
   for (const std::string& program : programs) {
     for (size_t i = 0; i < inputs.size(); ++i) {
       SCOPED_TRACE(program + "\ninputs " + std::to_string(i));
-      SetConnected(false);
-      const std::string prepared = Outcome(program, inputs[i]());
-      SetConnected(true);
-      const std::string checked = Outcome(program, inputs[i]());
-      EXPECT_EQ(prepared, checked);
+      ExpectSameInBothLoops(program, inputs[i]);
     }
   }
   SetConnected(false);
@@ -545,11 +545,7 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
     SCOPED_TRACE(c.program);
     for (size_t i = 0; i < inputs.size(); ++i) {
       SCOPED_TRACE("inputs " + std::to_string(i));
-      SetConnected(false);
-      const std::string prepared = Outcome(c.program, inputs[i]());
-      SetConnected(true);
-      const std::string checked = Outcome(c.program, inputs[i]());
-      EXPECT_EQ(prepared, checked);
+      ExpectSameInBothLoops(c.program, inputs[i]);
     }
     ExpectDecodedAs(c.program, c.index, c.kind);
   }
@@ -668,11 +664,7 @@ TEST_F(VMCheckedTest, ScriptCallsOfOneToSixArgumentsGiveTheSameOutcomeInBothLoop
     SCOPED_TRACE(program);
     for (size_t i = 0; i < inputs.size(); ++i) {
       SCOPED_TRACE("inputs " + std::to_string(i));
-      SetConnected(false);
-      const std::string prepared = Outcome(program, inputs[i]());
-      SetConnected(true);
-      const std::string checked = Outcome(program, inputs[i]());
-      EXPECT_EQ(prepared, checked);
+      ExpectSameInBothLoops(program, inputs[i]);
     }
   }
   SetConnected(false);
