@@ -13,21 +13,14 @@
 
 namespace vm_fast {
 
-// The slots of two locals, null where one does not exist: both found in the
-// fixed slots with one range test when they are there, through FindLocal
-// otherwise (out of line, as the rarer way).
+// The slots of two locals, null where one does not exist, through FindLocal
+// (out of line: the loop finds the two among its kept fixed slots first).
 struct LocalSlots {
   RValue* first;
   RValue* second;
 };
 __attribute__((noinline)) inline LocalSlots LocalPairFound(QBObjectBase* locals, int32_t first, int32_t second) {
   return {FindLocal(locals, first), FindLocal(locals, second)};
-}
-inline __attribute__((always_inline)) LocalSlots LocalPair(QBObjectBase* locals, int32_t first, int32_t second) {
-  RValue* const vars = locals->m_yyvars;
-  const uint32_t n = locals->m_numVars > 0 ? uint32_t(locals->m_numVars) : 0u;
-  if (vars && uint32_t(first) < n && uint32_t(second) < n) return {vars + first, vars + second};
-  return LocalPairFound(locals, first, second);
 }
 
 // Whether an element or a stored value has a plain kind: a real, the most

@@ -184,6 +184,12 @@ inline int32_t IndexOfReal(double d) {
 // local.
 __attribute__((noinline)) inline RValue* FindLocalInMap(QBObjectBase* o, int32_t id) { return FindSlotInline(o, id); }
 
+// FindLocal of locals that may not be made yet (null then), all of it out of
+// line: the way of a local that the loop's kept fixed slots do not hold.
+__attribute__((noinline)) inline RValue* FindLocalOrNull(QBObjectBase* o, int32_t id) {
+  return o ? FindSlotInline(o, id) : nullptr;
+}
+
 // QBObjectBase::FindSlot, the fixed slots inline.
 inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
   if (o->m_yyvars && id >= 0 && id < o->m_numVars) [[likely]]

@@ -119,6 +119,7 @@ VM_INLINE void InlineLoop::EnterCallFrame(CCode* code, int32_t localsBorrowed) {
   argCount = argc;
   frame->locals = nullptr;
   frame->localsBorrowed = localsBorrowed;
+  KeepLocals(nullptr);
   ++frame->callDepth;
 }
 
@@ -218,6 +219,7 @@ VM_INLINE void InlineLoop::LeaveLeanCall() {
   frame->other = r->callerOther;
   frame->locals = r->callerLocals;
   frame->localsBorrowed = r->callerLocalsBorrowed;
+  KeepLocals(r->callerLocals);
   floor = end - r->callerRecordOffset;
   args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
   argCount = r->callerArgCount;

@@ -98,12 +98,21 @@ struct InlineLoop {
   VMCallRecord* r;  // the record a lean return leaves, with the value it returns
   RValue value;
   uint8_t* low;  // kept below every stack position reached
+  // The fixed slots of the frame's locals and their count (null and 0 while
+  // it has none, or none fixed), kept whenever the loop changes the frame's
+  // locals (Reload, a lean call's entry and return): a step finds a local
+  // among them with one range test. Locals made later (by a handler, which
+  // the loop leaves by Reload) are found the general way until then.
+  RValue* localSlots = nullptr;
+  uint32_t localCount = 0;
   bool stackRoom = false;  // whether the machine stack had room for a method's lean call
 
   InlineLoop(VMFrame* f, uint8_t** s) : frame(f), spInOut(s), sp(*s), low(f->lowWater) {}
 
   // The loop itself (VM_InlineLoop.h).
   VM_INLINE Go Reload();
+  VM_INLINE void KeepLocals(QBObjectBase* locals);
+  VM_INLINE RValue* Local(int32_t id);
   // Shared pieces of the steps: a counted branch on a result, a lean call's
   // entry into its callee's steps.
   VM_INLINE Go Branch(bool result);
@@ -234,7 +243,7 @@ struct InlineLoop {
     if (step->arg == VMF_AT_ARG) {                                                              \
       if (step->id < argCount) out = &args[step->id];                                           \
     } else if (step->arg == VMF_AT_LOCAL) {                                                     \
-      if (frame->locals) out = FindLocal(frame->locals, step->id);                              \
+      out = Local(step->id);                                                                    \
     } else {                                                                                    \
       out = StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);     \
     }                                                                                           \
@@ -246,7 +255,7 @@ struct InlineLoop {
     if ((WHERE) == VMF_AT_ARG) {                                                      \
       if ((ID) < argCount) out = &args[ID];                                           \
     } else if ((WHERE) == VMF_AT_LOCAL) {                                             \
-      if (frame->locals) out = FindLocal(frame->locals, ID);                          \
+      out = Local(ID);                                                                \
     } else {                                                                          \
       out = InstanceSlot((WHERE) == VMF_AT_SELF ? frame->self : frame->other, ID);    \
     }                                                                                 \
@@ -263,12 +272,11 @@ struct InlineLoop {
   } while (0)
 // VM_STEP_VAR of a step whose variable is a local. (Only a local of an id
 // that is not negative has the local's own handler.)
-#define VM_STEP_LOCAL(out)                                \
-  do {                                                    \
-    out = nullptr;                                        \
-    const int32_t localId = step->id;                     \
-    if (localId < 0) __builtin_unreachable();             \
-    if (frame->locals) out = FindLocal(frame->locals, localId); \
+#define VM_STEP_LOCAL(out)                    \
+  do {                                        \
+    const int32_t localId = step->id;         \
+    if (localId < 0) __builtin_unreachable(); \
+    out = Local(localId);                     \
   } while (0)
 // VM_STEP_VAR of a step whose variable lives where kWhere says.
 #define VM_STEP_VAR_WHERE(out)                             \
@@ -282,6 +290,25 @@ struct InlineLoop {
     else                                                   \
       VM_STEP_VAR(out);                                    \
   } while (0)
+
+// (The slots are read only below the count: none are kept once it is 0.)
+VM_INLINE void InlineLoop::KeepLocals(QBObjectBase* locals) {
+  localCount = 0;
+  if (locals && locals->m_yyvars && locals->m_numVars > 0) {
+    localSlots = locals->m_yyvars;
+    localCount = uint32_t(locals->m_numVars);
+  }
+}
+
+// The slot of the frame's local id, or null when it has none.
+VM_INLINE RValue* InlineLoop::Local(int32_t id) {
+  if (uint32_t(id) < localCount) [[likely]] {
+    RValue* const slot = &localSlots[id];
+    if (!slot) __builtin_unreachable();  // (the tests after it need not ask)
+    return slot;
+  }
+  return FindLocalOrNull(frame->locals, id);
+}
 
 VM_INLINE Go InlineLoop::Branch(bool result) {
   ++g_BranchCounter;
@@ -314,6 +341,7 @@ VM_INLINE Go InlineLoop::Reload() {
   fast = VM_FastStepsOf(frame->vm);
   args = frame->args;
   argCount = args ? frame->argCount : 0;
+  KeepLocals(frame->locals);
   // A grown block has no low mark (it is never pooled): the base stands in.
   if (!low) low = base;
   if (!tags || !fast) return Go::Slow;

@@ -45,14 +45,14 @@ VM_INLINE Go InlineLoop::VarConstStore() {
   if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(slot);
   else if constexpr (kWhere == kWhereSelf) slot = StepInstanceSlot(step, frame->self);
   else
-    slot = local ? (locals ? FindLocal(locals, step->id) : nullptr)
+    slot = local ? Local(step->id)
                  : StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);
   if (!slot || slot->kind != VALUE_REAL) return Go::ByWord;
   const double v = Apply<kOp>(slot->val, step->k);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   std::memcpy(static_cast<void*>(slot), &v, 8);
   std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
-  if (locals) g_ArrayIndexContainer = locals;
+  if (kWhere == kWhereLocal || locals) g_ArrayIndexContainer = locals;  // (a local found: there are locals)
   Array_LowerIndexError();
   step = step->after;
   return Go::Step;
@@ -174,17 +174,16 @@ VM_INLINE Go InlineLoop::ArithmeticReals() {
 // reals go to the add of two strings (ConcatenateStore) or by the word.
 template <char kOp>
 VM_INLINE Go InlineLoop::ArithmeticRealsStore() {
-  QBObjectBase* const locals = frame->locals;
-  if (!locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
+  if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
       !BothReal(VM_Load<uint32_t>(sp + 12), VM_Load<uint32_t>(sp + 28)))
     return kOp == '+' ? Go::ConcatenateStore : Go::ByWord;
-  RValue* const slot = FindLocal(locals, step->id);
+  RValue* const slot = Local(step->id);
   if (!slot || (slot->kind != VALUE_REAL && !PlainKind(slot->kind))) return Go::ByWord;  // (a real told first)
   const double v = Apply<kOp>(VM_Load<double>(sp + 16), VM_Load<double>(sp));
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   std::memcpy(static_cast<void*>(slot), &v, 8);
   std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
-  g_ArrayIndexContainer = locals;
+  g_ArrayIndexContainer = frame->locals;  // (there: it has the slot)
   Array_LowerIndexError();
   sp += 32;
   step = step->after;
@@ -195,18 +194,17 @@ VM_INLINE Go InlineLoop::ArithmeticRealsStore() {
 // the joined string stored into a local that exists and holds a plain value
 // or a string: as the add and the pop leave it, the entries and tags too.
 VM_INLINE Go InlineLoop::ConcatenateStore() {
-  QBObjectBase* const locals = frame->locals;
-  if (step->count != 0 || !locals || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
+  if (step->count != 0 || sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
       VM_Load<uint32_t>(sp + 12) != VALUE_STRING || VM_Load<uint32_t>(sp + 28) != VALUE_STRING)
     return Go::ByWord;
   RefString* const left = VM_Load<RefString*>(sp + 16);
   RefString* const right = VM_Load<RefString*>(sp);
-  RValue* const slot = FindLocal(locals, step->id);
+  RValue* const slot = Local(step->id);
   if (!left || !right || !slot || !(PlainKind(slot->kind) || slot->kind == VALUE_STRING)) return Go::ByWord;
   RefString* const joined = RefString_Join(left, right);
   RefString_Release(left);
   RefString_Release(right);
-  g_ArrayIndexContainer = locals;
+  g_ArrayIndexContainer = frame->locals;
   Array_LowerIndexError();
   RValue previous;
   CopyValue(&previous, slot);

@@ -8,14 +8,13 @@ namespace vm_frame {
 
 VM_INLINE Go InlineLoop::PopElementStep() {  // a real made an index, and the plain value beneath stored into that element of a local array
   // (An array not shared with another owner, that has the element.)
-  QBObjectBase* const locals = frame->locals;
-  if (!locals || sp + 32 > floor) return Go::ByWord;
+  if (sp + 32 > floor) return Go::ByWord;
   const uint8_t* const t = VM_TAG(sp);  // the value's tag 4 on, 16 bytes above
   if (t[0] != 1 || t[4] != 1 || !PlainElementKind(VM_Load<uint32_t>(sp + 28))) return Go::ByWord;
-  RValue* const slot = FindLocal(locals, step->id);
+  RValue* const slot = Local(step->id);
   RValue* const item = slot ? PlainElementToStore(slot, VM_Load<uint32_t>(sp + 12), VM_Load<double>(sp)) : nullptr;
   if (!item) return Go::ByWord;
-  g_ArrayIndexContainer = locals;
+  g_ArrayIndexContainer = frame->locals;
   Array_LowerIndexError();
   CopyValue(static_cast<void*>(item), sp + 16);
   std::memset(VM_TAG(sp), 0, 4);  // as the index's entry leaves them
@@ -70,13 +69,11 @@ VM_INLINE Go InlineLoop::PopEnvStep() {  // popenv while its with-block has anot
 // a plain value or a string, as the pop's step stores it (the entry never
 // pushed, as a local counted in place leaves it).
 VM_INLINE Go InlineLoop::ConstStoreLocalStep() {
-  QBObjectBase* const locals = frame->locals;
-  if (!locals) return Go::ByWord;
-  RValue* const slot = FindLocal(locals, step->id);
+  RValue* const slot = Local(step->id);
   if (!slot) return Go::ByWord;
   const uint32_t old = slot->kind;
   if (!PlainKind(old) && old != VALUE_STRING) return Go::ByWord;
-  g_ArrayIndexContainer = locals;
+  g_ArrayIndexContainer = frame->locals;
   Array_LowerIndexError();
   RValue previous;
   if (old == VALUE_STRING) CopyValue(&previous, slot);
@@ -97,10 +94,9 @@ VM_INLINE Go InlineLoop::PopzStep() {  // popz.v of a plain value (its entry's t
 }
 
 VM_INLINE Go InlineLoop::PopLocalStep() {  // pop.v.v of a plain value or a string into a local that exists and holds one
-  QBObjectBase* const locals = frame->locals;
-  if (sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) return Go::ByWord;
-  RValue* const slot = FindLocal(locals, step->id);
-  if (!slot || !StoreLocal(locals, slot, sp)) return Go::ByWord;
+  if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
+  RValue* const slot = Local(step->id);
+  if (!slot || !StoreLocal(frame->locals, slot, sp)) return Go::ByWord;
   sp += 16;
   VM_STEP(1);
 }
@@ -127,22 +123,28 @@ VM_INLINE Go InlineLoop::VarElement() {
     if (step->arg != VMF_AT_LOCAL) return Go::VarElementAny;
   }
   if (sp < freeLimit) return Go::StepSync;
-  QBObjectBase* const locals = frame->locals;
-  if (!locals) return Go::ByWord;
   RValue *from, *slot;
   if constexpr (kLookup == kLocalFirst) {
-    const LocalSlots pair = LocalPair(locals, step->id, step->id2);
-    from = pair.first;
-    slot = pair.second;
+    // (Both among the kept slots with one test of the larger id.)
+    const uint32_t first = uint32_t(step->id), second = uint32_t(step->id2);
+    if ((first > second ? first : second) < localCount) [[likely]] {
+      from = localSlots + first;
+      slot = localSlots + second;
+    } else {
+      if (!frame->locals) return Go::ByWord;
+      const LocalSlots pair = LocalPairFound(frame->locals, step->id, step->id2);
+      from = pair.first;
+      slot = pair.second;
+    }
   } else {
     if constexpr (kLookup == kAnyVar) VM_STEP_VAR(from);
     else VM_STEP_ARG(from);
-    slot = FindLocal(locals, step->id2);
+    slot = Local(step->id2);
   }
   if (!from || !slot) return Go::ByWord;
   const RValue* const item = PlainElementToRead(slot, from);
   if (!item) return Go::ByWord;
-  g_ArrayIndexContainer = locals;
+  g_ArrayIndexContainer = frame->locals;
   Array_LowerIndexError();
   sp -= 16;
   VM_LOW();

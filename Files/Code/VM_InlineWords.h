@@ -66,8 +66,8 @@ VM_INLINE Go InlineLoop::PushVariable() {  // push.v of an argument or a set loc
   const RValue* from = nullptr;
   if (target == -13 && id < 256) {
     if (id < frame->argCount && frame->args) from = &frame->args[id];
-  } else if (target == -7 && frame->locals) {
-    from = FindLocal(frame->locals, id);
+  } else if (target == -7) {
+    from = Local(id);
   } else if (target == -1 || target == -2) {
     // A variable of self or other: read as the handler reads it, the copy
     // already the entry's own. The read may report: the state is written back first.
@@ -143,15 +143,14 @@ VM_INLINE Go InlineLoop::PushVariable() {  // push.v of an argument or a set loc
 }
 
 VM_INLINE Go InlineLoop::PushLocalElement() {  // push.v of a plain element of a local array, its index the int32 entry on top
-  QBObjectBase* const locals = frame->locals;
-  if (!locals || sp + 4 > floor) return Go::Slow;
-  const RValue* const slot = FindLocal(locals, int32_t(VM_Load<uint32_t>(code + pc + 4) & 0x07FFFFFF));
+  if (sp + 4 > floor) return Go::Slow;
+  const RValue* const slot = Local(int32_t(VM_Load<uint32_t>(code + pc + 4) & 0x07FFFFFF));
   if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) return Go::Slow;
   RefDynamicArrayOfRValue* const a = slot->pArray;
   const int32_t at = VM_Load<int32_t>(sp);
   if (uint32_t(at) >= uint32_t(a->m_length) || !PlainValueKind(a->m_items[at].kind)) return Go::Slow;
   Array_SetOwnerIfNone(a);
-  g_ArrayIndexContainer = locals;
+  g_ArrayIndexContainer = frame->locals;
   Array_LowerIndexError();
   sp -= 12;
   VM_LOW();
@@ -371,12 +370,11 @@ VM_INLINE Go InlineLoop::PopLocal() {  // pop.v.v into a local that exists (plai
     VM_NEXT(8);
   }
   if ((word & 0x00FFFFFFu) != 0x0055FFF9u) return Go::Slow;
-  QBObjectBase* locals = frame->locals;
   if ((ref & 0xA0000000u) == 0x20000000u) {
     // Into a plain element of a local array, its index the int32 entry on top
     // of the value: an array not shared with another owner, that has the element.
-    if (!locals || sp + 20 > floor || *VM_TAG(sp + 4) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 16))) return Go::Slow;
-    RValue* const slot = FindLocal(locals, int32_t(ref & 0x07FFFFFF));
+    if (sp + 20 > floor || *VM_TAG(sp + 4) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 16))) return Go::Slow;
+    RValue* const slot = Local(int32_t(ref & 0x07FFFFFF));
     if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) return Go::Slow;
     RefDynamicArrayOfRValue* const a = slot->pArray;
     const int32_t at = VM_Load<int32_t>(sp);
@@ -384,15 +382,15 @@ VM_INLINE Go InlineLoop::PopLocal() {  // pop.v.v into a local that exists (plai
         !PlainValueKind(a->m_items[at].kind))
       return Go::Slow;
     Array_SetOwnerIfNone(a);
-    g_ArrayIndexContainer = locals;
+    g_ArrayIndexContainer = frame->locals;
     Array_LowerIndexError();
     CopyValue(static_cast<void*>(&a->m_items[at]), sp + 4);
     sp += 20;
     VM_NEXT(8);
   }
-  if ((ref & 0xA0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1 || !locals) return Go::Slow;
-  RValue* slot = FindLocal(locals, int32_t(ref & 0x07FFFFFF));
-  if (!slot || !StoreLocal(locals, slot, sp)) return Go::Slow;
+  if ((ref & 0xA0000000u) != 0xA0000000u || sp + 16 > floor || *VM_TAG(sp) != 1) return Go::Slow;
+  RValue* slot = Local(int32_t(ref & 0x07FFFFFF));
+  if (!slot || !StoreLocal(frame->locals, slot, sp)) return Go::Slow;
   sp += 16;
   VM_NEXT(8);
 }

@@ -629,6 +629,48 @@ TEST_F(VMCheckedTest, EachActivationReadsItsOwnLocalsInBothLoops) {
   }
 }
 
+TEST_F(VMCheckedTest, EachCallReadsOnlyItsOwnLocalsAcrossLeanAndGeneralCallsInBothLoops) {
+  // 100000 and 100001 have no locals object of their own (flag 4: entered
+  // with none): given 0 they give it back, otherwise 100000 reads local 1 and
+  // 100001 stores into local 2 and reads it back. 100002 has no locals at all
+  // and returns its argument; 100003 has locals of its own, and doubles its
+  // argument through its local 1. The caller sets its locals 1 and 2, calls
+  // one with 0 (the general way, which prepares it) and again with 1 (the
+  // lean way), and reads its own locals after the returns; the last calls
+  // 100003 (the general way) after a lean return.
+  const std::string unlessZero = "push.v arg:0\n push.i 0\n conv.i.v\n set.v.v 3\n bt zero\n";
+  const std::string zero = "zero:\n push.v arg:0\n ret.v";
+  Scripts({{unlessZero + " push.v local:1\n ret.v\n" + zero, 1},
+           {unlessZero + " push.i 9\n conv.i.v\n pop.v.v local:2\n push.v local:2\n ret.v\n" + zero, 1},
+           {"push.v arg:0\n ret.v", 1},
+           {"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.v local:1\n add.v.v\n ret.v", 1}});
+  for (size_t i = 0; i < 2; ++i) m_codes[i]->code.m_argFlags = 4;
+  const std::string setLocals = "push.i 3\n conv.i.v\n pop.v.v local:1\n push.i 4\n conv.i.v\n pop.v.v local:2\n";
+  const std::string ownLocals = " push.v local:1\n push.v local:2\n add.v.v\n";
+  std::vector<std::string> programs;
+  for (int id : {100000, 100001, 100002}) {
+    const std::string call = " conv.i.v\n call " + std::to_string(id) + " 1\n popz.v\n";
+    programs.push_back(setLocals + " push.i 0\n" + call + " push.i 1\n" + call + ownLocals + " ret.v");
+  }
+  programs.push_back(setLocals + " push.i 0\n conv.i.v\n call 100002 1\n popz.v\n push.i 1\n conv.i.v\n"
+                     " call 100002 1\n popz.v\n push.i 10\n conv.i.v\n call 100003 1\n" + ownLocals +
+                     " add.v.v\n ret.v");
+  const std::vector<std::string> expected = {
+      " / Push :: Execution Error - Variable Get -7.<unknown built-in variable>(1, -2147483648)",
+      " / Push :: Execution Error - Variable Get -7.<unknown built-in variable>(2, -2147483648)",
+      "kind 0 value 7 / <no error>",
+      "kind 0 value 27 / <no error>",
+  };
+  for (size_t i = 0; i < programs.size(); ++i) {
+    SCOPED_TRACE(programs[i]);
+    SetConnected(false);
+    EXPECT_EQ(Outcome(programs[i]), expected[i]);
+    SetConnected(true);
+    EXPECT_EQ(Outcome(programs[i]), expected[i]);
+  }
+  SetConnected(false);
+}
+
 TEST_F(VMCheckedTest, ScriptCallsOfOneToSixArgumentsGiveTheSameOutcomeInBothLoops) {
   // Scripts 100000 + n - 1 add their first and last of n arguments; 100006 +
   // n - 1 give back their last one. The caller passes n arguments, its own
