@@ -241,7 +241,10 @@ struct InlineLoop {
   do {                                                                                          \
     out = nullptr;                                                                              \
     if (step->arg == VMF_AT_ARG) {                                                              \
-      if (step->id < argCount) out = &args[step->id];                                           \
+      if (step->id < argCount) {                                                                \
+        out = &args[step->id];                                                                  \
+        if (!out) __builtin_unreachable();                                                      \
+      }                                                                                         \
     } else if (step->arg == VMF_AT_LOCAL) {                                                     \
       out = Local(step->id);                                                                    \
     } else {                                                                                    \
@@ -253,7 +256,10 @@ struct InlineLoop {
   do {                                                                                \
     out = nullptr;                                                                    \
     if ((WHERE) == VMF_AT_ARG) {                                                      \
-      if ((ID) < argCount) out = &args[ID];                                           \
+      if ((ID) < argCount) {                                                          \
+        out = &args[ID];                                                              \
+        if (!out) __builtin_unreachable();                                            \
+      }                                                                               \
     } else if ((WHERE) == VMF_AT_LOCAL) {                                             \
       out = Local(ID);                                                                \
     } else {                                                                          \

@@ -134,8 +134,9 @@ VM_INLINE Go InlineLoop::VarVarCompareBranch() {
   const RValue *left, *right;
   if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(left);
   else VM_VAR_AT(left, step->arg, step->id);
+  if (!left) return Go::ByWord;
   VM_VAR_AT(right, step->arg2, step->id2);
-  if (!left || !right || !BothReal(left->kind, right->kind) ||
+  if (!right || !BothReal(left->kind, right->kind) ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
   const bool result = CompareRealsOf<K>(left->val, right->val) != 0;
