@@ -180,7 +180,8 @@ using namespace vm_fast;
   X(valueVarCompareBranchLocal4, VMF_VALUE_VAR_SET_BRANCH + 3, ValueVarCompareBranch<4, InlineLoop::kWhereLocal>) \
   X(valueVarCompareBranchLocal5, VMF_VALUE_VAR_SET_BRANCH + 4, ValueVarCompareBranch<5, InlineLoop::kWhereLocal>) \
   X(valueVarCompareBranchLocal6, VMF_VALUE_VAR_SET_BRANCH + 5, ValueVarCompareBranch<6, InlineLoop::kWhereLocal>) \
-  X(pushLocal, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereLocal>)
+  X(pushLocal, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereLocal>)                                              \
+  X(varElementLocal, VMF_VAR_ELEMENT, VarElement<InlineLoop::kLocalVar>)
 
 // The steps of a variable of self (at 3 * VMF_KINDS + kind), the same way.
 #define VM_INLINE_SELF_STEPS(X)                                                                \

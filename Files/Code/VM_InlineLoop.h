@@ -165,7 +165,7 @@ struct InlineLoop {
   VM_INLINE Go PopzStep();
   VM_INLINE Go PopLocalStep();
   VM_INLINE Go PopInstanceStep();
-  enum VarLookup { kLocalFirst, kAnyVar, kArgVar };
+  enum VarLookup { kLocalFirst, kAnyVar, kArgVar, kLocalVar };
   template <int kLookup>
   VM_INLINE Go VarElement();
   template <int kWhere>
