@@ -89,7 +89,7 @@ using namespace vm_fast;
   X(valueVarCompareBranch4, VMF_VALUE_VAR_SET_BRANCH + 3, ValueVarCompareBranch<4>)     \
   X(valueVarCompareBranch5, VMF_VALUE_VAR_SET_BRANCH + 4, ValueVarCompareBranch<5>)     \
   X(valueVarCompareBranch6, VMF_VALUE_VAR_SET_BRANCH + 5, ValueVarCompareBranch<6>)     \
-  X(varElement, VMF_VAR_ELEMENT, VarElement<InlineLoop::kLocalFirst>)                   \
+  X(varElement, VMF_VAR_ELEMENT, VarElement<InlineLoop::kAnyVar>)                       \
   X(pushVar, VMF_PUSH_VAR, PushVar<false>)                                              \
   X(callScript, VMF_CALL, CallScript)                                                   \
   X(retValue, VMF_RET, RetValue)                                                        \
@@ -212,7 +212,6 @@ using namespace vm_fast;
 
 // The labels the others go to, in no table: X(label, member).
 #define VM_INLINE_TAILS(X)                                    \
-  X(varElementAny, VarElement<InlineLoop::kAnyVar>)           \
   X(concatenateStore, ConcatenateStore)                       \
   X(callPushed, CallPushed)                                   \
   X(callEnter, CallEnter)                                     \
@@ -255,7 +254,6 @@ using namespace vm_fast;
     case Go::Reload: goto reload;                                          \
     case Go::ReturnSync: return kSync;                                     \
     case Go::ReturnUnwinding: return kUnwinding;                           \
-    case Go::VarElementAny: goto varElementAny;                            \
     case Go::PushVar: goto pushVar;                                        \
     case Go::PushArg: goto pushArg;                                        \
     case Go::ConcatenateStore: goto concatenateStore;                      \

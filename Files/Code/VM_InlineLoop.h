@@ -38,7 +38,6 @@ enum class Go : uint8_t {
   Reload,           // the frame's code and stack read again
   ReturnSync,       // kSync, the state written back already
   ReturnUnwinding,  // kUnwinding, the state written back already
-  VarElementAny,
   PushVar,
   PushArg,
   ConcatenateStore,
@@ -165,7 +164,7 @@ struct InlineLoop {
   VM_INLINE Go PopzStep();
   VM_INLINE Go PopLocalStep();
   VM_INLINE Go PopInstanceStep();
-  enum VarLookup { kLocalFirst, kAnyVar, kArgVar, kLocalVar };
+  enum VarLookup { kAnyVar, kArgVar, kLocalVar };
   template <int kLookup>
   VM_INLINE Go VarElement();
   template <int kWhere>

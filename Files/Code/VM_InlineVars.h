@@ -114,18 +114,14 @@ VM_INLINE Go InlineLoop::PopInstanceStep() {  // pop.v.v of a plain value into a
 }
 
 // A plain element of a local array at a real variable made an index, the
-// variable found by kLookup: a local (the step's own label, which sends any
-// other variable to kAnyVar), a local known from the decoding (kLocalVar),
-// an argument, or a variable of self or other.
+// variable found by kLookup: a local (kLocalVar, known from the decoding),
+// an argument (kArgVar), or wherever it lives (kAnyVar).
 // The two lookups go first and at once, every test before any write.
 template <int kLookup>
 VM_INLINE Go InlineLoop::VarElement() {
-  if constexpr (kLookup == kLocalFirst) {
-    if (step->arg != VMF_AT_LOCAL) return Go::VarElementAny;
-  }
   if (sp < freeLimit) return Go::StepSync;
   RValue *from, *slot;
-  if constexpr (kLookup == kLocalFirst || kLookup == kLocalVar) {
+  if constexpr (kLookup == kLocalVar) {
     // (Both among the kept slots with one test of the larger id.)
     const uint32_t first = uint32_t(step->id), second = uint32_t(step->id2);
     if ((first > second ? first : second) < localCount) [[likely]] {
