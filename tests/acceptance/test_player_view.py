@@ -502,7 +502,14 @@ class Look:
         return gv.ViewPixels(shot, self.g, gv.MEMO_AREA)
 
     def memo_text(self):
-        return self.memo(self.x.screenshot()).where(gv.is_text_ink) - self.memo_art
+        """The dark pixels inside the memo's outline. The line and the
+        stickers that the buttons leave on it scroll through the memo's
+        rectangle beside the memo, never over it: when the line runs low, an
+        overtime's cup with its dark rim crosses the strip above the memo for
+        longer than the wait between two quotes. A text that runs into the
+        outline or beyond it has its pixels inside beside the outline, where
+        the quote's check finds them."""
+        return (self.memo(self.x.screenshot()).where(gv.is_text_ink) & self.memo_inside) - self.memo_art
 
     def empty_memo(self, what):
         """The memo with no quote reads as a finished note: its ink outline
@@ -556,7 +563,11 @@ class Look:
         print(f"{what}: a quote of {count} line(s), {len(text)} pixels, all inside the memo")
 
     def wait_memo_empty(self, what, timeout):
-        poll(f"{what}: the quote does not leave the memo", timeout, lambda: not self.memo_text(), interval=0.5)
+        def empty():
+            text = self.memo_text()
+            check(not text, f"{len(text)} dark pixels in the memo, rows {gv.text_rows(text)}, first at {sorted(text)[:3]}")
+            return True
+        poll(f"{what}: the quote does not leave the memo", timeout, empty, interval=0.5)
 
 
 def scenario_look(x, program):
