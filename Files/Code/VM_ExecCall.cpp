@@ -505,7 +505,7 @@ uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMFrame* f) {
   return top;
 }
 
-void F_debug_get_callstack(RValue* result, CInstance*, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(F_debug_get_callstack) {
   StackTraceRecord* first = *TraceHead();
   int32_t count = 0;
   for (StackTraceRecord* r = first; r && count < 100000; r = r->previous) ++count;
