@@ -18,7 +18,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Code/DebugInfo.h"
-#include "Platform/GameData.h"
+#include "Files/Runner/GameLoader.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"

@@ -25,7 +25,6 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
-#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
@@ -44,6 +43,7 @@
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Gesture.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_GameLoader.h"
 #include "Files/Run/Run_Services.h"
 #include "Platform/GameData.h"
 #include "Files/Run/Run_MainWindow.h"
@@ -434,7 +434,7 @@ void RunPass::EngineShutdown() {
     // The code table's entries (room and instance creation code) go while
     // the data block they may point into is still known.
     Code_Free();
-    GameData_Free();
+    if (g_RunGameLoader.free) g_RunGameLoader.free();
     Sound_FreeAll();
     if (g_RunServices.closeFiles) g_RunServices.closeFiles();
     Game_ForgetQueuedLoad();
@@ -444,7 +444,7 @@ void RunPass::EngineShutdown() {
     DS_FreeAll();
     Buffer_FreeAll();
     VertexBuffer_FreeAll();
-    VertexFormat_FreeAll();
+    if (g_RunServices.freeVertexFormats) g_RunServices.freeVertexFormats();
     if (g_GR.device) GR_Shutdown();
     MainWindow_Destroy();
     GC_EndGamePass();

@@ -9,8 +9,6 @@
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 
-CompiledGameDescriptor* g_pCompiledGame = nullptr;  // declared in Files/Code/CompiledGame.h
-
 bool GameData_CompiledGameMatches(const uint8_t* chunk, uint32_t length, const uint8_t* data, size_t size) {
   const int32_t events = CompiledGame_EventCount();
   if (!chunk) return events == 0;

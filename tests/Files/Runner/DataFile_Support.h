@@ -13,7 +13,7 @@
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/CompiledGame.h"
-#include "Platform/GameData.h"
+#include "Files/Runner/GameLoader.h"
 #include "Platform/Console.h"
 #include "support/CaptureConsole.h"
 #include "support/FixtureBuiltinVariables.h"
