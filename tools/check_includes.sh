@@ -44,7 +44,8 @@ exec python3 - <<'PY'
 import os, re, sys
 
 sys.path.insert(0, "tools")
-from floors import ANGLED, INCLUDE_LINE, QUOTED, Floors, area_of, covers, read_lines, sources, table
+from floors import ANGLED, INCLUDE_LINE, QUOTED, Floors, Report, area_of, covers, exception_rows, read_lines, \
+    sources, table
 
 private_owner = dict(table("PRIVATE"))
 exceptions = set()
@@ -55,26 +56,17 @@ for line in os.environ["EXCEPTIONS"].splitlines():
 backend_headers = re.compile(os.environ["BACKEND_SYSTEM_HEADERS"])
 backend_types = re.compile(os.environ["BACKEND_TYPES"])
 
-failures = 0
-def fail(message):
-    global failures
-    sys.stderr.write("check_includes: " + message + "\n")
-    failures += 1
-
+report = Report("check_includes")
+fail = report.fail
 floors = Floors(fail)
 
 # The exceptions to the floors: [from, to, reason, matched].
 floor_exceptions = []
-for line in os.environ["FLOOR_EXCEPTIONS"].splitlines():
-    parts = line.split(None, 2)
-    if not parts:
-        continue
-    if len(parts) < 3:
-        fail(f"FLOOR_EXCEPTIONS entry \"{line.strip()}\" gives no reason")
-    elif not parts[1].startswith("Files/"):
-        fail(f"FLOOR_EXCEPTIONS entry \"{parts[0]} {parts[1]}\" must name a header or an area folder as its target")
+for entry in exception_rows("FLOOR_EXCEPTIONS", fail):
+    if not entry[1].startswith("Files/"):
+        fail(f"FLOOR_EXCEPTIONS entry \"{entry[0]} {entry[1]}\" must name a header or an area folder as its target")
     else:
-        floor_exceptions.append([parts[0], parts[1], parts[2], False])
+        floor_exceptions.append(entry)
 
 # An include between two areas of Files/ points down or across its floor,
 # unless an exception covers it.
@@ -130,8 +122,8 @@ for source, target, _, matched in floor_exceptions:
     if not matched:
         fail(f"FLOOR_EXCEPTIONS entry \"{source} {target}\" matches no include that points up: remove it")
 
-if failures > 0:
-    sys.stderr.write(f"check_includes: {failures} include(s) point the wrong way\n")
+if report.failures > 0:
+    sys.stderr.write(f"check_includes: {report.failures} include(s) point the wrong way\n")
     sys.exit(1)
 print(f"check_includes: {len(files)} files, every include points the right way "
       f"({len(floor_exceptions)} floor exceptions)")

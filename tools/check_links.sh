@@ -30,25 +30,12 @@ import os, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, "tools")
-from floors import Floors, area_of, covers, include_edges, knots, node_of
+from floors import Floors, Report, area_of, covers, exception_rows, include_edges, knots, node_of
 
-failures = 0
-def fail(message):
-    global failures
-    sys.stderr.write("check_links: " + message + "\n")
-    failures += 1
-
+report = Report("check_links")
+fail = report.fail
 floors = Floors(fail)
-
-exceptions = []  # [from, to, reason, matched]
-for line in os.environ["LINK_EXCEPTIONS"].splitlines():
-    parts = line.split(None, 2)
-    if not parts:
-        continue
-    if len(parts) < 3:
-        fail(f"LINK_EXCEPTIONS entry \"{line.strip()}\" gives no reason")
-    else:
-        exceptions.append([parts[0], parts[1], parts[2], False])
+exceptions = exception_rows("LINK_EXCEPTIONS", fail)  # [from, to, reason, matched]
 
 # The objects and the sources they were built from: the engine library's, and
 # the entry's (which stands above everything).
@@ -90,7 +77,16 @@ with ThreadPoolExecutor(max_workers=8) as pool:
             elif kind in ("T", "D", "B", "R", "V", "W", "C", "G", "S", "i", "u"):
                 defined.setdefault(name, set()).add(source)
 
-# Each use of a symbol defined only where its object may not look.
+# How low a definer stands: the base, the layers, the areas by floor, the entry.
+def rank(path):
+    node = node_of(path)
+    order = {"Platform": -2, "Linux": -1, "Linux/Entry": 99}
+    return (order.get(node, floors.floor_of.get(node, 98)), path)
+
+# Each use of a symbol defined only where its object may not look. A symbol
+# with several definitions (an inline function, a template's instance) is
+# taken from the object's own knot node when it is defined there, else from
+# the lowest definer it may use: that is what the use depends on.
 faults = {}      # (source, definer) -> symbols
 edges = {}       # knot node -> knot nodes, at the link level
 for source in sorted(used):
@@ -99,13 +95,13 @@ for source in sorted(used):
         definers = defined.get(name)
         if not definers:
             continue  # a system library's
-        for d in sorted(definers):
-            there = node_of(d)
-            if there != here:
-                edges.setdefault(here, set()).add(there)
-        if any(not floors.folder_fault(source, d, "use") and not floors.points_up(source, d) for d in definers):
+        allowed = [d for d in definers
+                   if not floors.folder_fault(source, d, "use") and not floors.points_up(source, d)]
+        if not any(node_of(d) == here for d in definers):
+            edges.setdefault(here, set()).add(node_of(min(allowed or definers, key=rank)))
+        if allowed:
             continue
-        definer = min(definers)
+        definer = min(definers, key=rank)
         matched = False
         for entry in exceptions:
             if covers(entry[0], source) and covers(entry[1], definer):
@@ -148,7 +144,7 @@ if len(link_knot) > len(include_knot):
     fail(f"the largest knot at the link level ({len(link_knot)} areas) is larger than at the include level "
          f"({len(include_knot)}): a definition stands in an area its declaration's does not reach")
 
-if failures > 0:
+if report.failures > 0:
     sys.exit(1)
 print(f"check_links: {len(objects)} objects, every use points the right way ({len(exceptions)} exceptions)")
 PY

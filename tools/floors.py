@@ -3,6 +3,7 @@ check and the link check read them: which folder a file may look into, which
 floor each area of Files/ stands on, and the knots the areas form."""
 import os
 import re
+import sys
 
 
 def table(name):
@@ -12,6 +13,33 @@ def table(name):
         parts = line.split(None, 1)
         if parts:
             rows.append((parts[0], parts[1].strip() if len(parts) > 1 else ""))
+    return rows
+
+
+class Report:
+    """A check's failures, each a line on standard error under the check's name."""
+
+    def __init__(self, name):
+        self.name = name
+        self.failures = 0
+
+    def fail(self, message):
+        sys.stderr.write(f"{self.name}: {message}\n")
+        self.failures += 1
+
+
+def exception_rows(name, fail):
+    """The rows of an exception table, "from to reason" each, as [from, to,
+    reason, matched]; a row without a reason is a fault."""
+    rows = []
+    for line in os.environ[name].splitlines():
+        parts = line.split(None, 2)
+        if not parts:
+            continue
+        if len(parts) < 3:
+            fail(f"{name} entry \"{line.strip()}\" gives no reason")
+        else:
+            rows.append([parts[0], parts[1], parts[2], False])
     return rows
 
 
