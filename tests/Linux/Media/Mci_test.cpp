@@ -10,9 +10,9 @@
 #include <string>
 
 #include "Linux/Media/Mci.h"
-#include "Linux/Media/ScriptedCdDrive.h"
 #include "support/HeapInUse.h"
 #include "support/Mp3Frames.h"
+#include "support/ScriptedCdDrive.h"
 #include "support/TempFolder.h"
 
 namespace {
