@@ -352,7 +352,7 @@ bool ReadRecord(Stream& s, CSequence* seq) {
     const char* function = s.Text("an event script");
     if (!function || !*function) continue;
     int32_t id = -1;
-    if (index != -1 && Code_FunctionFind(function, &id)) seq->eventScripts->Insert(index, id);
+    if (index != -1 && Code_Function_Find(function, &id)) seq->eventScripts->Insert(index, id);
     seq->eventScriptCount++;
   }
 

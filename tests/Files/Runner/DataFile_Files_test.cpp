@@ -305,6 +305,7 @@ TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
   g_pCompiledGame = &d;
   DataFileWriter w;
   w.Header(HeaderInfo{});
+  AddFixtureScripts(w);
   // The file the table was compiled for: its code entries carry the table's names.
   for (const CompiledEventEntry& e : events) w.Code().Add(e.name, {});
   EXPECT_TRUE(Load(w.Build()));

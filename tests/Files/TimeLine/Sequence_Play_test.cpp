@@ -304,8 +304,6 @@ void RecordCall(RValue*, CInstance* self, CInstance*, int32_t, RValue*) {
 TEST_F(SequencePlay, BoundEventScriptsRunForUnpausedInstances) {
   Function_Free();
   Function_Math_Register();
-  auto* savedFind = g_pfnCodeFunctionFind;
-  g_pfnCodeFunctionFind = &Code_Function_Find;
   Function_Add("seq_test_step", &RecordCall, 0);
   int32_t step = -1;
   ASSERT_TRUE(Code_Function_Find("seq_test_step", &step));
@@ -330,7 +328,6 @@ TEST_F(SequencePlay, BoundEventScriptsRunForUnpausedInstances) {
   // The moment at 0.25 is crossed by the playing instance only (30 fps at 60: 0.5 per frame).
   g_SequenceManager.Update(m_room);
   EXPECT_EQ(g_calledWith, (std::vector<QBObjectBase*>{playing}));
-  g_pfnCodeFunctionFind = savedFind;
   Function_Free();
 }
 
