@@ -88,17 +88,21 @@ uint8_t* CallRow(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   StackTraceRecord** head = TraceHead();
   StackTraceRecord record{*head, row->name, -1};
   *head = &record;
+  const uint8_t* const outerArgs = f->builtinArgs;
+  f->builtinArgs = sp;
   try {
     ProfilerScope section(PROFILE_BUILTIN, id);
     RunningBuiltinScope running(row);
     row->routine(&result, f->self, f->other, argc, reinterpret_cast<RValue*>(args));
   } catch (...) {
+    f->builtinArgs = outerArgs;
     *head = record.previous;
     g_CurrentArrayOwner = owner;
     g_VMCurrentFrame = f;
     RValue_Free(&result);
     throw;
   }
+  f->builtinArgs = outerArgs;
   *head = record.previous;
   g_VMCurrentFrame = f;
   TempString_Reset();

@@ -199,8 +199,10 @@ TESSARO_BUILTIN(JS_TryHook) {
   if (!record) return;
   auto* t = static_cast<VMTryRecord*>(MEM_ALLOC(sizeof(VMTryRecord)));
   t->previous = record->tryChain;
-  // The arguments lie on the frame's value stack: the try starts just past them.
-  const auto* past = reinterpret_cast<const uint8_t*>(args + (argc > 2 ? 2 : argc));
+  // The arguments lie on the frame's value stack (where the interpreter says,
+  // when the routine was handed them moved): the try starts just past them.
+  const uint8_t* const at = frame->builtinArgs ? frame->builtinArgs : reinterpret_cast<const uint8_t*>(args);
+  const uint8_t* const past = at + 16 * (argc > 2 ? 2 : argc);
   const bool onStack = frame->stackBlock && past >= frame->stackBlock && past <= frame->stackBlock + frame->stackSize;
   t->stackOffset = onStack ? static_cast<int32_t>(past - frame->stackBlock) : 0;
   t->catchOffset = argc >= 1 ? Arg_GetInt32(args, 0) : -1;
