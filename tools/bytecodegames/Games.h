@@ -18,6 +18,9 @@ struct Game {
 
 // Every game of the set.
 std::vector<Game> AllGames();
+// The games that reach engine property objects through the struct built-ins
+// (tools/bytecodegames/PropertyGames.cpp).
+std::vector<Game> EnginePropertyGames();
 
 // Data files that must not load: each ends the program with exit code 1, and
 // all but those named "late_..." before the window is made.
