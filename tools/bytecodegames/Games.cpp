@@ -178,6 +178,7 @@ std::vector<Game> AllGames() {
   games.push_back(With());
   games.push_back(TryCatch());
   games.push_back(OldFormat());
+  for (Game& game : SaveLoadGames()) games.push_back(std::move(game));
   for (Game& game : EnginePropertyGames()) games.push_back(std::move(game));
   return games;
 }

@@ -18,6 +18,8 @@ struct Game {
 
 // Every game of the set.
 std::vector<Game> AllGames();
+// The games that save and load themselves (tools/bytecodegames/SaveGames.cpp).
+std::vector<Game> SaveLoadGames();
 // The games that reach engine property objects through the struct built-ins
 // (tools/bytecodegames/PropertyGames.cpp).
 std::vector<Game> EnginePropertyGames();
