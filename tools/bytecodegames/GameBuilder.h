@@ -83,6 +83,9 @@ class GameBuilder {
     return 100000 + int32_t(m_scripts.size()) - 1;
   }
 
+  // A script record that names code entry `code` as it is (files that must not load).
+  void ScriptRecord(const std::string& name, int code) { m_scripts.push_back({name, code}); }
+
   datafile::ObjectDef& Object(const std::string& name) {
     m_objects.emplace_back();
     m_objects.back().name = name;

@@ -29,8 +29,12 @@ std::vector<Game> EnginePropertyGames();
 struct BrokenFile {
   std::string name;
   std::vector<uint8_t> bytes;
+  std::string message;  // a line the refusal prints, when not empty
 };
 std::vector<BrokenFile> BrokenFiles();
+// Files that name an object or a code entry they do not hold, and an empty
+// container (tools/bytecodegames/BrokenReferences.cpp).
+std::vector<BrokenFile> BrokenReferenceFiles();
 
 // The marker before every line a game prints, so that its lines can be told
 // from the engine's own messages on the same console.

@@ -2,7 +2,8 @@
 # Runs the real program on the bytecode-only games that the generator writes:
 # each must print exactly its expected lines (those show_debug_message printed
 # behind the games' line marker) and end with exit code 0, saying once that it
-# runs its code as bytecode; every broken file must end it with exit code 1;
+# runs its code as bytecode; every broken file must end it with exit code 1
+# (printing the line of its .message file, when it has one);
 # the shipped game keeps its compiled code.
 #
 #   check.sh PROGRAM GENERATOR WORK_FOLDER
@@ -46,6 +47,9 @@ for broken in "$work"/broken_*.win; do
   timeout 120 "$program" -game "$broken" -noerrors -debugoutput "$work/$name.debug" >"$work/$name.out" 2>&1
   code=$?
   [ "$code" -eq 1 ] || fail "$name ended with exit code $code, not 1"
+  if [ -f "$work/$name.message" ] && ! grep -q -x -F -f "$work/$name.message" "$work/$name.out"; then
+    fail "$name did not say: $(cat "$work/$name.message")"
+  fi
   case "$name" in
     broken_late_*) ;;
     *) if grep -q -x -F "Create Window" "$work/$name.out"; then fail "$name made the window before refusing the file"; fi ;;

@@ -1,6 +1,7 @@
 // Writes the bytecode-only games into a folder: <name>.win with
 // <name>.expected (the lines the game prints), and broken_<name>.win, the
-// files that must not load.
+// files that must not load, with broken_<name>.message (a line the refusal
+// prints) for those that name one.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
     }
     for (const bytecodegames::BrokenFile& file : bytecodegames::BrokenFiles()) {
       if (!datafile::WriteFile(folder + "broken_" + file.name + ".win", file.bytes)) return 1;
+      if (file.message.empty()) continue;
+      std::ofstream message(folder + "broken_" + file.name + ".message", std::ios::binary);
+      message << file.message << '\n';
+      if (!message) return 1;
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
