@@ -13,6 +13,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Javascript/Javascript_Object.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/GameData.h"
 #include "support/SeedCorpus.h"
@@ -66,6 +67,19 @@ TEST(GlobalSaveSeeds, SeedCorpus) {
     RValue_SetString(&v, "x");
     Variable_Global_SetByIndex(100001, 0, &v);
     RValue_Free(&v);
+  }));
+  seeds.emplace_back("shared_struct", SavedGlobals(2, false, [] {
+    // { a: 1, me: <itself> }, held by both globals: written once, then referred to.
+    QBObjectBase* s = JS_NewPlainObjectRaw();
+    RValue v;
+    v.v64 = 0;
+    v.pObj = s;
+    v.flags = 0;
+    v.kind = VALUE_OBJECT;
+    Variable_Global_SetByIndex(100000, VARIABLE_NO_INDEX, &v);
+    Variable_Global_SetByIndex(100001, VARIABLE_NO_INDEX, &v);
+    RValue_SetReal(s->GetSlot(Code_Variable_FindAlloc("a")), 1);
+    JS_StoreSlot(s, s->GetSlot(Code_Variable_FindAlloc("me")), &v, PROPERTY_ASSIGNED);
   }));
   {
     // No globals and a flag table of three entries.
