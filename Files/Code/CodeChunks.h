@@ -34,9 +34,3 @@ int64_t Code_ListCount();
 // Whether a code index that another chunk names is -1 (none) or an entry of
 // the code list; any index passes in a file without a code list.
 bool Code_IndexInList(int64_t index);
-
-// The lookup of function names (script 100000 + index, extension function
-// 500000 + index, else built-in index): the built-in function registry's
-// Code_Function_Find unless a test puts another; null makes every name unknown.
-extern bool (*g_pfnCodeFunctionFind)(const char* name, int* id);
-bool Code_FunctionFind(const char* name, int* id);

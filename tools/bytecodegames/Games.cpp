@@ -17,21 +17,21 @@ Game Loops() {
   // print(total, count, x, y + 1, "done")
   const int create = g.Code("tsl_Object_obj_main_Create_0",
                             Int(0) + " pop.v.v global:%g_total\n" + Int(0) + " pop.v.v self:%count\n" + Int(0) +
-                                " pop.v.v local:0\n"
-                                "loop:\n push.v local:0\n" +
+                                " pop.v.v local:%l0\n"
+                                "loop:\n push.v local:%l0\n" +
                                 Int(5) +
                                 " set.v.v 1\n bf done\n"
-                                " push.v global:%g_total\n push.v local:0\n push.v local:0\n mul.v.v\n add.v.v\n"
+                                " push.v global:%g_total\n push.v local:%l0\n push.v local:%l0\n mul.v.v\n add.v.v\n"
                                 " pop.v.v global:%g_total\n"
                                 " push.v self:%count\n" +
-                                Int(2) + " add.v.v\n pop.v.v self:%count\n push.v local:0\n" + Int(1) +
-                                " add.v.v\n pop.v.v local:0\n b loop\n"
+                                Int(2) + " add.v.v\n pop.v.v self:%count\n push.v local:%l0\n" + Int(1) +
+                                " add.v.v\n pop.v.v local:%l0\n b loop\n"
                                 "done:\n" +
                                 Print(g, " push.v global:%g_total\n") + Print(g, " push.v self:%count\n") +
                                 Print(g, " push.v self:%x\n") + Print(g, " push.v self:%y\n" + Int(1) + " add.v.v\n") +
                                 // A do-until loop counting down from 3, printing as it goes.
-                                Int(3) + " pop.v.v local:1\n" + "down:\n" + Print(g, " push.v local:1\n") +
-                                " push.v local:1\n" + Int(1) + " sub.v.v\n pop.v.v local:1\n push.v local:1\n" +
+                                Int(3) + " pop.v.v local:%l1\n" + "down:\n" + Print(g, " push.v local:%l1\n") +
+                                " push.v local:%l1\n" + Int(1) + " sub.v.v\n pop.v.v local:%l1\n push.v local:%l1\n" +
                                 Int(0) + " set.v.v 3\n bf down\n" + Print(g, Text("done")) + End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0, 48);
@@ -72,8 +72,8 @@ Game Scripts() {
           // Arguments are pushed last first: hb_join("a", "b", "c").
           Print(g, Text("c") + Text("b") + Text("a") + " call $hb_join 3\n") +
           // The arguments are the caller's values: a local passed in is unchanged.
-          Int(7) + " pop.v.v local:0\n push.v local:0\n" + Int(1) + " call $hb_add 2\n" + Discard(g) +
-          Print(g, " push.v local:0\n") + End(g));
+          Int(7) + " pop.v.v local:%l0\n push.v local:%l0\n" + Int(1) + " call $hb_add 2\n" + Discard(g) +
+          Print(g, " push.v local:%l0\n") + End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
   g.Expect({"5", "610", "42", "2", "a-b-c", "7"});
@@ -114,10 +114,53 @@ Game With() {
   return g.Build();
 }
 
+// Thousands of instances made by instance_create_depth, then with-blocks over
+// their object: the first visits them from the last made to the first, also
+// those destroyed by the body, and not the one the body makes; the next sees
+// the destroyed ones gone and the new one; with over an id finds its instance
+// (and nothing for a destroyed one).
+Game ManyInstances() {
+  GameBuilder g("manyinstances", false);
+  const std::string make = " call $instance_create_depth 4\n" + Discard(g);
+  // obj_counter: v = x
+  const int counterCreate = g.Code("tsl_Object_obj_counter_Create_0", " push.v self:%x\n pop.v.v self:%v\n");
+  auto add = [](const std::string& var, const std::string& value) {
+    return " push.v " + var + "\n" + value + " add.v.v\n pop.v.v " + var + "\n";
+  };
+  const int mainCreate = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      // for (i = 0; i < 3000; i++) instance_create_depth(i, 0, 0, obj_counter)
+      Int(0) + " pop.v.v local:%l0\nloop:\n push.v local:%l0\n" + Int(3000) + " set.v.v 1\n bf made\n" + Int(1) +
+          Int(0) + Int(0) + " push.v local:%l0\n" + make + add("local:%l0", Int(1)) + " b loop\nmade:\n" + Int(-1) +
+          " pop.v.v global:%g_first\n" + Int(0) + " pop.v.v global:%g_count\n" +
+          // with (obj_counter) { if (first == -1) first = v; last = v; count += 1;
+          //   if (v mod 3 == 0) instance_destroy(); if (count == 1) instance_create_depth(5000, 0, 0, obj_counter) }
+          " push.i 1\n pushenv e1\nb1:\n push.v global:%g_first\n" + Int(-1) +
+          " set.v.v 3\n bf s1\n push.v self:%v\n pop.v.v global:%g_first\ns1:\n push.v self:%v\n"
+          " pop.v.v global:%g_last\n" +
+          add("global:%g_count", Int(1)) + " push.v self:%v\n" + Int(3) + " mod.v.v\n" + Int(0) +
+          " set.v.v 3\n bf s2\n call $instance_destroy 0\n" + Discard(g) + "s2:\n push.v global:%g_count\n" +
+          Int(1) + " set.v.v 3\n bf s3\n" + Int(1) + Int(0) + Int(0) + Int(5000) + make +
+          "s3:\ne1:\n popenv b1\n" + Print(g, " push.v global:%g_first\n") + Print(g, " push.v global:%g_last\n") +
+          Print(g, " push.v global:%g_count\n") + Int(0) + " pop.v.v global:%g_count\n" + Int(0) +
+          " pop.v.v global:%g_sum\n" +
+          // with (obj_counter) { count += 1; sum += v }
+          " push.i 1\n pushenv e2\nb2:\n" + add("global:%g_count", Int(1)) +
+          add("global:%g_sum", " push.v self:%v\n") + "e2:\n popenv b2\n" +
+          Print(g, " push.v global:%g_count\n") + Print(g, " push.v global:%g_sum\n") +
+          // with (100104) { print(v) } (destroyed: v = 3); with (100106) { print(v) }
+          " push.i 100104\n pushenv e3\nb3:\n" + Print(g, " push.v self:%v\n") + "e3:\n popenv b3\n" +
+          " push.i 100106\n pushenv e4\nb4:\n" + Print(g, " push.v self:%v\n") + "e4:\n popenv b4\n" + End(g));
+  AddCreate(g.Object("obj_main"), mainCreate);
+  AddCreate(g.Object("obj_counter"), counterCreate);
+  OneInstanceRoom(g, 0, 0, 100001);
+  g.Expect({"2999", "0", "3000", "2001", "3005000", "5"});
+  return g.Build();
+}
+
 // try/catch around script calls: a value thrown two scripts deep, an engine
 // error inside a script, and a try whose body completes.
-Game TryCatch() {
-  constexpr uint32_t kScriptObjectLibrary = 1u << 15;
+Game TryCatchGame() {
   GameBuilder g("trycatch", false, kScriptObjectLibrary);
   // hb_throw(n): throw n * 2
   g.Script("hb_throw", " push.v arg:0\n" + Int(2) + " mul.v.v\n call $@@throw@@ 1\n popz.v\n", 1);
@@ -126,12 +169,8 @@ Game TryCatch() {
            1);
   // hb_divide(): an engine error (an integer division by zero)
   g.Script("hb_divide", " push.i 1\n push.i 0\n div.i.i\n conv.i.v\n ret.v\n", 0);
-  auto tryCall = [&g](const std::string& body, const std::string& label) {
-    return " push.i -1\n conv.i.v\n push.i @" + label + "\n conv.i.v\n call $@@try_hook@@ 2\n popz.v\n" + body +
-           " call $@@try_unhook@@ 0\n popz.v\n b after_" + label + "\n" + label + ":\n pop.v.v local:0\n" +
-           Print(g, Text("caught") + " push.v local:0\n call $string 1\n add.v.v\n") +
-           " call $@@finish_catch@@ 0\n popz.v\n after_" + label + ":\n";
-  };
+  auto tryCall = [&g](const std::string& body, const std::string& label) { return TryCatch(g, body, label); };
+
   const int create = g.Code("tsl_Object_obj_main_Create_0",
                             tryCall(Int(20) + " call $hb_deeper 1\n popz.v\n" + Print(g, Text("not reached")), "c1") +
                                 tryCall(" call $hb_divide 0\n popz.v\n" + Print(g, Text("not reached")), "c2") +
@@ -176,10 +215,11 @@ std::vector<Game> AllGames() {
   games.push_back(Loops());
   games.push_back(Scripts());
   games.push_back(With());
-  games.push_back(TryCatch());
+  games.push_back(ManyInstances());
+  games.push_back(TryCatchGame());
   games.push_back(OldFormat());
-  for (Game& game : SaveLoadGames()) games.push_back(std::move(game));
-  for (Game& game : EnginePropertyGames()) games.push_back(std::move(game));
+  for (auto* registered : Registered())
+    for (Game& game : registered()) games.push_back(std::move(game));
   return games;
 }
 
