@@ -96,6 +96,8 @@ bool GameData_Prepass(uint8_t* data, size_t size) {
     if (data) g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
     return true;
   }
+  // A container of no chunks holds no game.
+  if (size == 8) return GameData_Fail("the container (FORM) is empty: it holds no chunks");
   bool codeSeen = false;
   const bool walked = WalkChunks(data, size, [&codeSeen, data, size](const Chunk& c) {
     if (c.tag == Tag("CODE") && !codeSeen) {
@@ -259,7 +261,7 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
       }
       return d->handler(c.data, c.length, g_GameData.data);
     });
-    if (!walked) return false;
+    if (!walked || !Room_CheckInstanceObjects()) return false;
   } else {
     g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
   }

@@ -40,6 +40,9 @@ class GameBuilder {
   // A script named `name` whose code entry is "tsl_Script_<name>"; gives its id.
   int32_t Script(const std::string& name, const std::string& source, uint16_t args, uint16_t locals = 4);
 
+  // A script record that names code entry `code` as it is (files that must not load).
+  void ScriptRecord(const std::string& name, int code) { m_scripts.emplace_back(name, code); }
+
   datafile::ObjectDef& Object(const std::string& name);
   datafile::RoomDef& Room() { return m_room; }
   void Expect(const std::vector<std::string>& lines) { m_game.lines = lines; }

@@ -239,6 +239,7 @@ std::vector<BrokenFile> BrokenFiles() {
   w.Header(datafile::HeaderInfo{});
   w.AddRawChunk("ZZZZ", {1, 2, 3, 4});
   files.push_back({"late_unknown_chunk", w.Build()});
+  for (BrokenFile& file : BrokenReferenceFiles()) files.push_back(std::move(file));
   return files;
 }
 
