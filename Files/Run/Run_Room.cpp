@@ -61,19 +61,12 @@
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 
 namespace {
 
 int32_t s_carriedNameCapacity = 0;
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MEM_ALLOC(n));
-  std::memcpy(copy, text, n);
-  return copy;
-}
 
 void FreeCarriedNames() {
   for (int32_t i = 0; i < s_carriedNameCapacity; i++) {
@@ -93,7 +86,7 @@ void Carry(CInstance* inst, const char* layerName) {
     for (int32_t i = s_carriedNameCapacity; i < grown; i++) g_CarriedLayerNames[i] = nullptr;
     s_carriedNameCapacity = grown;
   }
-  g_CarriedLayerNames[index] = CopyText(layerName);
+  g_CarriedLayerNames[index] = String_Duplicate(layerName);
 }
 
 void ResetCarry() {

@@ -1,6 +1,7 @@
 // With-blocks of compiled code and of the interpreter: the instances a with
 // target names (self, other, all, an instance id, an object and its
-// descendants, a struct), visited through the engine-wide with-list.
+// descendants, a struct), gathered in the order of the engine-wide with-list
+// straight into the list the block visits.
 #pragma once
 
 #include <cstdint>
