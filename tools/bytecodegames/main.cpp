@@ -1,6 +1,6 @@
 // Writes the bytecode-only games into a folder: <name>.win with
-// <name>.expected (the lines the game prints), and broken_<name>.win, the
-// files that must not load.
+// <name>.expected (the lines the game prints), fault_<name>.win (the games the
+// tests under faults run) and broken_<name>.win, the files that must not load.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
       std::ofstream expected(folder + game.name + ".expected", std::ios::binary);
       for (const std::string& line : game.lines) expected << line << '\n';
       if (!expected) return 1;
+    }
+    for (const bytecodegames::Game& game : bytecodegames::FaultGames()) {
+      if (!datafile::WriteFile(folder + "fault_" + game.name + ".win", game.bytes)) return 1;
     }
     for (const bytecodegames::BrokenFile& file : bytecodegames::BrokenFiles()) {
       if (!datafile::WriteFile(folder + "broken_" + file.name + ".win", file.bytes)) return 1;
