@@ -13,6 +13,7 @@ namespace {
 
 IBuffer** s_slots = nullptr;
 int32_t s_capacity = 0;
+int32_t s_firstFree = 0;  // no free slot lies below it
 
 // A slot handed out but not yet filled; never a buffer.
 IBuffer* const kReserved = reinterpret_cast<IBuffer*>(alignof(IBuffer));
@@ -33,9 +34,10 @@ struct AllocLock {
 
 int32_t Buffer_AllocSlot() {
   AllocLock lock;
-  for (int32_t i = 0; i < s_capacity; ++i) {
+  for (int32_t i = s_firstFree; i < s_capacity; ++i) {
     if (!s_slots[i]) {
       s_slots[i] = kReserved;
+      s_firstFree = i + 1;
       return i;
     }
   }
@@ -48,6 +50,7 @@ int32_t Buffer_AllocSlot() {
   const int32_t index = s_capacity;
   s_capacity = capacity;
   s_slots[index] = kReserved;
+  s_firstFree = index + 1;
   return index;
 }
 
@@ -107,7 +110,9 @@ void Buffer_Free(int32_t index) {
   IBuffer* buffer = Buffer_Get(index);
   if (!buffer) return;
   delete buffer;
+  AllocLock lock;
   s_slots[index] = nullptr;
+  if (index < s_firstFree) s_firstFree = index;
 }
 
 void Buffer_AddAudioRef(int32_t index) {
@@ -133,6 +138,7 @@ void Buffer_FreeAll() {
     if (s_slots[i] && s_slots[i] != kReserved) delete s_slots[i];
     s_slots[i] = nullptr;
   }
+  s_firstFree = 0;
 }
 
 int32_t Buffer_Count() {

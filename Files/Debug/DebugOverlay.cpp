@@ -129,8 +129,6 @@ void DebugOverlay_TimingTotal() {
   s.begun = true;
   s.frameStart = uint64_t(Timing_Now());
   s.count = 0;
-  g_GRTextureBinds = 0;
-  g_GRDrawCalls = 0;
   DebugOverlay_BeginTiming(0xFF000080u, "Total");
 }
 

@@ -227,6 +227,10 @@ void GR_D3D_EndScene() {
 
 bool GR_BeginScene() {
   if (!g_GR.device) return false;
+  // The frame's own counts of draws and texture binds start here, whether or
+  // not an overlay shows them.
+  g_GRDrawCalls = 0;
+  g_GRTextureBinds = 0;
   {
     ProfilerScope section(PROFILE_ENGINE, PROF_Start_Frame);
     GR_D3D_BeginScene();

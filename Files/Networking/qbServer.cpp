@@ -232,11 +232,16 @@ void qbServer::ProcessStream() {
     Network_ErrorText();
     return;
   }
-  if (n == 0) return;
+  // A client with packets read but not handed on is read whether or not
+  // more has come.
+  bool backlog = false;
+  for (int32_t slot = 0; slot < NET_CLIENT_SET_CAPACITY && !backlog; ++slot)
+    backlog = m_clients->slots[slot] && m_clients->slots[slot]->HasBacklog();
+  if (n == 0 && !backlog) return;
   for (int32_t slot = 0; slot < NET_CLIENT_SET_CAPACITY; ++slot) {
     qbSocket* socket = m_clients->slots[slot];
     if (!socket) continue;
-    bool marked = false;
+    bool marked = socket->HasBacklog();
     for (int32_t i = 0; i < m_pollCopy->handleCount && !marked; ++i)
       marked = ready[i] && m_pollCopy->handles[i] == socket->m_socket && socket->m_socket != NET_INVALID;
     if (!marked) continue;
@@ -272,8 +277,8 @@ void qbServer::ProcessDatagrams() {
   const int32_t handle = m_listen->m_socket;
   if (Net_PollReadable(&handle, 1, &ready) <= 0 || !ready) return;
   // Each pass takes one datagram off the queue; the cap keeps one busy peer
-  // from holding the frame.
-  for (int32_t pass = 0; pass < 4096; ++pass) {
+  // from holding the frame (the rest waits in the queue).
+  for (int32_t pass = 0; pass < NET_MAX_PACKETS_PER_STEP; ++pass) {
     const int32_t waiting = m_listen->BytesAvailable();
     if (waiting > m_receiveSize) Network_GrowBlock(&m_receive, &m_receiveSize, static_cast<int64_t>(m_receiveSize) + 32768);
     char host[64];

@@ -118,6 +118,7 @@ void qbSocket::AllocReceiveBuffer(int32_t size) {
 }
 
 void qbSocket::FreeBuffers() {
+  ClearBacklog();
   std::free(m_receive);
   std::free(m_scratch);
   std::free(m_fragment);
@@ -217,35 +218,68 @@ NetExtract qbSocket::ExtractPacket(const uint8_t** start, const uint8_t** end, c
   return NET_EXTRACT_PACKET;
 }
 
+void qbSocket::ClearBacklog() {
+  m_backlog = false;
+  m_framesRest = m_framesRestEnd = nullptr;
+  m_messageRest = m_messageRestEnd = nullptr;
+}
+
 bool qbSocket::ReadStream(qbServer* server) {
-  const int32_t waiting = BytesAvailable();
-  if (waiting <= 0) return false;
-  const int32_t n = ReadAvailable(waiting);
-  if (n <= 0) return false;
-  uint8_t* frames = m_receive;
-  uint8_t* framesEnd = m_receive + n;
+  uint8_t* frames;
+  uint8_t* framesEnd;
+  const uint8_t* start = nullptr;
+  const uint8_t* end = nullptr;
+  if (m_backlog) {
+    frames = m_framesRest;
+    framesEnd = m_framesRestEnd;
+    start = m_messageRest;
+    end = m_messageRestEnd;
+    ClearBacklog();
+  } else {
+    const int32_t waiting = BytesAvailable();
+    if (waiting <= 0) return false;
+    const int32_t n = ReadAvailable(waiting);
+    if (n <= 0) return false;
+    frames = m_receive;
+    framesEnd = m_receive + n;
+  }
+  int32_t handed = 0;
   for (;;) {
-    uint8_t* message = nullptr;
-    int32_t messageLength = 0;
-    const NetFrameRead read = ReadWebSocketFrame(&frames, &framesEnd, &message, &messageLength);
-    if (read == NET_FRAME_NONE) return true;
-    if (read == NET_FRAME_VIOLATION) {
-      g_ReleaseConsole->Output("Socket(%d): WebSocket frame out of range from %s, disconnecting\n", m_id, m_address);
-      CloseSocket();
-      return false;
+    if (start == end) {
+      uint8_t* message = nullptr;
+      int32_t messageLength = 0;
+      const NetFrameRead read = ReadWebSocketFrame(&frames, &framesEnd, &message, &messageLength);
+      if (read == NET_FRAME_NONE) return true;
+      if (read == NET_FRAME_VIOLATION) {
+        g_ReleaseConsole->Output("Socket(%d): WebSocket frame out of range from %s, disconnecting\n", m_id, m_address);
+        CloseSocket();
+        return false;
+      }
+      start = message;
+      end = message + messageLength;
     }
-    const uint8_t* start = message;
-    const uint8_t* end = message + messageLength;
     for (;;) {
+      if (handed == NET_MAX_PACKETS_PER_STEP) {
+        m_backlog = true;
+        m_framesRest = frames;
+        m_framesRestEnd = framesEnd;
+        m_messageRest = start;
+        m_messageRestEnd = end;
+        return true;
+      }
       const uint8_t* packet = nullptr;
       int32_t length = 0;
       const NetExtract r = ExtractPacket(&start, &end, &packet, &length);
-      if (r == NET_EXTRACT_NONE) break;
+      if (r == NET_EXTRACT_NONE) {
+        start = end = nullptr;
+        break;
+      }
       if (r == NET_EXTRACT_VIOLATION) {
         g_ReleaseConsole->Output("Socket(%d): packet length out of range from %s, disconnecting\n", m_id, m_address);
         CloseSocket();
         return false;
       }
+      ++handed;
       if (server) server->ProcessPacket(this, packet, length);
       else PostData(length, packet);
     }
@@ -255,8 +289,8 @@ bool qbSocket::ReadStream(qbServer* server) {
 void qbSocket::ReadDatagrams() {
   if (!m_receive) return;
   // Each pass takes one datagram off the queue, so the loop ends; the cap
-  // keeps one busy peer from holding the frame.
-  for (int32_t pass = 0; pass < 4096; ++pass) {
+  // keeps one busy peer from holding the frame (the rest waits in the queue).
+  for (int32_t pass = 0; pass < NET_MAX_PACKETS_PER_STEP; ++pass) {
     const int32_t waiting = BytesAvailable();
     if (waiting > m_receiveSize) GrowReceive(static_cast<int64_t>(m_receiveSize) + 32768);
     if (waiting <= 0) {

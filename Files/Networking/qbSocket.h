@@ -23,6 +23,11 @@ constexpr uint32_t NET_DEBUG_HEADER = 44;
 // announces more is disconnected, a datagram that does is dropped.
 constexpr int64_t NET_MAX_PACKET = 16 * 1024 * 1024;
 
+// The most packets (or datagrams) one socket hands on in one network step;
+// what is left of the bytes read waits, in order, for the next steps, and
+// the socket is not read again until it is handed on.
+constexpr int32_t NET_MAX_PACKETS_PER_STEP = 1024;
+
 // The largest WebSocket frame payload and joined message a peer may send;
 // more closes the connection with status 1009.
 constexpr int64_t NET_MAX_WEBSOCKET_MESSAGE = NET_MAX_PACKET;
@@ -131,8 +136,12 @@ class qbSocket {
   // Reads the waiting bytes of a stream, unwraps WebSocket frames and hands
   // each packet to the server (when given) or posts it; false when nothing
   // could be read. A peer that announces an impossible length is
-  // disconnected (false).
+  // disconnected (false). At most NET_MAX_PACKETS_PER_STEP packets are
+  // handed on in one call; the rest of what was read is handed on first by
+  // the next calls (true), before the socket is read again.
   bool ReadStream(qbServer* server = nullptr);
+  // Packets read but not yet handed on.
+  bool HasBacklog() const { return m_backlog; }
   void ReadDatagrams();
   // Posts one received packet (data null: the receive buffer). A datagram
   // whose engine header announces more than it carries is dropped.
@@ -205,6 +214,17 @@ class qbSocket {
   void SendClose(uint16_t status);
   bool GrowSend(int64_t size);
   bool GrowReceive(int64_t size);
+  void ClearBacklog();
+
+  // What is left of the last stream read: its frames not yet read and the
+  // part of the current message not yet split. The bytes lie in the receive
+  // buffer, the fragment buffer or a pending store, none of which changes
+  // until the backlog is handed on.
+  bool m_backlog = false;
+  uint8_t* m_framesRest = nullptr;
+  uint8_t* m_framesRestEnd = nullptr;
+  const uint8_t* m_messageRest = nullptr;
+  const uint8_t* m_messageRestEnd = nullptr;
 };
 
 // Grows a block to exactly size bytes when it is smaller; false when the

@@ -205,5 +205,6 @@ int32_t qbSocket::SetHardClose() {
 void qbSocket::CloseSocket() {
   if (m_socket != NET_INVALID) Net_Close(m_socket);
   m_socket = NET_INVALID;
+  ClearBacklog();
 }
 

@@ -13,6 +13,7 @@ int32_t g_AsyncLoad = -1;
 namespace {
 
 HTTP_REQ_CONTEXT* s_head = nullptr;
+HTTP_REQ_CONTEXT* s_tail = nullptr;  // the last of the list (null when empty)
 std::atomic<int32_t> s_nextId{0};
 
 Mutex& HttpMutex() {
@@ -74,6 +75,7 @@ void Unlink(HTTP_REQ_CONTEXT* request, HTTP_REQ_CONTEXT* previous) {
     previous->m_pNext = request->m_pNext;
   else
     s_head = request->m_pNext;
+  if (s_tail == request) s_tail = previous;
   request->m_pNext = nullptr;
 }
 
@@ -154,12 +156,12 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t dataSize, HttpComple
   m_mapIndex = DsMap_Create();
   m_mapSerial = DS_MapSerial(m_mapIndex);
   if (append && s_head) {
-    HTTP_REQ_CONTEXT* tail = s_head;
-    while (tail->m_pNext) tail = tail->m_pNext;
-    tail->m_pNext = this;
+    s_tail->m_pNext = this;
+    s_tail = this;
   } else {
     m_pNext = s_head;
     s_head = this;
+    if (!s_tail) s_tail = this;
   }
 }
 
@@ -247,7 +249,7 @@ void Async_FreeAll() {
   HttpLock http;
   DsMutexScope ds;
   HTTP_REQ_CONTEXT* r = s_head;
-  s_head = nullptr;
+  s_head = s_tail = nullptr;
   while (r) {
     HTTP_REQ_CONTEXT* next = r->m_pNext;
     r->m_pNext = nullptr;

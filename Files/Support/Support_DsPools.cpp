@@ -33,7 +33,8 @@ struct DsPool {
       }
     }
     if (count >= capacity) {
-      const int32_t grown = count + 16;
+      // Geometric growth: making n containers copies the table O(n) times.
+      const int32_t grown = capacity < 16 ? 16 : capacity * 2;
       slots = static_cast<T**>(MEM_REALLOC(slots, sizeof(T*) * static_cast<size_t>(grown)));
       std::memset(static_cast<void*>(slots + capacity), 0, sizeof(T*) * static_cast<size_t>(grown - capacity));
       capacity = grown;

@@ -219,6 +219,50 @@ TEST_F(VertexBatch, EndOfSceneFlushesAndStartsTheNextFrame) {
   EXPECT_EQ(g_GRBatch.kind, -1);
 }
 
+// Whole frames of sprites, each reserved on its own as the sprite drawing
+// does: the device's own counts are the frame's, every frame, and sprites of
+// one texture merge into one draw until the batch is full or a texture or a
+// state changes.
+TEST_F(VertexBatch, EachFrameCountsItsOwnDrawsOfMergedSprites) {
+  BATCH_DEVICE_OR_SKIP();
+  GR_D3DTexture* textures[2] = {MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu)),
+                                MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFF0000FFu))};
+  struct Case {
+    const char* name;
+    int sprites;
+    int run;          // sprites per texture run (0: one texture)
+    int blendChange;  // a blend mode change before this sprite (0: none)
+    int draws;
+    int binds;
+  } cases[] = {
+      {"1,000 of one texture", 1000, 0, 0, 1, 1},
+      {"10,000 of one texture: the batch holds 21,845 vertices", 10000, 0, 0, 3, 1},
+      {"runs of 100 of two textures", 1000, 100, 0, 10, 10},
+      {"a blend change halfway", 1000, 0, 500, 2, 1},
+  };
+  for (const Case& c : cases) {
+    for (int frame = 0; frame < 5; ++frame) {
+      ASSERT_TRUE(GR_BeginScene());
+      GR_SetBlendMode(0);
+      for (int i = 0; i < c.sprites; ++i) {
+        if (c.blendChange && i == c.blendChange) GR_SetBlendMode(1);
+        auto* v = static_cast<GR_Vertex24*>(
+            GR_AllocVerts(PR_TRIANGLELIST, textures[c.run ? (i / c.run) & 1 : 0], 24, 6));
+        ASSERT_NE(v, nullptr);
+        const float x = static_cast<float>(i % 60), y = static_cast<float>(i / 60 % 60);
+        Quad24(v, x, y, x + 4, y + 4, 0xFFFFFFFFu);
+      }
+      ASSERT_TRUE(GR_EndFrame(false));
+      // The first frames of a case grow the batch's staging array, each to
+      // what the batch it flushed for being full needed.
+      if (frame < 3) continue;
+      EXPECT_EQ(g_GRDrawCalls, c.draws) << c.name << ", frame " << frame;
+      EXPECT_EQ(g_GRTextureBinds, c.binds) << c.name << ", frame " << frame;
+    }
+  }
+  GR_SetBlendMode(0);
+}
+
 TEST_F(VertexBatch, MixedStridesStartOnAStrideMultiple) {
   BATCH_DEVICE_OR_SKIP();
   std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 3), 0, 48);
