@@ -11,7 +11,7 @@
 namespace {
 
 // How long the main loop has to take a request before the program ends anyway.
-constexpr long kLoopLimitMs = 500;
+constexpr long kLoopLimitMs = 600;
 
 std::atomic<int> s_loopRunning{0};
 std::atomic<int> s_requested{0};  // the signal asked for, 0 when none

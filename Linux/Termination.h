@@ -3,10 +3,10 @@
 // SIGTERM, SIGINT and SIGHUP end the program within a second whatever it is
 // doing. While the main loop runs, a signal asks it to end the game as closing
 // the window does: the loop sees the request before its next frame. When the
-// loop does not take it within half a second (a frame that does not return, a
-// modal box), and at once in every other state (start-up, shutdown) or on a
-// second signal, the program ends with exit code 128 + the signal, after one
-// line on standard error ("Ended by SIGTERM").
+// loop does not take it within 0.6 s (a frame that does not return, a modal
+// box), and at once in every other state (start-up, shutdown) or on a second
+// signal, the program ends with exit code 128 + the signal, after one line on
+// standard error ("Ended by SIGTERM").
 //
 // SIGXFSZ is ignored: a write past the file-size limit fails with EFBIG and is
 // reported like a full disk by the writer that made it.

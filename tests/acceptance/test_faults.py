@@ -120,11 +120,11 @@ class Faults:
     # -----------------------------------------------------------------------
     def signals(self):
         for sig in ENDING_SIGNALS:
-            # The shipped game in its main loop, drawn offscreen: it ends as
-            # when its window is closed.
-            r = self.run([])
-            time.sleep(2.5)
-            check(r.proc.poll() is None, f"the game ended by itself:\n{r.stdout()}{r.stderr()}")
+            # A game in its main loop, drawn offscreen: it ends as when its
+            # window is closed.
+            r = self.run(["-game", self.game("running"), "-noerrors"])
+            r.wait_for(MARKER + "stepping", 10)
+            time.sleep(0.2)
             code, took = r.end_by(sig)
             check(code == 0, f"the running game ended with exit code {code} after {sig.name}:\n{r.stderr()}")
             check(r.stderr() == "", f"the running game wrote to standard error after {sig.name}:\n{r.stderr()}")

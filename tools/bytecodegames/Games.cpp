@@ -189,6 +189,22 @@ Game Stuck() {
   return g.Build();
 }
 
+// A game that runs on, saying so at its first step.
+Game Running() {
+  GameBuilder g("running", false);
+  const int create = g.Code("tsl_Object_obj_main_Create_0", Int(0) + " pop.v.v global:%g_said\n");
+  const int step = g.Code("tsl_Object_obj_main_Step_0", " push.v global:%g_said\n" + Int(0) +
+                                                            " set.v.v 3\n bf said\n" + Int(1) +
+                                                            " pop.v.v global:%g_said\n" +
+                                                            Print(g, Text("stepping")) + "said:\n");
+  datafile::ObjectDef& o = g.Object("obj_main");
+  AddCreate(o, create);
+  o.events.push_back({3, 0, step});
+  OneInstanceRoom(g, 0);
+  g.Expect({"stepping"});
+  return g.Build();
+}
+
 // A game that saves itself and ends.
 Game Save() {
   GameBuilder g("save", false);
@@ -205,6 +221,7 @@ Game Save() {
 std::vector<Game> FaultGames() {
   std::vector<Game> games;
   games.push_back(Modal());
+  games.push_back(Running());
   games.push_back(Stuck());
   games.push_back(Save());
   return games;

@@ -23,8 +23,9 @@ struct Game {
 std::vector<Game> AllGames();
 
 // Games the tests of the program under faults run (signals, limits, no
-// display): one that shows a message box and then ends, one whose step never
-// returns, one that saves the game and ends. Written as fault_<name>.win.
+// display): one that shows a message box and then ends, one that runs on
+// (saying so at its first step), one whose step never returns, one that saves
+// the game and ends. Written as fault_<name>.win.
 std::vector<Game> FaultGames();
 
 // Data files that must not load: each ends the program with exit code 1, and
