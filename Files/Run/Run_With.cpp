@@ -263,3 +263,7 @@ void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other) {
   *self = it->savedSelf;
   *other = it->savedOther;
 }
+
+void Run_InstallWithBlocks() {
+  g_VMWith = VMWithAccess{&WithIterator_Begin, &WithIterator_Next, &WithIterator_End};
+}
