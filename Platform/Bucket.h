@@ -3,7 +3,8 @@
 // A page is one runtime-library allocation: a header of two words (next page
 // of the pool, owning pool for registered pools), then page size + block size
 // bytes filled with 'x'. Blocks are aligned to their own size and a page holds
-// page size / block size - 1 of them. Registered pools enter their pages in the
+// page size / block size - 1 of them. Under AddressSanitizer a free block is
+// marked free past its link word. Registered pools enter their pages in the
 // manager's page table, which lets MemoryManager_Free find a block's pool from
 // its address alone.
 #pragma once
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "Platform/AsanMarks.h"
 
 class CBucketBase;
 
@@ -78,6 +81,7 @@ class CBucket final : public CBucketBase {
     FreeBlock* b = static_cast<FreeBlock*>(block);
     b->next = freeList;
     freeList = b;
+    Asan_MarkFreeBlock(b, BlockSize);
     freeCount++;
     usedCount--;
     return true;
@@ -88,6 +92,7 @@ class CBucket final : public CBucketBase {
     if (!freeList) AddPage();
     FreeBlock* b = freeList;
     freeList = b->next;
+    Asan_MarkInUse(b, BlockSize);
     freeCount--;
     usedCount++;
     return b;
@@ -118,6 +123,7 @@ class CBucket final : public CBucketBase {
       FreeBlock* b = reinterpret_cast<FreeBlock*>(start + static_cast<uintptr_t>(i) * BlockSize);
       b->next = freeList;
       freeList = b;
+      Asan_MarkFreeBlock(b, BlockSize);
     }
     freeCount += kBlocksPerPage;
   }

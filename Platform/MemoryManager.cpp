@@ -27,13 +27,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "Platform/AsanMarks.h"
 #include "Platform/Bucket.h"
 #include "Platform/Console.h"
 #include "Platform/Mutex.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 CVMStackPool g_VMStackPool;
 CSlotCellPool g_SlotCellPool;
@@ -123,11 +121,7 @@ bool Readable(const void* p, size_t n) {
     unsigned char residency;
     if (mincore(reinterpret_cast<void*>(firstPage), pageSize, &residency) != 0) return false;
   }
-#if defined(__SANITIZE_ADDRESS__)
-  return __asan_region_is_poisoned(const_cast<void*>(p), n) == nullptr;
-#else
-  return true;
-#endif
+  return !Asan_AnyMarkedFree(p, n);
 }
 
 // Reading in front of a foreign block looks into memory that is not the
@@ -314,6 +308,8 @@ void* AllocBlock(size_t n) {
 // blocks at a time stays within its cache; half of it moves to or from the
 // pool at a time.
 constexpr int32_t kCacheLimit[kCacheClasses] = {2048, 2048, 2048, 1024, 512, 256, 128, 4};
+// The block size of each cache class.
+constexpr size_t kClassBytes[kCacheClasses] = {8, 16, 32, 64, 128, 256, 512, 16384};
 
 enum CacheState : uint8_t { CACHE_UNUSED = 0, CACHE_LIVE = 1, CACHE_GONE = 2 };
 
@@ -394,11 +390,13 @@ void* RefillAndTake(ThreadCache* cache, int c) {
     auto* b = static_cast<CBucketBase::FreeBlock*>(PoolAlloc(c));
     b->next = cache->head[c];
     cache->head[c] = b;
+    Asan_MarkFreeBlock(b, kClassBytes[c]);
     cache->count[c]++;
   }
   CBucketBase::FreeBlock* b = cache->head[c];
   cache->head[c] = b->next;
   cache->count[c]--;
+  Asan_MarkInUse(b, kClassBytes[c]);
   return b;
 }
 
@@ -477,6 +475,7 @@ void* MemoryManager_Alloc(size_t size, const char* file, int line, bool clear) {
       if (CBucketBase::FreeBlock* b = cache->head[c]) {
         cache->head[c] = b->next;
         cache->count[c]--;
+        Asan_MarkInUse(b, kClassBytes[c]);
         p = b;
       } else {
         p = RefillAndTake(cache, c);
@@ -507,6 +506,7 @@ void MemoryManager_Free(void* p) {
     auto* b = static_cast<CBucketBase::FreeBlock*>(p);
     b->next = cache->head[c];
     cache->head[c] = b;
+    Asan_MarkFreeBlock(b, kClassBytes[c]);
     if (++cache->count[c] > kCacheLimit[c]) Spill(cache, c);
     return;
   }

@@ -156,7 +156,9 @@ BENCHMARK(BM_DsList_Read)->Arg(1024)->Arg(65536);
 // The default 256 buckets, and a bucket count sized to the keys.
 BENCHMARK(BM_DsMap_InsertReal)->Args({16, 256})->Args({1024, 256})->Args({1024, 1024})->Args({65536, 65536});
 BENCHMARK(BM_DsMap_FindReal)->Args({16, 256})->Args({1024, 256})->Args({1024, 1024})->Args({65536, 65536});
-BENCHMARK(BM_DsMap_FindText)->Arg(8)->Arg(256);
+// A default map of 256 buckets from a few keys to a million: the cost of a
+// find stays flat once the map indexes its keys.
+BENCHMARK(BM_DsMap_FindText)->Arg(8)->Arg(256)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_CHashMap_InsertInt)->Arg(16)->Arg(1024)->Arg(65536);
 BENCHMARK(BM_CHashMap_FindInt)->Arg(16)->Arg(1024)->Arg(65536);
 BENCHMARK(BM_CHashMap_FindText)->Arg(8)->Arg(256);

@@ -1,17 +1,21 @@
 // Fuzzes the ACRV reader: the input is a whole data file whose first four
 // bytes give where the chunk starts and the next four its length (cut to the
-// file). The curves read are looked up and every channel is evaluated.
+// file). The curves read are looked up and every channel is evaluated; the
+// table is emptied and the collector frees the curves before the next input.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "Files/Code/GC.h"
 #include "Platform/GameData.h"
 #include "Files/TimeLine/AnimCurve.h"
 #include "Files/TimeLine/Sequence_Main.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::SilenceConsoles();
   std::vector<uint8_t> file(data, data + size);
   if (file.size() < 12) file.resize(12, 0);
   g_GameData = GameDataState{};
@@ -35,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   Sequence_Shutdown();
+  GC_FreeAllObjects();
   g_GameData = GameDataState{};
   return 0;
 }

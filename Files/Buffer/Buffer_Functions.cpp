@@ -11,7 +11,6 @@
 #include "Files/Code/Function_Rows.h"
 #include "Platform/Console.h"
 
-#define BUFFER_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t, RValue* args)
 
 namespace {
 
@@ -46,7 +45,7 @@ IBuffer* QuietBufferArg(const RValue* v) {
   }
 }
 
-BUFFER_BUILTIN(F_BufferCreate) {
+TESSARO_BUILTIN(F_BufferCreate) {
   SetReal(result, -1);
   const int32_t size = Arg_GetInt32(args, 0);
   const int32_t type = Arg_GetInt32(args, 1);
@@ -62,7 +61,7 @@ BUFFER_BUILTIN(F_BufferCreate) {
   SetReal(result, Buffer_Create(size, type, alignment));
 }
 
-BUFFER_BUILTIN(F_BufferDelete) {
+TESSARO_BUILTIN(F_BufferDelete) {
   const int32_t index = Arg_GetInt32(args, 0);
   IBuffer* buffer = Buffer_Get(index);
   if (!buffer) return;
@@ -73,12 +72,12 @@ BUFFER_BUILTIN(F_BufferDelete) {
   Buffer_Free(index);
 }
 
-BUFFER_BUILTIN(F_BufferWrite) {
+TESSARO_BUILTIN(F_BufferWrite) {
   SetReal(result, -1);
   if (IBuffer* buffer = BufferArg(args, 0)) SetReal(result, buffer->Write(Arg_GetInt32(args, 1), &args[2]));
 }
 
-BUFFER_BUILTIN(F_BufferRead) {
+TESSARO_BUILTIN(F_BufferRead) {
   SetReal(result, 0);
   IBuffer* buffer = BufferArg(args, 0);
   if (!buffer) return;
@@ -88,32 +87,32 @@ BUFFER_BUILTIN(F_BufferRead) {
   }
 }
 
-BUFFER_BUILTIN(F_BufferPoke) {
+TESSARO_BUILTIN(F_BufferPoke) {
   if (IBuffer* buffer = BufferArg(args, 0)) buffer->Poke(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &args[3]);
 }
 
-BUFFER_BUILTIN(F_BufferPeek) {
+TESSARO_BUILTIN(F_BufferPeek) {
   RValue_Free(result);
   RValue_SetUndefined(result);
   if (IBuffer* buffer = BufferArg(args, 0)) buffer->Peek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), result);
 }
 
-BUFFER_BUILTIN(F_BufferSeek) {
+TESSARO_BUILTIN(F_BufferSeek) {
   SetReal(result, -1);
   if (IBuffer* buffer = BufferArg(args, 0)) SetReal(result, buffer->Seek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
 
-BUFFER_BUILTIN(F_BufferSave) {
+TESSARO_BUILTIN(F_BufferSave) {
   SetReal(result, 0);
   if (IBuffer* buffer = BufferArg(args, 0)) buffer->Save(Arg_GetString(args, 1), 0, -1);
 }
 
-BUFFER_BUILTIN(F_BufferSaveExt) {
+TESSARO_BUILTIN(F_BufferSaveExt) {
   if (IBuffer* buffer = BufferArg(args, 0))
     buffer->Save(Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
 }
 
-BUFFER_BUILTIN(F_BufferLoad) {
+TESSARO_BUILTIN(F_BufferLoad) {
   SetReal(result, -1);
   const char* name = Arg_GetString(args, 0);
   auto* buffer = new Buffer_Standard();
@@ -125,39 +124,39 @@ BUFFER_BUILTIN(F_BufferLoad) {
   SetReal(result, Buffer_Adopt(buffer));
 }
 
-BUFFER_BUILTIN(F_BufferLoadExt) {
+TESSARO_BUILTIN(F_BufferLoadExt) {
   if (IBuffer* buffer = BufferArg(args, 0)) buffer->Load(Arg_GetString(args, 1), 0, -1, Arg_GetInt32(args, 2));
 }
 
-BUFFER_BUILTIN(F_BufferLoadPartial) {
+TESSARO_BUILTIN(F_BufferLoadPartial) {
   if (IBuffer* buffer = BufferArg(args, 0))
     buffer->Load(Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
 }
 
-BUFFER_BUILTIN(F_BufferSaveAsync) {
+TESSARO_BUILTIN(F_BufferSaveAsync) {
   SetReal(result, -1);
   SetReal(result, BufferAsync_AddSave(Arg_GetInt32(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2),
                                       Arg_GetInt32(args, 3)));
 }
 
-BUFFER_BUILTIN(F_BufferLoadAsync) {
+TESSARO_BUILTIN(F_BufferLoadAsync) {
   SetReal(result, -1);
   SetReal(result, BufferAsync_AddLoad(Arg_GetInt32(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2),
                                       Arg_GetInt32(args, 3)));
 }
 
-BUFFER_BUILTIN(F_BufferAsyncGroupBegin) { BufferAsync_GroupBegin(Arg_GetString(args, 0)); }
+TESSARO_BUILTIN(F_BufferAsyncGroupBegin) { BufferAsync_GroupBegin(Arg_GetString(args, 0)); }
 
-BUFFER_BUILTIN(F_BufferAsyncGroupEnd) {
+TESSARO_BUILTIN(F_BufferAsyncGroupEnd) {
   SetReal(result, -1);
   SetReal(result, BufferAsync_GroupEnd());
 }
 
-BUFFER_BUILTIN(F_BufferAsyncGroupOption) {
+TESSARO_BUILTIN(F_BufferAsyncGroupOption) {
   SetReal(result, BufferAsync_GroupOption(Arg_GetString(args, 0), &args[1]));
 }
 
-BUFFER_BUILTIN(F_BufferCopy) {
+TESSARO_BUILTIN(F_BufferCopy) {
   const int32_t from = Arg_GetInt32(args, 0), to = Arg_GetInt32(args, 3);
   IBuffer* source = Buffer_Get(from);
   if (!source) {
@@ -177,37 +176,37 @@ BUFFER_BUILTIN(F_BufferCopy) {
   SetReal(result, 0);
 }
 
-BUFFER_BUILTIN(F_BufferExists) {
+TESSARO_BUILTIN(F_BufferExists) {
   RValue_Free(result);
   RValue_SetBool(result, QuietBufferArg(&args[0]) != nullptr);
 }
 
-BUFFER_BUILTIN(F_BufferGetType) {
+TESSARO_BUILTIN(F_BufferGetType) {
   const IBuffer* buffer = QuietBufferArg(&args[0]);
   SetReal(result, buffer ? buffer->m_Type : -1);
 }
 
-BUFFER_BUILTIN(F_BufferGetAlignment) {
+TESSARO_BUILTIN(F_BufferGetAlignment) {
   const IBuffer* buffer = QuietBufferArg(&args[0]);
   SetReal(result, buffer ? buffer->m_Alignment : -1);
 }
 
-BUFFER_BUILTIN(F_BufferFill) {
+TESSARO_BUILTIN(F_BufferFill) {
   if (IBuffer* buffer = BufferArg(args, 0))
     buffer->Fill(Arg_GetInt32(args, 1), Arg_GetInt32(args, 4), Arg_GetInt32(args, 2), &args[3]);
 }
 
-BUFFER_BUILTIN(F_BufferGetSize) {
+TESSARO_BUILTIN(F_BufferGetSize) {
   SetReal(result, -1);
   if (IBuffer* buffer = BufferArg(args, 0)) SetReal(result, buffer->m_Size);
 }
 
-BUFFER_BUILTIN(F_BufferTell) {
+TESSARO_BUILTIN(F_BufferTell) {
   SetReal(result, -1);
   if (IBuffer* buffer = BufferArg(args, 0)) SetReal(result, buffer->m_Position);
 }
 
-BUFFER_BUILTIN(F_BufferResize) {
+TESSARO_BUILTIN(F_BufferResize) {
   IBuffer* buffer = BufferArg(args, 0);
   if (!buffer) return;
   const int32_t size = Arg_GetInt32(args, 1);
@@ -222,24 +221,24 @@ BUFFER_BUILTIN(F_BufferResize) {
   buffer->Resize(size);
 }
 
-BUFFER_BUILTIN(F_BufferMd5) {
+TESSARO_BUILTIN(F_BufferMd5) {
   if (IBuffer* buffer = BufferArg(args, 0)) buffer->Md5(result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 
-BUFFER_BUILTIN(F_BufferSha1) {
+TESSARO_BUILTIN(F_BufferSha1) {
   if (IBuffer* buffer = BufferArg(args, 0)) buffer->Sha1(result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 
-BUFFER_BUILTIN(F_BufferCrc32) {
+TESSARO_BUILTIN(F_BufferCrc32) {
   if (IBuffer* buffer = BufferArg(args, 0)) buffer->Crc32(result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 
-BUFFER_BUILTIN(F_BufferBase64Encode) {
+TESSARO_BUILTIN(F_BufferBase64Encode) {
   if (IBuffer* buffer = BufferArg(args, 0))
     buffer->Base64Encode(result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 
-BUFFER_BUILTIN(F_BufferBase64Decode) {
+TESSARO_BUILTIN(F_BufferBase64Decode) {
   SetReal(result, -1);
   const char* text = Arg_GetString(args, 0);
   auto* buffer = new Buffer_Standard();
@@ -250,13 +249,13 @@ BUFFER_BUILTIN(F_BufferBase64Decode) {
   SetReal(result, Buffer_Adopt(buffer));
 }
 
-BUFFER_BUILTIN(F_BufferBase64DecodeExt) {
+TESSARO_BUILTIN(F_BufferBase64DecodeExt) {
   if (IBuffer* buffer = BufferArg(args, 0)) buffer->Base64Decode(Arg_GetString(args, 1), Arg_GetInt32(args, 2), -1);
 }
 
-BUFFER_BUILTIN(F_BufferSizeof) { SetReal(result, Buffer_SizeOfType(Arg_GetInt32(args, 0))); }
+TESSARO_BUILTIN(F_BufferSizeof) { SetReal(result, Buffer_SizeOfType(Arg_GetInt32(args, 0))); }
 
-BUFFER_BUILTIN(F_BufferGetAddress) {
+TESSARO_BUILTIN(F_BufferGetAddress) {
   IBuffer* buffer = BufferArg(args, 0);
   if (!buffer) return;
   RValue_Free(result);
@@ -273,7 +272,7 @@ void WrapBlock(RValue* result, const IBuffer* source, uint8_t* block, int32_t le
   SetReal(result, Buffer_CreateFromData(block, length, true, source->m_Type, source->m_Alignment));
 }
 
-BUFFER_BUILTIN(F_BufferCompress) {
+TESSARO_BUILTIN(F_BufferCompress) {
   SetReal(result, -1);
   const int32_t index = Arg_GetInt32(args, 0);
   IBuffer* buffer = Buffer_Get(index);
@@ -286,7 +285,7 @@ BUFFER_BUILTIN(F_BufferCompress) {
   WrapBlock(result, buffer, block, length);
 }
 
-BUFFER_BUILTIN(F_BufferDecompress) {
+TESSARO_BUILTIN(F_BufferDecompress) {
   SetReal(result, -1);
   const int32_t index = Arg_GetInt32(args, 0);
   IBuffer* buffer = Buffer_Get(index);

@@ -3,6 +3,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -22,7 +23,7 @@ constexpr uint32_t kPropertyAttributes = 7;
 constexpr uint32_t kMethodAttributes = 6;
 
 // "toString" of the exception prototype: "{ name : value, ... }" over the own properties.
-void Exception_ToString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(Exception_ToString) {
   auto* object = reinterpret_cast<QBObjectBase*>(self);
   TextBuffer text;
   text.Append("{ ");

@@ -12,6 +12,10 @@ class CInstance;
 
 // Every built-in: fills *result from argc values at args.
 using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// The signature of every built-in of every family (a BuiltinRoutine):
+// `TESSARO_BUILTIN(F_name) { ... }` defines one, `TESSARO_BUILTIN(F_name);`
+// declares it.
+#define TESSARO_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
 constexpr int32_t BUILTIN_NAME_SIZE = 64;
 constexpr int32_t FUNCTION_ID_SCRIPT = 100000;     // + script index

@@ -14,14 +14,11 @@
 #include <new>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
-
 #include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCInternal.h"
 #include "Files/Code/RefString.h"
+#include "Platform/AsanMarks.h"
 #include "Platform/MemoryManager.h"
 
 QBObjectBase* g_GlobalObject = nullptr;
@@ -230,24 +227,15 @@ class RecordSlab {
       FreeRecord* r = reinterpret_cast<FreeRecord*>(chunk + i * m_size);
       r->next = m_free;
       m_free = r;
-      if (i != 0) Poison(r);
+      Poison(r);
     }
   }
 
-  void Poison(FreeRecord* r) const {
-#if defined(__SANITIZE_ADDRESS__)
-    ASAN_POISON_MEMORY_REGION(reinterpret_cast<unsigned char*>(r) + sizeof(FreeRecord), m_size - sizeof(FreeRecord));
-#else
-    (void)r;
-#endif
-  }
-  void Unpoison(FreeRecord* r) const {
-#if defined(__SANITIZE_ADDRESS__)
-    ASAN_UNPOISON_MEMORY_REGION(r, m_size);
-#else
-    (void)r;
-#endif
-  }
+  // A free record is marked free whole, its link included: the link is read
+  // only by Take, after the mark is lifted, and a virtual call through a
+  // pointer kept past the free reads the first word.
+  void Poison(FreeRecord* r) const { Asan_MarkFree(r, m_size); }
+  void Unpoison(FreeRecord* r) const { Asan_MarkInUse(r, m_size); }
 
   size_t m_size;
   FreeRecord* m_free = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Platform/Hash.h"
 
@@ -204,7 +205,7 @@ void Property_Set(RValue* target, const RValue* source, int32_t index);
 // The per-function static object ("[[Method]]") and the function text.
 QBObjectBase* QBObjectBase_CreateMethodObject();
 // Native routine: self is the function value's CScriptRef.
-void CScriptRef_ToString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(CScriptRef_ToString);
 
 // Name lookups used by the by-name slot operations: the variable-name registry
 // by default; tests may install others.

@@ -1,6 +1,7 @@
 // Function and method values (object kind 3) and their text form.
 #include <cstring>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -17,7 +18,7 @@ CScriptRef::~CScriptRef() {
   RValue_Free(&m_boundSelf);
 }
 
-void CScriptRef_ToString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(CScriptRef_ToString) {
   TextBuffer text;
   text.Append("function");
   QBObjectBase* object = reinterpret_cast<QBObjectBase*>(self);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -33,4 +34,4 @@ class VMBranchBudgetScope {
   int64_t m_saved;
 };
 // debug_get_callstack(): the script call stack as an array.
-void F_debug_get_callstack(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(F_debug_get_callstack);

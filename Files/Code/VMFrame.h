@@ -99,6 +99,9 @@ struct VMFrame {
   VMHandler* handlers = nullptr;
   int32_t* offsetMap = nullptr;  // byte offset / 4 -> instruction index
   RValue* result = nullptr;      // where "ret" at depth 0 leaves the activation's value
+  // While a built-in runs: where its arguments lie on the value stack (the
+  // routine may be handed a copy moved for alignment); null otherwise.
+  const uint8_t* builtinArgs = nullptr;
   // One byte per 4 stack bytes: 1 where a whole value written by the
   // interpreter starts. Only such positions are ever read as values, so
   // bytecode that misdeclares its stack entries cannot forge a value.

@@ -88,17 +88,21 @@ uint8_t* CallRow(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   StackTraceRecord** head = TraceHead();
   StackTraceRecord record{*head, row->name, -1};
   *head = &record;
+  const uint8_t* const outerArgs = f->builtinArgs;
+  f->builtinArgs = sp;
   try {
     ProfilerScope section(PROFILE_BUILTIN, id);
     RunningBuiltinScope running(row);
     row->routine(&result, f->self, f->other, argc, reinterpret_cast<RValue*>(args));
   } catch (...) {
+    f->builtinArgs = outerArgs;
     *head = record.previous;
     g_CurrentArrayOwner = owner;
     g_VMCurrentFrame = f;
     RValue_Free(&result);
     throw;
   }
+  f->builtinArgs = outerArgs;
   *head = record.previous;
   g_VMCurrentFrame = f;
   TempString_Reset();
@@ -505,7 +509,7 @@ uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMFrame* f) {
   return top;
 }
 
-void F_debug_get_callstack(RValue* result, CInstance*, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(F_debug_get_callstack) {
   StackTraceRecord* first = *TraceHead();
   int32_t count = 0;
   for (StackTraceRecord* r = first; r && count < 100000; r = r->previous) ++count;

@@ -118,10 +118,11 @@ int32_t ReadOperand(uint8_t* p, int t, Num* n, bool keepString, int op, int side
           VM_Forget(p);
           if (!keepString) StringToReal(n, f, OpName(op));
           return 16;
-        case VALUE_ARRAY: what = "illegal array use"; break;
+        // "mul" calls a malformed variable, and an array on its left, malformed.
+        case VALUE_ARRAY: what = op == MUL && side == 2 ? "Variable is malformed" : "illegal array use"; break;
         case VALUE_PTR: what = "illegal pointer use"; break;
         case VALUE_UNDEFINED: what = "undefined value"; break;
-        default: what = "Malformed variable"; break;
+        default: what = op == MUL ? "Variable is malformed" : "Malformed variable"; break;
       }
       if (op == NOOP && v.Kind() == VALUE_UNDEFINED) {  // comparisons know undefined
         n->t = VT_U;
@@ -795,14 +796,22 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     VM_Store(q, b);
     return q;
   }
+  // An array is compared by identity only for equality, or with another
+  // array or undefined.
+  const uint32_t rk = tr == VT_V ? VM_Load<RValue>(sp).Kind() : VALUE_UNSET;
+  const uint32_t lk = tl == VT_V ? VM_Load<RValue>(sp + VM_OperandStackSize(tr)).Kind() : VALUE_UNSET;
+  const bool illegalArray = kind != 3 && kind != 4 &&
+                            ((lk == VALUE_ARRAY && rk != VALUE_ARRAY && rk != VALUE_UNDEFINED) ||
+                             (rk == VALUE_ARRAY && lk != VALUE_ARRAY && lk != VALUE_UNDEFINED));
   Num R, L;
   NumPair held{L, R};
   uint8_t* p = sp;
   p += ReadOperand(p, tr, &R, true, NOOP, 1, f);
   p += ReadOperand(p, tl, &L, true, NOOP, 2, f);
   int32_t result = 0;
+  if (illegalArray) VM_Error(f, "illegal array use");  // suppressed: the result stays false
 
-  if (L.t >= 0 && R.t >= 0) {
+  if (!illegalArray && L.t >= 0 && R.t >= 0) {
     double d = 0;
     bool have = true;
     auto num = [](const Num& n) { return n.t == VT_D || n.t == VT_I || n.t == VT_L || n.t == VT_B; };

@@ -228,7 +228,7 @@ struct Decoder {
     // The stack target -9, and a push.v or a pop.v.v of a variable of the
     // object beneath it, without an index.
     const int32_t afterTarget = w == 0xC0020000u && o + 8 <= length && Word(o + 4) == 0xFFFFFFF7u ? o + 8
-                              : w == 0x8402FFF7u ? o + 4 : -1;
+                              : (w & 0xFFF0FFFFu) == 0x8400FFF7u ? o + 4 : -1;
     if (afterTarget > 0 && afterTarget + 8 <= length && IndexAt(afterTarget) == n + 1 &&
         (Word(afterTarget + 4) & 0xF0000000u) == 0x80000000u &&
         (Word(afterTarget) == 0xC0050000u || Word(afterTarget) == 0x45550000u)) {

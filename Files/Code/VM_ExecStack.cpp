@@ -28,6 +28,33 @@ const char* VarName(int32_t target, int32_t id) {
   return n ? n : "<unknown>";
 }
 
+// The name of the object an object index names, for messages.
+const char* ObjectName(int32_t target) {
+  const char* name = target >= 0 && target < 100000 && g_ErrorServices.objectName ? g_ErrorServices.objectName(target)
+                                                                                  : nullptr;
+  return name ? name : "<undefined>";
+}
+
+// Whether a read of a target found the instance or object whose variable it
+// reads (self, other, an object or instance named or on the stack); a read
+// that found none raised the no-instance flag or reported it already.
+bool FoundOwner(const VMFrame* f, int32_t target, const RValue* targetValue) {
+  switch (target) {
+    case -1:
+    case -6:
+    case -8: return f->self != nullptr;
+    case -2: return f->other != nullptr;
+    case -3: return true;
+    case -9: {
+      if (!targetValue) return false;
+      const uint32_t k = targetValue->Kind();
+      if (k == VALUE_OBJECT || k == VALUE_PTR) return targetValue->pObj != nullptr;
+      return k != VALUE_UNDEFINED && targetValue->kind != VALUE_UNSET;
+    }
+    default: return target >= 0;
+  }
+}
+
 // The argument of a -13 or -15 target, or null outside the argument area.
 RValue* ArgumentSlot(VMFrame* f, int32_t number) {
   if (number < 0 || number >= f->argCount || !f->args) return nullptr;
@@ -89,7 +116,8 @@ bool ReadTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, bool make
       [[fallthrough]];
     case -7: {
       if (!f->locals) return false;
-      RValue* slot = target == -8 ? f->locals->GetSlot(id) : f->locals->FindSlot(id);
+      // A reference to an element makes the local an array when it is none.
+      RValue* slot = target == -8 || makeArray ? f->locals->GetSlot(id) : f->locals->FindSlot(id);
       if (!slot) return true;  // unset
       g_ArrayIndexContainer = f->locals;
       if (index == ARRAY_NO_INDEX) {
@@ -244,9 +272,12 @@ struct RefInputs {
   int32_t bytes = 0;
 };
 
-bool ReadRefInputs(uint32_t word, uint32_t ref, bool hasRef, uint8_t* sp, VMFrame* f, RefInputs* in) {
+// The stack inputs of a variable reference; `growing` (a push) also pops the
+// index of the growing form, bits 31 and 28 together.
+bool ReadRefInputs(uint32_t word, uint32_t ref, bool hasRef, uint8_t* sp, VMFrame* f, RefInputs* in,
+                   bool growing = false) {
   uint8_t* p = sp;
-  if (hasRef && !(ref & 0x80000000u)) {
+  if (hasRef && (!(ref & 0x80000000u) || (growing && (ref & 0x90000000u) == 0x90000000u))) {
     if (!VM_CheckPop(p, 4, f)) return false;
     in->index = VM_Load<int32_t>(p);
     p += 4;
@@ -444,13 +475,10 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
   const uint32_t ref = hasRef ? VM_Load<uint32_t>(operand) : 0xFFFFFFFFu;
   const int32_t id = hasRef ? int32_t(ref & 0x07FFFFFF) : -1;
   RefInputs in;
-  if (!ReadRefInputs(word, ref, hasRef, sp, f, &in)) return sp;
+  if (!ReadRefInputs(word, ref, hasRef, sp, f, &in, true)) return sp;
   const bool makeArray = hasRef && (ref & 0x10000000u);
   const bool grow = hasRef && (ref & 0x90000000u) == 0x90000000u;
-  int32_t index = in.index;
-  if (grow && (ref & 0x80000000u)) {
-    // "grow" pops an index too.
-  }
+  const int32_t index = in.index;
   sp += in.bytes;
   RValue result;
   result.v64 = 0;
@@ -465,6 +493,11 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
   } else {
     ok = ReadTarget(f, in.target, id, index, makeArray, grow, in.hasTargetValue ? &in.targetValue : nullptr, &result);
   }
+  // An instance or object that is there but has never had the variable set
+  // gives it unset: the read itself did not fail.
+  if (!ok && id >= 100000 && result.kind == VALUE_UNSET && !g_ArrayIndexError.raised && !g_VMNoInstance &&
+      FoundOwner(f, in.target, in.hasTargetValue ? &in.targetValue : nullptr))
+    ok = true;
   if (in.hasTargetValue) VM_UntagRange(sp - in.bytes, in.bytes);  // consumed: an error below must not find them
   FreeInputs(&in);
   sp -= 16;
@@ -477,7 +510,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
       VM_Error(f, "Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
                g_ArrayIndexError.index, g_ArrayIndexError.length, in.target, VarName(in.target, id), id, index);
     else if (g_VMNoInstance || in.target >= 0 || in.target == -3 || in.target == -4)
-      VM_Error(f, "Unable to find any instance for object index '%d' name '%s'", in.target, "<undefined>");
+      VM_Error(f, "Unable to find any instance for object index '%d' name '%s'", in.target, ObjectName(in.target));
     else
       VM_Error(f, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", in.target, VarName(in.target, id), id, index);
   }

@@ -61,37 +61,37 @@ struct ListCall {
 };
 
 // collision_point(x, y, obj, prec, notme)
-void F_CollisionPoint(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_CollisionPoint) {
   SetInstanceResult(result, Command_CollisionPoint(self, F(args, 0), F(args, 1), TargetArg(args, 2),
                                                    Arg_GetBool(args, 3), Arg_GetBool(args, 4), nullptr));
 }
 // collision_rectangle(x1, y1, x2, y2, obj, prec, notme)
-void F_CollisionRectangle(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_CollisionRectangle) {
   SetInstanceResult(result, Command_CollisionRectangle(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3),
                                                        TargetArg(args, 4), Arg_GetBool(args, 5), Arg_GetBool(args, 6),
                                                        nullptr));
 }
 // collision_circle(x, y, r, obj, prec, notme): the ellipse of its bounding square.
-void F_CollisionCircle(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_CollisionCircle) {
   const float x = F(args, 0), y = F(args, 1), r = F(args, 2);
   SetInstanceResult(result, Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, TargetArg(args, 3),
                                                      Arg_GetBool(args, 4), Arg_GetBool(args, 5), nullptr));
 }
 // collision_ellipse(x1, y1, x2, y2, obj, prec, notme)
-void F_CollisionEllipse(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_CollisionEllipse) {
   SetInstanceResult(result, Command_CollisionEllipse(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3),
                                                      TargetArg(args, 4), Arg_GetBool(args, 5), Arg_GetBool(args, 6),
                                                      nullptr));
 }
 // collision_line(x1, y1, x2, y2, obj, prec, notme)
-void F_CollisionLine(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_CollisionLine) {
   SetInstanceResult(result, Command_CollisionLine(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3),
                                                   TargetArg(args, 4), Arg_GetBool(args, 5), Arg_GetBool(args, 6),
                                                   nullptr));
 }
 
 // collision_point_list(x, y, obj, prec, notme, list, ordered)
-void F_CollisionPointList(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_CollisionPointList) {
   ListCall call;
   if (!call.Begin(result, args, 5)) return;
   const float x = F(args, 0), y = F(args, 1);
@@ -99,7 +99,7 @@ void F_CollisionPointList(RValue* result, CInstance* self, CInstance*, int32_t, 
   call.End(result, x, y, Arg_GetBool(args, 6));
 }
 // collision_rectangle_list(x1, y1, x2, y2, obj, prec, notme, list, ordered)
-void F_CollisionRectangleList(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_CollisionRectangleList) {
   ListCall call;
   if (!call.Begin(result, args, 7)) return;
   const float x1 = F(args, 0), y1 = F(args, 1), x2 = F(args, 2), y2 = F(args, 3);
@@ -108,7 +108,7 @@ void F_CollisionRectangleList(RValue* result, CInstance* self, CInstance*, int32
   call.End(result, (x1 + x2) / 2.0f, (y1 + y2) / 2.0f, Arg_GetBool(args, 8));
 }
 // collision_circle_list(x, y, r, obj, prec, notme, list, ordered)
-void F_CollisionCircleList(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_CollisionCircleList) {
   ListCall call;
   if (!call.Begin(result, args, 6)) return;
   const float x = F(args, 0), y = F(args, 1), r = F(args, 2);
@@ -117,7 +117,7 @@ void F_CollisionCircleList(RValue* result, CInstance* self, CInstance*, int32_t,
   call.End(result, x, y, Arg_GetBool(args, 7));
 }
 // collision_ellipse_list(x1, y1, x2, y2, obj, prec, notme, list, ordered)
-void F_CollisionEllipseList(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_CollisionEllipseList) {
   ListCall call;
   if (!call.Begin(result, args, 7)) return;
   const float x1 = F(args, 0), y1 = F(args, 1), x2 = F(args, 2), y2 = F(args, 3);
@@ -126,7 +126,7 @@ void F_CollisionEllipseList(RValue* result, CInstance* self, CInstance*, int32_t
   call.End(result, (x1 + x2) / 2.0f, (y1 + y2) / 2.0f, Arg_GetBool(args, 8));
 }
 // collision_line_list(x1, y1, x2, y2, obj, prec, notme, list, ordered)
-void F_CollisionLineList(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_CollisionLineList) {
   ListCall call;
   if (!call.Begin(result, args, 7)) return;
   const float x1 = F(args, 0), y1 = F(args, 1);
@@ -136,11 +136,11 @@ void F_CollisionLineList(RValue* result, CInstance* self, CInstance*, int32_t, R
 }
 
 // instance_place(x, y, obj)
-void F_InstancePlace(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstancePlace) {
   SetInstanceResult(result, Command_InstancePlace(self, F(args, 0), F(args, 1), TargetArg(args, 2), nullptr));
 }
 // instance_place_list(x, y, obj, list, ordered)
-void F_InstancePlaceList(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstancePlaceList) {
   ListCall call;
   if (!call.Begin(result, args, 3)) return;
   const float x = F(args, 0), y = F(args, 1);
@@ -148,12 +148,12 @@ void F_InstancePlaceList(RValue* result, CInstance* self, CInstance*, int32_t, R
   call.End(result, x, y, Arg_GetBool(args, 4));
 }
 // instance_position(x, y, obj)
-void F_InstancePosition(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstancePosition) {
   SetInstanceResult(result, Command_InstancePosition(F(args, 0), F(args, 1), TargetArg(args, 2), nullptr));
 }
 // instance_position_list(x, y, obj, list, ordered)
 // Registered with four arguments: the fifth (ordered) is read only when given.
-void F_InstancePositionList(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+TESSARO_BUILTIN(F_InstancePositionList) {
   ListCall call;
   if (!call.Begin(result, args, 3)) return;
   const float x = F(args, 0), y = F(args, 1);
@@ -162,7 +162,7 @@ void F_InstancePositionList(RValue* result, CInstance*, CInstance*, int32_t argc
 }
 
 // place_meeting(x, y, obj)
-void F_PlaceMeeting(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_PlaceMeeting) {
   const int32_t target = ResolveSelfOther(TargetArg(args, 2), self, other);
   if (target == -4) {
     SetBool(result, false);
@@ -171,30 +171,30 @@ void F_PlaceMeeting(RValue* result, CInstance* self, CInstance* other, int32_t, 
   SetBool(result, Command_InstancePlace(self, F(args, 0), F(args, 1), target, nullptr) != nullptr);
 }
 // place_empty(x, y [, obj])
-void F_PlaceEmpty(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+TESSARO_BUILTIN(F_PlaceEmpty) {
   const int32_t target = argc >= 3 ? TargetArg(args, 2) : -3;
   SetBool(result, Command_PlaceEmpty(self, F(args, 0), F(args, 1), target));
 }
 // place_free(x, y)
-void F_PlaceFree(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_PlaceFree) {
   SetBool(result, Command_PlaceFree(self, F(args, 0), F(args, 1)));
 }
 // position_empty(x, y)
-void F_PositionEmpty(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_PositionEmpty) {
   SetBool(result, Command_InstancePosition(F(args, 0), F(args, 1), -3, nullptr) == nullptr);
 }
 // position_meeting(x, y, obj): a boolean value.
-void F_PositionMeeting(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_PositionMeeting) {
   const int32_t target = ResolveSelfOther(TargetArg(args, 2), self, other);
   RValue_SetBool(result, Command_PositionMeeting(F(args, 0), F(args, 1), Arg_GetInt32(args, 0),
                                                  Arg_GetInt32(args, 1), target));
 }
 
 // distance_to_point(x, y), distance_to_object(obj)
-void F_DistanceToPoint(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_DistanceToPoint) {
   RValue_SetReal(result, Instance_DistanceToPoint(self, Arg_GetReal(args, 0), Arg_GetReal(args, 1)));
 }
-void F_DistanceToObject(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_DistanceToObject) {
   RValue_SetReal(result, Instance_DistanceToObject(self, other, TargetArg(args, 0)));
 }
 

@@ -42,7 +42,6 @@
 
 namespace {
 
-#define ACTION(name) void name(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
 constexpr int32_t kSlots = 16;
 int32_t s_partSystem = -1;
@@ -116,13 +115,13 @@ bool Compare(double a, double b, int32_t op) {
 
 // ---------------------------------------------------------------------------
 // Flow and tests.
-ACTION(A_Retired) {}
-ACTION(A_SetRelative) { g_ArgumentRelative = B(args, 0); }
-ACTION(A_If) {
+TESSARO_BUILTIN(A_Retired) {}
+TESSARO_BUILTIN(A_SetRelative) { g_ArgumentRelative = B(args, 0); }
+TESSARO_BUILTIN(A_If) {
   RValue_Free(result);
   RValue_Copy(result, &args[0]);
 }
-ACTION(A_IfVariable) {
+TESSARO_BUILTIN(A_IfVariable) {
   const int32_t op = I(args, 2);
   const int c = RValue_Compare(&args[0], &args[1], g_MathEpsilon, false);
   bool r;
@@ -135,20 +134,20 @@ ACTION(A_IfVariable) {
   }
   Flag(result, r);
 }
-ACTION(A_IfDice) {
+TESSARO_BUILTIN(A_IfDice) {
   const double sides = Arg_GetReal(args, 0);
   if (sides <= 1) return Flag(result, true);
   const int32_t n = static_cast<int32_t>(std::lrint(sides * 1000.0));
   Flag(result, static_cast<int32_t>(Random_Int(n)) < 1001);
 }
-ACTION(A_IfQuestion) { As("show_question", result, self, other, {Text(HashText(args, 0))}); }
-ACTION(A_IfMouse) {
+TESSARO_BUILTIN(A_IfQuestion) { As("show_question", result, self, other, {Text(HashText(args, 0))}); }
+TESSARO_BUILTIN(A_IfMouse) {
   const int32_t button = I(args, 0);
   if (button >= 1 && button <= 3)
     return Flag(result, IO_MouseCheckButton(button, 0) || IO_MouseCheckButtonReleased(button, 0));
   Flag(result, IO_MouseCheckButton(0, 0));  // no button down
 }
-ACTION(A_IfAligned) {
+TESSARO_BUILTIN(A_IfAligned) {
   const double hsnap = Arg_GetReal(args, 0), vsnap = Arg_GetReal(args, 1);
   bool aligned = true;
   if (self) {
@@ -157,16 +156,16 @@ ACTION(A_IfAligned) {
   }
   Flag(result, aligned);
 }
-ACTION(A_ExecuteScript) {
+TESSARO_BUILTIN(A_ExecuteScript) {
   std::vector<RValue> v;
   for (int i = 0; i < 6 && i < argc; ++i) v.push_back(Copy(args, i));
   As("script_execute", result, self, other, std::move(v));
 }
-ACTION(A_Inherited) { Event_CallInherited(self, other); }
+TESSARO_BUILTIN(A_Inherited) { Event_CallInherited(self, other); }
 
 // ---------------------------------------------------------------------------
 // Motion.
-ACTION(A_Move) {
+TESSARO_BUILTIN(A_Move) {
   const char* dirs = args[0].Kind() == VALUE_STRING ? Arg_GetString(args, 0) : nullptr;
   if (!dirs || std::strlen(dirs) != 9) return Error_Report("Wrong argument to action_move().");
   if (!std::strchr(dirs, '1') || !self) return;
@@ -180,24 +179,24 @@ ACTION(A_Move) {
   self->SetDirection(kDirections[pick]);
   if (pick == 4) self->SetSpeed(0);
 }
-ACTION(A_SetMotion) {
+TESSARO_BUILTIN(A_SetMotion) {
   if (!self) return;
   if (g_ArgumentRelative) return self->AddMotion(F(args, 0), F(args, 1));
   self->SetDirection(F(args, 0));
   self->SetSpeed(F(args, 1));
 }
-ACTION(A_SetHSpeed) { if (self) self->SetHSpeed(Rel(F(args, 0), self->m_hspeed)); }
-ACTION(A_SetVSpeed) { if (self) self->SetVSpeed(Rel(F(args, 0), self->m_vspeed)); }
-ACTION(A_SetGravity) {
+TESSARO_BUILTIN(A_SetHSpeed) { if (self) self->SetHSpeed(Rel(F(args, 0), self->m_hspeed)); }
+TESSARO_BUILTIN(A_SetVSpeed) { if (self) self->SetVSpeed(Rel(F(args, 0), self->m_vspeed)); }
+TESSARO_BUILTIN(A_SetGravity) {
   if (!self) return;
   self->m_gravityDirection = Rel(F(args, 0), self->m_gravityDirection);
   self->m_gravity = Rel(F(args, 1), self->m_gravity);
 }
-ACTION(A_SetFriction) { if (self) self->m_friction = Rel(F(args, 0), self->m_friction); }
-ACTION(A_MovePoint) { if (self) Command_MoveTowardsPoint(self, RelX(self, F(args, 0)), RelY(self, F(args, 1)), F(args, 2)); }
-ACTION(A_MoveTo) { if (self) self->SetPosition(RelX(self, F(args, 0)), RelY(self, F(args, 1))); }
-ACTION(A_MoveStart) { if (self) self->SetPosition(self->m_xstart, self->m_ystart); }
-ACTION(A_MoveRandom) {
+TESSARO_BUILTIN(A_SetFriction) { if (self) self->m_friction = Rel(F(args, 0), self->m_friction); }
+TESSARO_BUILTIN(A_MovePoint) { if (self) Command_MoveTowardsPoint(self, RelX(self, F(args, 0)), RelY(self, F(args, 1)), F(args, 2)); }
+TESSARO_BUILTIN(A_MoveTo) { if (self) self->SetPosition(RelX(self, F(args, 0)), RelY(self, F(args, 1))); }
+TESSARO_BUILTIN(A_MoveStart) { if (self) self->SetPosition(self->m_xstart, self->m_ystart); }
+TESSARO_BUILTIN(A_MoveRandom) {
   if (!self || !g_RunRoom) return;
   const int32_t hsnap = I(args, 0), vsnap = I(args, 1);
   int32_t lowX = 0, highX = g_RunRoom->m_width, lowY = 0, highY = g_RunRoom->m_height;
@@ -221,39 +220,39 @@ ACTION(A_MoveRandom) {
     }
   }
 }
-ACTION(A_Snap) { if (self) Command_MoveSnap(self, F(args, 0), F(args, 1)); }
-ACTION(A_Wrap) {
+TESSARO_BUILTIN(A_Snap) { if (self) Command_MoveSnap(self, F(args, 0), F(args, 1)); }
+TESSARO_BUILTIN(A_Wrap) {
   const int32_t d = I(args, 0);
   if (self) Command_WrapBySprite(self, d == 0 || d == 2, d == 1 || d == 2);
 }
-ACTION(A_ReverseX) { if (self) self->SetHSpeed(-self->m_hspeed); }
-ACTION(A_ReverseY) { if (self) self->SetVSpeed(-self->m_vspeed); }
-ACTION(A_MoveContact) { if (self) Command_MoveContact(self, F(args, 0), F(args, 1), B(args, 2)); }
-ACTION(A_Bounce) { if (self) Command_MoveBounce(self, B(args, 0), B(args, 1)); }
-ACTION(A_Path) {
+TESSARO_BUILTIN(A_ReverseX) { if (self) self->SetHSpeed(-self->m_hspeed); }
+TESSARO_BUILTIN(A_ReverseY) { if (self) self->SetVSpeed(-self->m_vspeed); }
+TESSARO_BUILTIN(A_MoveContact) { if (self) Command_MoveContact(self, F(args, 0), F(args, 1), B(args, 2)); }
+TESSARO_BUILTIN(A_Bounce) { if (self) Command_MoveBounce(self, B(args, 0), B(args, 1)); }
+TESSARO_BUILTIN(A_Path) {
   if (self) self->StartPath(I(args, 0), F(args, 1), 1.0f, 0.0f, !B(args, 3), I(args, 2));
 }
-ACTION(A_PathEnd) { if (self) self->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0); }
-ACTION(A_PathPosition) {
+TESSARO_BUILTIN(A_PathEnd) { if (self) self->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0); }
+TESSARO_BUILTIN(A_PathPosition) {
   if (!self) return;
   const float current = self->m_pathState ? self->m_pathState->pathPosition : 0.0f;
   self->SetPathPosition(Rel(F(args, 0), current));
 }
-ACTION(A_PathSpeed) {
+TESSARO_BUILTIN(A_PathSpeed) {
   if (!self) return;
   const float current = self->m_pathState ? self->m_pathState->pathSpeed : 0.0f;
   self->SetPathSpeed(Rel(F(args, 0), current));
 }
-ACTION(A_LinearStep) {
+TESSARO_BUILTIN(A_LinearStep) {
   if (self) MotionPlan_LinearStep(self, RelX(self, F(args, 0)), RelY(self, F(args, 1)), F(args, 2), -3, B(args, 3));
 }
-ACTION(A_PotentialStep) {
+TESSARO_BUILTIN(A_PotentialStep) {
   if (self) MotionPlan_PotentialStep(self, RelX(self, F(args, 0)), RelY(self, F(args, 1)), F(args, 2), -3, I(args, 3) > 0);
 }
 
 // ---------------------------------------------------------------------------
 // Instances.
-ACTION(A_KillObject) {
+TESSARO_BUILTIN(A_KillObject) {
   if (!self || (self->m_instFlags & (INSTANCE_FLAG_DESTROYING | INSTANCE_FLAG_DELETED))) return;
   Command_InstanceDestroy(self);
 }
@@ -269,17 +268,17 @@ void CreateActionInstance(int32_t object, float x, float y, bool motion, float s
   Perform_Event(inst, inst, 0, 0);
   inst->m_instFlags |= INSTANCE_FLAG_CREATED;
 }
-ACTION(A_CreateObject) {
+TESSARO_BUILTIN(A_CreateObject) {
   const int32_t object = I(args, 0);
   if (!Object_Exists(object)) return Error_Report("Creating instance for non-existing object: %d", object);
   CreateActionInstance(object, RelX(self, F(args, 1)), RelY(self, F(args, 2)), false, 0, 0);
 }
-ACTION(A_CreateObjectMotion) {
+TESSARO_BUILTIN(A_CreateObjectMotion) {
   const int32_t object = I(args, 0);
   if (!Object_Exists(object)) return Error_Report("Creating instance for non-existing object: %d", object);
   CreateActionInstance(object, RelX(self, F(args, 1)), RelY(self, F(args, 2)), true, F(args, 3), F(args, 4));
 }
-ACTION(A_CreateObjectRandom) {
+TESSARO_BUILTIN(A_CreateObjectRandom) {
   if (!g_RunRoom) return;
   int32_t objects[4];
   bool any = false;
@@ -290,24 +289,24 @@ ACTION(A_CreateObjectRandom) {
   for (int32_t i = 0; i < 4 && !Object_Exists(pick); ++i) pick = objects[i];
   CreateActionInstance(pick, RelX(self, F(args, 4)), RelY(self, F(args, 5)), false, 0, 0);
 }
-ACTION(A_ChangeObject) { if (self) Command_InstanceChange(self, I(args, 0), B(args, 1)); }
-ACTION(A_KillPosition) { Command_PositionDestroy(RelX(self, F(args, 0)), RelY(self, F(args, 1))); }
+TESSARO_BUILTIN(A_ChangeObject) { if (self) Command_InstanceChange(self, I(args, 0), B(args, 1)); }
+TESSARO_BUILTIN(A_KillPosition) { Command_PositionDestroy(RelX(self, F(args, 0)), RelY(self, F(args, 1))); }
 bool IfEmpty(CInstance* self, RValue* args) {
   if (!self) return false;
   const float x = RelX(self, F(args, 0)), y = RelY(self, F(args, 1));
   return I(args, 2) != 0 ? Command_PlaceEmpty(self, x, y, -3) : Command_PlaceFree(self, x, y);
 }
-ACTION(A_IfEmpty) { Flag(result, IfEmpty(self, args)); }
-ACTION(A_IfCollision) { Flag(result, self && !IfEmpty(self, args)); }
-ACTION(A_IfObject) {
+TESSARO_BUILTIN(A_IfEmpty) { Flag(result, IfEmpty(self, args)); }
+TESSARO_BUILTIN(A_IfCollision) { Flag(result, self && !IfEmpty(self, args)); }
+TESSARO_BUILTIN(A_IfObject) {
   if (!self) return Flag(result, false);
   Flag(result, Command_InstancePlace(self, RelX(self, F(args, 1)), RelY(self, F(args, 2)), I(args, 0), nullptr) != nullptr);
 }
-ACTION(A_IfNumber) { Flag(result, Compare(Command_InstanceNumber(I(args, 0)), I(args, 1), I(args, 2))); }
+TESSARO_BUILTIN(A_IfNumber) { Flag(result, Compare(Command_InstanceNumber(I(args, 0)), I(args, 1), I(args, 2))); }
 
 // ---------------------------------------------------------------------------
 // Sprite of self.
-ACTION(A_SetSprite) {
+TESSARO_BUILTIN(A_SetSprite) {
   if (!self) return;
   Command_SetSprite(self, I(args, 0));
   const float scale = F(args, 1);
@@ -316,13 +315,13 @@ ACTION(A_SetSprite) {
     self->SetImageYScale(scale);
   }
 }
-ACTION(A_SpriteSet) {
+TESSARO_BUILTIN(A_SpriteSet) {
   if (!self) return;
   Command_SetSprite(self, I(args, 0));
   if (F(args, 1) >= 0) self->SetImageIndex(F(args, 1));
   self->m_imageSpeed = F(args, 2);
 }
-ACTION(A_SpriteTransform) {
+TESSARO_BUILTIN(A_SpriteTransform) {
   if (!self) return;
   const float xs = F(args, 0), ys = F(args, 1);
   self->SetImageXScale(xs);
@@ -338,7 +337,7 @@ void UpdatePlainDraw(CInstance* self) {
   if (plain) self->m_instFlags |= INSTANCE_FLAG_PLAIN_DRAW;
   else self->m_instFlags &= ~INSTANCE_FLAG_PLAIN_DRAW;
 }
-ACTION(A_SpriteColour) {
+TESSARO_BUILTIN(A_SpriteColour) {
   if (!self) return;
   self->m_imageBlend = static_cast<uint32_t>(I(args, 0));
   UpdatePlainDraw(self);
@@ -348,57 +347,57 @@ ACTION(A_SpriteColour) {
 
 // ---------------------------------------------------------------------------
 // Sound, rooms, the game.
-ACTION(A_Sound) {
+TESSARO_BUILTIN(A_Sound) {
   As(B(args, 1) ? "sound_loop" : "sound_play", result, self, other, {Copy(args, 0)});
 }
-ACTION(A_EndSound) { As("sound_stop", result, self, other, {Copy(args, 0)}); }
-ACTION(A_IfSound) {
+TESSARO_BUILTIN(A_EndSound) { As("sound_stop", result, self, other, {Copy(args, 0)}); }
+TESSARO_BUILTIN(A_IfSound) {
   As("sound_isplaying", result, self, other, {Copy(args, 0)});
   Flag(result, RValue_ToReal(result) != 0);
 }
-ACTION(A_CdPlay) { As("cd_play", result, self, other, {Copy(args, 0), Copy(args, 1)}); }
-ACTION(A_CdStop) { As("cd_stop", result, self, other, {}); }
-ACTION(A_CdPause) { As("cd_pause", result, self, other, {}); }
-ACTION(A_CdResume) { As("cd_resume", result, self, other, {}); }
-ACTION(A_CdPresent) { As("cd_present", result, self, other, {}); }
-ACTION(A_CdPlaying) { As("cd_playing", result, self, other, {}); }
-ACTION(A_AnotherRoom) { Command_RoomGoto(I(args, 0)); }
-ACTION(A_CurrentRoom) { Command_RoomRestart(); }
-ACTION(A_PreviousRoom) { Command_RoomGotoPrevious(); }
-ACTION(A_NextRoom) { Command_RoomGotoNext(); }
-ACTION(A_IfPreviousRoom) {
+TESSARO_BUILTIN(A_CdPlay) { As("cd_play", result, self, other, {Copy(args, 0), Copy(args, 1)}); }
+TESSARO_BUILTIN(A_CdStop) { As("cd_stop", result, self, other, {}); }
+TESSARO_BUILTIN(A_CdPause) { As("cd_pause", result, self, other, {}); }
+TESSARO_BUILTIN(A_CdResume) { As("cd_resume", result, self, other, {}); }
+TESSARO_BUILTIN(A_CdPresent) { As("cd_present", result, self, other, {}); }
+TESSARO_BUILTIN(A_CdPlaying) { As("cd_playing", result, self, other, {}); }
+TESSARO_BUILTIN(A_AnotherRoom) { Command_RoomGoto(I(args, 0)); }
+TESSARO_BUILTIN(A_CurrentRoom) { Command_RoomRestart(); }
+TESSARO_BUILTIN(A_PreviousRoom) { Command_RoomGotoPrevious(); }
+TESSARO_BUILTIN(A_NextRoom) { Command_RoomGotoNext(); }
+TESSARO_BUILTIN(A_IfPreviousRoom) {
   Flag(result, Room_Previous(g_RoomIndex) >= 0);
 }
-ACTION(A_IfNextRoom) {
+TESSARO_BUILTIN(A_IfNextRoom) {
   Flag(result, Room_Next(g_RoomIndex) >= 0);
 }
-ACTION(A_EndGame) { Command_GameEnd(); }
-ACTION(A_RestartGame) { Command_GameRestart(); }
-ACTION(A_SaveGame) { As("game_save", result, self, other, {Copy(args, 0)}); }
-ACTION(A_LoadGame) { As("game_load", result, self, other, {Copy(args, 0)}); }
+TESSARO_BUILTIN(A_EndGame) { Command_GameEnd(); }
+TESSARO_BUILTIN(A_RestartGame) { Command_GameRestart(); }
+TESSARO_BUILTIN(A_SaveGame) { As("game_save", result, self, other, {Copy(args, 0)}); }
+TESSARO_BUILTIN(A_LoadGame) { As("game_load", result, self, other, {Copy(args, 0)}); }
 
 // ---------------------------------------------------------------------------
 // Alarms, sleeping and timelines.
-ACTION(A_SetAlarm) {
+TESSARO_BUILTIN(A_SetAlarm) {
   if (!self) return;
   const int32_t alarm = I(args, 1);
   int32_t steps = I(args, 0);
   if (g_ArgumentRelative && self->GetAlarm(alarm) >= 0) steps += self->GetAlarm(alarm);
   self->SetAlarm(alarm, steps);
 }
-ACTION(A_Sleep) { As("sleep", result, self, other, {R(Arg_GetReal(args, 0))}); }
-ACTION(A_SetTimeline) {
+TESSARO_BUILTIN(A_Sleep) { As("sleep", result, self, other, {R(Arg_GetReal(args, 0))}); }
+TESSARO_BUILTIN(A_SetTimeline) {
   if (!self) return;
   self->SetTimelineIndex(I(args, 0));
   self->GetPathState()->timelinePosition = F(args, 1);
   self->m_instFlags |= INSTANCE_FLAG_TIMELINE_RUNNING;
 }
-ACTION(A_SetTimelinePosition) {
+TESSARO_BUILTIN(A_SetTimelinePosition) {
   if (!self) return;
   const float current = self->m_pathState ? self->m_pathState->timelinePosition : -1.0f;
   self->GetPathState()->timelinePosition = Rel(F(args, 0), current);
 }
-ACTION(A_SetTimelineSpeed) {
+TESSARO_BUILTIN(A_SetTimelineSpeed) {
   if (!self) return;
   const float current = self->m_pathState ? self->m_pathState->timelineSpeed : -1.0f;
   self->GetPathState()->timelineSpeed = Rel(F(args, 0), current);
@@ -407,16 +406,16 @@ void SetFlag(CInstance* self, uint32_t flag, bool on) {
   if (on) self->m_instFlags |= flag;
   else self->m_instFlags &= ~flag;
 }
-ACTION(A_TimelineSet) {
+TESSARO_BUILTIN(A_TimelineSet) {
   if (!self) return;
   self->SetTimelineIndex(I(args, 0));
   self->GetPathState()->timelinePosition = F(args, 1);
   SetFlag(self, INSTANCE_FLAG_TIMELINE_RUNNING, I(args, 2) == 0);
   SetFlag(self, INSTANCE_FLAG_TIMELINE_LOOPS, I(args, 3) == 1);
 }
-ACTION(A_TimelineStart) { if (self) SetFlag(self, INSTANCE_FLAG_TIMELINE_RUNNING, true); }
-ACTION(A_TimelinePause) { if (self) SetFlag(self, INSTANCE_FLAG_TIMELINE_RUNNING, false); }
-ACTION(A_TimelineStop) {
+TESSARO_BUILTIN(A_TimelineStart) { if (self) SetFlag(self, INSTANCE_FLAG_TIMELINE_RUNNING, true); }
+TESSARO_BUILTIN(A_TimelinePause) { if (self) SetFlag(self, INSTANCE_FLAG_TIMELINE_RUNNING, false); }
+TESSARO_BUILTIN(A_TimelineStop) {
   if (!self) return;
   self->GetPathState()->timelinePosition = 0;
   SetFlag(self, INSTANCE_FLAG_TIMELINE_RUNNING, false);
@@ -424,19 +423,19 @@ ACTION(A_TimelineStop) {
 
 // ---------------------------------------------------------------------------
 // Messages, files and the window.
-ACTION(A_Message) {
+TESSARO_BUILTIN(A_Message) {
   As("show_message", result, self, other, {Text(HashText(args, 0))});
   IO_Clear();
 }
-ACTION(A_ShowInfo) { IO_Clear(); }
-ACTION(A_ShowVideo) {
+TESSARO_BUILTIN(A_ShowInfo) { IO_Clear(); }
+TESSARO_BUILTIN(A_ShowVideo) {
   // The video player plays nothing and reports success.
   IO_Clear();
 }
 // The address goes through url_open (the desktop's opener, no shell between);
 // its refusals and failures are taken quietly and reported as the action's
 // own error. url_open gives 0 when the opener started.
-ACTION(A_Webpage) {
+TESSARO_BUILTIN(A_Webpage) {
   bool failed = true;
   {
     struct Quiet {
@@ -457,18 +456,18 @@ ACTION(A_Webpage) {
   }
   if (failed) Error_Report("Failed to open the webpage.");
 }
-ACTION(A_SetCursor) {
+TESSARO_BUILTIN(A_SetCursor) {
   g_CursorSprite = I(args, 0);
   As("window_set_cursor", result, self, other, {R(I(args, 1) > 0 ? 0 : -1)});
 }
-ACTION(A_Fullscreen) {
+TESSARO_BUILTIN(A_Fullscreen) {
   const int32_t mode = I(args, 0);
   if (mode == 1 || mode == 2) return As("window_set_fullscreen", result, self, other, {R(mode == 2)});
   As("window_get_fullscreen", result, self, other, {});
   const bool full = RValue_ToReal(result) != 0;
   As("window_set_fullscreen", result, self, other, {R(!full)});
 }
-ACTION(A_Snapshot) { As("screen_save", result, self, other, {Copy(args, 0)}); }
+TESSARO_BUILTIN(A_Snapshot) { As("screen_save", result, self, other, {Copy(args, 0)}); }
 // The replace actions keep the resource's own flags (and a sprite's origin);
 // false after reporting a missing resource or file.
 bool CanReplace(bool exists, RValue* args) {
@@ -483,7 +482,7 @@ bool CanReplace(bool exists, RValue* args) {
   }
   return true;
 }
-ACTION(A_ReplaceSprite) {
+TESSARO_BUILTIN(A_ReplaceSprite) {
   const int32_t index = I(args, 0);
   const CSprite* sprite = Sprite_Exists(index) ? Sprite_Data(index) : nullptr;
   if (!CanReplace(sprite != nullptr, args)) return;
@@ -491,13 +490,13 @@ ACTION(A_ReplaceSprite) {
      {Copy(args, 0), Copy(args, 1), Copy(args, 2), R(sprite->m_precise), R(sprite->m_transparent),
       R(sprite->m_smooth), R(sprite->m_preload), R(sprite->m_xOrigin), R(sprite->m_yOrigin)});
 }
-ACTION(A_ReplaceSound) {
+TESSARO_BUILTIN(A_ReplaceSound) {
   const int32_t index = I(args, 0);
   const CSound* sound = Sound_Exists(index) ? Sound_Data(index) : nullptr;
   if (!CanReplace(sound != nullptr, args)) return;
   As("sound_replace", result, self, other, {Copy(args, 0), Copy(args, 1), R(sound->kind), R(sound->preload)});
 }
-ACTION(A_ReplaceBackground) {
+TESSARO_BUILTIN(A_ReplaceBackground) {
   const int32_t index = I(args, 0);
   const CBackground* background = Background_Exists(index) ? Background_Data(index) : nullptr;
   if (!CanReplace(background != nullptr, args)) return;
@@ -508,27 +507,27 @@ ACTION(A_ReplaceBackground) {
 
 // ---------------------------------------------------------------------------
 // Score, lives and health.
-ACTION(A_SetScore) { g_Score = Rel(I(args, 0), g_Score); }
-ACTION(A_IfScore) { Flag(result, Compare(g_Score, Arg_GetReal(args, 0), I(args, 1))); }
+TESSARO_BUILTIN(A_SetScore) { g_Score = Rel(I(args, 0), g_Score); }
+TESSARO_BUILTIN(A_IfScore) { Flag(result, Compare(g_Score, Arg_GetReal(args, 0), I(args, 1))); }
 void DrawCaptioned(RValue* result, CInstance* self, CInstance* other, RValue* args, int32_t value) {
   As("draw_text", result, self, other,
      {R(RelX(self, F(args, 0))), R(RelY(self, F(args, 1))), Text(HashText(args, 2) + std::to_string(value))});
 }
-ACTION(A_DrawScore) { DrawCaptioned(result, self, other, args, g_Score); }
-ACTION(A_HighscoreShow) {
+TESSARO_BUILTIN(A_DrawScore) { DrawCaptioned(result, self, other, args, g_Score); }
+TESSARO_BUILTIN(A_HighscoreShow) {
   if (!g_RunRoom) return;
   const int32_t cx = g_RunRoom->m_width / 2, cy = g_RunRoom->m_height / 2;
   As("draw_highscore", result, self, other, {R(cx - 100), R(cy - 100), R(cx + 100), R(cy + 100)});
 }
-ACTION(A_HighscoreClear) { As("highscore_clear", result, self, other, {}); }
-ACTION(A_SetLife) {
+TESSARO_BUILTIN(A_HighscoreClear) { As("highscore_clear", result, self, other, {}); }
+TESSARO_BUILTIN(A_SetLife) {
   const int32_t before = g_Lives;
   g_Lives = Rel(I(args, 0), g_Lives);
   if (before > 0 && g_Lives < 1) Perform_Event_All(7, 6);
 }
-ACTION(A_IfLife) { Flag(result, Compare(g_Lives, Arg_GetReal(args, 0), I(args, 1))); }
-ACTION(A_DrawLife) { DrawCaptioned(result, self, other, args, g_Lives); }
-ACTION(A_DrawLifeImages) {
+TESSARO_BUILTIN(A_IfLife) { Flag(result, Compare(g_Lives, Arg_GetReal(args, 0), I(args, 1))); }
+TESSARO_BUILTIN(A_DrawLife) { DrawCaptioned(result, self, other, args, g_Lives); }
+TESSARO_BUILTIN(A_DrawLifeImages) {
   const int32_t sprite = I(args, 2);
   As("sprite_exists", result, self, other, {R(sprite)});
   if (RValue_ToReal(result) == 0) return;
@@ -539,17 +538,17 @@ ACTION(A_DrawLifeImages) {
     As("draw_sprite_ext", result, self, other,
        {R(sprite), R(0), R(x + i * width), R(y), R(1), R(1), R(0), R(0xFFFFFF), R(1)});
 }
-ACTION(A_SetHealth) {
+TESSARO_BUILTIN(A_SetHealth) {
   const double before = g_Health;
   g_Health = Rel(Arg_GetReal(args, 0), g_Health);
   if (before > 0 && g_Health <= 0) Perform_Event_All(7, 9);
 }
-ACTION(A_IfHealth) { Flag(result, Compare(g_Health, Arg_GetReal(args, 0), I(args, 1))); }
+TESSARO_BUILTIN(A_IfHealth) { Flag(result, Compare(g_Health, Arg_GetReal(args, 0), I(args, 1))); }
 constexpr int32_t kColourTable[17] = {0x000000, 0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080,
                                       0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x0000FF,
                                       0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00};
 int32_t TableColour(int32_t n) { return n >= 0 && n < 17 ? kColourTable[n] : 0; }
-ACTION(A_DrawHealth) {
+TESSARO_BUILTIN(A_DrawHealth) {
   const int32_t back = I(args, 4), bar = I(args, 5);
   int32_t low = 0, mid = 0, high = 0;
   if (bar == 0) {
@@ -570,7 +569,7 @@ void SetCaption(RefString** caption, const char* text) {
   if (*caption) RefString_Release(*caption);
   *caption = v.pRefString;
 }
-ACTION(A_SetCaption) {
+TESSARO_BUILTIN(A_SetCaption) {
   g_CaptionsSet = true;
   g_ShowScore = B(args, 0);
   SetCaption(&g_CaptionScore, Arg_GetString(args, 1));
@@ -582,7 +581,7 @@ ACTION(A_SetCaption) {
 
 // ---------------------------------------------------------------------------
 // Drawing (coordinates relative).
-ACTION(A_DrawSprite) {
+TESSARO_BUILTIN(A_DrawSprite) {
   const int32_t sprite = I(args, 0);
   As("sprite_exists", result, self, other, {R(sprite)});
   if (RValue_ToReal(result) == 0) return Error_Report("Trying to draw a non-existing sprite.");
@@ -591,7 +590,7 @@ ACTION(A_DrawSprite) {
   As("draw_sprite_ext", result, self, other,
      {R(sprite), R(frame), R(RelX(self, F(args, 1))), R(RelY(self, F(args, 2))), R(1), R(1), R(0), R(0xFFFFFF), R(1)});
 }
-ACTION(A_DrawBackground) {
+TESSARO_BUILTIN(A_DrawBackground) {
   if (!g_RunRoom) return;
   const int32_t background = I(args, 0);
   As("background_exists", result, self, other, {R(background)});
@@ -599,10 +598,10 @@ ACTION(A_DrawBackground) {
   const float x = RelX(self, F(args, 1)), y = RelY(self, F(args, 2));
   As(I(args, 3) > 0 ? "draw_background_tiled" : "draw_background", result, self, other, {R(background), R(x), R(y)});
 }
-ACTION(A_DrawText) {
+TESSARO_BUILTIN(A_DrawText) {
   As("draw_text", result, self, other, {R(RelX(self, F(args, 1))), R(RelY(self, F(args, 2))), Text(HashText(args, 0))});
 }
-ACTION(A_DrawTextTransformed) {
+TESSARO_BUILTIN(A_DrawTextTransformed) {
   As("draw_text_transformed", result, self, other,
      {R(RelX(self, F(args, 1))), R(RelY(self, F(args, 2))), Text(HashText(args, 0)), Copy(args, 3), Copy(args, 4),
       Copy(args, 5)});
@@ -610,52 +609,52 @@ ACTION(A_DrawTextTransformed) {
 std::vector<RValue> Box(CInstance* self, RValue* args) {
   return {R(RelX(self, F(args, 0))), R(RelY(self, F(args, 1))), R(RelX(self, F(args, 2))), R(RelY(self, F(args, 3)))};
 }
-ACTION(A_DrawRectangle) {
+TESSARO_BUILTIN(A_DrawRectangle) {
   std::vector<RValue> v = Box(self, args);
   v.push_back(R(F(args, 4) > 0));
   As("draw_rectangle", result, self, other, std::move(v));
 }
-ACTION(A_DrawGradientHor) {
+TESSARO_BUILTIN(A_DrawGradientHor) {
   std::vector<RValue> v = Box(self, args);
   const double c1 = I(args, 4), c2 = I(args, 5);
   for (double c : {c1, c2, c2, c1}) v.push_back(R(c));
   v.push_back(R(0));
   As("draw_rectangle_colour", result, self, other, std::move(v));
 }
-ACTION(A_DrawGradientVert) {
+TESSARO_BUILTIN(A_DrawGradientVert) {
   std::vector<RValue> v = Box(self, args);
   const double c1 = I(args, 4), c2 = I(args, 5);
   for (double c : {c1, c1, c2, c2}) v.push_back(R(c));
   v.push_back(R(0));
   As("draw_rectangle_colour", result, self, other, std::move(v));
 }
-ACTION(A_DrawEllipse) {
+TESSARO_BUILTIN(A_DrawEllipse) {
   std::vector<RValue> v = Box(self, args);
   v.push_back(R(B(args, 4)));
   As("draw_ellipse", result, self, other, std::move(v));
 }
-ACTION(A_DrawEllipseGradient) {
+TESSARO_BUILTIN(A_DrawEllipseGradient) {
   std::vector<RValue> v = Box(self, args);
   v.push_back(R(I(args, 4)));
   v.push_back(R(I(args, 5)));
   v.push_back(R(0));
   As("draw_ellipse_colour", result, self, other, std::move(v));
 }
-ACTION(A_DrawLine) { As("draw_line", result, self, other, Box(self, args)); }
-ACTION(A_DrawArrow) {
+TESSARO_BUILTIN(A_DrawLine) { As("draw_line", result, self, other, Box(self, args)); }
+TESSARO_BUILTIN(A_DrawArrow) {
   std::vector<RValue> v = Box(self, args);
   v.push_back(R(F(args, 4)));
   As("draw_arrow", result, self, other, std::move(v));
 }
-ACTION(A_DrawVariable) {
+TESSARO_BUILTIN(A_DrawVariable) {
   As("draw_text", result, self, other, {R(RelX(self, F(args, 1))), R(RelY(self, F(args, 2))), Copy(args, 0)});
 }
-ACTION(A_Colour) { As("draw_set_colour", result, self, other, {R(I(args, 0))}); }
-ACTION(A_Font) {
+TESSARO_BUILTIN(A_Colour) { As("draw_set_colour", result, self, other, {R(I(args, 0))}); }
+TESSARO_BUILTIN(A_Font) {
   As("draw_set_font", result, self, other, {R(I(args, 0))});
   As("draw_set_halign", result, self, other, {R(I(args, 1))});
 }
-ACTION(A_Effect) {
+TESSARO_BUILTIN(A_Effect) {
   As(B(args, 5) ? "effect_create_below" : "effect_create_above", result, self, other,
      {R(I(args, 0)), R(RelX(self, F(args, 1))), R(RelY(self, F(args, 2))), R(I(args, 3)), R(I(args, 4))});
 }
@@ -672,18 +671,18 @@ int32_t TypeSlot(int32_t n, bool create) {
   return s_typeSlots[n];
 }
 int32_t EmitterSlot(int32_t n) { return n >= 0 && n < kSlots ? s_emitterSlots[n] : -1; }
-ACTION(A_PartSystCreate) {
+TESSARO_BUILTIN(A_PartSystCreate) {
   EnsureSystem();
   ParticleSystem_ClearParticles(s_partSystem);
   ParticleSystem_SetDepth(s_partSystem, F(args, 0));
   for (int i = 0; i < kSlots; ++i) s_typeSlots[i] = s_emitterSlots[i] = -1;
 }
-ACTION(A_PartSystDestroy) {
+TESSARO_BUILTIN(A_PartSystDestroy) {
   if (s_partSystem >= 0) ParticleSystem_Destroy(s_partSystem);
   s_partSystem = -1;
 }
-ACTION(A_PartSystClear) { if (s_partSystem >= 0) ParticleSystem_ClearParticles(s_partSystem); }
-ACTION(A_PartTypeCreateOld) {
+TESSARO_BUILTIN(A_PartSystClear) { if (s_partSystem >= 0) ParticleSystem_ClearParticles(s_partSystem); }
+TESSARO_BUILTIN(A_PartTypeCreateOld) {
   EnsureSystem();
   const int32_t t = TypeSlot(I(args, 0), true);
   if (t < 0) return;
@@ -691,7 +690,7 @@ ACTION(A_PartTypeCreateOld) {
   ParticleType_SetSize(t, F(args, 2), F(args, 3), 0, 0);
   ParticleType_SetColour2(t, I(args, 4), I(args, 5));
 }
-ACTION(A_PartTypeCreate) {
+TESSARO_BUILTIN(A_PartTypeCreate) {
   EnsureSystem();
   const int32_t t = TypeSlot(I(args, 0), true);
   if (t < 0) return;
@@ -699,7 +698,7 @@ ACTION(A_PartTypeCreate) {
   ParticleType_SetSprite(t, I(args, 2), true, false, false);
   ParticleType_SetSize(t, F(args, 3), F(args, 4), F(args, 5), 0);
 }
-ACTION(A_PartTypeColour) {
+TESSARO_BUILTIN(A_PartTypeColour) {
   EnsureSystem();
   const int32_t t = TypeSlot(I(args, 0), true);
   if (t < 0) return;
@@ -707,31 +706,31 @@ ACTION(A_PartTypeColour) {
   else ParticleType_SetColourMix(t, I(args, 2), I(args, 3));
   ParticleType_SetAlpha2(t, F(args, 4), F(args, 5));
 }
-ACTION(A_PartTypeLife) {
+TESSARO_BUILTIN(A_PartTypeLife) {
   EnsureSystem();
   const int32_t t = TypeSlot(I(args, 0), true);
   if (t >= 0) ParticleType_SetLife(t, I(args, 1), I(args, 2));
 }
-ACTION(A_PartTypeSpeed) {
+TESSARO_BUILTIN(A_PartTypeSpeed) {
   EnsureSystem();
   const int32_t t = TypeSlot(I(args, 0), true);
   if (t < 0) return;
   ParticleType_SetSpeed(t, F(args, 1), F(args, 2), -F(args, 5), 0);
   ParticleType_SetDirection(t, F(args, 3), F(args, 4), 0, 0);
 }
-ACTION(A_PartTypeGravity) {
+TESSARO_BUILTIN(A_PartTypeGravity) {
   EnsureSystem();
   const int32_t t = TypeSlot(I(args, 0), true);
   if (t >= 0) ParticleType_SetGravity(t, F(args, 1), F(args, 2));
 }
-ACTION(A_PartTypeSecondary) {
+TESSARO_BUILTIN(A_PartTypeSecondary) {
   EnsureSystem();
   const int32_t t = TypeSlot(I(args, 0), true);
   if (t < 0) return;
   ParticleType_SetStep(t, I(args, 2), TypeSlot(I(args, 1), false));
   ParticleType_SetDeath(t, I(args, 4), TypeSlot(I(args, 3), false));
 }
-ACTION(A_PartEmitCreate) {
+TESSARO_BUILTIN(A_PartEmitCreate) {
   EnsureSystem();
   const int32_t n = I(args, 0);
   if (n < 0 || n >= kSlots) return;
@@ -739,27 +738,26 @@ ACTION(A_PartEmitCreate) {
   ParticleEmitter_SetRegion(s_partSystem, s_emitterSlots[n], F(args, 2), F(args, 3), F(args, 4), F(args, 5),
                             I(args, 1), 0);
 }
-ACTION(A_PartEmitDestroy) {
+TESSARO_BUILTIN(A_PartEmitDestroy) {
   EnsureSystem();
   const int32_t n = I(args, 0);
   if (EmitterSlot(n) < 0) return;
   ParticleEmitter_Destroy(s_partSystem, s_emitterSlots[n]);
   s_emitterSlots[n] = -1;
 }
-ACTION(A_PartEmitBurst) {
+TESSARO_BUILTIN(A_PartEmitBurst) {
   EnsureSystem();
   const int32_t e = EmitterSlot(I(args, 0));
   if (e < 0) return Error_Report("The particle emitter must first be created.");
   ParticleEmitter_Burst(s_partSystem, e, TypeSlot(I(args, 1), false), I(args, 2));
 }
-ACTION(A_PartEmitStream) {
+TESSARO_BUILTIN(A_PartEmitStream) {
   EnsureSystem();
   const int32_t e = EmitterSlot(I(args, 0));
   if (e < 0) return Error_Report("The particle emitter must first be created.");
   ParticleEmitter_Stream(s_partSystem, e, TypeSlot(I(args, 1), false), I(args, 2));
 }
 
-#undef ACTION
 
 }  // namespace
 

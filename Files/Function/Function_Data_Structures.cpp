@@ -8,9 +8,9 @@
 #include "Files/Code/Function_Rows.h"
 #include "Files/Support/Support_DsPools.h"
 
-TESSARO_DS_BUILTIN(F_ds_set_precision) { DS_SetPrecision(Arg_GetReal(args, 0)); }
+TESSARO_BUILTIN(F_ds_set_precision) { DS_SetPrecision(Arg_GetReal(args, 0)); }
 
-TESSARO_DS_BUILTIN(F_ds_exists) {
+TESSARO_BUILTIN(F_ds_exists) {
   // Every kind under the lock, and never a report.
   DsMutexScope lock;
   RValue_SetReal(result, 0.0);

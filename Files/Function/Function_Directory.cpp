@@ -106,7 +106,7 @@ void FindClose() { g_FileFindList = FileFindList{}; }
 
 // ---- folders ----
 
-void F_DirectoryExists(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_DirectoryExists) {
   const char* name = Arg_GetString(args, 0);
   bool found = false;
   if (name) {
@@ -120,14 +120,14 @@ void F_DirectoryExists(RValue* result, CInstance*, CInstance*, int32_t, RValue* 
   SetReal(result, found ? 1 : 0);
 }
 
-void F_DirectoryCreate(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_DirectoryCreate) {
   const char* name = Arg_GetString(args, 0);
   const std::string path = name ? Resolve(File_SavePath, name) : std::string();
   if (!path.empty()) Directory_CreateRecursive(path.c_str());
   SetReal(result, !path.empty() && Directory_Exists(path.c_str()) ? 1 : 0);
 }
 
-void F_DirectoryDestroy(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_DirectoryDestroy) {
   const char* name = Arg_GetString(args, 0);
   const std::string path = name ? Resolve(File_SavePath, name) : std::string();
   if (!path.empty()) Directory_Destroy(path.c_str());
@@ -135,7 +135,7 @@ void F_DirectoryDestroy(RValue*, CInstance*, CInstance*, int32_t, RValue* args) 
 
 // ---- listing ----
 
-void F_FileFindFirst(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileFindFirst) {
   FindClose();
   const char* pattern = Arg_GetString(args, 0);
   const uint32_t mask = static_cast<uint32_t>(Arg_GetInt32(args, 1));
@@ -151,7 +151,7 @@ void F_FileFindFirst(RValue* result, CInstance*, CInstance*, int32_t, RValue* ar
   SetText(result, g_FileFindList.names[0]);
 }
 
-void F_FileFindNext(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+TESSARO_BUILTIN(F_FileFindNext) {
   FileFindList& list = g_FileFindList;
   if (list.active && list.current + 1 < static_cast<int32_t>(list.names.size())) {
     ++list.current;
@@ -161,9 +161,9 @@ void F_FileFindNext(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
   SetText(result, "");
 }
 
-void F_FileFindClose(RValue*, CInstance*, CInstance*, int32_t, RValue*) { FindClose(); }
+TESSARO_BUILTIN(F_FileFindClose) { FindClose(); }
 
-void F_FileAttributes(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileAttributes) {
   const char* name = Arg_GetString(args, 0);
   const std::string path = name ? ResolveRead(name) : std::string();
   SetReal(result, path.empty() ? 0 : AttributesOf(path, nullptr));
@@ -171,19 +171,19 @@ void F_FileAttributes(RValue* result, CInstance*, CInstance*, int32_t, RValue* a
 
 // ---- file-name parts ----
 
-void F_FilenameName(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FilenameName) {
   SetText(result, File_GetName(Arg_GetString(args, 0)));
 }
 
-void F_FilenameExt(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FilenameExt) {
   SetText(result, File_GetExtension(Arg_GetString(args, 0)));
 }
 
-void F_FilenameDrive(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FilenameDrive) {
   SetText(result, File_GetDrive(Arg_GetString(args, 0)));
 }
 
-void F_FilenameChangeExt(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FilenameChangeExt) {
   const char* name = Arg_GetString(args, 0);
   const char* ext = Arg_GetString(args, 1);
   if (!name) {
@@ -216,7 +216,7 @@ std::string FolderPart(const char* name, bool keepSeparator) {
   return s;
 }
 
-void F_FilenameDir(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FilenameDir) {
   const char* name = Arg_GetString(args, 0);
   if (!name) {
     Error_Report("null string passed to filename_dir");
@@ -227,7 +227,7 @@ void F_FilenameDir(RValue* result, CInstance*, CInstance*, int32_t, RValue* args
   SetText(result, s);
 }
 
-void F_FilenamePath(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FilenamePath) {
   const char* name = Arg_GetString(args, 0);
   if (!name) {
     Error_Report("null string passed to filename_path");
@@ -240,7 +240,7 @@ void F_FilenamePath(RValue* result, CInstance*, CInstance*, int32_t, RValue* arg
 
 // ---- programs, environment, parameters ----
 
-void F_ExecuteProgram(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_ExecuteProgram) {
   const char* program = Arg_GetString(args, 0);
   const char* arguments = Arg_GetString(args, 1);
   const bool wait = Arg_GetBool(args, 2);
@@ -252,7 +252,7 @@ void F_ExecuteProgram(RValue* result, CInstance*, CInstance*, int32_t, RValue* a
   SetReal(result, 0);
 }
 
-void F_ExecuteShell(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_ExecuteShell) {
   const char* file = Arg_GetString(args, 0);
   if (!file || !*file) {
     SetReal(result, 0);
@@ -266,22 +266,22 @@ void F_ExecuteShell(RValue* result, CInstance*, CInstance*, int32_t, RValue* arg
   SetReal(result, 0);
 }
 
-void F_ParameterCount(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+TESSARO_BUILTIN(F_ParameterCount) {
   SetReal(result, Parameter_Count());
 }
 
-void F_ParameterString(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_ParameterString) {
   const char* p = Parameter_String(Arg_GetInt32(args, 0));
   SetText(result, p ? p : "");
 }
 
-void F_EnvironmentGetVariable(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_EnvironmentGetVariable) {
   char* value = Platform_GetEnvironmentVariable(Arg_GetString(args, 0));
   SetText(result, value ? value : "");
   MemoryManager_Free(value);
 }
 
-void F_LoadCsv(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_LoadCsv) {
   if (args[0].Kind() != VALUE_STRING) {
     Error_Report("load_csv - parameter should be a filename");
     SetReal(result, -1);

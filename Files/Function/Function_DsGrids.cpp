@@ -3,6 +3,7 @@
 // message for a cell outside it; the unchecked pair, bound while release mode
 // is on, reports nothing but still never touches a cell outside the grid.
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Function.h"
 #include "Files/Function/Function_DsRoutines.h"
 #include "Files/Support/Support_DsGrid.h"
 #include "Files/Support/Support_DsPools.h"
@@ -85,13 +86,13 @@ void Search(RValue* result, RValue* args, DiskSearch search) {
 
 }  // namespace
 
-TESSARO_DS_BUILTIN(F_ds_grid_create) {
+TESSARO_BUILTIN(F_ds_grid_create) {
   RValue_SetReal(result, DS_CreateGrid(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)));
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_destroy) { DsGrid_Destroy(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_ds_grid_destroy) { DsGrid_Destroy(Arg_GetInt32(args, 0)); }
 
-TESSARO_DS_BUILTIN(F_ds_grid_copy) {
+TESSARO_BUILTIN(F_ds_grid_copy) {
   CDS_Grid* destination = GridArg(args, 0);
   if (!destination) return;
   CDS_Grid* source = GridArg(args, 1);
@@ -99,30 +100,30 @@ TESSARO_DS_BUILTIN(F_ds_grid_copy) {
   destination->Copy(source);
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_resize) {
+TESSARO_BUILTIN(F_ds_grid_resize) {
   if (CDS_Grid* grid = GridArg(args)) grid->Resize(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_width) {
+TESSARO_BUILTIN(F_ds_grid_width) {
   RValue_SetReal(result, 0.0);
   if (CDS_Grid* grid = GridArg(args)) result->val = grid->Width();
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_height) {
+TESSARO_BUILTIN(F_ds_grid_height) {
   RValue_SetReal(result, 0.0);
   if (CDS_Grid* grid = GridArg(args)) result->val = grid->Height();
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_clear) {
+TESSARO_BUILTIN(F_ds_grid_clear) {
   if (CDS_Grid* grid = GridArg(args)) grid->Clear(&args[1]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_set) {
+TESSARO_BUILTIN(F_ds_grid_set) {
   const CellRef ref = CheckedCell(args);
   if (ref.grid) ref.Store(&args[3]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_set_unchecked) {
+TESSARO_BUILTIN(F_ds_grid_set_unchecked) {
   // No report and no message, but a dead grid or a cell outside it is left
   // alone: one pool read and four comparisons.
   CDS_Grid* grid = DS_Grid(Arg_GetInt32(args, 0));
@@ -130,83 +131,83 @@ TESSARO_DS_BUILTIN(F_ds_grid_set_unchecked) {
   if (grid && grid->Inside(x, y)) grid->Set(x, y, &args[3]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_set_pre) {
+TESSARO_BUILTIN(F_ds_grid_set_pre) {
   const CellRef ref = CheckedCell(args);
   if (!ref.grid) return;
   ref.Store(&args[3]);
   DS_CopyOut(result, &args[3]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_set_post) {
+TESSARO_BUILTIN(F_ds_grid_set_post) {
   const CellRef ref = CheckedCell(args);
   if (!ref.grid) return;
   DS_CopyOut(result, ref.Cell());
   ref.Store(&args[3]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_add) {
+TESSARO_BUILTIN(F_ds_grid_add) {
   const int32_t index = Arg_GetInt32(args, 0);
   if (CDS_Grid* grid = DsGrid_Get(index))
     grid->ApplyAt(index, DS_GRID_ADD, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &args[3]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_multiply) {
+TESSARO_BUILTIN(F_ds_grid_multiply) {
   const int32_t index = Arg_GetInt32(args, 0);
   if (CDS_Grid* grid = DsGrid_Get(index))
     grid->ApplyAt(index, DS_GRID_MULTIPLY, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &args[3]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_set_region) { ApplyRegion(args, DS_GRID_SET); }
-TESSARO_DS_BUILTIN(F_ds_grid_add_region) { ApplyRegion(args, DS_GRID_ADD); }
-TESSARO_DS_BUILTIN(F_ds_grid_multiply_region) { ApplyRegion(args, DS_GRID_MULTIPLY); }
-TESSARO_DS_BUILTIN(F_ds_grid_set_disk) { ApplyDisk(args, DS_GRID_SET); }
-TESSARO_DS_BUILTIN(F_ds_grid_add_disk) { ApplyDisk(args, DS_GRID_ADD); }
-TESSARO_DS_BUILTIN(F_ds_grid_multiply_disk) { ApplyDisk(args, DS_GRID_MULTIPLY); }
-TESSARO_DS_BUILTIN(F_ds_grid_set_grid_region) { ApplyGridRegion(args, DS_GRID_SET); }
-TESSARO_DS_BUILTIN(F_ds_grid_add_grid_region) { ApplyGridRegion(args, DS_GRID_ADD); }
-TESSARO_DS_BUILTIN(F_ds_grid_multiply_grid_region) { ApplyGridRegion(args, DS_GRID_MULTIPLY); }
+TESSARO_BUILTIN(F_ds_grid_set_region) { ApplyRegion(args, DS_GRID_SET); }
+TESSARO_BUILTIN(F_ds_grid_add_region) { ApplyRegion(args, DS_GRID_ADD); }
+TESSARO_BUILTIN(F_ds_grid_multiply_region) { ApplyRegion(args, DS_GRID_MULTIPLY); }
+TESSARO_BUILTIN(F_ds_grid_set_disk) { ApplyDisk(args, DS_GRID_SET); }
+TESSARO_BUILTIN(F_ds_grid_add_disk) { ApplyDisk(args, DS_GRID_ADD); }
+TESSARO_BUILTIN(F_ds_grid_multiply_disk) { ApplyDisk(args, DS_GRID_MULTIPLY); }
+TESSARO_BUILTIN(F_ds_grid_set_grid_region) { ApplyGridRegion(args, DS_GRID_SET); }
+TESSARO_BUILTIN(F_ds_grid_add_grid_region) { ApplyGridRegion(args, DS_GRID_ADD); }
+TESSARO_BUILTIN(F_ds_grid_multiply_grid_region) { ApplyGridRegion(args, DS_GRID_MULTIPLY); }
 
-TESSARO_DS_BUILTIN(F_ds_grid_get) {
+TESSARO_BUILTIN(F_ds_grid_get) {
   const CellRef ref = CheckedCell(args);
   if (ref.grid) DS_CopyOut(result, ref.Cell());
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_get_unchecked) {
+TESSARO_BUILTIN(F_ds_grid_get_unchecked) {
   CDS_Grid* grid = DS_Grid(Arg_GetInt32(args, 0));
   const int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
   if (grid && grid->Inside(x, y)) DS_CopyOut(result, grid->Cell(x, y));
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_get_sum) { Query(result, args, &CDS_Grid::GetSum); }
-TESSARO_DS_BUILTIN(F_ds_grid_get_max) { Query(result, args, &CDS_Grid::GetMax); }
-TESSARO_DS_BUILTIN(F_ds_grid_get_min) { Query(result, args, &CDS_Grid::GetMin); }
-TESSARO_DS_BUILTIN(F_ds_grid_get_mean) { Query(result, args, &CDS_Grid::GetMean); }
-TESSARO_DS_BUILTIN(F_ds_grid_get_disk_sum) { Query(result, args, &CDS_Grid::GetDiskSum); }
-TESSARO_DS_BUILTIN(F_ds_grid_get_disk_max) { Query(result, args, &CDS_Grid::GetDiskMax); }
-TESSARO_DS_BUILTIN(F_ds_grid_get_disk_min) { Query(result, args, &CDS_Grid::GetDiskMin); }
-TESSARO_DS_BUILTIN(F_ds_grid_get_disk_mean) { Query(result, args, &CDS_Grid::GetDiskMean); }
-TESSARO_DS_BUILTIN(F_ds_grid_value_exists) { Search(result, args, &CDS_Grid::ValueExists); }
-TESSARO_DS_BUILTIN(F_ds_grid_value_x) { Search(result, args, &CDS_Grid::ValueX); }
-TESSARO_DS_BUILTIN(F_ds_grid_value_y) { Search(result, args, &CDS_Grid::ValueY); }
-TESSARO_DS_BUILTIN(F_ds_grid_value_disk_exists) { Search(result, args, &CDS_Grid::ValueDiskExists); }
-TESSARO_DS_BUILTIN(F_ds_grid_value_disk_x) { Search(result, args, &CDS_Grid::ValueDiskX); }
-TESSARO_DS_BUILTIN(F_ds_grid_value_disk_y) { Search(result, args, &CDS_Grid::ValueDiskY); }
+TESSARO_BUILTIN(F_ds_grid_get_sum) { Query(result, args, &CDS_Grid::GetSum); }
+TESSARO_BUILTIN(F_ds_grid_get_max) { Query(result, args, &CDS_Grid::GetMax); }
+TESSARO_BUILTIN(F_ds_grid_get_min) { Query(result, args, &CDS_Grid::GetMin); }
+TESSARO_BUILTIN(F_ds_grid_get_mean) { Query(result, args, &CDS_Grid::GetMean); }
+TESSARO_BUILTIN(F_ds_grid_get_disk_sum) { Query(result, args, &CDS_Grid::GetDiskSum); }
+TESSARO_BUILTIN(F_ds_grid_get_disk_max) { Query(result, args, &CDS_Grid::GetDiskMax); }
+TESSARO_BUILTIN(F_ds_grid_get_disk_min) { Query(result, args, &CDS_Grid::GetDiskMin); }
+TESSARO_BUILTIN(F_ds_grid_get_disk_mean) { Query(result, args, &CDS_Grid::GetDiskMean); }
+TESSARO_BUILTIN(F_ds_grid_value_exists) { Search(result, args, &CDS_Grid::ValueExists); }
+TESSARO_BUILTIN(F_ds_grid_value_x) { Search(result, args, &CDS_Grid::ValueX); }
+TESSARO_BUILTIN(F_ds_grid_value_y) { Search(result, args, &CDS_Grid::ValueY); }
+TESSARO_BUILTIN(F_ds_grid_value_disk_exists) { Search(result, args, &CDS_Grid::ValueDiskExists); }
+TESSARO_BUILTIN(F_ds_grid_value_disk_x) { Search(result, args, &CDS_Grid::ValueDiskX); }
+TESSARO_BUILTIN(F_ds_grid_value_disk_y) { Search(result, args, &CDS_Grid::ValueDiskY); }
 
-TESSARO_DS_BUILTIN(F_ds_grid_shuffle) {
+TESSARO_BUILTIN(F_ds_grid_shuffle) {
   if (CDS_Grid* grid = GridArg(args)) grid->Shuffle();
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_write) {
+TESSARO_BUILTIN(F_ds_grid_write) {
   if (CDS_Grid* grid = GridArg(args)) DsResult_TakeText(result, grid->WriteText());
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_read) {
+TESSARO_BUILTIN(F_ds_grid_read) {
   CDS_Grid* grid = GridArg(args);
   if (!grid) return;
   const bool legacy = DsArg_LegacyFlag(argc, args);
   if (const char* text = Arg_GetString(args, 1)) grid->ReadText(text, legacy);
 }
 
-TESSARO_DS_BUILTIN(F_ds_grid_sort) {
+TESSARO_BUILTIN(F_ds_grid_sort) {
   if (CDS_Grid* grid = GridArg(args)) grid->Sort(Arg_GetInt32(args, 1), Arg_GetBool(args, 2) ? 1 : -1);
 }

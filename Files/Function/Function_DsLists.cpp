@@ -1,6 +1,7 @@
 // The ds_list_* built-ins (main thread, no lock of their own).
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_DsRoutines.h"
 #include "Files/Support/Support_DsList.h"
@@ -42,15 +43,15 @@ void DsResult_TakeText(RValue* result, char* text) {
   MemoryManager_Free(text);
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_create) { RValue_SetReal(result, DsList_Create()); }
+TESSARO_BUILTIN(F_ds_list_create) { RValue_SetReal(result, DsList_Create()); }
 
-TESSARO_DS_BUILTIN(F_ds_list_destroy) { DsList_Destroy(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_ds_list_destroy) { DsList_Destroy(Arg_GetInt32(args, 0)); }
 
-TESSARO_DS_BUILTIN(F_ds_list_clear) {
+TESSARO_BUILTIN(F_ds_list_clear) {
   if (CDS_List* list = ListArg(args)) list->Clear();
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_copy) {
+TESSARO_BUILTIN(F_ds_list_copy) {
   CDS_List* destination = ListArg(args, 0);
   if (!destination) return;
   CDS_List* source = ListArg(args, 1);
@@ -58,16 +59,16 @@ TESSARO_DS_BUILTIN(F_ds_list_copy) {
   destination->Copy(source);
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_size) {
+TESSARO_BUILTIN(F_ds_list_size) {
   RValue_SetReal(result, 0.0);
   if (CDS_List* list = ListArg(args)) result->val = list->Size();
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_empty) {
+TESSARO_BUILTIN(F_ds_list_empty) {
   if (CDS_List* list = ListArg(args)) RValue_SetReal(result, list->Empty() ? 1.0 : 0.0);
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_add) {
+TESSARO_BUILTIN(F_ds_list_add) {
   CDS_List* list = ListArg(args);
   if (!list) return;
   if (argc < 2) {
@@ -77,63 +78,63 @@ TESSARO_DS_BUILTIN(F_ds_list_add) {
   for (int32_t i = 1; i < argc; i++) list->Add(&args[i]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_insert) {
+TESSARO_BUILTIN(F_ds_list_insert) {
   if (CDS_List* list = ListArg(args)) list->Insert(Arg_GetInt32(args, 1), &args[2]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_replace) {
+TESSARO_BUILTIN(F_ds_list_replace) {
   if (CDS_List* list = ListArg(args)) list->Replace(Arg_GetInt32(args, 1), &args[2]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_delete) {
+TESSARO_BUILTIN(F_ds_list_delete) {
   if (CDS_List* list = ListArg(args)) list->Delete(Arg_GetInt32(args, 1));
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_find_index) {
+TESSARO_BUILTIN(F_ds_list_find_index) {
   if (CDS_List* list = ListArg(args)) RValue_SetReal(result, list->FindIndex(&args[1]));
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_find_value) {
+TESSARO_BUILTIN(F_ds_list_find_value) {
   CDS_List* list = ListArg(args);
   if (!list) return;
   DsResult_CopyStored(result, list->GetItem(Arg_GetInt32(args, 1)));
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_is_map) {
+TESSARO_BUILTIN(F_ds_list_is_map) {
   CDS_List* list = ListArg(args);
   if (!list) return;
   if (const RValue* element = list->GetItem(Arg_GetInt32(args, 1))) SetBool(result, element->kind & DS_MARK_MAP);
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_is_list) {
+TESSARO_BUILTIN(F_ds_list_is_list) {
   CDS_List* list = ListArg(args);
   if (!list) return;
   if (const RValue* element = list->GetItem(Arg_GetInt32(args, 1))) SetBool(result, element->kind & DS_MARK_LIST);
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_mark_as_list) { MarkElement(result, args, DS_MARK_LIST); }
-TESSARO_DS_BUILTIN(F_ds_list_mark_as_map) { MarkElement(result, args, DS_MARK_MAP); }
+TESSARO_BUILTIN(F_ds_list_mark_as_list) { MarkElement(result, args, DS_MARK_LIST); }
+TESSARO_BUILTIN(F_ds_list_mark_as_map) { MarkElement(result, args, DS_MARK_MAP); }
 
-TESSARO_DS_BUILTIN(F_ds_list_sort) {
+TESSARO_BUILTIN(F_ds_list_sort) {
   if (CDS_List* list = ListArg(args)) list->Sort(Arg_GetBool(args, 1));
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_shuffle) {
+TESSARO_BUILTIN(F_ds_list_shuffle) {
   if (CDS_List* list = ListArg(args)) list->Shuffle();
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_write) {
+TESSARO_BUILTIN(F_ds_list_write) {
   if (CDS_List* list = ListArg(args)) DsResult_TakeText(result, list->WriteText());
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_read) {
+TESSARO_BUILTIN(F_ds_list_read) {
   CDS_List* list = ListArg(args);
   if (!list) return;
   const bool legacy = DsArg_LegacyFlag(argc, args);
   if (const char* text = Arg_GetString(args, 1)) list->ReadText(text, legacy);
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_set) {
+TESSARO_BUILTIN(F_ds_list_set) {
   const int32_t index = Arg_GetInt32(args, 0);
   CDS_List* list = DsList_Get(index);
   if (!list) return;
@@ -145,13 +146,13 @@ TESSARO_DS_BUILTIN(F_ds_list_set) {
   list->Set(position, &args[2]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_set_post) {
+TESSARO_BUILTIN(F_ds_list_set_post) {
   CDS_List* list = ListArg(args);
   if (!list) return;
   if (list->Set(Arg_GetInt32(args, 1), &args[2], result)) DsResult_ClearMarks(result);
 }
 
-TESSARO_DS_BUILTIN(F_ds_list_set_pre) {
+TESSARO_BUILTIN(F_ds_list_set_pre) {
   CDS_List* list = ListArg(args);
   if (!list) return;
   list->Set(Arg_GetInt32(args, 1), &args[2]);

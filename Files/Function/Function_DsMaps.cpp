@@ -4,6 +4,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Function/Function_DsRoutines.h"
 #include "Files/Support/Support_DsList.h"
 #include "Files/Support/Support_DsMap.h"
@@ -76,19 +77,19 @@ void KeyResult(RValue* result, const DsMapEntry* entry) { DsResult_CopyStored(re
 
 }  // namespace
 
-TESSARO_DS_BUILTIN(F_ds_map_create) {
+TESSARO_BUILTIN(F_ds_map_create) {
   // One argument gives the bucket count (rounded up to a power of two).
   RValue_SetReal(result, DsMap_Create(argc == 1 ? Arg_GetInt32(args, 0) : CDS_Map::kDefaultBuckets));
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_destroy) { DsMap_Destroy(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_ds_map_destroy) { DsMap_Destroy(Arg_GetInt32(args, 0)); }
 
-TESSARO_DS_BUILTIN(F_ds_map_clear) {
+TESSARO_BUILTIN(F_ds_map_clear) {
   DsMutexScope lock;
   if (CDS_Map* map = MapArg(args)) map->Clear();
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_copy) {
+TESSARO_BUILTIN(F_ds_map_copy) {
   DsMutexScope lock;
   CDS_Map* destination = MapArg(args, 0);
   if (!destination) return;
@@ -97,34 +98,34 @@ TESSARO_DS_BUILTIN(F_ds_map_copy) {
   destination->Copy(source);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_size) {
+TESSARO_BUILTIN(F_ds_map_size) {
   DsMutexScope lock;
   if (CDS_Map* map = MapArg(args)) RValue_SetReal(result, map->Size());
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_empty) {
+TESSARO_BUILTIN(F_ds_map_empty) {
   DsMutexScope lock;
   if (CDS_Map* map = MapArg(args)) RValue_SetReal(result, map->Empty() ? 1.0 : 0.0);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_add) {
+TESSARO_BUILTIN(F_ds_map_add) {
   DsMutexScope lock;
   RValue_SetReal(result, 0.0);
   if (CDS_Map* map = MapArg(args)) result->val = map->Add(&args[1], &args[2]) ? 1.0 : 0.0;
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_set) {
+TESSARO_BUILTIN(F_ds_map_set) {
   DsMutexScope lock;
   if (CDS_Map* map = MapArg(args)) map->Set(&args[1], &args[2]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_set_pre) {
+TESSARO_BUILTIN(F_ds_map_set_pre) {
   DsMutexScope lock;
   DS_CopyOut(result, &args[2]);
   if (CDS_Map* map = MapArg(args)) map->Set(&args[1], &args[2]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_set_post) {
+TESSARO_BUILTIN(F_ds_map_set_post) {
   DsMutexScope lock;
   CDS_Map* map = MapArg(args);
   if (!map) return;
@@ -132,27 +133,27 @@ TESSARO_DS_BUILTIN(F_ds_map_set_post) {
   DsResult_ClearMarks(result);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_add_list) {
+TESSARO_BUILTIN(F_ds_map_add_list) {
   AddMarked(result, args, LiveList, DS_MARK_LIST, "Invalid list index for value");
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_add_map) {
+TESSARO_BUILTIN(F_ds_map_add_map) {
   // A map may hold itself.
   AddMarked(result, args, LiveMap, DS_MARK_MAP, "Invalid map index for value");
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_replace) {
+TESSARO_BUILTIN(F_ds_map_replace) {
   DsMutexScope lock;
   RValue_SetReal(result, 0.0);
   if (CDS_Map* map = MapArg(args)) result->val = map->Replace(&args[1], &args[2]) ? 1.0 : 0.0;
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_replace_list) {
+TESSARO_BUILTIN(F_ds_map_replace_list) {
   DsMutexScope lock;
   ReplaceMarked(result, args, LiveList, DS_MARK_LIST, "Invalid list index for value");
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_replace_map) {
+TESSARO_BUILTIN(F_ds_map_replace_map) {
   DsMutexScope lock;
   RValue_SetReal(result, 0.0);
   if (Arg_GetInt32(args, 0) == Arg_GetInt32(args, 2)) {
@@ -162,20 +163,20 @@ TESSARO_DS_BUILTIN(F_ds_map_replace_map) {
   ReplaceMarked(result, args, LiveMap, DS_MARK_MAP, "Invalid map index for value");
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_delete) {
+TESSARO_BUILTIN(F_ds_map_delete) {
   DsMutexScope lock;
   if (CDS_Map* map = MapArg(args)) map->Delete(&args[1]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_exists) {
+TESSARO_BUILTIN(F_ds_map_exists) {
   DsMutexScope lock;
   if (CDS_Map* map = MapArg(args)) RValue_SetReal(result, map->Exists(&args[1]) ? 1.0 : 0.0);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_keys_to_array) { ToArray(result, argc, args, true); }
-TESSARO_DS_BUILTIN(F_ds_map_values_to_array) { ToArray(result, argc, args, false); }
+TESSARO_BUILTIN(F_ds_map_keys_to_array) { ToArray(result, argc, args, true); }
+TESSARO_BUILTIN(F_ds_map_values_to_array) { ToArray(result, argc, args, false); }
 
-TESSARO_DS_BUILTIN(F_ds_map_find_value) {
+TESSARO_BUILTIN(F_ds_map_find_value) {
   DsMutexScope lock;
   CDS_Map* map = MapArg(args);
   if (!map) return;
@@ -183,46 +184,46 @@ TESSARO_DS_BUILTIN(F_ds_map_find_value) {
   DsResult_CopyStored(result, entry ? &entry->value : nullptr);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_is_map) {
+TESSARO_BUILTIN(F_ds_map_is_map) {
   DsMutexScope lock;
   CDS_Map* map = MapArg(args);
   if (!map) return;
   if (const DsMapEntry* entry = map->Find(&args[1])) RValue_SetBool(result, entry->value.kind & DS_MARK_MAP);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_is_list) {
+TESSARO_BUILTIN(F_ds_map_is_list) {
   DsMutexScope lock;
   CDS_Map* map = MapArg(args);
   if (!map) return;
   if (const DsMapEntry* entry = map->Find(&args[1])) RValue_SetBool(result, entry->value.kind & DS_MARK_LIST);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_find_previous) {
+TESSARO_BUILTIN(F_ds_map_find_previous) {
   DsMutexScope lock;
   if (CDS_Map* map = MapArg(args)) KeyResult(result, map->FindPrevious(&args[1]));
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_find_next) {
+TESSARO_BUILTIN(F_ds_map_find_next) {
   DsMutexScope lock;
   if (CDS_Map* map = MapArg(args)) KeyResult(result, map->FindNext(&args[1]));
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_find_first) {
+TESSARO_BUILTIN(F_ds_map_find_first) {
   DsMutexScope lock;
   if (CDS_Map* map = MapArg(args)) KeyResult(result, map->FindFirst());
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_find_last) {
+TESSARO_BUILTIN(F_ds_map_find_last) {
   DsMutexScope lock;
   if (CDS_Map* map = MapArg(args)) KeyResult(result, map->FindLast());
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_write) {
+TESSARO_BUILTIN(F_ds_map_write) {
   DsMutexScope lock;
   if (CDS_Map* map = MapArg(args)) DsResult_TakeText(result, map->WriteText());
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_read) {
+TESSARO_BUILTIN(F_ds_map_read) {
   DsMutexScope lock;
   CDS_Map* map = MapArg(args);
   if (!map) return;

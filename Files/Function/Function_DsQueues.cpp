@@ -3,6 +3,7 @@
 // nothing handed back leaves the result undefined.
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Function/Function_DsRoutines.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/Support/Support_DsQueues.h"
@@ -48,16 +49,16 @@ void Read(Container* c, RValue* args, bool legacy) {
 // ---------------------------------------------------------------------------
 // Stacks
 
-TESSARO_DS_BUILTIN(F_ds_stack_create) { RValue_SetReal(result, DS_CreateStack()); }
-TESSARO_DS_BUILTIN(F_ds_stack_destroy) { DsStack_Destroy(Arg_GetInt32(args, 0)); }
-TESSARO_DS_BUILTIN(F_ds_stack_clear) {
+TESSARO_BUILTIN(F_ds_stack_create) { RValue_SetReal(result, DS_CreateStack()); }
+TESSARO_BUILTIN(F_ds_stack_destroy) { DsStack_Destroy(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_ds_stack_clear) {
   if (CDS_Stack* stack = StackArg(args)) stack->Clear();
 }
-TESSARO_DS_BUILTIN(F_ds_stack_copy) { CopyContainer<CDS_Stack>(StackArg, args); }
-TESSARO_DS_BUILTIN(F_ds_stack_size) { Size(result, StackArg(args)); }
-TESSARO_DS_BUILTIN(F_ds_stack_empty) { Empty(result, StackArg(args)); }
+TESSARO_BUILTIN(F_ds_stack_copy) { CopyContainer<CDS_Stack>(StackArg, args); }
+TESSARO_BUILTIN(F_ds_stack_size) { Size(result, StackArg(args)); }
+TESSARO_BUILTIN(F_ds_stack_empty) { Empty(result, StackArg(args)); }
 
-TESSARO_DS_BUILTIN(F_ds_stack_push) {
+TESSARO_BUILTIN(F_ds_stack_push) {
   CDS_Stack* stack = StackArg(args);
   if (!stack) return;
   if (argc < 2) {
@@ -67,28 +68,28 @@ TESSARO_DS_BUILTIN(F_ds_stack_push) {
   for (int32_t i = 1; i < argc; i++) stack->Push(&args[i]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_stack_pop) {
+TESSARO_BUILTIN(F_ds_stack_pop) {
   if (CDS_Stack* stack = StackArg(args)) DsResult_CopyStored(result, stack->Pop());
 }
-TESSARO_DS_BUILTIN(F_ds_stack_top) {
+TESSARO_BUILTIN(F_ds_stack_top) {
   if (CDS_Stack* stack = StackArg(args)) DsResult_CopyStored(result, stack->Top());
 }
-TESSARO_DS_BUILTIN(F_ds_stack_write) { Write(result, StackArg(args)); }
-TESSARO_DS_BUILTIN(F_ds_stack_read) { Read(StackArg(args), args, DsArg_LegacyFlag(argc, args)); }
+TESSARO_BUILTIN(F_ds_stack_write) { Write(result, StackArg(args)); }
+TESSARO_BUILTIN(F_ds_stack_read) { Read(StackArg(args), args, DsArg_LegacyFlag(argc, args)); }
 
 // ---------------------------------------------------------------------------
 // Queues
 
-TESSARO_DS_BUILTIN(F_ds_queue_create) { RValue_SetReal(result, DS_CreateQueue()); }
-TESSARO_DS_BUILTIN(F_ds_queue_destroy) { DsQueue_Destroy(Arg_GetInt32(args, 0)); }
-TESSARO_DS_BUILTIN(F_ds_queue_clear) {
+TESSARO_BUILTIN(F_ds_queue_create) { RValue_SetReal(result, DS_CreateQueue()); }
+TESSARO_BUILTIN(F_ds_queue_destroy) { DsQueue_Destroy(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_ds_queue_clear) {
   if (CDS_Queue* queue = QueueArg(args)) queue->Clear();
 }
-TESSARO_DS_BUILTIN(F_ds_queue_copy) { CopyContainer<CDS_Queue>(QueueArg, args); }
-TESSARO_DS_BUILTIN(F_ds_queue_size) { Size(result, QueueArg(args)); }
-TESSARO_DS_BUILTIN(F_ds_queue_empty) { Empty(result, QueueArg(args)); }
+TESSARO_BUILTIN(F_ds_queue_copy) { CopyContainer<CDS_Queue>(QueueArg, args); }
+TESSARO_BUILTIN(F_ds_queue_size) { Size(result, QueueArg(args)); }
+TESSARO_BUILTIN(F_ds_queue_empty) { Empty(result, QueueArg(args)); }
 
-TESSARO_DS_BUILTIN(F_ds_queue_enqueue) {
+TESSARO_BUILTIN(F_ds_queue_enqueue) {
   // The queue alone: nothing to do, nothing reported.
   if (argc < 2) return;
   CDS_Queue* queue = QueueArg(args);
@@ -96,56 +97,56 @@ TESSARO_DS_BUILTIN(F_ds_queue_enqueue) {
   for (int32_t i = 1; i < argc; i++) queue->Enqueue(&args[i]);
 }
 
-TESSARO_DS_BUILTIN(F_ds_queue_dequeue) {
+TESSARO_BUILTIN(F_ds_queue_dequeue) {
   if (CDS_Queue* queue = QueueArg(args)) DsResult_CopyStored(result, queue->Dequeue());
 }
-TESSARO_DS_BUILTIN(F_ds_queue_head) {
+TESSARO_BUILTIN(F_ds_queue_head) {
   if (CDS_Queue* queue = QueueArg(args)) DsResult_CopyStored(result, queue->Head());
 }
-TESSARO_DS_BUILTIN(F_ds_queue_tail) {
+TESSARO_BUILTIN(F_ds_queue_tail) {
   if (CDS_Queue* queue = QueueArg(args)) DsResult_CopyStored(result, queue->Tail());
 }
-TESSARO_DS_BUILTIN(F_ds_queue_write) { Write(result, QueueArg(args)); }
-TESSARO_DS_BUILTIN(F_ds_queue_read) { Read(QueueArg(args), args, DsArg_LegacyFlag(argc, args)); }
+TESSARO_BUILTIN(F_ds_queue_write) { Write(result, QueueArg(args)); }
+TESSARO_BUILTIN(F_ds_queue_read) { Read(QueueArg(args), args, DsArg_LegacyFlag(argc, args)); }
 
 // ---------------------------------------------------------------------------
 // Priority queues
 
-TESSARO_DS_BUILTIN(F_ds_priority_create) { RValue_SetReal(result, DS_CreatePriority()); }
-TESSARO_DS_BUILTIN(F_ds_priority_destroy) { DsPriority_Destroy(Arg_GetInt32(args, 0)); }
-TESSARO_DS_BUILTIN(F_ds_priority_clear) {
+TESSARO_BUILTIN(F_ds_priority_create) { RValue_SetReal(result, DS_CreatePriority()); }
+TESSARO_BUILTIN(F_ds_priority_destroy) { DsPriority_Destroy(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_ds_priority_clear) {
   if (CDS_Priority* priority = PriorityArg(args)) priority->Clear();
 }
-TESSARO_DS_BUILTIN(F_ds_priority_copy) { CopyContainer<CDS_Priority>(PriorityArg, args); }
-TESSARO_DS_BUILTIN(F_ds_priority_size) { Size(result, PriorityArg(args)); }
-TESSARO_DS_BUILTIN(F_ds_priority_empty) { Empty(result, PriorityArg(args)); }
+TESSARO_BUILTIN(F_ds_priority_copy) { CopyContainer<CDS_Priority>(PriorityArg, args); }
+TESSARO_BUILTIN(F_ds_priority_size) { Size(result, PriorityArg(args)); }
+TESSARO_BUILTIN(F_ds_priority_empty) { Empty(result, PriorityArg(args)); }
 
-TESSARO_DS_BUILTIN(F_ds_priority_add) {
+TESSARO_BUILTIN(F_ds_priority_add) {
   if (CDS_Priority* priority = PriorityArg(args)) priority->Add(&args[1], &args[2]);
 }
-TESSARO_DS_BUILTIN(F_ds_priority_change_priority) {
+TESSARO_BUILTIN(F_ds_priority_change_priority) {
   if (CDS_Priority* priority = PriorityArg(args)) priority->ChangePriority(&args[1], &args[2]);
 }
-TESSARO_DS_BUILTIN(F_ds_priority_find_priority) {
+TESSARO_BUILTIN(F_ds_priority_find_priority) {
   if (CDS_Priority* priority = PriorityArg(args)) DsResult_CopyStored(result, priority->FindPriority(&args[1]));
 }
-TESSARO_DS_BUILTIN(F_ds_priority_delete_value) {
+TESSARO_BUILTIN(F_ds_priority_delete_value) {
   if (CDS_Priority* priority = PriorityArg(args)) priority->DeleteValue(&args[1]);
 }
-TESSARO_DS_BUILTIN(F_ds_priority_delete_min) {
+TESSARO_BUILTIN(F_ds_priority_delete_min) {
   if (CDS_Priority* priority = PriorityArg(args)) priority->DeleteMin(result);
 }
-TESSARO_DS_BUILTIN(F_ds_priority_find_min) {
+TESSARO_BUILTIN(F_ds_priority_find_min) {
   if (CDS_Priority* priority = PriorityArg(args)) DsResult_CopyStored(result, priority->FindMin());
 }
-TESSARO_DS_BUILTIN(F_ds_priority_delete_max) {
+TESSARO_BUILTIN(F_ds_priority_delete_max) {
   if (CDS_Priority* priority = PriorityArg(args)) priority->DeleteMax(result);
 }
-TESSARO_DS_BUILTIN(F_ds_priority_find_max) {
+TESSARO_BUILTIN(F_ds_priority_find_max) {
   if (CDS_Priority* priority = PriorityArg(args)) DsResult_CopyStored(result, priority->FindMax());
 }
-TESSARO_DS_BUILTIN(F_ds_priority_write) { Write(result, PriorityArg(args)); }
-TESSARO_DS_BUILTIN(F_ds_priority_read) {
+TESSARO_BUILTIN(F_ds_priority_write) { Write(result, PriorityArg(args)); }
+TESSARO_BUILTIN(F_ds_priority_read) {
   // Unlike the other read built-ins, the flag is read as a bool.
   Read(PriorityArg(args), args, argc == 3 && Arg_GetBool(args, 2));
 }

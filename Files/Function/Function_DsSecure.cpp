@@ -3,13 +3,14 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_DsRoutines.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Support/Support_DsSecure.h"
 #include "Platform/MemoryManager.h"
 
-TESSARO_DS_BUILTIN(F_ds_map_secure_save) {
+TESSARO_BUILTIN(F_ds_map_secure_save) {
   // 0 whatever happens: a missing map writes "{ }"; a failed write is told on the console.
   RValue_SetReal(result, 0.0);
   const int32_t map = Arg_GetInt32(args, 0);
@@ -20,7 +21,7 @@ TESSARO_DS_BUILTIN(F_ds_map_secure_save) {
   MEM_FREE(data);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_secure_load) {
+TESSARO_BUILTIN(F_ds_map_secure_load) {
   RValue_SetReal(result, -1.0);
   size_t size = 0;
   char* data = File_ReadSaveFile(Arg_GetString(args, 0), &size);
@@ -29,7 +30,7 @@ TESSARO_DS_BUILTIN(F_ds_map_secure_load) {
   MEM_FREE(data);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_secure_save_buffer) {
+TESSARO_BUILTIN(F_ds_map_secure_save_buffer) {
   // The stored form goes in at the buffer's position as text without a
   // terminator; the answer is that write's (-1 and the error for no buffer).
   RValue_SetReal(result, 0.0);
@@ -50,7 +51,7 @@ TESSARO_DS_BUILTIN(F_ds_map_secure_save_buffer) {
   RValue_Free(&text);
 }
 
-TESSARO_DS_BUILTIN(F_ds_map_secure_load_buffer) {
+TESSARO_BUILTIN(F_ds_map_secure_load_buffer) {
   // From the buffer's position: the header, then what is left of the buffer
   // (the read stops at its end). No buffer, or another machine's header: -1.
   RValue_SetReal(result, -1.0);

@@ -43,23 +43,23 @@ void CloseIni(RValue* result) {
   g_IniFile = nullptr;
 }
 
-void F_IniOpen(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_IniOpen) {
   const char* name = Arg_GetString(args, 0);
   if (!name || !*name) return;
   CloseIni(nullptr);
   g_IniFile = new IniFile(name, false);
 }
 
-void F_IniOpenFromString(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_IniOpenFromString) {
   const char* text = Arg_GetString(args, 0);
   CloseIni(nullptr);
   g_IniFile = new IniFile();
   g_IniFile->LoadFromString(text ? text : "");
 }
 
-void F_IniClose(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { CloseIni(result); }
+TESSARO_BUILTIN(F_IniClose) { CloseIni(result); }
 
-void F_IniReadString(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_IniReadString) {
   if (!g_IniFile) {
     Error_Report("%s", kReadUndefined);
     return;
@@ -76,7 +76,7 @@ void F_IniReadString(RValue* result, CInstance*, CInstance*, int32_t, RValue* ar
   text.Free();
 }
 
-void F_IniReadReal(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_IniReadReal) {
   if (!g_IniFile) {
     Error_Report("%s", kReadUndefined);
     RValue_SetReal(result, Arg_GetReal(args, 2));
@@ -91,7 +91,7 @@ void F_IniReadReal(RValue* result, CInstance*, CInstance*, int32_t, RValue* args
   RValue_SetReal(result, Arg_GetReal(args, 2));
 }
 
-void F_IniWriteString(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_IniWriteString) {
   if (!g_IniFile) {
     Error_Report("%s", kWriteUndefined);
     return;
@@ -99,7 +99,7 @@ void F_IniWriteString(RValue* result, CInstance*, CInstance*, int32_t, RValue* a
   g_IniFile->Write(Arg_GetString(args, 0), Arg_GetString(args, 1), Arg_GetString(args, 2));
 }
 
-void F_IniWriteReal(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_IniWriteReal) {
   if (!g_IniFile) {
     Error_Report("%s", kWriteUndefined);
     return;
@@ -109,7 +109,7 @@ void F_IniWriteReal(RValue* result, CInstance*, CInstance*, int32_t, RValue* arg
   g_IniFile->Write(Arg_GetString(args, 0), Arg_GetString(args, 1), number);
 }
 
-void F_IniKeyExists(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_IniKeyExists) {
   if (!g_IniFile) {
     Error_Report("%s", kReadUndefined);
     return;
@@ -117,7 +117,7 @@ void F_IniKeyExists(RValue* result, CInstance*, CInstance*, int32_t, RValue* arg
   SetBool(result, g_IniFile->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1)) != nullptr);
 }
 
-void F_IniSectionExists(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_IniSectionExists) {
   if (!g_IniFile) {
     Error_Report("%s", kReadUndefined);
     return;
@@ -125,7 +125,7 @@ void F_IniSectionExists(RValue* result, CInstance*, CInstance*, int32_t, RValue*
   SetBool(result, g_IniFile->FindSection(Arg_GetString(args, 0)) != nullptr);
 }
 
-void F_IniKeyDelete(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_IniKeyDelete) {
   if (!g_IniFile) {
     Error_Report("%s", kChangeUndefined);
     return;
@@ -133,7 +133,7 @@ void F_IniKeyDelete(RValue* result, CInstance*, CInstance*, int32_t, RValue* arg
   SetBool(result, g_IniFile->DeleteKey(Arg_GetString(args, 0), Arg_GetString(args, 1)));
 }
 
-void F_IniSectionDelete(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_IniSectionDelete) {
   if (!g_IniFile) {
     Error_Report("%s", kChangeUndefined);
     return;

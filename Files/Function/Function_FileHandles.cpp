@@ -108,7 +108,7 @@ void LogFailedOpen(const char* name) {
 
 // ---- text handles ----
 
-void F_FileTextOpenRead(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextOpenRead) {
   SetReal(result, -1);
   const char* name = Arg_GetString(args, 0);
   const std::string path = name ? ResolveRead(name) : std::string();
@@ -159,14 +159,14 @@ void OpenTextWrite(RValue* result, RValue* args, bool append) {
   SetReal(result, slot);
 }
 
-void F_FileTextOpenWrite(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextOpenWrite) {
   OpenTextWrite(result, args, false);
 }
-void F_FileTextOpenAppend(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextOpenAppend) {
   OpenTextWrite(result, args, true);
 }
 
-void F_FileTextOpenFromString(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextOpenFromString) {
   SetReal(result, -1);
   if (args[0].Kind() != VALUE_STRING) {
     g_ReleaseConsole->Output("ERROR!!! :: wrong type for filename\n");
@@ -187,7 +187,7 @@ void F_FileTextOpenFromString(RValue* result, CInstance*, CInstance*, int32_t, R
   SetReal(result, slot);
 }
 
-void F_FileTextClose(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextClose) {
   const int32_t h = Arg_GetInt32(args, 0);
   if (h < 1 || h >= kSlots) {
     Error_Report("Trying to close text file that has not been opened.");
@@ -199,7 +199,7 @@ void F_FileTextClose(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
 constexpr const char* kNotReading = "File is not opened for reading.";
 constexpr const char* kNotWriting = "File not opened for writing.";
 
-void F_FileTextReadString(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextReadString) {
   TextSlot* slot = TextArg(args, 1, kNotReading);
   if (!slot) return;
   LoadSaveFile* f = slot->file;
@@ -215,7 +215,7 @@ void F_FileTextReadString(RValue* result, CInstance*, CInstance*, int32_t, RValu
   RValue_SetStringN(result, text.data(), static_cast<int32_t>(text.size()));
 }
 
-void F_FileTextReadln(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextReadln) {
   TextSlot* slot = TextArg(args, 1, kNotReading);
   if (!slot) return;
   std::string text;
@@ -227,7 +227,7 @@ void F_FileTextReadln(RValue* result, CInstance*, CInstance*, int32_t, RValue* a
   RValue_SetStringN(result, text.data(), static_cast<int32_t>(text.size()));
 }
 
-void F_FileTextReadReal(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextReadReal) {
   TextSlot* slot = TextArg(args, 1, kNotReading);
   if (!slot) return;
   double d = 0;
@@ -235,22 +235,22 @@ void F_FileTextReadReal(RValue* result, CInstance*, CInstance*, int32_t, RValue*
   SetReal(result, d);
 }
 
-void F_FileTextEof(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextEof) {
   TextSlot* slot = TextArg(args, 1, kNotReading);
   if (slot) SetReal(result, LoadSave_FEof(slot->file) ? 1 : 0);
 }
 
-void F_FileTextEoln(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextEoln) {
   TextSlot* slot = TextArg(args, 1, kNotReading);
   if (slot) SetReal(result, LoadSave_FEoln(slot->file) ? 1 : 0);
 }
 
-void F_FileTextWriteString(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextWriteString) {
   TextSlot* slot = TextArg(args, 2, kNotWriting);
   if (slot) LoadSave_FPuts(slot->file, Arg_GetString(args, 1));
 }
 
-void F_FileTextWriteReal(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextWriteReal) {
   TextSlot* slot = TextArg(args, 2, kNotWriting);
   if (!slot) return;
   char number[64];
@@ -258,14 +258,14 @@ void F_FileTextWriteReal(RValue*, CInstance*, CInstance*, int32_t, RValue* args)
   LoadSave_FPuts(slot->file, number);
 }
 
-void F_FileTextWriteln(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileTextWriteln) {
   TextSlot* slot = TextArg(args, 2, kNotWriting);
   if (slot) LoadSave_FPuts(slot->file, "\n");
 }
 
 // ---- binary handles ----
 
-void F_FileBinOpen(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileBinOpen) {
   SetReal(result, -1);
   const char* name = Arg_GetString(args, 0);
   const int32_t mode = Arg_GetInt32(args, 1);
@@ -303,7 +303,7 @@ void F_FileBinOpen(RValue* result, CInstance*, CInstance*, int32_t, RValue* args
   SetReal(result, slot);
 }
 
-void F_FileBinRewrite(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileBinRewrite) {
   BinSlot* slot = BinArg(args, "Trying to rewrite unopened file.");
   if (!slot) return;
   const std::string path = slot->name;
@@ -313,17 +313,17 @@ void F_FileBinRewrite(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
   if (!slot->file) *slot = BinSlot{};
 }
 
-void F_FileBinClose(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileBinClose) {
   BinSlot* slot = BinArg(args, "Trying to close unopened file.");
   if (slot) CloseBin(*slot);
 }
 
-void F_FileBinPosition(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileBinPosition) {
   BinSlot* slot = BinArg(args, "File is not opened.");
   if (slot) SetReal(result, static_cast<double>(LoadSave_FTell(slot->file)));
 }
 
-void F_FileBinSize(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileBinSize) {
   BinSlot* slot = BinArg(args, "File is not opened.");
   if (!slot) return;
   const size_t at = LoadSave_FTell(slot->file);
@@ -332,14 +332,14 @@ void F_FileBinSize(RValue* result, CInstance*, CInstance*, int32_t, RValue* args
   SetReal(result, static_cast<double>(size));
 }
 
-void F_FileBinSeek(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileBinSeek) {
   BinSlot* slot = BinArg(args, "File is not opened.");
   if (!slot) return;
   const int64_t at = Arg_GetInt64(args, 1);
   LoadSave_FSeek(slot->file, at < 0 ? 0 : at, 0);
 }
 
-void F_FileBinReadByte(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileBinReadByte) {
   SetReal(result, 0);
   BinSlot* slot = BinArg(args, "File is not opened.");
   if (!slot) return;
@@ -351,7 +351,7 @@ void F_FileBinReadByte(RValue* result, CInstance*, CInstance*, int32_t, RValue* 
   SetReal(result, byte);
 }
 
-void F_FileBinWriteByte(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileBinWriteByte) {
   BinSlot* slot = BinArg(args, "File is not opened.");
   if (!slot || slot->mode == 0) return;
   const uint8_t byte = static_cast<uint8_t>(Arg_GetInt64(args, 1) & 0xFF);
@@ -366,7 +366,7 @@ void CloseSingle() {
   s_singleState = 0;
 }
 
-void F_FileOpenRead(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileOpenRead) {
   CloseSingle();
   const char* name = Arg_GetString(args, 0);
   const std::string path = name ? ResolveRead(name) : std::string();
@@ -389,13 +389,13 @@ void OpenSingleWrite(RValue* args, const char* mode, const char* message) {
   if (s_single) s_singleState = 2;
 }
 
-void F_FileOpenWrite(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileOpenWrite) {
   OpenSingleWrite(args, "w+", "Error opening file for writing.");
 }
-void F_FileOpenAppend(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileOpenAppend) {
   OpenSingleWrite(args, "a+", "Error opening file for appending.");
 }
-void F_FileClose(RValue*, CInstance*, CInstance*, int32_t, RValue*) { CloseSingle(); }
+TESSARO_BUILTIN(F_FileClose) { CloseSingle(); }
 
 bool SingleReading(const char* message) {
   if (s_singleState == 1 && s_single) return true;
@@ -408,7 +408,7 @@ bool SingleWriting() {
   return false;
 }
 
-void F_FileReadString(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+TESSARO_BUILTIN(F_FileReadString) {
   if (!SingleReading("File not opened for reading.")) return;
   std::string text;
   for (int i = 0; i < 1024; ++i) {
@@ -424,7 +424,7 @@ void F_FileReadString(RValue* result, CInstance*, CInstance*, int32_t, RValue*) 
   RValue_SetStringN(result, text.data(), static_cast<int32_t>(text.size()));
 }
 
-void F_FileReadln(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+TESSARO_BUILTIN(F_FileReadln) {
   if (!SingleReading("File not opened for reading.")) return;
   std::string text;
   for (int i = 0; i < 1024; ++i) {
@@ -436,45 +436,45 @@ void F_FileReadln(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_SetStringN(result, text.data(), static_cast<int32_t>(text.size()));
 }
 
-void F_FileReadReal(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+TESSARO_BUILTIN(F_FileReadReal) {
   if (!SingleReading("File not opened for reading.")) return;
   double d = 0;
   if (std::fscanf(s_single, "%lf", &d) != 1) d = 0;
   SetReal(result, d);
 }
 
-void F_FileEof(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+TESSARO_BUILTIN(F_FileEof) {
   if (!SingleReading("File is not opened for reading.")) return;
   const int c = std::fgetc(s_single);
   if (c != EOF) std::ungetc(c, s_single);
   SetReal(result, c == EOF ? 1 : 0);
 }
 
-void F_FileWriteString(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileWriteString) {
   if (!SingleWriting()) return;
   const char* text = Arg_GetString(args, 0);
   std::fprintf(s_single, "%s", text ? text : "");
 }
-void F_FileWriteReal(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileWriteReal) {
   if (SingleWriting()) std::fprintf(s_single, "%10.4f", Arg_GetReal(args, 0));
 }
-void F_FileWriteln(RValue*, CInstance*, CInstance*, int32_t, RValue*) {
+TESSARO_BUILTIN(F_FileWriteln) {
   if (SingleWriting()) std::fputc('\n', s_single);
 }
 
 // ---- whole files ----
 
-void F_FileExists(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileExists) {
   const char* name = Arg_GetString(args, 0);
   SetReal(result, name && (File_BundleExists(name) || File_SaveExists(name)) ? 1 : 0);
 }
 
-void F_FileDelete(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileDelete) {
   const char* name = Arg_GetString(args, 0);
   SetReal(result, name && File_SaveExists(name) && File_DeleteSaveFile(name) ? 1 : 0);
 }
 
-void F_FileRename(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileRename) {
   const char* from = Arg_GetString(args, 0);
   const char* to = Arg_GetString(args, 1);
   if (!from || !to || !File_SaveExists(from)) {
@@ -486,7 +486,7 @@ void F_FileRename(RValue* result, CInstance*, CInstance*, int32_t, RValue* args)
   SetReal(result, !a.empty() && !b.empty() && File_RenameUtf8(a.c_str(), b.c_str()) ? 1 : 0);
 }
 
-void F_FileCopy(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_FileCopy) {
   SetReal(result, -1);
   const char* from = Arg_GetString(args, 0);
   const char* to = Arg_GetString(args, 1);

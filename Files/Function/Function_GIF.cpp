@@ -1,6 +1,7 @@
 // GIF writing: GIFs are built in memory as giflib file records whose output
 // goes into a grow buffer, frames reduced to 256 colours by the 3-3-2 colour
 // cube or the neural-net quantiser.
+#include "Files/Code/Function.h"
 #include "Files/Function/Function_GIF.h"
 
 #include <gif_lib.h>
@@ -270,7 +271,7 @@ void Gif_FreeAll() {
   s_gifs.shrink_to_fit();
 }
 
-void F_gif_open(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(F_gif_open) {
   RValue_SetReal(result, -1.0);
   if (argc < 2) {
     Error_Report("gif_open: must specify dimensions for gif");
@@ -280,7 +281,7 @@ void F_gif_open(RValue* result, CInstance*, CInstance*, int argc, RValue* args) 
   RValue_SetReal(result, Gif_Open(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), background));
 }
 
-void F_gif_add_surface(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(F_gif_add_surface) {
   RValue_SetReal(result, -1.0);
   const int32_t gif = Arg_GetInt32(args, 0), surface = Arg_GetInt32(args, 1);
   if (!OpenGif(gif) || !Surface_Exists(surface)) return;
@@ -301,10 +302,10 @@ void F_gif_add_surface(RValue* result, CInstance*, CInstance*, int argc, RValue*
   MEM_FREE(pixels);
 }
 
-void F_gif_save(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+TESSARO_BUILTIN(F_gif_save) {
   RValue_SetReal(result, Gif_Save(Arg_GetInt32(args, 0), Arg_GetString(args, 1)));
 }
 
-void F_gif_save_buffer(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+TESSARO_BUILTIN(F_gif_save_buffer) {
   RValue_SetReal(result, Gif_SaveBuffer(Arg_GetInt32(args, 0)));
 }

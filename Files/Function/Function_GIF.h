@@ -4,14 +4,15 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
 
-void F_gif_open(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_gif_add_surface(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_gif_save(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_gif_save_buffer(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(F_gif_open);
+TESSARO_BUILTIN(F_gif_add_surface);
+TESSARO_BUILTIN(F_gif_save);
+TESSARO_BUILTIN(F_gif_save_buffer);
 
 // The engine side of the built-ins. Gif_Open gives the GIF's index, or -1;
 // backgroundColour is an engine colour value (red in the low byte), -1 for

@@ -9,6 +9,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Function_Families.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-#define GPU_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 // The keys of the ds-map form of the state.
 struct StateKey {
@@ -144,7 +144,7 @@ int BlendMode() {
 }
 
 template <int I>
-GPU_BUILTIN(F_get) {
+TESSARO_BUILTIN(F_get) {
   constexpr const Getter& g = kGetters[I];
   RValue_SetReal(result, g.initial);
   if (argc != g.args) {
@@ -176,7 +176,7 @@ GPU_BUILTIN(F_get) {
   }
 }
 
-GPU_BUILTIN(F_gpu_get_fog) {
+TESSARO_BUILTIN(F_gpu_get_fog) {
   (void)argc, (void)args;
   const double v[4] = {GPUState_GetRenderState(13) != 0 ? 1.0 : 0.0, double(GPUState_GetRenderState(15)),
                        BitsFloat(GPUState_GetRenderState(17)), BitsFloat(GPUState_GetRenderState(18))};
@@ -260,7 +260,7 @@ void SetBlend(uint32_t src, uint32_t dest, uint32_t srcAlpha, uint32_t destAlpha
 }
 
 template <int I>
-GPU_BUILTIN(F_set) {
+TESSARO_BUILTIN(F_set) {
   constexpr const Setter& s = kSetters[I];
   RValue_SetReal(result, -1.0);
   if (argc != s.args) {
@@ -332,7 +332,7 @@ bool ReadValues(int32_t argc, RValue* args, int n, bool atLeast, const char* cou
 
 int32_t IntOf(const RValue* v) { return Arg_GetInt32(v, 0); }
 
-GPU_BUILTIN(F_gpu_set_fog) {
+TESSARO_BUILTIN(F_gpu_set_fog) {
   RValue_SetReal(result, -1.0);
   const RValue* v[4];
   if (!ReadValues(argc, args, 4, false,
@@ -347,7 +347,7 @@ GPU_BUILTIN(F_gpu_set_fog) {
   GPUState_SetRenderState(18, FloatBits(Arg_GetFloat(v[3], 0)));
 }
 
-GPU_BUILTIN(F_gpu_set_blendmode_ext) {
+TESSARO_BUILTIN(F_gpu_set_blendmode_ext) {
   RValue_SetReal(result, -1.0);
   const RValue* v[2];
   if (!ReadValues(argc, args, 2, true, "gpu_set_blendmode_ext() - should be passed two parameters",
@@ -357,7 +357,7 @@ GPU_BUILTIN(F_gpu_set_blendmode_ext) {
   SetBlend(src, dest, src, dest, 0);
 }
 
-GPU_BUILTIN(F_gpu_set_blendmode_ext_sepalpha) {
+TESSARO_BUILTIN(F_gpu_set_blendmode_ext_sepalpha) {
   RValue_SetReal(result, -1.0);
   const RValue* v[4];
   if (!ReadValues(argc, args, 4, false, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
@@ -367,7 +367,7 @@ GPU_BUILTIN(F_gpu_set_blendmode_ext_sepalpha) {
            static_cast<uint32_t>(IntOf(v[3])), 1);
 }
 
-GPU_BUILTIN(F_gpu_set_colourwriteenable) {
+TESSARO_BUILTIN(F_gpu_set_colourwriteenable) {
   RValue_SetReal(result, -1.0);
   const RValue* v[4];
   if (!ReadValues(argc, args, 4, false, "gpu_set_colourwriteenable() - should be passed four parameters",
@@ -379,12 +379,12 @@ GPU_BUILTIN(F_gpu_set_colourwriteenable) {
   GPUState_SetRenderState(24, mask);
 }
 
-GPU_BUILTIN(F_gpu_push_state) {
+TESSARO_BUILTIN(F_gpu_push_state) {
   (void)result, (void)argc, (void)args;
   GPUState_Push();
 }
 
-GPU_BUILTIN(F_gpu_pop_state) {
+TESSARO_BUILTIN(F_gpu_pop_state) {
   (void)result, (void)argc, (void)args;
   GPUState_Pop();
 }
@@ -398,7 +398,7 @@ void AddReal(CDS_Map* map, const char* key, double value) {
   RValue_Clear(&k);
 }
 
-GPU_BUILTIN(F_gpu_get_state) {
+TESSARO_BUILTIN(F_gpu_get_state) {
   (void)argc, (void)args;
   DsMutexScope lock;
   const int32_t index = DsMap_Create();
@@ -445,7 +445,7 @@ void SetStateEntry(const DsMapEntry* e) {
   }
 }
 
-GPU_BUILTIN(F_gpu_set_state) {
+TESSARO_BUILTIN(F_gpu_set_state) {
   RValue_SetReal(result, -1.0);
   if (argc != 1) {
     Error_Report("gpu_set_state() - wrong number of arguments - should take ds_map");
@@ -463,13 +463,13 @@ GPU_BUILTIN(F_gpu_set_state) {
   if (!found) Error_Report("gpu_set_state() - ds_map index is invalid");
 }
 
-GPU_BUILTIN(F_draw_flush) {
+TESSARO_BUILTIN(F_draw_flush) {
   (void)argc, (void)args;
   GR_FlushBatch();
   RValue_SetReal(result, 0.0);
 }
 
-GPU_BUILTIN(F_draw_texture_flush) {
+TESSARO_BUILTIN(F_draw_texture_flush) {
   (void)argc, (void)args;
   GR_FlushBatch();
   GR_Texture_FlushAll(false);
@@ -477,7 +477,7 @@ GPU_BUILTIN(F_draw_texture_flush) {
   RValue_SetReal(result, 0.0);
 }
 
-GPU_BUILTIN(F_draw_enable_alphablend) {
+TESSARO_BUILTIN(F_draw_enable_alphablend) {
   (void)result, (void)argc;
   GPUState_SetRenderState(12, static_cast<uint32_t>(Arg_GetInt32(args, 0)));
 }

@@ -116,36 +116,38 @@ namespace {
 
 inline float F(RValue* args, int i) { return Arg_GetFloat(args, i); }
 
-void F_PointInRectangle(RValue* result, CInstance*, CInstance*, int32_t, RValue* a) {
-  RValue_SetReal(result, PointInRectangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5)));
+TESSARO_BUILTIN(F_PointInRectangle) {
+  RValue_SetReal(result, PointInRectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5)));
 }
-void F_PointInTriangle(RValue* result, CInstance*, CInstance*, int32_t, RValue* a) {
-  RValue_SetReal(result, PointInTriangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7)));
+TESSARO_BUILTIN(F_PointInTriangle) {
+  RValue_SetReal(result, PointInTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                         F(args, 6), F(args, 7)));
 }
-void F_PointInCircle(RValue* result, CInstance*, CInstance*, int32_t, RValue* a) {
-  RValue_SetReal(result, PointInCircle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4)));
+TESSARO_BUILTIN(F_PointInCircle) {
+  RValue_SetReal(result, PointInCircle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)));
 }
-void F_RectangleInRectangle(RValue* result, CInstance*, CInstance*, int32_t, RValue* a) {
+TESSARO_BUILTIN(F_RectangleInRectangle) {
+  RValue_SetReal(result, RectangleInRectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                              F(args, 6), F(args, 7)));
+}
+TESSARO_BUILTIN(F_RectangleInTriangle) {
+  RValue_SetReal(result, RectangleInTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                             F(args, 6), F(args, 7), F(args, 8), F(args, 9)));
+}
+TESSARO_BUILTIN(F_RectangleInCircle) {
   RValue_SetReal(result,
-                 RectangleInRectangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7)));
-}
-void F_RectangleInTriangle(RValue* result, CInstance*, CInstance*, int32_t, RValue* a) {
-  RValue_SetReal(result, RectangleInTriangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
-                                             F(a, 8), F(a, 9)));
-}
-void F_RectangleInCircle(RValue* result, CInstance*, CInstance*, int32_t, RValue* a) {
-  RValue_SetReal(result, RectangleInCircle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6)));
+                 RectangleInCircle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6)));
 }
 
 // sleep(ms): waits through the timer, which pumps window messages meanwhile
 // and caps one wait at three seconds.
-void F_Sleep(RValue*, CInstance*, CInstance*, int32_t, RValue* a) {
-  const double us = Arg_GetReal(a, 0) * 1000.0;
+TESSARO_BUILTIN(F_Sleep) {
+  const double us = Arg_GetReal(args, 0) * 1000.0;
   if (!(us > 0.0)) return;
   Timing_Sleep(us >= 3000000.0 ? 3000000 : static_cast<int64_t>(us));
 }
 
-void F_TransitionStub(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(result, -1.0); }
+TESSARO_BUILTIN(F_TransitionStub) { RValue_SetReal(result, -1.0); }
 
 }  // namespace
 

@@ -7,16 +7,16 @@
 
 namespace {
 
-void F_GameSave(RValue*, CInstance*, CInstance*, int32_t, RValue* args) { Game_Save(Arg_GetString(args, 0)); }
+TESSARO_BUILTIN(F_GameSave) { Game_Save(Arg_GetString(args, 0)); }
 
-void F_GameLoad(RValue*, CInstance*, CInstance*, int32_t, RValue* args) { Game_Load(Arg_GetString(args, 0)); }
+TESSARO_BUILTIN(F_GameLoad) { Game_Load(Arg_GetString(args, 0)); }
 
-void F_GameSaveBuffer(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_GameSaveBuffer) {
   RValue_Free(result);
   RValue_SetReal(result, Game_SaveToBuffer(Arg_GetInt32(args, 0)) ? 1 : 0);
 }
 
-void F_GameLoadBuffer(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_GameLoadBuffer) {
   RValue_Free(result);
   RValue_SetReal(result, Game_QueueLoad(Arg_GetInt32(args, 0)) ? 1 : 0);
 }

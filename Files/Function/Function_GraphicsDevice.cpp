@@ -3,6 +3,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Function_Graphics.h"
@@ -57,7 +58,6 @@ bool Graphics_SaveNameAllowed(const char* name) {
 
 namespace {
 
-#define GFX_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
 int32_t I(RValue* args, int i) { return Arg_GetInt32(args, i); }
 bool B(RValue* args, int i) { return Arg_GetBool(args, i); }
@@ -80,80 +80,80 @@ bool SaveNameOk(const char* name) {
 
 // ---------------------------------------------------------------------------
 // Display.
-GFX_BUILTIN(F_display_get_width) { Real(result, Display_GetWidth()); }
-GFX_BUILTIN(F_display_get_height) { Real(result, Display_GetHeight()); }
-GFX_BUILTIN(F_display_get_colordepth) { Real(result, Display_GetColourDepth()); }
-GFX_BUILTIN(F_display_get_frequency) { Real(result, Display_GetFrequency()); }
-GFX_BUILTIN(F_display_get_orientation) { Real(result, 0); }
-GFX_BUILTIN(F_display_mouse_get_x) { Real(result, Display_GetMouseX()); }
-GFX_BUILTIN(F_display_mouse_get_y) { Real(result, Display_GetMouseY()); }
-GFX_BUILTIN(F_display_mouse_set) { Display_SetMousePos(I(args, 0), I(args, 1)); }
-GFX_BUILTIN(F_display_set_size) {
+TESSARO_BUILTIN(F_display_get_width) { Real(result, Display_GetWidth()); }
+TESSARO_BUILTIN(F_display_get_height) { Real(result, Display_GetHeight()); }
+TESSARO_BUILTIN(F_display_get_colordepth) { Real(result, Display_GetColourDepth()); }
+TESSARO_BUILTIN(F_display_get_frequency) { Real(result, Display_GetFrequency()); }
+TESSARO_BUILTIN(F_display_get_orientation) { Real(result, 0); }
+TESSARO_BUILTIN(F_display_mouse_get_x) { Real(result, Display_GetMouseX()); }
+TESSARO_BUILTIN(F_display_mouse_get_y) { Real(result, Display_GetMouseY()); }
+TESSARO_BUILTIN(F_display_mouse_set) { Display_SetMousePos(I(args, 0), I(args, 1)); }
+TESSARO_BUILTIN(F_display_set_size) {
   Flag(result, Display_SetSize(I(args, 0), I(args, 1)));
   GR_StartFrame();
 }
-GFX_BUILTIN(F_display_set_colordepth) {
+TESSARO_BUILTIN(F_display_set_colordepth) {
   Flag(result, Display_SetColourDepth(I(args, 0)));
   GR_StartFrame();
 }
-GFX_BUILTIN(F_display_set_frequency) {
+TESSARO_BUILTIN(F_display_set_frequency) {
   Flag(result, Display_SetFrequency(I(args, 0)));
   GR_StartFrame();
 }
-GFX_BUILTIN(F_display_set_all) {
+TESSARO_BUILTIN(F_display_set_all) {
   Flag(result, Display_SetMode(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
   GR_StartFrame();
 }
-GFX_BUILTIN(F_display_test_all) { Flag(result, Display_TestMode(I(args, 0), I(args, 1), I(args, 2), I(args, 3))); }
-GFX_BUILTIN(F_display_reset) {
+TESSARO_BUILTIN(F_display_test_all) { Flag(result, Display_TestMode(I(args, 0), I(args, 1), I(args, 2), I(args, 3))); }
+TESSARO_BUILTIN(F_display_reset) {
   Display_SetAntialias(I(args, 0) & 0xFF);
   Display_SetVsync(B(args, 1));
   g_GR.windowChangeCountdown = 1;
 }
-GFX_BUILTIN(F_display_get_sleep_margin) { Real(result, g_SleepMargin.load()); }
-GFX_BUILTIN(F_display_set_sleep_margin) { g_SleepMargin = I(args, 0); }
-GFX_BUILTIN(F_display_get_timing_method) { Real(result, g_Pacing.timingMethodSleep ? 0 : 1); }
-GFX_BUILTIN(F_display_set_timing_method) {
+TESSARO_BUILTIN(F_display_get_sleep_margin) { Real(result, g_SleepMargin.load()); }
+TESSARO_BUILTIN(F_display_set_sleep_margin) { g_SleepMargin = I(args, 0); }
+TESSARO_BUILTIN(F_display_get_timing_method) { Real(result, g_Pacing.timingMethodSleep ? 0 : 1); }
+TESSARO_BUILTIN(F_display_set_timing_method) {
   const int32_t method = I(args, 0);
   if (method == 0) g_Pacing.timingMethodSleep = true;
   else if (method == 1) g_Pacing.timingMethodSleep = false;
 }
-GFX_BUILTIN(F_display_zero) { Real(result, 0); }
-GFX_BUILTIN(F_display_set_zero) { Real(result, 0); }
+TESSARO_BUILTIN(F_display_zero) { Real(result, 0); }
+TESSARO_BUILTIN(F_display_set_zero) { Real(result, 0); }
 
 // ---------------------------------------------------------------------------
 // Window.
-GFX_BUILTIN(F_window_center) { Window_KeepOnScreen(); }
-GFX_BUILTIN(F_window_nothing) {}
-GFX_BUILTIN(F_window_get_caption) { RValue_SetString(result, Window_GetCaption()); }
-GFX_BUILTIN(F_window_set_caption) { Window_SetCaption(Arg_GetString(args, 0)); }
-GFX_BUILTIN(F_window_get_colour) { Real(result, Window_GetColour()); }
-GFX_BUILTIN(F_window_set_colour) { Window_SetColour(static_cast<uint32_t>(I(args, 0))); }
-GFX_BUILTIN(F_window_get_cursor) { Real(result, Window_GetCursor()); }
-GFX_BUILTIN(F_window_set_cursor) { Window_SetCursor(I(args, 0)); }
-GFX_BUILTIN(F_window_get_fullscreen) { Flag(result, Window_GetFullscreen()); }
-GFX_BUILTIN(F_window_set_fullscreen) { Window_SetFullscreen(B(args, 0)); }
-GFX_BUILTIN(F_window_get_width) { Real(result, Window_GetWidth()); }
-GFX_BUILTIN(F_window_get_height) { Real(result, Window_GetHeight()); }
-GFX_BUILTIN(F_window_get_x) { Real(result, Window_GetX()); }
-GFX_BUILTIN(F_window_get_y) { Real(result, Window_GetY()); }
-GFX_BUILTIN(F_window_set_position) { Window_SetPosition(I(args, 0), I(args, 1)); }
-GFX_BUILTIN(F_window_set_size) { Window_SetSize(I(args, 0), I(args, 1)); }
-GFX_BUILTIN(F_window_set_rectangle) { Window_SetRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3)); }
-GFX_BUILTIN(F_window_set_min_width) { Window_SetMinWidth(I(args, 0)); }
-GFX_BUILTIN(F_window_set_min_height) { Window_SetMinHeight(I(args, 0)); }
-GFX_BUILTIN(F_window_set_max_width) { Window_SetMaxWidth(I(args, 0)); }
-GFX_BUILTIN(F_window_set_max_height) { Window_SetMaxHeight(I(args, 0)); }
-GFX_BUILTIN(F_window_get_visible) { Flag(result, !g_GR.windowNeverShown); }
-GFX_BUILTIN(F_window_get_zero) { Real(result, 0); }
-GFX_BUILTIN(F_window_mouse_get_x) { Real(result, Window_GetMouseX()); }
-GFX_BUILTIN(F_window_mouse_get_y) { Real(result, Window_GetMouseY()); }
-GFX_BUILTIN(F_window_mouse_set) { Window_SetMousePos(I(args, 0), I(args, 1)); }
-GFX_BUILTIN(F_window_view_mouse_get_x) { Real(result, View_WindowMouseX(I(args, 0))); }
-GFX_BUILTIN(F_window_view_mouse_get_y) { Real(result, View_WindowMouseY(I(args, 0))); }
-GFX_BUILTIN(F_window_views_mouse_get_x) { Real(result, IO_GetMouseX(0)); }
-GFX_BUILTIN(F_window_views_mouse_get_y) { Real(result, IO_GetMouseY(0)); }
-GFX_BUILTIN(F_window_get_visible_rects) {
+TESSARO_BUILTIN(F_window_center) { Window_KeepOnScreen(); }
+TESSARO_BUILTIN(F_window_nothing) {}
+TESSARO_BUILTIN(F_window_get_caption) { RValue_SetString(result, Window_GetCaption()); }
+TESSARO_BUILTIN(F_window_set_caption) { Window_SetCaption(Arg_GetString(args, 0)); }
+TESSARO_BUILTIN(F_window_get_colour) { Real(result, Window_GetColour()); }
+TESSARO_BUILTIN(F_window_set_colour) { Window_SetColour(static_cast<uint32_t>(I(args, 0))); }
+TESSARO_BUILTIN(F_window_get_cursor) { Real(result, Window_GetCursor()); }
+TESSARO_BUILTIN(F_window_set_cursor) { Window_SetCursor(I(args, 0)); }
+TESSARO_BUILTIN(F_window_get_fullscreen) { Flag(result, Window_GetFullscreen()); }
+TESSARO_BUILTIN(F_window_set_fullscreen) { Window_SetFullscreen(B(args, 0)); }
+TESSARO_BUILTIN(F_window_get_width) { Real(result, Window_GetWidth()); }
+TESSARO_BUILTIN(F_window_get_height) { Real(result, Window_GetHeight()); }
+TESSARO_BUILTIN(F_window_get_x) { Real(result, Window_GetX()); }
+TESSARO_BUILTIN(F_window_get_y) { Real(result, Window_GetY()); }
+TESSARO_BUILTIN(F_window_set_position) { Window_SetPosition(I(args, 0), I(args, 1)); }
+TESSARO_BUILTIN(F_window_set_size) { Window_SetSize(I(args, 0), I(args, 1)); }
+TESSARO_BUILTIN(F_window_set_rectangle) { Window_SetRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3)); }
+TESSARO_BUILTIN(F_window_set_min_width) { Window_SetMinWidth(I(args, 0)); }
+TESSARO_BUILTIN(F_window_set_min_height) { Window_SetMinHeight(I(args, 0)); }
+TESSARO_BUILTIN(F_window_set_max_width) { Window_SetMaxWidth(I(args, 0)); }
+TESSARO_BUILTIN(F_window_set_max_height) { Window_SetMaxHeight(I(args, 0)); }
+TESSARO_BUILTIN(F_window_get_visible) { Flag(result, !g_GR.windowNeverShown); }
+TESSARO_BUILTIN(F_window_get_zero) { Real(result, 0); }
+TESSARO_BUILTIN(F_window_mouse_get_x) { Real(result, Window_GetMouseX()); }
+TESSARO_BUILTIN(F_window_mouse_get_y) { Real(result, Window_GetMouseY()); }
+TESSARO_BUILTIN(F_window_mouse_set) { Window_SetMousePos(I(args, 0), I(args, 1)); }
+TESSARO_BUILTIN(F_window_view_mouse_get_x) { Real(result, View_WindowMouseX(I(args, 0))); }
+TESSARO_BUILTIN(F_window_view_mouse_get_y) { Real(result, View_WindowMouseY(I(args, 0))); }
+TESSARO_BUILTIN(F_window_views_mouse_get_x) { Real(result, IO_GetMouseX(0)); }
+TESSARO_BUILTIN(F_window_views_mouse_get_y) { Real(result, IO_GetMouseY(0)); }
+TESSARO_BUILTIN(F_window_get_visible_rects) {
   double* records = nullptr;
   const int n = Window_GetVisibleRects(Arg_GetReal(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2),
                                        Arg_GetReal(args, 3), &records);
@@ -179,13 +179,13 @@ void CreateSurface(RValue* result, int32_t width, int32_t height, int32_t kind, 
   Real(result, id);
   if (SurfaceMessages()) Debug_QueueMessage(4, "Create %ix%i surface (id %i)", width, height, id);
 }
-GFX_BUILTIN(F_surface_create) { CreateSurface(result, I(args, 0), I(args, 1), 0, false); }
-GFX_BUILTIN(F_surface_create_special) { CreateSurface(result, I(args, 0), I(args, 1), I(args, 2), true); }
-GFX_BUILTIN(F_surface_create_ext) {
+TESSARO_BUILTIN(F_surface_create) { CreateSurface(result, I(args, 0), I(args, 1), 0, false); }
+TESSARO_BUILTIN(F_surface_create_special) { CreateSurface(result, I(args, 0), I(args, 1), I(args, 2), true); }
+TESSARO_BUILTIN(F_surface_create_ext) {
   Real(result, -1);
   Error_Report("surface_create_ext() not supported");
 }
-GFX_BUILTIN(F_surface_free) {
+TESSARO_BUILTIN(F_surface_free) {
   const int32_t id = I(args, 0);
   if (id < 0) return;
   if (Surface_IsOnTargetStack(id))
@@ -195,34 +195,34 @@ GFX_BUILTIN(F_surface_free) {
   Surface_Free(id, false);
   if (SurfaceMessages()) Debug_QueueMessage(4, "Free surface (id %i)", id);
 }
-GFX_BUILTIN(F_surface_exists) { Flag(result, Surface_Exists(I(args, 0))); }
-GFX_BUILTIN(F_surface_get_width) {
+TESSARO_BUILTIN(F_surface_exists) { Flag(result, Surface_Exists(I(args, 0))); }
+TESSARO_BUILTIN(F_surface_get_width) {
   const int32_t id = I(args, 0);
   if (id != g_ApplicationSurface && !Surface_Exists(id)) return Error_Report("Trying to use non-existing surface.");
   Real(result, Surface_GetWidth(id));
 }
-GFX_BUILTIN(F_surface_get_height) {
+TESSARO_BUILTIN(F_surface_get_height) {
   const int32_t id = I(args, 0);
   if (id != g_ApplicationSurface && !Surface_Exists(id)) return Error_Report("Trying to use non-existing surface.");
   Real(result, Surface_GetHeight(id));
 }
-GFX_BUILTIN(F_surface_get_texture) {
+TESSARO_BUILTIN(F_surface_get_texture) {
   int32_t id;
   if (SurfaceAt(args, 0, &id)) Graphics_SetTextureHandle(result, Surface_GetTexture(id));
 }
-GFX_BUILTIN(F_surface_set_target) {
+TESSARO_BUILTIN(F_surface_set_target) {
   int32_t id;
   if (SurfaceAt(args, 0, &id)) Flag(result, Surface_SetTarget(0, id));
 }
-GFX_BUILTIN(F_surface_set_target_ext) {
+TESSARO_BUILTIN(F_surface_set_target_ext) {
   int32_t id;
   const int32_t slot = I(args, 0);
   if (SurfaceAt(args, 1, &id)) Flag(result, Surface_SetTarget(slot, id));
 }
-GFX_BUILTIN(F_surface_reset_target) { Flag(result, Surface_ResetTarget()); }
-GFX_BUILTIN(F_surface_get_target) { Real(result, Surface_GetTarget()); }
-GFX_BUILTIN(F_surface_get_target_ext) { Real(result, Surface_GetTargetExt(I(args, 0))); }
-GFX_BUILTIN(F_surface_resize) {
+TESSARO_BUILTIN(F_surface_reset_target) { Flag(result, Surface_ResetTarget()); }
+TESSARO_BUILTIN(F_surface_get_target) { Real(result, Surface_GetTarget()); }
+TESSARO_BUILTIN(F_surface_get_target_ext) { Real(result, Surface_GetTargetExt(I(args, 0))); }
+TESSARO_BUILTIN(F_surface_resize) {
   const int32_t id = I(args, 0), width = I(args, 1), height = I(args, 2);
   if (width < 1 || height < 1 || width > 8192 || height > 8192) return Error_Report("Invalid surface dimensions");
   if (id == g_ApplicationSurface) {
@@ -246,11 +246,11 @@ uint32_t SurfacePixel(RValue* args) {
   MEM_FREE(block);
   return word;
 }
-GFX_BUILTIN(F_surface_getpixel_ext) {
+TESSARO_BUILTIN(F_surface_getpixel_ext) {
   Real(result, 0);
   Real(result, SurfacePixel(args));
 }
-GFX_BUILTIN(F_surface_getpixel) {
+TESSARO_BUILTIN(F_surface_getpixel) {
   Real(result, 0);
   Real(result, SurfacePixel(args) & 0xFFFFFFu);
 }
@@ -268,12 +268,12 @@ void CopySurface(int32_t destination, int x, int y, int32_t source, int sourceX,
   GPUState_Pop();
   Surface_ResetTarget();
 }
-GFX_BUILTIN(F_surface_copy) {
+TESSARO_BUILTIN(F_surface_copy) {
   int32_t destination, source;
   if (!SurfaceAt(args, 0, &destination) || !SurfaceAt(args, 3, &source)) return;
   CopySurface(destination, I(args, 1), I(args, 2), source, 0, 0, Surface_GetWidth(source), Surface_GetHeight(source));
 }
-GFX_BUILTIN(F_surface_copy_part) {
+TESSARO_BUILTIN(F_surface_copy_part) {
   int32_t destination, source;
   if (!SurfaceAt(args, 0, &destination) || !SurfaceAt(args, 3, &source)) return;
   CopySurface(destination, I(args, 1), I(args, 2), source, I(args, 4), I(args, 5), I(args, 6), I(args, 7));
@@ -284,18 +284,18 @@ void SaveSurface(int32_t id, const char* name, int x, int y, int width, int heig
   SavePixels(name, block, width, height);
   if (block) MEM_FREE(block);
 }
-GFX_BUILTIN(F_surface_save) {
+TESSARO_BUILTIN(F_surface_save) {
   int32_t id;
   if (!SurfaceAt(args, 0, &id)) return;
   SaveSurface(id, Arg_GetString(args, 1), 0, 0, Surface_GetWidth(id), Surface_GetHeight(id));
 }
-GFX_BUILTIN(F_surface_save_part) {
+TESSARO_BUILTIN(F_surface_save_part) {
   int32_t id;
   if (!SurfaceAt(args, 0, &id)) return;
   SaveSurface(id, Arg_GetString(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5));
 }
-GFX_BUILTIN(F_surface_depth_disable) { g_SurfaceDepthBuffers = !B(args, 0); }
-GFX_BUILTIN(F_surface_get_depth_disable) { Flag(result, !g_SurfaceDepthBuffers); }
+TESSARO_BUILTIN(F_surface_depth_disable) { g_SurfaceDepthBuffers = !B(args, 0); }
+TESSARO_BUILTIN(F_surface_get_depth_disable) { Flag(result, !g_SurfaceDepthBuffers); }
 
 // ---------------------------------------------------------------------------
 // Textures.
@@ -307,19 +307,19 @@ bool TextureArg(RValue* args, int i, int32_t* slot) {
   Error_Report("Illegal texture supplied.");
   return false;
 }
-GFX_BUILTIN(F_texture_exists) {
+TESSARO_BUILTIN(F_texture_exists) {
   int32_t slot = -1;
   Flag(result, Graphics_HandleSlot(Arg_GetPtrOrInt(args, 0), &slot) && GR_Texture_Exists(slot));
 }
-GFX_BUILTIN(F_texture_get_width) {
+TESSARO_BUILTIN(F_texture_get_width) {
   int32_t slot;
   if (TextureArg(args, 0, &slot)) Real(result, GR_Texture_GetTexWidth(slot));
 }
-GFX_BUILTIN(F_texture_get_height) {
+TESSARO_BUILTIN(F_texture_get_height) {
   int32_t slot;
   if (TextureArg(args, 0, &slot)) Real(result, GR_Texture_GetTexHeight(slot));
 }
-GFX_BUILTIN(F_texture_get_uvs) {
+TESSARO_BUILTIN(F_texture_get_uvs) {
   const intptr_t handle = Arg_GetPtrOrInt(args, 0);
   int32_t slot;
   if (!Graphics_HandleSlot(handle, &slot)) return Error_Report("Illegal texture supplied.");
@@ -327,28 +327,28 @@ GFX_BUILTIN(F_texture_get_uvs) {
   Graphics_EntryUVs(TexturePage_EntryFromHandle(handle), uvs);
   Graphics_ReturnDoubles(result, uvs, 8);
 }
-GFX_BUILTIN(F_texture_preload) {
+TESSARO_BUILTIN(F_texture_preload) {
   int32_t slot;
   if (TextureArg(args, 0, &slot)) GR_Texture_Prepare(slot);
 }
-GFX_BUILTIN(F_texture_set_priority) {
+TESSARO_BUILTIN(F_texture_set_priority) {
   int32_t slot;
   if (TextureArg(args, 0, &slot)) GR_Texture_SetPriority(slot, Arg_GetReal(args, 1));
 }
-GFX_BUILTIN(F_texture_global_scale) {
+TESSARO_BUILTIN(F_texture_global_scale) {
   const int32_t scale = I(args, 0);
   if (scale <= 0 || (scale & (scale - 1)) != 0)
     return Error_Report("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
   g_TextureGlobalScale = scale;
 }
-GFX_BUILTIN(F_texture_set_blending) {
+TESSARO_BUILTIN(F_texture_set_blending) {
   (void)B(args, 0);
   GR_SetTextureBlending();
 }
-GFX_BUILTIN(F_texture_set_interpolation) { GR_SetTexFilter(B(args, 0)); }
-GFX_BUILTIN(F_texture_set_interpolation_ext) { GR_SetTexFilterExt(I(args, 0), B(args, 1)); }
-GFX_BUILTIN(F_texture_set_repeat) { GR_SetTexRepeat(B(args, 0)); }
-GFX_BUILTIN(F_texture_set_repeat_ext) { GR_SetTexRepeatExt(I(args, 0), B(args, 1)); }
+TESSARO_BUILTIN(F_texture_set_interpolation) { GR_SetTexFilter(B(args, 0)); }
+TESSARO_BUILTIN(F_texture_set_interpolation_ext) { GR_SetTexFilterExt(I(args, 0), B(args, 1)); }
+TESSARO_BUILTIN(F_texture_set_repeat) { GR_SetTexRepeat(B(args, 0)); }
+TESSARO_BUILTIN(F_texture_set_repeat_ext) { GR_SetTexRepeatExt(I(args, 0), B(args, 1)); }
 
 // ---------------------------------------------------------------------------
 // Screen saves.
@@ -360,7 +360,7 @@ void SaveScreenRect(const char* name, int x, int y, int width, int height) {
   SavePixels(name, pixels, w, h);
   MEM_FREE(pixels);
 }
-GFX_BUILTIN(F_screen_save) {
+TESSARO_BUILTIN(F_screen_save) {
   const char* name = Arg_GetString(args, 0);
   if (!SaveNameOk(name)) return;
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -368,7 +368,7 @@ GFX_BUILTIN(F_screen_save) {
   if (right - left <= 0 || bottom - top <= 0) return;
   SaveScreenRect(name, left, top, right - left, bottom - top);
 }
-GFX_BUILTIN(F_screen_save_part) {
+TESSARO_BUILTIN(F_screen_save_part) {
   const char* name = Arg_GetString(args, 0);
   int x = I(args, 1), y = I(args, 2), w = I(args, 3), h = I(args, 4);
   if (x < 0) {

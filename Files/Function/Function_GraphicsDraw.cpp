@@ -8,6 +8,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Font/Font_Class.h"
@@ -84,7 +85,6 @@ void Graphics_ReturnDoubles(RValue* result, const double* values, int count) {
 
 namespace {
 
-#define GFX_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
 float F(RValue* args, int i) { return Arg_GetFloat(args, i); }
 int32_t I(RValue* args, int i) { return Arg_GetInt32(args, i); }
@@ -94,112 +94,114 @@ void Real(RValue* result, double d) { RValue_SetReal(result, d); }
 
 // ---------------------------------------------------------------------------
 // Draw state.
-GFX_BUILTIN(F_draw_set_colour) { Draw_SetColour(I(args, 0)); }
-GFX_BUILTIN(F_draw_get_colour) { Real(result, Draw_GetColour() & 0xFFFFFFu); }
-GFX_BUILTIN(F_draw_set_alpha) { Draw_SetAlpha(F(args, 0)); }
-GFX_BUILTIN(F_draw_get_alpha) { Real(result, Draw_GetAlpha()); }
-GFX_BUILTIN(F_draw_set_font) { Draw_SetFont(I(args, 0)); }
-GFX_BUILTIN(F_draw_get_font) { Real(result, Draw_GetFont()); }
-GFX_BUILTIN(F_draw_set_halign) { Draw_SetHalign(I(args, 0)); }
-GFX_BUILTIN(F_draw_get_halign) { Real(result, Draw_GetHalign()); }
-GFX_BUILTIN(F_draw_set_valign) { Draw_SetValign(I(args, 0)); }
-GFX_BUILTIN(F_draw_get_valign) { Real(result, Draw_GetValign()); }
-GFX_BUILTIN(F_draw_set_circle_precision) { Draw_SetCirclePrecision(I(args, 0)); }
-GFX_BUILTIN(F_draw_get_circle_precision) { Real(result, Draw_GetCirclePrecision()); }
-GFX_BUILTIN(F_draw_set_alpha_test) { GR_SetAlphaTest(B(args, 0)); }
-GFX_BUILTIN(F_draw_get_alpha_test) { Real(result, GR_GetAlphaTest() ? 1 : 0); }
-GFX_BUILTIN(F_draw_set_alpha_test_ref_value) { GR_SetAlphaTestRef(I(args, 0)); }
-GFX_BUILTIN(F_draw_get_alpha_test_ref_value) { Real(result, GR_GetAlphaTestRef()); }
-GFX_BUILTIN(F_draw_set_blend_mode) { GR_SetBlendMode(I(args, 0)); }
-GFX_BUILTIN(F_draw_set_blend_mode_ext) { GR_SetBlendModeExt(I(args, 0), I(args, 1)); }
-GFX_BUILTIN(F_draw_set_colour_write_enable) { GR_SetColourWriteEnable(B(args, 0), B(args, 1), B(args, 2), B(args, 3)); }
-GFX_BUILTIN(F_shader_enable_corner_id) { Draw_SetCornerIds(B(args, 0)); }
-GFX_BUILTIN(F_draw_enable_drawevent) { g_DrawEventEnabled = B(args, 0); }
-GFX_BUILTIN(F_draw_enable_swf_aa) { g_SwfAntialias = B(args, 0); }
-GFX_BUILTIN(F_draw_set_swf_aa_level) {
+TESSARO_BUILTIN(F_draw_set_colour) { Draw_SetColour(I(args, 0)); }
+TESSARO_BUILTIN(F_draw_get_colour) { Real(result, Draw_GetColour() & 0xFFFFFFu); }
+TESSARO_BUILTIN(F_draw_set_alpha) { Draw_SetAlpha(F(args, 0)); }
+TESSARO_BUILTIN(F_draw_get_alpha) { Real(result, Draw_GetAlpha()); }
+TESSARO_BUILTIN(F_draw_set_font) { Draw_SetFont(I(args, 0)); }
+TESSARO_BUILTIN(F_draw_get_font) { Real(result, Draw_GetFont()); }
+TESSARO_BUILTIN(F_draw_set_halign) { Draw_SetHalign(I(args, 0)); }
+TESSARO_BUILTIN(F_draw_get_halign) { Real(result, Draw_GetHalign()); }
+TESSARO_BUILTIN(F_draw_set_valign) { Draw_SetValign(I(args, 0)); }
+TESSARO_BUILTIN(F_draw_get_valign) { Real(result, Draw_GetValign()); }
+TESSARO_BUILTIN(F_draw_set_circle_precision) { Draw_SetCirclePrecision(I(args, 0)); }
+TESSARO_BUILTIN(F_draw_get_circle_precision) { Real(result, Draw_GetCirclePrecision()); }
+TESSARO_BUILTIN(F_draw_set_alpha_test) { GR_SetAlphaTest(B(args, 0)); }
+TESSARO_BUILTIN(F_draw_get_alpha_test) { Real(result, GR_GetAlphaTest() ? 1 : 0); }
+TESSARO_BUILTIN(F_draw_set_alpha_test_ref_value) { GR_SetAlphaTestRef(I(args, 0)); }
+TESSARO_BUILTIN(F_draw_get_alpha_test_ref_value) { Real(result, GR_GetAlphaTestRef()); }
+TESSARO_BUILTIN(F_draw_set_blend_mode) { GR_SetBlendMode(I(args, 0)); }
+TESSARO_BUILTIN(F_draw_set_blend_mode_ext) { GR_SetBlendModeExt(I(args, 0), I(args, 1)); }
+TESSARO_BUILTIN(F_draw_set_colour_write_enable) {
+  GR_SetColourWriteEnable(B(args, 0), B(args, 1), B(args, 2), B(args, 3));
+}
+TESSARO_BUILTIN(F_shader_enable_corner_id) { Draw_SetCornerIds(B(args, 0)); }
+TESSARO_BUILTIN(F_draw_enable_drawevent) { g_DrawEventEnabled = B(args, 0); }
+TESSARO_BUILTIN(F_draw_enable_swf_aa) { g_SwfAntialias = B(args, 0); }
+TESSARO_BUILTIN(F_draw_set_swf_aa_level) {
   const float level = F(args, 0);
   g_SwfAntialiasLevel = level > 1.0f ? 1.0f : (level > 0.0f ? level : 0.0f);
 }
-GFX_BUILTIN(F_draw_get_swf_aa_level) { Real(result, g_SwfAntialiasLevel); }
-GFX_BUILTIN(F_draw_enable_skeleton_blendmodes) {
+TESSARO_BUILTIN(F_draw_get_swf_aa_level) { Real(result, g_SwfAntialiasLevel); }
+TESSARO_BUILTIN(F_draw_enable_skeleton_blendmodes) {
   g_SkeletonBlendModes = B(args, 0);
   Real(result, -1);
 }
-GFX_BUILTIN(F_draw_get_enable_skeleton_blendmodes) { Real(result, g_SkeletonBlendModes ? 1 : 0); }
+TESSARO_BUILTIN(F_draw_get_enable_skeleton_blendmodes) { Real(result, g_SkeletonBlendModes ? 1 : 0); }
 
 uint32_t PixelAt(RValue* args) {
   int x = 0, y = 0;
   View_RoomToWindow(Room_ViewCurrent(), F(args, 0), F(args, 1), &x, &y);
   return GR_GetPixel(x, y);
 }
-GFX_BUILTIN(F_draw_getpixel_ext) { Real(result, PixelAt(args)); }
-GFX_BUILTIN(F_draw_getpixel) { Real(result, PixelAt(args) & 0xFFFFFFu); }
+TESSARO_BUILTIN(F_draw_getpixel_ext) { Real(result, PixelAt(args)); }
+TESSARO_BUILTIN(F_draw_getpixel) { Real(result, PixelAt(args) & 0xFFFFFFu); }
 
 // ---------------------------------------------------------------------------
 // Shapes.
-GFX_BUILTIN(F_draw_point) { Draw_Point(F(args, 0), F(args, 1)); }
-GFX_BUILTIN(F_draw_point_colour) { Draw_PointColour(F(args, 0), F(args, 1), I(args, 2)); }
-GFX_BUILTIN(F_draw_line) { Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
-GFX_BUILTIN(F_draw_line_colour) {
+TESSARO_BUILTIN(F_draw_point) { Draw_Point(F(args, 0), F(args, 1)); }
+TESSARO_BUILTIN(F_draw_point_colour) { Draw_PointColour(F(args, 0), F(args, 1), I(args, 2)); }
+TESSARO_BUILTIN(F_draw_line) { Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+TESSARO_BUILTIN(F_draw_line_colour) {
   Draw_LineColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4), I(args, 5));
 }
-GFX_BUILTIN(F_draw_line_width) { Draw_LineWidth(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
-GFX_BUILTIN(F_draw_line_width_colour) {
+TESSARO_BUILTIN(F_draw_line_width) { Draw_LineWidth(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
+TESSARO_BUILTIN(F_draw_line_width_colour) {
   Draw_LineWidthColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), I(args, 5), I(args, 6));
 }
-GFX_BUILTIN(F_draw_arrow) { Draw_Arrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
-GFX_BUILTIN(F_draw_rectangle) { Draw_Rectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
-GFX_BUILTIN(F_draw_rectangle_colour) {
+TESSARO_BUILTIN(F_draw_arrow) { Draw_Arrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
+TESSARO_BUILTIN(F_draw_rectangle) { Draw_Rectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
+TESSARO_BUILTIN(F_draw_rectangle_colour) {
   Draw_RectangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4), I(args, 5), I(args, 6),
                        I(args, 7), B(args, 8));
 }
-GFX_BUILTIN(F_draw_roundrect) {
+TESSARO_BUILTIN(F_draw_roundrect) {
   Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10.0f, 10.0f, B(args, 4));
 }
-GFX_BUILTIN(F_draw_roundrect_colour) {
+TESSARO_BUILTIN(F_draw_roundrect_colour) {
   Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10.0f, 10.0f, I(args, 4), I(args, 5),
                        B(args, 6));
 }
-GFX_BUILTIN(F_draw_roundrect_ext) {
+TESSARO_BUILTIN(F_draw_roundrect_ext) {
   Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6) > 0.0f);
 }
-GFX_BUILTIN(F_draw_roundrect_colour_ext) {
+TESSARO_BUILTIN(F_draw_roundrect_colour_ext) {
   Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), I(args, 6),
                        I(args, 7), B(args, 8));
 }
-GFX_BUILTIN(F_draw_triangle) {
+TESSARO_BUILTIN(F_draw_triangle) {
   Draw_Triangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6) > 0.0f);
 }
-GFX_BUILTIN(F_draw_triangle_colour) {
+TESSARO_BUILTIN(F_draw_triangle_colour) {
   Draw_TriangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), I(args, 6),
                       I(args, 7), I(args, 8), B(args, 9));
 }
-GFX_BUILTIN(F_draw_circle) { Draw_Circle(F(args, 0), F(args, 1), F(args, 2), B(args, 3)); }
-GFX_BUILTIN(F_draw_circle_colour) {
+TESSARO_BUILTIN(F_draw_circle) { Draw_Circle(F(args, 0), F(args, 1), F(args, 2), B(args, 3)); }
+TESSARO_BUILTIN(F_draw_circle_colour) {
   Draw_CircleColour(F(args, 0), F(args, 1), F(args, 2), I(args, 3), I(args, 4), B(args, 5));
 }
-GFX_BUILTIN(F_draw_ellipse) { Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
-GFX_BUILTIN(F_draw_ellipse_colour) {
+TESSARO_BUILTIN(F_draw_ellipse) { Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
+TESSARO_BUILTIN(F_draw_ellipse_colour) {
   Draw_EllipseColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4), I(args, 5), B(args, 6));
 }
-GFX_BUILTIN(F_draw_healthbar) {
+TESSARO_BUILTIN(F_draw_healthbar) {
   const int32_t minColour = I(args, 6), maxColour = I(args, 7);
   Draw_Healthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), I(args, 5), minColour,
                  Colour_Merge(minColour, maxColour, 0.5f), maxColour, I(args, 8), B(args, 9), B(args, 10));
 }
-GFX_BUILTIN(F_draw_button) { Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
-GFX_BUILTIN(F_draw_clear) { Draw_Clear(U(args, 0) | 0xFF000000u); }
-GFX_BUILTIN(F_draw_clear_alpha) { Draw_ClearAlpha(I(args, 0), F(args, 1)); }
-GFX_BUILTIN(F_draw_primitive_begin) { Draw_PrimitiveBegin(I(args, 0), -1); }
-GFX_BUILTIN(F_draw_primitive_begin_texture) { Draw_PrimitiveBegin(I(args, 0), Arg_GetPtrOrInt(args, 1)); }
-GFX_BUILTIN(F_draw_vertex) { Draw_Vertex(F(args, 0), F(args, 1)); }
-GFX_BUILTIN(F_draw_vertex_colour) { Draw_VertexColour(F(args, 0), F(args, 1), I(args, 2), F(args, 3)); }
-GFX_BUILTIN(F_draw_vertex_texture) { Draw_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
-GFX_BUILTIN(F_draw_vertex_texture_colour) {
+TESSARO_BUILTIN(F_draw_button) { Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
+TESSARO_BUILTIN(F_draw_clear) { Draw_Clear(U(args, 0) | 0xFF000000u); }
+TESSARO_BUILTIN(F_draw_clear_alpha) { Draw_ClearAlpha(I(args, 0), F(args, 1)); }
+TESSARO_BUILTIN(F_draw_primitive_begin) { Draw_PrimitiveBegin(I(args, 0), -1); }
+TESSARO_BUILTIN(F_draw_primitive_begin_texture) { Draw_PrimitiveBegin(I(args, 0), Arg_GetPtrOrInt(args, 1)); }
+TESSARO_BUILTIN(F_draw_vertex) { Draw_Vertex(F(args, 0), F(args, 1)); }
+TESSARO_BUILTIN(F_draw_vertex_colour) { Draw_VertexColour(F(args, 0), F(args, 1), I(args, 2), F(args, 3)); }
+TESSARO_BUILTIN(F_draw_vertex_texture) { Draw_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+TESSARO_BUILTIN(F_draw_vertex_texture_colour) {
   Draw_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4), F(args, 5));
 }
-GFX_BUILTIN(F_draw_primitive_end) { Draw_PrimitiveEnd(); }
-GFX_BUILTIN(F_draw_path) {
+TESSARO_BUILTIN(F_draw_primitive_end) { Draw_PrimitiveEnd(); }
+TESSARO_BUILTIN(F_draw_path) {
   CPath* path = Path_Data(I(args, 0));
   if (!path) return Error_Report("Trying to drawn non-existing path.");
   const bool absolute = B(args, 3);
@@ -244,28 +246,28 @@ bool RoomArea(float* width, float* height) {
   return true;
 }
 
-GFX_BUILTIN(F_draw_self) { Draw_Self(self); }
-GFX_BUILTIN(F_draw_sprite) {
+TESSARO_BUILTIN(F_draw_self) { Draw_Self(self); }
+TESSARO_BUILTIN(F_draw_sprite) {
   int32_t image = 0;
   if (CSprite* s = SpriteArgs(self, args, &image)) s->DrawSimple(image, F(args, 2), F(args, 3));
 }
-GFX_BUILTIN(F_draw_sprite_ext) {
+TESSARO_BUILTIN(F_draw_sprite_ext) {
   int32_t image = 0;
   if (CSprite* s = SpriteArgs(self, args, &image))
     s->DrawExt(static_cast<float>(image), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
                U(args, 7) & 0xFFFFFFu, F(args, 8));
 }
-GFX_BUILTIN(F_draw_sprite_stretched) {
+TESSARO_BUILTIN(F_draw_sprite_stretched) {
   int32_t image = 0;
   if (CSprite* s = SpriteArgs(self, args, &image))
     s->DrawStretched(image, F(args, 2), F(args, 3), F(args, 4), F(args, 5), 0xFFFFFFu, Draw_GetAlpha());
 }
-GFX_BUILTIN(F_draw_sprite_stretched_ext) {
+TESSARO_BUILTIN(F_draw_sprite_stretched_ext) {
   int32_t image = 0;
   if (CSprite* s = SpriteArgs(self, args, &image))
     s->DrawStretched(image, F(args, 2), F(args, 3), F(args, 4), F(args, 5), U(args, 6) & 0xFFFFFFu, F(args, 7));
 }
-GFX_BUILTIN(F_draw_sprite_tiled) {
+TESSARO_BUILTIN(F_draw_sprite_tiled) {
   int32_t image = 0;
   CSprite* s = SpriteArgs(self, args, &image);
   float w = 0, h = 0;
@@ -273,7 +275,7 @@ GFX_BUILTIN(F_draw_sprite_tiled) {
     s->DrawTiled(image, F(args, 2), F(args, 3), 1.0f, 1.0f, true, true, 0.0f, 0.0f, w, h, 0xFFFFFFu,
                  Draw_GetAlpha());
 }
-GFX_BUILTIN(F_draw_sprite_tiled_ext) {
+TESSARO_BUILTIN(F_draw_sprite_tiled_ext) {
   int32_t image = 0;
   CSprite* s = SpriteArgs(self, args, &image);
   float w = 0, h = 0;
@@ -281,28 +283,28 @@ GFX_BUILTIN(F_draw_sprite_tiled_ext) {
     s->DrawTiled(image, F(args, 2), F(args, 3), F(args, 4), F(args, 5), true, true, 0.0f, 0.0f, w, h,
                  U(args, 6) & 0xFFFFFFu, F(args, 7));
 }
-GFX_BUILTIN(F_draw_sprite_part) {
+TESSARO_BUILTIN(F_draw_sprite_part) {
   int32_t image = 0;
   CSprite* s = SpriteArgs(self, args, &image);
   if (!s || RefusesKind(s, "draw_sprite_part")) return;
   s->DrawPart(image, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), 1.0f, 1.0f,
               0xFFFFFFu, Draw_GetAlpha());
 }
-GFX_BUILTIN(F_draw_sprite_part_ext) {
+TESSARO_BUILTIN(F_draw_sprite_part_ext) {
   int32_t image = 0;
   CSprite* s = SpriteArgs(self, args, &image);
   if (!s || RefusesKind(s, "draw_sprite_part_ext")) return;
   s->DrawPart(image, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
               F(args, 9), U(args, 10) & 0xFFFFFFu, F(args, 11));
 }
-GFX_BUILTIN(F_draw_sprite_general) {
+TESSARO_BUILTIN(F_draw_sprite_general) {
   int32_t image = 0;
   CSprite* s = SpriteArgs(self, args, &image);
   if (!s || RefusesKind(s, "draw_sprite_general")) return;
   s->DrawGeneral(image, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
                  F(args, 9), F(args, 10), U(args, 11), U(args, 12), U(args, 13), U(args, 14), F(args, 15));
 }
-GFX_BUILTIN(F_draw_sprite_pos) {
+TESSARO_BUILTIN(F_draw_sprite_pos) {
   CSprite* s = Sprite_Data(I(args, 0));
   if (!s) return Error_Report("Trying to draw non-existing sprite.");
   if (RefusesKind(s, "draw_sprite_pos")) return;
@@ -311,14 +313,14 @@ GFX_BUILTIN(F_draw_sprite_pos) {
 }
 // Vector shapes: the sprite is checked; vector sprites keep no shapes to draw
 // here, so nothing more is drawn.
-GFX_BUILTIN(F_draw_shape) {
+TESSARO_BUILTIN(F_draw_shape) {
   CSprite* sprite = Sprite_Data(I(args, 0));
   if (!sprite) return Error_Report("Trying to draw non-existing sprite.");
   if (sprite->m_kind != SPRITE_KIND_VECTOR) return;
   sprite->DrawShape(I(args, 1), I(args, 2), I(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
                     U(args, 9) & 0xFFFFFFu, U(args, 10) & 0xFFFFFFu, F(args, 11));
 }
-GFX_BUILTIN(F_draw_shape_string) {
+TESSARO_BUILTIN(F_draw_shape_string) {
   CSprite* sprite = Sprite_Data(I(args, 0));
   if (!sprite) return Error_Report("Trying to draw non-existing sprite.");
   sprite->DrawShapeString(I(args, 1), nullptr, F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
@@ -340,13 +342,13 @@ bool BackgroundArg(RValue* args, BackArg* out) {
   return false;
 }
 
-GFX_BUILTIN(F_draw_background) {
+TESSARO_BUILTIN(F_draw_background) {
   BackArg b;
   if (!BackgroundArg(args, &b)) return;
   if (b.sprite) b.sprite->DrawSimple(0, F(args, 1), F(args, 2));
   else b.back->DrawSimple(F(args, 1), F(args, 2));
 }
-GFX_BUILTIN(F_draw_background_ext) {
+TESSARO_BUILTIN(F_draw_background_ext) {
   BackArg b;
   if (!BackgroundArg(args, &b)) return;
   const uint32_t colour = U(args, 6) & 0xFFFFFFu;
@@ -359,8 +361,8 @@ void BackgroundStretched(RValue* args, uint32_t colour, float alpha) {
   if (b.sprite) b.sprite->DrawStretched(0, F(args, 1), F(args, 2), F(args, 3), F(args, 4), colour, alpha);
   else b.back->DrawStretched(F(args, 1), F(args, 2), F(args, 3), F(args, 4), colour, alpha);
 }
-GFX_BUILTIN(F_draw_background_stretched) { BackgroundStretched(args, 0xFFFFFFu, Draw_GetAlpha()); }
-GFX_BUILTIN(F_draw_background_stretched_ext) { BackgroundStretched(args, U(args, 5) & 0xFFFFFFu, F(args, 6)); }
+TESSARO_BUILTIN(F_draw_background_stretched) { BackgroundStretched(args, 0xFFFFFFu, Draw_GetAlpha()); }
+TESSARO_BUILTIN(F_draw_background_stretched_ext) { BackgroundStretched(args, U(args, 5) & 0xFFFFFFu, F(args, 6)); }
 void BackgroundTiled(RValue* args, float xscale, float yscale, uint32_t colour, float alpha) {
   BackArg b;
   if (!BackgroundArg(args, &b)) return;
@@ -370,8 +372,8 @@ void BackgroundTiled(RValue* args, float xscale, float yscale, uint32_t colour, 
     b.sprite->DrawTiled(0, F(args, 1), F(args, 2), xscale, yscale, true, true, 0.0f, 0.0f, w, h, colour, alpha);
   else b.back->DrawTiled(F(args, 1), F(args, 2), xscale, yscale, true, true, 0.0f, 0.0f, w, h, colour, alpha);
 }
-GFX_BUILTIN(F_draw_background_tiled) { BackgroundTiled(args, 1.0f, 1.0f, 0xFFFFFFu, Draw_GetAlpha()); }
-GFX_BUILTIN(F_draw_background_tiled_ext) {
+TESSARO_BUILTIN(F_draw_background_tiled) { BackgroundTiled(args, 1.0f, 1.0f, 0xFFFFFFu, Draw_GetAlpha()); }
+TESSARO_BUILTIN(F_draw_background_tiled_ext) {
   BackgroundTiled(args, F(args, 3), F(args, 4), U(args, 5) & 0xFFFFFFu, F(args, 6));
 }
 void BackgroundPart(RValue* args, float xscale, float yscale, uint32_t colour, float alpha) {
@@ -384,11 +386,11 @@ void BackgroundPart(RValue* args, float xscale, float yscale, uint32_t colour, f
     b.back->DrawPart(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), xscale, yscale,
                      colour, alpha);
 }
-GFX_BUILTIN(F_draw_background_part) { BackgroundPart(args, 1.0f, 1.0f, 0xFFFFFFu, Draw_GetAlpha()); }
-GFX_BUILTIN(F_draw_background_part_ext) {
+TESSARO_BUILTIN(F_draw_background_part) { BackgroundPart(args, 1.0f, 1.0f, 0xFFFFFFu, Draw_GetAlpha()); }
+TESSARO_BUILTIN(F_draw_background_part_ext) {
   BackgroundPart(args, F(args, 7), F(args, 8), U(args, 9) & 0xFFFFFFu, F(args, 10));
 }
-GFX_BUILTIN(F_draw_background_general) {
+TESSARO_BUILTIN(F_draw_background_general) {
   BackArg b;
   if (!BackgroundArg(args, &b)) return;
   if (b.sprite)
@@ -407,22 +409,22 @@ bool SurfaceArg(RValue* args, int32_t* id) {
   Error_Report("Trying to use non-existing surface.");
   return false;
 }
-GFX_BUILTIN(F_draw_surface) {
+TESSARO_BUILTIN(F_draw_surface) {
   int32_t id;
   if (SurfaceArg(args, &id)) Surface_Draw(id, F(args, 1), F(args, 2));
 }
-GFX_BUILTIN(F_draw_surface_ext) {
+TESSARO_BUILTIN(F_draw_surface_ext) {
   int32_t id;
   if (SurfaceArg(args, &id))
     Surface_DrawExt(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), U(args, 6) & 0xFFFFFFu,
                     F(args, 7));
 }
-GFX_BUILTIN(F_draw_surface_stretched) {
+TESSARO_BUILTIN(F_draw_surface_stretched) {
   int32_t id;
   if (SurfaceArg(args, &id))
     Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), 0xFFFFFFu, Draw_GetAlpha());
 }
-GFX_BUILTIN(F_draw_surface_stretched_ext) {
+TESSARO_BUILTIN(F_draw_surface_stretched_ext) {
   int32_t id;
   if (SurfaceArg(args, &id))
     Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), U(args, 5) & 0xFFFFFFu, F(args, 6));
@@ -434,19 +436,19 @@ void SurfaceTiled(RValue* args, float xscale, float yscale, uint32_t colour, flo
   if (RoomArea(&w, &h))
     Surface_DrawTiled(id, F(args, 1), F(args, 2), xscale, yscale, true, true, 0.0f, 0.0f, w, h, colour, alpha);
 }
-GFX_BUILTIN(F_draw_surface_tiled) { SurfaceTiled(args, 1.0f, 1.0f, 0xFFFFFFu, Draw_GetAlpha()); }
-GFX_BUILTIN(F_draw_surface_tiled_ext) {
+TESSARO_BUILTIN(F_draw_surface_tiled) { SurfaceTiled(args, 1.0f, 1.0f, 0xFFFFFFu, Draw_GetAlpha()); }
+TESSARO_BUILTIN(F_draw_surface_tiled_ext) {
   SurfaceTiled(args, F(args, 3), F(args, 4), U(args, 5) & 0xFFFFFFu, F(args, 6));
 }
-GFX_BUILTIN(F_draw_surface_part) {
+TESSARO_BUILTIN(F_draw_surface_part) {
   Surface_DrawPart(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), 1.0f, 1.0f,
                    0xFFFFFFu, Draw_GetAlpha());
 }
-GFX_BUILTIN(F_draw_surface_part_ext) {
+TESSARO_BUILTIN(F_draw_surface_part_ext) {
   Surface_DrawPart(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
                    F(args, 8), U(args, 9) & 0xFFFFFFu, F(args, 10));
 }
-GFX_BUILTIN(F_draw_surface_general) {
+TESSARO_BUILTIN(F_draw_surface_general) {
   int32_t id;
   if (SurfaceArg(args, &id))
     Surface_DrawGeneral(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
@@ -471,47 +473,47 @@ class TextArg {
   TextBuffer m_buffer;
 };
 
-GFX_BUILTIN(F_draw_text) {
+TESSARO_BUILTIN(F_draw_text) {
   TextArg text(args, 2);
   Text_Draw(F(args, 0), F(args, 1), text.Text(), -1, -1);
 }
-GFX_BUILTIN(F_draw_text_ext) {
+TESSARO_BUILTIN(F_draw_text_ext) {
   TextArg text(args, 2);
   Text_Draw(F(args, 0), F(args, 1), text.Text(), I(args, 3), I(args, 4));
 }
-GFX_BUILTIN(F_draw_text_colour) {
+TESSARO_BUILTIN(F_draw_text_colour) {
   TextArg text(args, 2);
   Text_DrawColour(F(args, 0), F(args, 1), text.Text(), -1, -1, U(args, 3), U(args, 4), U(args, 5), U(args, 6),
                   F(args, 7));
 }
-GFX_BUILTIN(F_draw_text_ext_colour) {
+TESSARO_BUILTIN(F_draw_text_ext_colour) {
   TextArg text(args, 2);
   Text_DrawColour(F(args, 0), F(args, 1), text.Text(), I(args, 3), I(args, 4), U(args, 5), U(args, 6), U(args, 7),
                   U(args, 8), F(args, 9));
 }
-GFX_BUILTIN(F_draw_text_transformed) {
+TESSARO_BUILTIN(F_draw_text_transformed) {
   TextArg text(args, 2);
   Text_DrawTransformed(F(args, 0), F(args, 1), text.Text(), -1, -1, F(args, 3), F(args, 4), F(args, 5));
 }
-GFX_BUILTIN(F_draw_text_ext_transformed) {
+TESSARO_BUILTIN(F_draw_text_ext_transformed) {
   TextArg text(args, 2);
   Text_DrawTransformed(F(args, 0), F(args, 1), text.Text(), I(args, 3), I(args, 4), F(args, 5), F(args, 6),
                        F(args, 7));
 }
-GFX_BUILTIN(F_draw_text_transformed_colour) {
+TESSARO_BUILTIN(F_draw_text_transformed_colour) {
   TextArg text(args, 2);
   Text_DrawTransformedColour(F(args, 0), F(args, 1), text.Text(), -1, -1, F(args, 3), F(args, 4), F(args, 5),
                              U(args, 6), U(args, 7), U(args, 8), U(args, 9), F(args, 10));
 }
-GFX_BUILTIN(F_draw_text_ext_transformed_colour) {
+TESSARO_BUILTIN(F_draw_text_ext_transformed_colour) {
   TextArg text(args, 2);
   Text_DrawTransformedColour(F(args, 0), F(args, 1), text.Text(), I(args, 3), I(args, 4), F(args, 5), F(args, 6),
                              F(args, 7), U(args, 8), U(args, 9), U(args, 10), U(args, 11), F(args, 12));
 }
-GFX_BUILTIN(F_string_width) { Real(result, Text_Width(Arg_GetString(args, 0), -1)); }
-GFX_BUILTIN(F_string_width_ext) { Real(result, Text_Width(Arg_GetString(args, 0), I(args, 2))); }
-GFX_BUILTIN(F_string_height) { Real(result, Text_Height(Arg_GetString(args, 0), -1, -1)); }
-GFX_BUILTIN(F_string_height_ext) { Real(result, Text_Height(Arg_GetString(args, 0), I(args, 1), I(args, 2))); }
+TESSARO_BUILTIN(F_string_width) { Real(result, Text_Width(Arg_GetString(args, 0), -1)); }
+TESSARO_BUILTIN(F_string_width_ext) { Real(result, Text_Width(Arg_GetString(args, 0), I(args, 2))); }
+TESSARO_BUILTIN(F_string_height) { Real(result, Text_Height(Arg_GetString(args, 0), -1, -1)); }
+TESSARO_BUILTIN(F_string_height_ext) { Real(result, Text_Height(Arg_GetString(args, 0), I(args, 1), I(args, 2))); }
 
 // ---------------------------------------------------------------------------
 // Texture handles and coordinates of assets.
@@ -542,7 +544,7 @@ intptr_t SpriteFrameHandle(const CSprite* s, int32_t frame) {
   return reinterpret_cast<const TPageEntry*>(handle)->tp;
 }
 
-GFX_BUILTIN(F_sprite_get_texture) {
+TESSARO_BUILTIN(F_sprite_get_texture) {
   int32_t image = 0;
   CSprite* s = TextureSprite(self, args, &image);
   if (!s) return;
@@ -555,7 +557,7 @@ GFX_BUILTIN(F_sprite_get_texture) {
   Graphics_SetTextureHandle(result, SpriteFrameHandle(s, image));
 }
 
-GFX_BUILTIN(F_sprite_get_uvs) {
+TESSARO_BUILTIN(F_sprite_get_uvs) {
   int32_t image = 0;
   CSprite* s = TextureSprite(self, args, &image);
   if (!s) return;
@@ -577,25 +579,25 @@ intptr_t BackgroundHandle(const CBackground* b) {
   return b->m_textureSlot;
 }
 
-GFX_BUILTIN(F_background_get_texture) {
+TESSARO_BUILTIN(F_background_get_texture) {
   const CBackground* b = Background_Data(I(args, 0));
   if (!b) return Error_Report("Trying to get texture from non-existing background.");
   Graphics_SetTextureHandle(result, BackgroundHandle(b));
 }
-GFX_BUILTIN(F_background_get_uvs) {
+TESSARO_BUILTIN(F_background_get_uvs) {
   const CBackground* b = Background_Data(I(args, 0));
   if (!b) return Error_Report("Trying to get texture from non-existing background.");
   double uvs[8];
   Graphics_EntryUVs(b->m_entry, uvs);
   Graphics_ReturnDoubles(result, uvs, 8);
 }
-GFX_BUILTIN(F_font_get_texture) {
+TESSARO_BUILTIN(F_font_get_texture) {
   const CFontTQ* f = Font_Data(I(args, 0));
   if (!f) return Error_Report("trying to get texture from non-existing font");
   Graphics_SetTextureHandle(result, f->m_sheet ? reinterpret_cast<intptr_t>(f->m_sheet)
                                                : static_cast<intptr_t>(f->m_cache.slot));
 }
-GFX_BUILTIN(F_font_get_uvs) {
+TESSARO_BUILTIN(F_font_get_uvs) {
   const CFontTQ* f = Font_Data(I(args, 0));
   if (!f) return Error_Report("trying to get texture from non-existing font");
   double uvs[8];
@@ -605,17 +607,17 @@ GFX_BUILTIN(F_font_get_uvs) {
 
 // ---------------------------------------------------------------------------
 // Colours.
-GFX_BUILTIN(F_make_colour_rgb) { Real(result, Colour_MakeRGBFast(I(args, 0), I(args, 1), I(args, 2))); }
-GFX_BUILTIN(F_make_colour_hsv) {
+TESSARO_BUILTIN(F_make_colour_rgb) { Real(result, Colour_MakeRGBFast(I(args, 0), I(args, 1), I(args, 2))); }
+TESSARO_BUILTIN(F_make_colour_hsv) {
   Real(result, static_cast<uint32_t>(ColourHSV_ToRGB(Colour_MakeHSV(F(args, 0), F(args, 1), F(args, 2)))));
 }
-GFX_BUILTIN(F_merge_colour) { Real(result, Colour_Merge(I(args, 0), I(args, 1), F(args, 2))); }
-GFX_BUILTIN(F_colour_get_red) { Real(result, I(args, 0) & 0xFF); }
-GFX_BUILTIN(F_colour_get_green) { Real(result, (I(args, 0) >> 8) & 0xFF); }
-GFX_BUILTIN(F_colour_get_blue) { Real(result, (I(args, 0) >> 16) & 0xFF); }
-GFX_BUILTIN(F_colour_get_hue) { Real(result, Colour_GetHSV(I(args, 0)).h); }
-GFX_BUILTIN(F_colour_get_saturation) { Real(result, Colour_GetHSV(I(args, 0)).s); }
-GFX_BUILTIN(F_colour_get_value) { Real(result, Colour_GetHSV(I(args, 0)).v); }
+TESSARO_BUILTIN(F_merge_colour) { Real(result, Colour_Merge(I(args, 0), I(args, 1), F(args, 2))); }
+TESSARO_BUILTIN(F_colour_get_red) { Real(result, I(args, 0) & 0xFF); }
+TESSARO_BUILTIN(F_colour_get_green) { Real(result, (I(args, 0) >> 8) & 0xFF); }
+TESSARO_BUILTIN(F_colour_get_blue) { Real(result, (I(args, 0) >> 16) & 0xFF); }
+TESSARO_BUILTIN(F_colour_get_hue) { Real(result, Colour_GetHSV(I(args, 0)).h); }
+TESSARO_BUILTIN(F_colour_get_saturation) { Real(result, Colour_GetHSV(I(args, 0)).s); }
+TESSARO_BUILTIN(F_colour_get_value) { Real(result, Colour_GetHSV(I(args, 0)).v); }
 
 constexpr BuiltinRow kDrawRows[] = {
     // Draw state.

@@ -92,7 +92,7 @@ int32_t OnBufferResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* mapIndex) {
   return ASYNC_SUBTYPE_HTTP;
 }
 
-void F_HttpGet(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_HttpGet) {
   g_HttpLogErrors = true;
   SetReal(result, -1);
   const char* url = Arg_GetString(args, 0);
@@ -102,7 +102,7 @@ void F_HttpGet(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   SetReal(result, id);
 }
 
-void F_HttpGetFile(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_HttpGetFile) {
   g_HttpLogErrors = true;
   SetReal(result, -1);
   const char* url = Arg_GetString(args, 0);
@@ -120,7 +120,7 @@ void F_HttpGetFile(RValue* result, CInstance*, CInstance*, int32_t, RValue* args
   SetReal(result, id);
 }
 
-void F_HttpPostString(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_HttpPostString) {
   g_HttpLogErrors = true;
   SetReal(result, -1);
   const char* url = Arg_GetString(args, 0);
@@ -133,7 +133,7 @@ void F_HttpPostString(RValue* result, CInstance*, CInstance*, int32_t, RValue* a
 
 bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
-void F_HttpRequest(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_HttpRequest) {
   g_HttpLogErrors = true;
   SetReal(result, -1);
   const char* url = Arg_GetString(args, 0);
@@ -174,12 +174,12 @@ void F_HttpRequest(RValue* result, CInstance*, CInstance*, int32_t, RValue* args
   SetReal(result, id);
 }
 
-void F_HttpGetRequestCrossorigin(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+TESSARO_BUILTIN(F_HttpGetRequestCrossorigin) {
   RValue_Free(result);
   RValue_SetString(result, "");
 }
 
-void F_HttpSetRequestCrossorigin(RValue*, CInstance*, CInstance*, int32_t, RValue*) {}
+TESSARO_BUILTIN(F_HttpSetRequestCrossorigin) {}
 
 constexpr BuiltinRow kRows[] = {
     {"http_post_string", &F_HttpPostString, 2},

@@ -10,9 +10,6 @@
 
 class CInstance;
 
-#ifndef TESSARO_BUILTIN
-#define TESSARO_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
-#endif
 
 // The caption every dialog of the family shows until a game changes it.
 constexpr const char* kDialogCaption = "Made with Tessaro: Engine";

@@ -9,12 +9,12 @@
 #include "Files/Code/Function_Rows.h"
 #include "Files/Support/Support_Json.h"
 
-TESSARO_DS_BUILTIN(F_json_encode) {
+TESSARO_BUILTIN(F_json_encode) {
   const std::string text = Json_EncodeIndex(Arg_GetInt32(args, 0));
   RValue_SetStringN(result, text.c_str(), static_cast<int32_t>(text.size()));
 }
 
-TESSARO_DS_BUILTIN(F_json_decode) {
+TESSARO_BUILTIN(F_json_decode) {
   if (args[0].Kind() == VALUE_STRING) {
     const char* text = RValue_GetString(&args[0]);
     RValue_SetReal(result, Json_Decode(text ? text : ""));

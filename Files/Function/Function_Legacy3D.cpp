@@ -8,6 +8,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_GPU.h"
 #include "Files/Code/Function_Rows.h"
@@ -22,9 +23,6 @@
 
 namespace {
 
-#define D3D_BUILTIN(fn)                                                                                     \
-  void fn([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-          [[maybe_unused]] int32_t argc, [[maybe_unused]] RValue* args)
 
 float F(const RValue* a, int i) { return Arg_GetFloat(a, i); }
 int32_t I(const RValue* a, int i) { return Arg_GetInt32(a, i); }
@@ -38,111 +36,117 @@ void SetReal(RValue* result, double d) {
 
 // ---------------------------------------------------------------------------
 // Modes and projections.
-D3D_BUILTIN(F_d3d_start) {
+TESSARO_BUILTIN(F_d3d_start) {
   GR_Set3DMode(true);
   SetReal(result, 1);
 }
-D3D_BUILTIN(F_d3d_end) {
+TESSARO_BUILTIN(F_d3d_end) {
   GR_Set3DMode(false);
   SetReal(result, 1);
 }
-D3D_BUILTIN(F_d3d_set_perspective) { GR_SetPerspective(B(args, 0)); }
-D3D_BUILTIN(F_d3d_set_hidden) { GR_SetHidden(B(args, 0)); }
-D3D_BUILTIN(F_d3d_set_depth) { GR_SetDepth(F(args, 0)); }
-D3D_BUILTIN(F_d3d_set_shading) { GR_SetShading(B(args, 0)); }
-D3D_BUILTIN(F_d3d_set_fog) {
+TESSARO_BUILTIN(F_d3d_set_perspective) { GR_SetPerspective(B(args, 0)); }
+TESSARO_BUILTIN(F_d3d_set_hidden) { GR_SetHidden(B(args, 0)); }
+TESSARO_BUILTIN(F_d3d_set_depth) { GR_SetDepth(F(args, 0)); }
+TESSARO_BUILTIN(F_d3d_set_shading) { GR_SetShading(B(args, 0)); }
+TESSARO_BUILTIN(F_d3d_set_fog) {
   GR_SetFog(B(args, 0), static_cast<uint32_t>(std::lround(Arg_GetReal(args, 1))), I(args, 2), I(args, 3));
 }
-D3D_BUILTIN(F_d3d_set_culling) { GR_SetCulling(B(args, 0)); }
-D3D_BUILTIN(F_d3d_set_zwriteenable) { GR_SetZWriteEnable(B(args, 0)); }
-D3D_BUILTIN(F_d3d_set_projection) {
+TESSARO_BUILTIN(F_d3d_set_culling) { GR_SetCulling(B(args, 0)); }
+TESSARO_BUILTIN(F_d3d_set_zwriteenable) { GR_SetZWriteEnable(B(args, 0)); }
+TESSARO_BUILTIN(F_d3d_set_projection) {
   const float eye[3] = {F(args, 0), F(args, 1), F(args, 2)}, to[3] = {F(args, 3), F(args, 4), F(args, 5)},
               up[3] = {F(args, 6), F(args, 7), F(args, 8)};
   GR_SetProjection(eye, to, up);
 }
-D3D_BUILTIN(F_d3d_set_projection_ext) {
+TESSARO_BUILTIN(F_d3d_set_projection_ext) {
   const float eye[3] = {F(args, 0), F(args, 1), F(args, 2)}, to[3] = {F(args, 3), F(args, 4), F(args, 5)},
               up[3] = {F(args, 6), F(args, 7), F(args, 8)};
   GR_SetProjectionExt(eye, to, up, F(args, 9), F(args, 10), F(args, 11), F(args, 12));
 }
-D3D_BUILTIN(F_d3d_set_projection_ortho) { GR_SetProjectionOrtho(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
-D3D_BUILTIN(F_d3d_set_projection_perspective) {
+TESSARO_BUILTIN(F_d3d_set_projection_ortho) {
+  GR_SetProjectionOrtho(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+}
+TESSARO_BUILTIN(F_d3d_set_projection_perspective) {
   GR_SetProjectionPerspective(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
 
 // ---------------------------------------------------------------------------
 // Primitives and shapes.
-D3D_BUILTIN(F_d3d_primitive_begin) { GR_Prim_Begin(I(args, 0), -1); }
-D3D_BUILTIN(F_d3d_primitive_begin_texture) { GR_Prim_Begin(I(args, 0), P(args, 1)); }
-D3D_BUILTIN(F_d3d_primitive_end) { GR_Prim_End(); }
-D3D_BUILTIN(F_d3d_vertex) { GR_Prim_Vertex(F(args, 0), F(args, 1), F(args, 2)); }
-D3D_BUILTIN(F_d3d_vertex_colour) { GR_Prim_VertexColour(F(args, 0), F(args, 1), F(args, 2), I(args, 3), F(args, 4)); }
-D3D_BUILTIN(F_d3d_vertex_texture) { GR_Prim_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
-D3D_BUILTIN(F_d3d_vertex_texture_colour) {
+TESSARO_BUILTIN(F_d3d_primitive_begin) { GR_Prim_Begin(I(args, 0), -1); }
+TESSARO_BUILTIN(F_d3d_primitive_begin_texture) { GR_Prim_Begin(I(args, 0), P(args, 1)); }
+TESSARO_BUILTIN(F_d3d_primitive_end) { GR_Prim_End(); }
+TESSARO_BUILTIN(F_d3d_vertex) { GR_Prim_Vertex(F(args, 0), F(args, 1), F(args, 2)); }
+TESSARO_BUILTIN(F_d3d_vertex_colour) {
+  GR_Prim_VertexColour(F(args, 0), F(args, 1), F(args, 2), I(args, 3), F(args, 4));
+}
+TESSARO_BUILTIN(F_d3d_vertex_texture) {
+  GR_Prim_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+}
+TESSARO_BUILTIN(F_d3d_vertex_texture_colour) {
   GR_Prim_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), I(args, 5), F(args, 6));
 }
-D3D_BUILTIN(F_d3d_vertex_normal) {
+TESSARO_BUILTIN(F_d3d_vertex_normal) {
   GR_Prim_VertexNormal(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5));
 }
-D3D_BUILTIN(F_d3d_vertex_normal_colour) {
+TESSARO_BUILTIN(F_d3d_vertex_normal_colour) {
   GR_Prim_VertexNormalColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), I(args, 6), F(args, 7));
 }
-D3D_BUILTIN(F_d3d_vertex_normal_texture) {
+TESSARO_BUILTIN(F_d3d_vertex_normal_texture) {
   GR_Prim_VertexNormalTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
                               F(args, 7));
 }
-D3D_BUILTIN(F_d3d_vertex_normal_texture_colour) {
+TESSARO_BUILTIN(F_d3d_vertex_normal_texture_colour) {
   GR_Prim_VertexNormalTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
                                     F(args, 7), I(args, 8), F(args, 9));
 }
-D3D_BUILTIN(F_d3d_draw_block) {
+TESSARO_BUILTIN(F_d3d_draw_block) {
   GR_3D_DrawBlock(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), P(args, 6), F(args, 7), F(args, 8));
 }
-D3D_BUILTIN(F_d3d_draw_cylinder) {
+TESSARO_BUILTIN(F_d3d_draw_cylinder) {
   GR_3D_DrawCylinder(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), P(args, 6), F(args, 7),
                      F(args, 8), B(args, 9), I(args, 10));
 }
-D3D_BUILTIN(F_d3d_draw_cone) {
+TESSARO_BUILTIN(F_d3d_draw_cone) {
   GR_3D_DrawCone(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), P(args, 6), F(args, 7),
                  F(args, 8), B(args, 9), I(args, 10));
 }
-D3D_BUILTIN(F_d3d_draw_ellipsoid) {
+TESSARO_BUILTIN(F_d3d_draw_ellipsoid) {
   GR_3D_DrawEllipsoid(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), P(args, 6), F(args, 7),
                       F(args, 8), I(args, 9));
 }
-D3D_BUILTIN(F_d3d_draw_wall) {
+TESSARO_BUILTIN(F_d3d_draw_wall) {
   GR_3D_DrawWall(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), P(args, 6), F(args, 7), F(args, 8));
 }
-D3D_BUILTIN(F_d3d_draw_floor) {
+TESSARO_BUILTIN(F_d3d_draw_floor) {
   GR_3D_DrawFloor(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), P(args, 6), F(args, 7), F(args, 8));
 }
 
 // ---------------------------------------------------------------------------
 // The transform and its stack.
-D3D_BUILTIN(F_d3d_transform_set_identity) { GR_Transform_SetIdentity(); }
-D3D_BUILTIN(F_d3d_transform_set_translation) { GR_Transform_SetTranslation(F(args, 0), F(args, 1), F(args, 2)); }
-D3D_BUILTIN(F_d3d_transform_set_scaling) { GR_Transform_SetScaling(F(args, 0), F(args, 1), F(args, 2)); }
-D3D_BUILTIN(F_d3d_transform_set_rotation_x) { GR_Transform_SetRotationX(F(args, 0)); }
-D3D_BUILTIN(F_d3d_transform_set_rotation_y) { GR_Transform_SetRotationY(F(args, 0)); }
-D3D_BUILTIN(F_d3d_transform_set_rotation_z) { GR_Transform_SetRotationZ(F(args, 0)); }
-D3D_BUILTIN(F_d3d_transform_set_rotation_axis) {
+TESSARO_BUILTIN(F_d3d_transform_set_identity) { GR_Transform_SetIdentity(); }
+TESSARO_BUILTIN(F_d3d_transform_set_translation) { GR_Transform_SetTranslation(F(args, 0), F(args, 1), F(args, 2)); }
+TESSARO_BUILTIN(F_d3d_transform_set_scaling) { GR_Transform_SetScaling(F(args, 0), F(args, 1), F(args, 2)); }
+TESSARO_BUILTIN(F_d3d_transform_set_rotation_x) { GR_Transform_SetRotationX(F(args, 0)); }
+TESSARO_BUILTIN(F_d3d_transform_set_rotation_y) { GR_Transform_SetRotationY(F(args, 0)); }
+TESSARO_BUILTIN(F_d3d_transform_set_rotation_z) { GR_Transform_SetRotationZ(F(args, 0)); }
+TESSARO_BUILTIN(F_d3d_transform_set_rotation_axis) {
   GR_Transform_SetRotationAxis(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
 }
-D3D_BUILTIN(F_d3d_transform_add_translation) { GR_Transform_AddTranslation(F(args, 0), F(args, 1), F(args, 2)); }
-D3D_BUILTIN(F_d3d_transform_add_scaling) { GR_Transform_AddScaling(F(args, 0), F(args, 1), F(args, 2)); }
-D3D_BUILTIN(F_d3d_transform_add_rotation_x) { GR_Transform_AddRotationX(F(args, 0)); }
-D3D_BUILTIN(F_d3d_transform_add_rotation_y) { GR_Transform_AddRotationY(F(args, 0)); }
-D3D_BUILTIN(F_d3d_transform_add_rotation_z) { GR_Transform_AddRotationZ(F(args, 0)); }
-D3D_BUILTIN(F_d3d_transform_add_rotation_axis) {
+TESSARO_BUILTIN(F_d3d_transform_add_translation) { GR_Transform_AddTranslation(F(args, 0), F(args, 1), F(args, 2)); }
+TESSARO_BUILTIN(F_d3d_transform_add_scaling) { GR_Transform_AddScaling(F(args, 0), F(args, 1), F(args, 2)); }
+TESSARO_BUILTIN(F_d3d_transform_add_rotation_x) { GR_Transform_AddRotationX(F(args, 0)); }
+TESSARO_BUILTIN(F_d3d_transform_add_rotation_y) { GR_Transform_AddRotationY(F(args, 0)); }
+TESSARO_BUILTIN(F_d3d_transform_add_rotation_z) { GR_Transform_AddRotationZ(F(args, 0)); }
+TESSARO_BUILTIN(F_d3d_transform_add_rotation_axis) {
   GR_Transform_AddRotationAxis(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
 }
-D3D_BUILTIN(F_d3d_transform_stack_clear) { GR_TransformStack_Clear(); }
-D3D_BUILTIN(F_d3d_transform_stack_empty) { SetReal(result, GR_TransformStack_Empty() ? 1 : 0); }
-D3D_BUILTIN(F_d3d_transform_stack_push) { SetReal(result, GR_TransformStack_Push() ? 1 : 0); }
-D3D_BUILTIN(F_d3d_transform_stack_pop) { SetReal(result, GR_TransformStack_Pop() ? 1 : 0); }
-D3D_BUILTIN(F_d3d_transform_stack_top) { SetReal(result, GR_TransformStack_Top() ? 1 : 0); }
-D3D_BUILTIN(F_d3d_transform_stack_discard) { SetReal(result, GR_TransformStack_Discard() ? 1 : 0); }
-D3D_BUILTIN(F_d3d_transform_vertex) {
+TESSARO_BUILTIN(F_d3d_transform_stack_clear) { GR_TransformStack_Clear(); }
+TESSARO_BUILTIN(F_d3d_transform_stack_empty) { SetReal(result, GR_TransformStack_Empty() ? 1 : 0); }
+TESSARO_BUILTIN(F_d3d_transform_stack_push) { SetReal(result, GR_TransformStack_Push() ? 1 : 0); }
+TESSARO_BUILTIN(F_d3d_transform_stack_pop) { SetReal(result, GR_TransformStack_Pop() ? 1 : 0); }
+TESSARO_BUILTIN(F_d3d_transform_stack_top) { SetReal(result, GR_TransformStack_Top() ? 1 : 0); }
+TESSARO_BUILTIN(F_d3d_transform_stack_discard) { SetReal(result, GR_TransformStack_Discard() ? 1 : 0); }
+TESSARO_BUILTIN(F_d3d_transform_vertex) {
   float v[3] = {F(args, 0), F(args, 1), F(args, 2)};
   GR_TransformVertex(&v[0], &v[1], &v[2]);
   Graphics_ReturnRealArray(result, v, 3);
@@ -172,13 +176,13 @@ void RecordColour(LightRecord& l, int32_t colour) {
   l.colour[3] = 1.0f;
 }
 
-D3D_BUILTIN(F_d3d_set_lighting) {
+TESSARO_BUILTIN(F_d3d_set_lighting) {
   s_lighting = B(args, 0);
   GR_SetLighting(s_lighting);
 }
-D3D_BUILTIN(F_draw_get_lighting) { SetReal(result, s_lighting ? 1 : 0); }
+TESSARO_BUILTIN(F_draw_get_lighting) { SetReal(result, s_lighting ? 1 : 0); }
 
-D3D_BUILTIN(F_d3d_light_define_direction) {
+TESSARO_BUILTIN(F_d3d_light_define_direction) {
   const int32_t index = I(args, 0);
   if (!LightIndexOk(index)) return;
   const float dx = F(args, 1), dy = F(args, 2), dz = F(args, 3);
@@ -197,7 +201,7 @@ D3D_BUILTIN(F_d3d_light_define_direction) {
   Light_DefineDirection(index, n, static_cast<uint32_t>(colour) | 0xFF000000u);
 }
 
-D3D_BUILTIN(F_d3d_light_define_point) {
+TESSARO_BUILTIN(F_d3d_light_define_point) {
   const int32_t index = I(args, 0);
   if (!LightIndexOk(index)) return;
   LightRecord& l = s_lightRecords[index];
@@ -213,7 +217,7 @@ D3D_BUILTIN(F_d3d_light_define_point) {
                     static_cast<uint32_t>(colour) | 0xFF000000u);
 }
 
-D3D_BUILTIN(F_d3d_light_enable) {
+TESSARO_BUILTIN(F_d3d_light_enable) {
   const int32_t index = I(args, 0);
   if (!LightIndexOk(index)) return;
   const bool on = B(args, 1);
@@ -221,13 +225,13 @@ D3D_BUILTIN(F_d3d_light_enable) {
   Light_Enable(index, on);
 }
 
-D3D_BUILTIN(F_d3d_light_define_ambient) {
+TESSARO_BUILTIN(F_d3d_light_define_ambient) {
   s_ambient = I(args, 0);
   Light_DefineAmbient(static_cast<uint32_t>(s_ambient));
 }
-D3D_BUILTIN(F_draw_light_get_ambient) { SetReal(result, static_cast<uint32_t>(s_ambient)); }
+TESSARO_BUILTIN(F_draw_light_get_ambient) { SetReal(result, static_cast<uint32_t>(s_ambient)); }
 
-D3D_BUILTIN(F_draw_light_get) {
+TESSARO_BUILTIN(F_draw_light_get) {
   if (argc != 1) {
     Error_Report("draw_light_get() - wrong number of arguments - should take light index");
     return;
@@ -254,12 +258,12 @@ D3D_BUILTIN(F_draw_light_get) {
 
 // ---------------------------------------------------------------------------
 // Models.
-D3D_BUILTIN(F_d3d_model_create) { SetReal(result, Model3D_Create()); }
-D3D_BUILTIN(F_d3d_model_destroy) { Model3D_Destroy(I(args, 0)); }
-D3D_BUILTIN(F_d3d_model_clear) { Model3D_Clear(I(args, 0)); }
-D3D_BUILTIN(F_d3d_model_draw) { Model3D_Draw(I(args, 0), F(args, 1), F(args, 2), F(args, 3), P(args, 4)); }
+TESSARO_BUILTIN(F_d3d_model_create) { SetReal(result, Model3D_Create()); }
+TESSARO_BUILTIN(F_d3d_model_destroy) { Model3D_Destroy(I(args, 0)); }
+TESSARO_BUILTIN(F_d3d_model_clear) { Model3D_Clear(I(args, 0)); }
+TESSARO_BUILTIN(F_d3d_model_draw) { Model3D_Draw(I(args, 0), F(args, 1), F(args, 2), F(args, 3), P(args, 4)); }
 
-D3D_BUILTIN(F_d3d_model_load) {
+TESSARO_BUILTIN(F_d3d_model_load) {
   SetReal(result, 0);
   const char* name = Arg_GetString(args, 1);
   char path[FILE_PATH_MAX];
@@ -274,7 +278,7 @@ D3D_BUILTIN(F_d3d_model_load) {
   SetReal(result, Model3D_LoadFromFile(I(args, 0), path) ? 1 : 0);
 }
 
-D3D_BUILTIN(F_d3d_model_save) {
+TESSARO_BUILTIN(F_d3d_model_save) {
   if (!Model3D_Get(I(args, 0))) return;
   char path[FILE_PATH_MAX];
   path[0] = 0;
@@ -284,28 +288,28 @@ D3D_BUILTIN(F_d3d_model_save) {
   Model3D_SaveToFile(I(args, 0), path);
 }
 
-D3D_BUILTIN(F_d3d_model_load_buffer) {
+TESSARO_BUILTIN(F_d3d_model_load_buffer) {
   g_ReleaseConsole->Output("Calling d3d_model_load_buffer\n");
   Model3D_LoadFromBuffer(I(args, 0), I(args, 1));
 }
-D3D_BUILTIN(F_d3d_model_save_buffer) { Model3D_SaveToBuffer(I(args, 0), I(args, 1)); }
+TESSARO_BUILTIN(F_d3d_model_save_buffer) { Model3D_SaveToBuffer(I(args, 0), I(args, 1)); }
 
 // A command from the arguments after the model index; `ints` marks which of
 // them are read as integers.
 template <uint32_t Kind, int Count, uint32_t Ints = 0>
-D3D_BUILTIN(ModelCommand) {
+TESSARO_BUILTIN(ModelCommand) {
   float v[10] = {};
   for (int k = 0; k < Count; ++k)
     v[k] = (Ints >> k) & 1 ? static_cast<float>(I(args, k + 1)) : F(args, k + 1);
   Model3D_AddCommand(I(args, 0), Kind, v);
 }
-D3D_BUILTIN(F_d3d_model_primitive_begin) {
+TESSARO_BUILTIN(F_d3d_model_primitive_begin) {
   const float v[10] = {static_cast<float>(I(args, 1))};
   Model3D_AddCommand(I(args, 0), 0, v);
 }
 
 template <uint32_t Kind>
-D3D_BUILTIN(ModelClosedShape) {
+TESSARO_BUILTIN(ModelClosedShape) {
   float v[10] = {};
   for (int k = 0; k < 8; ++k) v[k] = F(args, k + 1);
   v[8] = B(args, 9) ? 1.0f : 0.0f;

@@ -9,7 +9,6 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
-#define TESSARO_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
 namespace math_family {
 

@@ -6,6 +6,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Function/Function_GPU.h"
 #include "Files/Code/Function_Rows.h"
 #include "Files/Graphics_API/GR_Matrices.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-#define MATRIX_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 constexpr int kStackTop = 50;
 Matrix s_stack[kStackTop + 1] = {MATRIX_IDENTITY};
@@ -36,7 +36,7 @@ void ReturnMatrix(RValue* result, const Matrix& m) {
   Graphics_ReturnRealArray(result, m.m, 16);
 }
 
-MATRIX_BUILTIN(F_matrix_get) {
+TESSARO_BUILTIN(F_matrix_get) {
   (void)argc;
   const int type = Arg_GetInt32(args, 0);
   if (type < 0 || type > 2) {
@@ -48,7 +48,7 @@ MATRIX_BUILTIN(F_matrix_get) {
   ReturnMatrix(result, m);
 }
 
-MATRIX_BUILTIN(F_matrix_set) {
+TESSARO_BUILTIN(F_matrix_set) {
   (void)result;
   (void)argc;
   const int type = Arg_GetInt32(args, 0);
@@ -65,13 +65,13 @@ MATRIX_BUILTIN(F_matrix_set) {
   if (type == GR_MATRIX_WORLD) GR_InvalidateCullRect();
 }
 
-MATRIX_BUILTIN(F_matrix_build_identity) {
+TESSARO_BUILTIN(F_matrix_build_identity) {
   (void)argc;
   (void)args;
   ReturnMatrix(result, MATRIX_IDENTITY);
 }
 
-MATRIX_BUILTIN(F_matrix_build) {
+TESSARO_BUILTIN(F_matrix_build) {
   if (argc != 9) {
     Error_Report("Illegal argument count or type");
     return;
@@ -84,7 +84,7 @@ MATRIX_BUILTIN(F_matrix_build) {
   ReturnMatrix(result, m);
 }
 
-MATRIX_BUILTIN(F_matrix_build_lookat) {
+TESSARO_BUILTIN(F_matrix_build_lookat) {
   (void)argc;
   float v[9];
   for (int i = 0; i < 9; ++i) v[i] = Arg_GetFloat(args, i);
@@ -93,14 +93,14 @@ MATRIX_BUILTIN(F_matrix_build_lookat) {
   ReturnMatrix(result, m);
 }
 
-MATRIX_BUILTIN(F_matrix_build_projection_ortho) {
+TESSARO_BUILTIN(F_matrix_build_projection_ortho) {
   (void)argc;
   Matrix m;
   Matrix_BuildOrtho(&m, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
   ReturnMatrix(result, m);
 }
 
-MATRIX_BUILTIN(F_matrix_build_projection_perspective) {
+TESSARO_BUILTIN(F_matrix_build_projection_perspective) {
   (void)argc;
   const float w = Arg_GetFloat(args, 0), h = Arg_GetFloat(args, 1);
   if (w == 0.0f || h == 0.0f) {
@@ -112,7 +112,7 @@ MATRIX_BUILTIN(F_matrix_build_projection_perspective) {
   ReturnMatrix(result, m);
 }
 
-MATRIX_BUILTIN(F_matrix_build_projection_perspective_fov) {
+TESSARO_BUILTIN(F_matrix_build_projection_perspective_fov) {
   (void)argc;
   const float fov = Arg_GetFloat(args, 0), aspect = Arg_GetFloat(args, 1);
   if (fov == 0.0f || aspect == 0.0f) {
@@ -124,7 +124,7 @@ MATRIX_BUILTIN(F_matrix_build_projection_perspective_fov) {
   ReturnMatrix(result, m);
 }
 
-MATRIX_BUILTIN(F_matrix_multiply) {
+TESSARO_BUILTIN(F_matrix_multiply) {
   if (argc != 2) {
     Error_Report("Illegal argument count expected 2 got %d", argc);
     return;
@@ -143,7 +143,7 @@ MATRIX_BUILTIN(F_matrix_multiply) {
   ReturnMatrix(result, out);
 }
 
-MATRIX_BUILTIN(F_matrix_transform_vertex) {
+TESSARO_BUILTIN(F_matrix_transform_vertex) {
   (void)argc;
   if (!IsArray(args[0])) {
     Error_Report("Illegal argument type");
@@ -162,7 +162,7 @@ MATRIX_BUILTIN(F_matrix_transform_vertex) {
   Graphics_ReturnRealArray(result, out, 3);
 }
 
-MATRIX_BUILTIN(F_matrix_stack_push) {
+TESSARO_BUILTIN(F_matrix_stack_push) {
   (void)result;
   if (s_stackIndex >= kStackTop) {
     Error_Report("matrix_stack_push() - stack is full");
@@ -188,7 +188,7 @@ MATRIX_BUILTIN(F_matrix_stack_push) {
   ++s_stackIndex;
 }
 
-MATRIX_BUILTIN(F_matrix_stack_pop) {
+TESSARO_BUILTIN(F_matrix_stack_pop) {
   (void)result, (void)argc, (void)args;
   if (--s_stackIndex < 0) {
     s_stackIndex = 0;
@@ -196,7 +196,7 @@ MATRIX_BUILTIN(F_matrix_stack_pop) {
   }
 }
 
-MATRIX_BUILTIN(F_matrix_stack_set) {
+TESSARO_BUILTIN(F_matrix_stack_set) {
   (void)result;
   if (argc != 1 || !IsArray(args[0])) {
     Error_Report("matrix_stack_set() - expects matrix");
@@ -210,23 +210,23 @@ MATRIX_BUILTIN(F_matrix_stack_set) {
   s_stack[s_stackIndex] = m;
 }
 
-MATRIX_BUILTIN(F_matrix_stack_clear) {
+TESSARO_BUILTIN(F_matrix_stack_clear) {
   (void)result, (void)argc, (void)args;
   s_stackIndex = 0;
   s_stack[0] = MATRIX_IDENTITY;
 }
 
-MATRIX_BUILTIN(F_matrix_stack_top) {
+TESSARO_BUILTIN(F_matrix_stack_top) {
   (void)argc, (void)args;
   ReturnMatrix(result, s_stack[s_stackIndex]);
 }
 
-MATRIX_BUILTIN(F_matrix_stack_is_empty) {
+TESSARO_BUILTIN(F_matrix_stack_is_empty) {
   (void)argc, (void)args;
   if (s_stackIndex == 0) RValue_SetReal(result, 1.0);
 }
 
-MATRIX_BUILTIN(F_frustum_build) {
+TESSARO_BUILTIN(F_frustum_build) {
   (void)argc, (void)args;
   Matrix view, projection, m;
   GR_GetMatrix(GR_MATRIX_VIEW, &view);
@@ -249,7 +249,7 @@ MATRIX_BUILTIN(F_frustum_build) {
   RValue_SetReal(result, 0.0);
 }
 
-MATRIX_BUILTIN(F_frustum_test_sphere) {
+TESSARO_BUILTIN(F_frustum_test_sphere) {
   (void)argc;
   const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1), z = Arg_GetFloat(args, 2),
               radius = Arg_GetFloat(args, 3);

@@ -71,12 +71,11 @@ CPhysicsObject* NeedBody(CInstance* self) {
   return o;
 }
 
-#define PHYSICS_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
 // ---------------------------------------------------------------------------
 // World
 
-PHYSICS_BUILTIN(F_PhysicsWorldCreate) {
+TESSARO_BUILTIN(F_PhysicsWorldCreate) {
   CRoom* room = NeedRoom();
   if (!room) return;
   const float scale = Real(args, 0);
@@ -89,34 +88,34 @@ PHYSICS_BUILTIN(F_PhysicsWorldCreate) {
   }
 }
 
-PHYSICS_BUILTIN(F_PhysicsWorldGravity) {
+TESSARO_BUILTIN(F_PhysicsWorldGravity) {
   if (CPhysicsWorld* w = NeedRoomAndWorld()) w->SetGravity(Real(args, 0), Real(args, 1));
 }
 
-PHYSICS_BUILTIN(F_PhysicsWorldUpdateSpeed) {
+TESSARO_BUILTIN(F_PhysicsWorldUpdateSpeed) {
   if (CPhysicsWorld* w = NeedRoomAndWorld()) w->m_updateSpeed = Arg_GetInt32(args, 0);
 }
 
-PHYSICS_BUILTIN(F_PhysicsWorldUpdateIterations) {
+TESSARO_BUILTIN(F_PhysicsWorldUpdateIterations) {
   if (CPhysicsWorld* w = NeedRoomAndWorld()) w->m_iterations = Arg_GetInt32(args, 0);
 }
 
-PHYSICS_BUILTIN(F_PhysicsWorldDrawDebug) {
+TESSARO_BUILTIN(F_PhysicsWorldDrawDebug) {
   if (CPhysicsWorld* w = NeedWorld()) w->DrawDebug(Arg_GetUint32(args, 0));
 }
 
-PHYSICS_BUILTIN(F_PhysicsPauseEnable) {
+TESSARO_BUILTIN(F_PhysicsPauseEnable) {
   if (CPhysicsWorld* w = Physics_WorldFor("physics_pause_enable")) w->m_paused = Arg_GetBool(args, 0);
 }
 
 // ---------------------------------------------------------------------------
 // Fixture definitions
 
-PHYSICS_BUILTIN(F_PhysicsFixtureCreate) { RValue_SetReal(result, PhysicsFixture_Create()->id); }
+TESSARO_BUILTIN(F_PhysicsFixtureCreate) { RValue_SetReal(result, PhysicsFixture_Create()->id); }
 
 // A setter of a definition's property from argument 1.
 #define FIXTURE_SETTER(fn, statement)            \
-  PHYSICS_BUILTIN(fn) {                          \
+  TESSARO_BUILTIN(fn) {                          \
     CPhysicsFixture* f = NeedFixture(args);      \
     if (!f) return;                              \
     statement;                                   \
@@ -136,7 +135,7 @@ FIXTURE_SETTER(F_PhysicsFixtureSetChainShape, f->SetChainShape(Arg_GetBool(args,
 
 // A shape setter in pixels: the definition, then the world for its scale.
 #define FIXTURE_SHAPE(fn, statement)             \
-  PHYSICS_BUILTIN(fn) {                          \
+  TESSARO_BUILTIN(fn) {                          \
     CPhysicsFixture* f = NeedFixture(args);      \
     if (!f) return;                              \
     CPhysicsWorld* w = NeedWorld();              \
@@ -168,9 +167,9 @@ void BindFixture(RValue* result, CInstance* self, RValue* args, float ox, float 
   }
 }
 
-PHYSICS_BUILTIN(F_PhysicsFixtureBind) { BindFixture(result, self, args, 0, 0); }
-PHYSICS_BUILTIN(F_PhysicsFixtureBindExt) { BindFixture(result, self, args, Real(args, 2), Real(args, 3)); }
-PHYSICS_BUILTIN(F_PhysicsFixtureDelete) { PhysicsFixture_Delete(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_PhysicsFixtureBind) { BindFixture(result, self, args, 0, 0); }
+TESSARO_BUILTIN(F_PhysicsFixtureBindExt) { BindFixture(result, self, args, Real(args, 2), Real(args, 3)); }
+TESSARO_BUILTIN(F_PhysicsFixtureDelete) { PhysicsFixture_Delete(Arg_GetInt32(args, 0)); }
 
 // ---------------------------------------------------------------------------
 // Bodies
@@ -186,7 +185,7 @@ CPhysicsObject* BodyAndWorld(CInstance* self, float* scale) {
 }
 
 #define BODY_FORCE(fn, method)                                                                    \
-  PHYSICS_BUILTIN(fn) {                                                                           \
+  TESSARO_BUILTIN(fn) {                                                                           \
     float s;                                                                                      \
     if (CPhysicsObject* o = BodyAndWorld(self, &s))                                               \
       o->method(Real(args, 0) * s, Real(args, 1) * s, Real(args, 2), Real(args, 3));              \
@@ -197,28 +196,28 @@ BODY_FORCE(F_PhysicsApplyLocalForce, ApplyLocalForce)
 BODY_FORCE(F_PhysicsApplyLocalImpulse, ApplyLocalImpulse)
 #undef BODY_FORCE
 
-PHYSICS_BUILTIN(F_PhysicsApplyAngularImpulse) {
+TESSARO_BUILTIN(F_PhysicsApplyAngularImpulse) {
   float s;
   if (CPhysicsObject* o = BodyAndWorld(self, &s)) o->ApplyAngularImpulse(Real(args, 0));
 }
 
-PHYSICS_BUILTIN(F_PhysicsApplyTorque) {
+TESSARO_BUILTIN(F_PhysicsApplyTorque) {
   if (CPhysicsObject* o = NeedBody(self)) o->ApplyTorque(Real(args, 0));
 }
 
-PHYSICS_BUILTIN(F_PhysicsMassProperties) {
+TESSARO_BUILTIN(F_PhysicsMassProperties) {
   float s;
   if (CPhysicsObject* o = BodyAndWorld(self, &s))
     o->SetMassProperties(Real(args, 0), Real(args, 1) * s, Real(args, 2) * s, Real(args, 3));
 }
 
-PHYSICS_BUILTIN(F_PhysicsDrawDebug) {
+TESSARO_BUILTIN(F_PhysicsDrawDebug) {
   CPhysicsWorld* w = NeedWorld();
   if (!w || !self || !self->m_physicsBody) return;
   self->m_physicsBody->DrawDebug(1.0f / w->m_pixelsToMetres);
 }
 
-PHYSICS_BUILTIN(F_PhysicsTestOverlap) {
+TESSARO_BUILTIN(F_PhysicsTestOverlap) {
   RValue_SetReal(result, 0.0);
   float s;
   CPhysicsObject* o = BodyAndWorld(self, &s);
@@ -234,7 +233,7 @@ PHYSICS_BUILTIN(F_PhysicsTestOverlap) {
   }
 }
 
-PHYSICS_BUILTIN(F_PhysicsRemoveFixture) {
+TESSARO_BUILTIN(F_PhysicsRemoveFixture) {
   RValue_SetReal(result, -1.0);
   if (!Physics_CurrentWorld()) {
     Error_Report("%s", kNoBindWorld);
@@ -248,7 +247,7 @@ PHYSICS_BUILTIN(F_PhysicsRemoveFixture) {
 }
 
 #define BODY_GETTER(fn, method)                                                   \
-  PHYSICS_BUILTIN(fn) {                                                           \
+  TESSARO_BUILTIN(fn) {                                                           \
     RValue_SetReal(result, -1.0);                                                 \
     if (CPhysicsObject* o = NeedBody(self)) RValue_SetReal(result, o->method(Arg_GetInt32(args, 0))); \
   }
@@ -258,7 +257,7 @@ BODY_GETTER(F_PhysicsGetRestitution, GetRestitution)
 #undef BODY_GETTER
 
 #define BODY_SETTER(fn, statement)                   \
-  PHYSICS_BUILTIN(fn) {                              \
+  TESSARO_BUILTIN(fn) {                              \
     CPhysicsObject* o = NeedBody(self);              \
     if (!o) return;                                  \
     statement;                                       \
@@ -335,7 +334,7 @@ bool FiniteArgs(RValue* args, int first, int count) {
 }
 
 #define JOINT_CREATOR(fn, name, call)                                              \
-  PHYSICS_BUILTIN(fn) {                                                            \
+  TESSARO_BUILTIN(fn) {                                                            \
     RValue_SetReal(result, -1.0);                                                  \
     CPhysicsObject *a, *b;                                                         \
     CPhysicsWorld* w;                                                              \
@@ -370,7 +369,7 @@ JOINT_CREATOR(F_PhysicsJointFrictionCreate, "physics_joint_friction_create",
                                   Arg_GetBool(args, 6)))
 #undef JOINT_CREATOR
 
-PHYSICS_BUILTIN(F_PhysicsJointGearCreate) {
+TESSARO_BUILTIN(F_PhysicsJointGearCreate) {
   RValue_SetReal(result, -1.0);
   CPhysicsObject *a, *b;
   CPhysicsWorld* w;
@@ -386,24 +385,23 @@ PhysicsJoint* NeedJoint(RValue* args) {
   return r;
 }
 
-PHYSICS_BUILTIN(F_PhysicsJointEnableMotor) {
+TESSARO_BUILTIN(F_PhysicsJointEnableMotor) {
   if (PhysicsJoint* r = NeedJoint(args)) PhysicsJoint_EnableMotor(r, Arg_GetBool(args, 1));
 }
 
-PHYSICS_BUILTIN(F_PhysicsJointGetValue) {
+TESSARO_BUILTIN(F_PhysicsJointGetValue) {
   if (PhysicsJoint* r = NeedJoint(args)) RValue_SetReal(result, PhysicsJoint_GetValue(r, Arg_GetInt32(args, 1)));
 }
 
-PHYSICS_BUILTIN(F_PhysicsJointSetValue) {
+TESSARO_BUILTIN(F_PhysicsJointSetValue) {
   PhysicsJoint* r = NeedJoint(args);
   if (r && FiniteArgs(args, 2, 3)) PhysicsJoint_SetValue(r, Arg_GetInt32(args, 1), Real(args, 2));
 }
 
-PHYSICS_BUILTIN(F_PhysicsJointDelete) {
+TESSARO_BUILTIN(F_PhysicsJointDelete) {
   if (CPhysicsWorld* w = NeedWorld()) PhysicsJoint_Delete(w, Arg_GetInt32(args, 0));
 }
 
-#undef PHYSICS_BUILTIN
 
 const PhysicsRow kRows[] = {
     {"physics_world_create", F_PhysicsWorldCreate, 1},

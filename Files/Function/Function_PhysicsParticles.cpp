@@ -11,6 +11,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Function/Function_Physics.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Physics/PhysicsCheck.h"
@@ -41,7 +42,6 @@ IBuffer* NeedBuffer(int32_t index) {
   return b;
 }
 
-#define PARTICLE_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t, RValue* args)
 // The world (reported under the message name) and its particle system.
 #define NEED_SYSTEM(name)                        \
   CPhysicsWorld* w = Physics_WorldFor(name);     \
@@ -51,7 +51,7 @@ IBuffer* NeedBuffer(int32_t index) {
   (void)s;                                       \
   (void)ps;
 
-PARTICLE_BUILTIN(F_ParticleCreate) {
+TESSARO_BUILTIN(F_ParticleCreate) {
   RValue_SetReal(result, -1.0);
   NEED_SYSTEM("physics_particle_create");
   uint8_t colour[4];
@@ -60,26 +60,26 @@ PARTICLE_BUILTIN(F_ParticleCreate) {
                                    Real(args, 4) * s, colour, Arg_GetInt32(args, 7)));
 }
 
-PARTICLE_BUILTIN(F_ParticleDelete) {
+TESSARO_BUILTIN(F_ParticleDelete) {
   NEED_SYSTEM("physics_particle_delete");
   ps.Destroy(Arg_GetInt32(args, 0));
 }
 
-PARTICLE_BUILTIN(F_ParticleDeleteRegionCircle) {
+TESSARO_BUILTIN(F_ParticleDeleteRegionCircle) {
   NEED_SYSTEM("physics_particle_delete_region_circle");
   b2CircleShape circle;
   circle.m_radius = Real(args, 2) * s;
   ps.DestroyInShape(circle, Real(args, 0) * s, Real(args, 1) * s);
 }
 
-PARTICLE_BUILTIN(F_ParticleDeleteRegionBox) {
+TESSARO_BUILTIN(F_ParticleDeleteRegionBox) {
   NEED_SYSTEM("physics_particle_delete_region_box");
   b2PolygonShape box;
   box.SetAsBox(Real(args, 2) * s, Real(args, 3) * s);
   ps.DestroyInShape(box, Real(args, 0) * s, Real(args, 1) * s);
 }
 
-PARTICLE_BUILTIN(F_ParticleDeleteRegionPoly) {
+TESSARO_BUILTIN(F_ParticleDeleteRegionPoly) {
   NEED_SYSTEM("physics_particle_delete_region_poly");
   CDS_List* list = DsList_Get(Arg_GetInt32(args, 0));
   if (!list) return;
@@ -96,13 +96,13 @@ PARTICLE_BUILTIN(F_ParticleDeleteRegionPoly) {
   ps.DestroyInShape(polygon, 0, 0);
 }
 
-PARTICLE_BUILTIN(F_ParticleSetFlags) {
+TESSARO_BUILTIN(F_ParticleSetFlags) {
   NEED_SYSTEM("physics_particle_set_flags");
   const int32_t i = Arg_GetInt32(args, 0);
   if (i >= 0 && i < ps.Count()) ps.m_flags[static_cast<size_t>(i)] = Arg_GetUint32(args, 1);
 }
 
-PARTICLE_BUILTIN(F_ParticleSetCategoryFlags) {
+TESSARO_BUILTIN(F_ParticleSetCategoryFlags) {
   NEED_SYSTEM("physics_particle_set_category_flags");
   const int32_t category = Arg_GetInt32(args, 0);
   const uint32_t flags = Arg_GetUint32(args, 1);
@@ -110,14 +110,14 @@ PARTICLE_BUILTIN(F_ParticleSetCategoryFlags) {
     if (category == 0 || ps.m_userData[static_cast<size_t>(i)] == category) ps.m_flags[static_cast<size_t>(i)] = flags;
 }
 
-PARTICLE_BUILTIN(F_ParticleDraw) {
+TESSARO_BUILTIN(F_ParticleDraw) {
   NEED_SYSTEM("physics_particles_draw");
   const int32_t sprite = Arg_GetInt32(args, 2);
   if (!Sprite_Data(sprite)) return;
   w->DrawParticles(Arg_GetUint32(args, 0), Arg_GetInt32(args, 1), sprite, Arg_GetInt32(args, 3));
 }
 
-PARTICLE_BUILTIN(F_ParticleDrawExt) {
+TESSARO_BUILTIN(F_ParticleDrawExt) {
   NEED_SYSTEM("physics_particles_draw");
   const int32_t sprite = Arg_GetInt32(args, 2);
   if (!Sprite_Data(sprite)) return;
@@ -125,19 +125,19 @@ PARTICLE_BUILTIN(F_ParticleDrawExt) {
                       Real(args, 5), Real(args, 6) * kDegToRad, Arg_GetInt32(args, 7), Real(args, 8));
 }
 
-PARTICLE_BUILTIN(F_ParticleCount) {
+TESSARO_BUILTIN(F_ParticleCount) {
   RValue_SetReal(result, -1.0);
   NEED_SYSTEM("physics_particle_count");
   RValue_SetReal(result, ps.Count());
 }
 
-PARTICLE_BUILTIN(F_ParticleGetData) {
+TESSARO_BUILTIN(F_ParticleGetData) {
   RValue_SetReal(result, -1.0);
   NEED_SYSTEM("physics_particle_data");
   if (IBuffer* b = NeedBuffer(Arg_GetInt32(args, 0))) ps.WriteData(b, Arg_GetUint32(args, 1), 0, ps.Count());
 }
 
-PARTICLE_BUILTIN(F_ParticleGetDataParticle) {
+TESSARO_BUILTIN(F_ParticleGetDataParticle) {
   RValue_SetReal(result, -1.0);
   NEED_SYSTEM("physics_particle_get_data_particle");
   const int32_t i = Arg_GetInt32(args, 0);
@@ -148,7 +148,7 @@ PARTICLE_BUILTIN(F_ParticleGetDataParticle) {
 // ---------------------------------------------------------------------------
 // Groups
 
-PARTICLE_BUILTIN(F_GroupBegin) {
+TESSARO_BUILTIN(F_GroupBegin) {
   NEED_SYSTEM("physics_particle_group_begin");
   PhysicsParticleGroupDef& d = ps.m_pending;
   d.flags = Arg_GetUint32(args, 0);
@@ -164,13 +164,13 @@ PARTICLE_BUILTIN(F_GroupBegin) {
   d.userData = Arg_GetInt32(args, 11);
 }
 
-PARTICLE_BUILTIN(F_GroupCircle) {
+TESSARO_BUILTIN(F_GroupCircle) {
   NEED_SYSTEM("physics_particle_group_circle");
   ps.m_pending.shape = PhysicsParticleGroupDef::kCircle;
   ps.m_pending.radius = std::fabs(Real(args, 0) * s);
 }
 
-PARTICLE_BUILTIN(F_GroupBox) {
+TESSARO_BUILTIN(F_GroupBox) {
   NEED_SYSTEM("physics_particle_group_box");
   float hw = Real(args, 0), hh = Real(args, 1);
   if (hw == 0.0f) hw = 1.0f;
@@ -180,13 +180,13 @@ PARTICLE_BUILTIN(F_GroupBox) {
   ps.m_pending.halfHeight = hh * s;
 }
 
-PARTICLE_BUILTIN(F_GroupPolygon) {
+TESSARO_BUILTIN(F_GroupPolygon) {
   NEED_SYSTEM("physics_particle_group_polygon");
   ps.m_pending.shape = PhysicsParticleGroupDef::kPolygon;
   ps.m_pending.pointCount = 0;
 }
 
-PARTICLE_BUILTIN(F_GroupAddPoint) {
+TESSARO_BUILTIN(F_GroupAddPoint) {
   NEED_SYSTEM("physics_particle_group_add_point");
   PhysicsParticleGroupDef& d = ps.m_pending;
   if (d.shape != PhysicsParticleGroupDef::kPolygon || d.pointCount >= 8) return;
@@ -195,7 +195,7 @@ PARTICLE_BUILTIN(F_GroupAddPoint) {
   d.pointCount++;
 }
 
-PARTICLE_BUILTIN(F_GroupEnd) {
+TESSARO_BUILTIN(F_GroupEnd) {
   RValue_SetReal(result, -1.0);
   NEED_SYSTEM("physics_particle_group_end");
   const PhysicsParticleGroupDef& d = ps.m_pending;
@@ -207,17 +207,17 @@ PARTICLE_BUILTIN(F_GroupEnd) {
   RValue_SetReal(result, ps.CreateGroup(d));
 }
 
-PARTICLE_BUILTIN(F_GroupJoin) {
+TESSARO_BUILTIN(F_GroupJoin) {
   NEED_SYSTEM("physics_particle_group_join");
   ps.JoinGroups(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
 }
 
-PARTICLE_BUILTIN(F_GroupDelete) {
+TESSARO_BUILTIN(F_GroupDelete) {
   NEED_SYSTEM("physics_particle_group_delete");
   ps.DestroyGroup(Arg_GetInt32(args, 0));
 }
 
-PARTICLE_BUILTIN(F_GroupGetData) {
+TESSARO_BUILTIN(F_GroupGetData) {
   RValue_SetReal(result, -1.0);
   NEED_SYSTEM("physics_particle_group_get_data");
   const PhysicsParticleGroup* g = ps.Group(Arg_GetInt32(args, 0));
@@ -225,7 +225,7 @@ PARTICLE_BUILTIN(F_GroupGetData) {
   if (b && g) ps.WriteData(b, Arg_GetUint32(args, 2), g->first, g->first + g->count);
 }
 
-PARTICLE_BUILTIN(F_GroupSetFlags) {
+TESSARO_BUILTIN(F_GroupSetFlags) {
   NEED_SYSTEM("physics_particle_set_group_flags");
   if (PhysicsParticleGroup* g = ps.Group(Arg_GetInt32(args, 0))) g->groupFlags = Arg_GetUint32(args, 1);
 }
@@ -244,7 +244,7 @@ void GroupStat(RValue* result, RValue* args, const char* name, F value) {
 using PS = const PhysicsParticleSystem;
 using PG = const PhysicsParticleGroup;
 #define GROUP_STAT(fn, name, ...) \
-  PARTICLE_BUILTIN(fn) { GroupStat(result, args, name, [](PS& ps, PG& g, float s) -> float { __VA_ARGS__; }); }
+  TESSARO_BUILTIN(fn) { GroupStat(result, args, name, [](PS& ps, PG& g, float s) -> float { __VA_ARGS__; }); }
 GROUP_STAT(F_GroupCount, "physics_particle_group_count", (void)ps; (void)s; return static_cast<float>(g.count))
 GROUP_STAT(F_GroupMass, "physics_particle_group_get_mass", (void)s; return ps.GroupMass(g))
 GROUP_STAT(F_GroupInertia, "physics_particle_group_get_inertia", (void)s; return ps.GroupInertia(g))
@@ -264,7 +264,7 @@ GROUP_STAT(F_GroupGetFlags, "physics_particle_get_group_flags", (void)ps; (void)
 // Settings of the particle system
 
 #define SYSTEM_GET(fn, name, expr)     \
-  PARTICLE_BUILTIN(fn) {               \
+  TESSARO_BUILTIN(fn) {               \
     RValue_SetReal(result, -1.0);      \
     NEED_SYSTEM(name);                 \
     RValue_SetReal(result, expr);      \
@@ -276,35 +276,34 @@ SYSTEM_GET(F_GetDamping, "physics_particle_damping", ps.m_damping)
 SYSTEM_GET(F_GetGravityScale, "physics_particle_gravity_scale", ps.m_gravityScale)
 #undef SYSTEM_GET
 
-PARTICLE_BUILTIN(F_SetMaxCount) {
+TESSARO_BUILTIN(F_SetMaxCount) {
   NEED_SYSTEM("physics_particle_set_max_count");
   ps.m_maxCount = std::max(0, Arg_GetInt32(args, 0));
 }
 
 // The settings the solver divides by stay positive and finite.
-PARTICLE_BUILTIN(F_SetRadius) {
+TESSARO_BUILTIN(F_SetRadius) {
   NEED_SYSTEM("physics_particle_set_radius");
   const float r = Real(args, 0) * s;
   if (Physics_Require(std::isfinite(r) && r > 0.0f, "radius > 0.0f")) ps.m_radius = r;
 }
-PARTICLE_BUILTIN(F_SetDensity) {
+TESSARO_BUILTIN(F_SetDensity) {
   NEED_SYSTEM("physics_particle_set_density");
   const float d = Real(args, 0);
   if (Physics_Require(std::isfinite(d) && d > 0.0f, "density > 0.0f")) ps.m_density = d;
 }
-PARTICLE_BUILTIN(F_SetDamping) {
+TESSARO_BUILTIN(F_SetDamping) {
   NEED_SYSTEM("physics_particle_set_damping");
   const float d = Real(args, 0);
   if (Physics_Require(std::isfinite(d), "b2IsValid(damping)")) ps.m_damping = d;
 }
-PARTICLE_BUILTIN(F_SetGravityScale) {
+TESSARO_BUILTIN(F_SetGravityScale) {
   NEED_SYSTEM("physics_particle_set_gravity_scale");
   const float g = Real(args, 0);
   if (Physics_Require(std::isfinite(g), "b2IsValid(gravityScale)")) ps.m_gravityScale = g;
 }
 
 #undef NEED_SYSTEM
-#undef PARTICLE_BUILTIN
 
 const PhysicsRow kRows[] = {
     {"physics_particle_create", F_ParticleCreate, 8},

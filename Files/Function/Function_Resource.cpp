@@ -1,6 +1,7 @@
 // The resource family: its registrar, the lookup of assets by name over every
 // asset table, and the family's shared rows (asset lookup, asset tags,
 // texture groups and the texture debug level).
+#include "Files/Code/Function.h"
 #include "Files/Function/Function_Resource.h"
 
 #include <cstring>
@@ -102,14 +103,14 @@ namespace {
 // Asset lookup and tags.
 
 // An asset's index, else a constant of exactly that name, else -1.
-RESOURCE_BUILTIN(F_AssetGetIndex) {
+TESSARO_BUILTIN(F_AssetGetIndex) {
   const char* name = Arg_GetString(args, 0);
   const int32_t asset = Resource_FindAssetByName(name, nullptr);
   if (asset >= 0) RValue_SetReal(result, asset);
   else Code_Constant_GetValue(name, result);
 }
 
-RESOURCE_BUILTIN(F_AssetGetType) {
+TESSARO_BUILTIN(F_AssetGetType) {
   int32_t type = ASSET_UNKNOWN;
   if (Resource_FindAssetByName(Arg_GetString(args, 0), &type) < 0) type = ASSET_UNKNOWN;
   RValue_SetReal(result, type);
@@ -128,7 +129,7 @@ void ReadTaggedAsset(RValue* args, int32_t typeArg, int32_t* index, int32_t* typ
   *type = Arg_GetInt32(args, typeArg);
 }
 
-RESOURCE_BUILTIN(F_AssetGetTags) {
+TESSARO_BUILTIN(F_AssetGetTags) {
   RefDynamicArrayOfRValue* array = Array_MakeIn(result, nullptr);
   if (argc < 1 || argc > 2) {
     Error_Report("asset_get_tags() - wrong number of arguments");
@@ -161,15 +162,15 @@ bool CheckTagCall(RValue* result, int32_t argc, RValue* args, const char* name) 
   return true;
 }
 
-RESOURCE_BUILTIN(F_AssetHasTags) {
+TESSARO_BUILTIN(F_AssetHasTags) {
   if (CheckTagCall(result, argc, args, "asset_has_tag")) Asset_HasTagsWorker(result, argc, args, true);
 }
 
-RESOURCE_BUILTIN(F_AssetHasAnyTag) {
+TESSARO_BUILTIN(F_AssetHasAnyTag) {
   if (CheckTagCall(result, argc, args, "asset_has_any_tag")) Asset_HasTagsWorker(result, argc, args, false);
 }
 
-RESOURCE_BUILTIN(F_AssetRemoveTags) {
+TESSARO_BUILTIN(F_AssetRemoveTags) {
   if (!CheckTagCall(result, argc, args, "asset_remove_tags")) return;
   int32_t index = -1, type = -1;
   ReadTaggedAsset(args, 2, &index, &type);
@@ -180,7 +181,7 @@ RESOURCE_BUILTIN(F_AssetRemoveTags) {
   MEM_FREE(tags);
 }
 
-RESOURCE_BUILTIN(F_TagGetAssetIds) {
+TESSARO_BUILTIN(F_TagGetAssetIds) {
   RefDynamicArrayOfRValue* array = Array_MakeIn(result, nullptr);
   if (argc != 2) {
     Error_Report("tag_get_asset_ids() - wrong number of arguments");
@@ -199,7 +200,7 @@ RESOURCE_BUILTIN(F_TagGetAssetIds) {
   MEM_FREE(ids);
 }
 
-RESOURCE_BUILTIN(F_TagGetAssets) {
+TESSARO_BUILTIN(F_TagGetAssets) {
   RefDynamicArrayOfRValue* array = Array_MakeIn(result, nullptr);
   if (argc != 1) {
     Error_Report("tag_get_assets() - wrong number of arguments");
@@ -237,7 +238,7 @@ TextureGroup* GroupArg(RValue* args, const char* name) {
   return group;
 }
 
-RESOURCE_BUILTIN(F_TextureIsReady) {
+TESSARO_BUILTIN(F_TextureIsReady) {
   RValue_SetReal(result, 0.0);
   if (args[0].Kind() != VALUE_STRING) {
     RValue_SetReal(result, Resident(SlotTexture(Arg_GetInt32(args, 0))) ? 1.0 : 0.0);
@@ -261,13 +262,13 @@ void TouchTextures(RValue* result, RValue* args, const char* name, bool flush) {
   for (int32_t i = 0; i < group->textureCount; ++i) Resource_TouchTextureSlot(group->textures[i], flush);
 }
 
-RESOURCE_BUILTIN(F_TexturePrefetch) { TouchTextures(result, args, "texture_prefetch", false); }
-RESOURCE_BUILTIN(F_TextureFlush) { TouchTextures(result, args, "texture_flush", true); }
+TESSARO_BUILTIN(F_TexturePrefetch) { TouchTextures(result, args, "texture_prefetch", false); }
+TESSARO_BUILTIN(F_TextureFlush) { TouchTextures(result, args, "texture_flush", true); }
 
 enum class GroupList { Textures, Sprites, Fonts, Tilesets };
 
 template <GroupList kList>
-RESOURCE_BUILTIN(F_TextureGroupGet) {
+TESSARO_BUILTIN(F_TextureGroupGet) {
   static constexpr const char* kNames[] = {"texturegroup_get_textures", "texturegroup_get_sprites",
                                            "texturegroup_get_fonts", "texturegroup_get_tilesets"};
   RValue_SetReal(result, -1.0);
@@ -292,7 +293,7 @@ RESOURCE_BUILTIN(F_TextureGroupGet) {
     RValue_SetReal(&array->m_items[i], kList == GroupList::Textures ? group->textures[i] : TextureGroup_ListAt(list, i));
 }
 
-RESOURCE_BUILTIN(F_TextureDebugMessages) {
+TESSARO_BUILTIN(F_TextureDebugMessages) {
   g_TextureDebugMessages = Arg_GetInt32(args, 0);
   RValue_SetReal(result, -1.0);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_ResourceRows.h"
 #include "Files/TimeLine/AnimCurve.h"
@@ -20,14 +21,14 @@ CAnimCurve* CurveObject(const RValue& v) {
 
 void SetObjectResult(RValue* result, QBObjectBase* object) { Sequence_SetObject(result, object); }
 
-RESOURCE_BUILTIN(F_AnimCurveCreate) {
+TESSARO_BUILTIN(F_AnimCurveCreate) {
   RValue_SetReal(result, -1.0);
   CAnimCurve* c = g_AnimCurveManager.Add();
   if (!c) return Error_Report("animcurve_create() - could not create new curve");
   SetObjectResult(result, c);
 }
 
-RESOURCE_BUILTIN(F_AnimCurveDestroy) {
+TESSARO_BUILTIN(F_AnimCurveDestroy) {
   RValue_SetReal(result, -1.0);
   if (argc != 1) return Error_Report("animcurve_destroy() - requires a curve ID or object");
   CAnimCurve* c = IsObject(args[0]) ? CurveObject(args[0]) : g_AnimCurveManager.GetCurve(Arg_GetInt32(args, 0));
@@ -36,7 +37,7 @@ RESOURCE_BUILTIN(F_AnimCurveDestroy) {
   g_AnimCurveManager.Remove(c);
 }
 
-RESOURCE_BUILTIN(F_AnimCurveExists) {
+TESSARO_BUILTIN(F_AnimCurveExists) {
   RValue_SetReal(result, -1.0);
   if (argc != 1) return Error_Report("animcurve_exists() - requires an animcurve ID or struct");
   bool exists;
@@ -49,7 +50,7 @@ RESOURCE_BUILTIN(F_AnimCurveExists) {
   RValue_SetReal(result, exists ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_AnimCurveGet) {
+TESSARO_BUILTIN(F_AnimCurveGet) {
   RValue_SetReal(result, -1.0);
   if (argc != 1) return Error_Report("animcurve_get() - requires a curve ID");
   CAnimCurve* c = IsObject(args[0]) ? CurveObject(args[0]) : g_AnimCurveManager.GetCurve(Arg_GetInt32(args, 0));
@@ -57,7 +58,7 @@ RESOURCE_BUILTIN(F_AnimCurveGet) {
   SetObjectResult(result, c);
 }
 
-RESOURCE_BUILTIN(F_AnimCurveGetChannel) {
+TESSARO_BUILTIN(F_AnimCurveGetChannel) {
   RValue_SetReal(result, -1.0);
   if (argc != 2) return Error_Report("animcurve_get_channel() - wrong number of arguments");
   const uint32_t k0 = args[0].Kind(), k1 = args[1].Kind();
@@ -92,11 +93,11 @@ RESOURCE_BUILTIN(F_AnimCurveGetChannel) {
   SetObjectResult(result, c->channels[index]);
 }
 
-RESOURCE_BUILTIN(F_AnimCurveChannelNew) { SetObjectResult(result, new CAnimCurveChannel()); }
+TESSARO_BUILTIN(F_AnimCurveChannelNew) { SetObjectResult(result, new CAnimCurveChannel()); }
 
-RESOURCE_BUILTIN(F_AnimCurvePointNew) { SetObjectResult(result, new CCurvePoint()); }
+TESSARO_BUILTIN(F_AnimCurvePointNew) { SetObjectResult(result, new CCurvePoint()); }
 
-RESOURCE_BUILTIN(F_AnimCurveChannelEvaluate) {
+TESSARO_BUILTIN(F_AnimCurveChannelEvaluate) {
   RValue_SetReal(result, 0.0);
   if (argc != 2) return Error_Report("animcurvechannel_evaluate() - wrong number of arguments");
   if (!IsObject(args[0]) || !args[0].pObj || args[0].pObj->m_kind != OBJECT_KIND_ANIMCURVE_CHANNEL)

@@ -9,6 +9,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
@@ -22,13 +23,13 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Console.h"
 
-RESOURCE_BUILTIN(F_BackgroundGetName) { RValue_SetString(result, Background_GetName(Arg_GetInt32(args, 0))); }
+TESSARO_BUILTIN(F_BackgroundGetName) { RValue_SetString(result, Background_GetName(Arg_GetInt32(args, 0))); }
 
 namespace {
 
 CBackground* BackgroundArg(RValue* args, int i = 0) { return Background_Data(Arg_GetInt32(args, i)); }
 
-RESOURCE_BUILTIN(F_BackgroundExists) {
+TESSARO_BUILTIN(F_BackgroundExists) {
   RValue_SetReal(result, Background_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
 }
 
@@ -37,21 +38,21 @@ void BackgroundGet(RValue* result, RValue* args, F field) {
   const CBackground* b = BackgroundArg(args);
   RValue_SetReal(result, b ? double(field(b)) : -1.0);
 }
-RESOURCE_BUILTIN(F_BackgroundGetWidth) { BackgroundGet(result, args, [](const CBackground* b) { return b->m_width; }); }
-RESOURCE_BUILTIN(F_BackgroundGetHeight) {
+TESSARO_BUILTIN(F_BackgroundGetWidth) { BackgroundGet(result, args, [](const CBackground* b) { return b->m_width; }); }
+TESSARO_BUILTIN(F_BackgroundGetHeight) {
   BackgroundGet(result, args, [](const CBackground* b) { return b->m_height; });
 }
-RESOURCE_BUILTIN(F_BackgroundGetTransparent) {
+TESSARO_BUILTIN(F_BackgroundGetTransparent) {
   BackgroundGet(result, args, [](const CBackground* b) { return b->m_transparent ? 1 : 0; });
 }
-RESOURCE_BUILTIN(F_BackgroundGetSmooth) {
+TESSARO_BUILTIN(F_BackgroundGetSmooth) {
   BackgroundGet(result, args, [](const CBackground* b) { return b->m_smooth ? 1 : 0; });
 }
-RESOURCE_BUILTIN(F_BackgroundGetPreload) {
+TESSARO_BUILTIN(F_BackgroundGetPreload) {
   BackgroundGet(result, args, [](const CBackground* b) { return b->m_preload ? 1 : 0; });
 }
 
-RESOURCE_BUILTIN(F_BackgroundSetAlphaFromBackground) {
+TESSARO_BUILTIN(F_BackgroundSetAlphaFromBackground) {
   CBackground* b = BackgroundArg(args);
   const CBackground* source = BackgroundArg(args, 1);
   if (b && source) b->SetAlphaFromBackground(source);
@@ -72,7 +73,7 @@ bool PictureSizeFits(const char* name, int32_t width, int32_t height) {
   return false;
 }
 
-RESOURCE_BUILTIN(F_BackgroundCreateColour) {
+TESSARO_BUILTIN(F_BackgroundCreateColour) {
   const int32_t index = Background_AddEmpty();
   RValue_SetReal(result, index);
   if (!PictureSizeFits(Function_RunningName(), Arg_GetInt32(args, 0), Arg_GetInt32(args, 1))) return;
@@ -80,7 +81,7 @@ RESOURCE_BUILTIN(F_BackgroundCreateColour) {
     b->CreateColour(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetUint32(args, 2), PreloadArg(argc, args, 3));
 }
 
-RESOURCE_BUILTIN(F_BackgroundCreateGradient) {
+TESSARO_BUILTIN(F_BackgroundCreateGradient) {
   const int32_t index = Background_AddEmpty();
   RValue_SetReal(result, index);
   if (!PictureSizeFits("background_create_gradient", Arg_GetInt32(args, 0), Arg_GetInt32(args, 1))) return;
@@ -97,7 +98,7 @@ void FillFromGrab(int32_t index, TBitmap* grab, bool transparent, bool smooth, b
   delete grab;
 }
 
-RESOURCE_BUILTIN(F_BackgroundCreateFromScreen) {
+TESSARO_BUILTIN(F_BackgroundCreateFromScreen) {
   const int32_t index = Background_AddEmpty();
   RValue_SetReal(result, index);
   if (argc != 6 && argc != 7) return;
@@ -112,7 +113,7 @@ RESOURCE_BUILTIN(F_BackgroundCreateFromScreen) {
   }
 }
 
-RESOURCE_BUILTIN(F_BackgroundCreateFromSurface) {
+TESSARO_BUILTIN(F_BackgroundCreateFromSurface) {
   const int32_t index = Background_AddEmpty();
   RValue_SetReal(result, index);
   const bool removeBackground = Arg_GetBool(args, 5);
@@ -122,12 +123,12 @@ RESOURCE_BUILTIN(F_BackgroundCreateFromSurface) {
                removeBackground, Arg_GetBool(args, 6), PreloadArg(argc, args, 7), !removeBackground);
 }
 
-RESOURCE_BUILTIN(F_BackgroundAdd) {
+TESSARO_BUILTIN(F_BackgroundAdd) {
   RValue_SetReal(result, Background_Add(Arg_GetString(args, 0), Arg_GetBool(args, 1), Arg_GetBool(args, 2),
                                         PreloadArg(argc, args, 3)));
 }
 
-RESOURCE_BUILTIN(F_BackgroundReplace) {
+TESSARO_BUILTIN(F_BackgroundReplace) {
   RValue_SetReal(result, 0.0);
   const int32_t index = Arg_GetInt32(args, 0);
   if (!Background_Exists(index)) {
@@ -139,7 +140,7 @@ RESOURCE_BUILTIN(F_BackgroundReplace) {
   RValue_SetReal(result, done ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_BackgroundDelete) {
+TESSARO_BUILTIN(F_BackgroundDelete) {
   RValue_SetReal(result, 0.0);
   const int32_t index = Arg_GetInt32(args, 0);
   if (!Background_Exists(index)) {
@@ -149,7 +150,7 @@ RESOURCE_BUILTIN(F_BackgroundDelete) {
   RValue_SetReal(result, Background_Delete(index) ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_BackgroundDuplicate) {
+TESSARO_BUILTIN(F_BackgroundDuplicate) {
   RValue_SetReal(result, -1.0);
   const int32_t index = Arg_GetInt32(args, 0);
   if (!Background_Exists(index)) {
@@ -159,11 +160,11 @@ RESOURCE_BUILTIN(F_BackgroundDuplicate) {
   RValue_SetReal(result, Background_Duplicate(index));
 }
 
-RESOURCE_BUILTIN(F_BackgroundAssign) {
+TESSARO_BUILTIN(F_BackgroundAssign) {
   if (!Background_Assign(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1))) Error_Report("Error assigning a background.");
 }
 
-RESOURCE_BUILTIN(F_BackgroundSave) {
+TESSARO_BUILTIN(F_BackgroundSave) {
   const CBackground* b = BackgroundArg(args);
   if (!b || args[1].Kind() != VALUE_STRING) {
     Error_Report("Trying to save non-existing background bitmap.");
@@ -209,10 +210,10 @@ void BackgroundTouchMulti(RValue* result, RValue* args, const char* name, bool f
   Resource_TouchMulti(result, args, name, flush, BackgroundTouchIndex);
 }
 
-RESOURCE_BUILTIN(F_BackgroundPrefetch) { BackgroundTouch(result, args, "background_prefetch", false); }
-RESOURCE_BUILTIN(F_BackgroundPrefetchMulti) { BackgroundTouchMulti(result, args, "background_prefetch_multi", false); }
-RESOURCE_BUILTIN(F_BackgroundFlush) { BackgroundTouch(result, args, "background_flush", true); }
-RESOURCE_BUILTIN(F_BackgroundFlushMulti) { BackgroundTouchMulti(result, args, "background_flush_multi", true); }
+TESSARO_BUILTIN(F_BackgroundPrefetch) { BackgroundTouch(result, args, "background_prefetch", false); }
+TESSARO_BUILTIN(F_BackgroundPrefetchMulti) { BackgroundTouchMulti(result, args, "background_prefetch_multi", false); }
+TESSARO_BUILTIN(F_BackgroundFlush) { BackgroundTouch(result, args, "background_flush", true); }
+TESSARO_BUILTIN(F_BackgroundFlushMulti) { BackgroundTouchMulti(result, args, "background_flush_multi", true); }
 
 const ResourceRow kBackgroundRows[] = {
     {"background_name", F_BackgroundGetName, 1},
@@ -248,10 +249,10 @@ const ResourceRow kBackgroundRows[] = {
 
 CFontTQ* FontArg(RValue* args, int i = 0) { return Font_Data(Arg_GetInt32(args, i)); }
 
-RESOURCE_BUILTIN(F_FontGetName) { RValue_SetString(result, Font_GetName(Arg_GetInt32(args, 0))); }
-RESOURCE_BUILTIN(F_FontExists) { RValue_SetReal(result, Font_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
+TESSARO_BUILTIN(F_FontGetName) { RValue_SetString(result, Font_GetName(Arg_GetInt32(args, 0))); }
+TESSARO_BUILTIN(F_FontExists) { RValue_SetReal(result, Font_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
 
-RESOURCE_BUILTIN(F_FontGetFontName) {
+TESSARO_BUILTIN(F_FontGetFontName) {
   const CFontTQ* f = FontArg(args);
   RValue_SetString(result, f ? f->m_fontName : nullptr);
 }
@@ -261,23 +262,23 @@ void FontGet(RValue* result, RValue* args, F field, double missing) {
   const CFontTQ* f = FontArg(args);
   RValue_SetReal(result, f ? double(field(f)) : missing);
 }
-RESOURCE_BUILTIN(F_FontGetSize) { FontGet(result, args, [](const CFontTQ* f) { return f->m_size; }, 0.0); }
-RESOURCE_BUILTIN(F_FontGetBold) { FontGet(result, args, [](const CFontTQ* f) { return f->m_bold ? 1 : 0; }, 0.0); }
-RESOURCE_BUILTIN(F_FontGetItalic) {
+TESSARO_BUILTIN(F_FontGetSize) { FontGet(result, args, [](const CFontTQ* f) { return f->m_size; }, 0.0); }
+TESSARO_BUILTIN(F_FontGetBold) { FontGet(result, args, [](const CFontTQ* f) { return f->m_bold ? 1 : 0; }, 0.0); }
+TESSARO_BUILTIN(F_FontGetItalic) {
   FontGet(result, args, [](const CFontTQ* f) { return f->m_italic ? 1 : 0; }, 0.0);
 }
-RESOURCE_BUILTIN(F_FontGetFirst) { FontGet(result, args, [](const CFontTQ* f) { return f->m_first; }, -1.0); }
-RESOURCE_BUILTIN(F_FontGetLast) { FontGet(result, args, [](const CFontTQ* f) { return f->m_last; }, -1.0); }
+TESSARO_BUILTIN(F_FontGetFirst) { FontGet(result, args, [](const CFontTQ* f) { return f->m_first; }, -1.0); }
+TESSARO_BUILTIN(F_FontGetLast) { FontGet(result, args, [](const CFontTQ* f) { return f->m_last; }, -1.0); }
 
-RESOURCE_BUILTIN(F_FontAddEnableAA) { g_FontAntialias = Arg_GetBool(args, 0); }
-RESOURCE_BUILTIN(F_FontAddGetEnableAA) { RValue_SetReal(result, g_FontAntialias ? 1.0 : 0.0); }
+TESSARO_BUILTIN(F_FontAddEnableAA) { g_FontAntialias = Arg_GetBool(args, 0); }
+TESSARO_BUILTIN(F_FontAddGetEnableAA) { RValue_SetReal(result, g_FontAntialias ? 1.0 : 0.0); }
 
-RESOURCE_BUILTIN(F_FontAdd) {
+TESSARO_BUILTIN(F_FontAdd) {
   RValue_SetReal(result, Font_AddTrueType(Arg_GetString(args, 0), Arg_GetFloat(args, 1), Arg_GetBool(args, 2),
                                           Arg_GetBool(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
 }
 
-RESOURCE_BUILTIN(F_FontAddSprite) {
+TESSARO_BUILTIN(F_FontAddSprite) {
   RValue_SetReal(result, -1.0);
   const int32_t sprite = Arg_GetInt32(args, 0);
   if (!Sprite_Exists(sprite)) {
@@ -287,7 +288,7 @@ RESOURCE_BUILTIN(F_FontAddSprite) {
   RValue_SetReal(result, Font_AddSprite(sprite, Arg_GetInt32(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
 }
 
-RESOURCE_BUILTIN(F_FontAddSpriteExt) {
+TESSARO_BUILTIN(F_FontAddSpriteExt) {
   RValue_SetReal(result, -1.0);
   const int32_t sprite = Arg_GetInt32(args, 0);
   if (!Sprite_Exists(sprite)) {
@@ -316,14 +317,14 @@ void FontReplaceSprite(RValue* result, RValue* args, const char* map) {
   RValue_SetReal(result, f->m_valid ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_FontReplaceSprite) {
+TESSARO_BUILTIN(F_FontReplaceSprite) {
   const std::string map = Font_SpriteFrameMap(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
   FontReplaceSprite(result, args, map.c_str());
 }
 
-RESOURCE_BUILTIN(F_FontReplaceSpriteExt) { FontReplaceSprite(result, args, Arg_GetString(args, 2)); }
+TESSARO_BUILTIN(F_FontReplaceSpriteExt) { FontReplaceSprite(result, args, Arg_GetString(args, 2)); }
 
-RESOURCE_BUILTIN(F_FontDelete) {
+TESSARO_BUILTIN(F_FontDelete) {
   RValue_SetReal(result, 0.0);
   const int32_t index = Arg_GetInt32(args, 0);
   if (!Font_Exists(index)) {
@@ -333,8 +334,8 @@ RESOURCE_BUILTIN(F_FontDelete) {
   RValue_SetReal(result, Font_Delete(index) ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_FontSetDynamicTextureSize) { Font_SetDynamicTextureSize(Arg_GetInt32(args, 0)); }
-RESOURCE_BUILTIN(F_FontGetDynamicTextureSize) { RValue_SetReal(result, double(Font_GetDynamicTextureSize())); }
+TESSARO_BUILTIN(F_FontSetDynamicTextureSize) { Font_SetDynamicTextureSize(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_FontGetDynamicTextureSize) { RValue_SetReal(result, double(Font_GetDynamicTextureSize())); }
 
 const ResourceRow kFontRows[] = {
     {"font_name", F_FontGetName, 1},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_ResourceRows.h"
@@ -20,8 +21,8 @@ namespace {
 
 CObject* ObjectArg(RValue* args, int i = 0) { return Object_Get(Arg_GetInt32(args, i)); }
 
-RESOURCE_BUILTIN(F_ObjectGetName) { RValue_SetString(result, Object_Name(Arg_GetInt32(args, 0))); }
-RESOURCE_BUILTIN(F_ObjectExists) { RValue_SetReal(result, Object_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
+TESSARO_BUILTIN(F_ObjectGetName) { RValue_SetString(result, Object_Name(Arg_GetInt32(args, 0))); }
+TESSARO_BUILTIN(F_ObjectExists) { RValue_SetReal(result, Object_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
 
 template <typename F>
 void ObjectGet(RValue* result, RValue* args, F field, double missing) {
@@ -30,40 +31,40 @@ void ObjectGet(RValue* result, RValue* args, F field, double missing) {
 }
 
 template <int32_t kFlag>
-RESOURCE_BUILTIN(F_ObjectGetFlag) {
+TESSARO_BUILTIN(F_ObjectGetFlag) {
   ObjectGet(result, args, [](const CObject* o) { return (o->m_flags & kFlag) ? 1 : 0; }, 0.0);
 }
 template <int32_t kFlag>
-RESOURCE_BUILTIN(F_ObjectSetFlag) {
+TESSARO_BUILTIN(F_ObjectSetFlag) {
   if (CObject* o = ObjectArg(args)) {
     if (Arg_GetBool(args, 1)) o->m_flags |= kFlag;
     else o->m_flags &= ~kFlag;
   }
 }
 
-RESOURCE_BUILTIN(F_ObjectGetSprite) {
+TESSARO_BUILTIN(F_ObjectGetSprite) {
   ObjectGet(result, args, [](const CObject* o) { return o->m_spriteIndex; }, -1.0);
 }
-RESOURCE_BUILTIN(F_ObjectGetDepth) { ObjectGet(result, args, [](const CObject* o) { return o->m_depth; }, -1.0); }
-RESOURCE_BUILTIN(F_ObjectGetMask) { ObjectGet(result, args, [](const CObject* o) { return o->m_maskIndex; }, -1.0); }
-RESOURCE_BUILTIN(F_ObjectGetParent) {
+TESSARO_BUILTIN(F_ObjectGetDepth) { ObjectGet(result, args, [](const CObject* o) { return o->m_depth; }, -1.0); }
+TESSARO_BUILTIN(F_ObjectGetMask) { ObjectGet(result, args, [](const CObject* o) { return o->m_maskIndex; }, -1.0); }
+TESSARO_BUILTIN(F_ObjectGetParent) {
   ObjectGet(result, args, [](const CObject* o) { return o->m_parentIndex; }, -1.0);
 }
-RESOURCE_BUILTIN(F_ObjectGetPhysics) {
+TESSARO_BUILTIN(F_ObjectGetPhysics) {
   ObjectGet(result, args, [](const CObject* o) { return o->m_usesPhysics ? 1 : 0; }, 0.0);
 }
 
-RESOURCE_BUILTIN(F_ObjectSetDepth) {
+TESSARO_BUILTIN(F_ObjectSetDepth) {
   if (CObject* o = ObjectArg(args)) o->m_depth = Arg_GetInt32(args, 1);
 }
-RESOURCE_BUILTIN(F_ObjectSetSprite) {
+TESSARO_BUILTIN(F_ObjectSetSprite) {
   if (CObject* o = ObjectArg(args)) o->m_spriteIndex = Arg_GetInt32(args, 1);
 }
-RESOURCE_BUILTIN(F_ObjectSetMask) {
+TESSARO_BUILTIN(F_ObjectSetMask) {
   if (CObject* o = ObjectArg(args)) o->m_maskIndex = Arg_GetInt32(args, 1);
 }
 
-RESOURCE_BUILTIN(F_ObjectIsAncestor) {
+TESSARO_BUILTIN(F_ObjectIsAncestor) {
   RValue_SetReal(result, 0.0);
   const CObject* o = ObjectArg(args);
   if (!o) return;
@@ -104,7 +105,7 @@ void SetParent(CObject* o, int32_t parent) {
   Object_RebuildEventLists();
 }
 
-RESOURCE_BUILTIN(F_ObjectSetParent) {
+TESSARO_BUILTIN(F_ObjectSetParent) {
   const int32_t index = Arg_GetInt32(args, 0), parent = Arg_GetInt32(args, 1);
   CObject* o = Object_Get(index);
   if (index == parent || !o) return;
@@ -121,9 +122,9 @@ RESOURCE_BUILTIN(F_ObjectSetParent) {
   o->InheritEvents();
 }
 
-RESOURCE_BUILTIN(F_ObjectAdd) { RValue_SetReal(result, ObjectRegistry_AddInternalObject()); }
+TESSARO_BUILTIN(F_ObjectAdd) { RValue_SetReal(result, ObjectRegistry_AddInternalObject()); }
 
-RESOURCE_BUILTIN(F_ObjectDelete) {
+TESSARO_BUILTIN(F_ObjectDelete) {
   RValue_SetReal(result, 0.0);
   const int32_t index = Arg_GetInt32(args, 0);
   if (!Object_Exists(index)) {
@@ -135,12 +136,12 @@ RESOURCE_BUILTIN(F_ObjectDelete) {
 
 // The event stays in the object's map (its code belongs to the code table);
 // the event lists are built again.
-RESOURCE_BUILTIN(F_ObjectEventClear) {
+TESSARO_BUILTIN(F_ObjectEventClear) {
   const CObject* o = ObjectArg(args);
   if (o && o->GetOwnEvent(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2))) Object_RebuildEventLists();
 }
 
-RESOURCE_BUILTIN(F_ObjectEventAdd) { g_ReleaseConsole->Output("object_event_add :: deprecated function\n"); }
+TESSARO_BUILTIN(F_ObjectEventAdd) { g_ReleaseConsole->Output("object_event_add :: deprecated function\n"); }
 
 const ResourceRow kObjectRows[] = {
     {"object_name", F_ObjectGetName, 1},
@@ -172,9 +173,9 @@ const ResourceRow kObjectRows[] = {
 // ---------------------------------------------------------------------------
 // Scripts.
 
-RESOURCE_BUILTIN(F_ScriptExists) { RValue_SetReal(result, Script_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
+TESSARO_BUILTIN(F_ScriptExists) { RValue_SetReal(result, Script_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
 
-RESOURCE_BUILTIN(F_ScriptGetName) {
+TESSARO_BUILTIN(F_ScriptGetName) {
   if (JS_IsCallable(&args[0])) {
     const auto* function = static_cast<const CScriptRef*>(args[0].pObj);
     if (function && function->m_name) RValue_SetString(result, function->m_name);
@@ -190,7 +191,7 @@ RESOURCE_BUILTIN(F_ScriptGetName) {
   }
 }
 
-RESOURCE_BUILTIN(F_ScriptGetText) {
+TESSARO_BUILTIN(F_ScriptGetText) {
   const int32_t id = Arg_GetInt32(args, 0);
   const CScript* script = Script_Exists(id) ? Script_Get(id >= FUNCTION_ID_SCRIPT ? id - FUNCTION_ID_SCRIPT : id)
                                              : nullptr;
@@ -200,7 +201,7 @@ RESOURCE_BUILTIN(F_ScriptGetText) {
 // script_execute (id, arguments...): a built-in by its row or a script by
 // 100000 + its index. A built-in of a fixed argument count must be given
 // exactly that many, so it never reads past the arguments it was handed.
-RESOURCE_BUILTIN(F_ScriptExecute) {
+TESSARO_BUILTIN(F_ScriptExecute) {
   if (argc < 1) {
     Error_Report("script_execute() - wrong number of arguments");
     return;
@@ -252,37 +253,37 @@ const ResourceRow kScriptRows[] = {
 // Kind and preload always read the legacy table; the changes do nothing while
 // the audio system is in use.
 
-RESOURCE_BUILTIN(F_SoundGetName) {
+TESSARO_BUILTIN(F_SoundGetName) {
   const int32_t id = Arg_GetInt32(args, 0);
   RValue_SetString(result, Audio_NewSystemOn() ? Audio_GetName(id) : Sound_GetName(id));
 }
 
-RESOURCE_BUILTIN(F_SoundExists) {
+TESSARO_BUILTIN(F_SoundExists) {
   const int32_t id = Arg_GetInt32(args, 0);
   RValue_SetReal(result, (Audio_NewSystemOn() ? Audio_Exists(id) : Sound_Exists(id)) ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_SoundGetKind) {
+TESSARO_BUILTIN(F_SoundGetKind) {
   const CSound* sound = Sound_Data(Arg_GetInt32(args, 0));
   RValue_SetReal(result, sound ? sound->kind : -1.0);
 }
 
-RESOURCE_BUILTIN(F_SoundGetPreload) {
+TESSARO_BUILTIN(F_SoundGetPreload) {
   const CSound* sound = Sound_Data(Arg_GetInt32(args, 0));
   RValue_SetReal(result, sound && sound->preload ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_SoundDiscard) {
+TESSARO_BUILTIN(F_SoundDiscard) {
   if (Audio_NewSystemOn()) return;
   if (CSound* sound = Sound_Data(Arg_GetInt32(args, 0))) sound->ReleaseHardware();
 }
 
-RESOURCE_BUILTIN(F_SoundRestore) {
+TESSARO_BUILTIN(F_SoundRestore) {
   if (Audio_NewSystemOn()) return;
   if (CSound* sound = Sound_Data(Arg_GetInt32(args, 0))) sound->LoadHardware();
 }
 
-RESOURCE_BUILTIN(F_SoundAdd) {
+TESSARO_BUILTIN(F_SoundAdd) {
   if (Audio_NewSystemOn()) return;
   const char* file = Arg_GetString(args, 0);
   const int32_t kind = Arg_GetInt32(args, 1);
@@ -290,7 +291,7 @@ RESOURCE_BUILTIN(F_SoundAdd) {
   RValue_SetReal(result, Sound_Add(file, kind, preload));
 }
 
-RESOURCE_BUILTIN(F_SoundReplace) {
+TESSARO_BUILTIN(F_SoundReplace) {
   if (Audio_NewSystemOn()) return;
   const int32_t index = Arg_GetInt32(args, 0);
   const char* file = Arg_GetString(args, 1);
@@ -299,7 +300,7 @@ RESOURCE_BUILTIN(F_SoundReplace) {
   RValue_SetReal(result, Sound_Exists(index) && Sound_Replace(index, file, kind, preload) ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_SoundDelete) {
+TESSARO_BUILTIN(F_SoundDelete) {
   if (Audio_NewSystemOn()) return;
   const int32_t index = Arg_GetInt32(args, 0);
   if (!Sound_Exists(index)) {

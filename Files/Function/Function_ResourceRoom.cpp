@@ -7,6 +7,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_GPU.h"
 #include "Files/Function/Function_ResourceRows.h"
@@ -24,16 +25,16 @@ RoomBackground* BackgroundOf(CRoom* room, int32_t i) {
   return room && i >= 0 && i < ROOM_BACKGROUND_COUNT ? room->m_backgrounds[i] : nullptr;
 }
 
-RESOURCE_BUILTIN(F_RoomGetName) { RValue_SetString(result, Room_Name(Arg_GetInt32(args, 0))); }
-RESOURCE_BUILTIN(F_RoomExists) { RValue_SetReal(result, Room_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
+TESSARO_BUILTIN(F_RoomGetName) { RValue_SetString(result, Room_Name(Arg_GetInt32(args, 0))); }
+TESSARO_BUILTIN(F_RoomExists) { RValue_SetReal(result, Room_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
 
-RESOURCE_BUILTIN(F_RoomSetWidth) {
+TESSARO_BUILTIN(F_RoomSetWidth) {
   if (CRoom* r = RoomArg(args)) r->m_width = Arg_GetInt32(args, 1);
 }
-RESOURCE_BUILTIN(F_RoomSetHeight) {
+TESSARO_BUILTIN(F_RoomSetHeight) {
   if (CRoom* r = RoomArg(args)) r->m_height = Arg_GetInt32(args, 1);
 }
-RESOURCE_BUILTIN(F_RoomSetPersistent) {
+TESSARO_BUILTIN(F_RoomSetPersistent) {
   if (CRoom* r = RoomArg(args)) r->m_persistent = Arg_GetBool(args, 1);
 }
 
@@ -44,21 +45,21 @@ void SetOwnedText(char** slot, RValue* args) {
   *slot = copy;
 }
 
-RESOURCE_BUILTIN(F_RoomSetCaption) {
+TESSARO_BUILTIN(F_RoomSetCaption) {
   if (CRoom* r = RoomArg(args)) SetOwnedText(&r->m_caption, args);
 }
-RESOURCE_BUILTIN(F_RoomSetCode) {
+TESSARO_BUILTIN(F_RoomSetCode) {
   if (CRoom* r = RoomArg(args)) SetOwnedText(&r->m_creationCodeText, args);
 }
 
-RESOURCE_BUILTIN(F_RoomSetBackgroundColour) {
+TESSARO_BUILTIN(F_RoomSetBackgroundColour) {
   CRoom* r = RoomArg(args);
   if (!r) return;
   r->m_colour = Arg_GetInt32(args, 1);
   r->m_showColour = Arg_GetBool(args, 2);
 }
 
-RESOURCE_BUILTIN(F_RoomSetBackground) {
+TESSARO_BUILTIN(F_RoomSetBackground) {
   RoomBackground* b = BackgroundOf(RoomArg(args), Arg_GetInt32(args, 1));
   if (!b) return;
   b->visible = Arg_GetBool(args, 2);
@@ -74,7 +75,7 @@ RESOURCE_BUILTIN(F_RoomSetBackground) {
   b->alpha = Arg_GetFloat(args, 11);
 }
 
-RESOURCE_BUILTIN(F_RoomSetView) {
+TESSARO_BUILTIN(F_RoomSetView) {
   RoomView* v = ViewOf(RoomArg(args), Arg_GetInt32(args, 1));
   if (!v) return;
   v->visible = Arg_GetBool(args, 2);
@@ -93,7 +94,7 @@ RESOURCE_BUILTIN(F_RoomSetView) {
   v->followObject = Arg_GetInt32(args, 15);
 }
 
-RESOURCE_BUILTIN(F_RoomSetViewport) {
+TESSARO_BUILTIN(F_RoomSetViewport) {
   RoomView* v = ViewOf(RoomArg(args), Arg_GetInt32(args, 1));
   if (!v) return;
   v->visible = Arg_GetBool(args, 2);
@@ -103,7 +104,7 @@ RESOURCE_BUILTIN(F_RoomSetViewport) {
   v->portH = Arg_GetInt32(args, 6);
 }
 
-RESOURCE_BUILTIN(F_RoomGetViewport) {
+TESSARO_BUILTIN(F_RoomGetViewport) {
   float values[5] = {0, 0, 0, 0, 0};
   if (const RoomView* v = ViewOf(RoomArg(args), Arg_GetInt32(args, 1))) {
     values[0] = v->visible ? 1.0f : 0.0f;
@@ -115,13 +116,13 @@ RESOURCE_BUILTIN(F_RoomGetViewport) {
   Graphics_ReturnRealArray(result, values, 5);
 }
 
-RESOURCE_BUILTIN(F_RoomSetViewEnabled) {
+TESSARO_BUILTIN(F_RoomSetViewEnabled) {
   if (CRoom* r = RoomArg(args)) r->m_viewsEnabled = Arg_GetBool(args, 1);
 }
 
-RESOURCE_BUILTIN(F_RoomAdd) { RValue_SetReal(result, Room_Add()); }
+TESSARO_BUILTIN(F_RoomAdd) { RValue_SetReal(result, Room_Add()); }
 
-RESOURCE_BUILTIN(F_RoomDuplicate) {
+TESSARO_BUILTIN(F_RoomDuplicate) {
   RValue_SetReal(result, -1.0);
   const int32_t index = Arg_GetInt32(args, 0);
   if (!Room_Exists(index)) return;
@@ -135,11 +136,11 @@ RESOURCE_BUILTIN(F_RoomDuplicate) {
   }
 }
 
-RESOURCE_BUILTIN(F_RoomAssign) {
+TESSARO_BUILTIN(F_RoomAssign) {
   if (!Room_Assign(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1))) Error_Report("Error assigning a room.");
 }
 
-RESOURCE_BUILTIN(F_RoomInstanceAdd) {
+TESSARO_BUILTIN(F_RoomInstanceAdd) {
   CRoom* r = RoomArg(args);
   RValue_SetReal(result, r ? r->AddInstanceData(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetInt32(args, 3))
                            : -1.0);
@@ -147,7 +148,7 @@ RESOURCE_BUILTIN(F_RoomInstanceAdd) {
 
 // The room is looked up and left as it is, as room_tile_clear's twin for
 // instance records has always done.
-RESOURCE_BUILTIN(F_RoomInstanceClear) { (void)RoomArg(args); }
+TESSARO_BUILTIN(F_RoomInstanceClear) { (void)RoomArg(args); }
 
 void AddTile(RValue* result, RValue* args, float xscale, float yscale, uint32_t colour) {
   RValue_SetReal(result, -1.0);
@@ -163,24 +164,24 @@ void AddTile(RValue* result, RValue* args, float xscale, float yscale, uint32_t 
                                         Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), xscale, yscale, colour));
 }
 
-RESOURCE_BUILTIN(F_RoomTileAdd) { AddTile(result, args, 1.0f, 1.0f, 0xFFFFFFFFu); }
+TESSARO_BUILTIN(F_RoomTileAdd) { AddTile(result, args, 1.0f, 1.0f, 0xFFFFFFFFu); }
 
-RESOURCE_BUILTIN(F_RoomTileAddExt) {
+TESSARO_BUILTIN(F_RoomTileAddExt) {
   const float alpha = std::clamp(Arg_GetFloat(args, 11), 0.0f, 1.0f);
   const uint32_t alphaByte = static_cast<uint32_t>(alpha * 255.0f);
   AddTile(result, args, Arg_GetFloat(args, 9), Arg_GetFloat(args, 10), (alphaByte << 24) | 0xFFFFFFu);
 }
 
-RESOURCE_BUILTIN(F_RoomTileClear) {
+TESSARO_BUILTIN(F_RoomTileClear) {
   if (CRoom* r = RoomArg(args)) r->ClearTileData();
 }
 
-RESOURCE_BUILTIN(F_RoomGetCamera) {
+TESSARO_BUILTIN(F_RoomGetCamera) {
   const RoomView* v = ViewOf(RoomArg(args), Arg_GetInt32(args, 1));
   RValue_SetReal(result, v ? v->cameraId : -1);
 }
 
-RESOURCE_BUILTIN(F_RoomSetCamera) {
+TESSARO_BUILTIN(F_RoomSetCamera) {
   if (RoomView* v = ViewOf(RoomArg(args), Arg_GetInt32(args, 1))) v->cameraId = Arg_GetInt32(args, 2);
 }
 

@@ -27,7 +27,6 @@ inline void Resource_AddRows(const ResourceRow (&rows)[N]) {
   }
 }
 
-#define RESOURCE_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
 // The tables of each asset kind, in the family's registration order.
 void Resource_RegisterSpriteRows();
@@ -44,9 +43,9 @@ void Resource_RegisterAnimCurveRows();
 
 // Prints "unsupported function"; result -1 (the *_add_* and *_replace_* rows
 // of other assets).
-RESOURCE_BUILTIN(F_ResourceUnsupported);
+TESSARO_BUILTIN(F_ResourceUnsupported);
 // background_get_name, which the layer family also registers as tileset_get_name.
-RESOURCE_BUILTIN(F_BackgroundGetName);
+TESSARO_BUILTIN(F_BackgroundGetName);
 
 // Flushes or prefetches the device copy of a slot that holds a texture.
 void Resource_TouchTextureSlot(int32_t slot, bool flush);

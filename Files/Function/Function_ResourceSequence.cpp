@@ -7,6 +7,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_ResourceRows.h"
@@ -44,7 +45,7 @@ CSequenceBaseTrack* TrackArg(const RValue* v) {
 }
 
 #define SEQUENCE_SETTER(fn, name, body)                                      \
-  RESOURCE_BUILTIN(fn) {                                                     \
+  TESSARO_BUILTIN(fn) {                                                     \
     Real(result, -1);                                                        \
     if (!Count(argc, 2, name "() - wrong number of arguments")) return;      \
     CSequence* s = Sequence_GetFromValue(&args[0]);                          \
@@ -69,7 +70,7 @@ SEQUENCE_SETTER(F_SequenceName, "sequence_name", {
 
 enum class Field { kLength, kFps, kLoopmode, kName, kTracks, kObjects };
 template <Field F>
-RESOURCE_BUILTIN(SequenceGet) {
+TESSARO_BUILTIN(SequenceGet) {
   static constexpr const char* kText[] = {
       "sequence_get_length() - wrong number of arguments", "sequence_get_fps() - wrong number of arguments",
       "sequence_get_loopmode() - wrong number of arguments", "sequence_get_name() - wrong number of arguments",
@@ -100,7 +101,7 @@ RESOURCE_BUILTIN(SequenceGet) {
 
 enum class TrackField { kName, kType, kCurves, kKeyframes, kTracks };
 template <TrackField F>
-RESOURCE_BUILTIN(TrackGet) {
+TESSARO_BUILTIN(TrackGet) {
   static constexpr const char* kText[] = {
       "sequence_track_get_name() - wrong number of arguments", "sequence_track_get_type() - wrong number of arguments",
       "sequence_track_get_animcurves() - wrong number of arguments",
@@ -146,7 +147,7 @@ int32_t CurveIndexOf(CSequenceBaseTrack* t, const CCurveTrackKey* k) {
   return c ? c->index : -1;
 }
 
-RESOURCE_BUILTIN(F_SequenceTrackGetKeyframe) {
+TESSARO_BUILTIN(F_SequenceTrackGetKeyframe) {
   Real(result, -1);
   if (!Count(argc, 2, "sequence_track_get_keyframe() - wrong number of arguments")) return;
   CSequenceBaseTrack* t = TrackArg(&args[0]);
@@ -203,7 +204,7 @@ RESOURCE_BUILTIN(F_SequenceTrackGetKeyframe) {
   if (map >= 0) Real(result, map);
 }
 
-RESOURCE_BUILTIN(F_SequenceCreate) {
+TESSARO_BUILTIN(F_SequenceCreate) {
   Real(result, -1);
   CSequence* s = g_SequenceManager.AddSequence();
   if (!s) return Error_Report("sequence_create() - could not create new sequence");
@@ -211,7 +212,7 @@ RESOURCE_BUILTIN(F_SequenceCreate) {
   Sequence_SetObject(result, s);
 }
 
-RESOURCE_BUILTIN(F_SequenceDestroy) {
+TESSARO_BUILTIN(F_SequenceDestroy) {
   Real(result, -1);
   if (!Count(argc, 1, "sequence_destroy() - requires a sequence ID or object")) return;
   CSequence* s = Sequence_GetFromValue(&args[0]);
@@ -220,7 +221,7 @@ RESOURCE_BUILTIN(F_SequenceDestroy) {
   g_SequenceManager.RemoveSequence(s);
 }
 
-RESOURCE_BUILTIN(F_SequenceGet) {
+TESSARO_BUILTIN(F_SequenceGet) {
   Real(result, -1);
   if (!Count(argc, 1, "sequence_get() - requires a sequence ID")) return;
   CSequence* s = Sequence_GetFromValue(&args[0]);
@@ -229,7 +230,7 @@ RESOURCE_BUILTIN(F_SequenceGet) {
   Sequence_SetObject(result, s);
 }
 
-RESOURCE_BUILTIN(F_SequenceExists) {
+TESSARO_BUILTIN(F_SequenceExists) {
   Real(result, -1);
   if (!Count(argc, 1, "sequence_exists() - requires a sequence ID or struct")) return;
   if (args[0].Kind() == VALUE_OBJECT) {
@@ -267,7 +268,7 @@ QBObjectBase* NewOfType(int32_t type, bool data) {
 }
 
 template <bool Data>
-RESOURCE_BUILTIN(F_SequenceKeyframeNew) {
+TESSARO_BUILTIN(F_SequenceKeyframeNew) {
   Real(result, -1);
   if (!Count(argc, 1, Data ? "sequencekeyframedata_new() - requires a type parameter"
                            : "sequencekeyframe_new() - requires a type parameter"))
@@ -279,7 +280,7 @@ RESOURCE_BUILTIN(F_SequenceKeyframeNew) {
   Sequence_SetObject(result, o);
 }
 
-RESOURCE_BUILTIN(F_SequenceTrackNew) {
+TESSARO_BUILTIN(F_SequenceTrackNew) {
   Real(result, -1);
   if (!Count(argc, 1, "sequencetrack_new() - requires a type parameter")) return;
   CSequenceBaseTrack* t = Sequence_CreateTrack(Arg_GetInt32(args, 0));
@@ -289,7 +290,7 @@ RESOURCE_BUILTIN(F_SequenceTrackNew) {
   Sequence_SetObject(result, t);
 }
 
-RESOURCE_BUILTIN(F_SequenceInstanceOverrideObject) {
+TESSARO_BUILTIN(F_SequenceInstanceOverrideObject) {
   Real(result, -1);
   if (!Count(argc, 3, "sequence_instance_override_object() - wrong number of arguments")) return;
   if (args[0].Kind() != VALUE_OBJECT || !args[0].pObj || args[0].pObj->m_kind != OBJECT_KIND_SEQUENCE_INSTANCE)

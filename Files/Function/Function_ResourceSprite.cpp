@@ -7,6 +7,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_ResourceRows.h"
 #include "Files/Graphics/Bitmap.h"
@@ -26,8 +27,8 @@ CSprite* SpriteArg(RValue* args, int i = 0) { return Sprite_Data(Arg_GetInt32(ar
 // Flags read as integers are set when greater than 0.
 bool FlagArg(RValue* args, int i) { return Arg_GetInt32(args, i) > 0; }
 
-RESOURCE_BUILTIN(F_SpriteGetName) { RValue_SetString(result, Sprite_GetName(Arg_GetInt32(args, 0))); }
-RESOURCE_BUILTIN(F_SpriteExists) { RValue_SetReal(result, Sprite_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
+TESSARO_BUILTIN(F_SpriteGetName) { RValue_SetString(result, Sprite_GetName(Arg_GetInt32(args, 0))); }
+TESSARO_BUILTIN(F_SpriteExists) { RValue_SetReal(result, Sprite_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
 
 // A getter of a sprite field; -1 when no sprite has the index.
 template <typename F>
@@ -37,7 +38,7 @@ void SpriteGet(RValue* result, RValue* args, F field) {
 }
 
 #define SPRITE_GETTER(fn, expr) \
-  RESOURCE_BUILTIN(fn) { SpriteGet(result, args, [](const CSprite* s) { return expr; }); }
+  TESSARO_BUILTIN(fn) { SpriteGet(result, args, [](const CSprite* s) { return expr; }); }
 SPRITE_GETTER(F_SpriteGetNumber, s->m_frameCount)
 SPRITE_GETTER(F_SpriteGetWidth, s->m_width)
 SPRITE_GETTER(F_SpriteGetHeight, s->m_height)
@@ -54,7 +55,7 @@ SPRITE_GETTER(F_SpriteGetBBoxBottom, s->m_bboxBottom)
 SPRITE_GETTER(F_SpriteGetPrecise, s->m_precise ? 1 : 0)
 #undef SPRITE_GETTER
 
-RESOURCE_BUILTIN(F_SpriteCollisionMask) {
+TESSARO_BUILTIN(F_SpriteCollisionMask) {
   CSprite* s = SpriteArg(args);
   if (!s || s->m_frameCount <= 0) return;
   if (s->m_kind != SPRITE_KIND_BITMAP) {
@@ -68,9 +69,9 @@ RESOURCE_BUILTIN(F_SpriteCollisionMask) {
   Resource_SpriteChanged(Arg_GetInt32(args, 0));
 }
 
-RESOURCE_BUILTIN(F_ResultZero) { RValue_SetReal(result, 0.0); }
+TESSARO_BUILTIN(F_ResultZero) { RValue_SetReal(result, 0.0); }
 
-RESOURCE_BUILTIN(F_SpriteSetOffset) {
+TESSARO_BUILTIN(F_SpriteSetOffset) {
   CSprite* s = SpriteArg(args);
   if (!s) return;
   s->m_xOrigin = Arg_GetInt32(args, 1);
@@ -79,7 +80,7 @@ RESOURCE_BUILTIN(F_SpriteSetOffset) {
   Resource_SpriteChanged(Arg_GetInt32(args, 0));
 }
 
-RESOURCE_BUILTIN(F_SpriteSetBBoxMode) {
+TESSARO_BUILTIN(F_SpriteSetBBoxMode) {
   CSprite* s = SpriteArg(args);
   if (!s) return;
   const int32_t mode = Arg_GetInt32(args, 1);
@@ -90,7 +91,7 @@ RESOURCE_BUILTIN(F_SpriteSetBBoxMode) {
   Resource_SpriteChanged(Arg_GetInt32(args, 0));
 }
 
-RESOURCE_BUILTIN(F_SpriteSetBBox) {
+TESSARO_BUILTIN(F_SpriteSetBBox) {
   CSprite* s = SpriteArg(args);
   if (!s) return;
   if (s->m_bboxMode == 2) {
@@ -102,7 +103,7 @@ RESOURCE_BUILTIN(F_SpriteSetBBox) {
   Resource_SpriteChanged(Arg_GetInt32(args, 0));
 }
 
-RESOURCE_BUILTIN(F_SpriteSetPrecise) {
+TESSARO_BUILTIN(F_SpriteSetPrecise) {
   CSprite* s = SpriteArg(args);
   if (!s) return;
   const bool precise = FlagArg(args, 1);
@@ -118,7 +119,7 @@ RESOURCE_BUILTIN(F_SpriteSetPrecise) {
   Resource_SpriteChanged(Arg_GetInt32(args, 0));
 }
 
-RESOURCE_BUILTIN(F_SpriteSetAlphaFromSprite) {
+TESSARO_BUILTIN(F_SpriteSetAlphaFromSprite) {
   CSprite* s = SpriteArg(args);
   const CSprite* source = SpriteArg(args, 1);
   if (!s || !source) return;
@@ -135,7 +136,7 @@ RESOURCE_BUILTIN(F_SpriteSetAlphaFromSprite) {
   s->SetAlphaFromSprite(source);
 }
 
-RESOURCE_BUILTIN(F_SpriteAdd) {
+TESSARO_BUILTIN(F_SpriteAdd) {
   RValue_SetReal(result, -1.0);
   const char* file = Arg_GetString(args, 0);
   if (argc == 6) {
@@ -157,7 +158,7 @@ void FillFromGrab(int32_t index, TBitmap* grab, bool precise, bool transparent, 
   delete grab;
 }
 
-RESOURCE_BUILTIN(F_SpriteCreateFromScreen) {
+TESSARO_BUILTIN(F_SpriteCreateFromScreen) {
   const int32_t index = Sprite_AddEmpty();
   RValue_SetReal(result, index);
   const int x = Arg_GetInt32(args, 0), y = Arg_GetInt32(args, 1), w = Arg_GetInt32(args, 2), h = Arg_GetInt32(args, 3);
@@ -171,7 +172,7 @@ RESOURCE_BUILTIN(F_SpriteCreateFromScreen) {
   }
 }
 
-RESOURCE_BUILTIN(F_SpriteCreateFromSurface) {
+TESSARO_BUILTIN(F_SpriteCreateFromSurface) {
   const int32_t index = Sprite_AddEmpty();
   RValue_SetReal(result, index);
   const int32_t surface = Arg_GetInt32(args, 0);
@@ -194,7 +195,7 @@ void AppendGrab(int32_t index, CSprite* s, TBitmap* grab, bool removeBackground,
   Resource_SpriteChanged(index);
 }
 
-RESOURCE_BUILTIN(F_SpriteAddFromScreen) {
+TESSARO_BUILTIN(F_SpriteAddFromScreen) {
   CSprite* s = SpriteArg(args);
   if (!s) return;
   if (s->m_kind != SPRITE_KIND_BITMAP) {
@@ -207,7 +208,7 @@ RESOURCE_BUILTIN(F_SpriteAddFromScreen) {
              FlagArg(args, 5), FlagArg(args, 6));
 }
 
-RESOURCE_BUILTIN(F_SpriteAddFromSurface) {
+TESSARO_BUILTIN(F_SpriteAddFromSurface) {
   CSprite* s = SpriteArg(args);
   if (!s) return;
   if (s->m_kind != SPRITE_KIND_BITMAP) {
@@ -224,7 +225,7 @@ RESOURCE_BUILTIN(F_SpriteAddFromSurface) {
              FlagArg(args, 6), FlagArg(args, 7));
 }
 
-RESOURCE_BUILTIN(F_SpriteReplace) {
+TESSARO_BUILTIN(F_SpriteReplace) {
   RValue_SetReal(result, -1.0);
   const int32_t index = Arg_GetInt32(args, 0);
   if (!Sprite_Exists(index)) return;
@@ -242,12 +243,12 @@ RESOURCE_BUILTIN(F_SpriteReplace) {
   Resource_SpriteChanged(index);
 }
 
-RESOURCE_BUILTIN(F_Unsupported) {
+TESSARO_BUILTIN(F_Unsupported) {
   g_ReleaseConsole->Output("unsupported function");
   RValue_SetReal(result, -1.0);
 }
 
-RESOURCE_BUILTIN(F_SpriteDelete) {
+TESSARO_BUILTIN(F_SpriteDelete) {
   const int32_t index = Arg_GetInt32(args, 0);
   if (!Sprite_Exists(index)) {
     RValue_SetReal(result, -1.0);
@@ -256,7 +257,7 @@ RESOURCE_BUILTIN(F_SpriteDelete) {
   RValue_SetReal(result, Sprite_Delete(index) ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_SpriteDuplicate) {
+TESSARO_BUILTIN(F_SpriteDuplicate) {
   const CSprite* s = SpriteArg(args);
   if (!s) {
     RValue_SetReal(result, -1.0);
@@ -292,14 +293,14 @@ bool CheckCopyKinds(const char* verb, const CSprite* destination, const CSprite*
   return false;
 }
 
-RESOURCE_BUILTIN(F_SpriteAssign) {
+TESSARO_BUILTIN(F_SpriteAssign) {
   const int32_t destination = Arg_GetInt32(args, 0), source = Arg_GetInt32(args, 1);
   if (!CheckCopyKinds("assign", Sprite_Data(destination), Sprite_Data(source))) return;
   if (!Sprite_Assign(destination, source)) Error_Report("Error assigning a sprite.");
   Resource_SpriteChanged(destination);
 }
 
-RESOURCE_BUILTIN(F_SpriteMerge) {
+TESSARO_BUILTIN(F_SpriteMerge) {
   const int32_t destination = Arg_GetInt32(args, 0), source = Arg_GetInt32(args, 1);
   CSprite* d = Sprite_Data(destination);
   if (!CheckCopyKinds("merge", d, Sprite_Data(source))) return;
@@ -314,7 +315,7 @@ const CBitmap32* FrameImage(const CSprite* s, int32_t frame) {
   return image && image->IsValid() && image->GetPixels() ? image : nullptr;
 }
 
-RESOURCE_BUILTIN(F_SpriteSave) {
+TESSARO_BUILTIN(F_SpriteSave) {
   const CSprite* s = SpriteArg(args);
   if (!s) return;
   if (s->m_kind != SPRITE_KIND_BITMAP) {
@@ -331,7 +332,7 @@ RESOURCE_BUILTIN(F_SpriteSave) {
                  image->GetHeight());
 }
 
-RESOURCE_BUILTIN(F_SpriteSaveStrip) {
+TESSARO_BUILTIN(F_SpriteSaveStrip) {
   const CSprite* s = SpriteArg(args);
   if (!s || args[1].Kind() != VALUE_STRING) return;
   if (s->m_kind != SPRITE_KIND_BITMAP) {
@@ -422,12 +423,12 @@ void SpriteTouchMulti(RValue* result, RValue* args, const char* name, bool flush
   Resource_TouchMulti(result, args, name, flush, SpriteTouchIndex);
 }
 
-RESOURCE_BUILTIN(F_SpritePrefetch) { SpriteTouch(result, args, "sprite_prefetch", false); }
-RESOURCE_BUILTIN(F_SpritePrefetchMulti) { SpriteTouchMulti(result, args, "sprite_prefetch_multi", false); }
-RESOURCE_BUILTIN(F_SpriteFlush) { SpriteTouch(result, args, "sprite_flush", true); }
-RESOURCE_BUILTIN(F_SpriteFlushMulti) { SpriteTouchMulti(result, args, "sprite_flush_multi", true); }
+TESSARO_BUILTIN(F_SpritePrefetch) { SpriteTouch(result, args, "sprite_prefetch", false); }
+TESSARO_BUILTIN(F_SpritePrefetchMulti) { SpriteTouchMulti(result, args, "sprite_prefetch_multi", false); }
+TESSARO_BUILTIN(F_SpriteFlush) { SpriteTouch(result, args, "sprite_flush", true); }
+TESSARO_BUILTIN(F_SpriteFlushMulti) { SpriteTouchMulti(result, args, "sprite_flush_multi", true); }
 
-RESOURCE_BUILTIN(F_SpriteSetSpeed) {
+TESSARO_BUILTIN(F_SpriteSetSpeed) {
   const int32_t index = Arg_GetInt32(args, 0);
   CSprite* s = Sprite_Data(index);
   if (!s) {
@@ -439,7 +440,7 @@ RESOURCE_BUILTIN(F_SpriteSetSpeed) {
 }
 
 template <bool kType>
-RESOURCE_BUILTIN(F_SpriteGetSpeed) {
+TESSARO_BUILTIN(F_SpriteGetSpeed) {
   RValue_SetReal(result, -1.0);
   const int32_t index = Arg_GetInt32(args, 0);
   const CSprite* s = Sprite_Data(index);
@@ -506,6 +507,6 @@ const ResourceRow kSpriteRows[] = {
 }  // namespace
 
 // Shared with the background rows.
-RESOURCE_BUILTIN(F_ResourceUnsupported) { F_Unsupported(result, self, other, argc, args); }
+TESSARO_BUILTIN(F_ResourceUnsupported) { F_Unsupported(result, self, other, argc, args); }
 
 void Resource_RegisterSpriteRows() { Resource_AddRows(kSpriteRows); }

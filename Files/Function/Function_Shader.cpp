@@ -4,6 +4,7 @@
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Code/Function_Rows.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-#define SHADER_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 Shader* ShaderArg(RValue* args) {
   Shader* s = Shader_Get(Arg_GetInt32(args, 0));
@@ -29,13 +29,13 @@ void BeforeUniform() {
   Shader_ApplyIfChanged();
 }
 
-SHADER_BUILTIN(F_shader_set) {
+TESSARO_BUILTIN(F_shader_set) {
   (void)result;
   (void)argc;
   Shader_SetByIndex(Arg_GetInt32(args, 0));
 }
 
-SHADER_BUILTIN(F_shader_reset) {
+TESSARO_BUILTIN(F_shader_reset) {
   (void)result;
   (void)argc;
   (void)args;
@@ -44,14 +44,14 @@ SHADER_BUILTIN(F_shader_reset) {
   if (Shader_Changed()) Shader_Apply();
 }
 
-SHADER_BUILTIN(F_shader_current) {
+TESSARO_BUILTIN(F_shader_current) {
   (void)argc;
   (void)args;
   const Shader* s = Shader_Requested();
   RValue_SetReal(result, s ? s->index : -1.0);
 }
 
-SHADER_BUILTIN(F_shader_get_name) {
+TESSARO_BUILTIN(F_shader_get_name) {
   (void)argc;
   const int index = Arg_GetInt32(args, 0);
   if (!Shader_Exists(index)) {
@@ -61,30 +61,30 @@ SHADER_BUILTIN(F_shader_get_name) {
   RValue_SetString(result, Shader_GetName(index));
 }
 
-SHADER_BUILTIN(F_shader_get_uniform) {
+TESSARO_BUILTIN(F_shader_get_uniform) {
   (void)argc;
   RValue_SetReal(result, -1.0);
   if (const Shader* s = ShaderArg(args)) RValue_SetReal(result, Shader_GetUniformIndex(s, Arg_GetString(args, 1)));
 }
 
-SHADER_BUILTIN(F_shader_get_sampler_index) {
+TESSARO_BUILTIN(F_shader_get_sampler_index) {
   (void)argc;
   RValue_SetReal(result, -1.0);
   if (const Shader* s = ShaderArg(args)) RValue_SetReal(result, Shader_GetSamplerIndex(s, Arg_GetString(args, 1)));
 }
 
-SHADER_BUILTIN(F_shader_is_compiled) {
+TESSARO_BUILTIN(F_shader_is_compiled) {
   (void)argc;
   if (const Shader* s = ShaderArg(args)) RValue_SetReal(result, s->errorText ? 0.0 : 1.0);
 }
 
-SHADER_BUILTIN(F_shaders_are_supported) {
+TESSARO_BUILTIN(F_shaders_are_supported) {
   (void)argc;
   (void)args;
   RValue_SetReal(result, 1.0);
 }
 
-SHADER_BUILTIN(F_shader_set_uniform_f) {
+TESSARO_BUILTIN(F_shader_set_uniform_f) {
   (void)result;
   BeforeUniform();
   if (argc < 1) return;
@@ -94,7 +94,7 @@ SHADER_BUILTIN(F_shader_set_uniform_f) {
   Shader_SetUniformF(Arg_GetInt32(args, 0), count, v[0], v[1], v[2], v[3]);
 }
 
-SHADER_BUILTIN(F_shader_set_uniform_i) {
+TESSARO_BUILTIN(F_shader_set_uniform_i) {
   (void)result;
   BeforeUniform();
   if (argc < 1) return;
@@ -117,7 +117,7 @@ const RefDynamicArrayOfRValue* ArrayArg(RValue* args, int minimum) {
   return args[1].pArray;
 }
 
-SHADER_BUILTIN(F_shader_set_uniform_f_array) {
+TESSARO_BUILTIN(F_shader_set_uniform_f_array) {
   (void)result;
   (void)argc;
   BeforeUniform();
@@ -128,7 +128,7 @@ SHADER_BUILTIN(F_shader_set_uniform_f_array) {
   Shader_SetUniformFArray(Arg_GetInt32(args, 0), a->m_length, v.data());
 }
 
-SHADER_BUILTIN(F_shader_set_uniform_i_array) {
+TESSARO_BUILTIN(F_shader_set_uniform_i_array) {
   (void)result;
   (void)argc;
   BeforeUniform();
@@ -139,14 +139,14 @@ SHADER_BUILTIN(F_shader_set_uniform_i_array) {
   Shader_SetUniformIArray(Arg_GetInt32(args, 0), a->m_length, v.data());
 }
 
-SHADER_BUILTIN(F_shader_set_uniform_matrix) {
+TESSARO_BUILTIN(F_shader_set_uniform_matrix) {
   (void)result;
   (void)argc;
   BeforeUniform();
   Shader_SetUniformMatrix(Arg_GetInt32(args, 0), 1, g_GRView.matrices[GR_MATRIX_WORLD].m);
 }
 
-SHADER_BUILTIN(F_shader_set_uniform_matrix_array) {
+TESSARO_BUILTIN(F_shader_set_uniform_matrix_array) {
   (void)result;
   (void)argc;
   BeforeUniform();
@@ -172,7 +172,7 @@ bool TextureOfReference(RValue* args, int i, GR_D3DTexture** out) {
   return true;
 }
 
-SHADER_BUILTIN(F_texture_set_stage) {
+TESSARO_BUILTIN(F_texture_set_stage) {
   (void)result;
   (void)argc;
   GR_FlushBatch();
@@ -190,12 +190,12 @@ void TexelSize(RValue* result, RValue* args, bool width) {
   if (size > 0) RValue_SetReal(result, 1.0 / size);
 }
 
-SHADER_BUILTIN(F_texture_get_texel_width) {
+TESSARO_BUILTIN(F_texture_get_texel_width) {
   (void)argc;
   TexelSize(result, args, true);
 }
 
-SHADER_BUILTIN(F_texture_get_texel_height) {
+TESSARO_BUILTIN(F_texture_get_texel_height) {
   (void)argc;
   TexelSize(result, args, false);
 }

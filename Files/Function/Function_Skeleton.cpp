@@ -9,6 +9,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Function_Rows.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-#define SK_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
 float F(RValue* args, int i) { return Arg_GetFloat(args, i); }
 int32_t I(RValue* args, int i) { return Arg_GetInt32(args, i); }
@@ -42,7 +42,7 @@ void SetImageIndexZero(CInstance* self, CSkeletonInstance* st) {
   st->SetAnimationFrame(0, 0);
 }
 
-SK_BUILTIN(F_skeleton_animation_set) {
+TESSARO_BUILTIN(F_skeleton_animation_set) {
   Real(result, 0);
   CSkeletonInstance* st = State(self);
   if (!st) return;
@@ -50,7 +50,7 @@ SK_BUILTIN(F_skeleton_animation_set) {
   Real(result, 1);
 }
 
-SK_BUILTIN(F_skeleton_animation_set_ext) {
+TESSARO_BUILTIN(F_skeleton_animation_set_ext) {
   Real(result, -1);
   CSkeletonInstance* st = State(self);
   if (!st) return;
@@ -60,18 +60,18 @@ SK_BUILTIN(F_skeleton_animation_set_ext) {
   Real(result, 1);
 }
 
-SK_BUILTIN(F_skeleton_animation_get) {
+TESSARO_BUILTIN(F_skeleton_animation_get) {
   Text(result, "");
   CSkeletonInstance* st = State(self);
   if (st) Text(result, st->GetAnimationName(argc >= 1 ? I(args, 0) : 0));
 }
 
-SK_BUILTIN(F_skeleton_animation_clear) {
+TESSARO_BUILTIN(F_skeleton_animation_clear) {
   Real(result, 0);
   if (CSkeletonInstance* st = State(self)) st->ClearAnimation(I(args, 0));
 }
 
-SK_BUILTIN(F_skeleton_animation_mix) {
+TESSARO_BUILTIN(F_skeleton_animation_mix) {
   Real(result, -1);
   CSkeletonInstance* st = State(self);
   if (!st) return;
@@ -79,23 +79,23 @@ SK_BUILTIN(F_skeleton_animation_mix) {
   Real(result, 1);
 }
 
-SK_BUILTIN(F_skeleton_animation_get_frame) {
+TESSARO_BUILTIN(F_skeleton_animation_get_frame) {
   Real(result, -1);
   if (CSkeletonInstance* st = State(self)) Real(result, st->GetAnimationFrame(I(args, 0)));
 }
 
-SK_BUILTIN(F_skeleton_animation_set_frame) {
+TESSARO_BUILTIN(F_skeleton_animation_set_frame) {
   Real(result, 0);
   if (CSkeletonInstance* st = State(self)) st->SetAnimationFrame(I(args, 0), F(args, 1));
 }
 
-SK_BUILTIN(F_skeleton_animation_get_duration) {
+TESSARO_BUILTIN(F_skeleton_animation_get_duration) {
   Real(result, 0);
   CSkeletonInstance* st = State(self);
   if (st && st->sprite) Real(result, st->sprite->GetAnimationDuration(S(args, 0)));
 }
 
-SK_BUILTIN(F_skeleton_animation_get_frames) {
+TESSARO_BUILTIN(F_skeleton_animation_get_frames) {
   Real(result, 0);
   CSkeletonInstance* st = State(self);
   if (st && st->sprite) Real(result, st->sprite->GetAnimationFrames(S(args, 0)));
@@ -117,23 +117,23 @@ void ListBuiltin(RValue* result, RValue* args, const char* notSkeleton, double d
   if (done != -1) Real(result, done);
 }
 
-SK_BUILTIN(F_skeleton_animation_list) {
+TESSARO_BUILTIN(F_skeleton_animation_list) {
   ListBuiltin<&CSkeletonSprite::ListAnimations>(result, args, "skeleton_animation_list: Sprite is not a Skeleton", -1);
 }
-SK_BUILTIN(F_skeleton_skin_list) {
+TESSARO_BUILTIN(F_skeleton_skin_list) {
   ListBuiltin<&CSkeletonSprite::ListSkins>(result, args, "skeleton_skin_list: Sprite is not a Skeleton", -1);
 }
-SK_BUILTIN(F_skeleton_bone_list) {
+TESSARO_BUILTIN(F_skeleton_bone_list) {
   ListBuiltin<&CSkeletonSprite::ListBones>(result, args, "skeleton_bone_list: Sprite is not a Skeleton", -1);
 }
-SK_BUILTIN(F_skeleton_slot_list) {
+TESSARO_BUILTIN(F_skeleton_slot_list) {
   ListBuiltin<&CSkeletonSprite::ListSlots>(result, args, "skeleton_slot_list: Sprite is not a Skeleton", -1);
 }
-SK_BUILTIN(F_skeleton_slot_data) {
+TESSARO_BUILTIN(F_skeleton_slot_data) {
   ListBuiltin<&CSkeletonSprite::GetSlotData>(result, args, "skeleton_slot_map: Sprite is not a Skeleton", 1);
 }
 
-SK_BUILTIN(F_skeleton_slot_data_instance) {
+TESSARO_BUILTIN(F_skeleton_slot_data_instance) {
   Real(result, -1);
   CSkeletonInstance* st = State(self);
   if (!st) return;
@@ -143,12 +143,12 @@ SK_BUILTIN(F_skeleton_slot_data_instance) {
   Real(result, 1);
 }
 
-SK_BUILTIN(F_skeleton_skin_get) {
+TESSARO_BUILTIN(F_skeleton_skin_get) {
   Text(result, "");
   if (CSkeletonInstance* st = State(self)) Text(result, st->GetSkin());
 }
 
-SK_BUILTIN(F_skeleton_skin_set) {
+TESSARO_BUILTIN(F_skeleton_skin_set) {
   Real(result, -1);
   CSkeletonInstance* st = State(self);
   if (!st) return;
@@ -156,12 +156,12 @@ SK_BUILTIN(F_skeleton_skin_set) {
   Real(result, 1);
 }
 
-SK_BUILTIN(F_skeleton_attachment_get) {
+TESSARO_BUILTIN(F_skeleton_attachment_get) {
   Text(result, "");
   if (CSkeletonInstance* st = State(self)) Text(result, st->GetAttachment(S(args, 0)));
 }
 
-SK_BUILTIN(F_skeleton_attachment_set) {
+TESSARO_BUILTIN(F_skeleton_attachment_set) {
   Real(result, -1);
   CSkeletonInstance* st = State(self);
   if (!st) return;
@@ -205,8 +205,8 @@ void AttachmentCreate(RValue* result, CInstance* self, RValue* args, uint32_t co
   if (st->attachments.size() > before) Real(result, 1);
 }
 
-SK_BUILTIN(F_skeleton_attachment_create) { AttachmentCreate(result, self, args, 0xFFFFFFFFu, 1.0f); }
-SK_BUILTIN(F_skeleton_attachment_create_colour) {
+TESSARO_BUILTIN(F_skeleton_attachment_create) { AttachmentCreate(result, self, args, 0xFFFFFFFFu, 1.0f); }
+TESSARO_BUILTIN(F_skeleton_attachment_create_colour) {
   AttachmentCreate(result, self, args, static_cast<uint32_t>(I(args, 8)), F(args, 9));
 }
 
@@ -229,12 +229,12 @@ void BoneMapConst(RValue* result, CInstance* self, RValue* args) {
   Real(result, (st->*Op)(S(args, 0), map) ? 1 : 0);
 }
 
-SK_BUILTIN(F_skeleton_bone_data_get) { BoneMapConst<&CSkeletonInstance::GetBoneData>(result, self, args); }
-SK_BUILTIN(F_skeleton_bone_data_set) { BoneMap<&CSkeletonInstance::SetBoneData>(result, self, args); }
-SK_BUILTIN(F_skeleton_bone_state_get) { BoneMapConst<&CSkeletonInstance::GetBoneState>(result, self, args); }
-SK_BUILTIN(F_skeleton_bone_state_set) { BoneMap<&CSkeletonInstance::SetBoneState>(result, self, args); }
+TESSARO_BUILTIN(F_skeleton_bone_data_get) { BoneMapConst<&CSkeletonInstance::GetBoneData>(result, self, args); }
+TESSARO_BUILTIN(F_skeleton_bone_data_set) { BoneMap<&CSkeletonInstance::SetBoneData>(result, self, args); }
+TESSARO_BUILTIN(F_skeleton_bone_state_get) { BoneMapConst<&CSkeletonInstance::GetBoneState>(result, self, args); }
+TESSARO_BUILTIN(F_skeleton_bone_state_set) { BoneMap<&CSkeletonInstance::SetBoneState>(result, self, args); }
 
-SK_BUILTIN(F_skeleton_slot_colour_get) {
+TESSARO_BUILTIN(F_skeleton_slot_colour_get) {
   Real(result, -1);
   if (CSkeletonInstance* st = State(self)) {
     const int64_t c = st->GetSlotColour(S(args, 0));
@@ -242,7 +242,7 @@ SK_BUILTIN(F_skeleton_slot_colour_get) {
   }
 }
 
-SK_BUILTIN(F_skeleton_slot_colour_set) {
+TESSARO_BUILTIN(F_skeleton_slot_colour_set) {
   Real(result, -1);
   CSkeletonInstance* st = State(self);
   if (!st) return;
@@ -252,12 +252,12 @@ SK_BUILTIN(F_skeleton_slot_colour_set) {
   Real(result, 1);
 }
 
-SK_BUILTIN(F_skeleton_slot_alpha_get) {
+TESSARO_BUILTIN(F_skeleton_slot_alpha_get) {
   Real(result, -1);
   if (CSkeletonInstance* st = State(self)) Real(result, st->GetSlotAlpha(S(args, 0)));
 }
 
-SK_BUILTIN(F_skeleton_collision_draw_set) {
+TESSARO_BUILTIN(F_skeleton_collision_draw_set) {
   Real(result, -1);
   CSkeletonInstance* st = State(self);
   if (!st) return;
@@ -265,7 +265,7 @@ SK_BUILTIN(F_skeleton_collision_draw_set) {
   Real(result, 1);
 }
 
-SK_BUILTIN(F_skeleton_find_slot) {
+TESSARO_BUILTIN(F_skeleton_find_slot) {
   result->kind = VALUE_UNDEFINED;
   result->flags = 0;
   CSkeletonInstance* st = State(self);
@@ -281,12 +281,12 @@ SK_BUILTIN(F_skeleton_find_slot) {
   g_SkeletonContextInstance = previous;
 }
 
-SK_BUILTIN(F_skeleton_get_num_bounds) {
+TESSARO_BUILTIN(F_skeleton_get_num_bounds) {
   Real(result, 0);
   if (CSkeletonInstance* st = State(self)) Real(result, st->GetBoundsCount());
 }
 
-SK_BUILTIN(F_skeleton_get_bounds) {
+TESSARO_BUILTIN(F_skeleton_get_bounds) {
   CSkeletonInstance* st = State(self);
   std::string name;
   int32_t count = 0;
@@ -305,7 +305,7 @@ SK_BUILTIN(F_skeleton_get_bounds) {
   for (int32_t i = 0; i < 2 * count; ++i) RValue_SetReal(&a->m_items[i + 2], points[static_cast<size_t>(i)]);
 }
 
-SK_BUILTIN(F_skeleton_get_minmax) {
+TESSARO_BUILTIN(F_skeleton_get_minmax) {
   double values[4] = {0, 0, 0, 0};
   if (CSkeletonInstance* st = State(self)) {
     float v[4];
@@ -315,7 +315,7 @@ SK_BUILTIN(F_skeleton_get_minmax) {
   Graphics_ReturnDoubles(result, values, 4);
 }
 
-SK_BUILTIN(F_draw_skeleton) {
+TESSARO_BUILTIN(F_draw_skeleton) {
   Real(result, -1);
   CSkeletonSprite* s = SkeletonOf(I(args, 0));
   if (!s) return;
@@ -329,7 +329,7 @@ SK_BUILTIN(F_draw_skeleton) {
   g_SkeletonContextInstance = previous;
 }
 
-SK_BUILTIN(F_draw_skeleton_time) {
+TESSARO_BUILTIN(F_draw_skeleton_time) {
   Real(result, -1);
   CSkeletonSprite* s = SkeletonOf(I(args, 0));
   if (!s) return;
@@ -337,7 +337,7 @@ SK_BUILTIN(F_draw_skeleton_time) {
               static_cast<uint32_t>(I(args, 9)), F(args, 10));
 }
 
-SK_BUILTIN(F_draw_skeleton_collision) {
+TESSARO_BUILTIN(F_draw_skeleton_collision) {
   Real(result, -1);
   const int32_t index = I(args, 0);
   CSkeletonSprite* s = SkeletonOf(index);
@@ -346,7 +346,7 @@ SK_BUILTIN(F_draw_skeleton_collision) {
                    Sprite_Data(index));
 }
 
-SK_BUILTIN(F_draw_skeleton_instance) {
+TESSARO_BUILTIN(F_draw_skeleton_instance) {
   Real(result, -1);
   const int32_t id = I(args, 0);
   CInstance* target = id >= 0 ? Instance_Find(id) : nullptr;

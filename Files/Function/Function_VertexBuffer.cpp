@@ -21,7 +21,6 @@
 #include "Platform/GameData.h"
 #include "Platform/Console.h"
 
-#define VERTEX_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 namespace {
 
@@ -168,8 +167,8 @@ void FastWrite(const Writer& w, RValue* args) {
   X(Float4, kFloat4) X(Ubyte4, kUbyte4)
 
 #define DEFINE_WRITERS(Name, def)                                                  \
-  VERTEX_BUILTIN(F_Vertex##Name) { CheckedWrite(def, result, argc, args); }        \
-  VERTEX_BUILTIN(F_Vertex##Name##Fast) { FastWrite(def, args); }
+  TESSARO_BUILTIN(F_Vertex##Name) { CheckedWrite(def, result, argc, args); }        \
+  TESSARO_BUILTIN(F_Vertex##Name##Fast) { FastWrite(def, args); }
 WRITERS(DEFINE_WRITERS)
 #undef DEFINE_WRITERS
 
@@ -265,7 +264,7 @@ void Submit(Buffer_Vertex* vb, int32_t prim, GR_D3DTexture* texture, bool checke
   }
 }
 
-VERTEX_BUILTIN(F_VertexSubmit) {
+TESSARO_BUILTIN(F_VertexSubmit) {
   SetReal(result, -1);
   if (argc != 3) return Error_Report("vertex_submit: Illegal argument count");
   Buffer_Vertex* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
@@ -279,7 +278,7 @@ VERTEX_BUILTIN(F_VertexSubmit) {
   Submit(vb, prim, texture, true);
 }
 
-VERTEX_BUILTIN(F_VertexSubmitFast) {
+TESSARO_BUILTIN(F_VertexSubmitFast) {
   SetReal(result, -1);
   Buffer_Vertex* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   const int32_t prim = Arg_GetInt32(args, 1);
@@ -289,7 +288,7 @@ VERTEX_BUILTIN(F_VertexSubmitFast) {
   Submit(vb, prim, texture, false);
 }
 
-VERTEX_BUILTIN(F_VertexFreeze) {
+TESSARO_BUILTIN(F_VertexFreeze) {
   SetReal(result, -1);
   if (argc != 1) return Error_Report("vertex_freeze: Illegal argument count");
   Buffer_Vertex* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
@@ -298,25 +297,25 @@ VERTEX_BUILTIN(F_VertexFreeze) {
   VertexBuffer_Freeze(vb);
 }
 
-VERTEX_BUILTIN(F_VertexFreezeFast) {
+TESSARO_BUILTIN(F_VertexFreezeFast) {
   SetReal(result, -1);
   Buffer_Vertex* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   if (vb && !vb->m_Frozen) VertexBuffer_Freeze(vb);
 }
 
 // ---------------------------------------------------------------------------
-VERTEX_BUILTIN(F_VertexCreateBuffer) {
+TESSARO_BUILTIN(F_VertexCreateBuffer) {
   SetReal(result, -1);
   if (argc != 0) return Error_Report("vertex_create_buffer: Illegal argument count");
   SetReal(result, VertexBuffer_Create(kDefaultSize));
 }
 
-VERTEX_BUILTIN(F_VertexCreateBufferExt) {
+TESSARO_BUILTIN(F_VertexCreateBufferExt) {
   SetReal(result, -1);
   SetReal(result, VertexBuffer_Create(std::max(Arg_GetUint32(args, 0), kMinimumSize)));
 }
 
-VERTEX_BUILTIN(F_VertexCreateBufferFromBuffer) {
+TESSARO_BUILTIN(F_VertexCreateBufferFromBuffer) {
   SetReal(result, -1);
   if (argc != 2) return Error_Report("vertex_create_buffer_from_buffer: Illegal argument count");
   IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
@@ -337,7 +336,7 @@ VERTEX_BUILTIN(F_VertexCreateBufferFromBuffer) {
   SetReal(result, index);
 }
 
-VERTEX_BUILTIN(F_VertexCreateBufferFromBufferExt) {
+TESSARO_BUILTIN(F_VertexCreateBufferFromBufferExt) {
   SetReal(result, -1);
   if (argc != 4) return Error_Report("vertex_create_buffer_from_buffer_ext: Illegal argument count");
   IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
@@ -364,24 +363,24 @@ VERTEX_BUILTIN(F_VertexCreateBufferFromBufferExt) {
   SetReal(result, index);
 }
 
-VERTEX_BUILTIN(F_VertexDeleteBuffer) {
+TESSARO_BUILTIN(F_VertexDeleteBuffer) {
   SetReal(result, -1);
   const uint32_t index = Arg_GetUint32(args, 0);
   if (index > INT32_MAX || !VertexBuffer_Delete(static_cast<int32_t>(index)))
     Error_Report("vertex_delete_buffer: Invalid vertex buffer specified");
 }
 
-VERTEX_BUILTIN(F_VertexBegin) { VertexBuffer_Begin(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
-VERTEX_BUILTIN(F_VertexEnd) { VertexBuffer_End(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_VertexBegin) { VertexBuffer_Begin(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+TESSARO_BUILTIN(F_VertexEnd) { VertexBuffer_End(Arg_GetInt32(args, 0)); }
 
-VERTEX_BUILTIN(F_VertexGetNumber) {
+TESSARO_BUILTIN(F_VertexGetNumber) {
   SetReal(result, 0);
   const Buffer_Vertex* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   if (!vb) return Error_Report("vertex_get_number: specified vertex buffer doesn't exists");
   SetReal(result, vb->m_VertexCount);
 }
 
-VERTEX_BUILTIN(F_VertexGetBufferSize) {
+TESSARO_BUILTIN(F_VertexGetBufferSize) {
   SetReal(result, -1);
   const Buffer_Vertex* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   if (!vb) return Error_Report("Vertex Buffer index is out of range");

@@ -2,6 +2,7 @@
 // ending it gives the format its id in the table.
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Code/Function_Rows.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-#define VF_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 VertexFormat* s_building = nullptr;
 uint32_t s_nextBit = 0;
@@ -27,7 +27,7 @@ void AddFixed(const char* name, int type, int usage) {
   s_nextBit <<= 1;
 }
 
-VF_BUILTIN(F_vertex_format_begin) {
+TESSARO_BUILTIN(F_vertex_format_begin) {
   (void)args;
   RValue_SetReal(result, -1.0);
   if (argc != 0) {
@@ -42,7 +42,7 @@ VF_BUILTIN(F_vertex_format_begin) {
   s_nextBit = 1;
 }
 
-VF_BUILTIN(F_vertex_format_delete) {
+TESSARO_BUILTIN(F_vertex_format_delete) {
   (void)result;
   (void)argc;
   const uint32_t id = Arg_GetUint32(args, 0);
@@ -53,7 +53,7 @@ VF_BUILTIN(F_vertex_format_delete) {
   }
 }
 
-VF_BUILTIN(F_vertex_format_end) {
+TESSARO_BUILTIN(F_vertex_format_end) {
   (void)argc;
   (void)args;
   if (!s_building) {
@@ -68,28 +68,28 @@ VF_BUILTIN(F_vertex_format_end) {
   RValue_SetReal(result, id);
 }
 
-VF_BUILTIN(F_vertex_format_add_position) {
+TESSARO_BUILTIN(F_vertex_format_add_position) {
   (void)result, (void)argc, (void)args;
   AddFixed("vertex_format_add_position", VET_FLOAT2, VU_POSITION);
 }
-VF_BUILTIN(F_vertex_format_add_position_3d) {
+TESSARO_BUILTIN(F_vertex_format_add_position_3d) {
   (void)result, (void)argc, (void)args;
   AddFixed("vertex_format_add_position_3d", VET_FLOAT3, VU_POSITION);
 }
-VF_BUILTIN(F_vertex_format_add_colour) {
+TESSARO_BUILTIN(F_vertex_format_add_colour) {
   (void)result, (void)argc, (void)args;
   AddFixed("vertex_format_add_colour", VET_COLOUR, VU_COLOUR);
 }
-VF_BUILTIN(F_vertex_format_add_normal) {
+TESSARO_BUILTIN(F_vertex_format_add_normal) {
   (void)result, (void)argc, (void)args;
   AddFixed("vertex_format_add_normal", VET_FLOAT3, VU_NORMAL);
 }
-VF_BUILTIN(F_vertex_format_add_textcoord) {
+TESSARO_BUILTIN(F_vertex_format_add_textcoord) {
   (void)result, (void)argc, (void)args;
   AddFixed("vertex_format_add_textcoord", VET_FLOAT2, VU_TEXCOORD);
 }
 
-VF_BUILTIN(F_vertex_format_add_custom) {
+TESSARO_BUILTIN(F_vertex_format_add_custom) {
   (void)result;
   (void)argc;
   const int type = Arg_GetInt32(args, 0);

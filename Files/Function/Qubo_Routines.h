@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
 
-#ifndef TESSARO_BUILTIN
-#define TESSARO_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
-#endif
 
 // The pause event (Qubo_Tick.cpp) and the service calls of other platforms,
 // which all answer -1 (Qubo_Functions.cpp).

@@ -1,4 +1,5 @@
 // Copies between byte buffers and surfaces, and their built-ins.
+#include "Files/Code/Function.h"
 #include "Files/Graphics_API/GR_SurfaceBuffer.h"
 
 #include <climits>
@@ -53,7 +54,7 @@ bool SurfaceArg(RValue* args, int i, int32_t* surface) {
 
 // buffer_get_surface(buffer, surface, mode, offset, modulo): the last three
 // are read as numbers and have no effect.
-void F_BufferGetSurface(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_BufferGetSurface) {
   IBuffer* buffer = BufferArg(args, 0);
   int32_t surface;
   if (!buffer || !SurfaceArg(args, 1, &surface)) return;
@@ -63,7 +64,7 @@ void F_BufferGetSurface(RValue*, CInstance*, CInstance*, int32_t, RValue* args) 
 
 // buffer_set_surface(buffer, surface, mode, offset, modulo): mode and modulo
 // have no effect.
-void F_BufferSetSurface(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_BufferSetSurface) {
   IBuffer* buffer = BufferArg(args, 0);
   int32_t surface;
   if (!buffer || !SurfaceArg(args, 1, &surface)) return;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -17,5 +18,5 @@ void Surface_CopyToBuffer(IBuffer* buffer, int32_t surface);
 // surface is missing, the offset is negative or the bytes run past the buffer.
 void Surface_CopyFromBuffer(IBuffer* buffer, int32_t surface, int32_t offset);
 
-void F_BufferGetSurface(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_BufferSetSurface(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+TESSARO_BUILTIN(F_BufferGetSurface);
+TESSARO_BUILTIN(F_BufferSetSurface);

@@ -1,5 +1,6 @@
 // The vertex-buffer table, begin and end, freezing into a device buffer and
 // the copies between vertex buffers and binary buffers.
+#include "Files/Code/Function.h"
 #include "Files/Graphics_API/GR_VertexBuffer.h"
 
 #include <algorithm>
@@ -187,7 +188,7 @@ void SetReal(RValue* result, double d) {
 
 }  // namespace
 
-void F_BufferCreateFromVertexBuffer(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_BufferCreateFromVertexBuffer) {
   SetReal(result, -1);
   Buffer_Vertex* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   const int32_t type = Arg_GetInt32(args, 1), alignment = Arg_GetInt32(args, 2);
@@ -208,7 +209,7 @@ void F_BufferCreateFromVertexBuffer(RValue* result, CInstance*, CInstance*, int3
   SetReal(result, index);
 }
 
-void F_BufferCreateFromVertexBufferExt(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_BufferCreateFromVertexBufferExt) {
   SetReal(result, -1);
   Buffer_Vertex* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   const int32_t type = Arg_GetInt32(args, 1), alignment = Arg_GetInt32(args, 2);
@@ -239,7 +240,7 @@ void F_BufferCreateFromVertexBufferExt(RValue* result, CInstance*, CInstance*, i
   SetReal(result, index);
 }
 
-void F_BufferCopyFromVertexBuffer(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_BufferCopyFromVertexBuffer) {
   Buffer_Vertex* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   const int32_t first = Arg_GetInt32(args, 1);
   int32_t count = Arg_GetInt32(args, 2);

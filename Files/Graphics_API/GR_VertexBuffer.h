@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -63,7 +64,6 @@ int32_t VertexBuffer_Count();
 void Vertex_RegisterFunctions();
 
 // The buffer built-ins that copy from vertex buffers.
-void F_BufferCreateFromVertexBuffer(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_BufferCreateFromVertexBufferExt(RValue* result, CInstance* self, CInstance* other, int32_t argc,
-                                       RValue* args);
-void F_BufferCopyFromVertexBuffer(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+TESSARO_BUILTIN(F_BufferCreateFromVertexBuffer);
+TESSARO_BUILTIN(F_BufferCreateFromVertexBufferExt);
+TESSARO_BUILTIN(F_BufferCopyFromVertexBuffer);

@@ -44,9 +44,6 @@ CGamepad* PadW(const RValue* args) {
   return Pad(args);
 }
 
-#ifndef TESSARO_BUILTIN
-#define TESSARO_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
-#endif
 
 TESSARO_BUILTIN(F_gamepad_is_supported) { Real(result, Gamepad_XInputLoaded() ? 1 : 0); }
 TESSARO_BUILTIN(F_gamepad_get_device_count) { Real(result, Gamepad_Count()); }

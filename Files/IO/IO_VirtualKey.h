@@ -4,15 +4,13 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
 class IBuffer;
 class IniFile;
 
-#ifndef TESSARO_BUILTIN
-#define TESSARO_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
-#endif
 
 constexpr int IO_VIRTUAL_KEY_COUNT = 128;
 constexpr uint16_t IO_VIRTUAL_KEY_IN_USE = 1, IO_VIRTUAL_KEY_SHOWN = 2;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -52,7 +53,7 @@ int JS_GetPropertyValue(QBObjectBase* object, RValue* result, const char* name);
 
 // The default "toString" method of structs (also the "toString" member of
 // "[[Method]]" objects): "{ name : value, ... }".
-void JS_StructToString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_StructToString);
 
 // Builds the standard prototypes (the game header turns the library on).
 void JS_InitPrototypes();

@@ -1,5 +1,6 @@
 // Array objects: making them, element and "length" access, the Array hooks
 // and the sort machinery.
+#include "Files/Code/Function.h"
 #include "Files/Javascript/Javascript_Array.h"
 
 #include <charconv>
@@ -134,7 +135,7 @@ void JS_NewArrayObject(RValue* result, CInstance*, CInstance*, int32_t capacity,
   GC_WriteBarrier(a, store);
 }
 
-void JS_NewArray(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_NewArray) {
   if (argc < 0) argc = 0;
   JS_NewArrayObject(result, self, other, argc > kNewArrayMinCapacity ? argc : kNewArrayMinCapacity, nullptr);
   QBObjectBase* store = JS_ElementStore(result->pObj);
@@ -143,7 +144,7 @@ void JS_NewArray(RValue* result, CInstance* self, CInstance* other, int argc, RV
   for (int i = 0; i < argc; ++i) JS_StoreSlot(store, &store->m_yyvars[i], &args[i], PROPERTY_ASSIGNED);
 }
 
-void JS_Array_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Array_Construct) {
   if (argc == 1) {
     const RValue& a = args[0];
     int64_t n = -1;
@@ -175,13 +176,13 @@ void JS_Array_Construct(RValue* result, CInstance* self, CInstance* other, int a
 // ---------------------------------------------------------------------------
 // Length
 
-void JS_Array_GetLength(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(JS_Array_GetLength) {
   QBObjectBase* a = ArrayOf(self);
   QBObjectBase* store = a ? JS_ElementStore(a) : nullptr;
   RValue_SetReal(result, store ? store->m_numVars : 0);
 }
 
-void JS_Array_SetLength(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Array_SetLength) {
   QBObjectBase* a = ArrayOf(self);
   QBObjectBase* store = a ? JS_ElementStore(a) : nullptr;
   if (!store || argc < 1) return;
@@ -200,7 +201,7 @@ void JS_Array_SetLength(RValue*, CInstance* self, CInstance*, int argc, RValue* 
   }
 }
 
-void JS_Array_IsArray(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Array_IsArray) {
   RValue_SetBool(result, argc >= 1 && args[0].Kind() == VALUE_OBJECT && JS_ClassIs(args[0].pObj, "Array"));
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -23,11 +24,11 @@ void JS_NewArrayObject(RValue* result, CInstance* self, CInstance* other, int32_
 
 // Built-in routines: the Array constructor (call and construct), "@@NewArray@@",
 // the native getter and setter of "length", and Array.isArray.
-void JS_Array_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_NewArray(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_GetLength(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_SetLength(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_IsArray(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_Array_Construct);
+TESSARO_BUILTIN(JS_NewArray);
+TESSARO_BUILTIN(JS_Array_GetLength);
+TESSARO_BUILTIN(JS_Array_SetLength);
+TESSARO_BUILTIN(JS_Array_IsArray);
 
 // Element access of the interpreter. GetElement writes the result without
 // releasing what it held; true when something was read. SetElement: true
@@ -88,6 +89,6 @@ class JS_PropertyIterator {
 };
 
 // The built-ins of for-in loops: start (value), next name (iterator), end (iterator).
-void JS_ForInIterator(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ForInIteratorGetNext(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ForInIteratorDelete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_ForInIterator);
+TESSARO_BUILTIN(JS_ForInIteratorGetNext);
+TESSARO_BUILTIN(JS_ForInIteratorDelete);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -169,14 +170,14 @@ void CallbackMethod(RValue* result, CInstance* self, int argc, RValue* args, Wal
   if (walk == Walk::kSome) RValue_SetBool(result, false);
 }
 
-void Every(RValue* r, CInstance* s, CInstance*, int c, RValue* a) { CallbackMethod(r, s, c, a, Walk::kEvery, "every"); }
-void Some(RValue* r, CInstance* s, CInstance*, int c, RValue* a) { CallbackMethod(r, s, c, a, Walk::kSome, "some"); }
-void ForEach(RValue* r, CInstance* s, CInstance*, int c, RValue* a) {
-  CallbackMethod(r, s, c, a, Walk::kForEach, "forEach");
+TESSARO_BUILTIN(Every) { CallbackMethod(result, self, argc, args, Walk::kEvery, "every"); }
+TESSARO_BUILTIN(Some) { CallbackMethod(result, self, argc, args, Walk::kSome, "some"); }
+TESSARO_BUILTIN(ForEach) {
+  CallbackMethod(result, self, argc, args, Walk::kForEach, "forEach");
 }
-void Map(RValue* r, CInstance* s, CInstance*, int c, RValue* a) { CallbackMethod(r, s, c, a, Walk::kMap, "map"); }
-void Filter(RValue* r, CInstance* s, CInstance*, int c, RValue* a) {
-  CallbackMethod(r, s, c, a, Walk::kFilter, "filter");
+TESSARO_BUILTIN(Map) { CallbackMethod(result, self, argc, args, Walk::kMap, "map"); }
+TESSARO_BUILTIN(Filter) {
+  CallbackMethod(result, self, argc, args, Walk::kFilter, "filter");
 }
 
 void ReduceMethod(RValue* result, CInstance* self, int argc, RValue* args, bool right) {
@@ -225,13 +226,13 @@ void ReduceMethod(RValue* result, CInstance* self, int argc, RValue* args, bool 
   *result = accumulator;
 }
 
-void Reduce(RValue* r, CInstance* s, CInstance*, int c, RValue* a) { ReduceMethod(r, s, c, a, false); }
-void ReduceRight(RValue* r, CInstance* s, CInstance*, int c, RValue* a) { ReduceMethod(r, s, c, a, true); }
+TESSARO_BUILTIN(Reduce) { ReduceMethod(result, self, argc, args, false); }
+TESSARO_BUILTIN(ReduceRight) { ReduceMethod(result, self, argc, args, true); }
 
 // ---------------------------------------------------------------------------
 // Searching and sorting
 
-void IndexOf(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(IndexOf) {
   RValue_SetReal(result, -1);
   QBObjectBase* store = JS_ElementStore(ThisObject(self));
   const int32_t len = StoreCount(store);
@@ -249,7 +250,7 @@ void IndexOf(RValue* result, CInstance* self, CInstance*, int argc, RValue* args
   }
 }
 
-void LastIndexOf(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(LastIndexOf) {
   RValue_SetReal(result, -1);
   QBObjectBase* store = JS_ElementStore(ThisObject(self));
   const int32_t len = StoreCount(store);
@@ -268,7 +269,7 @@ void LastIndexOf(RValue* result, CInstance* self, CInstance*, int argc, RValue* 
   }
 }
 
-void Sort(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Sort) {
   QBObjectBase* array = ThisObject(self);
   GCRootScope root(array);
   if (argc > 0 && !JS_IsCallable(&args[0])) {
@@ -292,7 +293,7 @@ void Sort(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
   JS_SetObject(result, array);
 }
 
-void Unshift(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Unshift) {
   QBObjectBase* store = JS_ElementStore(ThisObject(self));
   const int32_t count = StoreCount(store);
   RValue_SetReal(result, static_cast<double>(count) + argc);
@@ -345,7 +346,7 @@ bool JoinWith(QBObjectBase* o, const std::string& separator, std::string* out, E
   return true;
 }
 
-void Join(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Join) {
   QBObjectBase* o = ThisObject(self);
   if (!o) return;
   GCRootScope root(o);
@@ -377,7 +378,7 @@ void Join(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
   if (done) RValue_SetStringN(result, out.data(), static_cast<int32_t>(out.size()));
 }
 
-void ToStringMethod(RValue* result, CInstance* self, CInstance* other, int, RValue*) {
+TESSARO_BUILTIN(ToStringMethod) {
   QBObjectBase* o = ThisObject(self);
   RValue join;
   RValue_Init(&join);
@@ -391,7 +392,7 @@ void ToStringMethod(RValue* result, CInstance* self, CInstance* other, int, RVal
   RValue_Free(&join);
 }
 
-void ToLocaleString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(ToLocaleString) {
   QBObjectBase* o = ThisObject(self);
   if (!o) return;
   GCRootScope root(o);
@@ -425,7 +426,7 @@ void ToLocaleString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
   if (done) RValue_SetStringN(result, out.data(), static_cast<int32_t>(out.size()));
 }
 
-void Concat(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Concat) {
   RValue made;
   RValue_Init(&made);
   JS_NewArrayObject(&made, nullptr, nullptr, 0, nullptr);
@@ -454,7 +455,7 @@ void Concat(RValue* result, CInstance* self, CInstance*, int argc, RValue* args)
   *result = made;
 }
 
-void Pop(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(Pop) {
   QBObjectBase* o = ThisObject(self);
   RValue_Free(result);
   RValue_SetUndefined(result);
@@ -468,7 +469,7 @@ void Pop(RValue* result, CInstance* self, CInstance*, int, RValue*) {
   SetGenericLength(o, len - 1);
 }
 
-void Push(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Push) {
   QBObjectBase* o = ThisObject(self);
   if (!o) return;
   GCRootScope root(o);
@@ -485,7 +486,7 @@ void Push(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
   RValue_SetReal(result, static_cast<double>(len) + argc);
 }
 
-void Reverse(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(Reverse) {
   QBObjectBase* o = ThisObject(self);
   if (!o) return;
   GCRootScope root(o);
@@ -513,7 +514,7 @@ void Reverse(RValue* result, CInstance* self, CInstance*, int, RValue*) {
   JS_SetObject(result, o);
 }
 
-void Shift(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(Shift) {
   QBObjectBase* o = ThisObject(self);
   RValue_Free(result);
   RValue_SetUndefined(result);
@@ -536,7 +537,7 @@ int64_t ClampPosition(int64_t v, int64_t len) {
   return v < len ? v : len;
 }
 
-void Slice(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Slice) {
   QBObjectBase* o = ThisObject(self);
   RValue made;
   RValue_Init(&made);
@@ -561,7 +562,7 @@ void Slice(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) 
   *result = made;
 }
 
-void Splice(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Splice) {
   QBObjectBase* o = ThisObject(self);
   RValue made;
   RValue_Init(&made);

@@ -354,7 +354,7 @@ int JS_Arguments_Put(QBObjectBase* object, const RValue* value, const char* name
 // ---------------------------------------------------------------------------
 // Script function objects and construction
 
-void JS_ScriptRef(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_ScriptRef) {
   if (argc < 1) return;
   int32_t id = RValue_ToInt32(&args[0]);
   if (id >= FUNCTION_ID_SCRIPT) id -= FUNCTION_ID_SCRIPT;
@@ -412,7 +412,7 @@ int JS_Function_HasInstance(QBObjectBase* function, RValue* value) {
   return 0;
 }
 
-void JS_New(RValue* result, CInstance*, CInstance* other, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_New) {
   if (argc >= 1 && args[0].Kind() == VALUE_OBJECT) {
     QBObjectBase* f = args[0].pObj;
     if (!JS_IsFunctionObject(f)) return JS_ThrowTypeError("Trying to construct something that isn't a function");
@@ -427,7 +427,7 @@ void JS_New(RValue* result, CInstance*, CInstance* other, int argc, RValue* args
   JS_ThrowTypeError("Trying to construct something which isn't an object");
 }
 
-void JS_NewTSLObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_NewTSLObject) {
   JS_NewPlainObject(result);
   QBObjectBase* o = result->pObj;
   GCRootScope root(o);
@@ -481,7 +481,7 @@ void JS_NewTSLObject(RValue* result, CInstance* self, CInstance* other, int argc
   RValue_Free(&discarded);
 }
 
-void JS_InstanceOf(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_InstanceOf) {
   if (argc < 2 || args[1].Kind() == VALUE_UNSET) return JS_ThrowReferenceError("lhs of instanceof does not exist");
   if (args[0].Kind() == VALUE_UNSET) return JS_ThrowReferenceError("rhs of instanceof does not exist");
   RValue_SetBool(result, false);
@@ -499,6 +499,6 @@ void JS_InstanceOf(RValue* result, CInstance*, CInstance*, int argc, RValue* arg
   RValue_SetBool(result, r == 1);
 }
 
-void JS_ThrowTypeErrorAccessor(RValue*, CInstance*, CInstance*, int, RValue*) { JS_ThrowTypeError("NoMessage"); }
+TESSARO_BUILTIN(JS_ThrowTypeErrorAccessor) { JS_ThrowTypeError("NoMessage"); }
 
-void JS_EmptyFunction(RValue*, CInstance*, CInstance*, int, RValue*) {}
+TESSARO_BUILTIN(JS_EmptyFunction) {}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -34,13 +35,13 @@ void JS_ScriptFunction_Construct(RValue* result, QBObjectBase* function, CInstan
 int JS_Function_HasInstance(QBObjectBase* function, RValue* value);
 
 // Built-in routines.
-void JS_ThrowTypeErrorAccessor(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_EmptyFunction(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_ThrowTypeErrorAccessor);
+TESSARO_BUILTIN(JS_EmptyFunction);
 // "@@script_ref@@": a function object for the script whose id is argument 0.
-void JS_ScriptRef(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_ScriptRef);
 // "@@new@@": constructs through the construct hook of argument 0.
-void JS_New(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_New);
 // "@@NewTSLObject@@": the script language's `new` for its own constructors.
-void JS_NewTSLObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_NewTSLObject);
 // "@@instanceof@@": argument 1 instanceof argument 0.
-void JS_InstanceOf(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_InstanceOf);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -54,6 +55,6 @@ bool Radix_IsDigit(int c, int radix);
 
 // The constructors the conversion to object uses (the Number, String and
 // Boolean parts of the library), called with the value as their one argument.
-void JS_Number_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Boolean_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_Number_Construct);
+TESSARO_BUILTIN(JS_String_Construct);
+TESSARO_BUILTIN(JS_Boolean_Construct);

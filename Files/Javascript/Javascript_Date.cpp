@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -89,17 +90,17 @@ void NewDate(RValue* result, double time) {
   o->AddReal("[[PrimitiveValue]]", time, 0);
 }
 
-void DateNow(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, Now()); }
+TESSARO_BUILTIN(DateNow) { RValue_SetReal(result, Now()); }
 
-void DateUTC(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(DateUTC) {
   RValue_SetReal(result, TimeFromParts(argc, args));
 }
 
-void DateParse(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(DateParse) {
   RValue_SetReal(result, argc > 0 ? ParseArgument(args, 0) : ParseText(""));
 }
 
-void DateToISOString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(DateToISOString) {
   QBObjectBase* o = reinterpret_cast<QBObjectBase*>(self);
   RValue v;
   RValue_Init(&v);
@@ -169,7 +170,7 @@ double JS_Date_MonthFromTime(double t) {
   return -1;
 }
 
-void JS_Date_Construct(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Date_Construct) {
   double time = 0;
   if (argc == 0) {
     time = Now();
@@ -183,7 +184,7 @@ void JS_Date_Construct(RValue* result, CInstance*, CInstance*, int argc, RValue*
   NewDate(result, time);
 }
 
-void JS_Date_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Date_Call) {
   RValue date;
   RValue_Init(&date);
   JS_Date_Construct(&date, self, other, argc, args);

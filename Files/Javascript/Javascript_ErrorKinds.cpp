@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -36,7 +37,7 @@ std::string PropertyText(QBObjectBase* object, const char* name) {
   return out;
 }
 
-void ErrorToString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(ErrorToString) {
   QBObjectBase* o = ThisObject(self);
   if (!JS_ClassIs(o, "Error")) {
     JS_ThrowTypeError("NoMessage");
@@ -86,7 +87,7 @@ CScriptRef* MakeErrorKind(const ErrorKind& kind, QBObjectBase* parent) {
   return constructor;
 }
 
-void JSONParse(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JSONParse) {
   RValue undefinedValue;
   RValue_SetUndefined(&undefinedValue);
   RValue text;
@@ -140,7 +141,7 @@ void JSONParse(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
   *result = value;
 }
 
-void JSONStringify(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JSONStringify) {
   RValue undefinedValue;
   RValue_SetUndefined(&undefinedValue);
   json_object* json = Json_FromValue(argc > 0 ? &args[0] : &undefinedValue);

@@ -1,5 +1,6 @@
 // Throwing, the handler search over the interpreter's frames, the try hooks,
 // error objects and the game's handler of uncaught exceptions.
+#include "Files/Code/Function.h"
 #include "Files/Javascript/Javascript_Exception.h"
 
 #include <string>
@@ -171,12 +172,12 @@ void JS_ThrowReferenceError(const char* message) {
 }
 void JS_ThrowSyntaxError(const char* message) { ThrowError("SyntaxError", g_JSSyntaxErrorPrototype, message); }
 
-void JS_Unimplemented(RValue*, CInstance*, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(JS_Unimplemented) {
   JS_ThrowReferenceError("unimplemented function");
 }
 
 #define JS_ERROR_KIND(Routine, kind, prototype)                                                   \
-  void Routine(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {     \
+  TESSARO_BUILTIN(Routine) {     \
     JS_NewErrorObject(kind, prototype, result, self, other, argc, args);                        \
   }
 JS_ERROR_KIND(JS_Error_Construct, "Error", g_JSErrorPrototype)
@@ -191,15 +192,17 @@ JS_ERROR_KIND(JS_URIError_Construct, "URIError", g_JSURIErrorPrototype)
 // ---------------------------------------------------------------------------
 // Try statements
 
-void JS_TryHook(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_TryHook) {
   VMFrame* frame = g_VMCurrentFrame;
   if (!frame) return;
   VMCallRecord* record = CheckedRecord(frame);
   if (!record) return;
   auto* t = static_cast<VMTryRecord*>(MEM_ALLOC(sizeof(VMTryRecord)));
   t->previous = record->tryChain;
-  // The arguments lie on the frame's value stack: the try starts just past them.
-  const auto* past = reinterpret_cast<const uint8_t*>(args + (argc > 2 ? 2 : argc));
+  // The arguments lie on the frame's value stack (where the interpreter says,
+  // when the routine was handed them moved): the try starts just past them.
+  const uint8_t* const at = frame->builtinArgs ? frame->builtinArgs : reinterpret_cast<const uint8_t*>(args);
+  const uint8_t* const past = at + 16 * (argc > 2 ? 2 : argc);
   const bool onStack = frame->stackBlock && past >= frame->stackBlock && past <= frame->stackBlock + frame->stackSize;
   t->stackOffset = onStack ? static_cast<int32_t>(past - frame->stackBlock) : 0;
   t->catchOffset = argc >= 1 ? Arg_GetInt32(args, 0) : -1;
@@ -207,7 +210,7 @@ void JS_TryHook(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
   record->tryChain = t;
 }
 
-void JS_TryUnhook(RValue*, CInstance*, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(JS_TryUnhook) {
   VMFrame* frame = g_VMCurrentFrame;
   if (!frame) return;
   VMCallRecord* record = CheckedRecord(frame);
@@ -217,18 +220,18 @@ void JS_TryUnhook(RValue*, CInstance*, CInstance*, int, RValue*) {
   MEM_FREE(t);
 }
 
-void JS_Throw(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Throw) {
   RValue undefined;
   RValue_SetUndefined(&undefined);
   JS_ThrowValue(argc >= 1 ? &args[0] : &undefined);
 }
 
-void JS_FinishCatch(RValue*, CInstance*, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(JS_FinishCatch) {
   g_JSExceptionPending = false;
   g_JSHandlingFrame = nullptr;
 }
 
-void JS_FinishFinally(RValue* result, CInstance*, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(JS_FinishFinally) {
   if (!g_JSExceptionPending) return;
   JS_ThrowException();
   // The result is the caller's own value: it holds a counted copy.
@@ -236,7 +239,7 @@ void JS_FinishFinally(RValue* result, CInstance*, CInstance*, int, RValue*) {
   RValue_Copy(result, &g_JSPendingException);
 }
 
-void JS_ExceptionUnhandledHandler(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_ExceptionUnhandledHandler) {
   RValue undefined;
   RValue_SetUndefined(&undefined);
   const RValue* value = argc >= 1 ? &args[0] : &undefined;

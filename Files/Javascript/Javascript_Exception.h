@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -49,20 +50,20 @@ void JS_ThrowSyntaxError(const char* message);
 void JS_ResetExceptionState();
 
 // Built-in routines.
-void JS_Unimplemented(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Error_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_EvalError_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_RangeError_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ReferenceError_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_SyntaxError_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_TypeError_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_URIError_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_Unimplemented);
+TESSARO_BUILTIN(JS_Error_Construct);
+TESSARO_BUILTIN(JS_EvalError_Construct);
+TESSARO_BUILTIN(JS_RangeError_Construct);
+TESSARO_BUILTIN(JS_ReferenceError_Construct);
+TESSARO_BUILTIN(JS_SyntaxError_Construct);
+TESSARO_BUILTIN(JS_TypeError_Construct);
+TESSARO_BUILTIN(JS_URIError_Construct);
 // "@@try_hook@@" (catch position, finally position), "@@try_unhook@@",
 // "@@throw@@" (value), "@@finish_catch@@", "@@finish_finally@@",
 // "exception_unhandled_handler" (function value).
-void JS_TryHook(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_TryUnhook(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Throw(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_FinishCatch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_FinishFinally(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ExceptionUnhandledHandler(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_TryHook);
+TESSARO_BUILTIN(JS_TryUnhook);
+TESSARO_BUILTIN(JS_Throw);
+TESSARO_BUILTIN(JS_FinishCatch);
+TESSARO_BUILTIN(JS_FinishFinally);
+TESSARO_BUILTIN(JS_ExceptionUnhandledHandler);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
@@ -179,12 +180,12 @@ void JS_ResetLibrary() {
 // ---------------------------------------------------------------------------
 // Function prototype
 
-void JS_FunctionPrototype_Body(RValue* result, CInstance*, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(JS_FunctionPrototype_Body) {
   RValue_Free(result);
   RValue_SetUndefined(result);
 }
 
-void JS_Function_ToString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(JS_Function_ToString) {
   QBObjectBase* f = ThisObject(self);
   if (!JS_ClassIs(f, "Function")) {
     JS_ThrowTypeError("NoMessage");
@@ -202,7 +203,7 @@ void JS_Function_ToString(RValue* result, CInstance* self, CInstance*, int, RVal
   RValue_SetString(result, text);
 }
 
-void JS_Function_Apply(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Function_Apply) {
   QBObjectBase* f = ThisFunction(self, "Using Function.prototype.apply on a non-callable object");
   if (!f) return;
   GCRootScope rootFunction(f);
@@ -240,7 +241,7 @@ void JS_Function_Apply(RValue* result, CInstance* self, CInstance*, int argc, RV
   for (RValue& v : values) RValue_Free(&v);
 }
 
-void JS_Function_Call(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Function_Call) {
   QBObjectBase* f = ThisFunction(self, "Using Function.prototype.call on a non-callable object");
   if (!f) return;
   GCRootScope rootFunction(f);
@@ -249,7 +250,7 @@ void JS_Function_Call(RValue* result, CInstance* self, CInstance*, int argc, RVa
   JS_CallFunction(thisObject, thisObject, result, f, argc > 0 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
 }
 
-void JS_Function_Bind(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Function_Bind) {
   QBObjectBase* f = ThisFunction(self, "Using Function.prototype.bind on a non-callable object");
   if (!f) return;
   auto* target = static_cast<CScriptRef*>(f);

@@ -140,7 +140,7 @@ void JS_InitGlobal() {
   g_JSTqObject->m_pEnclosingScope = nullptr;
 }
 
-void JS_ParseInt(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_ParseInt) {
   RValue_Free(result);
   RValue_SetReal(result, NaN());
   if (argc < 1) return;
@@ -184,7 +184,7 @@ void JS_ParseInt(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
   RValue_Free(&textValue);
 }
 
-void JS_ParseFloat(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_ParseFloat) {
   RValue_Free(result);
   RValue_SetReal(result, NaN());
   if (argc < 1) return;

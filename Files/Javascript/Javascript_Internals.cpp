@@ -27,73 +27,72 @@ constexpr int32_t kTargetGlobal = -5;
 // The slot id under which the static-initialisation instruction marks a static object as set up.
 constexpr int32_t kStaticInitMarker = -1;
 
-#define JS_INTERNAL(fn) void fn(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 
-JS_INTERNAL(JS_Print) {
+TESSARO_BUILTIN(JS_Print) {
   if (argc < 1) return;
   g_ReleaseConsole->Output("%s", Arg_GetString(args, 0));
 }
 
-JS_INTERNAL(JS_Fail) {
+TESSARO_BUILTIN(JS_Fail) {
   const std::string text = argc >= 1 ? Arg_GetString(args, 0) : "";
   Error_Report("%s", text.c_str());
 }
 
-JS_INTERNAL(JS_TypeOf) {
+TESSARO_BUILTIN(JS_TypeOf) {
   RValue_Clear(result);
   RValue_SetString(result, argc >= 1 ? JS_TypeName(&args[0]) : "undefined");
 }
 
-JS_INTERNAL(JS_Delete) {
+TESSARO_BUILTIN(JS_Delete) {
   RValue_Clear(result);
   if (argc < 1) return;
   RValue_Free(&args[0]);
   RValue_SetUndefined(&args[0]);
 }
 
-JS_INTERNAL(JS_This) {
+TESSARO_BUILTIN(JS_This) {
   RValue_Clear(result);
   JS_SetObject(result, reinterpret_cast<QBObjectBase*>(self));
 }
 
-JS_INTERNAL(JS_Null) {
+TESSARO_BUILTIN(JS_Null) {
   RValue_Clear(result);
   result->kind = VALUE_NULL;
 }
 
-JS_INTERNAL(JS_NullObject) {
+TESSARO_BUILTIN(JS_NullObject) {
   RValue_Clear(result);
   JS_SetObject(result, nullptr);
 }
 
-JS_INTERNAL(JS_Other) {
+TESSARO_BUILTIN(JS_Other) {
   RValue_Clear(result);
   JS_SetObject(result, reinterpret_cast<QBObjectBase*>(other));
 }
 
-JS_INTERNAL(JS_Global) {
+TESSARO_BUILTIN(JS_Global) {
   RValue_Clear(result);
   JS_SetObject(result, g_GlobalObject);
 }
 
-JS_INTERNAL(JS_GetInstance) {
+TESSARO_BUILTIN(JS_GetInstance) {
   RValue_Clear(result);
   JS_SetObject(result, argc >= 1 ? VM_GetFirstInstance(self, other, Arg_GetInt32(args, 0)) : nullptr);
 }
 
-JS_INTERNAL(JS_GlobalScope) {
+TESSARO_BUILTIN(JS_GlobalScope) {
   RValue_Clear(result);
   JS_SetObject(result, g_GlobalObject);
 }
 
-JS_INTERNAL(JS_NewTSLArray) {
+TESSARO_BUILTIN(JS_NewTSLArray) {
   GCRootScope root(reinterpret_cast<QBObjectBase*>(self));
   RefDynamicArrayOfRValue* a = Array_MakeIn(result, GC_PeekRoot());
   for (int i = 0; i < argc; ++i) Array_SetValue(result, &args[i], i);
   (void)a;
 }
 
-JS_INTERNAL(JS_NewObject) {
+TESSARO_BUILTIN(JS_NewObject) {
   JS_NewPlainObject(result);
   QBObjectBase* o = result->pObj;
   GCRootScope root(o);
@@ -107,7 +106,7 @@ JS_INTERNAL(JS_NewObject) {
   }
 }
 
-JS_INTERNAL(JS_NewProperty) {
+TESSARO_BUILTIN(JS_NewProperty) {
   QBObjectBase* accessor = JS_NewAccessorProperty(nullptr, nullptr);
   GCRootScope root(accessor);
   // Slot 0 the getter (argument 1), slot 1 the setter (argument 0).
@@ -125,7 +124,7 @@ JS_INTERNAL(JS_NewProperty) {
   JS_SetObject(result, accessor);
 }
 
-JS_INTERNAL(JS_CopyStatic) {
+TESSARO_BUILTIN(JS_CopyStatic) {
   if (argc < 1) return;
   int32_t id = Arg_GetInt32(args, 0);
   if (id >= FUNCTION_ID_SCRIPT) id -= FUNCTION_ID_SCRIPT;
@@ -150,7 +149,6 @@ JS_INTERNAL(JS_CopyStatic) {
   }
 }
 
-#undef JS_INTERNAL
 
 struct InternalRow {
   const char* name;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RValue.h"
 
@@ -58,50 +59,50 @@ void JS_ResetLibrary();
 // ---------------------------------------------------------------------------
 // Object constructor and prototype
 
-void JS_Object_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_Object_Call);
 void JS_Object_Construct(RValue* result, QBObjectBase* function, CInstance* other, int argc, RValue* args);
 int JS_Object_ToObject(RValue* result, const RValue* value);
 int JS_ToPropertyDescriptor(RValue* result, const RValue* value);
 void JS_FromPropertyDescriptor(RValue* result, const RValue* descriptor);
-void JS_Object_GetPrototypeOf(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_GetOwnPropertyDescriptor(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_GetOwnPropertyNames(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_Create(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_DefineProperty(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_DefineProperties(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_Seal(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_Freeze(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_PreventExtensions(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_IsSealed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_IsFrozen(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_IsExtensible(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Object_Keys(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ObjectProto_ToString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ObjectProto_ToLocaleString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ObjectProto_ValueOf(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ObjectProto_HasOwnProperty(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ObjectProto_IsPrototypeOf(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ObjectProto_PropertyIsEnumerable(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_Object_GetPrototypeOf);
+TESSARO_BUILTIN(JS_Object_GetOwnPropertyDescriptor);
+TESSARO_BUILTIN(JS_Object_GetOwnPropertyNames);
+TESSARO_BUILTIN(JS_Object_Create);
+TESSARO_BUILTIN(JS_Object_DefineProperty);
+TESSARO_BUILTIN(JS_Object_DefineProperties);
+TESSARO_BUILTIN(JS_Object_Seal);
+TESSARO_BUILTIN(JS_Object_Freeze);
+TESSARO_BUILTIN(JS_Object_PreventExtensions);
+TESSARO_BUILTIN(JS_Object_IsSealed);
+TESSARO_BUILTIN(JS_Object_IsFrozen);
+TESSARO_BUILTIN(JS_Object_IsExtensible);
+TESSARO_BUILTIN(JS_Object_Keys);
+TESSARO_BUILTIN(JS_ObjectProto_ToString);
+TESSARO_BUILTIN(JS_ObjectProto_ToLocaleString);
+TESSARO_BUILTIN(JS_ObjectProto_ValueOf);
+TESSARO_BUILTIN(JS_ObjectProto_HasOwnProperty);
+TESSARO_BUILTIN(JS_ObjectProto_IsPrototypeOf);
+TESSARO_BUILTIN(JS_ObjectProto_PropertyIsEnumerable);
 
 // ---------------------------------------------------------------------------
 // Function prototype
 
-void JS_FunctionPrototype_Body(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Function_ToString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Function_Apply(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Function_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Function_Bind(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_FunctionPrototype_Body);
+TESSARO_BUILTIN(JS_Function_ToString);
+TESSARO_BUILTIN(JS_Function_Apply);
+TESSARO_BUILTIN(JS_Function_Call);
+TESSARO_BUILTIN(JS_Function_Bind);
 
 // ---------------------------------------------------------------------------
 // Global functions and the shared routines
 
-void JS_Global_IsNaN(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Global_IsFinite(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ParseInt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_ParseFloat(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Number_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Boolean_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_Global_IsNaN);
+TESSARO_BUILTIN(JS_Global_IsFinite);
+TESSARO_BUILTIN(JS_ParseInt);
+TESSARO_BUILTIN(JS_ParseFloat);
+TESSARO_BUILTIN(JS_Number_Call);
+TESSARO_BUILTIN(JS_Boolean_Call);
+TESSARO_BUILTIN(JS_String_Call);
 
 double Date_DayFromYear(double year);
 double Date_TimeFromYear(double year);
@@ -117,8 +118,8 @@ double JS_Date_MakeDate(double day, double time);
 double JS_Date_TimeClip(double time);
 // The month 0-11 of a time value, -1 when none.
 double JS_Date_MonthFromTime(double time);
-void JS_Date_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Date_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_Date_Construct);
+TESSARO_BUILTIN(JS_Date_Call);
 
 // One captured substring of a match: byte offsets into the subject and its
 // text (null when the substring did not take part).
@@ -151,7 +152,7 @@ void JS_AppendText(char* buffer, const char* text);
 uint32_t JS_UTF8_CodeUnitAt(const char* text, int32_t index);
 // result := the UTF-8 text of code units start .. start + count - 1.
 void JS_UTF16ToUTF8Range(const C_UTF16String* source, RValue* result, int32_t start, int32_t count);
-void JS_String_FromCharCode(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_String_FromCharCode);
 void JS_String_GetOwnProperty(QBObjectBase* object, RValue* result, const char* name);
 // The simple case mappings of a code point (the code point itself when it has none).
 uint32_t JS_ToUpperCodePoint(uint32_t codePoint);
@@ -159,12 +160,12 @@ uint32_t JS_ToLowerCodePoint(uint32_t codePoint);
 // RegExp: construction (also its call) and the match loop of the String
 // methods: the end offset of the first match from start (lastIndex := it,
 // count := the pair count), or -1 (lastIndex := 0).
-void JS_RegExp_Construct(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_RegExp_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_RegExp_Construct);
+TESSARO_BUILTIN(JS_RegExp_Call);
 int32_t JS_RegExp_Match(QBObjectBase* regexp, const char* text, int32_t length, int* vector, int size, int* count,
                         int32_t start);
 // The String methods over regular expressions.
-void JS_String_Match(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_Replace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_Search(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_Split(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+TESSARO_BUILTIN(JS_String_Match);
+TESSARO_BUILTIN(JS_String_Replace);
+TESSARO_BUILTIN(JS_String_Search);
+TESSARO_BUILTIN(JS_String_Split);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Javascript/Javascript.h"
@@ -35,7 +36,7 @@ bool Number(const RValue* value, double* out) {
 }
 
 template <double (*F)(double)>
-void Unary(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Unary) {
   if (argc < 1) {
     RValue_SetReal(result, kNaN);
     return;
@@ -67,7 +68,7 @@ double Round(double x) {
   return static_cast<double>(static_cast<int32_t>(r));
 }
 
-void Atan2(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Atan2) {
   if (argc < 2) {
     RValue_SetReal(result, kNaN);
     return;
@@ -78,7 +79,7 @@ void Atan2(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 template <bool kMax>
-void Extreme(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Extreme) {
   double running = kMax ? -kInfinity : kInfinity;
   for (int i = 0; i < argc; ++i) {
     double v = 0;
@@ -129,7 +130,7 @@ double Power(double x, double y) {
   return std::pow(x, y);
 }
 
-void Pow(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Pow) {
   if (argc < 2) {
     RValue_SetReal(result, kNaN);
     return;
@@ -139,7 +140,7 @@ void Pow(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(result, Power(x, y));
 }
 
-void RandomValue(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, Random_Real(32767.0)); }
+TESSARO_BUILTIN(RandomValue) { RValue_SetReal(result, Random_Real(32767.0)); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -83,7 +84,7 @@ void RadixText(double x, int radix, char* out, size_t size) {
 }
 
 // toString(radix)
-void NumberToString(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(NumberToString) {
   if (!JS_ClassIs(ThisObject(self), "Number")) {
     JS_ThrowTypeError("Cannot use Number.prototype.toString on an object which is not of type Number.");
     return;
@@ -111,7 +112,7 @@ void NumberToString(RValue* result, CInstance* self, CInstance*, int argc, RValu
   RValue_SetString(result, text);
 }
 
-void NumberToLocaleString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(NumberToLocaleString) {
   if (!JS_ClassIs(ThisObject(self), "Number")) {
     JS_ThrowTypeError("NoMessage");
     return;
@@ -119,7 +120,7 @@ void NumberToLocaleString(RValue* result, CInstance* self, CInstance*, int, RVal
   SetNumberText(result, PrimitiveNumber(self));
 }
 
-void NumberValueOf(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(NumberValueOf) {
   if (!JS_ClassIs(ThisObject(self), "Number")) {
     JS_ThrowTypeError("NoMessage");
     return;
@@ -140,7 +141,7 @@ bool DigitsArgument(int argc, RValue* args, bool undefinedIsMissing, double fall
   return true;
 }
 
-void NumberToFixed(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(NumberToFixed) {
   double d = 0;
   if (!DigitsArgument(argc, args, false, 0, 0, 20, "Number.prototype.toFixed fraction digits should be >= 1 and <= 20",
                       &d))
@@ -155,7 +156,7 @@ void NumberToFixed(RValue* result, CInstance* self, CInstance*, int argc, RValue
   RValue_SetString(result, text);
 }
 
-void NumberToExponential(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(NumberToExponential) {
   double d = 5;
   if (!DigitsArgument(argc, args, true, 5, 0, 20,
                       "Number.prototype.toExponential fraction digits should be >= 1 and <= 20", &d))
@@ -170,7 +171,7 @@ void NumberToExponential(RValue* result, CInstance* self, CInstance*, int argc, 
   RValue_SetString(result, text);
 }
 
-void NumberToPrecision(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(NumberToPrecision) {
   const double x = PrimitiveNumber(self);
   if (IsUndefinedArgument(argc, args, 0)) {
     SetNumberText(result, x);
@@ -191,7 +192,7 @@ void NumberToPrecision(RValue* result, CInstance* self, CInstance*, int argc, RV
   RValue_SetString(result, text);
 }
 
-void BooleanToString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(BooleanToString) {
   QBObjectBase* o = ThisObject(self);
   if (!JS_ClassIs(o, "Boolean")) {
     JS_ThrowTypeError("Boolean.toString : object is not a Boolean");
@@ -206,7 +207,7 @@ void BooleanToString(RValue* result, CInstance* self, CInstance*, int, RValue*) 
     RValue_SetString(result, RValue_ToReal(&v) != 0.0 ? "true" : "false");
 }
 
-void BooleanValueOf(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(BooleanValueOf) {
   QBObjectBase* o = ThisObject(self);
   if (!JS_ClassIs(o, "Boolean")) {
     JS_ThrowTypeError("Boolean.valueOf : object is not a Boolean");
@@ -235,7 +236,7 @@ void Publish(CScriptRef* constructor, QBObjectBase* prototype, const char* name)
 
 }  // namespace
 
-void JS_Number_Call(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Number_Call) {
   if (argc < 1) {
     RValue_SetReal(result, 0.0);
     return;
@@ -251,7 +252,7 @@ void JS_Number_Call(RValue* result, CInstance*, CInstance*, int argc, RValue* ar
   RValue_SetReal(result, n.Kind() == VALUE_REAL ? n.val : RValue_ToReal(&n));
 }
 
-void JS_Number_Construct(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Number_Construct) {
   double x = 0.0;
   if (argc > 0) {
     RValue n;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Javascript/Javascript_Array.h"
@@ -175,7 +176,7 @@ int JS_Object_ToObject(RValue* result, const RValue* value) {
   }
 }
 
-void JS_Object_Call(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_Call) {
   if (argc > 0 && args[0].Kind() != VALUE_UNDEFINED && args[0].Kind() != VALUE_NULL) {
     RValue converted;
     RValue_Init(&converted);
@@ -293,14 +294,14 @@ void JS_FromPropertyDescriptor(RValue* result, const RValue* descriptor) {
 // ---------------------------------------------------------------------------
 // Object functions
 
-void JS_Object_GetPrototypeOf(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_GetPrototypeOf) {
   QBObjectBase* object = ObjectArgument(argc, args, 0);
   if (!object) return;
   RValue_Free(result);
   JS_SetObject(result, object->m_prototype);
 }
 
-void JS_Object_GetOwnPropertyDescriptor(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_GetOwnPropertyDescriptor) {
   QBObjectBase* object = ObjectArgument(argc, args, 0);
   if (!object) return;
   RValue undefinedName;
@@ -320,15 +321,15 @@ void JS_Object_GetOwnPropertyDescriptor(RValue* result, CInstance*, CInstance*, 
   RValue_Free(&name);
 }
 
-void JS_Object_GetOwnPropertyNames(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_GetOwnPropertyNames) {
   if (QBObjectBase* object = ObjectArgument(argc, args, 0)) NamesArray(result, object, 0);
 }
 
-void JS_Object_Keys(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_Keys) {
   if (QBObjectBase* object = ObjectArgument(argc, args, 0)) NamesArray(result, object, PROPERTY_ENUMERABLE);
 }
 
-void JS_Object_Create(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_Create) {
   if (argc < 1 || (args[0].Kind() != VALUE_NULL && (args[0].Kind() != VALUE_OBJECT || !args[0].pObj))) {
     JS_ThrowTypeError("NoMessage");
     return;
@@ -350,7 +351,7 @@ void JS_Object_Create(RValue* result, CInstance* self, CInstance* other, int arg
   }
 }
 
-void JS_Object_DefineProperty(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_DefineProperty) {
   QBObjectBase* object = ObjectArgument(argc, args, 0);
   if (!object) return;
   GCRootScope root(object);
@@ -377,7 +378,7 @@ void JS_Object_DefineProperty(RValue* result, CInstance*, CInstance*, int argc, 
   JS_SetObject(result, object);
 }
 
-void JS_Object_DefineProperties(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_DefineProperties) {
   QBObjectBase* object = ObjectArgument(argc, args, 0);
   if (!object) return;
   GCRootScope root(object);
@@ -421,15 +422,15 @@ void JS_Object_DefineProperties(RValue* result, CInstance*, CInstance*, int argc
   JS_SetObject(result, object);
 }
 
-void JS_Object_Seal(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_Seal) {
   Restrict(result, argc, args, PROPERTY_CONFIGURABLE);
 }
 
-void JS_Object_Freeze(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_Freeze) {
   Restrict(result, argc, args, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
 }
 
-void JS_Object_PreventExtensions(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_PreventExtensions) {
   QBObjectBase* object = ObjectArgument(argc, args, 0);
   if (!object) return;
   object->m_flags &= ~QBOBJECT_FLAG_EXTENSIBLE;
@@ -437,29 +438,29 @@ void JS_Object_PreventExtensions(RValue* result, CInstance*, CInstance*, int arg
   JS_SetObject(result, object);
 }
 
-void JS_Object_IsSealed(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_IsSealed) {
   if (QBObjectBase* object = ObjectArgument(argc, args, 0)) RValue_SetBool(result, Locked(object, false));
 }
 
-void JS_Object_IsFrozen(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_IsFrozen) {
   if (QBObjectBase* object = ObjectArgument(argc, args, 0)) RValue_SetBool(result, Locked(object, true));
 }
 
-void JS_Object_IsExtensible(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Object_IsExtensible) {
   if (QBObjectBase* object = ObjectArgument(argc, args, 0)) RValue_SetBool(result, object->IsExtensible());
 }
 
 // ---------------------------------------------------------------------------
 // Object prototype
 
-void JS_ObjectProto_ToString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(JS_ObjectProto_ToString) {
   QBObjectBase* object = ThisObject(self);
   const char* className = (object && object->m_class) ? object->m_class : "";
   std::string text = std::string("[object ") + className + "]";
   RValue_SetString(result, text.c_str());
 }
 
-void JS_ObjectProto_ToLocaleString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(JS_ObjectProto_ToLocaleString) {
   QBObjectBase* object = ThisObject(self);
   RValue function;
   RValue_Init(&function);
@@ -474,12 +475,12 @@ void JS_ObjectProto_ToLocaleString(RValue* result, CInstance* self, CInstance*, 
   RValue_Free(&function);
 }
 
-void JS_ObjectProto_ValueOf(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(JS_ObjectProto_ValueOf) {
   RValue_Free(result);
   JS_SetObject(result, ThisObject(self));
 }
 
-void JS_ObjectProto_HasOwnProperty(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_ObjectProto_HasOwnProperty) {
   RValue undefinedName;
   RValue_SetUndefined(&undefinedName);
   RValue name;
@@ -492,7 +493,7 @@ void JS_ObjectProto_HasOwnProperty(RValue* result, CInstance* self, CInstance*, 
   RValue_SetBool(result, own.Kind() != VALUE_UNSET);
 }
 
-void JS_ObjectProto_IsPrototypeOf(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_ObjectProto_IsPrototypeOf) {
   if (argc < 1 || args[0].Kind() != VALUE_OBJECT || !args[0].pObj) {
     RValue_SetReal(result, 0.0);
     return;
@@ -503,7 +504,7 @@ void JS_ObjectProto_IsPrototypeOf(RValue* result, CInstance* self, CInstance*, i
   RValue_SetBool(result, found);
 }
 
-void JS_ObjectProto_PropertyIsEnumerable(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_ObjectProto_PropertyIsEnumerable) {
   RValue undefinedName;
   RValue_SetUndefined(&undefinedName);
   RValue name;

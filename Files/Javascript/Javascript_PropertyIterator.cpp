@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Code/CompiledCode.h"
@@ -113,7 +114,7 @@ bool JS_PropertyIterator::Next(RValue* result) {
 // ---------------------------------------------------------------------------
 // For-in built-ins
 
-void JS_ForInIterator(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_ForInIterator) {
   RValue_Clear(result);
   if (argc < 1) return;
   const uint32_t k = args[0].Kind();
@@ -130,14 +131,14 @@ void JS_ForInIterator(RValue* result, CInstance*, CInstance*, int argc, RValue* 
   result->kind = VALUE_ITERATOR;
 }
 
-void JS_ForInIteratorGetNext(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_ForInIteratorGetNext) {
   JS_PropertyIterator* it = argc >= 1 ? AsIterator(&args[0]) : nullptr;
   if (!it) return StackInbalance();
   RValue_Clear(result);
   if (!it->Next(result)) RValue_SetUndefined(result);
 }
 
-void JS_ForInIteratorDelete(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_ForInIteratorDelete) {
   if (argc < 1 || args[0].Kind() == VALUE_UNDEFINED) return;
   JS_PropertyIterator* it = AsIterator(&args[0]);
   if (!it) return StackInbalance();

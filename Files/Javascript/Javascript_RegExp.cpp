@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -176,7 +177,7 @@ bool RegExpArgument(int argc, RValue* args, RValue* regexp) {
 // ---------------------------------------------------------------------------
 // Construction
 
-void JS_RegExp_Construct(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_RegExp_Construct) {
   RValue undefinedValue;
   RValue_SetUndefined(&undefinedValue);
   const RValue* pattern = argc > 0 ? &args[0] : &undefinedValue;
@@ -263,7 +264,7 @@ void JS_RegExp_Construct(RValue* result, CInstance*, CInstance*, int argc, RValu
   o->AddReal("lastIndex", 0.0, PROPERTY_WRITABLE);
 }
 
-void JS_RegExp_Call(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_RegExp_Call) {
   JS_RegExp_Construct(result, self, other, argc, args);
 }
 
@@ -304,7 +305,7 @@ bool Subject(CInstance* self, int argc, RValue* args, std::string* subject, int*
   return true;
 }
 
-void Exec(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Exec) {
   std::string subject;
   int start = 0;
   if (!Subject(self, argc, args, &subject, &start)) return;
@@ -341,7 +342,7 @@ void Exec(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
   }
 }
 
-void Test(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Test) {
   std::string subject;
   int start = 0;
   if (!Subject(self, argc, args, &subject, &start)) return;
@@ -351,7 +352,7 @@ void Test(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
   RValue_SetBool(result, rc >= 0);
 }
 
-void ToString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(ToString) {
   QBObjectBase* o = ThisObject(self);
   if (!JS_ClassIs(o, "RegExp")) {
     JS_ThrowTypeError("NoMessage");
@@ -397,7 +398,7 @@ void JS_InitRegExp() {
 // ---------------------------------------------------------------------------
 // String methods over regular expressions
 
-void JS_String_Match(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_String_Match) {
   std::string subject;
   if (!ThisText(self, &subject, true)) return;
   RValue regexp;
@@ -451,7 +452,7 @@ void JS_String_Match(RValue* result, CInstance* self, CInstance* other, int argc
     *result = list;
 }
 
-void JS_String_Search(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_String_Search) {
   std::string subject;
   if (!ThisText(self, &subject, true)) return;
   RValue regexp;
@@ -546,7 +547,7 @@ void RegExpReplace(RValue* result, const std::string& subject, QBObjectBase* r, 
 
 }  // namespace
 
-void JS_String_Replace(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_String_Replace) {
   std::string subject;
   if (!ThisText(self, &subject, true)) return;
   RValue undefinedValue;
@@ -621,7 +622,7 @@ void JS_String_Replace(RValue* result, CInstance* self, CInstance*, int argc, RV
   RValue_SetString(result, out.c_str());
 }
 
-void JS_String_Split(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_String_Split) {
   std::string subject;
   if (!ThisText(self, &subject, false)) return;
   RValue list;

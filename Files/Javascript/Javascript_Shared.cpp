@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Files/Code/Array.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -40,12 +41,12 @@ double NumberArgument(int argc, RValue* args) {
 // ---------------------------------------------------------------------------
 // Boolean and String calls
 
-void JS_Boolean_Call(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Boolean_Call) {
   RValue_Free(result);
   RValue_SetBool(result, argc > 0 && JS_ToBoolean(&args[0]));
 }
 
-void JS_Boolean_Construct(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Boolean_Construct) {
   const bool v = argc > 0 && JS_ToBoolean(&args[0]);
   JS_NewPlainObject(result);
   QBObjectBase* o = result->pObj;
@@ -64,7 +65,7 @@ void JS_Boolean_Construct(RValue* result, CInstance*, CInstance*, int argc, RVal
   JS_StoreSlot(o, JS_InternalSlot(o, 0), &link, PROPERTY_HIDDEN);
 }
 
-void JS_String_Call(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_String_Call) {
   if (argc < 1 || args[0].Kind() == VALUE_UNSET) {
     RValue_SetString(result, "");
     return;
@@ -81,11 +82,11 @@ void JS_String_Call(RValue* result, CInstance*, CInstance*, int argc, RValue* ar
   *result = text;
 }
 
-void JS_Global_IsNaN(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Global_IsNaN) {
   RValue_SetBool(result, std::isnan(NumberArgument(argc, args)));
 }
 
-void JS_Global_IsFinite(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_Global_IsFinite) {
   const uint64_t bits = std::bit_cast<uint64_t>(NumberArgument(argc, args));
   RValue_SetBool(result, (bits & 0x7FF0000000000000ull) != 0x7FF0000000000000ull);
 }
@@ -237,7 +238,7 @@ void JS_AppendText(char* buffer, const char* text) { std::strcat(buffer, text); 
 // ---------------------------------------------------------------------------
 // The text of a struct
 
-void JS_StructToString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(JS_StructToString) {
   auto* object = reinterpret_cast<QBObjectBase*>(self);
   TextBuffer text;
   text.Append("{ ");

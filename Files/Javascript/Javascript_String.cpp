@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
@@ -145,7 +146,7 @@ void JS_UTF16ToUTF8Range(const C_UTF16String* source, RValue* result, int32_t st
   SetText(result, EncodeUnits(source->m_data + start, count));
 }
 
-void JS_String_FromCharCode(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_String_FromCharCode) {
   std::basic_string<uint16_t> units;
   for (int i = 0; i < argc; ++i) {
     RValue n;
@@ -206,7 +207,7 @@ void JS_String_GetOwnProperty(QBObjectBase* object, RValue* result, const char* 
 // ---------------------------------------------------------------------------
 // Construction
 
-void JS_String_Construct(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(JS_String_Construct) {
   RValue text;
   RValue_Init(&text);
   if (argc > 0) {
@@ -248,7 +249,7 @@ void JS_String_Construct(RValue* result, CInstance*, CInstance*, int argc, RValu
 
 namespace {
 
-void ToStringMethod(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(ToStringMethod) {
   QBObjectBase* o = ThisObject(self);
   if (!JS_ClassIs(o, "String")) {
     JS_ThrowTypeError("NoMessage");
@@ -259,7 +260,7 @@ void ToStringMethod(RValue* result, CInstance* self, CInstance*, int, RValue*) {
   if (text) RValue_Copy(result, text); else RValue_SetString(result, "");
 }
 
-void CharAt(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(CharAt) {
   RValue text;
   if (!ThisText(self, &text, true)) return;
   RValue unit = RValue_MakeReal(JS_UTF8_CodeUnitAt(RValue_GetString(&text), AsInt32(IntegerArgument(argc, args, 0))));
@@ -267,14 +268,14 @@ void CharAt(RValue* result, CInstance* self, CInstance*, int argc, RValue* args)
   RValue_Free(&text);
 }
 
-void CharCodeAt(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(CharCodeAt) {
   RValue text;
   if (!ThisText(self, &text, true)) return;
   RValue_SetReal(result, JS_UTF8_CodeUnitAt(RValue_GetString(&text), AsInt32(IntegerArgument(argc, args, 0))));
   RValue_Free(&text);
 }
 
-void Concat(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Concat) {
   RValue text;
   if (!ThisText(self, &text, false)) return;
   std::string out = RValue_GetString(&text);
@@ -301,7 +302,7 @@ bool SearchText(int argc, RValue* args, std::string* out) {
   return true;
 }
 
-void IndexOf(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(IndexOf) {
   std::string search;
   if (!SearchText(argc, args, &search)) return;
   WithUTF16(self, result, [&](const C_UTF16String& s, RValue* r) {
@@ -312,7 +313,7 @@ void IndexOf(RValue* result, CInstance* self, CInstance*, int argc, RValue* args
   });
 }
 
-void LastIndexOf(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(LastIndexOf) {
   std::string search;
   if (!SearchText(argc, args, &search)) return;
   WithUTF16(self, result, [&](const C_UTF16String& s, RValue* r) {
@@ -331,7 +332,7 @@ void LastIndexOf(RValue* result, CInstance* self, CInstance*, int argc, RValue* 
   });
 }
 
-void LocaleCompare(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(LocaleCompare) {
   RValue text;
   if (!ThisText(self, &text, false)) return;
   std::string that;
@@ -342,7 +343,7 @@ void LocaleCompare(RValue* result, CInstance* self, CInstance*, int argc, RValue
   RValue_Free(&text);
 }
 
-void Slice(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Slice) {
   WithUTF16(self, result, [&](const C_UTF16String& s, RValue* r) {
     const int64_t l = s.m_length;
     auto clamp = [l](int64_t v) { return v < 0 ? std::max<int64_t>(l + v, 0) : std::min(v, l); };
@@ -352,7 +353,7 @@ void Slice(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) 
   });
 }
 
-void Substring(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
+TESSARO_BUILTIN(Substring) {
   WithUTF16(self, result, [&](const C_UTF16String& s, RValue* r) {
     const int32_t l = s.m_length;
     auto clamp = [l](int32_t v) { return std::min(std::max(v, 0), l); };
@@ -362,21 +363,21 @@ void Substring(RValue* result, CInstance* self, CInstance*, int argc, RValue* ar
   });
 }
 
-void ToLowerCase(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(ToLowerCase) {
   RValue text;
   if (!ThisText(self, &text, false)) return;
   SetText(result, MapCase(RValue_GetString(&text), false));
   RValue_Free(&text);
 }
 
-void ToUpperCase(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(ToUpperCase) {
   RValue text;
   if (!ThisText(self, &text, false)) return;
   SetText(result, MapCase(RValue_GetString(&text), true));
   RValue_Free(&text);
 }
 
-void Trim(RValue* result, CInstance* self, CInstance*, int, RValue*) {
+TESSARO_BUILTIN(Trim) {
   RValue text;
   if (!ThisText(self, &text, false)) return;
   std::string out;

@@ -10,49 +10,49 @@
 
 namespace {
 
-void F_MotionSet(RValue*, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_MotionSet) {
   if (!self) return;
   self->SetDirection(Arg_GetFloat(args, 0));
   self->SetSpeed(Arg_GetFloat(args, 1));
 }
 
-void F_MotionAdd(RValue*, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_MotionAdd) {
   if (self) self->AddMotion(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
 
-void F_MoveTowardsPoint(RValue*, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_MoveTowardsPoint) {
   if (self) Command_MoveTowardsPoint(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
 template <bool All>
-void F_MoveContact(RValue*, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_MoveContact) {
   if (self) Command_MoveContact(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), All);
 }
 
 template <bool All>
-void F_MoveOutside(RValue*, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_MoveOutside) {
   if (self) Command_MoveOutside(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), All);
 }
 
 template <bool All>
-void F_MoveBounce(RValue*, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_MoveBounce) {
   if (self) Command_MoveBounce(self, Arg_GetBool(args, 0), All);
 }
 
-void F_MoveSnap(RValue*, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_MoveSnap) {
   if (self) Command_MoveSnap(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
 
-void F_MoveWrap(RValue*, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_MoveWrap) {
   if (self) Command_MoveWrap(self, Arg_GetBool(args, 0), Arg_GetBool(args, 1), Arg_GetFloat(args, 2));
 }
 
-void F_MoveRandom(RValue*, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_MoveRandom) {
   if (self) Command_MoveRandom(self, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
 }
 
 // place_snapped(hsnap, vsnap): whether self's position lies on the grid.
-void F_PlaceSnapped(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_PlaceSnapped) {
   const double hsnap = Arg_GetReal(args, 0), vsnap = Arg_GetReal(args, 1);
   bool snapped = true;
   if (self) {
@@ -64,13 +64,13 @@ void F_PlaceSnapped(RValue* result, CInstance* self, CInstance*, int32_t, RValue
 }
 
 // path_start(path, speed, endaction, absolute)
-void F_PathStart(RValue*, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_PathStart) {
   if (!self) return;
   self->StartPath(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), 1.0f, 0.0f, !Arg_GetBool(args, 3),
                   Arg_GetInt32(args, 2));
 }
 
-void F_PathEnd(RValue*, CInstance* self, CInstance*, int32_t, RValue*) {
+TESSARO_BUILTIN(F_PathEnd) {
   if (self) self->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 

@@ -16,7 +16,7 @@ constexpr const char* kNoPath = "Trying to assign to a non-existing path.";
 void SetBool(RValue* result, bool b) { RValue_SetReal(result, b ? 1.0 : 0.0); }
 
 template <bool Object>
-void F_LinearStep(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_LinearStep) {
   if (!self) return;
   const int32_t target = Object ? Arg_GetInt32(args, 3) : -3;
   const bool checkall = Object ? false : Arg_GetBool(args, 3);
@@ -25,7 +25,7 @@ void F_LinearStep(RValue* result, CInstance* self, CInstance*, int32_t, RValue* 
 }
 
 template <bool Object>
-void F_PotentialStep(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_PotentialStep) {
   if (!self) return;
   const int32_t target = Object ? Arg_GetInt32(args, 3) : -3;
   const bool checkall = Object ? false : Arg_GetBool(args, 3);
@@ -34,7 +34,7 @@ void F_PotentialStep(RValue* result, CInstance* self, CInstance*, int32_t, RValu
 }
 
 template <bool Object>
-void F_LinearPath(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_LinearPath) {
   const int32_t path = Arg_GetInt32(args, 0);
   if (!Path_Exists(path)) {
     Error_Report("%s", kNoPath);
@@ -48,7 +48,7 @@ void F_LinearPath(RValue* result, CInstance* self, CInstance*, int32_t, RValue* 
 }
 
 template <bool Object>
-void F_PotentialPath(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_PotentialPath) {
   const int32_t path = Arg_GetInt32(args, 0);
   if (!Path_Exists(path)) {
     Error_Report("%s", kNoPath);
@@ -61,40 +61,40 @@ void F_PotentialPath(RValue* result, CInstance* self, CInstance*, int32_t, RValu
                                            Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), target, checkall));
 }
 
-void F_PotentialSettings(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_PotentialSettings) {
   MotionPlan_SetPotentialSettings(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                   Arg_GetBool(args, 3));
 }
 
-void F_GridCreate(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_GridCreate) {
   RValue_SetReal(result, Grid_Create(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
                                      Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
 }
 
-void F_GridDestroy(RValue*, CInstance*, CInstance*, int32_t, RValue* args) { Grid_Destroy(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_GridDestroy) { Grid_Destroy(Arg_GetInt32(args, 0)); }
 
-void F_GridClearAll(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_GridClearAll) {
   if (CGrid* grid = Grid_Get(Arg_GetInt32(args, 0))) grid->ClearAll();
 }
 
 template <int32_t Value>
-void F_GridSetCell(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_GridSetCell) {
   if (CGrid* grid = Grid_Get(Arg_GetInt32(args, 0))) grid->SetCell(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Value);
 }
 
-void F_GridGetCell(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_GridGetCell) {
   const CGrid* grid = Grid_Get(Arg_GetInt32(args, 0));
   RValue_SetReal(result, grid ? grid->GetCell(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)) : -1);
 }
 
 template <int32_t Value>
-void F_GridSetRectangle(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_GridSetRectangle) {
   if (CGrid* grid = Grid_Get(Arg_GetInt32(args, 0)))
     grid->SetRectangle(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
                        Value);
 }
 
-void F_GridAddInstances(RValue*, CInstance* self, CInstance* other, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_GridAddInstances) {
   CGrid* grid = Grid_Get(Arg_GetInt32(args, 0));
   if (!grid) return;
   const int32_t target = Arg_GetInt32(args, 1);
@@ -103,7 +103,7 @@ void F_GridAddInstances(RValue*, CInstance* self, CInstance* other, int32_t, RVa
     grid->AddInstance(inst, precise);
 }
 
-void F_GridPath(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_GridPath) {
   CGrid* grid = Grid_Get(Arg_GetInt32(args, 0));
   const int32_t path = Arg_GetInt32(args, 1);
   if (!grid) {
@@ -119,11 +119,11 @@ void F_GridPath(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
                                  Arg_GetInt32(args, 5), Arg_GetBool(args, 6)));
 }
 
-void F_GridDraw(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_GridDraw) {
   if (const CGrid* grid = Grid_Get(Arg_GetInt32(args, 0))) grid->Draw();
 }
 
-void F_GridToDsGrid(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
+TESSARO_BUILTIN(F_GridToDsGrid) {
   // Registered with one argument but reads two; without the second there is
   // no destination.
   if (argc < 2) {

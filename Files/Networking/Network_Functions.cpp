@@ -6,6 +6,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Code/Function_Rows.h"
@@ -16,7 +17,6 @@
 #include "Files/Networking/qbSocket.h"
 #include "Platform/MemoryManager.h"
 
-#define NETWORK_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 namespace {
 
@@ -74,13 +74,13 @@ bool SendRange(IBuffer* buffer, int32_t* size) {
   return true;
 }
 
-NETWORK_BUILTIN(F_NetworkCreateSocket) {
+TESSARO_BUILTIN(F_NetworkCreateSocket) {
   SetReal(result, -1);
   StartNetwork();
   SetReal(result, CreateSocket(Arg_GetInt32(args, 0), false));
 }
 
-NETWORK_BUILTIN(F_NetworkCreateSocketExt) {
+TESSARO_BUILTIN(F_NetworkCreateSocketExt) {
   SetReal(result, -1);
   StartNetwork();
   const int32_t kind = Arg_GetInt32(args, 0);
@@ -107,10 +107,10 @@ void CreateServer(RValue* result, RValue* args, bool raw) {
   SetReal(result, Network_CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), raw));
 }
 
-NETWORK_BUILTIN(F_NetworkCreateServer) { CreateServer(result, args, false); }
-NETWORK_BUILTIN(F_NetworkCreateServerRaw) { CreateServer(result, args, true); }
+TESSARO_BUILTIN(F_NetworkCreateServer) { CreateServer(result, args, false); }
+TESSARO_BUILTIN(F_NetworkCreateServerRaw) { CreateServer(result, args, true); }
 
-NETWORK_BUILTIN(F_NetworkConnect) {
+TESSARO_BUILTIN(F_NetworkConnect) {
   SetReal(result, 0);
   StartNetwork();
   SocketLockScope lock;
@@ -123,7 +123,7 @@ NETWORK_BUILTIN(F_NetworkConnect) {
   SetReal(result, socket->Connect(Arg_GetString(args, 1), Arg_GetInt32(args, 2), true));
 }
 
-NETWORK_BUILTIN(F_NetworkConnectAsync) {
+TESSARO_BUILTIN(F_NetworkConnectAsync) {
   SetReal(result, -1);
   StartNetwork();
   SocketLockScope lock;
@@ -142,7 +142,7 @@ int32_t ConnectRaw(qbSocket* socket, RValue* args) {
   return socket->ConnectWrap(host, port);
 }
 
-NETWORK_BUILTIN(F_NetworkConnectRaw) {
+TESSARO_BUILTIN(F_NetworkConnectRaw) {
   SetReal(result, 0);
   StartNetwork();
   SocketLockScope lock;
@@ -151,7 +151,7 @@ NETWORK_BUILTIN(F_NetworkConnectRaw) {
   SetReal(result, socket ? ConnectRaw(socket, args) : -1);
 }
 
-NETWORK_BUILTIN(F_NetworkConnectRawAsync) {
+TESSARO_BUILTIN(F_NetworkConnectRawAsync) {
   SetReal(result, -1);
   StartNetwork();
   SocketLockScope lock;
@@ -179,10 +179,10 @@ void SendStream(RValue* result, RValue* args, bool packet) {
   SetReal(result, sent);
 }
 
-NETWORK_BUILTIN(F_NetworkSendPacket) { SendStream(result, args, true); }
-NETWORK_BUILTIN(F_NetworkSendRaw) { SendStream(result, args, false); }
+TESSARO_BUILTIN(F_NetworkSendPacket) { SendStream(result, args, true); }
+TESSARO_BUILTIN(F_NetworkSendRaw) { SendStream(result, args, false); }
 
-NETWORK_BUILTIN(F_NetworkSendBroadcast) {
+TESSARO_BUILTIN(F_NetworkSendBroadcast) {
   SetReal(result, -1);
   StartNetwork();
   SocketLockScope lock;
@@ -206,10 +206,10 @@ void SendUdp(RValue* result, RValue* args, bool framed) {
                                   Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), framed));
 }
 
-NETWORK_BUILTIN(F_NetworkSendUdp) { SendUdp(result, args, true); }
-NETWORK_BUILTIN(F_NetworkSendUdpRaw) { SendUdp(result, args, false); }
+TESSARO_BUILTIN(F_NetworkSendUdp) { SendUdp(result, args, true); }
+TESSARO_BUILTIN(F_NetworkSendUdpRaw) { SendUdp(result, args, false); }
 
-NETWORK_BUILTIN(F_NetworkResolve) {
+TESSARO_BUILTIN(F_NetworkResolve) {
   StartNetwork();
   char* text = Network_ResolveToText(Arg_GetString(args, 0));
   RValue_Free(result);
@@ -217,12 +217,12 @@ NETWORK_BUILTIN(F_NetworkResolve) {
   if (text) MEM_FREE(text);
 }
 
-NETWORK_BUILTIN(F_NetworkDestroy) {
+TESSARO_BUILTIN(F_NetworkDestroy) {
   StartNetwork();
   FreeSocket(Arg_GetInt32(args, 0));
 }
 
-NETWORK_BUILTIN(F_NetworkSetTimeout) {
+TESSARO_BUILTIN(F_NetworkSetTimeout) {
   SetReal(result, 0);
   StartNetwork();
   SocketLockScope lock;
@@ -230,7 +230,7 @@ NETWORK_BUILTIN(F_NetworkSetTimeout) {
   if (socket) SetReal(result, socket->SetTimeouts(Arg_GetUint32(args, 1), Arg_GetUint32(args, 2)));
 }
 
-NETWORK_BUILTIN(F_NetworkSetConfig) {
+TESSARO_BUILTIN(F_NetworkSetConfig) {
   SetReal(result, 0);
   StartNetwork();
   const int32_t option = Arg_GetInt32(args, 0);

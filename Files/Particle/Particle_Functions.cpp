@@ -2,13 +2,13 @@
 // worker and, where it has a result, returns a real. British and American
 // spellings of colour are two names of one routine.
 #include "Files/Code/ArgReaders.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/Function_Rows.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Layers.h"
 
 namespace {
 
-#define PART_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 #define UNUSED_ARGS (void)result, (void)argc, (void)args
 
 int32_t I(RValue* a, int i) { return Arg_GetInt32(a, i); }
@@ -25,99 +25,99 @@ CLayer* TargetLayer(RValue* args, int i) {
 // ---------------------------------------------------------------------------
 // Types
 
-PART_BUILTIN(F_part_type_create) {
+TESSARO_BUILTIN(F_part_type_create) {
   UNUSED_ARGS;
   RValue_SetReal(result, ParticleType_Create());
 }
-PART_BUILTIN(F_part_type_destroy) { UNUSED_ARGS; ParticleType_Destroy(I(args, 0)); }
-PART_BUILTIN(F_part_type_exists) {
+TESSARO_BUILTIN(F_part_type_destroy) { UNUSED_ARGS; ParticleType_Destroy(I(args, 0)); }
+TESSARO_BUILTIN(F_part_type_exists) {
   UNUSED_ARGS;
   RValue_SetReal(result, ParticleType_Exists(I(args, 0)) ? 1.0 : 0.0);
 }
-PART_BUILTIN(F_part_type_clear) { UNUSED_ARGS; ParticleType_Clear(I(args, 0)); }
-PART_BUILTIN(F_part_type_shape) { UNUSED_ARGS; ParticleType_SetShape(I(args, 0), I(args, 1)); }
-PART_BUILTIN(F_part_type_sprite) {
+TESSARO_BUILTIN(F_part_type_clear) { UNUSED_ARGS; ParticleType_Clear(I(args, 0)); }
+TESSARO_BUILTIN(F_part_type_shape) { UNUSED_ARGS; ParticleType_SetShape(I(args, 0), I(args, 1)); }
+TESSARO_BUILTIN(F_part_type_sprite) {
   UNUSED_ARGS;
   ParticleType_SetSprite(I(args, 0), I(args, 1), B(args, 2), B(args, 3), B(args, 4));
 }
-PART_BUILTIN(F_part_type_size) {
+TESSARO_BUILTIN(F_part_type_size) {
   UNUSED_ARGS;
   ParticleType_SetSize(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
-PART_BUILTIN(F_part_type_scale) { UNUSED_ARGS; ParticleType_SetScale(I(args, 0), F(args, 1), F(args, 2)); }
-PART_BUILTIN(F_part_type_life) { UNUSED_ARGS; ParticleType_SetLife(I(args, 0), I(args, 1), I(args, 2)); }
-PART_BUILTIN(F_part_type_step) { UNUSED_ARGS; ParticleType_SetStep(I(args, 0), I(args, 1), I(args, 2)); }
-PART_BUILTIN(F_part_type_death) { UNUSED_ARGS; ParticleType_SetDeath(I(args, 0), I(args, 1), I(args, 2)); }
-PART_BUILTIN(F_part_type_speed) {
+TESSARO_BUILTIN(F_part_type_scale) { UNUSED_ARGS; ParticleType_SetScale(I(args, 0), F(args, 1), F(args, 2)); }
+TESSARO_BUILTIN(F_part_type_life) { UNUSED_ARGS; ParticleType_SetLife(I(args, 0), I(args, 1), I(args, 2)); }
+TESSARO_BUILTIN(F_part_type_step) { UNUSED_ARGS; ParticleType_SetStep(I(args, 0), I(args, 1), I(args, 2)); }
+TESSARO_BUILTIN(F_part_type_death) { UNUSED_ARGS; ParticleType_SetDeath(I(args, 0), I(args, 1), I(args, 2)); }
+TESSARO_BUILTIN(F_part_type_speed) {
   UNUSED_ARGS;
   ParticleType_SetSpeed(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
-PART_BUILTIN(F_part_type_direction) {
+TESSARO_BUILTIN(F_part_type_direction) {
   UNUSED_ARGS;
   ParticleType_SetDirection(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
-PART_BUILTIN(F_part_type_orientation) {
+TESSARO_BUILTIN(F_part_type_orientation) {
   UNUSED_ARGS;
   ParticleType_SetOrientation(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), B(args, 5));
 }
-PART_BUILTIN(F_part_type_gravity) { UNUSED_ARGS; ParticleType_SetGravity(I(args, 0), F(args, 1), F(args, 2)); }
-PART_BUILTIN(F_part_type_colour_mix) { UNUSED_ARGS; ParticleType_SetColourMix(I(args, 0), I(args, 1), I(args, 2)); }
-PART_BUILTIN(F_part_type_colour_rgb) {
+TESSARO_BUILTIN(F_part_type_gravity) { UNUSED_ARGS; ParticleType_SetGravity(I(args, 0), F(args, 1), F(args, 2)); }
+TESSARO_BUILTIN(F_part_type_colour_mix) { UNUSED_ARGS; ParticleType_SetColourMix(I(args, 0), I(args, 1), I(args, 2)); }
+TESSARO_BUILTIN(F_part_type_colour_rgb) {
   UNUSED_ARGS;
   ParticleType_SetColourRGB(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6));
 }
-PART_BUILTIN(F_part_type_colour_hsv) {
+TESSARO_BUILTIN(F_part_type_colour_hsv) {
   UNUSED_ARGS;
   ParticleType_SetColourHSV(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6));
 }
-PART_BUILTIN(F_part_type_colour1) { UNUSED_ARGS; ParticleType_SetColour1(I(args, 0), I(args, 1)); }
-PART_BUILTIN(F_part_type_colour2) { UNUSED_ARGS; ParticleType_SetColour2(I(args, 0), I(args, 1), I(args, 2)); }
-PART_BUILTIN(F_part_type_colour3) {
+TESSARO_BUILTIN(F_part_type_colour1) { UNUSED_ARGS; ParticleType_SetColour1(I(args, 0), I(args, 1)); }
+TESSARO_BUILTIN(F_part_type_colour2) { UNUSED_ARGS; ParticleType_SetColour2(I(args, 0), I(args, 1), I(args, 2)); }
+TESSARO_BUILTIN(F_part_type_colour3) {
   UNUSED_ARGS;
   ParticleType_SetColour3(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
 }
-PART_BUILTIN(F_part_type_alpha1) { UNUSED_ARGS; ParticleType_SetAlpha1(I(args, 0), F(args, 1)); }
-PART_BUILTIN(F_part_type_alpha2) { UNUSED_ARGS; ParticleType_SetAlpha2(I(args, 0), F(args, 1), F(args, 2)); }
-PART_BUILTIN(F_part_type_alpha3) {
+TESSARO_BUILTIN(F_part_type_alpha1) { UNUSED_ARGS; ParticleType_SetAlpha1(I(args, 0), F(args, 1)); }
+TESSARO_BUILTIN(F_part_type_alpha2) { UNUSED_ARGS; ParticleType_SetAlpha2(I(args, 0), F(args, 1), F(args, 2)); }
+TESSARO_BUILTIN(F_part_type_alpha3) {
   UNUSED_ARGS;
   ParticleType_SetAlpha3(I(args, 0), F(args, 1), F(args, 2), F(args, 3));
 }
-PART_BUILTIN(F_part_type_blend) { UNUSED_ARGS; ParticleType_SetBlend(I(args, 0), B(args, 1)); }
+TESSARO_BUILTIN(F_part_type_blend) { UNUSED_ARGS; ParticleType_SetBlend(I(args, 0), B(args, 1)); }
 
 // ---------------------------------------------------------------------------
 // Systems
 
-PART_BUILTIN(F_part_system_create) {
+TESSARO_BUILTIN(F_part_system_create) {
   UNUSED_ARGS;
   RValue_SetReal(result, ParticleSystem_Create(-1, true));
 }
-PART_BUILTIN(F_part_system_create_layer) {
+TESSARO_BUILTIN(F_part_system_create_layer) {
   CLayer* layer = TargetLayer(args, 0);
   // Without the flag the system goes when its room ends.
   const bool persistent = argc >= 2 && B(args, 1);
   RValue_SetReal(result, layer ? ParticleSystem_Create(layer->m_id, persistent) : -1);
 }
-PART_BUILTIN(F_part_system_destroy) { UNUSED_ARGS; ParticleSystem_Destroy(I(args, 0)); }
-PART_BUILTIN(F_part_system_exists) {
+TESSARO_BUILTIN(F_part_system_destroy) { UNUSED_ARGS; ParticleSystem_Destroy(I(args, 0)); }
+TESSARO_BUILTIN(F_part_system_exists) {
   UNUSED_ARGS;
   RValue_SetReal(result, ParticleSystem_Exists(I(args, 0)) ? 1.0 : 0.0);
 }
-PART_BUILTIN(F_part_system_clear) { UNUSED_ARGS; ParticleSystem_Clear(I(args, 0)); }
-PART_BUILTIN(F_part_system_draw_order) { UNUSED_ARGS; ParticleSystem_SetDrawOrder(I(args, 0), B(args, 1)); }
-PART_BUILTIN(F_part_system_depth) { UNUSED_ARGS; ParticleSystem_SetDepth(I(args, 0), F(args, 1)); }
-PART_BUILTIN(F_part_system_position) { UNUSED_ARGS; ParticleSystem_SetPosition(I(args, 0), F(args, 1), F(args, 2)); }
-PART_BUILTIN(F_part_system_automatic_update) {
+TESSARO_BUILTIN(F_part_system_clear) { UNUSED_ARGS; ParticleSystem_Clear(I(args, 0)); }
+TESSARO_BUILTIN(F_part_system_draw_order) { UNUSED_ARGS; ParticleSystem_SetDrawOrder(I(args, 0), B(args, 1)); }
+TESSARO_BUILTIN(F_part_system_depth) { UNUSED_ARGS; ParticleSystem_SetDepth(I(args, 0), F(args, 1)); }
+TESSARO_BUILTIN(F_part_system_position) { UNUSED_ARGS; ParticleSystem_SetPosition(I(args, 0), F(args, 1), F(args, 2)); }
+TESSARO_BUILTIN(F_part_system_automatic_update) {
   UNUSED_ARGS;
   ParticleSystem_SetAutomaticUpdate(I(args, 0), B(args, 1));
 }
-PART_BUILTIN(F_part_system_automatic_draw) { UNUSED_ARGS; ParticleSystem_SetAutomaticDraw(I(args, 0), B(args, 1)); }
-PART_BUILTIN(F_part_system_update) { UNUSED_ARGS; ParticleSystem_Update(I(args, 0)); }
-PART_BUILTIN(F_part_system_drawit) { UNUSED_ARGS; ParticleSystem_Draw(I(args, 0)); }
-PART_BUILTIN(F_part_system_get_layer) {
+TESSARO_BUILTIN(F_part_system_automatic_draw) { UNUSED_ARGS; ParticleSystem_SetAutomaticDraw(I(args, 0), B(args, 1)); }
+TESSARO_BUILTIN(F_part_system_update) { UNUSED_ARGS; ParticleSystem_Update(I(args, 0)); }
+TESSARO_BUILTIN(F_part_system_drawit) { UNUSED_ARGS; ParticleSystem_Draw(I(args, 0)); }
+TESSARO_BUILTIN(F_part_system_get_layer) {
   UNUSED_ARGS;
   RValue_SetReal(result, ParticleSystem_GetLayer(I(args, 0)));
 }
-PART_BUILTIN(F_part_system_layer) {
+TESSARO_BUILTIN(F_part_system_layer) {
   (void)argc;
   const int32_t index = I(args, 0);
   if (CLayer* layer = TargetLayer(args, 1)) ParticleSystem_SetLayer(index, layer->m_id);
@@ -127,16 +127,16 @@ PART_BUILTIN(F_part_system_layer) {
 // ---------------------------------------------------------------------------
 // Particles
 
-PART_BUILTIN(F_part_particles_create) {
+TESSARO_BUILTIN(F_part_particles_create) {
   UNUSED_ARGS;
   ParticleSystem_CreateParticles(I(args, 0), F(args, 1), F(args, 2), I(args, 3), I(args, 4));
 }
-PART_BUILTIN(F_part_particles_create_colour) {
+TESSARO_BUILTIN(F_part_particles_create_colour) {
   UNUSED_ARGS;
   ParticleSystem_CreateParticlesColour(I(args, 0), F(args, 1), F(args, 2), I(args, 3), I(args, 4), I(args, 5));
 }
-PART_BUILTIN(F_part_particles_clear) { UNUSED_ARGS; ParticleSystem_ClearParticles(I(args, 0)); }
-PART_BUILTIN(F_part_particles_count) {
+TESSARO_BUILTIN(F_part_particles_clear) { UNUSED_ARGS; ParticleSystem_ClearParticles(I(args, 0)); }
+TESSARO_BUILTIN(F_part_particles_count) {
   UNUSED_ARGS;
   RValue_SetReal(result, ParticleSystem_CountParticles(I(args, 0)));
 }
@@ -144,27 +144,27 @@ PART_BUILTIN(F_part_particles_count) {
 // ---------------------------------------------------------------------------
 // Emitters
 
-PART_BUILTIN(F_part_emitter_create) {
+TESSARO_BUILTIN(F_part_emitter_create) {
   UNUSED_ARGS;
   RValue_SetReal(result, ParticleEmitter_Create(I(args, 0)));
 }
-PART_BUILTIN(F_part_emitter_destroy) { UNUSED_ARGS; ParticleEmitter_Destroy(I(args, 0), I(args, 1)); }
-PART_BUILTIN(F_part_emitter_destroy_all) { UNUSED_ARGS; ParticleEmitter_DestroyAll(I(args, 0)); }
-PART_BUILTIN(F_part_emitter_exists) {
+TESSARO_BUILTIN(F_part_emitter_destroy) { UNUSED_ARGS; ParticleEmitter_Destroy(I(args, 0), I(args, 1)); }
+TESSARO_BUILTIN(F_part_emitter_destroy_all) { UNUSED_ARGS; ParticleEmitter_DestroyAll(I(args, 0)); }
+TESSARO_BUILTIN(F_part_emitter_exists) {
   UNUSED_ARGS;
   RValue_SetReal(result, ParticleEmitter_Exists(I(args, 0), I(args, 1)) ? 1.0 : 0.0);
 }
-PART_BUILTIN(F_part_emitter_clear) { UNUSED_ARGS; ParticleEmitter_Clear(I(args, 0), I(args, 1)); }
-PART_BUILTIN(F_part_emitter_region) {
+TESSARO_BUILTIN(F_part_emitter_clear) { UNUSED_ARGS; ParticleEmitter_Clear(I(args, 0), I(args, 1)); }
+TESSARO_BUILTIN(F_part_emitter_region) {
   UNUSED_ARGS;
   ParticleEmitter_SetRegion(I(args, 0), I(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), I(args, 6),
                             I(args, 7));
 }
-PART_BUILTIN(F_part_emitter_burst) {
+TESSARO_BUILTIN(F_part_emitter_burst) {
   UNUSED_ARGS;
   ParticleEmitter_Burst(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
 }
-PART_BUILTIN(F_part_emitter_stream) {
+TESSARO_BUILTIN(F_part_emitter_stream) {
   UNUSED_ARGS;
   ParticleEmitter_Stream(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
 }
@@ -172,15 +172,15 @@ PART_BUILTIN(F_part_emitter_stream) {
 // ---------------------------------------------------------------------------
 // Legacy effects
 
-PART_BUILTIN(F_effect_create_above) {
+TESSARO_BUILTIN(F_effect_create_above) {
   UNUSED_ARGS;
   Effect_Create(false, I(args, 0), F(args, 1), F(args, 2), I(args, 3), I(args, 4));
 }
-PART_BUILTIN(F_effect_create_below) {
+TESSARO_BUILTIN(F_effect_create_below) {
   UNUSED_ARGS;
   Effect_Create(true, I(args, 0), F(args, 1), F(args, 2), I(args, 3), I(args, 4));
 }
-PART_BUILTIN(F_effect_clear) {
+TESSARO_BUILTIN(F_effect_clear) {
   UNUSED_ARGS;
   Effect_Clear();
 }

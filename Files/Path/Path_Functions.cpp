@@ -9,71 +9,70 @@
 
 namespace {
 
-#define PATH_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 CPath* PathArg(RValue* args) { return Path_Data(Arg_GetInt32(args, 0)); }
 
-PATH_BUILTIN(F_PathName) { RValue_SetString(result, Path_Name(Arg_GetInt32(args, 0))); }
-PATH_BUILTIN(F_PathExists) { RValue_SetReal(result, Path_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
+TESSARO_BUILTIN(F_PathName) { RValue_SetString(result, Path_Name(Arg_GetInt32(args, 0))); }
+TESSARO_BUILTIN(F_PathExists) { RValue_SetReal(result, Path_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
 
-PATH_BUILTIN(F_PathGetLength) {
+TESSARO_BUILTIN(F_PathGetLength) {
   const CPath* p = PathArg(args);
   RValue_SetReal(result, p ? double(p->GetLength()) : -1.0);
 }
-PATH_BUILTIN(F_PathGetKind) {
+TESSARO_BUILTIN(F_PathGetKind) {
   const CPath* p = PathArg(args);
   RValue_SetReal(result, p ? double(p->GetKind()) : -1.0);
 }
-PATH_BUILTIN(F_PathGetClosed) {
+TESSARO_BUILTIN(F_PathGetClosed) {
   const CPath* p = PathArg(args);
   RValue_SetReal(result, p && p->GetClosed() ? 1.0 : 0.0);
 }
-PATH_BUILTIN(F_PathGetPrecision) {
+TESSARO_BUILTIN(F_PathGetPrecision) {
   const CPath* p = PathArg(args);
   RValue_SetReal(result, p ? double(p->GetPrecision()) : -1.0);
 }
-PATH_BUILTIN(F_PathGetNumber) {
+TESSARO_BUILTIN(F_PathGetNumber) {
   const CPath* p = PathArg(args);
   RValue_SetReal(result, p ? double(p->GetNumber()) : -1.0);
 }
-PATH_BUILTIN(F_PathGetPointX) {
+TESSARO_BUILTIN(F_PathGetPointX) {
   const CPath* p = PathArg(args);
   RValue_SetReal(result, p ? double(p->GetPoint(Arg_GetInt32(args, 1))->x) : -1.0);
 }
-PATH_BUILTIN(F_PathGetPointY) {
+TESSARO_BUILTIN(F_PathGetPointY) {
   const CPath* p = PathArg(args);
   RValue_SetReal(result, p ? double(p->GetPoint(Arg_GetInt32(args, 1))->y) : -1.0);
 }
-PATH_BUILTIN(F_PathGetPointSpeed) {
+TESSARO_BUILTIN(F_PathGetPointSpeed) {
   const CPath* p = PathArg(args);
   RValue_SetReal(result, p ? double(p->GetPoint(Arg_GetInt32(args, 1))->speed) : -1.0);
 }
-PATH_BUILTIN(F_PathGetX) {
+TESSARO_BUILTIN(F_PathGetX) {
   const CPath* p = PathArg(args);
   RValue_SetReal(result, p ? double(p->GetX(Arg_GetFloat(args, 1))) : -1.0);
 }
-PATH_BUILTIN(F_PathGetY) {
+TESSARO_BUILTIN(F_PathGetY) {
   const CPath* p = PathArg(args);
   RValue_SetReal(result, p ? double(p->GetY(Arg_GetFloat(args, 1))) : -1.0);
 }
-PATH_BUILTIN(F_PathGetSpeed) {
+TESSARO_BUILTIN(F_PathGetSpeed) {
   const CPath* p = PathArg(args);
   RValue_SetReal(result, p ? double(p->GetSpeed(Arg_GetFloat(args, 1))) : -1.0);
 }
 
-PATH_BUILTIN(F_PathSetKind) {
+TESSARO_BUILTIN(F_PathSetKind) {
   if (CPath* p = PathArg(args)) p->SetKind(Arg_GetInt32(args, 1));
 }
-PATH_BUILTIN(F_PathSetClosed) {
+TESSARO_BUILTIN(F_PathSetClosed) {
   if (CPath* p = PathArg(args)) p->SetClosed(Arg_GetBool(args, 1));
 }
-PATH_BUILTIN(F_PathSetPrecision) {
+TESSARO_BUILTIN(F_PathSetPrecision) {
   if (CPath* p = PathArg(args)) p->SetPrecision(Arg_GetInt32(args, 1));
 }
 
-PATH_BUILTIN(F_PathAdd) { RValue_SetReal(result, Path_Add()); }
+TESSARO_BUILTIN(F_PathAdd) { RValue_SetReal(result, Path_Add()); }
 
-PATH_BUILTIN(F_PathDuplicate) {
+TESSARO_BUILTIN(F_PathDuplicate) {
   const int32_t index = Arg_GetInt32(args, 0);
   if (!Path_Exists(index)) {
     Error_Report("Trying to duplicate non-existing path.");
@@ -83,11 +82,11 @@ PATH_BUILTIN(F_PathDuplicate) {
   RValue_SetReal(result, Path_Duplicate(index));
 }
 
-PATH_BUILTIN(F_PathAssign) {
+TESSARO_BUILTIN(F_PathAssign) {
   if (!Path_Assign(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1))) Error_Report("Error assigning a path.");
 }
 
-PATH_BUILTIN(F_PathAppend) {
+TESSARO_BUILTIN(F_PathAppend) {
   CPath* target = PathArg(args);
   if (!target) {
     Error_Report("Appending to non-existing path.");
@@ -101,7 +100,7 @@ PATH_BUILTIN(F_PathAppend) {
   target->Append(source);
 }
 
-PATH_BUILTIN(F_PathDelete) {
+TESSARO_BUILTIN(F_PathDelete) {
   const int32_t index = Arg_GetInt32(args, 0);
   if (!Path_Exists(index)) {
     Error_Report("Trying to delete non-existing path.");
@@ -111,43 +110,42 @@ PATH_BUILTIN(F_PathDelete) {
   RValue_SetReal(result, Path_Delete(index) ? 1.0 : 0.0);
 }
 
-PATH_BUILTIN(F_PathAddPoint) {
+TESSARO_BUILTIN(F_PathAddPoint) {
   if (CPath* p = PathArg(args)) p->AddPoint(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
 }
-PATH_BUILTIN(F_PathInsertPoint) {
+TESSARO_BUILTIN(F_PathInsertPoint) {
   if (CPath* p = PathArg(args))
     p->InsertPoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
 }
-PATH_BUILTIN(F_PathChangePoint) {
+TESSARO_BUILTIN(F_PathChangePoint) {
   if (CPath* p = PathArg(args))
     p->ChangePoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
 }
-PATH_BUILTIN(F_PathDeletePoint) {
+TESSARO_BUILTIN(F_PathDeletePoint) {
   if (CPath* p = PathArg(args)) p->DeletePoint(Arg_GetInt32(args, 1));
 }
-PATH_BUILTIN(F_PathClearPoints) {
+TESSARO_BUILTIN(F_PathClearPoints) {
   if (CPath* p = PathArg(args)) p->Clear();
 }
-PATH_BUILTIN(F_PathReverse) {
+TESSARO_BUILTIN(F_PathReverse) {
   if (CPath* p = PathArg(args)) p->Reverse();
 }
-PATH_BUILTIN(F_PathMirror) {
+TESSARO_BUILTIN(F_PathMirror) {
   if (CPath* p = PathArg(args)) p->Mirror();
 }
-PATH_BUILTIN(F_PathFlip) {
+TESSARO_BUILTIN(F_PathFlip) {
   if (CPath* p = PathArg(args)) p->Flip();
 }
-PATH_BUILTIN(F_PathRotate) {
+TESSARO_BUILTIN(F_PathRotate) {
   if (CPath* p = PathArg(args)) p->Rotate(Arg_GetFloat(args, 1));
 }
-PATH_BUILTIN(F_PathRescale) {
+TESSARO_BUILTIN(F_PathRescale) {
   if (CPath* p = PathArg(args)) p->Rescale(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
-PATH_BUILTIN(F_PathShift) {
+TESSARO_BUILTIN(F_PathShift) {
   if (CPath* p = PathArg(args)) p->Shift(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
-#undef PATH_BUILTIN
 
 const BuiltinRow kRows[] = {
     {"path_name", F_PathName, 1},

@@ -12,7 +12,6 @@
 
 namespace {
 
-#define CAMERA_BUILTIN(name) void name(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 // The common start of the camera built-ins: result -1, the count checked,
 // the camera found (null: nothing more to do).
@@ -49,7 +48,7 @@ bool MatrixArg(RValue* args, const char* name, Matrix* out) {
   return true;
 }
 
-CAMERA_BUILTIN(F_CameraCreate) {
+TESSARO_BUILTIN(F_CameraCreate) {
   RValue_SetReal(result, -1);
   if (argc != 0) {
     Error_Report("camera_create() - doesn't take any arguments");
@@ -58,7 +57,7 @@ CAMERA_BUILTIN(F_CameraCreate) {
   RValue_SetReal(result, g_CameraManager.CreateCamera()->GetId());
 }
 
-CAMERA_BUILTIN(F_CameraCreateView) {
+TESSARO_BUILTIN(F_CameraCreateView) {
   RValue_SetReal(result, -1);
   if (argc < 4) {
     Error_Report("camera_create_view() - must have at least 4 arguments");
@@ -79,31 +78,31 @@ CAMERA_BUILTIN(F_CameraCreateView) {
   RValue_SetReal(result, c->GetId());
 }
 
-CAMERA_BUILTIN(F_CameraDestroy) {
+TESSARO_BUILTIN(F_CameraDestroy) {
   CCamera* c = Begin(result, argc, args, 1, "camera_destroy");
   if (c) g_CameraManager.DestroyCamera(c->GetId());
 }
 
-CAMERA_BUILTIN(F_CameraApply) {
+TESSARO_BUILTIN(F_CameraApply) {
   if (CCamera* c = Begin(result, argc, args, 1, "camera_apply")) c->Apply();
 }
 
-CAMERA_BUILTIN(F_CameraGetActive) {
+TESSARO_BUILTIN(F_CameraGetActive) {
   CCamera* c = g_CameraManager.GetActiveCamera();
   RValue_SetReal(result, c ? c->GetId() : -1);
 }
 
-CAMERA_BUILTIN(F_CameraGetDefault) {
+TESSARO_BUILTIN(F_CameraGetDefault) {
   RValue_SetReal(result, g_CameraManager.GetCamera(g_DefaultCameraId) ? g_DefaultCameraId : -1);
 }
 
-CAMERA_BUILTIN(F_CameraSetDefault) {
+TESSARO_BUILTIN(F_CameraSetDefault) {
   if (argc < 1) return;
   const int32_t id = Arg_GetInt32(args, 0);
   if (g_CameraManager.GetCamera(id)) g_DefaultCameraId = id;
 }
 
-CAMERA_BUILTIN(F_CameraSetViewMat) {
+TESSARO_BUILTIN(F_CameraSetViewMat) {
   CCamera* c = Begin(result, argc, args, 2, "camera_set_view_mat");
   Matrix m;
   if (!c || !MatrixArg(args, "camera_set_view_mat", &m)) return;
@@ -111,7 +110,7 @@ CAMERA_BUILTIN(F_CameraSetViewMat) {
   c->SetViewMat(m);
 }
 
-CAMERA_BUILTIN(F_CameraSetProjMat) {
+TESSARO_BUILTIN(F_CameraSetProjMat) {
   CCamera* c = Begin(result, argc, args, 2, "camera_set_proj_mat");
   Matrix m;
   if (!c || !MatrixArg(args, "camera_set_proj_mat", &m)) return;
@@ -119,60 +118,60 @@ CAMERA_BUILTIN(F_CameraSetProjMat) {
   c->SetProjMat(m);
 }
 
-CAMERA_BUILTIN(F_CameraSetUpdateScript) {
+TESSARO_BUILTIN(F_CameraSetUpdateScript) {
   if (CCamera* c = Begin(result, argc, args, 2, "camera_set_update_script")) c->SetUpdateScript(&args[1]);
 }
-CAMERA_BUILTIN(F_CameraSetBeginScript) {
+TESSARO_BUILTIN(F_CameraSetBeginScript) {
   if (CCamera* c = Begin(result, argc, args, 2, "camera_set_begin_script")) c->SetBeginScript(&args[1]);
 }
-CAMERA_BUILTIN(F_CameraSetEndScript) {
+TESSARO_BUILTIN(F_CameraSetEndScript) {
   if (CCamera* c = Begin(result, argc, args, 2, "camera_set_end_script")) c->SetEndScript(&args[1]);
 }
 
-CAMERA_BUILTIN(F_CameraSetViewPos) {
+TESSARO_BUILTIN(F_CameraSetViewPos) {
   if (CCamera* c = Begin(result, argc, args, 3, "camera_set_view_pos")) {
     c->m_viewX = Arg_GetFloat(args, 1);
     c->m_viewY = Arg_GetFloat(args, 2);
     c->m_dirty = true;
   }
 }
-CAMERA_BUILTIN(F_CameraSetViewSize) {
+TESSARO_BUILTIN(F_CameraSetViewSize) {
   if (CCamera* c = Begin(result, argc, args, 3, "camera_set_view_size")) {
     c->m_viewWidth = Arg_GetFloat(args, 1);
     c->m_viewHeight = Arg_GetFloat(args, 2);
     c->m_dirty = true;
   }
 }
-CAMERA_BUILTIN(F_CameraSetViewSpeed) {
+TESSARO_BUILTIN(F_CameraSetViewSpeed) {
   if (CCamera* c = Begin(result, argc, args, 3, "camera_set_view_speed")) {
     c->m_hSpeed = Arg_GetFloat(args, 1);
     c->m_vSpeed = Arg_GetFloat(args, 2);
   }
 }
-CAMERA_BUILTIN(F_CameraSetViewBorder) {
+TESSARO_BUILTIN(F_CameraSetViewBorder) {
   if (CCamera* c = Begin(result, argc, args, 3, "camera_set_view_border")) {
     c->m_hBorder = Arg_GetFloat(args, 1);
     c->m_vBorder = Arg_GetFloat(args, 2);
   }
 }
-CAMERA_BUILTIN(F_CameraSetViewAngle) {
+TESSARO_BUILTIN(F_CameraSetViewAngle) {
   if (CCamera* c = Begin(result, argc, args, 2, "camera_set_view_angle")) {
     c->m_angle = Arg_GetFloat(args, 1);
     c->m_dirty = true;
   }
 }
-CAMERA_BUILTIN(F_CameraSetViewTarget) {
+TESSARO_BUILTIN(F_CameraSetViewTarget) {
   if (CCamera* c = Begin(result, argc, args, 2, "camera_set_view_target")) c->m_target = Arg_GetInt32(args, 1);
 }
 
-CAMERA_BUILTIN(F_CameraGetViewMat) {
+TESSARO_BUILTIN(F_CameraGetViewMat) {
   CCamera* c = Begin(result, argc, args, 1, "camera_get_view_mat");
   if (!c) return;
   if (c->IsDirty()) c->Rebuild();
   ArrayResult(result, c->m_view);
 }
 
-CAMERA_BUILTIN(F_CameraGetProjMat) {
+TESSARO_BUILTIN(F_CameraGetProjMat) {
   CCamera* c = Begin(result, argc, args, 1, "camera_get_proj_mat");
   if (!c) return;
   if (c->IsDirty()) c->Rebuild();
@@ -188,18 +187,18 @@ void ScriptResult(RValue* result, const RValue* script) {
   RValue_Copy(result, script);
 }
 
-CAMERA_BUILTIN(F_CameraGetUpdateScript) {
+TESSARO_BUILTIN(F_CameraGetUpdateScript) {
   if (CCamera* c = Begin(result, argc, args, 1, "camera_get_update_script")) ScriptResult(result, &c->m_updateScript);
 }
-CAMERA_BUILTIN(F_CameraGetBeginScript) {
+TESSARO_BUILTIN(F_CameraGetBeginScript) {
   if (CCamera* c = Begin(result, argc, args, 1, "camera_get_begin_script")) ScriptResult(result, &c->m_beginScript);
 }
-CAMERA_BUILTIN(F_CameraGetEndScript) {
+TESSARO_BUILTIN(F_CameraGetEndScript) {
   if (CCamera* c = Begin(result, argc, args, 1, "camera_get_end_script")) ScriptResult(result, &c->m_endScript);
 }
 
 #define CAMERA_FIELD_GETTER(fn, name, expr)                     \
-  CAMERA_BUILTIN(fn) {                                          \
+  TESSARO_BUILTIN(fn) {                                          \
     if (CCamera* c = Begin(result, argc, args, 1, name))        \
       RValue_SetReal(result, static_cast<double>(expr));        \
   }
@@ -261,12 +260,12 @@ void ViewSet(int32_t index, ViewVar var, double value) {
 }
 
 template <ViewVar V>
-void F_ViewGet(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+TESSARO_BUILTIN(F_ViewGet) {
   RValue_SetReal(result, ViewGet(argc > 0 ? Arg_GetInt32(args, 0) : 0, V));
 }
 
 template <ViewVar V>
-void F_ViewSet(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
+TESSARO_BUILTIN(F_ViewSet) {
   ViewSet(argc > 0 ? Arg_GetInt32(args, 0) : 0, V, argc > 1 ? Arg_GetReal(args, 1) : 0.0);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Array.h"
+#include "Files/Code/Function.h"
 #include "Files/Room/Layer_FunctionRows.h"
 #include "Files/Room/Layer_Functions.h"
 
@@ -17,7 +18,7 @@ void Warn(const char* text) {
 // ---------------------------------------------------------------------------
 // Any element
 
-LAYER_BUILTIN(F_LayerGetElementType) {
+TESSARO_BUILTIN(F_LayerGetElementType) {
   SetReal(result, -1);
   if (!ArgsOkText(argc, 1, "layer_get_element_type() - takes a single parameter")) return;
   CRoom* room = Layer_GetTargetRoom();
@@ -27,7 +28,7 @@ LAYER_BUILTIN(F_LayerGetElementType) {
   SetReal(result, e->m_kind);
 }
 
-LAYER_BUILTIN(F_LayerGetElementLayer) {
+TESSARO_BUILTIN(F_LayerGetElementLayer) {
   SetReal(result, -1);
   if (!ArgsOkText(argc, 1, "layer_get_element_layer() - takes a single parameter")) return;
   CRoom* room = Layer_GetTargetRoom();
@@ -39,7 +40,7 @@ LAYER_BUILTIN(F_LayerGetElementLayer) {
   SetReal(result, layer->m_id);
 }
 
-LAYER_BUILTIN(F_LayerElementMove) {
+TESSARO_BUILTIN(F_LayerElementMove) {
   SetReal(result, -1);
   if (!ArgsOkText(argc, 2, "layer_element_move() - takes two parameters")) return;
   CRoom* room = Layer_GetTargetRoom();
@@ -53,7 +54,7 @@ LAYER_BUILTIN(F_LayerElementMove) {
   Layer_MoveElement(room, e, target);
 }
 
-LAYER_BUILTIN(F_LayerInstanceGetInstance) {
+TESSARO_BUILTIN(F_LayerInstanceGetInstance) {
   SetReal(result, -4);
   if (!ArgsOk(argc, 1, "layer_instance_get_instance")) return;
   if (auto* e = ElementArg<CLayerInstanceElement>(args, 0)) SetReal(result, e->m_instanceId);
@@ -61,7 +62,7 @@ LAYER_BUILTIN(F_LayerInstanceGetInstance) {
 
 // The four destroy built-ins: any kind; an emptied run-time layer goes too.
 template <Name N>
-LAYER_BUILTIN(ElementDestroy) {
+TESSARO_BUILTIN(ElementDestroy) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, N.text)) return;
   Layer_RemoveElementById(Layer_GetTargetRoom(), Arg_GetInt32(args, 0), true, false);
@@ -70,7 +71,7 @@ LAYER_BUILTIN(ElementDestroy) {
 // Whether the layer holds an element of kind E with that id; with Report a
 // missing layer is reported.
 template <Name N, typename E, bool Report>
-LAYER_BUILTIN(ElementExists) {
+TESSARO_BUILTIN(ElementExists) {
   SetReal(result, 0);
   if (!ArgsOk(argc, 2, N.text)) return;
   CLayer* layer = LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -84,7 +85,7 @@ LAYER_BUILTIN(ElementExists) {
 
 // The element of kind E named after its own layer (how room data names them).
 template <Name N, typename E, bool Report>
-LAYER_BUILTIN(ElementIdByLayerName) {
+TESSARO_BUILTIN(ElementIdByLayerName) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, N.text)) return;
   CLayer* layer = LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -96,7 +97,7 @@ LAYER_BUILTIN(ElementIdByLayerName) {
   if (e && e->m_kind == E::kKind) SetReal(result, e->m_id);
 }
 
-LAYER_BUILTIN(F_LayerSpriteGetId) {
+TESSARO_BUILTIN(F_LayerSpriteGetId) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "layer_sprite_get_id")) return;
   CLayer* layer = LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -114,7 +115,7 @@ int32_t AddMade(CRoom* room, CLayer* layer, CLayerElementBase* e) {
 // ---------------------------------------------------------------------------
 // Background elements
 
-LAYER_BUILTIN(F_LayerBackgroundCreate) {
+TESSARO_BUILTIN(F_LayerBackgroundCreate) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "layer_background_create")) return;
   CRoom* room = Layer_GetTargetRoom();
@@ -139,7 +140,7 @@ LayerBackground* BackgroundArg(const RValue* args) {
 }
 
 template <Name N, auto M, int Default, bool Signed = false>
-LAYER_BUILTIN(BackgroundGet) {
+TESSARO_BUILTIN(BackgroundGet) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, N.text)) return;
   SetReal(result, Default);
@@ -150,7 +151,7 @@ LAYER_BUILTIN(BackgroundGet) {
 }
 
 template <Name N, auto M>
-LAYER_BUILTIN(BackgroundSet) {
+TESSARO_BUILTIN(BackgroundSet) {
   using T = typename MemberOf<decltype(M)>::Type;
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, N.text)) return;
@@ -160,7 +161,7 @@ LAYER_BUILTIN(BackgroundSet) {
 // ---------------------------------------------------------------------------
 // Sprite elements
 
-LAYER_BUILTIN(F_LayerSpriteCreate) {
+TESSARO_BUILTIN(F_LayerSpriteCreate) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 4, "layer_sprite_create")) return;
   CRoom* room = Layer_GetTargetRoom();
@@ -181,7 +182,7 @@ LAYER_BUILTIN(F_LayerSpriteCreate) {
 // ---------------------------------------------------------------------------
 // Tile elements
 
-LAYER_BUILTIN(F_LayerTileCreate) {
+TESSARO_BUILTIN(F_LayerTileCreate) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 8, "layer_tile_create")) return;
   CRoom* room = Layer_GetTargetRoom();
@@ -199,7 +200,7 @@ LAYER_BUILTIN(F_LayerTileCreate) {
   SetReal(result, AddMade(room, layer, e));
 }
 
-LAYER_BUILTIN(F_LayerTileExists) {
+TESSARO_BUILTIN(F_LayerTileExists) {
   SetReal(result, 0);
   if (argc != 1 && argc != 2) {
     Error_Report("layer_tile_exists() - takes one or two parameters");
@@ -216,7 +217,7 @@ LAYER_BUILTIN(F_LayerTileExists) {
   if (e && e->m_kind == LAYER_ELEMENT_TILE) SetReal(result, 1);
 }
 
-LAYER_BUILTIN(F_LayerTileRegion) {
+TESSARO_BUILTIN(F_LayerTileRegion) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 5, "layer_tile_region")) return;
   auto* e = ElementArg<CLayerTileElement>(args, 0);
@@ -227,7 +228,7 @@ LAYER_BUILTIN(F_LayerTileRegion) {
   e->m_height = Arg_GetInt32(args, 4);
 }
 
-LAYER_BUILTIN(F_LayerTileGetRegion) {
+TESSARO_BUILTIN(F_LayerTileGetRegion) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "layer_tile_get_region")) return;
   auto* e = ElementArg<CLayerTileElement>(args, 0);
@@ -238,13 +239,13 @@ LAYER_BUILTIN(F_LayerTileGetRegion) {
   for (int i = 0; i < 4; ++i) RValue_SetReal(&a->m_items[i], region[i]);
 }
 
-LAYER_BUILTIN(F_LayerTileVisible) {
+TESSARO_BUILTIN(F_LayerTileVisible) {
   SetReal(result, -1);
   if (!QuotedArgsOk(argc, 2, "layer_tile_visible")) return;
   if (auto* e = ElementArg<CLayerTileElement>(args, 0)) e->m_visible = Arg_GetFloat(args, 1) != 0.0f;
 }
 
-LAYER_BUILTIN(F_LayerTileBlend) {
+TESSARO_BUILTIN(F_LayerTileBlend) {
   SetReal(result, -1);
   if (!QuotedArgsOk(argc, 2, "layer_tile_blend")) return;
   auto* e = ElementArg<CLayerTileElement>(args, 0);
@@ -261,7 +262,7 @@ LAYER_BUILTIN(F_LayerTileBlend) {
 // ---------------------------------------------------------------------------
 // Tilemap elements
 
-LAYER_BUILTIN(F_LayerTilemapCreate) {
+TESSARO_BUILTIN(F_LayerTilemapCreate) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 6, "layer_tilemap_create")) return;
   CRoom* room = Layer_GetTargetRoom();

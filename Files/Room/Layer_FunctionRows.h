@@ -16,9 +16,6 @@
 #include "Files/Room/Room_Layers.h"
 #include "Platform/Console.h"
 
-#define LAYER_BUILTIN(fn)                                                                                  \
-  void fn([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-          [[maybe_unused]] int32_t argc, [[maybe_unused]] RValue* args)
 
 namespace layerfn {
 
@@ -108,7 +105,7 @@ inline bool CheckCount(Quote q, int32_t argc, int32_t want, const char* name) {
 // A getter of one field of an element kind: -1 before the argument check,
 // then the default, then the field when the element is of the kind.
 template <Name N, auto M, int Default, Quote Q = Quote::kPlain>
-LAYER_BUILTIN(ElementGet) {
+TESSARO_BUILTIN(ElementGet) {
   using E = typename MemberOf<decltype(M)>::Class;
   SetReal(result, -1);
   if (!CheckCount(Q, argc, 1, N.text)) return;
@@ -118,7 +115,7 @@ LAYER_BUILTIN(ElementGet) {
 
 // A setter of one field of an element kind; the result stays -1.
 template <Name N, auto M, Quote Q = Quote::kPlain>
-LAYER_BUILTIN(ElementSet) {
+TESSARO_BUILTIN(ElementSet) {
   using E = typename MemberOf<decltype(M)>::Class;
   using T = typename MemberOf<decltype(M)>::Type;
   SetReal(result, -1);

@@ -2,6 +2,7 @@
 // and speed, begin and end scripts, shader, the target room, the forced draw
 // depth, instance membership and activation by layer, and enumeration; and
 // the registration of the whole layer family.
+#include "Files/Code/Function.h"
 #include "Files/Room/Layer_Functions.h"
 
 #include <cstdio>
@@ -44,7 +45,7 @@ CLayer* TargetLayer(const RValue* args, CRoom** roomOut = nullptr) {
   return LayerArg(room, args, 0);
 }
 
-LAYER_BUILTIN(F_LayerCreate) {
+TESSARO_BUILTIN(F_LayerCreate) {
   SetReal(result, -1);
   if (argc < 1) {
     Error_Report("layer_create() - must have at least 1 argument");
@@ -66,7 +67,7 @@ LAYER_BUILTIN(F_LayerCreate) {
   SetReal(result, layer->m_id);
 }
 
-LAYER_BUILTIN(F_LayerDestroy) {
+TESSARO_BUILTIN(F_LayerDestroy) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "layer_destroy")) return;
   CRoom* room = nullptr;
@@ -75,20 +76,20 @@ LAYER_BUILTIN(F_LayerDestroy) {
   Layer_Destroy(room, layer->m_id);
 }
 
-LAYER_BUILTIN(F_LayerExists) {
+TESSARO_BUILTIN(F_LayerExists) {
   SetReal(result, 0);
   if (!ArgsOk(argc, 1, "layer_exists")) return;
   if (TargetLayer(args)) SetReal(result, 1);
 }
 
-LAYER_BUILTIN(F_LayerGetId) {
+TESSARO_BUILTIN(F_LayerGetId) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "layer_get_id")) return;
   CRoom* room = Layer_GetTargetRoom();
   if (CLayer* layer = Layer_FindByName(room, Arg_GetString(args, 0))) SetReal(result, layer->m_id);
 }
 
-LAYER_BUILTIN(F_LayerGetIdAtDepth) {
+TESSARO_BUILTIN(F_LayerGetIdAtDepth) {
   SetReal(result, -1);
   if (!ArgsOkText(argc, 1, "layer_get_id_at_depth() - takes a single argument")) return;
   const int32_t depth = Arg_GetInt32(args, 0);
@@ -100,7 +101,7 @@ LAYER_BUILTIN(F_LayerGetIdAtDepth) {
   ReturnIds(result, ids);
 }
 
-LAYER_BUILTIN(F_LayerGetDepth) {
+TESSARO_BUILTIN(F_LayerGetDepth) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "layer_get_depth")) return;
   CLayer* layer = TargetLayer(args);
@@ -108,7 +109,7 @@ LAYER_BUILTIN(F_LayerGetDepth) {
   SetReal(result, layer->m_depth);
 }
 
-LAYER_BUILTIN(F_LayerDepth) {
+TESSARO_BUILTIN(F_LayerDepth) {
   SetReal(result, -1);
   if (!ArgsOkText(argc, 2, "layer_depth() - wrong number of parameters")) return;
   CRoom* room = nullptr;
@@ -127,7 +128,7 @@ LAYER_BUILTIN(F_LayerDepth) {
   }
 }
 
-LAYER_BUILTIN(F_LayerGetName) {
+TESSARO_BUILTIN(F_LayerGetName) {
   SetReal(result, -1);
   if (!ArgsOkText(argc, 1, "layer_get_name() - takes a layer name or ID")) return;
   CLayer* layer = TargetLayer(args);
@@ -136,7 +137,7 @@ LAYER_BUILTIN(F_LayerGetName) {
   RValue_SetString(result, layer->m_name ? layer->m_name : "");
 }
 
-LAYER_BUILTIN(F_LayerSetVisible) {
+TESSARO_BUILTIN(F_LayerSetVisible) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "layer_set_visible")) return;
   CLayer* layer = TargetLayer(args);
@@ -144,7 +145,7 @@ LAYER_BUILTIN(F_LayerSetVisible) {
   layer->m_visible = Arg_GetBool(args, 1);
 }
 
-LAYER_BUILTIN(F_LayerGetVisible) {
+TESSARO_BUILTIN(F_LayerGetVisible) {
   SetReal(result, 0);
   if (!ArgsOk(argc, 1, "layer_get_visible")) return;
   CLayer* layer = TargetLayer(args);
@@ -154,20 +155,20 @@ LAYER_BUILTIN(F_LayerGetVisible) {
 
 // A quiet setter and getter of one float field of a layer.
 template <Name N, float CLayer::*M>
-LAYER_BUILTIN(LayerSetFloat) {
+TESSARO_BUILTIN(LayerSetFloat) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, N.text)) return;
   if (CLayer* layer = TargetLayer(args)) layer->*M = Arg_GetFloat(args, 1);
 }
 template <Name N, float CLayer::*M>
-LAYER_BUILTIN(LayerGetFloat) {
+TESSARO_BUILTIN(LayerGetFloat) {
   SetReal(result, 0);
   if (!ArgsOk(argc, 1, N.text)) return;
   if (CLayer* layer = TargetLayer(args)) SetReal(result, layer->*M);
 }
 
 template <Name N, bool Begin>
-LAYER_BUILTIN(LayerScript) {
+TESSARO_BUILTIN(LayerScript) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, N.text)) return;
   CLayer* layer = TargetLayer(args);
@@ -181,7 +182,7 @@ LAYER_BUILTIN(LayerScript) {
 }
 
 template <Name N, bool Begin>
-LAYER_BUILTIN(LayerGetScript) {
+TESSARO_BUILTIN(LayerGetScript) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, N.text)) return;
   CLayer* layer = TargetLayer(args);
@@ -190,19 +191,19 @@ LAYER_BUILTIN(LayerGetScript) {
   RValue_Copy(result, Begin ? &layer->m_beginScript : &layer->m_endScript);
 }
 
-LAYER_BUILTIN(F_LayerShader) {
+TESSARO_BUILTIN(F_LayerShader) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "layer_shader")) return;
   if (CLayer* layer = TargetLayer(args)) layer->m_shader = Arg_GetInt32(args, 1);
 }
 
-LAYER_BUILTIN(F_LayerGetShader) {
+TESSARO_BUILTIN(F_LayerGetShader) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "layer_get_shader")) return;
   if (CLayer* layer = TargetLayer(args)) SetReal(result, layer->m_shader);
 }
 
-LAYER_BUILTIN(F_LayerGetAll) {
+TESSARO_BUILTIN(F_LayerGetAll) {
   SetReal(result, -1);
   if (!ArgsOkText(argc, 0, "layer_get_all() - doesn't take any arguments")) return;
   CRoom* room = Layer_GetTargetRoom();
@@ -213,7 +214,7 @@ LAYER_BUILTIN(F_LayerGetAll) {
   ReturnIds(result, ids);
 }
 
-LAYER_BUILTIN(F_LayerGetAllElements) {
+TESSARO_BUILTIN(F_LayerGetAllElements) {
   SetReal(result, -1);
   if (!ArgsOkText(argc, 1, "layer_get_all_elements() - takes one argument")) return;
   CLayer* layer = TargetLayer(args);
@@ -225,7 +226,7 @@ LAYER_BUILTIN(F_LayerGetAllElements) {
   ReturnIds(result, ids);
 }
 
-LAYER_BUILTIN(F_LayerAddInstance) {
+TESSARO_BUILTIN(F_LayerAddInstance) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "layer_add_instance")) return;
   CRoom* room = nullptr;
@@ -259,7 +260,7 @@ LAYER_BUILTIN(F_LayerAddInstance) {
   Layer_AddElement(room, layer, e, false);
 }
 
-LAYER_BUILTIN(F_LayerHasInstance) {
+TESSARO_BUILTIN(F_LayerHasInstance) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "layer_has_instance")) return;
   CLayer* layer = TargetLayer(args);
@@ -287,7 +288,7 @@ bool StillOn(CRoom* room, CLayer* layer, CLayerElementBase* e, int32_t id) {
   return it != room->m_layers.elementMap.end() && it->second == e && e->m_layer == layer;
 }
 
-LAYER_BUILTIN(F_LayerDestroyInstances) {
+TESSARO_BUILTIN(F_LayerDestroyInstances) {
   SetReal(result, -1);
   if (!ArgsOkText(argc, 1, "layer_destroy_instances() - takes one argument")) return;
   CRoom* room = nullptr;
@@ -318,7 +319,7 @@ LAYER_BUILTIN(F_LayerDestroyInstances) {
 // each stopping at the first instance already in the wanted state; elements
 // with no instance are passed over.
 template <Name N, bool Activate>
-LAYER_BUILTIN(LayerActivation) {
+TESSARO_BUILTIN(LayerActivation) {
   SetReal(result, 0);
   if (!ArgsOk(argc, 1, N.text)) return;
   CLayer* layer = TargetLayer(args);
@@ -335,24 +336,24 @@ LAYER_BUILTIN(LayerActivation) {
   }
 }
 
-LAYER_BUILTIN(F_LayerSetTargetRoom) {
+TESSARO_BUILTIN(F_LayerSetTargetRoom) {
   if (argc >= 1) g_LayerTargetRoom = Arg_GetInt32(args, 0);
 }
 
-LAYER_BUILTIN(F_LayerGetTargetRoom) { SetReal(result, g_LayerTargetRoom); }
+TESSARO_BUILTIN(F_LayerGetTargetRoom) { SetReal(result, g_LayerTargetRoom); }
 
-LAYER_BUILTIN(F_LayerResetTargetRoom) { g_LayerTargetRoom = -1; }
+TESSARO_BUILTIN(F_LayerResetTargetRoom) { g_LayerTargetRoom = -1; }
 
-LAYER_BUILTIN(F_LayerForceDrawDepth) {
+TESSARO_BUILTIN(F_LayerForceDrawDepth) {
   if (!ArgsOkText(argc, 2, "layer_force_draw_depth() - takes two parameters")) return;
   const int32_t depth = Arg_GetInt32(args, 1);
   Layer_ForceDrawDepth(Arg_GetBool(args, 0),
                        static_cast<float>(depth < -16000 ? -16000 : depth > 16000 ? 16000 : depth));
 }
 
-LAYER_BUILTIN(F_LayerIsDrawDepthForced) { SetReal(result, Layer_IsDepthForced() ? 1 : 0); }
+TESSARO_BUILTIN(F_LayerIsDrawDepthForced) { SetReal(result, Layer_IsDepthForced() ? 1 : 0); }
 
-LAYER_BUILTIN(F_LayerGetForcedDepth) { SetReal(result, Layer_GetForcedDepth()); }
+TESSARO_BUILTIN(F_LayerGetForcedDepth) { SetReal(result, Layer_GetForcedDepth()); }
 
 constexpr BuiltinRow kLayerRows[] = {
     {"layer_get_id", &F_LayerGetId, 1},

@@ -1,5 +1,6 @@
 // The sequence element built-ins: create, destroy and move sequence elements,
 // and read and steer the sequence instance each one plays.
+#include "Files/Code/Function.h"
 #include "Files/Room/Layer_FunctionRows.h"
 #include "Files/TimeLine/Sequence_Main.h"
 
@@ -15,7 +16,7 @@ CSequenceInstance* InstanceArg(const RValue* args, int i) {
   return e ? g_SequenceManager.GetInstance(e->m_instanceId) : nullptr;
 }
 
-LAYER_BUILTIN(F_LayerSequenceCreate) {
+TESSARO_BUILTIN(F_LayerSequenceCreate) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 4, "layer_sequence_create")) return;
   CRoom* room = Layer_GetTargetRoom();
@@ -30,7 +31,7 @@ LAYER_BUILTIN(F_LayerSequenceCreate) {
   SetReal(result, Layer_AddElement(room, layer, e, room == g_RunRoom));
 }
 
-LAYER_BUILTIN(F_LayerSequenceDestroy) {
+TESSARO_BUILTIN(F_LayerSequenceDestroy) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "layer_sequence_destroy")) return;
   CRoom* room = Layer_GetTargetRoom();
@@ -39,7 +40,7 @@ LAYER_BUILTIN(F_LayerSequenceDestroy) {
   Layer_RemoveElementById(room, Arg_GetInt32(args, 0), true, false);
 }
 
-LAYER_BUILTIN(F_LayerSequenceExists) {
+TESSARO_BUILTIN(F_LayerSequenceExists) {
   SetReal(result, 0);
   if (!ArgsOk(argc, 2, "layer_sequence_exists")) return;
   CLayer* layer = LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -49,7 +50,7 @@ LAYER_BUILTIN(F_LayerSequenceExists) {
 }
 
 template <Name N, float Seq::*M>
-LAYER_BUILTIN(SequencePlace) {
+TESSARO_BUILTIN(SequencePlace) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, N.text)) return;
   Seq* e = ElementArg<Seq>(args, 0);
@@ -60,7 +61,7 @@ LAYER_BUILTIN(SequencePlace) {
   e->*M = Arg_GetFloat(args, 1);
 }
 
-LAYER_BUILTIN(F_LayerSequenceHeadpos) {
+TESSARO_BUILTIN(F_LayerSequenceHeadpos) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "layer_sequence_headpos")) return;
   CSequenceInstance* inst = InstanceArg(args, 0);
@@ -72,7 +73,7 @@ LAYER_BUILTIN(F_LayerSequenceHeadpos) {
   inst->headPosition = inst->previousHeadPosition = pos;
 }
 
-LAYER_BUILTIN(F_LayerSequenceHeaddir) {
+TESSARO_BUILTIN(F_LayerSequenceHeaddir) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "layer_sequence_headdir")) return;
   CSequenceInstance* inst = InstanceArg(args, 0);
@@ -82,7 +83,7 @@ LAYER_BUILTIN(F_LayerSequenceHeaddir) {
   else if (d < 0.0f) inst->headDirection = -1.0f;
 }
 
-LAYER_BUILTIN(F_LayerSequenceSpeedscale) {
+TESSARO_BUILTIN(F_LayerSequenceSpeedscale) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "layer_sequence_speedscale")) return;
   if (CSequenceInstance* inst = InstanceArg(args, 0)) inst->speedScale = Arg_GetFloat(args, 1);
@@ -92,7 +93,7 @@ LAYER_BUILTIN(F_LayerSequenceSpeedscale) {
 // check, then Default when something is missing.
 enum class Read { kHeadpos, kHeaddir, kSpeedscale, kLength, kSequence, kInstance, kPaused, kFinished };
 template <Name N, Read R, int Default>
-LAYER_BUILTIN(InstanceGet) {
+TESSARO_BUILTIN(InstanceGet) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, N.text)) return;
   SetReal(result, Default);
@@ -120,13 +121,13 @@ LAYER_BUILTIN(InstanceGet) {
   }
 }
 
-LAYER_BUILTIN(F_LayerSequencePause) {
+TESSARO_BUILTIN(F_LayerSequencePause) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "layer_sequence_pause")) return;
   SequenceInstance_Pause(InstanceArg(args, 0));
 }
 
-LAYER_BUILTIN(F_LayerSequencePlay) {
+TESSARO_BUILTIN(F_LayerSequencePlay) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "layer_sequence_play")) return;
   CSequenceInstance* inst = InstanceArg(args, 0);
@@ -142,7 +143,7 @@ LAYER_BUILTIN(F_LayerSequencePlay) {
   }
 }
 
-LAYER_BUILTIN(F_SequenceInstanceExists) {
+TESSARO_BUILTIN(F_SequenceInstanceExists) {
   SetBool(result, false);
   if (!ArgsOk(argc, 1, "sequence_instance_exists")) return;
   CRoom* room = Layer_GetTargetRoom();

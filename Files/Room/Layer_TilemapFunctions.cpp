@@ -6,6 +6,7 @@
 
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Code/Function.h"
 #include "Files/Room/Layer_FunctionRows.h"
 #include "Files/Room/Layer_Functions.h"
 #include "Files/Room/Room_Draw.h"
@@ -34,26 +35,26 @@ bool TileArgsOk(int32_t argc, int32_t want, const char* name) {
 }
 
 template <Name N, uint32_t Mask, bool IsEmpty>
-LAYER_BUILTIN(TileGetBit) {
+TESSARO_BUILTIN(TileGetBit) {
   SetReal(result, -1);
   if (!TileArgsOk(argc, 1, N.text)) return;
   const uint32_t word = WordArg(args, 0);
   SetReal(result, IsEmpty ? ((word & TILE_INDEX_MASK) == 0 ? 1 : 0) : ((word & Mask) != 0 ? 1 : 0));
 }
 
-LAYER_BUILTIN(F_TileGetIndex) {
+TESSARO_BUILTIN(F_TileGetIndex) {
   SetReal(result, -1);
   if (!TileArgsOk(argc, 1, "tile_get_index")) return;
   SetReal(result, WordArg(args, 0) & TILE_INDEX_MASK);
 }
 
-LAYER_BUILTIN(F_TileSetEmpty) {
+TESSARO_BUILTIN(F_TileSetEmpty) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "tile_set_empty")) return;
   SetReal(result, static_cast<int32_t>(WordArg(args, 0) & TILE_FLAGS_MASK));
 }
 
-LAYER_BUILTIN(F_TileSetIndex) {
+TESSARO_BUILTIN(F_TileSetIndex) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "tile_set_index")) return;
   const uint32_t word = WordArg(args, 0);
@@ -62,7 +63,7 @@ LAYER_BUILTIN(F_TileSetIndex) {
 }
 
 template <Name N, uint32_t Bit>
-LAYER_BUILTIN(TileSetBit) {
+TESSARO_BUILTIN(TileSetBit) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, N.text)) return;
   const uint32_t word = WordArg(args, 0);
@@ -99,7 +100,7 @@ bool InRange(const Tilemap* t, int32_t column, int32_t row) {
   return column >= 0 && column < t->m_width && row >= 0 && row < t->m_height;
 }
 
-LAYER_BUILTIN(F_TilemapGet) {
+TESSARO_BUILTIN(F_TilemapGet) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 3, "tilemap_get")) return;
   Tilemap* t = TilemapArg(args, false);
@@ -112,7 +113,7 @@ LAYER_BUILTIN(F_TilemapGet) {
   if (InRange(t, column, row)) SetReal(result, t->m_cells[CellIndex(t, column, row)]);
 }
 
-LAYER_BUILTIN(F_TilemapSet) {
+TESSARO_BUILTIN(F_TilemapSet) {
   SetBool(result, false);
   if (!ArgsOkText(argc, 4, "tilemap_set() - wrong number of arguments\n")) return;
   Tilemap* t = TilemapArg(args, false);
@@ -178,14 +179,14 @@ size_t ClampedCell(const PixelCell& c) {
   return CellIndex(t, column, row);
 }
 
-LAYER_BUILTIN(F_TilemapGetAtPixel) {
+TESSARO_BUILTIN(F_TilemapGetAtPixel) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 3, "tilemap_get_at_pixel")) return;
   const PixelCell c = CellAtPixel("tilemap_get_at_pixel", args, 1, false);
   if (c.inside) SetReal(result, c.tilemap->m_cells[ClampedCell(c)]);
 }
 
-LAYER_BUILTIN(F_TilemapSetAtPixel) {
+TESSARO_BUILTIN(F_TilemapSetAtPixel) {
   SetBool(result, false);
   if (!ArgsOk(argc, 4, "tilemap_set_at_pixel")) return;
   const PixelCell c = CellAtPixel("tilemap_set_at_pixel", args, 2, true);
@@ -199,14 +200,14 @@ LAYER_BUILTIN(F_TilemapSetAtPixel) {
 }
 
 template <Name N, bool Column>
-LAYER_BUILTIN(TilemapCellAtPixel) {
+TESSARO_BUILTIN(TilemapCellAtPixel) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 3, N.text)) return;
   const PixelCell c = CellAtPixel(N.text, args, 1, false);
   if (c.inside) SetReal(result, Column ? c.column : c.row);
 }
 
-LAYER_BUILTIN(F_TilemapClear) {
+TESSARO_BUILTIN(F_TilemapClear) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "tilemap_clear")) return;
   Tilemap* t = TilemapArg(args, true);
@@ -222,7 +223,7 @@ LAYER_BUILTIN(F_TilemapClear) {
 
 // Resizes to (columns, rows); a size past the cell cap is refused.
 template <Name N, bool Width>
-LAYER_BUILTIN(TilemapSetSize) {
+TESSARO_BUILTIN(TilemapSetSize) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, N.text)) return;
   Tilemap* t = TilemapArg(args, false);
@@ -238,14 +239,14 @@ LAYER_BUILTIN(TilemapSetSize) {
   Tilemap_Resize(t, Width ? value : t->m_width, Width ? t->m_height : value);
 }
 
-LAYER_BUILTIN(F_TilemapTileset) {
+TESSARO_BUILTIN(F_TilemapTileset) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "tilemap_tileset")) return;
   if (Tilemap* t = TilemapArg(args, false)) t->m_tileSet = Arg_GetInt32(args, 1);
 }
 
 template <Name N, bool Width>
-LAYER_BUILTIN(TilemapTileSize) {
+TESSARO_BUILTIN(TilemapTileSize) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, N.text)) return;
   Tilemap* t = TilemapArg(args, false);
@@ -258,7 +259,7 @@ LAYER_BUILTIN(TilemapTileSize) {
   SetReal(result, Width ? tileset->m_tileWidth : tileset->m_tileHeight);
 }
 
-LAYER_BUILTIN(F_TilemapGetFrame) {
+TESSARO_BUILTIN(F_TilemapGetFrame) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "tilemap_get_frame")) return;
   Tilemap* t = TilemapArg(args, false);
@@ -266,7 +267,7 @@ LAYER_BUILTIN(F_TilemapGetFrame) {
   SetReal(result, t->m_frame);
 }
 
-LAYER_BUILTIN(F_TilemapGetMask) {
+TESSARO_BUILTIN(F_TilemapGetMask) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "tilemap_get_mask")) return;
   Tilemap* t = TilemapArg(args, false);
@@ -274,7 +275,7 @@ LAYER_BUILTIN(F_TilemapGetMask) {
   SetReal(result, t->m_mask);
 }
 
-LAYER_BUILTIN(F_TilemapSetMask) {
+TESSARO_BUILTIN(F_TilemapSetMask) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 2, "tilemap_set_mask")) return;
   Tilemap* t = TilemapArg(args, false);
@@ -282,17 +283,17 @@ LAYER_BUILTIN(F_TilemapSetMask) {
   t->m_mask = Arg_GetUint32(args, 1);
 }
 
-LAYER_BUILTIN(F_TilemapSetGlobalMask) {
+TESSARO_BUILTIN(F_TilemapSetGlobalMask) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 1, "tilemap_set_global_mask")) return;
   Tilemap_SetGlobalMask(Arg_GetUint32(args, 0));
 }
 
-LAYER_BUILTIN(F_TilemapGetGlobalMask) { SetReal(result, Tilemap_GetGlobalMask()); }
+TESSARO_BUILTIN(F_TilemapGetGlobalMask) { SetReal(result, Tilemap_GetGlobalMask()); }
 
 float DepthOf(const CInstance* self) { return self ? self->m_depth : 0.0f; }
 
-LAYER_BUILTIN(F_DrawTile) {
+TESSARO_BUILTIN(F_DrawTile) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 5, "draw_tile")) return;
   CBackground* tileset = Background_Data(Arg_GetInt32(args, 0));
@@ -316,7 +317,7 @@ LAYER_BUILTIN(F_DrawTile) {
   Tilemap_Draw(Room_GetVisibleArea(), nullptr, &one, x, y, DepthOf(self));
 }
 
-LAYER_BUILTIN(F_DrawTilemap) {
+TESSARO_BUILTIN(F_DrawTilemap) {
   SetReal(result, -1);
   if (!ArgsOk(argc, 3, "draw_tilemap")) return;
   Tilemap* t = TilemapArg(args, false);
@@ -375,7 +376,7 @@ constexpr BuiltinRow kTilemapRows[] = {
 };
 
 // What a tile-set row runs when its background row was never registered.
-void F_NoBackgroundRow(RValue*, CInstance*, CInstance*, int32_t, RValue*) {}
+TESSARO_BUILTIN(F_NoBackgroundRow) {}
 
 // The routine of the built-in row of that name; F_NoBackgroundRow when none.
 BuiltinRoutine RoutineOfRow(const char* name) {

@@ -1,6 +1,7 @@
 // The legacy tile built-ins: add, find, query, change and remove the tiles of
 // the running room, by id, and whole depths of them. Without a running room
 // the getters give -1 and the rest do nothing; an unknown id is reported.
+#include "Files/Code/Function.h"
 #include "Files/Room/Room_TileFunctions.h"
 
 #include "Files/Background/Background_Main.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-#define TILE_BUILTIN(fn)                                                                                    \
-  void fn([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-          [[maybe_unused]] int32_t argc, [[maybe_unused]] RValue* args)
 
 void SetReal(RValue* result, double d) {
   RValue_Free(result);
@@ -36,7 +34,7 @@ RoomTile* TileArg(const RValue* args, int32_t* index) {
 
 // Getters: -1 without a room, 0 for an unknown tile.
 template <double (*Read)(const RoomTile&)>
-TILE_BUILTIN(TileGet) {
+TESSARO_BUILTIN(TileGet) {
   SetReal(result, -1);
   if (!g_RunRoom) return;
   SetReal(result, 0);
@@ -46,7 +44,7 @@ TILE_BUILTIN(TileGet) {
 
 // Setters: change a copy and write it back at the tile's index.
 template <void (*Write)(RoomTile&, const RValue*)>
-TILE_BUILTIN(TileSet) {
+TESSARO_BUILTIN(TileSet) {
   if (!g_RunRoom) return;
   int32_t index;
   const RoomTile* t = TileArg(args, &index);
@@ -90,7 +88,7 @@ void SetBlend(RoomTile& t, const RValue* a) { t.blend = Arg_GetInt32(a, 1); }
 void SetAlpha(RoomTile& t, const RValue* a) { t.alpha = Arg_GetFloat(a, 1); }
 void SetVisible(RoomTile& t, const RValue* a) { t.visible = Arg_GetBool(a, 1); }
 
-TILE_BUILTIN(F_TileAdd) {
+TESSARO_BUILTIN(F_TileAdd) {
   SetReal(result, -1);
   if (!g_RunRoom) return;
   const int32_t background = Arg_GetInt32(args, 0);
@@ -111,24 +109,24 @@ TILE_BUILTIN(F_TileAdd) {
   if (index >= 0) SetReal(result, g_RunRoom->m_tiles[static_cast<size_t>(index)].id);
 }
 
-TILE_BUILTIN(F_TileDelete) {
+TESSARO_BUILTIN(F_TileDelete) {
   if (!g_RunRoom) return;
   const int32_t index = g_RunRoom->FindTile(Arg_GetInt32(args, 0));
   if (index >= 0) g_RunRoom->DeleteTile(index);
 }
 
-TILE_BUILTIN(F_TileExists) {
+TESSARO_BUILTIN(F_TileExists) {
   SetReal(result, -1);
   if (!g_RunRoom) return;
   SetReal(result, g_RunRoom->FindTile(Arg_GetInt32(args, 0)) >= 0 ? 1 : 0);
 }
 
-TILE_BUILTIN(F_TileGetCount) {
+TESSARO_BUILTIN(F_TileGetCount) {
   SetReal(result, -1);
   if (g_RunRoom) SetReal(result, g_RunRoom->TileCount());
 }
 
-TILE_BUILTIN(F_TileGetId) {
+TESSARO_BUILTIN(F_TileGetId) {
   SetReal(result, -1);
   if (!g_RunRoom) return;
   const int32_t index = Arg_GetInt32(args, 0);
@@ -151,7 +149,7 @@ void ReturnIds(RValue* result, Keep keep) {
     if (keep(t)) RValue_SetReal(&a->m_items[at++], t.id);
 }
 
-TILE_BUILTIN(F_TileGetIds) {
+TESSARO_BUILTIN(F_TileGetIds) {
   if (!g_RunRoom || g_RunRoom->TileCount() == 0) return;
   if (argc != 0) {
     Error_Report("Incorrect argument count");
@@ -160,34 +158,34 @@ TILE_BUILTIN(F_TileGetIds) {
   ReturnIds(result, [](const RoomTile&) { return true; });
 }
 
-TILE_BUILTIN(F_TileGetIdsAtDepth) {
+TESSARO_BUILTIN(F_TileGetIdsAtDepth) {
   if (!g_RunRoom || g_RunRoom->TileCount() == 0) return;
   const float depth = Arg_GetFloat(args, 0);
   ReturnIds(result, [depth](const RoomTile& t) { return t.depth == depth; });
 }
 
-TILE_BUILTIN(F_TileLayerFind) {
+TESSARO_BUILTIN(F_TileLayerFind) {
   SetReal(result, -1);
   if (!g_RunRoom) return;
   const int32_t index = g_RunRoom->FindTileAt(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
   if (index >= 0 && index < g_RunRoom->TileCount()) SetReal(result, g_RunRoom->m_tiles[static_cast<size_t>(index)].id);
 }
-TILE_BUILTIN(F_TileLayerDelete) {
+TESSARO_BUILTIN(F_TileLayerDelete) {
   if (g_RunRoom) g_RunRoom->DeleteTileLayer(Arg_GetFloat(args, 0));
 }
-TILE_BUILTIN(F_TileLayerDeleteAt) {
+TESSARO_BUILTIN(F_TileLayerDeleteAt) {
   if (g_RunRoom) g_RunRoom->DeleteTilesAt(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
-TILE_BUILTIN(F_TileLayerDepth) {
+TESSARO_BUILTIN(F_TileLayerDepth) {
   if (g_RunRoom) g_RunRoom->SetTileLayerDepth(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
-TILE_BUILTIN(F_TileLayerHide) {
+TESSARO_BUILTIN(F_TileLayerHide) {
   if (g_RunRoom) g_RunRoom->HideTileLayer(Arg_GetFloat(args, 0));
 }
-TILE_BUILTIN(F_TileLayerShow) {
+TESSARO_BUILTIN(F_TileLayerShow) {
   if (g_RunRoom) g_RunRoom->ShowTileLayer(Arg_GetFloat(args, 0));
 }
-TILE_BUILTIN(F_TileLayerShift) {
+TESSARO_BUILTIN(F_TileLayerShift) {
   if (g_RunRoom) g_RunRoom->ShiftTileLayer(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 

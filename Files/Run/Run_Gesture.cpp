@@ -454,9 +454,6 @@ void Gesture_Reset() {
 
 namespace {
 
-#ifndef TESSARO_BUILTIN
-#define TESSARO_BUILTIN(fn) void fn(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
-#endif
 
 int64_t Micro(const RValue* args) { return int64_t(Arg_GetReal(args, 0) * 1000000.0); }
 double Seconds(int64_t us) { return double(us) / 1000000.0; }

@@ -39,18 +39,18 @@ void Game_InstanceDestroy(CInstance* self, CInstance* other, int32_t argc, RValu
   Instance_DestroyTargets(self, other, target, runDestroy);
 }
 
-void F_InstanceCreate(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceCreate) {
   CInstance* inst = Command_InstanceCreate(Arg_GetInt32(args, 2), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
   SetInstanceResult(result, inst, -1.0);
 }
 
-void F_InstanceCreateDepth(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceCreateDepth) {
   CInstance* inst = Command_InstanceCreateDepth(Arg_GetInt32(args, 3), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                                 Arg_GetInt32(args, 2), nullptr);
   SetInstanceResult(result, inst, -1.0);
 }
 
-void F_InstanceCreateLayer(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceCreateLayer) {
   const int32_t object = Arg_GetInt32(args, 3);
   const float x = Arg_GetFloat(args, 0);
   const float y = Arg_GetFloat(args, 1);
@@ -60,16 +60,16 @@ void F_InstanceCreateLayer(RValue* result, CInstance*, CInstance*, int32_t, RVal
   SetInstanceResult(result, inst, kNoOne);
 }
 
-void F_InstanceDestroy(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+TESSARO_BUILTIN(F_InstanceDestroy) {
   RValue_SetUndefined(result);
   Game_InstanceDestroy(self, other, argc, args);
 }
 
-void F_InstanceExists(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceExists) {
   RValue_SetReal(result, Instance_Exists(self, other, TargetArg(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_InstanceNumber(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceNumber) {
   const int32_t target = TargetArg(args, 0);
   if (target == -1 || target == -2) {
     CInstance* inst = target == -1 ? self : other;
@@ -79,62 +79,62 @@ void F_InstanceNumber(RValue* result, CInstance* self, CInstance* other, int32_t
   RValue_SetReal(result, Command_InstanceNumber(target));
 }
 
-void F_InstanceFind(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceFind) {
   SetInstanceResult(result, Instance_FindNth(self, other, TargetArg(args, 0), Arg_GetInt32(args, 1)), kNoOne);
 }
 
-void F_InstanceNearest(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceNearest) {
   CInstance* inst = Command_InstanceNearest(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), TargetArg(args, 2));
   RValue_SetReal(result, inst ? inst->m_id : kNoOne);
 }
 
-void F_InstanceFurthest(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceFurthest) {
   CInstance* inst = Command_InstanceFurthest(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), TargetArg(args, 2));
   RValue_SetReal(result, inst ? inst->m_id : kNoOne);
 }
 
-void F_InstanceCopy(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceCopy) {
   RValue_SetReal(result, Instance_Copy(self, Arg_GetBool(args, 0)));
 }
 
-void F_InstanceChange(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceChange) {
   RValue_SetUndefined(result);
   Command_InstanceChange(self, Arg_GetInt32(args, 0), Arg_GetBool(args, 1));
 }
 
-void F_InstanceActivateAll(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+TESSARO_BUILTIN(F_InstanceActivateAll) {
   RValue_SetUndefined(result);
   Instance_ActivateAll();
 }
 
-void F_InstanceActivateObject(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceActivateObject) {
   RValue_SetUndefined(result);
   Instance_ActivateTarget(self, other, TargetArg(args, 0));
 }
 
-void F_InstanceDeactivateAll(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceDeactivateAll) {
   RValue_SetUndefined(result);
   Instance_DeactivateAll(self, Arg_GetBool(args, 0));
 }
 
-void F_InstanceDeactivateObject(RValue* result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceDeactivateObject) {
   RValue_SetUndefined(result);
   Instance_DeactivateObject(self, other, TargetArg(args, 0));
 }
 
-void F_InstanceActivateRegion(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceActivateRegion) {
   RValue_SetUndefined(result);
   Instance_ActivateRegion(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                           Arg_GetBool(args, 4));
 }
 
-void F_InstanceDeactivateRegion(RValue* result, CInstance* self, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_InstanceDeactivateRegion) {
   RValue_SetUndefined(result);
   Instance_DeactivateRegion(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                             Arg_GetFloat(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5));
 }
 
-void F_InstanceDeactivateRegionSpecial(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+TESSARO_BUILTIN(F_InstanceDeactivateRegionSpecial) {
   RValue_SetUndefined(result);
   if (argc < 6) return;
   Instance_DeactivateRegionSpecial(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -16,25 +17,25 @@ class CInstance;
 // argument 1 whether the destroy event runs (default true).
 void Game_InstanceDestroy(CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
-void F_InstanceCreate(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceCreateDepth(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceCreateLayer(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceDestroy(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceExists(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceNumber(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceFind(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceNearest(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceFurthest(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceCopy(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceChange(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceActivateAll(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceActivateObject(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceDeactivateAll(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceDeactivateObject(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceActivateRegion(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_InstanceDeactivateRegion(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+TESSARO_BUILTIN(F_InstanceCreate);
+TESSARO_BUILTIN(F_InstanceCreateDepth);
+TESSARO_BUILTIN(F_InstanceCreateLayer);
+TESSARO_BUILTIN(F_InstanceDestroy);
+TESSARO_BUILTIN(F_InstanceExists);
+TESSARO_BUILTIN(F_InstanceNumber);
+TESSARO_BUILTIN(F_InstanceFind);
+TESSARO_BUILTIN(F_InstanceNearest);
+TESSARO_BUILTIN(F_InstanceFurthest);
+TESSARO_BUILTIN(F_InstanceCopy);
+TESSARO_BUILTIN(F_InstanceChange);
+TESSARO_BUILTIN(F_InstanceActivateAll);
+TESSARO_BUILTIN(F_InstanceActivateObject);
+TESSARO_BUILTIN(F_InstanceDeactivateAll);
+TESSARO_BUILTIN(F_InstanceDeactivateObject);
+TESSARO_BUILTIN(F_InstanceActivateRegion);
+TESSARO_BUILTIN(F_InstanceDeactivateRegion);
 // Reads eight arguments; a missing keep or force list names no instance.
-void F_InstanceDeactivateRegionSpecial(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+TESSARO_BUILTIN(F_InstanceDeactivateRegionSpecial);
 
 // Adds the instance built-ins to the built-in function table with their
 // registered argument counts (instance_create only outside layer mode).

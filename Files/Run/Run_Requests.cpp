@@ -95,23 +95,23 @@ void Command_ScreenSave(const char* name) {
 // Built-ins.
 namespace {
 
-void F_RoomGoto(RValue*, CInstance*, CInstance*, int32_t, RValue* args) { Command_RoomGoto(Arg_GetInt32(args, 0)); }
-void F_RoomRestart(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomRestart(); }
-void F_RoomGotoNext(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoNext(); }
-void F_RoomGotoPrevious(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoPrevious(); }
+TESSARO_BUILTIN(F_RoomGoto) { Command_RoomGoto(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_RoomRestart) { Command_RoomRestart(); }
+TESSARO_BUILTIN(F_RoomGotoNext) { Command_RoomGotoNext(); }
+TESSARO_BUILTIN(F_RoomGotoPrevious) { Command_RoomGotoPrevious(); }
 
-void F_RoomNext(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_RoomNext) {
   const int32_t n = Arg_GetInt32(args, 0);
   RValue_SetReal(result, (Room_Exists(n) && n != Room_Last()) ? Room_Next(n) : -1);
 }
 
-void F_RoomPrevious(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_RoomPrevious) {
   const int32_t n = Arg_GetInt32(args, 0);
   RValue_SetReal(result, (Room_Exists(n) && n != Room_First()) ? Room_Previous(n) : -1);
 }
 
-void F_GameRestart(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Command_GameRestart(); }
-void F_GameEnd(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) { Run_EndGame(argc, args); }
+TESSARO_BUILTIN(F_GameRestart) { Command_GameRestart(); }
+TESSARO_BUILTIN(F_GameEnd) { Run_EndGame(argc, args); }
 
 constexpr BuiltinRow kRows[] = {
     {"room_goto", F_RoomGoto, 1},

@@ -29,6 +29,8 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Javascript/Javascript_Library.h"
 #include "Files/Motion/MotionGrid.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
@@ -449,6 +451,15 @@ void RunPass::EngineShutdown() {
     MainWindow_Destroy();
     GC_EndGamePass();
     GC_Shutdown();
+    // What the pass kept of its objects went with them: the script library's
+    // prototypes (the next pass builds them again when its header asks for
+    // them, else finds none), the value thrown last and the handler of
+    // unhandled exceptions.
+    JS_ResetLibrary();
+    g_ScriptObjectLibrary = false;
+    JS_ResetExceptionState();
+    RValue_Free(&g_UnhandledExceptionHandler);
+    RValue_SetUndefined(&g_UnhandledExceptionHandler);
     // The built-in function table last: a "dispose" run by the final
     // collection may still call built-ins. The next pass registers them again.
     Function_Free();

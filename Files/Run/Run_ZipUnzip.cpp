@@ -104,7 +104,7 @@ int32_t Command_ZipUnzip(const char* archivePath, const char* targetFolder, int3
 
 namespace {
 
-void F_ZipUnzip(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+TESSARO_BUILTIN(F_ZipUnzip) {
   const char* archiveName = Arg_GetString(args, 0);
   std::string archive;
   char path[FILE_PATH_MAX];

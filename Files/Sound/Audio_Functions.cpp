@@ -3,6 +3,7 @@
 // Each audio_* routine reads its arguments and calls one worker; it does
 // nothing at all, and writes no result, while audio is disabled ("-noaudio"),
 // except the two that always answer.
+#include "Files/Code/Function.h"
 #include "Files/Sound/Audio_Functions.h"
 
 #include "Files/Code/ArgReaders.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-#define AUDIO_ROUTINE(name) void name(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 #define IF_DISABLED_RETURN \
   if (Audio_Disabled()) return
 
@@ -25,101 +25,101 @@ void RealKindOnly(RValue* result) {
   result->kind = VALUE_REAL;
 }
 
-AUDIO_ROUTINE(F_AudioPlaySound) {
+TESSARO_BUILTIN(F_AudioPlaySound) {
   IF_DISABLED_RETURN;
   const int32_t sound = Arg_GetInt32(args, 0);
   const double priority = Arg_GetReal(args, 1);
   const int32_t loop = Arg_GetInt32(args, 2);
   Real(result, Audio_PlaySound(sound, priority, loop));
 }
-AUDIO_ROUTINE(F_AudioStopSound) {
+TESSARO_BUILTIN(F_AudioStopSound) {
   IF_DISABLED_RETURN;
   Audio_StopSound(Arg_GetInt32(args, 0));
 }
-AUDIO_ROUTINE(F_AudioStopAll) {
+TESSARO_BUILTIN(F_AudioStopAll) {
   IF_DISABLED_RETURN;
   Audio_StopAll(false);
 }
-AUDIO_ROUTINE(F_AudioPauseSound) {
+TESSARO_BUILTIN(F_AudioPauseSound) {
   IF_DISABLED_RETURN;
   Audio_PauseSound(Arg_GetInt32(args, 0));
 }
-AUDIO_ROUTINE(F_AudioResumeSound) {
+TESSARO_BUILTIN(F_AudioResumeSound) {
   IF_DISABLED_RETURN;
   Audio_ResumeSound(Arg_GetInt32(args, 0));
 }
-AUDIO_ROUTINE(F_AudioPauseAll) {
+TESSARO_BUILTIN(F_AudioPauseAll) {
   IF_DISABLED_RETURN;
   Audio_PauseAll();
 }
-AUDIO_ROUTINE(F_AudioResumeAll) {
+TESSARO_BUILTIN(F_AudioResumeAll) {
   IF_DISABLED_RETURN;
   Audio_ResumeAll();
 }
-AUDIO_ROUTINE(F_AudioIsPlaying) {
+TESSARO_BUILTIN(F_AudioIsPlaying) {
   IF_DISABLED_RETURN;
   Real(result, Audio_IsPlaying(Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_ROUTINE(F_AudioIsPaused) {
+TESSARO_BUILTIN(F_AudioIsPaused) {
   IF_DISABLED_RETURN;
   Real(result, Audio_IsPaused(Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_ROUTINE(F_AudioExists) {
+TESSARO_BUILTIN(F_AudioExists) {
   IF_DISABLED_RETURN;
   Real(result, Audio_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
 }
-AUDIO_ROUTINE(F_AudioSoundIsPlayable) { Real(result, Audio_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
-AUDIO_ROUTINE(F_AudioSystemIsAvailable) { Real(result, 1.0); }
-AUDIO_ROUTINE(F_AudioGetType) {
+TESSARO_BUILTIN(F_AudioSoundIsPlayable) { Real(result, Audio_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
+TESSARO_BUILTIN(F_AudioSystemIsAvailable) { Real(result, 1.0); }
+TESSARO_BUILTIN(F_AudioGetType) {
   IF_DISABLED_RETURN;
   Real(result, Audio_GetType(Arg_GetInt32(args, 0)));
 }
-AUDIO_ROUTINE(F_AudioGetName) {
+TESSARO_BUILTIN(F_AudioGetName) {
   IF_DISABLED_RETURN;
   RValue_SetString(result, Audio_GetName(Arg_GetInt32(args, 0)));
 }
-AUDIO_ROUTINE(F_AudioSoundGain) {
+TESSARO_BUILTIN(F_AudioSoundGain) {
   IF_DISABLED_RETURN;
   const int32_t id = Arg_GetInt32(args, 0);
   const float gain = Arg_GetFloat(args, 1);
   const int32_t time = Arg_GetInt32(args, 2);
   Audio_SetSoundGain(id, gain, time);
 }
-AUDIO_ROUTINE(F_AudioSoundGetGain) {
+TESSARO_BUILTIN(F_AudioSoundGetGain) {
   IF_DISABLED_RETURN;
   Real(result, Audio_GetSoundGain(Arg_GetInt32(args, 0)));
 }
-AUDIO_ROUTINE(F_AudioSoundPitch) {
+TESSARO_BUILTIN(F_AudioSoundPitch) {
   IF_DISABLED_RETURN;
   const int32_t id = Arg_GetInt32(args, 0);
   Audio_SetSoundPitch(id, Arg_GetFloat(args, 1));
 }
-AUDIO_ROUTINE(F_AudioSoundGetPitch) {
+TESSARO_BUILTIN(F_AudioSoundGetPitch) {
   IF_DISABLED_RETURN;
   Real(result, Audio_GetSoundPitch(Arg_GetInt32(args, 0)));
 }
-AUDIO_ROUTINE(F_AudioSoundLength) {
+TESSARO_BUILTIN(F_AudioSoundLength) {
   IF_DISABLED_RETURN;
   Real(result, Audio_SoundLength(Arg_GetInt32(args, 0)));
 }
-AUDIO_ROUTINE(F_AudioSoundSetTrackPosition) {
+TESSARO_BUILTIN(F_AudioSoundSetTrackPosition) {
   IF_DISABLED_RETURN;
   const int32_t id = Arg_GetInt32(args, 0);
   Audio_SetTrackPosition(id, Arg_GetFloat(args, 1));
 }
-AUDIO_ROUTINE(F_AudioSoundGetTrackPosition) {
+TESSARO_BUILTIN(F_AudioSoundGetTrackPosition) {
   IF_DISABLED_RETURN;
   Real(result, Audio_GetTrackPosition(Arg_GetInt32(args, 0)));
 }
-AUDIO_ROUTINE(F_AudioChannelNum) {
+TESSARO_BUILTIN(F_AudioChannelNum) {
   IF_DISABLED_RETURN;
   Audio_SetChannelCount(Arg_GetInt32(args, 0));
 }
-AUDIO_ROUTINE(F_AudioSystem) {
+TESSARO_BUILTIN(F_AudioSystem) {
   IF_DISABLED_RETURN;
   Real(result, Audio_IsRunning());
 }
-AUDIO_ROUTINE(F_AudioDebug) {
+TESSARO_BUILTIN(F_AudioDebug) {
   IF_DISABLED_RETURN;
   Audio_SetDebug(Arg_GetInt32(args, 0) > 0);
   RealKindOnly(result);
@@ -127,7 +127,7 @@ AUDIO_ROUTINE(F_AudioDebug) {
 
 // The music built-ins of older games only say that they are gone.
 #define DEPRECATED_ROUTINE(routine, name)                                  \
-  AUDIO_ROUTINE(routine) {                                                 \
+  TESSARO_BUILTIN(routine) {                                                 \
     IF_DISABLED_RETURN;                                                    \
     g_ReleaseConsole->Output("%s :: deprecated function\n", name);         \
   }
@@ -136,7 +136,7 @@ DEPRECATED_ROUTINE(F_AudioStopMusic, "audio_stop_music")
 DEPRECATED_ROUTINE(F_AudioPauseMusic, "audio_pause_music")
 DEPRECATED_ROUTINE(F_AudioResumeMusic, "audio_resume_music")
 DEPRECATED_ROUTINE(F_AudioMusicGain, "audio_music_gain")
-AUDIO_ROUTINE(F_AudioMusicIsPlaying) {
+TESSARO_BUILTIN(F_AudioMusicIsPlaying) {
   IF_DISABLED_RETURN;
   g_ReleaseConsole->Output("%s :: deprecated function\n", "audio_music_is_playing");
   Real(result, 0.0);
@@ -284,7 +284,6 @@ const BuiltinRow kRows[] = {
 };
 
 #undef IF_DISABLED_RETURN
-#undef AUDIO_ROUTINE
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Functions.h"
@@ -15,7 +16,6 @@
 #include "Files/Sound/Sound_Music.h"
 #include "Linux/Media/Mci.h"
 
-#define LEGACY_ROUTINE(name) void name(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 namespace {
 
@@ -47,10 +47,10 @@ void Bool(RValue* result, bool value) { RValue_SetReal(result, value ? 1.0 : 0.0
 
 }  // namespace
 
-LEGACY_ROUTINE(F_SoundPlay) { Play(args, false); }
-LEGACY_ROUTINE(F_SoundLoop) { Play(args, true); }
+TESSARO_BUILTIN(F_SoundPlay) { Play(args, false); }
+TESSARO_BUILTIN(F_SoundLoop) { Play(args, true); }
 
-LEGACY_ROUTINE(F_SoundStop) {
+TESSARO_BUILTIN(F_SoundStop) {
   const int32_t index = Arg_GetInt32(args, 0);
   if (LegacyOff()) return;
   CSound* sound = Sound_Data(index);
@@ -61,18 +61,18 @@ LEGACY_ROUTINE(F_SoundStop) {
   SoundSlot_Stop(sound->fileName.c_str(), sound->hardwareSlot);
 }
 
-LEGACY_ROUTINE(F_SoundStopAll) {
+TESSARO_BUILTIN(F_SoundStopAll) {
   if (LegacyOff()) return;
   SoundSlot_StopAll();
 }
 
-LEGACY_ROUTINE(F_SoundIsPlaying) {
+TESSARO_BUILTIN(F_SoundIsPlaying) {
   if (LegacyOff()) return;
   CSound* sound = Sound_Data(Arg_GetInt32(args, 0));
   Bool(result, sound && SoundSlot_IsPlaying(sound->fileName.c_str(), sound->hardwareSlot));
 }
 
-LEGACY_ROUTINE(F_SoundVolume) {
+TESSARO_BUILTIN(F_SoundVolume) {
   if (LegacyOff()) return;
   CSound* sound = SoundArg(args);
   if (!sound) return;
@@ -81,7 +81,7 @@ LEGACY_ROUTINE(F_SoundVolume) {
   SoundSlot_SetVolume(sound->hardwareSlot, static_cast<float>(volume), 1);
 }
 
-LEGACY_ROUTINE(F_SoundFade) {
+TESSARO_BUILTIN(F_SoundFade) {
   if (LegacyOff()) return;
   CSound* sound = SoundArg(args);
   if (!sound) return;
@@ -90,7 +90,7 @@ LEGACY_ROUTINE(F_SoundFade) {
   SoundSlot_SetVolume(sound->hardwareSlot, static_cast<float>(volume), time);
 }
 
-LEGACY_ROUTINE(F_SoundPan) {
+TESSARO_BUILTIN(F_SoundPan) {
   if (LegacyOff()) return;
   CSound* sound = SoundArg(args);
   if (!sound) return;
@@ -98,31 +98,31 @@ LEGACY_ROUTINE(F_SoundPan) {
 }
 
 // Tempo and search folder: read and dropped (nothing here uses them).
-LEGACY_ROUTINE(F_SoundBackgroundTempo) {
+TESSARO_BUILTIN(F_SoundBackgroundTempo) {
   if (LegacyOff()) return;
   (void)Arg_GetReal(args, 0);
 }
 
-LEGACY_ROUTINE(F_SoundGlobalVolume) {
+TESSARO_BUILTIN(F_SoundGlobalVolume) {
   if (LegacyOff()) return;
   SoundSlot_SetMasterVolume(Arg_GetFloat(args, 0));
 }
 
-LEGACY_ROUTINE(F_SoundSetSearchDirectory) {
+TESSARO_BUILTIN(F_SoundSetSearchDirectory) {
   if (LegacyOff()) return;
   (void)Arg_GetString(args, 0);
 }
 
 // The effect rows and sound_3d_set_sound_position: the sound must exist; the
 // settings are read and have no effect on this platform.
-LEGACY_ROUTINE(F_SoundEffect) {
+TESSARO_BUILTIN(F_SoundEffect) {
   if (LegacyOff()) return;
   if (!SoundArg(args)) return;
   ReadReals(args, argc);
 }
 
 // The 3D rows that test only "-noaudio".
-LEGACY_ROUTINE(F_Sound3DNoAudioOnly) {
+TESSARO_BUILTIN(F_Sound3DNoAudioOnly) {
   if (Audio_Disabled()) return;
   if (!SoundArg(args)) return;
   ReadReals(args, argc);
@@ -131,29 +131,29 @@ LEGACY_ROUTINE(F_Sound3DNoAudioOnly) {
 // ---------------------------------------------------------------------------
 // CD audio and MCI: they run whatever the audio switches say.
 
-LEGACY_ROUTINE(F_CDInit) { CD_Init(); }
-LEGACY_ROUTINE(F_CDPresent) { Bool(result, CD_IsPresent()); }
-LEGACY_ROUTINE(F_CDNumber) { Real(result, CD_TrackCount()); }
-LEGACY_ROUTINE(F_CDPlaying) { Bool(result, CD_IsPlaying()); }
-LEGACY_ROUTINE(F_CDPaused) { Bool(result, CD_IsPaused()); }
-LEGACY_ROUTINE(F_CDTrack) { Real(result, CD_Track()); }
-LEGACY_ROUTINE(F_CDLength) { Real(result, CD_Length()); }
-LEGACY_ROUTINE(F_CDTrackLength) { Real(result, CD_TrackLength(Arg_GetInt32(args, 0))); }
-LEGACY_ROUTINE(F_CDPosition) { Real(result, CD_Position()); }
-LEGACY_ROUTINE(F_CDTrackPosition) { Real(result, CD_TrackPosition()); }
-LEGACY_ROUTINE(F_CDPlay) {
+TESSARO_BUILTIN(F_CDInit) { CD_Init(); }
+TESSARO_BUILTIN(F_CDPresent) { Bool(result, CD_IsPresent()); }
+TESSARO_BUILTIN(F_CDNumber) { Real(result, CD_TrackCount()); }
+TESSARO_BUILTIN(F_CDPlaying) { Bool(result, CD_IsPlaying()); }
+TESSARO_BUILTIN(F_CDPaused) { Bool(result, CD_IsPaused()); }
+TESSARO_BUILTIN(F_CDTrack) { Real(result, CD_Track()); }
+TESSARO_BUILTIN(F_CDLength) { Real(result, CD_Length()); }
+TESSARO_BUILTIN(F_CDTrackLength) { Real(result, CD_TrackLength(Arg_GetInt32(args, 0))); }
+TESSARO_BUILTIN(F_CDPosition) { Real(result, CD_Position()); }
+TESSARO_BUILTIN(F_CDTrackPosition) { Real(result, CD_TrackPosition()); }
+TESSARO_BUILTIN(F_CDPlay) {
   const int32_t first = Arg_GetInt32(args, 0);
   CD_Play(first, Arg_GetInt32(args, 1));
 }
-LEGACY_ROUTINE(F_CDStop) { CD_Stop(); }
-LEGACY_ROUTINE(F_CDPause) { CD_Pause(); }
-LEGACY_ROUTINE(F_CDResume) { CD_Resume(); }
-LEGACY_ROUTINE(F_CDSetPosition) { CD_SetPosition(Arg_GetInt32(args, 0)); }
-LEGACY_ROUTINE(F_CDSetTrackPosition) { CD_SetTrackPosition(Arg_GetInt32(args, 0)); }
-LEGACY_ROUTINE(F_CDOpenDoor) { CD_OpenDoor(); }
-LEGACY_ROUTINE(F_CDCloseDoor) { CD_CloseDoor(); }
+TESSARO_BUILTIN(F_CDStop) { CD_Stop(); }
+TESSARO_BUILTIN(F_CDPause) { CD_Pause(); }
+TESSARO_BUILTIN(F_CDResume) { CD_Resume(); }
+TESSARO_BUILTIN(F_CDSetPosition) { CD_SetPosition(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_CDSetTrackPosition) { CD_SetTrackPosition(Arg_GetInt32(args, 0)); }
+TESSARO_BUILTIN(F_CDOpenDoor) { CD_OpenDoor(); }
+TESSARO_BUILTIN(F_CDCloseDoor) { CD_CloseDoor(); }
 
-LEGACY_ROUTINE(F_MCICommand) {
+TESSARO_BUILTIN(F_MCICommand) {
   const char* command = Arg_GetString(args, 0);
   char answer[256];
   std::memset(answer, 0, sizeof answer);

@@ -55,6 +55,83 @@ CDS_Map::~CDS_Map() {
   m_buckets = nullptr;
 }
 
+namespace {
+
+// The index is made once the chains hold this many nodes on average.
+constexpr int32_t kIndexChainLength = 2;
+
+bool IsStringKey(const RValue* key) { return key->Kind() == VALUE_STRING; }
+
+}  // namespace
+
+uint32_t CDS_Map::IndexSlot(uint32_t hash) const {
+  // The low bits choose the bucket; the index mixes all of them.
+  hash ^= hash >> 16;
+  hash *= 0x7FEB352Du;
+  hash ^= hash >> 15;
+  return hash & m_indexMask;
+}
+
+CDS_Map::Node* CDS_Map::IndexHead(uint32_t hash) const {
+  for (uint32_t i = IndexSlot(hash);; i = (i + 1) & m_indexMask) {
+    Node* head = m_index[i];
+    if (!head || head->hash == hash) return head;
+  }
+}
+
+void CDS_Map::IndexInsert(Node* node) {
+  node->sameHash = nullptr;
+  uint32_t i = IndexSlot(node->hash);
+  for (;; i = (i + 1) & m_indexMask) {
+    Node* head = m_index[i];
+    if (!head) break;
+    if (head->hash == node->hash) {
+      // Same-hash lists keep the chain's order: a new node goes last.
+      while (head->sameHash) head = head->sameHash;
+      head->sameHash = node;
+      return;
+    }
+  }
+  m_index[i] = node;
+  if (++m_indexUsed * 2 > m_indexMask + 1) IndexBuild((m_indexMask + 1) * 2);
+}
+
+void CDS_Map::IndexRemove(Node* node) {
+  uint32_t i = IndexSlot(node->hash);
+  while (m_index[i]->hash != node->hash) i = (i + 1) & m_indexMask;
+  Node* head = m_index[i];
+  if (head != node) {
+    while (head->sameHash != node) head = head->sameHash;
+    head->sameHash = node->sameHash;
+    return;
+  }
+  if (node->sameHash) {
+    m_index[i] = node->sameHash;
+    return;
+  }
+  // The slot empties: later members of its probe run move back into it.
+  m_indexUsed--;
+  uint32_t hole = i;
+  for (uint32_t j = (i + 1) & m_indexMask; m_index[j]; j = (j + 1) & m_indexMask) {
+    const uint32_t home = IndexSlot(m_index[j]->hash);
+    // j's entry may fill the hole unless its home lies cyclically in (hole, j].
+    const bool homeBetween = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+    if (homeBetween) continue;
+    m_index[hole] = m_index[j];
+    hole = j;
+  }
+  m_index[hole] = nullptr;
+}
+
+void CDS_Map::IndexBuild(uint32_t capacity) {
+  MEM_FREE(m_index);
+  m_index = static_cast<Node**>(MEM_ALLOC_CLEAR(sizeof(Node*) * capacity));
+  m_indexMask = capacity - 1;
+  m_indexUsed = 0;
+  // Iteration order, so that every same-hash list is in chain order.
+  for (Node* n = FirstNode(); n; n = NextNode(n)) IndexInsert(n);
+}
+
 uint32_t CDS_Map::HashKey(const RValue* key) {
   double d;
   switch (key->Kind()) {
@@ -90,9 +167,32 @@ uint32_t CDS_Map::HashKey(const RValue* key) {
 }
 
 CDS_Map::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
+  if (m_index) {
+    for (Node* n = IndexHead(hash); n; n = n->sameHash)
+      if (DS_Equal(&n->entry.key, key)) return n;
+    return nullptr;
+  }
   if (!m_buckets) return nullptr;
   for (Node* n = m_buckets[hash & m_mask].head; n; n = n->next)
     if (n->hash == hash && DS_Equal(&n->entry.key, key)) return n;
+  return nullptr;
+}
+
+CDS_Map::Node* CDS_Map::FirstEqualNode(const RValue* key) const {
+  // Two strings are equal only when their texts are, and so their hashes:
+  // in a map of string keys the first equal node in iteration order is the
+  // first one its hash finds. Any other key may equal entries of other
+  // hashes (within the precision, or a string holding its number).
+  if (IsStringKey(key) && m_otherKeys == 0) return FindNode(key, HashKey(key));
+  for (Node* n = FirstNode(); n; n = NextNode(n))
+    if (DS_Equal(&n->entry.key, key)) return n;
+  return nullptr;
+}
+
+CDS_Map::Node* CDS_Map::PreviousNode(const Node* node) const {
+  if (node->prev) return node->prev;
+  for (uint32_t b = node->hash & m_mask; b-- > 0;)
+    if (m_buckets[b].tail) return m_buckets[b].tail;
   return nullptr;
 }
 
@@ -125,6 +225,14 @@ void CDS_Map::Append(Node* node) {
     b.head = node;
   b.tail = node;
   m_count++;
+  if (!IsStringKey(&node->entry.key)) m_otherKeys++;
+  if (m_index) {
+    IndexInsert(node);
+  } else if (m_count > kIndexChainLength * static_cast<int32_t>(m_mask + 1)) {
+    uint32_t capacity = 16;
+    while (capacity < static_cast<uint32_t>(m_count) * 4) capacity <<= 1;
+    IndexBuild(capacity);
+  }
 }
 
 void CDS_Map::Unlink(Node* node) {
@@ -138,6 +246,8 @@ void CDS_Map::Unlink(Node* node) {
   else
     b.tail = node->prev;
   m_count--;
+  if (!IsStringKey(&node->entry.key)) m_otherKeys--;
+  if (m_index) IndexRemove(node);
 }
 
 void CDS_Map::AppendMoved(uint32_t hash, const RValue* key, const RValue* value) {
@@ -177,6 +287,7 @@ RValue* CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
   if (out) DS_CopyOut(out, &n->entry.value);
   // The key is replaced too: an entry found within the precision, or as
   // another kind, takes the given key. Its hash stays the stored one.
+  m_otherKeys += (IsStringKey(&n->entry.key) ? 1 : 0) - (IsStringKey(key) ? 1 : 0);
   DS_Store(&n->entry.key, key, &m_proxy, DS_KIND_MAP, this);
   DS_Store(&n->entry.value, value, &m_proxy, DS_KIND_MAP, this);
   return out;
@@ -230,21 +341,15 @@ DsMapEntry* CDS_Map::FindLast() const {
 DsMapEntry* CDS_Map::FindNext(const RValue* key) const {
   // The first entry in iteration order whose key equals the key decides,
   // which need not be the one its own hash finds.
-  for (Node* n = FirstNode(); n; n = NextNode(n)) {
-    if (!DS_Equal(&n->entry.key, key)) continue;
-    Node* next = NextNode(n);
-    return next ? &next->entry : nullptr;
-  }
-  return nullptr;
+  const Node* n = FirstEqualNode(key);
+  const Node* next = n ? NextNode(n) : nullptr;
+  return next ? const_cast<DsMapEntry*>(&next->entry) : nullptr;
 }
 
 DsMapEntry* CDS_Map::FindPrevious(const RValue* key) const {
-  Node* previous = nullptr;
-  for (Node* n = FirstNode(); n; n = NextNode(n)) {
-    if (DS_Equal(&n->entry.key, key)) return previous ? &previous->entry : nullptr;
-    previous = n;
-  }
-  return nullptr;
+  const Node* n = FirstEqualNode(key);
+  const Node* previous = n ? PreviousNode(n) : nullptr;
+  return previous ? const_cast<DsMapEntry*>(&previous->entry) : nullptr;
 }
 
 void CDS_Map::FreeAll(bool followMarks) {
@@ -265,6 +370,11 @@ void CDS_Map::FreeAll(bool followMarks) {
     }
   }
   m_count = 0;
+  m_otherKeys = 0;
+  MEM_FREE(m_index);
+  m_index = nullptr;
+  m_indexMask = 0;
+  m_indexUsed = 0;
 }
 
 void CDS_Map::Clear() {

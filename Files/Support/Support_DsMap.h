@@ -2,6 +2,9 @@
 // bucket count is fixed when it is made. Keys are found by their CRC-32 hash
 // and then compared under the ds precision, so an int32 3 and a real 3 are
 // the same key while 1 and 1.000000001 (different bytes) are two.
+// The buckets keep the iteration order; once the chains grow longer than a
+// couple of nodes, an index by hash beside them finds a key in constant time
+// whatever the map's size.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,7 @@ class CDS_Map {
   struct Node {
     Node* prev;
     Node* next;
+    Node* sameHash;  // the next node with this hash, in chain order (index only)
     uint32_t hash;
     DsMapEntry entry;
   };
@@ -89,12 +93,27 @@ class CDS_Map {
 
  private:
   Node* FindNode(const RValue* key, uint32_t hash) const;
+  // The first node in iteration order whose key equals the key.
+  Node* FirstEqualNode(const RValue* key) const;
+  Node* PreviousNode(const Node* node) const;
   void Append(Node* node);
   void Unlink(Node* node);
   void FreeAll(bool followMarks);
 
+  // The index: open addressing with linear probing, one slot per distinct
+  // hash holding the first node of its same-hash list.
+  uint32_t IndexSlot(uint32_t hash) const;
+  Node* IndexHead(uint32_t hash) const;
+  void IndexInsert(Node* node);
+  void IndexRemove(Node* node);
+  void IndexBuild(uint32_t capacity);
+
   Bucket* m_buckets = nullptr;  // made on the first insertion
   uint32_t m_mask = 0;
   int32_t m_count = 0;
+  int32_t m_otherKeys = 0;  // entries whose key is not a string
+  Node** m_index = nullptr;  // made when the chains grow long
+  uint32_t m_indexMask = 0;
+  uint32_t m_indexUsed = 0;  // slots in use (distinct hashes)
   uint64_t m_serial;
 };

@@ -1,5 +1,6 @@
 // The tag manager, the TAGS chunk reader and the tag built-ins of this
 // subsystem.
+#include "Files/Code/Function.h"
 #include "Files/Tags/TagManager.h"
 
 #include <cstring>
@@ -359,7 +360,7 @@ void Asset_HasTagsWorker(RValue* result, int32_t argc, RValue* args, bool all) {
   MEM_FREE(tags);
 }
 
-void F_asset_add_tags(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+TESSARO_BUILTIN(F_asset_add_tags) {
   if (argc != 2 && argc != 3) {
     Error_Report("asset_add_tags() - wrong number of arguments");
     return;
@@ -377,7 +378,7 @@ void F_asset_add_tags(RValue* result, CInstance*, CInstance*, int32_t argc, RVal
   MEM_FREE(tags);
 }
 
-void F_asset_clear_tags(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+TESSARO_BUILTIN(F_asset_clear_tags) {
   if (argc != 1 && argc != 2) {
     Error_Report("asset_clear_tags() - wrong number of arguments");
     return;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -62,6 +63,6 @@ void Asset_HasTagsWorker(RValue* result, int32_t argc, RValue* args, bool all);
 
 // The built-ins asset_add_tags and asset_clear_tags, and their registration
 // (called by the resource family's registrar).
-void F_asset_add_tags(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_asset_clear_tags(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+TESSARO_BUILTIN(F_asset_add_tags);
+TESSARO_BUILTIN(F_asset_clear_tags);
 void Tag_RegisterFunctions();

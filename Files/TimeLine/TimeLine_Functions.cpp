@@ -10,13 +10,12 @@
 
 namespace {
 
-#define TIMELINE_BUILTIN(fn) void fn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
-TIMELINE_BUILTIN(F_TimeLineName) { RValue_SetString(result, TimeLine_Name(Arg_GetInt32(args, 0))); }
-TIMELINE_BUILTIN(F_TimeLineExists) { RValue_SetReal(result, TimeLine_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
-TIMELINE_BUILTIN(F_TimeLineAdd) { RValue_SetReal(result, TimeLine_Add()); }
+TESSARO_BUILTIN(F_TimeLineName) { RValue_SetString(result, TimeLine_Name(Arg_GetInt32(args, 0))); }
+TESSARO_BUILTIN(F_TimeLineExists) { RValue_SetReal(result, TimeLine_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
+TESSARO_BUILTIN(F_TimeLineAdd) { RValue_SetReal(result, TimeLine_Add()); }
 
-TIMELINE_BUILTIN(F_TimeLineDelete) {
+TESSARO_BUILTIN(F_TimeLineDelete) {
   const int32_t index = Arg_GetInt32(args, 0);
   if (!TimeLine_Exists(index)) {
     Error_Report("Trying to delete non-existing timeline.");
@@ -26,19 +25,19 @@ TIMELINE_BUILTIN(F_TimeLineDelete) {
   RValue_SetReal(result, TimeLine_Delete(index) ? 1.0 : 0.0);
 }
 
-TIMELINE_BUILTIN(F_TimeLineMomentClear) {
+TESSARO_BUILTIN(F_TimeLineMomentClear) {
   if (CTimeLine* t = TimeLine_Data(Arg_GetInt32(args, 0))) t->ClearMoment(Arg_GetInt32(args, 1));
 }
 
-TIMELINE_BUILTIN(F_TimeLineClear) {
+TESSARO_BUILTIN(F_TimeLineClear) {
   if (CTimeLine* t = TimeLine_Data(Arg_GetInt32(args, 0))) t->Clear();
 }
 
-TIMELINE_BUILTIN(F_TimeLineMomentAdd) { g_ReleaseConsole->Output("timeline_moment_add :: deprecated function\n"); }
+TESSARO_BUILTIN(F_TimeLineMomentAdd) { g_ReleaseConsole->Output("timeline_moment_add :: deprecated function\n"); }
 
 // A moment at a new step is inserted in step order; a moment already at that
 // step gets the script in place of its code.
-TIMELINE_BUILTIN(F_TimeLineMomentAddScript) {
+TESSARO_BUILTIN(F_TimeLineMomentAddScript) {
   CTimeLine* t = TimeLine_Data(Arg_GetInt32(args, 0));
   if (!t) return;
   const int32_t step = Arg_GetInt32(args, 1);
@@ -47,17 +46,16 @@ TIMELINE_BUILTIN(F_TimeLineMomentAddScript) {
   else t->SetMomentScript(step, script);
 }
 
-TIMELINE_BUILTIN(F_TimeLineSize) {
+TESSARO_BUILTIN(F_TimeLineSize) {
   const CTimeLine* t = TimeLine_Data(Arg_GetInt32(args, 0));
   RValue_SetReal(result, t ? double(t->GetCount()) : -1.0);
 }
 
-TIMELINE_BUILTIN(F_TimeLineMaxMoment) {
+TESSARO_BUILTIN(F_TimeLineMaxMoment) {
   const CTimeLine* t = TimeLine_Data(Arg_GetInt32(args, 0));
   RValue_SetReal(result, t ? double(t->GetTime(t->GetCount() - 1)) : -1.0);
 }
 
-#undef TIMELINE_BUILTIN
 
 const BuiltinRow kRows[] = {
     {"timeline_name", F_TimeLineName, 1},

@@ -78,6 +78,7 @@ std::vector<uint8_t> Build(const Game& game) {
   h.major = game.major;
   h.gameSpeed = game.gameSpeed;
   h.lastInstanceId = game.lastInstanceId;
+  h.optionFlags = game.optionFlags;
   h.displayName = std::string("Fixture");
   for (size_t i = 0; i < game.rooms.size(); i++) h.roomOrder.push_back(static_cast<uint32_t>(i));
   if (!game.roomOrder.empty()) h.roomOrder = game.roomOrder;

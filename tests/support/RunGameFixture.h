@@ -36,6 +36,7 @@ struct Game {
   float gameSpeed = 60.0f;
   uint32_t lastInstanceId = 100100;
   std::vector<uint32_t> roomOrder;  // empty: the room indices in order
+  uint32_t optionFlags = 0;         // the header's option flags (GameOptionFlags)
 };
 std::vector<uint8_t> Build(const Game& game);
 

@@ -1,228 +1,10 @@
 #include "tools/bytecodegames/Games.h"
 
-#include <cctype>
-#include <memory>
-#include <stdexcept>
-#include <utility>
-
-#include "tools/datafile/Assembler.h"
-#include "tools/datafile/DataFileWriter.h"
-#include "tools/datafile/ObjectChunk.h"
-#include "tools/datafile/RoomChunk.h"
-#include "tools/datafile/ScriptChunk.h"
+#include "tools/bytecodegames/GameBuilder.h"
 
 namespace bytecodegames {
 
 namespace {
-
-// Built-in calls are written "call $name argc" and strings "push.s "text"";
-// both are resolved when the game is built.
-constexpr uint32_t kFirstPlaceholder = 0x7A000000u;
-// Variables are written "target:%name"; the loader links each use by name.
-constexpr uint32_t kFirstVariable = 0x06000000u;
-
-// The older instruction encoding (bytecode versions up to 14): the opcodes the
-// loader maps to the current ones.
-uint32_t OldOpcode(uint32_t word) {
-  const uint32_t opcode = (word >> 24) & 0x1F;
-  if (opcode == 0x00 || opcode == 0x1F) return opcode;
-  if (opcode >= 0x05 && opcode <= 0x14) return opcode - 4;
-  if (opcode == 0x15) return 0x10 + ((word >> 8) & 0xFF);  // the comparison kind picks the opcode
-  if (opcode >= 0x16 && opcode <= 0x1D) return opcode + 1;
-  throw std::runtime_error("opcode " + std::to_string(opcode) + " has no older form");
-}
-
-// Operand words after an instruction word.
-size_t OperandWords(uint32_t word) {
-  if (!(word & 0x40000000u)) return 0;
-  const uint32_t type = (word >> 16) & 0xF;
-  if (type == 0 || type == 3) return 2;
-  if (type <= 6) return 1;
-  throw std::runtime_error("operand type " + std::to_string(type) + " has no older form");
-}
-
-void ToOldEncoding(std::vector<uint32_t>& words) {
-  for (size_t i = 0; i < words.size();) {
-    const uint32_t w = words[i];
-    words[i] = (w & 0xE0FFFFFFu) | (OldOpcode(w) << 24);
-    i += 1 + OperandWords(w);
-  }
-}
-
-struct ScriptDef {
-  std::string name;
-  int code;
-};
-
-class GameBuilder {
- public:
-  GameBuilder(std::string name, bool oldFormat, uint32_t optionFlags = 0) : m_oldFormat(oldFormat) {
-    m_game.name = std::move(name);
-    datafile::HeaderInfo h;
-    h.bytecodeVersion = oldFormat ? 14 : 17;
-    h.projectName = std::string("BytecodeGames");
-    h.displayName = m_game.name;
-    h.optionFlags = optionFlags;
-    h.roomOrder = {0};
-    h.lastInstanceId = 100100;
-    m_writer.Header(h);
-  }
-
-  // A code entry; `locals` and `args` go in its record (new format only).
-  int Code(const std::string& name, const std::string& source, uint16_t locals = 4, uint16_t args = 0) {
-    datafile::CodeEntry e;
-    e.name = name;
-    e.words = datafile::Assemble(Resolve(source));
-    e.localsWord = uint32_t(locals) | (uint32_t(args) << 16);
-    const int index = int(m_writer.Code().Entries().size());
-    // The uses of every built-in and variable name, linked by the loader.
-    for (size_t i = 0; i < e.words.size(); i += 1 + OperandWords(e.words[i])) {
-      const uint32_t w = e.words[i];
-      if (i + 1 >= e.words.size() || !(w & 0x40000000u)) continue;
-      const uint32_t operand = e.words[i + 1];
-      const uint32_t opcode = (w >> 24) & 0x1F, type = (w >> 16) & 0xF;
-      if (opcode == 0x19 && operand >= kFirstPlaceholder && operand < kFirstPlaceholder + m_calls.size())
-        m_sites[operand - kFirstPlaceholder].push_back({index, int(i)});
-      const uint32_t id = operand & 0x07FFFFFFu;
-      if ((opcode == 0x00 || opcode == 0x05) && type == 5 && id >= kFirstVariable &&
-          id < kFirstVariable + m_variables.size())
-        m_variableSites[id - kFirstVariable].push_back({index, int(i)});
-    }
-    if (m_oldFormat) ToOldEncoding(e.words);
-    m_writer.Code().Add(e);
-    return index;
-  }
-
-  // A script named `name` whose code entry is "tsl_Script_<name>"; gives its id.
-  int32_t Script(const std::string& name, const std::string& source, uint16_t args, uint16_t locals = 4) {
-    const int code = Code("tsl_Script_" + name, source, locals, args);
-    m_scripts.push_back({name, code});
-    return 100000 + int32_t(m_scripts.size()) - 1;
-  }
-
-  datafile::ObjectDef& Object(const std::string& name) {
-    m_objects.emplace_back();
-    m_objects.back().name = name;
-    return m_objects.back();
-  }
-  datafile::RoomDef& Room() { return m_room; }
-  void Expect(const std::vector<std::string>& lines) { m_game.lines = lines; }
-
-  Game Build() {
-    // The scripts come before the function chunk, which links calls of them by name.
-    if (!m_scripts.empty()) {
-      auto& scripts = m_writer.AddChunk(std::make_unique<datafile::ScriptChunkWriter>());
-      for (const ScriptDef& s : m_scripts) scripts.Add(s.name, uint32_t(s.code));
-    }
-    for (size_t i = 0; i < m_calls.size(); ++i) m_writer.Functions().Add(m_calls[i], m_sites[i]);
-    // Variables: built-in ones by name; the game's own numbered in one sequence,
-    // "g_..." global, the rest instance variables.
-    int32_t own = 0;
-    auto& variables = m_writer.Variables();
-    for (size_t i = 0; i < m_variables.size(); ++i) {
-      const std::string& name = m_variables[i];
-      if (name == "x" || name == "y") variables.Add(name, -1, -6, m_variableSites[i]);
-      else variables.Add(name, name.rfind("g_", 0) == 0 ? -5 : -1, own++, m_variableSites[i]);
-    }
-    variables.SetCounts(uint32_t(own), uint32_t(own), 4);
-    auto& objects = m_writer.AddChunk(std::make_unique<datafile::ObjectChunkWriter>());
-    for (const auto& o : m_objects) objects.Add(o);
-    m_room.name = "room_main";
-    auto& rooms = m_writer.AddChunk(std::make_unique<datafile::RoomChunkWriter>());
-    rooms.Add(m_room);
-    m_game.bytes = m_writer.Build();
-    return std::move(m_game);
-  }
-
-  bool OldFormat() const { return m_oldFormat; }
-
- private:
-  // Replaces "$name" call targets by placeholders and "push.s "text"" by
-  // the text's string index.
-  std::string Resolve(const std::string& source) {
-    std::string out;
-    for (size_t i = 0; i < source.size();) {
-      if (source[i] == '$') {
-        size_t end = i + 1;
-        while (end < source.size() && (std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_' ||
-                                       source[end] == '@'))
-          ++end;
-        out += std::to_string(CallPlaceholder(source.substr(i + 1, end - i - 1)));
-        i = end;
-      } else if (source[i] == '%') {
-        size_t end = i + 1;
-        while (end < source.size() && (std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_'))
-          ++end;
-        out += std::to_string(VariablePlaceholder(source.substr(i + 1, end - i - 1)));
-        i = end;
-      } else if (source[i] == '"') {
-        const size_t end = source.find('"', i + 1);
-        if (end == std::string::npos) throw std::runtime_error("unterminated text in " + source);
-        out += std::to_string(m_writer.AddString(source.substr(i + 1, end - i - 1)));
-        i = end + 1;
-      } else {
-        out += source[i++];
-      }
-    }
-    return out;
-  }
-
-  uint32_t CallPlaceholder(const std::string& name) {
-    for (size_t i = 0; i < m_calls.size(); ++i)
-      if (m_calls[i] == name) return kFirstPlaceholder + uint32_t(i);
-    m_calls.push_back(name);
-    m_sites.emplace_back();
-    return kFirstPlaceholder + uint32_t(m_calls.size() - 1);
-  }
-
-  uint32_t VariablePlaceholder(const std::string& name) {
-    for (size_t i = 0; i < m_variables.size(); ++i)
-      if (m_variables[i] == name) return kFirstVariable + uint32_t(i);
-    m_variables.push_back(name);
-    m_variableSites.emplace_back();
-    return kFirstVariable + uint32_t(m_variables.size() - 1);
-  }
-
-  Game m_game;
-  std::vector<std::string> m_variables;
-  std::vector<std::vector<datafile::Site>> m_variableSites;
-  bool m_oldFormat;
-  datafile::DataFileWriter m_writer;
-  std::vector<std::string> m_calls;
-  std::vector<std::vector<datafile::Site>> m_sites;
-  std::vector<ScriptDef> m_scripts;
-  std::vector<datafile::ObjectDef> m_objects;
-  datafile::RoomDef m_room;
-};
-
-// ---------------------------------------------------------------------------
-// Pieces of programs
-
-std::string Discard(const GameBuilder& g) {
-  // The older encoding has no plain pop; the value goes to a variable nobody reads.
-  return g.OldFormat() ? " pop.v.v self:%discard\n" : " popz.v\n";
-}
-
-// show_debug_message(marker + string(<value>)): `value` leaves one value on the stack.
-std::string Print(const GameBuilder& g, const std::string& value) {
-  return std::string(" push.s \"") + kLineMarker + "\"\n conv.s.v\n" + value + " call $string 1\n add.v.v\n" +
-         " call $show_debug_message 1\n" + Discard(g);
-}
-
-std::string Int(int v) { return " push.i " + std::to_string(v) + "\n conv.i.v\n"; }
-std::string Text(const std::string& t) { return " push.s \"" + t + "\"\n conv.s.v\n"; }
-std::string End(const GameBuilder& g) { return " call $game_end 0\n" + Discard(g); }
-
-void OneInstanceRoom(GameBuilder& g, int object, int x = 32, int id = 100001) {
-  datafile::RoomInstanceDef d;
-  d.objectIndex = object;
-  d.id = id;
-  d.x = x;
-  d.y = 16;
-  g.Room().instances.push_back(d);
-}
-
-void AddCreate(datafile::ObjectDef& o, int code) { o.events.push_back({0, 0, code}); }
 
 // ---------------------------------------------------------------------------
 // The games
@@ -235,21 +17,21 @@ Game Loops() {
   // print(total, count, x, y + 1, "done")
   const int create = g.Code("tsl_Object_obj_main_Create_0",
                             Int(0) + " pop.v.v global:%g_total\n" + Int(0) + " pop.v.v self:%count\n" + Int(0) +
-                                " pop.v.v local:0\n"
-                                "loop:\n push.v local:0\n" +
+                                " pop.v.v local:%l0\n"
+                                "loop:\n push.v local:%l0\n" +
                                 Int(5) +
                                 " set.v.v 1\n bf done\n"
-                                " push.v global:%g_total\n push.v local:0\n push.v local:0\n mul.v.v\n add.v.v\n"
+                                " push.v global:%g_total\n push.v local:%l0\n push.v local:%l0\n mul.v.v\n add.v.v\n"
                                 " pop.v.v global:%g_total\n"
                                 " push.v self:%count\n" +
-                                Int(2) + " add.v.v\n pop.v.v self:%count\n push.v local:0\n" + Int(1) +
-                                " add.v.v\n pop.v.v local:0\n b loop\n"
+                                Int(2) + " add.v.v\n pop.v.v self:%count\n push.v local:%l0\n" + Int(1) +
+                                " add.v.v\n pop.v.v local:%l0\n b loop\n"
                                 "done:\n" +
                                 Print(g, " push.v global:%g_total\n") + Print(g, " push.v self:%count\n") +
                                 Print(g, " push.v self:%x\n") + Print(g, " push.v self:%y\n" + Int(1) + " add.v.v\n") +
                                 // A do-until loop counting down from 3, printing as it goes.
-                                Int(3) + " pop.v.v local:1\n" + "down:\n" + Print(g, " push.v local:1\n") +
-                                " push.v local:1\n" + Int(1) + " sub.v.v\n pop.v.v local:1\n push.v local:1\n" +
+                                Int(3) + " pop.v.v local:%l1\n" + "down:\n" + Print(g, " push.v local:%l1\n") +
+                                " push.v local:%l1\n" + Int(1) + " sub.v.v\n pop.v.v local:%l1\n push.v local:%l1\n" +
                                 Int(0) + " set.v.v 3\n bf down\n" + Print(g, Text("done")) + End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0, 48);
@@ -290,8 +72,8 @@ Game Scripts() {
           // Arguments are pushed last first: hb_join("a", "b", "c").
           Print(g, Text("c") + Text("b") + Text("a") + " call $hb_join 3\n") +
           // The arguments are the caller's values: a local passed in is unchanged.
-          Int(7) + " pop.v.v local:0\n push.v local:0\n" + Int(1) + " call $hb_add 2\n" + Discard(g) +
-          Print(g, " push.v local:0\n") + End(g));
+          Int(7) + " pop.v.v local:%l0\n push.v local:%l0\n" + Int(1) + " call $hb_add 2\n" + Discard(g) +
+          Print(g, " push.v local:%l0\n") + End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
   g.Expect({"5", "610", "42", "2", "a-b-c", "7"});
@@ -334,8 +116,7 @@ Game With() {
 
 // try/catch around script calls: a value thrown two scripts deep, an engine
 // error inside a script, and a try whose body completes.
-Game TryCatch() {
-  constexpr uint32_t kScriptObjectLibrary = 1u << 15;
+Game TryCatchGame() {
   GameBuilder g("trycatch", false, kScriptObjectLibrary);
   // hb_throw(n): throw n * 2
   g.Script("hb_throw", " push.v arg:0\n" + Int(2) + " mul.v.v\n call $@@throw@@ 1\n popz.v\n", 1);
@@ -344,12 +125,8 @@ Game TryCatch() {
            1);
   // hb_divide(): an engine error (an integer division by zero)
   g.Script("hb_divide", " push.i 1\n push.i 0\n div.i.i\n conv.i.v\n ret.v\n", 0);
-  auto tryCall = [&g](const std::string& body, const std::string& label) {
-    return " push.i -1\n conv.i.v\n push.i @" + label + "\n conv.i.v\n call $@@try_hook@@ 2\n popz.v\n" + body +
-           " call $@@try_unhook@@ 0\n popz.v\n b after_" + label + "\n" + label + ":\n pop.v.v local:0\n" +
-           Print(g, Text("caught") + " push.v local:0\n call $string 1\n add.v.v\n") +
-           " call $@@finish_catch@@ 0\n popz.v\n after_" + label + ":\n";
-  };
+  auto tryCall = [&g](const std::string& body, const std::string& label) { return TryCatch(g, body, label); };
+
   const int create = g.Code("tsl_Object_obj_main_Create_0",
                             tryCall(Int(20) + " call $hb_deeper 1\n popz.v\n" + Print(g, Text("not reached")), "c1") +
                                 tryCall(" call $hb_divide 0\n popz.v\n" + Print(g, Text("not reached")), "c2") +
@@ -394,8 +171,10 @@ std::vector<Game> AllGames() {
   games.push_back(Loops());
   games.push_back(Scripts());
   games.push_back(With());
-  games.push_back(TryCatch());
+  games.push_back(TryCatchGame());
   games.push_back(OldFormat());
+  for (auto* registered : Registered())
+    for (Game& game : registered()) games.push_back(std::move(game));
   return games;
 }
 

@@ -14,6 +14,9 @@ struct Game {
   std::string name;                 // the file is <name>.win
   std::vector<uint8_t> bytes;       // the data file
   std::vector<std::string> lines;   // what the game prints, in order
+  // Empty: the game ends itself (exit code 0). Otherwise the text of the
+  // unhandled error that ends it (exit code 1) after its lines.
+  std::string error;
 };
 
 // Every game of the set.

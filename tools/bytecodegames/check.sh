@@ -2,8 +2,10 @@
 # Runs the real program on the bytecode-only games that the generator writes:
 # each must print exactly its expected lines (those show_debug_message printed
 # behind the games' line marker) and end with exit code 0, saying once that it
-# runs its code as bytecode; every broken file must end it with exit code 1;
-# the shipped game keeps its compiled code.
+# runs its code as bytecode; a game with a <name>.error file must instead end
+# with exit code 1 on that error, its text a line of the program's output;
+# every broken file must end it with exit code 1; the shipped game keeps its
+# compiled code.
 #
 #   check.sh PROGRAM GENERATOR WORK_FOLDER
 set -u
@@ -31,7 +33,16 @@ for expected in "$work"/*.expected; do
   timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$work/$name.err"
   code=$?
   grep -a '^@@ ' "$out" | sed 's/^@@ //' >"$work/$name.lines"
-  [ "$code" -eq 0 ] || fail "$name ended with exit code $code"
+  if [ -f "$work/$name.error" ]; then
+    [ "$code" -eq 1 ] || fail "$name ended with exit code $code, not 1 on its error"
+    error=$(cat "$work/$name.error")
+    if ! cat "$out" "$work/$name.err" | grep -a -q -x -F -e "$error"; then
+      fail "$name did not end on the error: $error"
+      grep -a -A 8 'ERROR' "$out" "$work/$name.err" | head -20
+    fi
+  else
+    [ "$code" -eq 0 ] || fail "$name ended with exit code $code"
+  fi
   if ! cmp -s "$expected" "$work/$name.lines"; then
     fail "$name printed other lines than expected:"
     diff "$expected" "$work/$name.lines"

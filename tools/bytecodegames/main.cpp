@@ -1,9 +1,11 @@
 // Writes the bytecode-only games into a folder: <name>.win with
-// <name>.expected (the lines the game prints), and broken_<name>.win, the
-// files that must not load.
+// <name>.expected (the lines the game prints) and, for a game that ends on an
+// error, <name>.error (the error's text); and broken_<name>.win, the files
+// that must not load.
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "tools/bytecodegames/Games.h"
@@ -16,7 +18,12 @@ int main(int argc, char** argv) {
   }
   const std::string folder = std::string(argv[1]) + "/";
   try {
+    std::set<std::string> names;
     for (const bytecodegames::Game& game : bytecodegames::AllGames()) {
+      if (!names.insert(game.name).second) {
+        std::fprintf(stderr, "two games are named %s\n", game.name.c_str());
+        return 1;
+      }
       if (!datafile::WriteFile(folder + game.name + ".win", game.bytes)) {
         std::fprintf(stderr, "cannot write %s.win in %s\n", game.name.c_str(), folder.c_str());
         return 1;
@@ -24,6 +31,11 @@ int main(int argc, char** argv) {
       std::ofstream expected(folder + game.name + ".expected", std::ios::binary);
       for (const std::string& line : game.lines) expected << line << '\n';
       if (!expected) return 1;
+      if (!game.error.empty()) {
+        std::ofstream error(folder + game.name + ".error", std::ios::binary);
+        error << game.error << '\n';
+        if (!error) return 1;
+      }
     }
     for (const bytecodegames::BrokenFile& file : bytecodegames::BrokenFiles()) {
       if (!datafile::WriteFile(folder + "broken_" + file.name + ".win", file.bytes)) return 1;

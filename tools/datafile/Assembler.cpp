@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace datafile {
 
@@ -63,19 +64,35 @@ int32_t Target(const std::string& s, int line) {
   return int32_t(Number(s, line));
 }
 
-// A variable operand "target:id[]": gives the reference word and the 16-bit field.
+// Whether a target names locals: their ids are a local's index + 100000.
+bool LocalTarget(int32_t target) { return target == -7 || target == -8 || target == -11 || target == -12 || target == -16; }
+
+// A local's id as a loaded file carries it: an index below 100000 is the
+// local's position, written as index + 100000; 100000 and up is the id itself.
+uint32_t LocalId(int64_t n) { return uint32_t(n < 100000 && n >= 0 ? n + 100000 : n); }
+
+// A variable operand "target:id", "target:id[]", "target:id[&]" or
+// "target:id[+]": gives the reference word and the 16-bit field.
 void Variable(const std::string& text, int line, uint32_t* ref, uint16_t* field) {
   std::string s = text;
-  bool indexed = false;
-  if (s.size() > 2 && s.compare(s.size() - 2, 2, "[]") == 0) {
-    indexed = true;
-    s.resize(s.size() - 2);
+  // The array forms: an index on the stack ([]), a reference to the element
+  // for a nested write ([&], bit 28), the same growing the array ([+], bits 31
+  // and 28, which pops an index too).
+  uint32_t form = 0x80000000u;
+  static const std::pair<const char*, uint32_t> kForms[] = {{"[]", 0}, {"[&]", 0x10000000u}, {"[+]", 0x90000000u}};
+  for (const auto& [suffix, bits] : kForms) {
+    const size_t n = std::strlen(suffix);
+    if (s.size() > n && s.compare(s.size() - n, n, suffix) == 0) {
+      form = bits;
+      s.resize(s.size() - n);
+      break;
+    }
   }
   auto parts = Split(s, ':');
   if (parts.size() != 2) Fail(line, "a variable is target:id, not '" + text + "'");
-  const int64_t id = Number(parts[1], line);
-  uint32_t r = uint32_t(id) & 0x07FFFFFFu;
-  if (!indexed) r |= 0x80000000u;
+  int64_t id = Number(parts[1], line);
+  if (parts[0] != "stk" && LocalTarget(Target(parts[0], line))) id = LocalId(id);
+  uint32_t r = (uint32_t(id) & 0x07FFFFFFu) | form;
   uint16_t f = 0;
   if (parts[0] != "stk") {
     r |= 0x20000000u;
@@ -179,13 +196,14 @@ std::vector<uint32_t> Assemble(const std::string& source) {
           words.push_back(uint32_t(Number(tok[1], line)));
         }
       }
-    } else if (op == "pushim") {
+    } else if (op == "pushim" || tok[0] == "pushi.e") {
       need(1);
-      words.push_back(Word(0x84, 2, 0, uint16_t(Number(tok[1], line))));
+      words.push_back(Word(0x84, 15, 0, uint16_t(Number(tok[1], line))));
     } else if (op == "pushloc" || op == "pushglb") {
       need(1);
+      const int64_t id = Number(tok[1], line);
       words.push_back(Word(op == "pushloc" ? 0xC1 : 0xC2, 5, 0, op == "pushloc" ? uint16_t(-7) : uint16_t(-5)));
-      words.push_back(uint32_t(Number(tok[1], line)) | 0xA0000000u);
+      words.push_back((op == "pushloc" ? LocalId(id) : uint32_t(id)) | 0xA0000000u);
     } else if (op == "pushbltn") {
       need(1);
       words.push_back(Word(0xC3, 5, 0, uint16_t(-6)));

@@ -225,14 +225,14 @@ TEST_F(VMCallTest, PopOfNoValueUndefinesAScopeLocalAndStoresUnsetElsewhere) {
   QBObjectBase* locals = VM_NewLocals(8);
   GCRootScope keep(locals);
   *locals->GetSlot(100005) = RValue_MakeReal(7);
-  *locals->GetSlot(2) = RValue_MakeReal(4);
+  *locals->GetSlot(100002) = RValue_MakeReal(4);  // local 2
   AsmCode c("pop.v.u scope:100005\n pop.v.u local:2\n push.d 1\n conv.d.v\n ret.v");
   RValue result;
   RValue_SetUndefined(&result);
   VM_ExecCode(&c.code, nullptr, nullptr, &result, locals, 0, nullptr, nullptr, nullptr);
   EXPECT_EQ(result.val, 1);
   EXPECT_EQ(locals->FindSlot(100005)->Kind(), uint32_t(VALUE_UNDEFINED));
-  EXPECT_EQ(locals->FindSlot(2)->kind, uint32_t(VALUE_UNSET));
+  EXPECT_EQ(locals->FindSlot(100002)->kind, uint32_t(VALUE_UNSET));
   g_ScriptObjectLibrary = library;
 }
 
@@ -314,6 +314,25 @@ TEST_F(VMExceptionTest, ACatchReleasesWhatLayBetweenTheThrowAndTheTry) {
   EXPECT_EQ(r.val, 5);
   EXPECT_EQ(kept.pRefString->m_refCount, 1);
   RValue_Free(&kept);
+}
+
+TEST_F(VMExceptionTest, ACatchLeavesTheStackAtTheTryStatementsLevelBeneathAnEntryOfFourBytes) {
+  // An int32 lies beneath the try statement, so the hook's arguments are not
+  // 8-aligned; the body has a value of its own on the stack when the called
+  // script throws. After the catch drops the caught value, the int32 is on top.
+  Scripts({{"push.v arg:0\n push.v arg:0\n" + Call(m_throw, 1) + "popz.v\n ret.v", 1}});
+  const std::string program = "push.i 77\n push.i -1\n conv.i.v\n push.i @catch\n conv.i.v\n" + Call(m_try, 2) +
+                              "popz.v\n push.d 5\n conv.d.v\n push.d 6\n conv.d.v\n" + Call(100000, 1) +
+                              "popz.v\n popz.v\n catch:\n popz.v\n conv.i.v\n ret.v\n";
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "checked loop" : "prepared loop");
+    if (checked != Debug_IsConnected()) Debug_SetConnected(checked);
+    RValue r = Run(program);
+    EXPECT_EQ(r.Kind(), uint32_t(VALUE_REAL));
+    EXPECT_EQ(r.val, 77);
+    RValue_Free(&r);
+  }
+  if (Debug_IsConnected()) Debug_SetConnected(false);
 }
 
 TEST_F(VMExceptionTest, AnEngineErrorInACalledScriptIsCaughtToo) {

@@ -656,8 +656,8 @@ TEST_F(VMCheckedTest, EachCallReadsOnlyItsOwnLocalsAcrossLeanAndGeneralCallsInBo
                      " call 100002 1\n popz.v\n push.i 10\n conv.i.v\n call 100003 1\n" + ownLocals +
                      " add.v.v\n ret.v");
   const std::vector<std::string> expected = {
-      " / Push :: Execution Error - Variable Get -7.<unknown built-in variable>(1, -2147483648)",
-      " / Push :: Execution Error - Variable Get -7.<unknown built-in variable>(2, -2147483648)",
+      " / Push :: Execution Error - Variable Get -7.<unknown variable>(100001, -2147483648)",
+      " / Push :: Execution Error - Variable Get -7.<unknown variable>(100002, -2147483648)",
       "kind 0 value 7 / <no error>",
       "kind 0 value 27 / <no error>",
   };
@@ -771,6 +771,54 @@ TEST_F(VMCheckedTest, VariablesOfAnObjectOnTheStackGiveTheSameOutcomeInBothLoops
   ASSERT_NE(steps, nullptr);
   EXPECT_EQ(steps[2].kind, VMF_MEMBER_STORE);
   EXPECT_EQ(steps[5].kind, VMF_MEMBER);
+}
+
+TEST_F(VMCheckedTest, ArrayReferenceFormsAndMisusedValuesGiveTheirOutcomesInBothLoops) {
+  // Local 1 holds an array of one element (3); argument 0 is a real, argument 1
+  // an object without variables, argument 2 an array.
+  const std::string array = "push.i 3\n conv.i.v\n push.i 0\n pop.v.v local:1[]\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // The growing reference takes its index off the stack: b[1][2] = 7 then read back.
+      {"push.i 7\n conv.i.v\n push.i 1\n push.v local:2[+]\n push.i 2\n popaf\n"
+       " push.i 1\n push.v local:2[]\n push.i 2\n pushaf\n ret.v",
+       "kind 0 value 7 / <no error>"},
+      // An array compared with a number other than for equality.
+      {array + "push.v local:1\n pushi.e 1\n set.v.i 1\n conv.b.v\n ret.v", " / illegal array use"},
+      {array + "push.v arg:0\n push.v local:1\n set.v.v 6\n conv.b.v\n ret.v", " / illegal array use"},
+      {array + "push.v local:1\n push.v arg:0\n set.v.v 3\n conv.b.v\n ret.v", "kind 13 value 0 / <no error>"},
+      {array + "push.v local:1\n push.v local:1\n set.v.v 2\n conv.b.v\n ret.v", "kind 13 value 1 / <no error>"},
+      // An array multiplied: malformed on the left, an illegal use on the right.
+      {array + "push.v local:1\n pushi.e 2\n mul.v.i\n ret.v", " / Variable is malformed"},
+      {array + "push.v arg:0\n push.v local:1\n mul.v.v\n ret.v", " / illegal array use"},
+      {array + "push.v local:1\n push.v arg:0\n add.v.v\n ret.v", " / DoAdd :2: illegal array use"},
+      // The same in the shapes of the prepared loop's fused steps: compared and
+      // branched on, with a constant or a variable, and arithmetic stored back.
+      {"push.v arg:2\n push.i 1\n conv.i.v\n set.v.v 1\n bf no\n push.i 1\n conv.i.v\n ret.v\n no:\n push.i 0\n"
+       " conv.i.v\n ret.v",
+       " / illegal array use"},
+      {"push.v arg:2\n push.v arg:0\n set.v.v 5\n bt yes\n push.i 0\n conv.i.v\n ret.v\n yes:\n push.i 1\n"
+       " conv.i.v\n ret.v",
+       " / illegal array use"},
+      {array + "push.v local:1\n push.i 1\n conv.i.v\n set.v.v 2\n bf no\n push.i 1\n conv.i.v\n ret.v\n no:\n"
+               " push.i 0\n conv.i.v\n ret.v",
+       " / illegal array use"},
+      {"push.v arg:2\n push.i 2\n conv.i.v\n mul.v.v\n pop.v.v local:3\n push.v local:3\n ret.v",
+       " / Variable is malformed"},
+      {"push.v arg:2\n push.v arg:0\n mul.v.v\n pop.v.v local:3\n push.v local:3\n ret.v", " / Variable is malformed"},
+      {"push.v arg:0\n push.v arg:2\n mul.v.v\n ret.v", " / illegal array use"},
+      // A variable the object never had: not set, named with its object.
+      {"push.v arg:1\n pushi.e -9\n push.v stk:100004\n ret.v",
+       " / Variable <unknown_object>.<unknown variable>(100004, -2147483648) not set before reading it."},
+  };
+  QBObjectBase* object = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+  GCRootScope keep(object);
+  const auto args = [object] { return std::vector<RValue>{Real(2.5), ObjectValue(object), ArrayOf({Real(4)})}; };
+  for (const auto& [program, expected] : cases) {
+    SCOPED_TRACE(program);
+    ExpectSameInBothLoops(program, args);
+    SetConnected(false);
+    EXPECT_EQ(Outcome(program, args()), expected);
+  }
 }
 
 TEST_F(VMCheckedTest, APushedObjectValueMakesTheSameWriteBarrierInBothLoops) {

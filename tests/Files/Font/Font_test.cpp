@@ -1,5 +1,6 @@
-// Fonts made at run time: TrueType files through FreeType (DejaVu Sans), the
-// glyph cache and its recycling, and fonts made from sprites.
+// Fonts made at run time: TrueType files through FreeType (DejaVu Sans and
+// small faces made in code), the glyph cache and its recycling, and fonts
+// made from sprites.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Run/Run_Main.h"
+#include "support/SeedCorpus.h"
+#include "support/TrueTypeFile.h"
 #include "tests/Files/Sprite/SpriteTestSupport.h"
 
 namespace {
@@ -99,6 +102,49 @@ TEST_F(Fonts, TrueTypeGlyphsRenderIntoTheCacheOnFirstUse) {
   const FontGlyph* missing = f->GetGlyph(0x4E00);
   ASSERT_NE(missing, nullptr);
   EXPECT_EQ(missing->character, 9647);
+}
+
+// A face of four glyphs, one a composite, whose map has a character above
+// the basic plane (which font_add leaves out).
+TEST_F(Fonts, ASmallFaceWithACompositeGlyphRenders) {
+  const std::vector<uint8_t> bytes = ttf_test::Build(ttf_test::SmallFont(true));
+  program.WriteFile("small.ttf", std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(Font_AddTrueType("small.ttf", 20, false, false, 32, 127), 0) << release.text;
+  CFontTQ* f = Font_Data(0);
+  GR_D3DTexture* t = GR_Texture_Get(f->m_texture);
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->pixels, nullptr);
+  const auto* px = reinterpret_cast<const uint32_t*>(t->pixels);
+  for (const char c : {'A', 'C'}) {
+    SCOPED_TRACE(c);
+    const FontGlyph* g = f->GetGlyph(static_cast<uint8_t>(c));
+    ASSERT_NE(g, nullptr);
+    EXPECT_GT(g->width, 8);
+    int opaque = 0;
+    for (int y = g->y; y < g->y + g->height; ++y)
+      for (int x = g->x; x < g->x + g->width; ++x) opaque += (px[y * t->width + x] >> 24) == 255;
+    EXPECT_GT(opaque, 40);
+  }
+  EXPECT_EQ(f->GetGlyph(' ')->advance, 7);  // 250 units of 1000 at 20 points, 96 dpi: 6.7 pixels
+}
+
+// The seeds of fuzz_truetype: byte 0 the options (antialiasing, bold, italic,
+// cache page), byte 1 the size, then the font file.
+TEST(TrueTypeFuzzSeeds, MatchTheCorpus) {
+  auto seed = [](uint8_t options, uint8_t points, const ttf_test::Font& font) {
+    std::vector<uint8_t> out = {options, points};
+    const std::vector<uint8_t> file = ttf_test::Build(font);
+    out.insert(out.end(), file.begin(), file.end());
+    return out;
+  };
+  ttf_test::Font wide = ttf_test::SmallFont();
+  wide.unitsPerEm = 256;
+  wide.maxAdvance = 2000;
+  wide.glyphs[0].advance = 2000;
+  CheckSeedCorpus("fuzz_truetype", {{"small_antialiased", seed(0x01, 11, ttf_test::SmallFont())},
+                                    {"small_mono_styled", seed(0x06 | 0x18, 39, ttf_test::SmallFont(true))},
+                                    {"one_point", seed(0x01, 0, ttf_test::SmallFont())},
+                                    {"wide_cells_small_page", seed(0x01, 63, wide)}});
 }
 
 TEST_F(Fonts, ACellUsedThisFrameIsRecycledOnlyAfterAFlush) {

@@ -14,6 +14,7 @@
 #include "support/BuiltinCallReleasing.h"
 #include "support/CaptureConsole.h"
 #include "support/FileSizeLimit.h"
+#include "support/SeedCorpus.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -207,3 +208,26 @@ TEST_F(FileHandleBuiltins, SingleFileFunctionsGoThroughTheResolver) {
 }
 
 }  // namespace
+
+// The seeds of fuzz_text_files: byte 0 how the text is opened (bit 0 from a
+// string), eight bytes of sixteen reads of four bits (0-4 the text handle's
+// read_string, readln, read_real, eof, eoln; 5-8 the single file's
+// read_string, readln, read_real, eof; 9-12 the binary handle's read_byte,
+// seek, position, size), then the text.
+TEST(TextFileFuzzSeeds, MatchTheCorpus) {
+  auto seed = [](uint8_t how, std::initializer_list<uint8_t> reads, const std::string& text) {
+    std::vector<uint8_t> out = {how};
+    out.insert(out.end(), reads.begin(), reads.end());
+    out.resize(9, 0);
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+  };
+  const std::string lines = "first line\r\nsecond 12.5 line\n\n3.25e2 x\rlast";
+  CheckSeedCorpus("fuzz_text_files",
+                  {{"lines_from_file", seed(0, {0x10, 0x43, 0x12, 0x30, 0x41, 0x00, 0x11, 0x32}, lines)},
+                   {"numbers_from_string", seed(1, {0x22, 0x32, 0x24, 0x22, 0x42, 0x23, 0x22, 0x22},
+                                                "1 2.5 -3e4 0x10 nan inf 7\n-0 .5e 1e400")},
+                   {"single_file", seed(0, {0x65, 0x78, 0x85, 0x56, 0x77, 0x68, 0x55, 0x86}, lines)},
+                   {"binary_handle", seed(0, {0x99, 0xBA, 0xC9, 0x9A, 0xB9, 0x9C, 0xA9, 0x99}, lines)},
+                   {"line_ends_only", seed(1, {0x40, 0x41, 0x34, 0x01, 0x40, 0x14, 0x03, 0x10}, "\n\r\n\r\r\n\xff\xfe")}});
+}

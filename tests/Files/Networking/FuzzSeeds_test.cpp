@@ -1,5 +1,6 @@
 // The seed inputs of fuzz_net_framing, made here: streams of engine and
-// debugger packets cut into reads, plain and reliable datagrams.
+// debugger packets cut into reads, plain and reliable datagrams; and those of
+// fuzz_net_client: what a server answers a connecting client.
 #include <cstring>
 #include <string>
 #include <utility>
@@ -99,6 +100,33 @@ TEST(NetFramingFuzzSeeds, MatchTheCorpus) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> all = seeds;
   all.insert(all.end(), webSocketSeeds.begin(), webSocketSeeds.end());
   CheckSeedCorpus("fuzz_net_framing", all);
+}
+
+TEST(NetClientFuzzSeeds, MatchTheCorpus) {
+  const std::string greeting(NET_GREETING, NET_GREETING_SIZE);
+  const std::string confirmation = Words({NET_SERVER_WORD1, NET_SERVER_WORD2, 12});
+  const std::string packets = EnginePacket("after the handshake") + EnginePacket(std::string(70, 'p'));
+  const std::string upgraded =
+      "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
+  const std::string framed = WsFrame(0x82, EnginePacket("in a frame")) + WsFrame(0x89, "ping") +
+                             WsFrame(0x02, packets.substr(0, 9)) + WsFrame(0x80, packets.substr(9));
+  // Options: bit 0 WebSocket, bit 1 the engine handshake, bit 2 the blocking reads.
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
+      {"tcp_handshake", Seed(2, 0, greeting + confirmation + packets)},
+      {"tcp_handshake_cut", Seed(2, 5, greeting + confirmation + packets)},
+      {"tcp_refused", Seed(2, 0, "TQ:BYE")},
+      {"tcp_blocking", Seed(6, 0, greeting + confirmation + EnginePacket("x"))},
+      {"tcp_no_handshake", Seed(0, 0, packets)},
+      {"ws_upgrade", Seed(1, 0, upgraded + framed)},
+      {"ws_upgrade_cut", Seed(1, 11, upgraded + framed)},
+      {"ws_handshake", Seed(3, 0, upgraded + WsFrame(0x82, greeting) + WsFrame(0x82, confirmation) + framed)},
+      {"ws_handshake_apart", Seed(3, 0, upgraded)},
+      {"ws_blocking", Seed(7, 0, upgraded + WsFrame(0x82, greeting) + WsFrame(0x82, confirmation))},
+      {"ws_refused", Seed(1, 0, "HTTP/1.1 400 Bad Request\r\n\r\n")},
+      {"ws_frame_too_long", Seed(1, 0, upgraded + WsFrame(0x82, "", nullptr, uint64_t{1} << 40))},
+  };
+  CheckSeedCorpus("fuzz_net_client", seeds);
 }
 
 }  // namespace

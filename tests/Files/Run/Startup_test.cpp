@@ -16,6 +16,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/IO/FileAccess.h"
+#include "Files/Javascript/Javascript_Object.h"
 #include "Files/Object/Object.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room.h"
@@ -28,7 +29,10 @@
 #include "Linux/CrashDump.h"
 #include "Linux/Folders.h"
 #include "Platform/EngineOptions.h"
+#include "Platform/GameData.h"
+#include "support/BuiltinCall.h"
 #include "support/TempFolder.h"
+#include "tests/Files/Code/ValueTestUtil.h"
 #include "tests/Files/Run/RunLoopGame.h"
 #include "tools/datafile/DataFileWriter.h"
 
@@ -127,6 +131,39 @@ TEST_F(StartupTest, ARestartLeavesEveryTableAsAFirstStartDoes) {
   Start(OneRoomGame());
   EXPECT_EQ(Counts(), first);
   EXPECT_EQ(rungame::Joined(), "A.create@100001");
+}
+
+void Unused(RValue*, CInstance*, CInstance*, int, RValue*) {}
+
+// A game that builds the script library and sets a handler of unhandled
+// exceptions, then one in the same process without the library: its plain
+// objects find no prototype of the first game's and no handler is left, all
+// of which the shutdown freed (under AddressSanitizer the freed records of
+// the pools are marked).
+TEST_F(StartupTest, AGameAfterOneWithTheScriptLibraryFindsNothingOfIt) {
+  QBObjectBase* prototypes[2] = {};
+  rungame::Game withLibrary = OneRoomGame();
+  withLibrary.optionFlags = OPTION_SCRIPT_OBJECT_LIBRARY;
+  withLibrary.objects[0] = FixtureObject("A", {"create"}, [&](CInstance*, CInstance*) {
+    prototypes[0] = JS_NewPlainObjectRaw()->m_prototype;
+    std::vector<RValue> handler = {ObjectValue(JS_NewCFunction(&Unused, 0, false))};
+    CallBuiltinNamed("exception_unhandled_handler", handler);
+  });
+  Start(withLibrary);
+  EXPECT_TRUE(g_ScriptObjectLibrary);
+  EXPECT_NE(prototypes[0], nullptr);
+  EXPECT_EQ(g_UnhandledExceptionHandler.Kind(), VALUE_OBJECT);
+  Finish();
+
+  rungame::Game without = OneRoomGame();
+  without.objects[0] = FixtureObject("A", {"create"}, [&](CInstance*, CInstance*) {
+    prototypes[1] = JS_NewPlainObjectRaw()->m_prototype;
+  });
+  Start(without);
+  EXPECT_FALSE(g_ScriptObjectLibrary);
+  EXPECT_EQ(rungame::Joined(), "A.create@100001 A.create@100001");
+  EXPECT_EQ(prototypes[1], nullptr);
+  EXPECT_EQ(g_UnhandledExceptionHandler.Kind(), VALUE_UNDEFINED);
 }
 
 TEST_F(StartupTest, TheHeadersProjectNameNamesTheSaveAreaOfFilesAndCrashDumps) {

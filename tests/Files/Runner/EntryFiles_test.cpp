@@ -16,6 +16,7 @@
 #include "Linux/CrashDump.h"
 #include "Linux/Folders.h"
 #include "Linux/UnpackAtPaths.h"
+#include "support/SeedCorpus.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +144,19 @@ TEST(UnpackAtPaths, MovesFilesIntoTheirFoldersAndRefusesEscapes) {
   EXPECT_FALSE(fs::exists(outside.path / "out.txt"));
   EXPECT_EQ(ReadFile(d / "keep" / "same.txt"), "old");
   chmod((d / "ro@x.txt").c_str(), 0644);
+}
+
+// The seeds of fuzz_unpack_at_paths: one entry a line, a kind letter ('f'
+// file, 'r' read-only file, 'd' folder, 'l' link to a folder outside, 's'
+// link to a folder inside) and a name.
+TEST(UnpackAtPaths, FuzzSeedsMatchTheCorpus) {
+  auto seed = [](const std::string& lines) { return std::vector<uint8_t>(lines.begin(), lines.end()); };
+  CheckSeedCorpus("fuzz_unpack_at_paths",
+                  {{"nested", seed("fdata@levels@one.txt\nfdata@levels@two.txt\nfdata@three.txt\nfplain.txt\n")},
+                   {"bad_parts", seed("f@lead.txt\nftrail@\nfa@@b.txt\nf..@up.txt\nfa@.@dot.txt\nf.hidden@x.txt\n"
+                                      "rread@only.txt\n")},
+                   {"links", seed("lout\nfout@escape.txt\nsin\nfin@through.txt\nlout2\nfout2@deep@er.txt\n")},
+                   {"taken", seed("dkeep\nfkeep@same.txt\nfkeep\nfkeep@x@y\ndd@x\nfd@x@y\n")}});
 }
 
 size_t TwoFrameStack(char* out, size_t size) {

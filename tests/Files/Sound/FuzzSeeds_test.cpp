@@ -147,4 +147,22 @@ TEST_F(OggSeeds, OggSeedsAreEncodedByOggencAndDecode) {
   }
 }
 
+// fuzz_ogg_stream: byte 0 the options (bit 0 looping, bit 1 a file of its
+// own, bits 2-3 the start, bit 4 a sync group), then fuzz_ogg's sounds.
+TEST(FuzzSeeds, OggStreamSeedsAreTheOggSeedsWithTheirOptions) {
+  const std::filesystem::path ogg = CorpusFolder("fuzz_ogg");
+  auto seed = [&](uint8_t options, const char* name) {
+    std::vector<uint8_t> out = {options};
+    const std::vector<uint8_t> sound = ReadAll(ogg / name);
+    out.insert(out.end(), sound.begin(), sound.end());
+    return out;
+  };
+  CheckSeeds("fuzz_ogg_stream", {{"mono_memory", seed(0x00, "mono.ogg")},
+                                 {"mono_file_looping", seed(0x03, "mono.ogg")},
+                                 {"stereo_memory_late_start", seed(0x04 | 0x08, "stereo.ogg")},
+                                 {"stereo_file_half_second", seed(0x02 | 0x08, "stereo.ogg")},
+                                 {"mono_sync_group", seed(0x10, "mono.ogg")},
+                                 {"stereo_sync_group_looping", seed(0x11 | 0x04, "stereo.ogg")}});
+}
+
 }  // namespace

@@ -175,3 +175,71 @@ TEST_F(DsMapTest, MapsBuiltByEngineCode) {
 }
 
 }  // namespace
+
+// Maps large enough to be found through their index behave as the chains
+// alone do: the same finds, the same iteration order after adds, deletes and
+// sets, the same walk from any key. The model is the order the buckets give:
+// bucket ascending, then insertion order.
+TEST_F(DsMapTest, LargeMapsFindAndIterateAsTheirChainsDo) {
+  struct Case {
+    int32_t buckets;
+    int keys;
+    bool textKeys;
+  };
+  for (const Case c : {Case{256, 5000, true}, Case{256, 5000, false}, Case{1, 300, true}, Case{4096, 20000, true}}) {
+    SCOPED_TRACE(testing::Message() << c.buckets << " buckets, " << c.keys << (c.textKeys ? " text" : " real"));
+    CDS_Map map(c.buckets);
+    auto key = [&](int i) { return c.textKeys ? Value(("key" + std::to_string(i)).c_str()) : Value(i * 0.5); };
+    for (int i = 0; i < c.keys; i++) ASSERT_TRUE(map.Add(P(key(i)), P(Value(static_cast<double>(i)))));
+    EXPECT_FALSE(map.Add(P(key(7)), P(Value(-1.0))));
+    // Every third key goes; every fifth of the rest is set again.
+    for (int i = 0; i < c.keys; i += 3) map.Delete(P(key(i)));
+    for (int i = 1; i < c.keys; i += 5)
+      if (i % 3 != 0) map.Set(P(key(i)), P(Value(i + 0.25)));
+    std::vector<std::vector<int>> model(map.BucketCount());
+    for (int i = 0; i < c.keys; i++)
+      if (i % 3 != 0) model[CDS_Map::HashKey(P(key(i))) & (map.BucketCount() - 1)].push_back(i);
+    std::vector<int> order;
+    for (const auto& bucket : model) order.insert(order.end(), bucket.begin(), bucket.end());
+    ASSERT_EQ(map.Size(), static_cast<int32_t>(order.size()));
+
+    size_t at = 0;
+    for (CDS_Map::Node* n = map.FirstNode(); n; n = map.NextNode(n), at++) {
+      ASSERT_LT(at, order.size());
+      const int i = order[at];
+      const double expected = (i % 5 == 1) ? i + 0.25 : i;
+      ASSERT_EQ(n->entry.value.val, expected) << "entry " << at;
+      ASSERT_EQ(map.Find(P(key(i))), &n->entry);
+    }
+    EXPECT_EQ(at, order.size());
+    for (int i = 0; i < c.keys; i += 3) EXPECT_EQ(map.Find(P(key(i))), nullptr);
+    for (size_t k = 0; k < order.size(); k += 97) {
+      DsMapEntry* next = map.FindNext(P(key(order[k])));
+      DsMapEntry* previous = map.FindPrevious(P(key(order[k])));
+      EXPECT_EQ(next, k + 1 < order.size() ? map.Find(P(key(order[k + 1]))) : nullptr) << k;
+      EXPECT_EQ(previous, k > 0 ? map.Find(P(key(order[k - 1]))) : nullptr) << k;
+    }
+    EXPECT_EQ(map.FindFirst(), map.Find(P(key(order.front()))));
+    EXPECT_EQ(map.FindLast(), map.Find(P(key(order.back()))));
+  }
+}
+
+// Entries appended by the older text form may repeat a key; the first one
+// stays the one found, before and after the map grows its index.
+TEST_F(DsMapTest, RepeatedKeysOfTheOlderTextFormFindTheFirst) {
+  CDS_Map map(1);
+  Value k("same"), first(1.0), second(2.0);
+  RValue kc, v1, v2;
+  RValue_Copy(&kc, &k.v);
+  RValue_Copy(&v1, &first.v);
+  map.AppendMoved(CDS_Map::HashKey(&k.v), &kc, &v1);
+  RValue_Copy(&kc, &k.v);
+  RValue_Copy(&v2, &second.v);
+  map.AppendMoved(CDS_Map::HashKey(&k.v), &kc, &v2);
+  EXPECT_EQ(map.Find(&k.v)->value.val, 1.0);
+  for (int i = 0; i < 50; i++) map.Add(P(Value(("k" + std::to_string(i)).c_str())), P(Value(0.0)));
+  EXPECT_EQ(map.Find(&k.v)->value.val, 1.0);
+  map.Delete(&k.v);
+  EXPECT_EQ(map.Find(&k.v)->value.val, 2.0);
+  EXPECT_EQ(map.Size(), 51);
+}

@@ -1,6 +1,7 @@
 // The media control layer: the command words it understands, the log of
-// every command, files given apart from the command text, MP3 decoding, and
-// the CD drive without media (and its scripted twin).
+// every command, files given apart from the command text, MP3 decoding (and
+// the seeds of its fuzz target), and the CD drive without media (and its
+// scripted twin).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "Linux/Media/ScriptedCdDrive.h"
 #include "support/HeapInUse.h"
 #include "support/Mp3Frames.h"
+#include "support/SeedCorpus.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -221,3 +223,22 @@ TEST_F(MciTest, TheCdDriveHasNoMediaUnlessScripted) {
 }
 
 }  // namespace
+
+// The seeds of fuzz_mp3: MP3 files as the music player opens them.
+TEST(Mp3FuzzSeeds, MatchTheCorpus) {
+  auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  // An ID3v2 tag of 20 bytes of text in front of the frames.
+  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 30, 'T', 'I', 'T', '2', 0, 0, 0, 20, 0, 0, 0};
+  tag.resize(40, 'x');
+  const std::vector<uint8_t> sounding = mp3_test::File(3, true);
+  CheckSeedCorpus("fuzz_mp3",
+                  {{"silent", mp3_test::File(2, false)},
+                   {"sounding", sounding},
+                   {"tagged", join({tag, mp3_test::File(2, true)})},
+                   {"cut_in_a_frame", std::vector<uint8_t>(sounding.begin(), sounding.begin() + 600)},
+                   {"frames_then_noise", join({mp3_test::File(2, true), std::vector<uint8_t>(300, 0x5A)})}});
+}

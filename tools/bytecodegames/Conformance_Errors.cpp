@@ -1,0 +1,47 @@
+// Games in the shapes a compiler writes that end on a run-time error: the
+// texts a player meets for a variable never set, an array used as a number
+// and an object without instances.
+#include "tools/bytecodegames/GameBuilder.h"
+
+namespace bytecodegames {
+
+namespace {
+
+// A game whose obj_main prints "before" and then runs `failing`, which stops
+// it with `error`; obj_empty (object 1) has no instance.
+Game EndsOn(const std::string& name, const std::string& failing, const std::string& error) {
+  GameBuilder g(name, false);
+  const int create = g.Code("tsl_Object_obj_main_Create_0",
+                            // n is the first instance variable (100000), a the first local
+                            " pushi.e 1\n pop.v.i self:%n\n pushi.e 3\n conv.i.v\n pushi.e 0\n pop.v.v local:%a[]\n" +
+                                Print(g, Text("before")) + failing + Print(g, Text("not reached")) + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  g.Object("obj_empty");
+  OneInstanceRoom(g, 0);
+  g.Expect({"before"});
+  g.ExpectError(error);
+  return g.Build();
+}
+
+std::vector<Game> Games() {
+  std::vector<Game> games;
+  // An instance variable never set, named with self's object.
+  games.push_back(EndsOn("conf_error_unset", " push.v self:%nosuch\n popz.v\n",
+                         "Variable obj_main.nosuch(100001, -2147483648) not set before reading it."));
+  // An array compared with a number.
+  games.push_back(EndsOn("conf_error_array_less", " push.v local:%a\n pushi.e 1\n set.v.i 1\n popz.b\n",
+                         "illegal array use"));
+  // An array multiplied: on the left it counts as malformed.
+  games.push_back(EndsOn("conf_error_array_mul", " push.v local:%a\n pushi.e 2\n mul.v.i\n popz.v\n",
+                         "Variable is malformed"));
+  // A variable of an object that has no instance.
+  games.push_back(EndsOn("conf_error_no_instance", " pushi.e 1\n push.v stk:%zz\n popz.v\n",
+                         "Unable to find any instance for object index '1' name 'obj_empty'"));
+  return games;
+}
+
+const Registration kRegistered(&Games);
+
+}  // namespace
+
+}  // namespace bytecodegames

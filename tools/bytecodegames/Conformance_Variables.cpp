@@ -1,0 +1,111 @@
+// Games in the shapes a compiler writes, variables and operands: every scope
+// through the variable chunk (locals, self, other, global, an instance of
+// another object, built-in variables, the arguments), 16-bit immediates and
+// typed operations beside variable ones.
+#include "tools/bytecodegames/GameBuilder.h"
+
+namespace bytecodegames {
+
+namespace {
+
+// A 16-bit immediate made a value, as a call argument or a print takes it.
+std::string Imm(int v) { return " pushi.e " + std::to_string(v) + "\n conv.i.v\n"; }
+
+// Every scope, read and written.
+Game Scopes() {
+  GameBuilder g("conf_scopes", false);
+  // obj_other: n = 40 (its variable is the first instance variable: id 100000)
+  const int otherCreate = g.Code("tsl_Object_obj_other_Create_0", " pushi.e 40\n pop.v.i self:%n\n");
+  // hb_args(argument0 .. argument15): prints some, writes one, returns argument2 + argument3
+  g.Script("hb_args",
+           Print(g, " push.v builtin:%argument0\n") + Print(g, " push.v builtin:%argument15\n") +
+               Print(g, " pushi.e 7\n push.v builtin:%argument[]\n") +
+               Print(g, " push.v builtin:%argument_count\n") +
+               " pushi.e 99\n pop.v.i builtin:%argument1\n" + Print(g, " push.v builtin:%argument1\n") +
+               Print(g, " pushi.e 1\n push.v builtin:%argument[]\n") +
+               " push.v builtin:%argument2\n push.v builtin:%argument3\n add.v.v\n ret.v\n",
+           16);
+  std::string sixteen;
+  for (int i = 15; i >= 0; --i) sixteen += Imm(i + 1);
+  const int mainCreate = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      // A local whose id (100000) is also the instance variable n's: the two stay apart.
+      " pushi.e 7\n pop.v.i local:%a\n pushi.e -1\n pop.v.i self:%n\n" + Print(g, " push.v local:%a\n") +
+          Print(g, " push.v self:%n\n") + Print(g, " pushloc %a\n") +
+          // global.g_score = 11; print(g_score + 1); print through push.g
+          " pushi.e 11\n pop.v.i global:%g_score\n" +
+          Print(g, " push.v global:%g_score\n pushi.e 1\n add.v.i\n") + Print(g, " pushglb %g_score\n") +
+          // obj_other.n through its object index on the stack, read and written
+          Print(g, " pushi.e 1\n push.v stk:%n\n") + " pushi.e 5\n pushi.e 1\n pop.v.i stk:%n\n" +
+          Print(g, " pushi.e 1\n push.v stk:%n\n") +
+          // the instance through an id held in a variable (the stack target -9)
+          " push.i 100001\n pop.v.i self:%friend\n" +
+          Print(g, " push.v self:%friend\n pushi.e -9\n push.v stk:%n\n") +
+          " pushi.e 9\n push.v self:%friend\n pushi.e -9\n pop.v.i stk:%n\n" +
+          // ... and through the instance id in the instruction
+          Print(g, " push.v 100001:%n\n") +
+          // other inside with (obj_other): the caller
+          " pushi.e 3\n pop.v.i self:%k\n pushi.e 1\n pushenv end\nbody:\n" +
+          Print(g, " push.v other:%k\n push.v self:%n\n add.v.v\n") + "end:\n popenv body\n" +
+          // built-in variables of the instance and the global ones
+          Print(g, " push.v self:%x\n") + Print(g, " push.v self:%id\n") + Print(g, " push.v self:%object_index\n") +
+          " pushi.e 20\n pop.v.i self:%y\n" + Print(g, " push.v self:%y\n") + Print(g, " pushbltn %room\n") +
+          // arguments: sixteen of them
+          Print(g, sixteen + " call $hb_args 16\n") + End(g));
+  AddCreate(g.Object("obj_main"), mainCreate);
+  AddCreate(g.Object("obj_other"), otherCreate);
+  OneInstanceRoom(g, 1, 10, 100001);
+  OneInstanceRoom(g, 0, 64, 100002);
+  g.Expect({"7", "-1", "7", "12", "11", "40", "5", "5", "9", "12", "64", "100002", "0", "20", "0",
+            "1", "16", "8", "16", "99", "99", "7"});
+  return g.Build();
+}
+
+// Typed operands beside variables: 16-bit immediates, int32 and int64
+// arithmetic with their wrap, reals, bools, strings, and the conversions.
+Game Operands() {
+  GameBuilder g("conf_operands", false);
+  const auto printInt = [&g](const std::string& ops) { return Print(g, ops + " conv.i.v\n"); };
+  const auto printLong = [&g](const std::string& ops) { return Print(g, ops + " conv.l.v\n"); };
+  const auto printReal = [&g](const std::string& ops) { return Print(g, ops + " conv.d.v\n"); };
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      printInt(" pushi.e 32767\n pushi.e 1\n add.i.i\n") + printInt(" pushi.e -32768\n") +
+          printInt(" push.i 2147483647\n pushi.e 1\n add.i.i\n") +
+          printLong(" push.i 2147483647\n conv.i.l\n pushi.e 1\n add.l.i\n") +
+          printLong(" push.l 5000000000\n pushi.e 2\n div.l.i\n") + printReal(" push.d 2.5\n pushi.e 2\n mul.d.i\n") +
+          printReal(" push.d 7\n pushi.e 2\n div.d.i\n") + printInt(" pushi.e 7\n pushi.e 2\n div.i.i\n") +
+          printInt(" pushi.e -7\n pushi.e 2\n mod.i.i\n") + printInt(" pushi.e -8\n pushi.e 1\n shr.u.i.i\n") +
+          printLong(" push.l 4294967297\n conv.l.i\n conv.i.l\n") +
+          // a variable beside an immediate: the result is a variable
+          " pushi.e 6\n pop.v.i local:%v\n" + Print(g, " push.v local:%v\n pushi.e 4\n mul.v.i\n") +
+          Print(g, " push.d 0.5\n push.v local:%v\n add.d.v\n") +
+          // a stored int64 stays one, a stored int32 becomes a real
+          " push.l 9000000000\n pop.v.l self:%big\n" + Print(g, " push.v self:%big\n pushi.e 1\n add.v.i\n") +
+          // bools: a typed comparison of a variable and an immediate, and bool constants
+          " push.v local:%v\n pushi.e 5\n set.v.i 6\n bf small\n" + Print(g, Text("more than 5")) + "small:\n" +
+          " push.b 1\n push.b 0\n and.b.b\n bt both\n" + Print(g, Text("not both")) + "both:\n" +
+          // strings: typed concatenation, a number and a string, repetition, conversions
+          Print(g, " push.s \"ab\"\n push.s \"cd\"\n add.s.s\n conv.s.v\n") +
+          printInt(" pushi.e 1\n push.s \"12\"\n add.i.s\n") + Print(g, Imm(3) + Text("xy") + " mul.v.v\n") +
+          Print(g, " push.d 0.1\n conv.d.s\n conv.s.v\n") + Print(g, " pushi.e 42\n conv.i.s\n conv.s.v\n") +
+          Print(g, " push.s \"TRUE\"\n conv.s.b\n conv.b.i\n conv.i.v\n") + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"32768", "-32768", "-2147483648", "2147483648", "2500000000", "5", "3.50", "3", "-1", "2147483644", "1",
+            "24", "6.50", "9000000001", "more than 5", "not both", "abcd", "13", "xyxyxy", "0.1", "42", "1"});
+  return g.Build();
+}
+
+std::vector<Game> Games() {
+  std::vector<Game> games;
+  games.push_back(Scopes());
+  games.push_back(Operands());
+  return games;
+}
+
+const Registration kRegistered(&Games);
+
+}  // namespace
+
+}  // namespace bytecodegames
