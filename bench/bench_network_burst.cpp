@@ -13,7 +13,7 @@
 // Counters: the frames per second the game kept while the burst came (60 is
 // the room speed), the longest frame's work, the process CPU time per packet
 // (both sides; the client's thread counts for both), ours / plain, and
-// whether every packet arrived once and in order.
+// whether every packet arrived once and in order on each side.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <poll.h>
@@ -277,12 +277,12 @@ void BM_NetworkBurst(benchmark::State& state) {
   const bool withEvent = state.range(1) != 0;
   const std::string burst = Burst(packets);
   std::vector<double> ours, plain, rate, longest;
-  bool whole = true;
+  bool oursWhole = true, plainWhole = true;
   for (auto _ : state) {
     const Run o = Ours(withEvent, burst);
-    if (withEvent) whole = whole && g_received.packets == packets && g_received.outOfOrder == 0;
+    if (withEvent) oursWhole = oursWhole && g_received.packets == packets && g_received.outOfOrder == 0;
     const Run p = Plain(burst);
-    whole = whole && g_received.packets == packets && g_received.outOfOrder == 0;
+    plainWhole = plainWhole && g_received.packets == packets && g_received.outOfOrder == 0;
     ours.push_back(o.cpuMs);
     plain.push_back(p.cpuMs);
     rate.push_back(o.frameRate);
@@ -295,7 +295,9 @@ void BM_NetworkBurst(benchmark::State& state) {
   state.counters["cpu_us_per_packet"] = oursCpu * 1000.0 / packets;
   state.counters["plain_cpu_us_per_packet"] = plainCpu * 1000.0 / packets;
   state.counters["x_plain_cpu"] = plainCpu > 0 ? oursCpu / plainCpu : 0;
-  state.counters["all_in_order"] = whole ? 1 : 0;
+  // Every packet once and in order (ours is counted only with the event).
+  state.counters["in_order"] = oursWhole ? 1 : 0;
+  state.counters["plain_in_order"] = plainWhole ? 1 : 0;
 }
 BENCHMARK(BM_NetworkBurst)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
