@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 EngineOptions g_EngineOptions;
 
@@ -13,10 +14,7 @@ int s_paramCount = 0;
 
 void Parameter_Append(const char* word) {
   if (s_paramCount >= COMMANDLINE_MAX_PARAMETERS) return;
-  const size_t length = std::strlen(word);
-  char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-  std::memcpy(copy, word, length + 1);
-  s_params[s_paramCount++] = copy;
+  s_params[s_paramCount++] = String_Duplicate(word);
 }
 
 void Parameter_Clear() {

@@ -4,16 +4,13 @@
 #include <cstring>
 
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 char* Platform_GetEnvironmentVariable(const char* name) {
   if (!name || !*name) return nullptr;
   const char* value = std::getenv(name);
   if (!value) return nullptr;
-  const size_t length = std::strlen(value);
-  auto* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-  if (!copy) return nullptr;
-  std::memcpy(copy, value, length + 1);
-  return copy;
+  return String_Duplicate(value);
 }
 
 bool Platform_UsesBufferMirror() { return false; }

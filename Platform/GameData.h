@@ -1,10 +1,11 @@
-// The game data file: the loaded block, the two passes over its chunks and the
-// engine-wide settings its header carries.
+// The loaded game as every floor reads it: the engine-wide settings its header
+// carries, the loader's state and the bounds-checked readers of the loaded
+// block. Finding the file and the passes over its chunks are the entry's
+// (Files/Runner/GameLoader.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "Platform/EngineOptions.h"
 #include "Platform/EngineSettings.h"
@@ -64,30 +65,16 @@ struct GameDataState {
   int instanceVariableCount = 0;
   bool failed = false;            // a pass found the file malformed
   char failure[256] = {};         // the text of the first failure
+  bool failureLogged = false;     // this pass logged its first failure
 };
 extern GameDataState g_GameData;
 
 // ---------------------------------------------------------------------------
-// The passes.
+// Reading the loaded block.
 
-// "Get Resolution": reads only the header, code, strings and variables.
-// False when the file is malformed (the failure is logged).
-bool GameData_Prepass(uint8_t* data, size_t size);
 // Whether the block is a container whose length matches its size (the only
 // data either pass reads).
 bool GameData_IsContainer(const uint8_t* data, size_t size);
-// "GEN8" of the full pass.
-bool GameData_ReadGEN8(uint8_t* header, uint32_t length);
-// Logs "LoadGameData()" and runs the full pass over the block of the prepass.
-bool LoadGameData();
-// "Do The Work"'s loading step: LoadGameData, and on failure the main-console
-// line "Failed to load the game" (start-up then stops before the preparation).
-bool GameData_LoadForStartUp();
-// The full pass: false for no data, an unknown chunk or a malformed file.
-bool GameData_ProcessChunks(uint8_t* data, size_t size);
-// Forgets the block and the loader's lists (shutdown).
-void GameData_Free();
-
 // Bounds-checked access to the loaded block (all offsets from the file start).
 bool GameData_U32(uint64_t offset, uint32_t* out);
 // A text reference (header names, record names, every "offset of a text" in
@@ -112,7 +99,7 @@ bool GameData_GameEndId(uint32_t i, int32_t* id);
 bool GameData_Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Ends the process after a load error (exit code 1), or, for a launched game,
-// ends that game so the launcher comes back.
+// ends that game (the running flag cleared) so the launcher comes back.
 void GameData_EndAfterLoadError();
 
 // What ends the process after a load error: the program's own calls
@@ -123,20 +110,3 @@ class GameDataExit {
   virtual void Exit(int code);
 };
 void GameData_SetExit(GameDataExit* exit);  // null: back to the program's own
-
-// ---------------------------------------------------------------------------
-// Finding and reading the file ("RunnerLoadGame").
-
-extern std::string g_LauncherGameFile;  // the first game file loaded in this process
-// Finds and reads the data file, "options.ini" and the ".qbdebug" companion; the
-// block is then g_GameData.data. Always false (the caller ignores it).
-bool RunnerLoadGame();
-// The path of "options.ini" beside a game file, and of its debug companion ("" when none).
-std::string GameData_OptionsIniPath(const std::string& gamePath);
-std::string GameData_DebugCompanionPath(const std::string& gamePath);
-void GameData_ReleaseFileBlock();
-
-// Hook for the INI reader (it comes with the INI files): loads "options.ini",
-// keeps it as the options INI unless a launched game keeps its launcher's, then
-// reads the virtual buttons and applies the options. Null: the file is only noted.
-

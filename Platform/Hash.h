@@ -3,7 +3,8 @@
 // CHashMap: open addressing with Robin Hood displacement over a power-of-two
 // entry array; grows (doubles) once the count passes capacity x 0.6.
 // CHash: chained hash on integer ids, bucket = key & mask, each bucket's chain
-// kept in insertion order.
+// kept in insertion order; an index beside the chains (Platform/HashIndex.h)
+// finds a key's node without walking its bucket.
 //
 // Storage comes from the memory manager. Neither container locks; owners do.
 #pragma once
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Platform/HashIndex.h"
 #include "Platform/MemoryManager.h"
 
 // ---------------------------------------------------------------------------
@@ -362,41 +364,49 @@ class CHash {
       b.head = n;
     b.tail = n;
     m_count++;
+    m_index.Add(key, n);
   }
 
   T* Find(int32_t key) const {
-    for (Node* n = m_buckets[key & m_mask].head; n; n = n->next)
-      if (n->key == key) return n->value;
-    return nullptr;
+    const typename Index::Slot* s = m_index.Find(key);
+    return s ? s->oldest->value : nullptr;
   }
 
   // Removes the oldest node of the key (the one Find answers).
   bool Delete(int32_t key) {
-    Bucket& b = m_buckets[key & m_mask];
-    for (Node* n = b.head; n; n = n->next) {
-      if (n->key != key) continue;
-      RemoveNode(b, n);
-      return true;
-    }
-    return false;
+    typename Index::Slot* s = m_index.Find(key);
+    if (!s) return false;
+    Node* n = s->oldest;
+    Forget(s, n);
+    RemoveNode(m_buckets[key & m_mask], n);
+    return true;
   }
 
   // Removes the node that holds this very value under the key, wherever it
   // stands among nodes of the same key.
   bool DeleteEntry(int32_t key, const T* value) {
-    Bucket& b = m_buckets[key & m_mask];
-    for (Node* n = b.head; n; n = n->next) {
-      if (n->key != key || n->value != value) continue;
-      RemoveNode(b, n);
-      return true;
+    typename Index::Slot* s = m_index.Find(key);
+    if (!s) return false;
+    Node* n = s->oldest;
+    if (n->value == value) {
+      Forget(s, n);
+    } else {
+      // A later node of the same key: only keys held more than once walk.
+      do n = n->next;
+      while (n && (n->key != key || n->value != value));
+      if (!n) return false;
+      s->nodes--;
     }
-    return false;
+    RemoveNode(m_buckets[key & m_mask], n);
+    return true;
   }
 
   void Clear(int mode) {
     for (int i = m_mask; i >= 0; i--) {
       Node* n = m_buckets[i].head;
       m_buckets[i].head = m_buckets[i].tail = nullptr;
+      // A detached chain is no longer found, also by the values' destructors.
+      for (Node* f = n; f; f = f->next) Forget(m_index.Find(f->key), f);
       while (n) {
         Node* next = n->next;
         ReleaseValue(n->value, mode);
@@ -430,6 +440,22 @@ class CHash {
   };
 
  private:
+  using Index = CHashIdIndex<Node>;
+
+  // The index lets go of `oldest`, the oldest node of its key: the next
+  // node of the key (later in the same bucket) takes its place, or the key
+  // leaves the index.
+  void Forget(typename Index::Slot* s, Node* oldest) {
+    if (s->nodes == 1) {
+      m_index.Remove(s);
+      return;
+    }
+    Node* next = oldest->next;
+    while (next->key != oldest->key) next = next->next;
+    s->oldest = next;
+    s->nodes--;
+  }
+
   void RemoveNode(Bucket& b, Node* n) {
     if (n->prev)
       n->prev->next = n->next;
@@ -462,6 +488,7 @@ class CHash {
   Bucket* m_buckets = nullptr;
   int m_mask = 0;
   int m_count = 0;
+  Index m_index;
 };
 
 template <typename T>

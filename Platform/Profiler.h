@@ -1,11 +1,11 @@
 // The profiler: timed sections of the frame kept as a tree of call paths with
 // call counts and microsecond totals, read by the debugger link and written
-// to the "-profiledump" file.
+// to the "-profiledump" file (those reports: Files/Debug/Profiler.h).
 #pragma once
 
 #include <cstdint>
-
-class IBuffer;
+#include <string>
+#include <vector>
 
 // Section kinds (kind in the top 4 bits of a key, id in the low 28).
 enum ProfilerKind : int32_t {
@@ -72,36 +72,64 @@ extern bool g_ProfilerActive;
 // off the frame duration it measures while the profiler is active).
 extern uint64_t g_ProfilerLastOverhead;
 
-class CProfiler {
- public:
-  // At game start: the dump file (null: none) and its interval in seconds.
-  static void Init(const char* dumpFile, int32_t dumpInterval);
-  static void BeginFrame();
-  static void EndFrame();
-  static void BeginStep();
-  static void EndStep();
-  static void Enter(int32_t kind, int32_t id);
-  static void Exit();
-  static void SetEnabled(bool on);
-  static void SetPaused(bool on);
-  // Appends the profiler block of a debugger reply, then resets.
-  static void WriteToBuffer(IBuffer* buffer);
-  static void Reset();
-  static void DumpToFile();
-  // At shutdown: the last dump when one was asked for.
-  static void Finish();
-  static void Free();
-
-  // Read-only views for the debugger link and tests.
-  static bool Initialised();
-  static bool Paused();
-  static int32_t NodeCount();
-  static const ProfilerNode* Node(int32_t index);
-  static int32_t StackDepth();
-  static int32_t SampleCount();
-  static const int32_t* Samples();
-  static const char* DumpFileName();
+// The one profiler's state: the recording below and what its reports read
+// (CProfiler::Init, WriteToBuffer and DumpToFile, Files/Debug/Profiler.h).
+struct ProfilerState {
+  uint64_t overhead = 0;
+  std::vector<ProfilerStackEntry> stack;
+  std::vector<ProfilerNode> nodes;
+  bool initialised = false, enabled = false, paused = false, inFrame = false, recording = false, dumping = false;
+  std::string dumpFile;
+  bool hasDumpFile = false;
+  uint64_t lastDump = 0;
+  std::vector<const char*> codeNames;
+  bool codeNamesBuilt = false;
+  int32_t dumpInterval = 0;
+  int32_t frameCount = 0;
+  uint64_t frameStart = 0;
+  uint64_t totalFrame = 0, totalWall = 0, stepStart = 0, totalStep = 0, lastStep = 0;
+  int32_t current = 0;
+  std::vector<int32_t> samples;
+  // Writes the dump file; EndFrame calls it every dumpInterval seconds while dumping.
+  void (*dump)() = nullptr;
 };
+
+// The recording: sections entered and left, frames and steps bracketed. Its
+// set-up and reports (Init, WriteToBuffer, DumpToFile, Finish) are the debug
+// area's, Files/Debug/Profiler.h.
+namespace CProfiler {
+// Sets the profiler up as Init asks: samples kept for the debugger
+// (`recording`) or a dump written through `dump` every `dumpInterval` seconds
+// (`dump` non-null); nothing is measured until it is enabled.
+void Start(bool recording, int32_t dumpInterval, void (*dump)());
+void BeginFrame();
+void EndFrame();
+void BeginStep();
+void EndStep();
+void Enter(int32_t kind, int32_t id);
+void Exit();
+void SetEnabled(bool on);
+void SetPaused(bool on);
+void Reset();
+void Free();
+ProfilerState& State();
+
+// A node's key: the kind in the top 4 bits, the id in the low 28; the debugger
+// sees it as id + kind * 100000.
+constexpr int32_t KindOf(uint32_t key) { return int32_t(key >> 28); }
+constexpr int32_t IdOf(uint32_t key) { return int32_t(key & 0x0FFFFFFFu); }
+constexpr uint32_t WireKey(uint32_t key) { return uint32_t(IdOf(key) + KindOf(key) * 100000); }
+
+// Read-only views for the debugger link and tests.
+bool Initialised();
+bool Paused();
+int32_t NodeCount();
+const ProfilerNode* Node(int32_t index);
+int32_t StackDepth();
+int32_t SampleCount();
+const int32_t* Samples();
+const char* DumpFileName();
+}  // namespace CProfiler
 
 // A section for the length of a scope, opened only while profiling runs;
 // closed on every way out, thrown script errors included.

@@ -7,7 +7,11 @@
 
 namespace {
 
-char* CopyBytes(const char* bytes, size_t length) {
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+char* String_DuplicateBytes(const char* bytes, size_t length) {
   auto* copy = static_cast<char*>(MEM_ALLOC(length + 1));
   if (!copy) return nullptr;
   if (length) std::memcpy(copy, bytes, length);
@@ -15,17 +19,15 @@ char* CopyBytes(const char* bytes, size_t length) {
   return copy;
 }
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-}  // namespace
+char* String_Duplicate(const char* text) { return text ? String_DuplicateBytes(text, std::strlen(text)) : nullptr; }
 
 char* Path_ExtractDirectory(const char* path, bool keepSeparator) {
-  if (!path) return CopyBytes("", 0);
+  if (!path) return String_DuplicateBytes("", 0);
   const char* lastSlash = std::strrchr(path, '/');
   const char* lastBackslash = std::strrchr(path, '\\');
   const char* last = lastSlash > lastBackslash ? lastSlash : lastBackslash;
-  if (!last || last == path) return CopyBytes("", 0);
-  return CopyBytes(path, size_t(last - path) + (keepSeparator ? 1 : 0));
+  if (!last || last == path) return String_DuplicateBytes("", 0);
+  return String_DuplicateBytes(path, size_t(last - path) + (keepSeparator ? 1 : 0));
 }
 
 int32_t String_ConvertHashNewlines(char* text) {
@@ -68,7 +70,7 @@ void String_AssignTrimmed(char** slot, const char* text) {
   size_t end = std::strlen(text);
   while (begin < end && blank(text[begin])) ++begin;
   while (end > begin && blank(text[end - 1])) --end;
-  *slot = CopyBytes(text + begin, end - begin);
+  *slot = String_DuplicateBytes(text + begin, end - begin);
 }
 
 char* String_NarrowFromWide(const char16_t* text) {

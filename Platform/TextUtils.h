@@ -2,7 +2,13 @@
 // new memory-manager blocks that the caller frees with MEM_FREE.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// A copy of a text (null for null), and of `length` bytes with a terminator
+// added.
+char* String_Duplicate(const char* text);
+char* String_DuplicateBytes(const char* bytes, size_t length);
 
 // The path up to its last '\\' or '/' (that separator included when asked);
 // the empty text when there is none or nothing precedes it.

@@ -36,6 +36,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Instance/Instance_Command.h"
 #include "Files/Instance/Instance_Deferred.h"
+#include "Files/Run/Run_With.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
@@ -514,6 +515,7 @@ struct World {
   World() {
     // The memory manager as the program's start-up sets it up (its pools on).
     MemoryManager_InitLock();
+    Run_InstallWithBlocks();
     g_GCMultithreadRequested = false;
     QBObjectBase* global = GC_CreateGlobalObject(16);
     Script_Init();

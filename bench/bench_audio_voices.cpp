@@ -12,6 +12,7 @@
 #include "Files/Sound/Audio_Wav.h"
 #include "Files/Sound/DEVadaVE/ALu.h"
 #include "Platform/EngineOptions.h"
+#include "Platform/TextUtils.h"
 #include "tools/datafile/SoundChunks.h"
 
 namespace {

@@ -1,9 +1,11 @@
-// The collision phase over 2,000 moving instances of an object that collides
-// with itself, against a brute-force all-pairs reference doing the same
-// exact tests and events; and the bare tree with 2,000 moving boxes against
-// a brute-force box scan.
+// The collision phase over 1,000 to 100,000 moving instances of an object
+// that collides with itself, beside a plain uniform-grid program doing the
+// same exact tests and events, and at 2,000 against a brute-force all-pairs
+// reference; and the bare tree with 2,000 moving boxes against a brute-force
+// box scan.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -121,8 +123,68 @@ void BM_CollisionPhase(benchmark::State& state) {
   state.counters["events/frame"] = static_cast<double>(g_events) / static_cast<double>(frames);
   state.counters["tree depth"] = g_CollisionTree->RootLevel();
   state.counters["ns_per_nlogn"] = ns / static_cast<double>(frames) / (n * std::log2(static_cast<double>(n)));
+  state.counters["ns_per_n"] = ns / static_cast<double>(frames) / n;
 }
-BENCHMARK(BM_CollisionPhase)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollisionPhase)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The plain program beside the phase: the same moving instances, boxes and
+// exact tests and events, with the broad phase a uniform grid of 64-pixel
+// cells rebuilt every frame (each pair tested once, in the cell of the
+// overlap's top-left corner). Its ns_per_n stays flat when it grows as n.
+void BM_GridReferencePhase(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  World w(n);
+  constexpr int kCell = 64;
+  const int cells = static_cast<int>(w.side) / kCell + 3;
+  std::vector<int32_t> head(static_cast<size_t>(cells) * static_cast<size_t>(cells));
+  std::vector<int32_t> next;
+  std::vector<std::pair<int32_t, int32_t>> entries;  // instance, next entry
+  auto cellOf = [&](int32_t v) { return std::min(std::max(v / kCell + 1, 0), cells - 1); };
+  int64_t frames = 0;
+  g_events = 0;
+  const double started = peer::ProcessCpuMs();
+  for (auto _ : state) {
+    w.Move();
+    for (CInstance* inst : w.all) inst->ComputeBoundingBox(false);
+    std::fill(head.begin(), head.end(), -1);
+    entries.clear();
+    for (size_t i = 0; i < w.all.size(); i++) {
+      const CInstance* a = w.all[i];
+      for (int cy = cellOf(a->m_bboxTop); cy <= cellOf(a->m_bboxBottom); cy++)
+        for (int cx = cellOf(a->m_bboxLeft); cx <= cellOf(a->m_bboxRight); cx++) {
+          int32_t& h = head[static_cast<size_t>(cy) * static_cast<size_t>(cells) + static_cast<size_t>(cx)];
+          entries.push_back({static_cast<int32_t>(i), h});
+          h = static_cast<int32_t>(entries.size() - 1);
+        }
+    }
+    for (size_t i = 0; i < w.all.size(); i++) {
+      CInstance* a = w.all[i];
+      for (int cy = cellOf(a->m_bboxTop); cy <= cellOf(a->m_bboxBottom); cy++)
+        for (int cx = cellOf(a->m_bboxLeft); cx <= cellOf(a->m_bboxRight); cx++) {
+          for (int32_t e = head[static_cast<size_t>(cy) * static_cast<size_t>(cells) + static_cast<size_t>(cx)]; e >= 0;
+               e = entries[static_cast<size_t>(e)].second) {
+            const size_t j = static_cast<size_t>(entries[static_cast<size_t>(e)].first);
+            if (j <= i) continue;
+            CInstance* b = w.all[j];
+            if (b->m_bboxLeft > a->m_bboxRight || b->m_bboxRight < a->m_bboxLeft || b->m_bboxTop > a->m_bboxBottom ||
+                b->m_bboxBottom < a->m_bboxTop)
+              continue;
+            // Once: in the cell of the overlap's top-left corner.
+            const int32_t ox = std::max(a->m_bboxLeft, b->m_bboxLeft), oy = std::max(a->m_bboxTop, b->m_bboxTop);
+            if (cellOf(ox) != cx || cellOf(oy) != cy) continue;
+            if (!a->CollisionInstance(b, true, false)) continue;
+            Perform_Event(a, b, EVENT_COLLISION, b->m_objectIndex);
+            Perform_Event(b, a, EVENT_COLLISION, a->m_objectIndex);
+          }
+        }
+    }
+    frames++;
+  }
+  const double ns = (peer::ProcessCpuMs() - started) * 1e6;
+  state.counters["events/frame"] = static_cast<double>(g_events) / static_cast<double>(frames);
+  state.counters["ns_per_n"] = ns / static_cast<double>(frames) / n;
+}
+BENCHMARK(BM_GridReferencePhase)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Reference: every pair tested each frame with the same exact test and events.
 void BM_BruteForcePhase(benchmark::State& state) {

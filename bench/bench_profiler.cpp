@@ -9,7 +9,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VMFrame.h"
-#include "Platform/Profiler.h"
+#include "Files/Debug/Profiler.h"
 #include "tools/datafile/Assembler.h"
 
 namespace {

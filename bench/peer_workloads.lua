@@ -10,6 +10,9 @@
 --   gc_full LIVE              a full collection with LIVE small objects live
 --                             (the median of ten)
 --   fib N                     the recursive fib(N), best of five runs
+--   instances N               N small tables made, each entered in a list and
+--                             in a map by id, then taken out of both and
+--                             collected
 --   suite NAME ARGS...        one run of a workload of the interpreter's suite
 --                             (bench/bench_workloads.cpp), as "NAME_ms"
 local mode = arg[1]
@@ -89,6 +92,24 @@ elseif mode == "fib" then
     if dt < best then best = dt end
   end
   report("fib_ms", best)
+elseif mode == "instances" then
+  local n = tonumber(arg[2])
+  collectgarbage("collect")
+  local t0 = clock()
+  local list, byId = {}, {}
+  for i = 1, n do
+    local o = {id = 100000 + i, x = i % 1000, y = math.floor(i / 1000), depth = 0, alive = true}
+    list[i] = o
+    byId[o.id] = o
+  end
+  for i = 1, n do
+    local o = list[i]
+    o.alive = false
+    byId[o.id] = nil
+    list[i] = nil
+  end
+  collectgarbage("collect")
+  report("instances_ms", clock() - t0)
 elseif mode == "suite" then
   local name = arg[2]
   local a, b = tonumber(arg[3]), tonumber(arg[4])

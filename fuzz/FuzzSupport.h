@@ -21,7 +21,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Platform/GameData.h"
+#include "Files/Runner/GameLoader.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
@@ -113,7 +113,10 @@ inline void BuildEveryRoom() {
 
 // Frees what a load made, as the engine's shutdown does, so that the next
 // input starts from nothing (and leaves no memory for a leak scan).
-inline void FreeGame() { Engine_Shutdown(); }
+inline void FreeGame() {
+  Runner_InstallLoader();
+  Engine_Shutdown();
+}
 
 // Where a chunk handler is run: an offset into the file and a length.
 struct ChunkSpan {

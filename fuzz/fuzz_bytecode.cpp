@@ -29,6 +29,7 @@
 #include "Files/Code/VMFrame.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Run/Run_With.h"
 #include "FuzzSupport.h"
 #include "Platform/MemoryManager.h"
 
@@ -53,6 +54,7 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SilenceConsoles();
+  Run_InstallWithBlocks();
   if (size > 64 * 1024) return 0;
   std::vector<uint32_t> words(size / 4);
   if (!words.empty()) std::memcpy(words.data(), data, words.size() * 4);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files/Code/CodeChunks.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Object/Object.h"
 #include "Files/Path/Path_Main.h"
@@ -18,7 +19,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Code/DebugInfo.h"
-#include "Platform/GameData.h"
+#include "Files/Runner/GameLoader.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -26,14 +27,15 @@
 
 namespace {
 
-bool FindFunction(const char* name, int* id) {
-  static const char* kNames[] = {"draw_text", "show_message", "abs", "tsl_Script_scr_a"};
-  for (int i = 0; i < 4; ++i)
-    if (std::strcmp(name, kNames[i]) == 0) {
-      *id = i == 3 ? 100000 : i;
-      return true;
-    }
-  return false;
+// Built-in rows 0 to 2 of the table (scripts come from each input's own
+// script chunk).
+void NoBuiltin(RValue*, CInstance*, CInstance*, int32_t, RValue*) {}
+void UseFunctions() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Function_Free();
+  for (const char* name : {"draw_text", "show_message", "abs"}) Function_Add(name, &NoBuiltin, -1);
 }
 
 // Built-in variable 4 is "score", as in the loader's tests.
@@ -50,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SilenceConsoles();
   fuzz::UseNullDevices();
   fuzz::KeepProcessAfterLoadError();
-  g_pfnCodeFunctionFind = FindFunction;
+  UseFunctions();
   UseBuiltinVariables();
   g_GameDataSwitches = {};
   g_GameDataSwitches.launchedGame = size > 0 && (data[size - 1] & 1);

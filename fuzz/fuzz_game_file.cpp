@@ -11,7 +11,7 @@
 
 #include "Files/Base/Options.h"
 #include "Files/Code/VariableNames.h"
-#include "Platform/GameData.h"
+#include "Files/Runner/GameLoader.h"
 #include "Linux/Folders.h"
 #include "Platform/EngineOptions.h"
 #include "fuzz/FuzzSupport.h"

@@ -28,6 +28,11 @@ void Drain(int fd) {
   }
 }
 
+// Sends bytes as the server; false once the client has closed its end.
+bool Deliver(int fd, const uint8_t* data, size_t n) {
+  return n == 0 || send(fd, data, n, MSG_NOSIGNAL) == static_cast<ssize_t>(n);
+}
+
 // The blocking connect's steps after the socket is connected.
 bool BlockingHandshake(qbSocket& s, bool wanted) {
   constexpr int32_t kLimitMs = 1;
@@ -68,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool connected = false;
     size_t at = 0;
     if (options & 4) {
-      if (size > 0 && send(fds[1], data, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) std::abort();
+      if (!Deliver(fds[1], data, size)) std::abort();  // nothing was read yet
       at = size;
       connected = BlockingHandshake(s, wanted);
     } else {
@@ -76,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       s.m_handshakeState = NET_HANDSHAKE_START;
       for (int step = 0; step < 64; ++step) {
         const size_t n = cut == 0 ? size - at : std::min(cut, size - at);
-        if (n > 0 && send(fds[1], data + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) std::abort();
+        if (!Deliver(fds[1], data + at, n)) break;
         at += n;
         const int32_t r = s.ProcessHandshake();
         Drain(fds[1]);
@@ -90,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Drain(fds[1]);
     if (connected) {
       // What follows the handshake: the server's packets.
-      while (at < size) {
+      while (at < size && s.m_socket != NET_INVALID) {
         const size_t n = cut == 0 ? size - at : std::min(cut, size - at);
-        if (send(fds[1], data + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) std::abort();
+        if (!Deliver(fds[1], data + at, n)) break;
         at += n;
         s.ReadStream();
       }

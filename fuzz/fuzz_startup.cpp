@@ -25,6 +25,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Requests.h"
 #include "Files/Runner/Entry.h"
+#include "Files/Runner/GameLoader.h"
 #include "Platform/GameData.h"
 #include "Linux/Folders.h"
 #include "Platform/EngineOptions.h"
@@ -141,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_EngineOptions.GameFilePath = path;
 
   try {
+    Runner_InstallLoader();
     if (Startup_InitEngine()) {
       Startup_Sequence();
       for (int frame = 0; frame < 6 && g_Running == 1; ++frame) {

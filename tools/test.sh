@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs the tests.
-#   tools/test.sh            the include directions (tools/check_includes.sh), then the ordinary build in build/
+#   tools/test.sh            the include directions (tools/check_includes.sh), the ordinary build in build/,
+#                            then the link directions of its objects (tools/check_links.sh)
 #   tools/test.sh sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-san/
 #   tools/test.sh threads    ThreadSanitizer build in build-tsan/: the collector's tests (thread, stress)
 # JOBS=n limits the parallel jobs (every core by default). tools/run.sh builds
@@ -43,4 +44,5 @@ if [ "$mode" = threads ]; then
 fi
 
 cmake --build "$dir" -j "$jobs"
+if [ "$mode" = normal ]; then bash tools/check_links.sh "$dir"; fi
 ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$jobs"

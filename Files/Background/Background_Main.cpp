@@ -15,6 +15,7 @@
 #include "Platform/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
@@ -25,18 +26,10 @@ int32_t Count() { return static_cast<int32_t>(s_backgrounds.size()); }
 bool InRange(int32_t index) { return index >= 0 && index < Count(); }
 bool Used(int32_t index) { return InRange(index) && s_backgrounds[static_cast<size_t>(index)] != nullptr; }
 
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text);
-  auto* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
 char* NewName(int32_t index) {
   char buf[256];
   std::snprintf(buf, sizeof buf, "__newbackground%d", index);
-  return CopyText(buf);
+  return String_Duplicate(buf);
 }
 
 int32_t Grow() {
@@ -95,7 +88,7 @@ bool Background_Load(uint8_t* chunk, uint32_t length, uint8_t*) {
         }
         MEM_FREE(s_names[i]);
         s_backgrounds[i] = background;
-        s_names[i] = CopyText(name);
+        s_names[i] = String_Duplicate(name);
         return true;
       });
 }

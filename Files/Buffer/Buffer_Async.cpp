@@ -12,6 +12,7 @@
 #include "Files/Support/Support_DsPools.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ int32_t s_savePadIndex = 0;
 int32_t s_saveSlotSize = 0;
 int32_t s_outOfSpaceMessage = 0;
 int32_t s_accountIndex = -1;
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text);
-  auto* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  if (copy) std::memcpy(copy, text, n + 1);
-  return copy;
-}
 
 void FreeItems(BufferAsyncItem* item) {
   while (item) {
@@ -85,7 +78,7 @@ char* ReadFile(const std::string& name, size_t* length) {
 ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(BufferAsyncItem* items, const char* groupName, bool isSave)
     : HTTP_REQ_CONTEXT(nullptr, 0, Buffer_AsyncGroupDone, nullptr, nullptr, true),
       m_items(items),
-      m_groupName(CopyText(groupName)),
+      m_groupName(String_Duplicate(groupName)),
       m_isSave(isSave) {
   m_frame = Buffer_AsyncGroupWork;
 }
@@ -182,7 +175,7 @@ int32_t StartItems(bool save, const char* groupName) {
 int32_t BufferAsync_AddSave(int32_t index, const char* fileName, int32_t offset, int32_t size) {
   IBuffer* buffer = ItemBuffer(index, true);
   if (!buffer) return -1;
-  auto* item = new BufferAsyncItem{s_saveItems, index, CopyText(fileName ? fileName : ""), nullptr, 0, offset};
+  auto* item = new BufferAsyncItem{s_saveItems, index, String_Duplicate(fileName ? fileName : ""), nullptr, 0, offset};
   // The bytes are copied now: later changes to the buffer do not reach the file.
   buffer->GetRange(&item->data, &item->size, offset, size);
   s_saveItems = item;
@@ -194,7 +187,7 @@ int32_t BufferAsync_AddLoad(int32_t index, const char* fileName, int32_t offset,
   if (!buffer) return -1;
   // The buffer cannot be deleted until the group completes.
   ++buffer->m_RefCount;
-  s_loadItems = new BufferAsyncItem{s_loadItems, index, CopyText(fileName ? fileName : ""), nullptr, size, offset};
+  s_loadItems = new BufferAsyncItem{s_loadItems, index, String_Duplicate(fileName ? fileName : ""), nullptr, size, offset};
   return s_groupName ? -1 : StartItems(false, "default");
 }
 
@@ -208,7 +201,7 @@ void BufferAsync_GroupBegin(const char* groupName) {
     Error_Report("Group name should not contain whitespace or slash characters.");
     return;
   }
-  s_groupName = CopyText(name);
+  s_groupName = String_Duplicate(name);
 }
 
 int32_t BufferAsync_GroupEnd() {
@@ -230,7 +223,7 @@ int32_t BufferAsync_GroupOption(const char* option, const RValue* value) {
   const char* name = option ? option : "";
   if (std::strcmp(name, "subtitle") == 0 || std::strcmp(name, "slottitle") == 0) {
     char*& kept = name[1] == 'u' ? s_subtitle : s_slotTitle;
-    char* text = CopyText(Arg_GetString(value, 0));
+    char* text = String_Duplicate(Arg_GetString(value, 0));
     MEM_FREE(kept);
     kept = text;
     return 1;

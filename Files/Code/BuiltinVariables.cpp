@@ -5,6 +5,7 @@
 #include "Files/Code/Error.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 BuiltinVariable g_BuiltinVariables[BUILTIN_VARIABLE_MAX] = {};
 int32_t g_BuiltinVariableCount = 0;
@@ -14,13 +15,6 @@ namespace {
 
 using NameMap = CHashMap<char*, int32_t>;
 NameMap* s_names = nullptr;
-
-char* CopyName(const char* name) {
-  const size_t n = std::strlen(name);
-  char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, name, n + 1);
-  return copy;
-}
 
 const char* NameOrNull(int index) {
   return index >= 0 && index < g_BuiltinVariableCount ? g_BuiltinVariables[index].name : nullptr;
@@ -36,7 +30,7 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVarGetter getter, BuiltinVarS
   if (!s_names) s_names = new NameMap(128);
   BuiltinVariable& e = g_BuiltinVariables[g_BuiltinVariableCount];
   MEM_FREE(e.name);
-  e.name = CopyName(name ? name : "");
+  e.name = String_Duplicate(name ? name : "");
   e.getter = getter;
   e.setter = setter;
   e.canSet = setter != nullptr;

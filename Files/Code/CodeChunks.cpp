@@ -13,12 +13,6 @@
 #include "Platform/Console.h"
 
 CodeTableSource g_CodeTableSource;
-bool (*g_pfnCodeFunctionFind)(const char* name, int* id) = &Code_Function_Find;
-
-bool Code_FunctionFind(const char* name, int* id) {
-  *id = -1;
-  return name && g_pfnCodeFunctionFind && g_pfnCodeFunctionFind(name, id);
-}
 
 namespace {
 
@@ -168,7 +162,7 @@ bool LinkFunctionEntries(uint8_t* entries, uint32_t count, bool old) {
     const char* name = nullptr;
     if (!GameData_Text(ReadU32(e), &name)) return GameData_Fail("function %u has a bad name offset", i);
     int id = -1;
-    if (!Code_FunctionFind(name, &id)) {
+    if (!Code_Function_Find(name, &id)) {
       id = -1;
       if (!ReportUnresolved("Error on load\nUnable to find function %s\n", name)) return false;
     }

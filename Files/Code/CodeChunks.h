@@ -28,9 +28,3 @@ struct CodeTableSource {
 extern CodeTableSource g_CodeTableSource;
 // Whether the loaded data file has a code chunk whose entries run as bytecode.
 inline bool Code_HasCodeChunk() { return g_CodeTableSource.listOffset != 0; }
-
-// The lookup of function names (script 100000 + index, extension function
-// 500000 + index, else built-in index): the built-in function registry's
-// Code_Function_Find unless a test puts another; null makes every name unknown.
-extern bool (*g_pfnCodeFunctionFind)(const char* name, int* id);
-bool Code_FunctionFind(const char* name, int* id);

@@ -15,6 +15,7 @@
 #include "Files/Javascript/Javascript.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
@@ -170,14 +171,6 @@ void RValue_NewScriptRef(RValue* v) {
   v->flags = 0;
   v->kind = VALUE_OBJECT;
   GC_WriteBarrier(GC_PeekRoot(), ref);
-}
-
-char* String_Duplicate(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text);
-  char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, text, n + 1);
-  return copy;
 }
 
 char* String_Concat(const char* a, const char* b) {

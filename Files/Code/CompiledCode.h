@@ -71,9 +71,8 @@ void RValue_NewObject(RValue* v);
 void RValue_NewScriptRef(RValue* v);
 
 // Memory-manager texts: a + b (a copy of the other when one is null; null for
-// two nulls) and a copy (null for null).
+// two nulls).
 char* String_Concat(const char* a, const char* b);
-char* String_Duplicate(const char* text);
 size_t StrNLen(const char* text, size_t n);
 
 // Parsers: true when at least one character was consumed.

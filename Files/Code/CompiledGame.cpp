@@ -1,6 +1,8 @@
 // The attached compiled game.
 #include "Files/Code/CompiledGame.h"
 
+CompiledGameDescriptor* g_pCompiledGame = nullptr;
+
 namespace {
 CompiledGameDescriptor* s_offered = nullptr;
 }  // namespace

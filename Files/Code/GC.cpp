@@ -14,6 +14,7 @@
 #include "Files/Code/GCInternal.h"
 #include "Files/Code/GCRememberedSet.h"
 #include "Files/Code/QBObject.h"
+#include "Platform/Assert.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
@@ -493,6 +494,7 @@ QBObjectBase* GC_PushRoot(QBObjectBase* object) {
 QBObjectBase* GC_PeekRoot() { return g_GCRootStackCount > 0 ? g_GCRootStack[g_GCRootStackCount - 1] : nullptr; }
 
 void GC_PopRoot() {
+  TESSARO_ASSERT(g_GCRootStackCount > 0);  // every pop has its push (GCRootScope)
   if (g_GCRootStackCount > 0) g_GCRootStackCount--;
 }
 

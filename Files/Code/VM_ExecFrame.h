@@ -17,6 +17,7 @@
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Javascript/Javascript.h"
 #include "Files/Script/Script.h"
+#include "Platform/Assert.h"
 #include "Platform/MemoryManager.h"
 
 namespace vm_frame {
@@ -96,6 +97,7 @@ inline void StartAt(VMFrame* frame, int32_t offset) {
 inline __attribute__((always_inline)) uint8_t* PopFrame(VMFrame* frame) {
   VMCallRecord* r = frame->callRecord;
   if (!r || r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
+  TESSARO_ASSERT(frame->callDepth > 0);  // a call record is left only by the call that made it
   if (frame->callDepth > 0) --frame->callDepth;
   uint8_t* above = reinterpret_cast<uint8_t*>(frame->args) + 16 * size_t(frame->argCount) +
                    size_t(r->callerSpare & ~kVMMethodCallRecord);

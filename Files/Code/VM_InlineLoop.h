@@ -16,6 +16,7 @@
 #include "Files/Code/VM_ExecFast.h"
 #include "Files/Code/VM_ExecFrame.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Platform/Assert.h"
 
 namespace vm_frame {
 
@@ -240,10 +241,7 @@ struct InlineLoop {
   do {                                                                                          \
     out = nullptr;                                                                              \
     if (step->arg == VMF_AT_ARG) {                                                              \
-      if (step->id < argCount) {                                                                \
-        out = &args[step->id];                                                                  \
-        if (!out) __builtin_unreachable();                                                      \
-      }                                                                                         \
+      if (uint32_t(step->id) < uint32_t(argCount)) out = &args[step->id];                       \
     } else if (step->arg == VMF_AT_LOCAL) {                                                     \
       out = Local(step->id);                                                                    \
     } else {                                                                                    \
@@ -255,10 +253,7 @@ struct InlineLoop {
   do {                                                                                \
     out = nullptr;                                                                    \
     if ((WHERE) == VMF_AT_ARG) {                                                      \
-      if ((ID) < argCount) {                                                          \
-        out = &args[ID];                                                              \
-        if (!out) __builtin_unreachable();                                            \
-      }                                                                               \
+      if (uint32_t(ID) < uint32_t(argCount)) out = &args[ID];                         \
     } else if ((WHERE) == VMF_AT_LOCAL) {                                             \
       out = Local(ID);                                                                \
     } else {                                                                          \
@@ -266,22 +261,19 @@ struct InlineLoop {
     }                                                                                 \
   } while (0)
 // VM_STEP_VAR of a step whose variable is an argument.
-// (An argument that exists is never null: the tests after it need not ask.)
-#define VM_STEP_ARG(out)                      \
-  do {                                        \
-    out = nullptr;                            \
-    if (step->id < argCount) {                \
-      out = &args[step->id];                  \
-      if (!out) __builtin_unreachable();      \
-    }                                         \
+#define VM_STEP_ARG(out)                                                \
+  do {                                                                  \
+    out = nullptr;                                                      \
+    if (uint32_t(step->id) < uint32_t(argCount)) out = &args[step->id]; \
   } while (0)
 // VM_STEP_VAR of a step whose variable is a local. (Only a local of an id
-// that is not negative has the local's own handler.)
-#define VM_STEP_LOCAL(out)                    \
-  do {                                        \
-    const int32_t localId = step->id;         \
-    if (localId < 0) __builtin_unreachable(); \
-    out = Local(localId);                     \
+// that is not negative has the local's own handler; Local finds nothing for
+// any other.)
+#define VM_STEP_LOCAL(out)              \
+  do {                                  \
+    const int32_t localId = step->id;   \
+    TESSARO_ASSERT(localId >= 0);       \
+    out = Local(localId);               \
   } while (0)
 // VM_STEP_VAR of a step whose variable lives where kWhere says.
 #define VM_STEP_VAR_WHERE(out)                             \
@@ -307,11 +299,7 @@ VM_INLINE void InlineLoop::KeepLocals(QBObjectBase* locals) {
 
 // The slot of the frame's local id, or null when it has none.
 VM_INLINE RValue* InlineLoop::Local(int32_t id) {
-  if (uint32_t(id) < localCount) [[likely]] {
-    RValue* const slot = &localSlots[id];
-    if (!slot) __builtin_unreachable();  // (the tests after it need not ask)
-    return slot;
-  }
+  if (uint32_t(id) < localCount) [[likely]] return &localSlots[id];
   return FindLocalOrNull(frame->locals, id);
 }
 

@@ -127,7 +127,6 @@ VM_INLINE Go InlineLoop::VarElement() {
     if ((first > second ? first : second) < localCount) [[likely]] {
       from = localSlots + first;
       slot = localSlots + second;
-      if (!from || !slot) __builtin_unreachable();
     } else {
       if (!frame->locals) return Go::ByWord;
       const LocalSlots pair = LocalPairFound(frame->locals, step->id, step->id2);

@@ -2,6 +2,7 @@
 // pairs whose objects have a collision event with each other are recorded
 // once per pass, then each pair is tested exactly and its events run.
 #include "Files/Collision/CollisionGeometry.h"
+#include "Files/Collision/CollisionGrid.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Platform/Profiler.h"
 #include "Files/Motion/Motion_Move.h"
@@ -56,6 +57,10 @@ std::vector<Segment> s_segments;  // per rank, its pairs in s_found
 
 // Below this many queued instances they are searched in queue order.
 constexpr size_t kSpatialOrderMin = 64;
+// From this many queued instances on, and a quarter of the tree's entries,
+// the searches go through a grid.
+constexpr size_t kGridMin = 256;
+CCollisionGrid s_grid;
 
 uint32_t Spread(uint32_t v) {
   v &= 0xFFFF;
@@ -170,10 +175,17 @@ void Collision_ProcessEvents() {
   if (n >= kSpatialOrderMin) SortByKey();
   s_hits.clear();
   s_hitSpans.resize(n);
+  // When most of the tree is searched, through a grid made for this pass
+  // (the same hits in the same order, without a descent per search).
+  const bool grid = n >= kGridMin && n * 4 >= static_cast<size_t>(g_CollisionTree->Size()) &&
+                    s_grid.Build(*g_CollisionTree);
   for (size_t i = 0; i < n + kSearchesAhead; i++) {
     if (i < n) {
       const int32_t start = static_cast<int32_t>(s_hits.size());
-      g_CollisionTree->Search(s_queued[i].rect, CollectHit, s_queued[i].inst);
+      if (grid)
+        s_grid.Search(*g_CollisionTree, s_queued[i].rect, CollectHit, s_queued[i].inst);
+      else
+        g_CollisionTree->Search(s_queued[i].rect, CollectHit, s_queued[i].inst);
       s_hitSpans[i] = Segment{start, static_cast<int32_t>(s_hits.size()) - start};
     }
     if (i >= kSearchesAhead) RecordPairs(s_queued[i - kSearchesAhead], s_hitSpans[i - kSearchesAhead]);

@@ -183,12 +183,20 @@ class RTree {
     return hits;
   }
 
+  // Calls f(rectangle, data) for every leaf entry, in the order a search
+  // that finds them all meets them (depth first, branches in slot order).
+  template <class F>
+  void ForEachEntry(F&& f) const {
+    EachEntryRec(m_root, f);
+  }
+
   // Empties the tree (nodes go back to the pool).
   void RemoveAll() {
     FreeSubtree(m_root);
     m_root = NewLeafRoot();
     m_entryCount = 0;
     m_freeEntry = NO_ENTRY;
+    m_live = 0;
   }
 
   const Node* Root() const { return m_root; }
@@ -225,6 +233,8 @@ class RTree {
 
   // Pool figures (tests and diagnostics).
   int BlockCount() const { return m_blockCount; }
+  // Entries in the tree.
+  int Size() const { return m_live; }
   // Handles in use.
   int EntryCount() const {
     int n = 0;
@@ -360,11 +370,13 @@ class RTree {
       e = m_entryCount++;
     }
     m_entries[e] = Entry{nullptr, 0, NO_ENTRY};
+    m_live++;
     return e;
   }
   void FreeEntry(int32_t e) {
     m_entries[e] = Entry{nullptr, 0, m_freeEntry};
     m_freeEntry = e;
+    m_live--;
   }
   // The leaf and slot of a handle when they hold data, else null.
   Node* Locate(int32_t entry, DATATYPE data, int* slot) const {
@@ -665,6 +677,16 @@ class RTree {
     return true;
   }
 
+  template <class F>
+  static void EachEntryRec(const Node* node, F& f) {
+    if (node->level > 0) {
+      for (int i = 0; i < node->count; i++) Prefetch(node->branch[i].child);
+      for (int i = 0; i < node->count; i++) EachEntryRec(node->branch[i].child, f);
+      return;
+    }
+    for (int i = 0; i < node->count; i++) f(node->branch[i].rect, node->branch[i].data);
+  }
+
   // Coarse segment-against-rectangle filter in float.
   static bool LineTouches(Segment s, const Rect& r) {
     float L = static_cast<float>(r.minX), T = static_cast<float>(r.minY);
@@ -704,6 +726,7 @@ class RTree {
   int32_t m_entryCount = 0;
   int32_t m_entryCapacity = 0;
   int32_t m_freeEntry = NO_ENTRY;
+  int32_t m_live = 0;
   char** m_blocks = nullptr;
   int m_blockCount = 0;
   int m_blockCapacity = 0;

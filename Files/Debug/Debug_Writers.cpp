@@ -13,7 +13,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Packet.h"
-#include "Platform/Profiler.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Textures.h"
 #include "Files/Graphics_API/GPUState.h"

@@ -10,20 +10,13 @@
 #include "Linux/Dialog/Dialog.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
 DIALOG_REQ_CONTEXT* s_queue = nullptr;  // newest first; the oldest is shown
 int32_t s_shownId = -1;                 // the request whose dialog was shown and answered
 bool s_due = false;                     // the oldest request waits to be shown
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text);
-  char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
 
 // The text cut to fit the main buffer with its end mark, never inside a
 // character.
@@ -106,16 +99,16 @@ int32_t Queue(DialogKind kind, const char* t1, const char* t2, const char* t3, H
   return r->m_id;
 }
 
-char* Block(const std::string& text) { return CopyText(text.c_str()); }
+char* Block(const std::string& text) { return String_Duplicate(text.c_str()); }
 
 }  // namespace
 
 DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(DialogKind kind, const char* text1, const char* text2, const char* text3,
                                        HttpCompletionRoutine completion)
     : HTTP_REQ_CONTEXT(nullptr, 0, completion, nullptr, nullptr, true),
-      m_text1(CopyText(text1)),
-      m_text2(CopyText(text2)),
-      m_text3(CopyText(text3)),
+      m_text1(String_Duplicate(text1)),
+      m_text2(String_Duplicate(text2)),
+      m_text3(String_Duplicate(text3)),
       m_kind(kind) {
   m_dialog = 1;
 }

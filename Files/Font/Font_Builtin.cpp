@@ -18,6 +18,7 @@
 #include "Platform/ByteRead.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
@@ -37,13 +38,6 @@ constexpr int kBuiltinSheetWidth = 16 * kCell, kBuiltinSheetHeight = 6 * kCell;
 CFontTQ* s_default = nullptr;
 bool s_defaultLayers = false;
 uint32_t s_defaultGeneration = 0;
-
-char* CopyText(const char* text) {
-  const size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MEM_ALLOC(n));
-  std::memcpy(copy, text, n);
-  return copy;
-}
 
 FontGlyph* NewGlyph(int32_t kerningCount) {
   const size_t bytes = sizeof(FontGlyph) + 4 * static_cast<size_t>(std::max(kerningCount, 0));
@@ -147,7 +141,7 @@ const BuiltinFontDescriptor& Font_BuiltinDescriptor() {
 
 void CFontTQ::CreateBuiltinFont(const BuiltinFontDescriptor& d) {
   Clear();
-  m_fontName = CopyText(d.fontName ? d.fontName : "");
+  m_fontName = String_Duplicate(d.fontName ? d.fontName : "");
   m_size = static_cast<float>(d.size);
   m_bold = d.bold;
   m_italic = d.italic;
@@ -198,7 +192,7 @@ void CFontTQ::CreateBuiltinFont(const BuiltinFontDescriptor& d) {
 
 void CFontTQ::CreateDebugFont() {
   Clear();
-  m_fontName = CopyText("debug");
+  m_fontName = String_Duplicate("debug");
   m_size = 10;
   m_first = kDebugFirst;
   m_last = kDebugLast;

@@ -15,18 +15,11 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
 constexpr uint32_t kFallbackCharacter = 9647;  // U+25AF
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MEM_ALLOC(n));
-  std::memcpy(copy, text, n);
-  return copy;
-}
 
 bool ByCharacter(const FontGlyph* a, const FontGlyph* b) { return a->character < b->character; }
 
@@ -87,7 +80,7 @@ bool CFontTQ::LoadFromChunk(uint32_t recordOffset, uint32_t index) {
   const uint8_t* r = file + recordOffset;
   const char* fontName = nullptr;
   if (!GameData_Text(Bytes_U32(r + 4), &fontName)) return GameData_Fail("font %u has a bad font name offset", index);
-  m_fontName = CopyText(fontName);
+  m_fontName = String_Duplicate(fontName);
   const int32_t sizeWord = Bytes_I32(r + 8);
   if (current && sizeWord < 0) {
     float negated = 0;

@@ -11,6 +11,7 @@
 #include "Platform/GameData.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ std::vector<char*> s_names;
 int64_t s_dynamicTextureSize = 1024;
 
 // Null stays null (a record without a name).
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MEM_ALLOC(n));
-  std::memcpy(copy, text, n);
-  return copy;
-}
-
 void DeleteAll() {
   for (CFontTQ* f : s_fonts) delete f;
   for (char* n : s_names) MEM_FREE(n);
@@ -55,7 +48,7 @@ int32_t Keep(CFontTQ* font) {
   const int32_t index = Append(font);
   char name[32];
   std::snprintf(name, sizeof name, "__newfont%d", index);
-  s_names[static_cast<size_t>(index)] = CopyText(name);
+  s_names[static_cast<size_t>(index)] = String_Duplicate(name);
   return index;
 }
 
@@ -83,7 +76,7 @@ bool Font_Load(uint8_t* chunk, uint32_t length, uint8_t*) {
           return false;
         }
         s_fonts[i] = font;
-        s_names[i] = CopyText(name);
+        s_names[i] = String_Duplicate(name);
         return true;
       });
 }

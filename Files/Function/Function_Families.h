@@ -25,6 +25,8 @@ void Vertex_RegisterFunctions();
 void InitNetworkFunctions();
 void Shader_RegisterBuiltins();
 void VertexFormat_RegisterFunctions();
+// Shutdown: flushes the batch and deletes every format, the one under construction too.
+void VertexFormat_FreeAll();
 void InitSteamFunctions();
 void InitPushFunctions();
 void InitQuboFunctions();

@@ -13,6 +13,7 @@
 #include "Files/Function/Function_ResourceRows.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/Sequence_Main.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ SEQUENCE_SETTER(F_SequenceFps, "sequence_fps", {
 SEQUENCE_SETTER(F_SequenceLoopmode, "sequence_loopmode", s->loopMode = Arg_GetInt32(args, 1))
 SEQUENCE_SETTER(F_SequenceName, "sequence_name", {
   Sequence_FreeText(s->name);
-  s->name = Sequence_CopyText(Arg_GetString(args, 1));
+  s->name = String_Duplicate(Arg_GetString(args, 1));
 })
 
 enum class Field { kLength, kFps, kLoopmode, kName, kTracks, kObjects };

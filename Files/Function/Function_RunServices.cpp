@@ -1,8 +1,9 @@
 // The services the run loop asks of the function area: the platform step and
-// shutdown, the game another game asked for, and the GIFs and file handles
-// closed at engine shutdown.
+// shutdown, the game another game asked for, and the GIFs, file handles and
+// vertex formats freed at engine shutdown.
 #include "Files/Function/Function_RunServices.h"
 
+#include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_FileHandles.h"
 #include "Files/Function/Function_GIF.h"
 #include "Files/Function/Qubo_Functions.h"
@@ -18,4 +19,5 @@ void Function_RegisterRunServices() {
   g_RunServices.platformShutdown = &Qubo_Shutdown;
   g_RunServices.freeGifs = &Gif_FreeAll;
   g_RunServices.closeFiles = &File_CloseAll;
+  g_RunServices.freeVertexFormats = &VertexFormat_FreeAll;
 }

@@ -63,5 +63,3 @@ int VertexFormat_Register(VertexFormat* format);
 VertexFormat* VertexFormat_Unregister(int id);
 // Deletes every record in the table (allocated with new) with its elements.
 void VertexFormat_FreeRecords();
-// Shutdown: flushes the batch and deletes every format.
-void VertexFormat_FreeAll();

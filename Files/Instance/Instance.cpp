@@ -402,12 +402,16 @@ void Instance_Unregister(CInstance* instance) {
 
 void Instance_DeleteAll() {
   if (!s_idTable) return;
-  for (;;) {
-    CHash<CInstance>::Iterator it(*s_idTable);
-    int32_t id;
-    CInstance* inst;
-    if (!it.Next(&id, &inst)) break;
-    s_idTable->Delete(id);
+  // The first node in walking order each time; the walk resumes at its
+  // bucket, since the buckets before it are empty by then.
+  for (int b = 0; b < s_idTable->BucketCount();) {
+    CHash<CInstance>::Node* n = s_idTable->GetBucket(b).head;
+    if (!n) {
+      b++;
+      continue;
+    }
+    CInstance* inst = n->value;
+    s_idTable->Delete(n->key);
     delete inst;
   }
   s_idTable->Clear(CHash<CInstance>::kDelete);

@@ -203,6 +203,10 @@ class CInstance : public QBObjectBase {
   // over thousands of instances touches few cache lines of each.
   CObject* m_pObject = nullptr;
   uint32_t m_instFlags = 0;
+  // The gather pass that last collected this instance (keeps walks distinct),
+  // and where that pass put it; beside the flags, which every gathering reads.
+  uint32_t m_gatherMark = 0;
+  int32_t m_gatherPosition = 0;
   int32_t m_id = 0;
   int32_t m_objectIndex = 0;
   int32_t m_spriteIndex = -1;
@@ -241,8 +245,9 @@ class CInstance : public QBObjectBase {
   float m_sortDepth = 0;
   float m_knownFrameCount = -1.0f;
   int32_t m_reservedWord = -1;
-  // The gather pass that last collected this instance (keeps walks distinct).
-  uint32_t m_gatherMark = 0;
+  // How often the instance stands on each deferred-change list (activation,
+  // object change, depth change; Files/Instance/Instance_Deferred.h).
+  int32_t m_deferredRecords[3] = {0, 0, 0};
   // The object-list nodes that hold this instance.
   std::vector<ObjectListEntry> m_objectNodes;
   // PreFree ran: the destructor (possibly on the collector thread) leaves the lists alone.

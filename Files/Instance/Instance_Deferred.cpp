@@ -6,12 +6,37 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
 
-InstancePtrList g_ActivationChanges;
-InstancePtrList g_ObjectChanges;
-InstancePtrList g_DepthChanges;
+DeferredInstanceList g_ActivationChanges(0);
+DeferredInstanceList g_ObjectChanges(1);
+DeferredInstanceList g_DepthChanges(2);
 int32_t g_DeletedCount = 0;
 bool g_ActiveListDirty = false;
 bool g_InactiveListDirty = false;
+
+void DeferredInstanceList::Add(CInstance* instance) {
+  InstancePtrList::Add(instance);
+  instance->m_deferredRecords[m_which]++;
+}
+
+bool DeferredInstanceList::Contains(const CInstance* instance) const {
+  return instance->m_deferredRecords[m_which] != 0;
+}
+
+void DeferredInstanceList::Remove(const CInstance* instance) {
+  if (!Contains(instance)) return;
+  InstancePtrList::Remove(instance);
+  const_cast<CInstance*>(instance)->m_deferredRecords[m_which] = 0;
+}
+
+void DeferredInstanceList::Clear() {
+  for (int32_t i = 0; i < count; i++) items[i]->m_deferredRecords[m_which] = 0;
+  InstancePtrList::Clear();
+}
+
+void DeferredInstanceList::Free() {
+  Clear();
+  InstancePtrList::Free();
+}
 
 void Instance_RecordObjectChange(CInstance* instance) {
   if (!g_ObjectChanges.Contains(instance)) g_ObjectChanges.Add(instance);

@@ -9,12 +9,29 @@
 
 class CInstance;
 
+// A deferred-change list: an instance pointer list whose instances each
+// count how often they stand on it, so that asking whether an instance is on
+// the list, and taking an instance off a list it is not on, cost the same
+// however long the list is. Read `items` and `count` as for any pointer list;
+// change it only through these members.
+struct DeferredInstanceList : InstancePtrList {
+  explicit DeferredInstanceList(int which) : m_which(which) {}
+  void Add(CInstance* instance);
+  bool Contains(const CInstance* instance) const;
+  void Remove(const CInstance* instance);
+  void Clear();
+  void Free();
+
+ private:
+  int m_which;  // which of the instance's counters is this list's
+};
+
 // Instances whose deactivated flag was switched since the last deferred step.
-extern InstancePtrList g_ActivationChanges;
+extern DeferredInstanceList g_ActivationChanges;
 // Instances whose object changed (instance_change) since the last deferred step.
-extern InstancePtrList g_ObjectChanges;
+extern DeferredInstanceList g_ObjectChanges;
 // Instances whose depth changed and that must be placed again in the room's list.
-extern InstancePtrList g_DepthChanges;
+extern DeferredInstanceList g_DepthChanges;
 // Instances marked deleted since the room last compacted its lists.
 extern int32_t g_DeletedCount;
 // The active and inactive snapshots must be rebuilt.

@@ -13,6 +13,7 @@
 #include "Platform/ByteRead.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 #include "Platform/Timing.h"
 
 GameOptions g_GameOptions;
@@ -27,14 +28,6 @@ void Publish() {
   g_AbortOnAllErrors = g_GameOptions.AbortOnAllErrors;
   g_FreezeWhenInactive = g_GameOptions.FreezeWhenInactive;
   g_FileSandboxDisabled = g_GameOptions.AllowAnyFileAccess;
-}
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text);
-  char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, text, n + 1);
-  return copy;
 }
 
 void FreeConstants() {
@@ -192,8 +185,8 @@ void StoreConstants(const std::vector<ConstantText>& pairs) {
   int32_t at = 0;
   for (const ConstantText& c : pairs) {
     if (NameIs(c.name, "@@SleepMargin") || NameIs(c.name, "@@DrawColour")) continue;
-    g_GameOptions.ConstantNames[at] = CopyText(c.name);
-    g_GameOptions.ConstantValues[at] = CopyText(c.value);
+    g_GameOptions.ConstantNames[at] = String_Duplicate(c.name);
+    g_GameOptions.ConstantValues[at] = String_Duplicate(c.value);
     ++at;
     if (NameIs(c.name, "VersionMajor")) g_GameOptions.VersionMajor = DecimalInt(c.value);
     if (NameIs(c.name, "VersionMinor")) g_GameOptions.VersionMinor = DecimalInt(c.value);

@@ -9,7 +9,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room.h"
 #include "Platform/FrameTimer.h"
-#include "Files/Variable/Variable_OwnerServices.h"
+#include "Platform/RunState.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/Random.h"
 
@@ -36,7 +36,7 @@ double CurrentSpeedFactor() {
     speed = Particle_ToInt(FrameTimer_GetFPS());
   else if (g_RunRoom)
     speed = g_RunRoom->m_speed;
-  return Effect_SpeedFactor(speed, VarRun_Fps());
+  return Effect_SpeedFactor(speed, g_Fps);
 }
 
 void EnsureSystem(int32_t* index, float legacyDepth, float layerDepth) {

@@ -7,6 +7,7 @@
 #include "Files/IO/ChunkRecords.h"
 #include "Platform/GameData.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
@@ -15,18 +16,10 @@ int32_t s_capacity = 0;
 CPath** s_paths = nullptr;
 char** s_names = nullptr;
 
-char* CopyName(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text);
-  char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
 char* NewName(int32_t index) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "__newpath%d", index);
-  return CopyName(buf);
+  return String_Duplicate(buf);
 }
 
 // Both arrays to `capacity` slots; new slots start empty.
@@ -78,7 +71,7 @@ bool Path_Load(uint8_t* chunk, uint32_t length, uint8_t* data) {
           return GameData_Fail("path %u's points do not fit the file", i);
         }
         s_paths[i] = path;
-        s_names[i] = CopyName(name);
+        s_names[i] = String_Duplicate(name);
         return true;
       });
 }

@@ -17,6 +17,7 @@
 #include "Platform/GameData.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 CRoom* g_RunRoom = nullptr;
 int32_t g_RoomIndex = -1;

@@ -15,6 +15,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Graphics/ScriptValuesProxy.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 int32_t g_LayerTargetRoom = -1;
 

@@ -11,6 +11,7 @@
 #include "Platform/GameData.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 RoomDisplayDefaults g_RoomDisplay;
 std::vector<CRoom*> g_RunTimeRooms;

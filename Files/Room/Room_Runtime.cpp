@@ -14,6 +14,7 @@
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_StateIO.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 

@@ -83,7 +83,7 @@ void Run_UpdateActiveLists() {
   g_ActivationChanges.Clear();
 }
 
-void DeferredList_Remove(InstancePtrList* list, CInstance* instance) { list->Remove(instance); }
+void DeferredList_Remove(DeferredInstanceList* list, CInstance* instance) { list->Remove(instance); }
 
 void Run_FrameStep() {
   const int64_t now = Timing_Now();

@@ -10,6 +10,7 @@
 #include "Platform/RunState.h"
 
 class CInstance;
+struct DeferredInstanceList;
 
 // The frame and run state every area reads (frame counters, the new-room
 // codes, the event data) is Platform/RunState.h; the frame timer is
@@ -56,7 +57,7 @@ void Run_FrameStep();
 bool Run_UpdateMotion(bool anyPaths);
 void Instance_UpdateAnimation(CInstance* instance);
 void Run_UpdateActiveLists();
-void DeferredList_Remove(InstancePtrList* list, CInstance* instance);
+void DeferredList_Remove(DeferredInstanceList* list, CInstance* instance);
 
 // ---------------------------------------------------------------------------
 // Rooms, game end, shutdown (Run_Room.cpp); the persistent instances carried

@@ -25,7 +25,6 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Display.h"
-#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Instance/Instance.h"
@@ -46,6 +45,7 @@
 #include "Files/Run/Run_EventPhases.h"
 #include "Files/Run/Run_Gesture.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_GameLoader.h"
 #include "Files/Run/Run_Services.h"
 #include "Platform/GameData.h"
 #include "Files/Run/Run_MainWindow.h"
@@ -61,19 +61,12 @@
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 
 namespace {
 
 int32_t s_carriedNameCapacity = 0;
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MEM_ALLOC(n));
-  std::memcpy(copy, text, n);
-  return copy;
-}
 
 void FreeCarriedNames() {
   for (int32_t i = 0; i < s_carriedNameCapacity; i++) {
@@ -93,7 +86,7 @@ void Carry(CInstance* inst, const char* layerName) {
     for (int32_t i = s_carriedNameCapacity; i < grown; i++) g_CarriedLayerNames[i] = nullptr;
     s_carriedNameCapacity = grown;
   }
-  g_CarriedLayerNames[index] = CopyText(layerName);
+  g_CarriedLayerNames[index] = String_Duplicate(layerName);
 }
 
 void ResetCarry() {
@@ -436,7 +429,7 @@ void RunPass::EngineShutdown() {
     // The code table's entries (room and instance creation code) go while
     // the data block they may point into is still known.
     Code_Free();
-    GameData_Free();
+    if (g_RunGameLoader.free) g_RunGameLoader.free();
     Sound_FreeAll();
     if (g_RunServices.closeFiles) g_RunServices.closeFiles();
     Game_ForgetQueuedLoad();
@@ -446,7 +439,7 @@ void RunPass::EngineShutdown() {
     DS_FreeAll();
     Buffer_FreeAll();
     VertexBuffer_FreeAll();
-    VertexFormat_FreeAll();
+    if (g_RunServices.freeVertexFormats) g_RunServices.freeVertexFormats();
     if (g_GR.device) GR_Shutdown();
     MainWindow_Destroy();
     GC_EndGamePass();

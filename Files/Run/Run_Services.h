@@ -13,10 +13,12 @@ struct RunServices {
   void (*pauseEvent)() = nullptr;
   // True when another game asked to be run next: the main loop then ends this one.
   bool (*gameLaunchRequested)() = nullptr;
-  // Engine shutdown: the platform services' own (first), the open GIFs, and
-  // the file handles (binary ones written and closed, text ones dropped).
+  // Engine shutdown: the platform services' own (first), the open GIFs, the
+  // file handles (binary ones written and closed, text ones dropped) and the
+  // vertex formats (the table and the one under construction).
   void (*platformShutdown)() = nullptr;
   void (*freeGifs)() = nullptr;
   void (*closeFiles)() = nullptr;
+  void (*freeVertexFormats)() = nullptr;
 };
 extern RunServices g_RunServices;

@@ -13,7 +13,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Debug/DebugOverlay.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
-#include "Platform/Profiler.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -37,11 +37,13 @@
 #include "Files/Room/Room_DeviceServices.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_EventPhases.h"
+#include "Files/Run/Run_GameLoader.h"
 #include "Files/Run/Run_InputMapping.h"
 #include "Files/Run/Run_Main.h"
 #include "Platform/RunState.h"
 #include "Platform/GameData.h"
 #include "Files/Run/Run_MainWindow.h"
+#include "Files/Run/Run_With.h"
 #include "Files/Script/Script.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
@@ -99,11 +101,14 @@ bool SoundPrepareStep() {
 
 }  // namespace
 
+RunGameLoader g_RunGameLoader;
+
 // The loader's request for the global object: made by the collector, with the
 // object container that keeps the rooms' instances alive.
 void GameData_CreateGlobalObject(int slotCount) { GC_CreateGlobalObject(slotCount); }
 
 void Run_InitGlobals() {
+  Run_InstallWithBlocks();
   Variable_ResetGameValues();  // score, lives, health, their captions, cursor, transition
   g_Running = 0;
   g_DebuggerPaused = 0;
@@ -195,14 +200,14 @@ void RunPass::StartupSequence() {
     MemoryManager_InitLock();
     t_mainThread = true;
 
-    RunnerLoadGame();
+    if (g_RunGameLoader.readGame) g_RunGameLoader.readGame();
     // No data (a missing or empty file) was refused by the loader: nothing starts.
     if (!g_GameData.data) {
       Startup_LoadFailed();
       return;
     }
     g_LoaderConsole->Output("Get Resolution\n");
-    if (!GameData_Prepass(g_GameData.data, g_GameData.size) || g_GameData.failed ||
+    if (!g_RunGameLoader.prepass || !g_RunGameLoader.prepass(g_GameData.data, g_GameData.size) || g_GameData.failed ||
         !GameData_IsContainer(g_GameData.data, g_GameData.size)) {
       // A file the first pass cannot read is refused before the window.
       g_ReleaseConsole->Output("Failed to load the game\n");
@@ -255,7 +260,7 @@ void Startup_LoadFailed() {
 bool Startup_DoTheWork() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   Crc32_InitTable();
-  if (!GameData_LoadForStartUp() || g_GameData.failed) {
+  if (!g_RunGameLoader.load || !g_RunGameLoader.load() || g_GameData.failed) {
     Startup_LoadFailed();
     return false;
   }

@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Instance/Instance_Deferred.h"
+#include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Platform/MemoryManager.h"
@@ -33,11 +34,6 @@ void Unlink(InstanceLink* link) {
   s_withCount--;
 }
 
-void WithList_Clear() {
-  while (s_withRing.next != &s_withRing) Unlink(s_withRing.next);
-  s_withCount = 0;
-}
-
 // The list of step 4: [end mark, e1, ..., e(n-1)], self = en, cursor after e(n-1).
 int32_t StartList(WithIterator* it, CInstance** self, CInstance* const* items, int32_t n) {
   it->list = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*) * static_cast<size_t>(n)));
@@ -53,32 +49,108 @@ int32_t StartOne(WithIterator* it, CInstance** self, CInstance* instance) {
   return StartList(it, self, &instance, 1);
 }
 
+// The list of step 4 written while the instances are gathered: slot 0 the
+// end mark, the instances in gathering order from slot 1 on, so that the last
+// one gathered is self and the cursor points at it. Gathering in the order of
+// the with-list's ring: an instance gathered a second time moves to the end
+// (its earlier slot is emptied, and the empty slots closed at the end).
+class Gathering {
+ public:
+  explicit Gathering(int32_t expected) : m_capacity(expected + 1) {
+    m_list = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*) * static_cast<size_t>(m_capacity)));
+    m_list[0] = nullptr;
+  }
+  ~Gathering() { MEM_FREE(m_list); }
+  Gathering(const Gathering&) = delete;
+  Gathering& operator=(const Gathering&) = delete;
+
+  // For instances that may come more than once.
+  void AddOnce(CInstance* instance, uint32_t mark) {
+    if (instance->m_gatherMark == mark) {
+      m_list[instance->m_gatherPosition] = nullptr;
+      m_holes = true;
+    }
+    instance->m_gatherMark = mark;
+    instance->m_gatherPosition = m_used + 1;
+    Add(instance);
+  }
+  // For instances that come once (the links of one list).
+  void Add(CInstance* instance) {
+    if (m_used + 1 >= m_capacity) {
+      m_capacity *= 2;
+      m_list = static_cast<CInstance**>(MEM_REALLOC(m_list, sizeof(CInstance*) * static_cast<size_t>(m_capacity)));
+    }
+    m_list[++m_used] = instance;
+  }
+
+  // Hands the list to the iterator; the count (0: nothing to visit).
+  int32_t Start(WithIterator* it, CInstance** self) {
+    if (m_holes) {
+      int32_t w = 0;
+      for (int32_t r = 1; r <= m_used; r++)
+        if (m_list[r]) m_list[++w] = m_list[r];
+      m_used = w;
+    }
+    if (m_used == 0) return 0;
+    it->list = m_list;
+    it->cursor = m_list + m_used;
+    *self = m_list[m_used];
+    m_list = nullptr;
+    return m_used;
+  }
+
+ private:
+  CInstance** m_list;
+  int32_t m_capacity;
+  int32_t m_used = 0;
+  bool m_holes = false;
+};
+
+constexpr int kGatherAhead = 32;
+void PrefetchFlags(const CInstance* instance) { __builtin_prefetch(&instance->m_instFlags, 1); }
+
 // Gathers an object's instances (its own, its descendants', those changed
 // into it and those activated this step), each once, into the iterator.
 int32_t CollectObject(WithIterator* it, CInstance** self, int32_t objectIndex) {
   CObject* object = Object_Get(objectIndex);
   if (!object) return 0;
-  WithList_Clear();
-  for (ObjectInstanceNode* n = object->m_instancesAll.head; n; n = n->next)
-    if (n->instance->IsLive()) WithList_Add(n->instance);
+  Gathering g(object->m_instancesAll.count + g_ObjectChanges.count + g_ActivationChanges.count);
+  const uint32_t mark = Instance_NextGatherMark();
+  // The flags of the instances a few nodes ahead are asked for while the
+  // walk tests those before them.
+  ObjectInstanceNode* ahead = object->m_instancesAll.head;
+  for (int i = 0; i < kGatherAhead && ahead; i++, ahead = ahead->next) PrefetchFlags(ahead->instance);
+  for (ObjectInstanceNode* n = object->m_instancesAll.head; n; n = n->next) {
+    if (ahead) {
+      PrefetchFlags(ahead->instance);
+      ahead = ahead->next;
+    }
+    if (n->instance->IsLive()) g.AddOnce(n->instance, mark);
+  }
   for (int32_t i = 0; i < g_ObjectChanges.count; i++) {
     CInstance* inst = g_ObjectChanges.items[i];
-    if (inst->IsLive() && inst->m_objectIndex == object->m_index) WithList_Add(inst);
+    if (inst->IsLive() && inst->m_objectIndex == object->m_index) g.AddOnce(inst, mark);
   }
   for (int32_t i = 0; i < g_ActivationChanges.count; i++) {
     CInstance* inst = g_ActivationChanges.items[i];
-    if (inst->IsLive() && inst->m_objectIndex == object->m_index) WithList_Add(inst);
+    if (inst->IsLive() && inst->m_objectIndex == object->m_index) g.AddOnce(inst, mark);
   }
-  const int32_t n = s_withCount;
-  if (n == 0) return 0;
-  auto* items = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*) * static_cast<size_t>(n)));
-  WithList_TakeAll(items);
-  const int32_t count = StartList(it, self, items, n);
-  MEM_FREE(items);
-  return count;
+  return g.Start(it, self);
+}
+
+// The room's live instances in the order of its active list.
+int32_t CollectRoom(WithIterator* it, CInstance** self) {
+  Gathering g(g_RunRoom->m_Active.count);
+  for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = inst->m_pNext)
+    if (inst->IsLive()) g.Add(inst);
+  return g.Start(it, self);
 }
 
 }  // namespace
+
+namespace {
+constexpr ptrdiff_t kVisitAhead = 16;
+}
 
 bool WithList_Add(CInstance* instance) {
   InstanceLink* link = LinkOf(instance);
@@ -145,17 +217,9 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
       return StartOne(it, self, it->savedOther);
     case -3: {
       if (!g_RunRoom) return 0;
-      WithList_Clear();
-      for (CInstance* inst = g_RunRoom->m_Active.first; inst; inst = inst->m_pNext)
-        if (inst->IsLive()) WithList_Add(inst);
-      const int32_t n = s_withCount;
-      if (n == 0) return 0;
-      auto* items = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*) * static_cast<size_t>(n)));
-      WithList_TakeAll(items);
-      *other = it->savedSelf;
-      const int32_t count = StartList(it, self, items, n);
-      MEM_FREE(items);
-      return count;
+      const int32_t n = CollectRoom(it, self);
+      if (n > 0) *other = it->savedSelf;
+      return n;
     }
     case -4:
     case -5:
@@ -183,6 +247,12 @@ bool WithIterator_Next(WithIterator* it, CInstance** self) {
   CInstance* next = *it->cursor;
   if (!next) return false;
   *self = next;
+  // The instances a few visits ahead are asked for, and, once their first
+  // line has come, their variables: a body reads both.
+  if (it->cursor - it->list > 2 * kVisitAhead) {
+    __builtin_prefetch(it->cursor[-2 * kVisitAhead]);
+    if (const RValue* vars = it->cursor[-kVisitAhead]->m_yyvars) __builtin_prefetch(vars);
+  }
   return true;
 }
 
@@ -192,4 +262,8 @@ void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other) {
   it->cursor = nullptr;
   *self = it->savedSelf;
   *other = it->savedOther;
+}
+
+void Run_InstallWithBlocks() {
+  g_VMWith = VMWithAccess{&WithIterator_Begin, &WithIterator_Next, &WithIterator_End};
 }

@@ -1,21 +1,18 @@
 // With-blocks of compiled code and of the interpreter: the instances a with
 // target names (self, other, all, an instance id, an object and its
-// descendants, a struct), visited through the engine-wide with-list.
+// descendants, a struct), gathered in the order of the engine-wide with-list
+// straight into the list the block visits.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
+#include "Files/Code/VM_With.h"
 
 class CInstance;
 
-// Lives in the compiled function's frame for one with-block.
-struct WithIterator {
-  CInstance* savedSelf;
-  CInstance* savedOther;
-  CInstance** list;    // memory-manager array, or null
-  CInstance** cursor;  // into list
-};
+// WithIterator (Files/Code/VM_With.h) lives in the compiled function's frame
+// for one with-block.
 
 // The number of iterations: above 0 the body runs once now (self is the first
 // instance to visit) and again while WithIterator_Next gives true; 0 or -1 the
@@ -27,6 +24,8 @@ bool WithIterator_Next(WithIterator* it, CInstance** self);
 inline bool WithIterator_Next(WithIterator* it, CInstance** self, CInstance**) { return WithIterator_Next(it, self); }
 // Frees the list and puts self and other back.
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
+// Offers these to the interpreter's with-blocks (g_VMWith): the run loop's set-up.
+void Run_InstallWithBlocks();
 
 // The engine-wide with-list (an intrusive ring through each instance's third
 // link), shared with the interpreter's with-block. Add gives whether the

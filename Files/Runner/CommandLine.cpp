@@ -11,23 +11,17 @@
 #include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 #include "Platform/Timing.h"
 
 namespace {
 
 char s_word[COMMANDLINE_WORD_SIZE];
 
-char* CopyText(const char* text, size_t length) {
-  char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-  std::memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
-
 // Replaces a text setting by a copy of the word (the old copy is freed first).
 void SetText(char** setting, const char* word) {
   if (*setting) MEM_FREE(*setting);
-  *setting = CopyText(word, std::strlen(word));
+  *setting = String_DuplicateBytes(word, std::strlen(word));
 }
 
 void ResetPerParse() {
@@ -95,7 +89,7 @@ void SetLaunchAddress(const char* word) {
   size_t length = std::strlen(rest);
   if (length > 0 && rest[length - 1] == '/') --length;
   if (g_EngineOptions.LaunchArguments) MEM_FREE(g_EngineOptions.LaunchArguments);
-  g_EngineOptions.LaunchArguments = CopyText(rest, length);
+  g_EngineOptions.LaunchArguments = String_DuplicateBytes(rest, length);
 }
 
 void ParseFrom(WordSource& source) {
@@ -243,7 +237,7 @@ void CommandLine_ParseWords(int count, const char* const* words) {
 
 void CommandLine_SetText(char** setting, const char* text) {
   if (*setting) MEM_FREE(*setting);
-  *setting = text ? CopyText(text, std::strlen(text)) : nullptr;
+  *setting = text ? String_DuplicateBytes(text, std::strlen(text)) : nullptr;
 }
 
 void CommandLine_FreeAll() {

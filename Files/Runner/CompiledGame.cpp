@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "Files/Code/CodeChunks.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
 #include "Platform/GameData.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
-
-CompiledGameDescriptor* g_pCompiledGame = nullptr;  // declared in Files/Code/CompiledGame.h
 
 bool GameData_CompiledGameMatches(const uint8_t* chunk, uint32_t length, const uint8_t* data, size_t size) {
   const int32_t events = CompiledGame_EventCount();
@@ -62,7 +61,7 @@ bool GameData_LinkCompiledGame() {
   for (CompiledBuiltinRef** p = d->builtinRefs; p && *p; ++p) {
     CompiledBuiltinRef* b = *p;
     int index = -1;
-    if (!Code_FunctionFind(b->name, &index)) {
+    if (!Code_Function_Find(b->name, &index)) {
       // Never leave a call of row -1 behind: the load fails.
       g_ReleaseConsole->Output("Unable to find function %s\n", b->name);
       index = -1;
@@ -74,7 +73,7 @@ bool GameData_LinkCompiledGame() {
     CompiledEventEntry& e = d->events[i];
     if (!e.codeId || !e.name) continue;
     int id = -1;
-    if (Code_FunctionFind(e.name, &id) && id > 0) e.codeId->id = id;
+    if (Code_Function_Find(e.name, &id) && id > 0) e.codeId->id = id;
   }
   return ok;
 }

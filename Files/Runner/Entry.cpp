@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
-#include "Platform/Profiler.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/GameLoader.h"
 #include "Files/Run/Run_MainWindow.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Linux/CrashDump.h"
@@ -55,6 +56,7 @@ void ParseEngineCommandLine() {
 int Entry_Run(int argc, const char* const* argv) {
   g_ExitCode = 0;
   Entry_RecordMainThread();
+  Runner_InstallLoader();
   // Long sleeps of the frame wait keep the window answering.
   g_TimingMessagePump.store(&Win32_ProcessMessages);
   Entry_SetCommandLine(argc, argv);

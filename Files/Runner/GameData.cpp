@@ -1,9 +1,7 @@
-#include "Platform/GameData.h"
+#include "Files/Runner/GameLoader.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "Files/Background/Background_Main.h"
@@ -20,6 +18,7 @@
 #include "Files/Language/Language_Manager.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Run/Run_GameLoader.h"
 #include "Files/Runner/CompiledGame.h"
 #include "Files/Code/DebugInfo.h"
 #include "Files/Runner/GameData_Owners.h"
@@ -31,25 +30,6 @@
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
-
-bool g_ScriptObjectLibrary = false;
-bool g_DebugMode = false;
-bool g_ExternalCallsRestricted = false;
-const char* g_ConfigName = "Default";
-const char* g_GameProjectName = nullptr;
-const char* g_GameDisplayName = nullptr;
-uint32_t g_GameId = 0;
-uint8_t g_GameGuid[16] = {};
-uint32_t g_InitialWindowWidth = 0;
-uint32_t g_InitialWindowHeight = 0;
-uint32_t g_GameOptionFlags = 0;
-int64_t g_GameOptionFlags2 = -1;
-uint32_t g_SteamAppId = 0;
-int g_BytecodeVersion = 0;
-bool g_NewCodeFormat = false;
-int g_HeaderGeneration = 800;
-GameDataSwitches g_GameDataSwitches;
-GameDataState g_GameData;
 
 namespace {
 
@@ -91,97 +71,7 @@ bool WalkChunks(uint8_t* data, size_t size, Visit visit) {
   return true;
 }
 
-bool ContainerSizeMatches(const uint8_t* data, size_t size) {
-  if (!data || size < 8) return false;
-  return static_cast<uint64_t>(Bytes_U32(data + 4)) + 8 == size;
-}
-
 bool IsHeaderTag(uint32_t tag) { return tag == Tag("GEN8") || tag == Tag("GEN7") || tag == Tag("GENL"); }
-
-bool s_failureLogged = false;
-
-GameDataExit s_processExit;
-GameDataExit* s_exit = &s_processExit;
-
-}  // namespace
-
-void GameDataExit::Exit(int code) { std::exit(code); }
-void GameData_SetExit(GameDataExit* exit) { s_exit = exit ? exit : &s_processExit; }
-
-bool GameData_Fail(const char* format, ...) {
-  g_GameData.failed = true;
-  if (!s_failureLogged) {
-    s_failureLogged = true;
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(g_GameData.failure, sizeof g_GameData.failure, format, args);
-    va_end(args);
-    g_ReleaseConsole->Output("Error loading game data: %s\n", g_GameData.failure);
-  }
-  return false;
-}
-
-void GameData_EndAfterLoadError() {
-  if (g_GameDataSwitches.launchedGame) {
-    Run_EndGame();
-    return;
-  }
-  s_exit->Exit(1);
-}
-
-bool GameData_U32(uint64_t offset, uint32_t* out) {
-  if (!g_GameData.data || offset > g_GameData.size || g_GameData.size - offset < 4) return false;
-  *out = Bytes_U32(g_GameData.data + offset);
-  return true;
-}
-
-bool GameData_Text(const uint8_t* file, uint64_t size, uint32_t offset, const char** out) {
-  *out = nullptr;
-  if (offset == 0) return true;
-  if (!file || offset >= size) return false;
-  const uint8_t* text = file + offset;
-  if (!std::memchr(text, 0, size - offset)) return false;
-  *out = reinterpret_cast<const char*>(text);
-  return true;
-}
-
-bool GameData_Text(uint32_t offset, const char** out) {
-  return GameData_Text(g_GameData.data, g_GameData.size, offset, out);
-}
-
-namespace {
-
-// A string record of the string table: {u32 length, the bytes, NUL}, `offset`
-// at its length word. The record must lie wholly inside the file.
-bool StringRecordText(uint32_t offset, const char** out) {
-  *out = nullptr;
-  if (offset == 0) return true;
-  uint32_t length = 0;
-  if (!GameData_U32(offset, &length)) return false;
-  const uint64_t text = uint64_t(offset) + 4;
-  if (uint64_t(length) + 1 > g_GameData.size - text) return false;
-  if (g_GameData.data[text + length] != 0) return false;
-  *out = reinterpret_cast<const char*>(g_GameData.data + text);
-  return true;
-}
-
-}  // namespace
-
-const char* GameData_StringAt(uint32_t index) {
-  if (index >= g_GameData.stringCount) return nullptr;
-  uint32_t offset = 0;
-  const char* text = nullptr;
-  if (!GameData_U32(uint64_t(g_GameData.stringListOffset) + 4ull * index, &offset)) return nullptr;
-  return StringRecordText(offset, &text) ? text : nullptr;
-}
-
-namespace {
-bool IdAt(uint32_t listOffset, uint32_t count, uint32_t i, int32_t* id) {
-  uint32_t v = 0;
-  if (i >= count || !GameData_U32(uint64_t(listOffset) + 4ull * i, &v)) return false;
-  *id = static_cast<int32_t>(v);
-  return true;
-}
 
 bool KeepIdList(const char* what, uint8_t* chunk, uint32_t length, uint32_t* count, uint32_t* listOffset) {
   if (length < 4) return GameData_Fail("the %s list is too short for its count", what);
@@ -191,26 +81,17 @@ bool KeepIdList(const char* what, uint8_t* chunk, uint32_t length, uint32_t* cou
   *listOffset = static_cast<uint32_t>(chunk + 4 - g_GameData.data);
   return true;
 }
+
 }  // namespace
-
-bool GameData_GlobalInitId(uint32_t i, int32_t* id) {
-  return IdAt(g_GameData.globalInitListOffset, g_GameData.globalInitCount, i, id);
-}
-
-bool GameData_GameEndId(uint32_t i, int32_t* id) {
-  return IdAt(g_GameData.gameEndListOffset, g_GameData.gameEndCount, i, id);
-}
-
-bool GameData_IsContainer(const uint8_t* data, size_t size) { return ContainerSizeMatches(data, size); }
 
 bool GameData_Prepass(uint8_t* data, size_t size) {
   g_GameData.data = data;
   g_GameData.size = size;
   g_GameData.failed = false;
   g_GameData.failure[0] = 0;
-  s_failureLogged = false;
+  g_GameData.failureLogged = false;
   g_CodeTableSource = {};  // this file's code chunk, when it has one, is read below
-  if (!ContainerSizeMatches(data, size)) {
+  if (!GameData_IsContainer(data, size)) {
     GameData_BindCompiledGame(nullptr, 0, data, size);
     if (data) g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
     return true;
@@ -362,10 +243,10 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
     g_GameData.size = size;
     g_GameData.failed = false;
   }
-  s_failureLogged = false;
+  g_GameData.failureLogged = false;
   if (g_GameData.failed) return false;  // the first pass found the file malformed
   bool result = true;
-  if (ContainerSizeMatches(data, size)) {
+  if (GameData_IsContainer(data, size)) {
     const bool walked = WalkChunks(data, size, [&result](const Chunk& c) {
       const TagText name(c.tag);
       g_LoaderConsole->Output("Process Chunk: %s   %d\n", name.text, static_cast<int>(c.length));
@@ -412,4 +293,11 @@ void GameData_Free() {
   g_GameDisplayName = nullptr;
   g_ConfigName = "Default";
   g_CodeTableSource = {};
+}
+
+void Runner_InstallLoader() {
+  g_RunGameLoader.readGame = [] { RunnerLoadGame(); };
+  g_RunGameLoader.prepass = &GameData_Prepass;
+  g_RunGameLoader.load = &GameData_LoadForStartUp;
+  g_RunGameLoader.free = &GameData_Free;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Javascript/Javascript.h"
-#include "Platform/GameData.h"
+#include "Files/Runner/GameLoader.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Platform/Console.h"
 

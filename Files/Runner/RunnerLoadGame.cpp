@@ -11,7 +11,7 @@
 
 #include "Files/Code/DebugInfo.h"
 #include "Files/Runner/CompiledGame.h"
-#include "Platform/GameData.h"
+#include "Files/Runner/GameLoader.h"
 #include "Files/Runner/GameData_Owners.h"
 #include "Files/Run/Run_MainWindow.h"
 #include "Files/Variable/Variable_Globals.h"

@@ -14,6 +14,7 @@
 #include "Platform/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 int32_t Script_Main_number = 0;
 CScript** g_ScriptTable = nullptr;
@@ -30,13 +31,6 @@ char** s_names = nullptr;
 int32_t s_allocated = 0;  // slots allocated in both arrays
 
 uint32_t ReadU32(const uint8_t* p) { return Bytes_U32(p); }
-
-char* CopyText(const char* s) {
-  size_t n = std::strlen(s);
-  char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, s, n + 1);
-  return copy;
-}
 
 void DeleteAll() {
   for (int32_t i = 0; i < s_allocated; ++i) {
@@ -165,7 +159,7 @@ bool Script_LoadChunk(const uint8_t* data, size_t dataSize, size_t chunkOffset, 
       continue;
     }
     g_ScriptTable[i] = script;
-    if (script->m_name) s_names[i] = CopyText(script->m_name);
+    if (script->m_name) s_names[i] = String_Duplicate(script->m_name);
   }
   if (!ok) DeleteAll();
   return ok;

@@ -19,6 +19,7 @@
 #include "Platform/Console.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "Files/Sound/Audio_State.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
+#include "Platform/TextUtils.h"
 #include "Platform/Thread.h"
 #include "Platform/Timing.h"
 

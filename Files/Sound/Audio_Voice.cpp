@@ -12,6 +12,7 @@
 #include "Files/Sound/DEVadaVE/AL.h"
 #include "Files/Code/CompiledCode.h"
 #include "Platform/Console.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "Platform/Console.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
@@ -35,18 +36,10 @@ int32_t Count() { return static_cast<int32_t>(s_sprites.size()); }
 bool InRange(int32_t index) { return index >= 0 && index < Count(); }
 bool Used(int32_t index) { return InRange(index) && s_sprites[static_cast<size_t>(index)] != nullptr; }
 
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text);
-  auto* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
 char* NewName(int32_t index) {
   char buf[256];
   std::snprintf(buf, sizeof buf, "__newsprite%d", index);
-  return CopyText(buf);
+  return String_Duplicate(buf);
 }
 
 void MapInsert(int32_t index) {
@@ -145,7 +138,7 @@ bool Sprite_Load(uint8_t* chunk, uint32_t length, uint8_t*) {
         const int32_t index = static_cast<int32_t>(i);
         MEM_FREE(s_names[i]);
         s_sprites[i] = sprite;
-        s_names[i] = CopyText(name);
+        s_names[i] = String_Duplicate(name);
         SetIdentity(index);
         MapInsert(index);
         return true;

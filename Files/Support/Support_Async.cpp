@@ -7,6 +7,7 @@
 #include "Files/Support/Support_DsPools.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
+#include "Platform/TextUtils.h"
 
 int32_t g_AsyncLoad = -1;
 
@@ -28,14 +29,6 @@ struct HttpLock {
   HttpLock(const HttpLock&) = delete;
   HttpLock& operator=(const HttpLock&) = delete;
 };
-
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text);
-  char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
 
 // The routines of posted events.
 int32_t PostedComplete(HTTP_REQ_CONTEXT*, void* user, int32_t* mapIndex) {
@@ -151,7 +144,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t dataSize, HttpComple
     std::memset(m_pData, 0xFF, static_cast<size_t>(dataSize));
     m_dataCapacity = dataSize;
   }
-  m_pURL = CopyText(url);
+  m_pURL = String_Duplicate(url);
   m_id = Http_TakeRequestId();
   m_mapIndex = DsMap_Create();
   m_mapSerial = DS_MapSerial(m_mapIndex);

@@ -10,6 +10,7 @@
 #include "Files/Support/Support_DsList.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsQueues.h"
+#include "Platform/Assert.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct DsPool {
   bool InRange(int32_t index) const { return index >= 0 && index < count; }
 
   int32_t Alloc() {
+    TESSARO_ASSERT(firstFree >= 0 && firstFree <= count && count <= capacity);
     for (int32_t i = firstFree; i < count; i++) {
       if (!slots[i]) {
         firstFree = i;
@@ -77,6 +79,7 @@ T* GetOrReport(const DsPool<T>& pool, int32_t index) {
 template <typename T>
 int32_t Create(DsPool<T>& pool, T* container) {
   const int32_t index = pool.Alloc();
+  TESSARO_ASSERT(index >= 0 && index < pool.count && !pool.slots[index]);  // a free slot of the pool
   pool.slots[index] = container;
   return index;
 }

@@ -14,6 +14,7 @@
 #include "Platform/GameData.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 CAnimCurveManager g_AnimCurveManager;
 
@@ -72,7 +73,7 @@ void DeleteDropped(T* const* old, int32_t oldCount, const RefDynamicArrayOfRValu
 
 void SetText(char*& field, const RValue* value) {
   const char* text = value->Kind() == VALUE_STRING ? RValue_GetString(value) : Arg_GetString(value, 0);
-  char* copy = Sequence_CopyText(text ? text : "");
+  char* copy = String_Duplicate(text ? text : "");
   Sequence_FreeText(field);
   field = copy;
 }
@@ -451,7 +452,7 @@ bool ReadCurves(const ChunkView& chunk, const uint8_t* table, uint32_t n) {
 
     CAnimCurve* curve = new CAnimCurve();
     g_AnimCurveManager.Place(curve, int32_t(i));
-    curve->name = Sequence_CopyText(name);
+    curve->name = String_Duplicate(name);
     std::vector<CAnimCurveChannel*> channels;
     channels.reserve(k);
     bool ok = true;
@@ -475,7 +476,7 @@ bool ReadCurves(const ChunkView& chunk, const uint8_t* table, uint32_t n) {
       CAnimCurveChannel* channel = new CAnimCurveChannel();
       GC_WriteBarrier(curve, channel);
       channels.push_back(channel);
-      channel->name = Sequence_CopyText(channelName);
+      channel->name = String_Duplicate(channelName);
       channel->curveType = int32_t(U32At(c + 4));
       channel->SetIterations(int32_t(U32At(c + 8)));
       channel->MarkChanged();

@@ -11,6 +11,7 @@
 #include "Platform/GameData.h"
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/Sequence_SpriteRecord.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ CAnimCurve* ReadEmbeddedCurve(Stream& s, bool registerCurve) {
     auto* channel = new CAnimCurveChannel();
     GC_WriteBarrier(curve, channel);
     channels.push_back(channel);
-    channel->name = Sequence_CopyText(name);
+    channel->name = String_Duplicate(name);
     channel->curveType = type;
     channel->SetIterations(iterations);
     channel->MarkChanged();
@@ -149,7 +150,7 @@ void ReadChannel(Stream& s, CAudioTrackKey* k) {
   k->playbackMode = s.I32("an audio key");
 }
 template <>
-void ReadChannel(Stream& s, CStringTrackKey* k) { k->value = Sequence_CopyText(s.Text("a string key")); }
+void ReadChannel(Stream& s, CStringTrackKey* k) { k->value = String_Duplicate(s.Text("a string key")); }
 template <>
 void ReadChannel(Stream& s, CBoolTrackKey* k) {
   if (!s.Need(4, "a bool key")) return;
@@ -254,7 +255,7 @@ CSequenceBaseTrack* CreateTrackByTypeName(Stream& s, int depth) {
     return nullptr;
   }
   CSequenceBaseTrack* track = Sequence_CreateTrack(type);
-  track->name = Sequence_CopyText(name);
+  track->name = String_Duplicate(name);
   track->subType = subType;
   track->traits = traits;
   track->onceOnly = onceOnly;
@@ -309,7 +310,7 @@ CSequenceBaseTrack* CreateTrackByTypeName(Stream& s, int depth) {
 // Sequence records
 
 bool ReadRecord(Stream& s, CSequence* seq) {
-  seq->name = Sequence_CopyText(s.Text("a sequence's name"));
+  seq->name = String_Duplicate(s.Text("a sequence's name"));
   seq->loopMode = s.I32("a sequence record");
   seq->playbackSpeed = s.F32("a sequence record");
   seq->playbackSpeedType = s.I32("a sequence record");
@@ -329,7 +330,7 @@ bool ReadRecord(Stream& s, CSequence* seq) {
       const int32_t count = s.Count(4, "messages");
       if (count > 0) {
         key->messages = static_cast<char**>(MEM_ALLOC(sizeof(char*) * size_t(count)));
-        for (int32_t j = 0; j < count; ++j) key->messages[j] = Sequence_CopyText(s.Text("a message"));
+        for (int32_t j = 0; j < count; ++j) key->messages[j] = String_Duplicate(s.Text("a message"));
         key->messageCount = count;
       }
       map->Insert(key->channel, key);
@@ -351,7 +352,7 @@ bool ReadRecord(Stream& s, CSequence* seq) {
     const char* function = s.Text("an event script");
     if (!function || !*function) continue;
     int32_t id = -1;
-    if (index != -1 && Code_FunctionFind(function, &id)) seq->eventScripts->Insert(index, id);
+    if (index != -1 && Code_Function_Find(function, &id)) seq->eventScripts->Insert(index, id);
     seq->eventScriptCount++;
   }
 
@@ -364,7 +365,7 @@ bool ReadRecord(Stream& s, CSequence* seq) {
       auto* key = new CMomentEventKey();
       key->channel = s.I32("a moment channel");
       s.U32("a moment channel");
-      key->eventFunctionName = Sequence_CopyText(s.Text("a moment's function"));
+      key->eventFunctionName = String_Duplicate(s.Text("a moment's function"));
       map->Insert(key->channel, key);
     }
     if (s.failed || !seq->momentKeyframes->AddKeyframe(h.key, 0.0f, h.stretch, h.disabled, map)) delete map;

@@ -483,7 +483,7 @@ bool Sequence_BindEventScripts() {
       CMomentEventKey* key = s->momentKeyframes->keyframes[k]->GetFirstChannelKey();
       if (!key || !key->eventFunctionName) continue;
       int32_t id = -1;
-      if (Code_FunctionFind(key->eventFunctionName, &id)) {
+      if (Code_Function_Find(key->eventFunctionName, &id)) {
         RValue method;
         if (MakeMethod(id, &method)) {
           key->AddRValue("event", &method, 0);

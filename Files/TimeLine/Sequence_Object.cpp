@@ -97,14 +97,6 @@ void Sequence_MakeObjectArray(RValue* result, QBObjectBase* const* objects, int3
 // ---------------------------------------------------------------------------
 // Texts, tables and colours
 
-char* Sequence_CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text);
-  char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
 void Sequence_FreeText(char*& text) {
   if (text) MEM_FREE(text);
   text = nullptr;

@@ -66,8 +66,7 @@ void Sequence_MakeObjectArray(RValue* result, QBObjectBase* const* objects, int3
 // Sets `result` to an object value (the real -1 for null).
 void Sequence_SetObject(RValue* result, QBObjectBase* object);
 
-// Owned texts: a copy in a memory-manager block (null for null).
-char* Sequence_CopyText(const char* text);
+// Frees an owned text (a memory-manager block, String_Duplicate's) and nulls it.
 void Sequence_FreeText(char*& text);
 
 // A table lets go of an object: unregisters it from the object container

@@ -18,6 +18,7 @@
 #include "Files/TimeLine/Sequence_Main.h"
 #include "Files/TimeLine/Sequence_Properties.h"
 #include "Platform/Console.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ template <class T, char* T::*F>
 GETTER(SetText) {
   PLAIN_SET;
   const char* text = args[0]->Kind() == VALUE_STRING ? RValue_GetString(args[0]) : Arg_GetString(args[0], 0);
-  char* copy = Sequence_CopyText(text ? text : "");
+  char* copy = String_Duplicate(text ? text : "");
   Sequence_FreeText(Self<T>(self)->*F);
   Self<T>(self)->*F = copy;
   return result;
@@ -819,7 +820,7 @@ GETTER(MessageKeySetEvents) {
   char** texts = a->m_length > 0 ? static_cast<char**>(MEM_ALLOC(sizeof(char*) * size_t(a->m_length))) : nullptr;
   for (int32_t i = 0; i < a->m_length; ++i) {
     const char* text = RValue_GetString(&a->m_items[i]);
-    texts[i] = Sequence_CopyText(text ? text : "");
+    texts[i] = String_Duplicate(text ? text : "");
   }
   for (int32_t i = 0; i < k->messageCount; ++i) Sequence_FreeText(k->messages[i]);
   if (k->messages) MEM_FREE(k->messages);

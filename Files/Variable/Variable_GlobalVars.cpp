@@ -27,6 +27,8 @@
 #include "Linux/Folders.h"
 #include "Platform/Console.h"
 #include "Platform/Date.h"
+#include "Platform/FrameTimer.h"
+#include "Platform/RunState.h"
 #include "Platform/Timing.h"
 
 using namespace varconv;
@@ -234,7 +236,7 @@ bool SetRoomCaption(CInstance*, int32_t, RValue* value) {
   return true;
 }
 bool GetRoomSpeed(CInstance*, int32_t, RValue* out) {
-  if (g_LayerMode) return Real(out, VarRun_FrameTimerGetFPS());
+  if (g_LayerMode) return Real(out, FrameTimer_GetFPS());
   return Real(out, g_RunRoom ? VarRoom_GetSpeed() : -1);
 }
 bool SetRoomSpeed(CInstance*, int32_t, RValue* value) {
@@ -243,7 +245,7 @@ bool SetRoomSpeed(CInstance*, int32_t, RValue* value) {
     Error_Report("Trying to set the room speed to a value <= 0.");
     return false;
   }
-  if (g_LayerMode) VarRun_FrameTimerSetFPS(real);
+  if (g_LayerMode) FrameTimer_SetFPS(real);
   else if (g_RunRoom) VarRoom_SetSpeed(Real_TruncInt32(real));
   return true;
 }
@@ -442,8 +444,8 @@ bool SetCaptionHealth(CInstance*, int32_t, RValue* value) { return KeepRecord(&g
 // ---------------------------------------------------------------------------
 // K. Time and events
 
-bool GetFps(CInstance*, int32_t, RValue* out) { return Real(out, VarRun_Fps()); }
-bool GetFpsReal(CInstance*, int32_t, RValue* out) { return Real(out, VarRun_FpsReal()); }
+bool GetFps(CInstance*, int32_t, RValue* out) { return Real(out, g_Fps); }
+bool GetFpsReal(CInstance*, int32_t, RValue* out) { return Real(out, g_FpsReal); }
 bool GetCurrentTime(CInstance*, int32_t, RValue* out) {
   return Real(out, static_cast<double>(Timing_Now() / 1000));
 }

@@ -280,7 +280,7 @@ bool GetAsyncLoad(CInstance*, int32_t, RValue* out) { return Real(out, g_AsyncLo
 bool GetEventData(CInstance*, int32_t, RValue* out) { return Real(out, g_EventDataMap); }
 bool GetMinusOne(CInstance*, int32_t, RValue* out) { return Real(out, -1); }
 bool GetDisplayAA(CInstance*, int32_t, RValue* out) { return Real(out, static_cast<int32_t>(g_GR.multisampleSupport)); }
-bool GetDeltaTime(CInstance*, int32_t, RValue* out) { return Real(out, static_cast<double>(VarRun_DeltaTime())); }
+bool GetDeltaTime(CInstance*, int32_t, RValue* out) { return Real(out, static_cast<double>(g_FrameDelta)); }
 bool GetOne(CInstance*, int32_t, RValue* out) { return Real(out, 1); }
 
 // Layer and sequences -----------------------------------------------------------------

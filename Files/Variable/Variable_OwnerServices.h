@@ -1,7 +1,9 @@
 // What the built-in variables read and write through their owners: room
-// settings, legacy backgrounds and views (Variable_RoomRows.cpp), the frame
-// timer (Run_Variables.cpp), layers (Room_LayerInstances.cpp), and the phy_*
-// rows, which physics registers in their place among the instance variables.
+// settings, legacy backgrounds and views (Variable_RoomRows.cpp), layers
+// (Room_LayerInstances.cpp), and the phy_* rows, which physics registers in
+// their place among the instance variables. The frame rates, delta_time and the
+// frame timer's game speed are the base's (Platform/RunState.h,
+// Platform/FrameTimer.h), read directly.
 #pragma once
 
 #include <cstdint>
@@ -38,15 +40,6 @@ double VarRoom_GetView(int32_t index, ViewField field);
 void VarRoom_SetView(int32_t index, ViewField field, double value);
 // Width and height of a background asset; false when the index names none.
 bool VarAsset_BackgroundSize(int32_t index, int32_t* width, int32_t* height);
-
-// ---------------------------------------------------------------------------
-// Run loop and timing.
-
-int32_t VarRun_Fps();           // frames counted in the last second
-float VarRun_FpsReal();
-int64_t VarRun_DeltaTime();     // microseconds between the last two frame starts
-double VarRun_FrameTimerGetFPS();
-void VarRun_FrameTimerSetFPS(double fps);
 
 // ---------------------------------------------------------------------------
 // Layers.

@@ -2,7 +2,7 @@
 // that the endpoint drains at its own pace. The engine waits for the buffer
 // event, asks how much is still queued, fills the free part and releases it.
 // The real back end is an SDL2 audio device; tests may install a scripted
-// endpoint (ScriptedAudioOutput.h).
+// endpoint (tests/support/ScriptedAudioOutput.h).
 #pragma once
 
 #include <cstdint>

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <map>
 
-#include "Linux/Media/ScriptedCdDrive.h"
-
 namespace {
 
 // At most this many bytes of decoded samples (about 45 minutes of 48 kHz
@@ -26,7 +24,7 @@ struct MusicDevice {
 
 struct MciState {
   MciAudioSink* sink = nullptr;
-  ScriptedCdDrive* cd = nullptr;
+  MciBackend* backend = nullptr;  // null: the layer's own
   std::map<std::string, MusicDevice> devices;  // by lower-case alias
 };
 
@@ -77,27 +75,19 @@ int32_t Answer(const char* text, char* answer, uint32_t size) {
   return MCI_OK;
 }
 
-// "cdaudio" commands (the words after the device name are w[2...]).
+// "cdaudio" commands to the drive without media (the words after the device
+// name are w[2...]).
 int32_t CdCommand(const std::vector<std::string>& w, char* answer, uint32_t size) {
-  ScriptedCdDrive* drive = State().cd;
   const std::string& verb = w[0];
   if (strcasecmp(verb.c_str(), "open") == 0 || strcasecmp(verb.c_str(), "close") == 0) return MCI_OK;
   if (strcasecmp(verb.c_str(), "status") == 0) {
     std::string item;
     for (size_t i = 2; i < w.size(); ++i) item += (item.empty() ? "" : " ") + Lower(w[i]);
     if (item.empty()) return MCI_ERROR_BAD_ARGUMENT;
-    if (!drive) return item == "media present" ? Answer("false", answer, size) : MCI_ERROR_NO_MEDIA;
-    const auto found = drive->status.find(item);
-    if (found == drive->status.end()) return MCI_ERROR_BAD_ARGUMENT;
-    return Answer(found->second.c_str(), answer, size);
+    return item == "media present" ? Answer("false", answer, size) : MCI_ERROR_NO_MEDIA;
   }
-  if (strcasecmp(verb.c_str(), "set") == 0) return drive || Is(w, 2, "time") ? MCI_OK : MCI_ERROR_NO_MEDIA;
-  if (!drive) return MCI_ERROR_NO_MEDIA;
-  if (Is(w, 0, "play") || Is(w, 0, "resume")) drive->status["mode"] = "playing";
-  else if (Is(w, 0, "pause")) drive->status["mode"] = "paused";
-  else if (Is(w, 0, "stop")) drive->status["mode"] = "stopped";
-  else if (!Is(w, 0, "seek")) return MCI_ERROR_UNRECOGNIZED_COMMAND;
-  return MCI_OK;
+  if (strcasecmp(verb.c_str(), "set") == 0 && Is(w, 2, "time")) return MCI_OK;
+  return MCI_ERROR_NO_MEDIA;
 }
 
 void CloseDevice(MusicDevice& device) {
@@ -190,7 +180,6 @@ int32_t OpenFile(const char* file, const std::vector<std::string>& w) {
 int32_t Send(const char* command, const char* file, char* answer, uint32_t size) {
   MciState& s = State();
   if (!command) return MCI_ERROR_UNRECOGNIZED_COMMAND;
-  if (s.cd) s.cd->log.emplace_back(command);
   const char* words = command;
   if (file) {
     // Only the words after the file are read: the file itself is taken as given.
@@ -238,7 +227,21 @@ struct Mpg123Handle {
   }
 };
 
+// The layer's own back end: music files and the drive without media.
+struct OwnBackend final : MciBackend {
+  int32_t Send(const char* command, const char* file, char* answer, uint32_t size) override {
+    return ::Send(command, file, answer, size);
+  }
+};
+
 }  // namespace
+
+MciBackend* MCI_OwnBackend() {
+  static OwnBackend own;
+  return &own;
+}
+
+void MCI_SetBackend(MciBackend* backend) { State().backend = backend; }
 
 void MCI_SetAudioSink(MciAudioSink* sink) {
   MciState& s = State();
@@ -246,15 +249,14 @@ void MCI_SetAudioSink(MciAudioSink* sink) {
   s.sink = sink;
 }
 
-void MCI_SetCdDrive(ScriptedCdDrive* drive) { State().cd = drive; }
-
 int32_t MCI_SendString(const char* command, char* answer, uint32_t size) {
-  return Send(command, nullptr, answer, size);
+  MciBackend* backend = State().backend;
+  return (backend ? backend : MCI_OwnBackend())->Send(command, nullptr, answer, size);
 }
 
 int32_t MCI_SendFileCommand(const char* command, const char* file, char* answer, uint32_t size) {
-  if (!file) return Send(command, nullptr, answer, size);
-  return Send(command, file, answer, size);
+  MciBackend* backend = State().backend;
+  return (backend ? backend : MCI_OwnBackend())->Send(command, file, answer, size);
 }
 
 void MCI_GetErrorString(int32_t error, char* text, uint32_t size) {

@@ -3,8 +3,9 @@
 //   - Music files, opened as "mpegvideo" devices under an alias: MP3 decoded
 //     with libmpg123 and played by the engine's mixer through MciAudioSink.
 //   - "cdaudio": there is no CD drive, so every status answers as a drive
-//     without media (a test may script a drive, ScriptedCdDrive.h, which
-//     also keeps the commands sent while it is installed).
+//     without media.
+// Both are the layer's own back end; another back end may be installed in
+// its place (MciBackend).
 // A command that opens a file is given the file apart from its text
 // (MCI_SendFileCommand): the words before the file's type are not read, so
 // nothing in a file name can change what is done.
@@ -53,6 +54,18 @@ class MciAudioSink {
 // opening a music file fails with MCI_ERROR_NO_SOUND). Removing the sink
 // closes every open music device first.
 void MCI_SetAudioSink(MciAudioSink* sink);
+
+// What the layer hands every command to: the layer's own back end
+// (MCI_OwnBackend) unless another is installed. `file` is null but for an
+// "open" command that names a file (MCI_SendFileCommand's). Returns an error
+// code; the answer as MCI_SendString's.
+class MciBackend {
+ public:
+  virtual ~MciBackend() = default;
+  virtual int32_t Send(const char* command, const char* file, char* answer, uint32_t size) = 0;
+};
+MciBackend* MCI_OwnBackend();
+void MCI_SetBackend(MciBackend* backend);  // null: the layer's own
 
 // Sends a command; the answer (a NUL-terminated text, at most size - 1
 // characters) is written when the command has one. Returns an error code.

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "Files/Code/Array.h"
-#include "Linux/Dialog/ScriptedDialog.h"
 #include "Platform/EngineSettings.h"
 #include "Platform/MemoryManager.h"
+#include "support/ScriptedDialog.h"
 
 namespace {
 

@@ -283,6 +283,97 @@ TEST(CHash, DeleteEntryTakesOnlyThatValuesNode) {
   EXPECT_EQ(h.Count(), 1);
 }
 
+// Many keys per bucket (ids in the shape instances get them, with some keys
+// held twice and negative ones), against a reference that keeps every node
+// in insertion order: finds answer the oldest node of a key, deletes take the
+// oldest (or that value's) node, and the walk stays buckets ascending, each
+// bucket in insertion order, through the index growing and shrinking.
+TEST(CHash, MatchesInsertionOrderReferenceAtScale) {
+  constexpr int kBuckets = 16;
+  CHash<Counted> h(kBuckets);
+  std::vector<Counted*> values;
+  std::vector<std::pair<int32_t, Counted*>> model;  // every node, oldest first
+  std::mt19937 rng(95);
+  auto oldest = [&](int32_t key) -> Counted* {
+    for (auto& [k, v] : model)
+      if (k == key) return v;
+    return nullptr;
+  };
+  auto erase = [&](int32_t key, Counted* value) {
+    for (size_t i = 0; i < model.size(); i++)
+      if (model[i].first == key && (!value || model[i].second == value)) {
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+      }
+    return false;
+  };
+  int32_t next = 100000;
+  for (int round = 0; round < 6000; round++) {
+    const int op = static_cast<int>(rng() % 10);
+    if (op < 5 || model.empty()) {
+      // Mostly new ids; now and then one already held, or a negative one.
+      int32_t key = next++;
+      if (op == 1 && !model.empty()) key = model[rng() % model.size()].first;
+      if (op == 2) key = -static_cast<int32_t>(rng() % 50) - 1;
+      values.push_back(new Counted(key));
+      h.Insert(key, values.back());
+      model.push_back({key, values.back()});
+    } else if (op < 8) {
+      const int32_t key = model[rng() % model.size()].first + (op == 7 ? 1 : 0);
+      EXPECT_EQ(h.Delete(key), erase(key, nullptr)) << key;
+    } else {
+      const auto [key, value] = model[rng() % model.size()];
+      EXPECT_TRUE(h.DeleteEntry(key, value));
+      erase(key, value);
+      EXPECT_FALSE(h.DeleteEntry(key, value));
+    }
+    if (round % 500 == 0 || round == 5999) {
+      ASSERT_EQ(h.Count(), static_cast<int>(model.size()));
+      for (const auto& [k, v] : model) ASSERT_EQ(h.Find(k), oldest(k)) << k;
+      ASSERT_EQ(h.Find(next), nullptr);
+      std::vector<std::pair<int32_t, Counted*>> want;
+      for (int b = 0; b < kBuckets; b++)
+        for (const auto& node : model)
+          if ((node.first & (kBuckets - 1)) == b) want.push_back(node);
+      std::vector<std::pair<int32_t, Counted*>> walk;
+      HashMapIterator<Counted> it(h);
+      int32_t key;
+      Counted* value;
+      while (it.Next(&key, &value)) walk.push_back({key, value});
+      ASSERT_EQ(walk, want);
+    }
+  }
+  // Emptied by deletes alone, then used again.
+  while (!model.empty()) {
+    EXPECT_TRUE(h.Delete(model.front().first));
+    model.erase(model.begin());
+  }
+  EXPECT_EQ(h.Count(), 0);
+  Counted again(7);
+  h.Insert(100000, &again);
+  EXPECT_EQ(h.Find(100000), &again);
+  h.Clear(CHash<Counted>::kKeep);
+  for (Counted* v : values) delete v;
+}
+
+// A value whose destructor takes nodes out of the same hash while Clear
+// runs: a node of a bucket already detached is no longer found; the other
+// buckets' nodes still are, and leave the hash.
+struct Unregistering : Counted {
+  CHash<Counted>* hash;
+  Unregistering(int i, CHash<Counted>* h) : Counted(i), hash(h) {}
+  ~Unregistering() override { hash->DeleteEntry(id, this); }
+};
+
+TEST(CHash, ClearWhileValuesLeaveTheHash) {
+  CHash<Counted> h(4);
+  for (int i = 0; i < 40; i++) h.Insert(i, new Unregistering(i, &h));
+  h.Clear(CHash<Counted>::kDelete);
+  EXPECT_EQ(Counted::live, 0);
+  EXPECT_EQ(h.Count(), 0);
+  EXPECT_EQ(h.Find(3), nullptr);
+}
+
 TEST(CHash, ClearModes) {
   {
     CHash<Counted> h(8);

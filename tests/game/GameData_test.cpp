@@ -27,6 +27,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
+#include "Files/Runner/GameLoader.h"
 #include "Platform/GameData.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_State.h"
@@ -111,6 +112,7 @@ class GameDataFile : public ::testing::Test {
     g_EngineOptions.NoMainLoop = false;
     g_Running = 0;
     g_EngineOptions.GameFilePath = TESSARO_GAME_DATA;
+    Runner_InstallLoader();
     ASSERT_TRUE(Startup_InitEngine());
     Startup_Sequence();
     m_started = true;

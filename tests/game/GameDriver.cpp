@@ -10,6 +10,7 @@
 #include "Files/Graphics/DrawState.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
+#include "Files/Runner/GameLoader.h"
 #include "Platform/EngineOptions.h"
 #include "Platform/Random.h"
 #include "game/GameLinkage.h"
@@ -265,6 +266,7 @@ void AttachGame() {
 bool StartGame(const std::string& path, bool fakeAudio) {
   g_EngineOptions.GameFilePath = path;
   RegisterWatchedBuiltins(fakeAudio);
+  Runner_InstallLoader();
   if (!Startup_InitEngine()) return false;
   Random_SetSeed(12345);
   Startup_Sequence();

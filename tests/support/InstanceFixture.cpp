@@ -9,6 +9,7 @@
 #include "Files/Instance/Instance_Command.h"
 #include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/EventDispatch.h"
+#include "Files/Run/Run_With.h"
 #include "support/AssetFixture.h"
 
 InstanceFixture* InstanceFixture::s_current = nullptr;
@@ -46,6 +47,7 @@ void InstanceFixture::SetUp() {
   s_game.events = s_events.data();
   s_game.stackTraceHead = &s_stackHead;
   CompiledGame_Attach(&s_game);
+  Run_InstallWithBlocks();
   ObjectRegistry_Init();
   InstanceTable_Init();
   m_room = new CRoom();

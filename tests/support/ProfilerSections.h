@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "Platform/Profiler.h"
+#include "Files/Debug/Profiler.h"
 
 // The names of the engine sections (kind 6) in the profiler's tree.
 inline std::set<std::string> ProfilerSectionsInTree() {

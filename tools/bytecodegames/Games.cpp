@@ -114,6 +114,50 @@ Game With() {
   return g.Build();
 }
 
+// Thousands of instances made by instance_create_depth, then with-blocks over
+// their object: the first visits them from the last made to the first, also
+// those destroyed by the body, and not the one the body makes; the next sees
+// the destroyed ones gone and the new one; with over an id finds its instance
+// (and nothing for a destroyed one).
+Game ManyInstances() {
+  GameBuilder g("manyinstances", false);
+  const std::string make = " call $instance_create_depth 4\n" + Discard(g);
+  // obj_counter: v = x
+  const int counterCreate = g.Code("tsl_Object_obj_counter_Create_0", " push.v self:%x\n pop.v.v self:%v\n");
+  auto add = [](const std::string& var, const std::string& value) {
+    return " push.v " + var + "\n" + value + " add.v.v\n pop.v.v " + var + "\n";
+  };
+  const int mainCreate = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      // for (i = 0; i < 3000; i++) instance_create_depth(i, 0, 0, obj_counter)
+      Int(0) + " pop.v.v local:%l0\nloop:\n push.v local:%l0\n" + Int(3000) + " set.v.v 1\n bf made\n" + Int(1) +
+          Int(0) + Int(0) + " push.v local:%l0\n" + make + add("local:%l0", Int(1)) + " b loop\nmade:\n" + Int(-1) +
+          " pop.v.v global:%g_first\n" + Int(0) + " pop.v.v global:%g_count\n" +
+          // with (obj_counter) { if (first == -1) first = v; last = v; count += 1;
+          //   if (v mod 3 == 0) instance_destroy(); if (count == 1) instance_create_depth(5000, 0, 0, obj_counter) }
+          " push.i 1\n pushenv e1\nb1:\n push.v global:%g_first\n" + Int(-1) +
+          " set.v.v 3\n bf s1\n push.v self:%v\n pop.v.v global:%g_first\ns1:\n push.v self:%v\n"
+          " pop.v.v global:%g_last\n" +
+          add("global:%g_count", Int(1)) + " push.v self:%v\n" + Int(3) + " mod.v.v\n" + Int(0) +
+          " set.v.v 3\n bf s2\n call $instance_destroy 0\n" + Discard(g) + "s2:\n push.v global:%g_count\n" +
+          Int(1) + " set.v.v 3\n bf s3\n" + Int(1) + Int(0) + Int(0) + Int(5000) + make +
+          "s3:\ne1:\n popenv b1\n" + Print(g, " push.v global:%g_first\n") + Print(g, " push.v global:%g_last\n") +
+          Print(g, " push.v global:%g_count\n") + Int(0) + " pop.v.v global:%g_count\n" + Int(0) +
+          " pop.v.v global:%g_sum\n" +
+          // with (obj_counter) { count += 1; sum += v }
+          " push.i 1\n pushenv e2\nb2:\n" + add("global:%g_count", Int(1)) +
+          add("global:%g_sum", " push.v self:%v\n") + "e2:\n popenv b2\n" +
+          Print(g, " push.v global:%g_count\n") + Print(g, " push.v global:%g_sum\n") +
+          // with (100104) { print(v) } (destroyed: v = 3); with (100106) { print(v) }
+          " push.i 100104\n pushenv e3\nb3:\n" + Print(g, " push.v self:%v\n") + "e3:\n popenv b3\n" +
+          " push.i 100106\n pushenv e4\nb4:\n" + Print(g, " push.v self:%v\n") + "e4:\n popenv b4\n" + End(g));
+  AddCreate(g.Object("obj_main"), mainCreate);
+  AddCreate(g.Object("obj_counter"), counterCreate);
+  OneInstanceRoom(g, 0, 0, 100001);
+  g.Expect({"2999", "0", "3000", "2001", "3005000", "5"});
+  return g.Build();
+}
+
 // try/catch around script calls: a value thrown two scripts deep, an engine
 // error inside a script, and a try whose body completes.
 Game TryCatchGame() {
@@ -171,6 +215,7 @@ std::vector<Game> AllGames() {
   games.push_back(Loops());
   games.push_back(Scripts());
   games.push_back(With());
+  games.push_back(ManyInstances());
   games.push_back(TryCatchGame());
   games.push_back(OldFormat());
   for (auto* registered : Registered())

@@ -2,6 +2,7 @@
 #include "Files/Code/CompiledCode.h"
 #include "Files/Sound/DEVadaVE/ALContext.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 
 namespace {
 

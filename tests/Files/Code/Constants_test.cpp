@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "Files/Code/Constants.h"
+#include "Files/Object/Object.h"
 #include "Files/Option/Option_Main.h"
 #include "Platform/GameData.h"
-#include "Files/Object/Object.h"
-#include "Linux/Dialog/ScriptedDialog.h"
 #include "support/ChunkFileHolder.h"
+#include "support/ScriptedDialog.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/OptionsChunk.h"
 

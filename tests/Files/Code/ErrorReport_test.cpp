@@ -10,9 +10,9 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VMFrame.h"
-#include "Linux/Dialog/ScriptedDialog.h"
 #include "Platform/EngineSettings.h"
 #include "support/CompiledGameFixture.h"
+#include "support/ScriptedDialog.h"
 
 namespace {
 

@@ -232,44 +232,60 @@ TEST_F(CollisionEventsTest, MovingCrowdMatchesBruteForce) {
 // The pairs of a pass are recorded in queue order (head first), each queued
 // instance's in the order a tree search with its box finds them, skipping
 // itself and instances queued before it; a crowd large enough to be searched
-// in another order still yields exactly that list.
+// in another order, or through a grid, still yields exactly that list. The
+// crowd grows between the rows: half of 400 moving, then all of 1,500 with
+// some boxes spanning many others.
 TEST_F(CollisionEventsTest, PairsFollowQueueOrderInLargeCrowds) {
   Obj(0, "ball", OBJECT_FLAG_COLLISIONS);
   Obj(1, "wall", OBJECT_FLAG_COLLISIONS);
   On(0, EVENT_COLLISION, 0, "");
   On(0, EVENT_COLLISION, 1, "");
   Link();
+  struct Row {
+    int instances;  // the crowd's size from this row on
+    size_t movingEighths;
+    int largeEvery;  // every n-th new instance is scaled up (0: none)
+  };
+  const Row rows[] = {{400, 4, 0}, {1500, 8, 37}};
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> pos(0, 800), step(-8, 8);
   std::vector<CInstance*> all;
-  for (int i = 0; i < 400; i++) all.push_back(Make(i % 10 == 0 ? 1 : 0, pos(rng), pos(rng)));
-  for (int frame = 0; frame < 6; frame++) {
-    // A random subset moves, in a random order.
-    std::shuffle(all.begin(), all.end(), rng);
-    for (size_t i = 0; i < all.size() / 2; i++) all[i]->SetPosition(all[i]->m_x + step(rng), all[i]->m_y + step(rng));
-    CollisionTree_Flush();
-    std::vector<CInstance*> queue;
-    for (CInstance* q = InstanceQueue_Head(g_CollisionQueue); q; q = InstanceQueue_Next(g_CollisionQueue, q))
-      queue.push_back(q);
-    ASSERT_EQ(queue.size(), static_cast<size_t>(InstanceQueue_Count(g_CollisionQueue)));
-    std::vector<std::pair<CInstance*, CInstance*>> want;
-    std::set<CInstance*> tested;
-    for (CInstance* q : queue) {
-      const CCollisionTree::Rect r{std::min(q->m_bboxLeft, q->m_bboxRight), std::min(q->m_bboxTop, q->m_bboxBottom),
-                                   std::max(q->m_bboxLeft, q->m_bboxRight), std::max(q->m_bboxTop, q->m_bboxBottom)};
-      for (CInstance* f : InTree(r.minX, r.minY, r.maxX, r.maxY)) {
-        if (f == q || tested.count(f)) continue;
-        // Balls have events with balls and walls; walls have none.
-        if (q->m_objectIndex == 0 || f->m_objectIndex == 0) want.push_back({q, f});
-      }
-      tested.insert(q);
+  for (const Row& row : rows) {
+    while (int(all.size()) < row.instances) {
+      const int i = int(all.size());
+      CInstance* inst = Make(i % 10 == 0 ? 1 : 0, pos(rng) * float(row.instances) / 400.0f, pos(rng));
+      if (row.largeEvery && i % row.largeEvery == 0) inst->SetImageXScale(14.0f);
+      all.push_back(inst);
     }
-    ASSERT_GT(want.size(), 100u);
-    Collision_ProcessEvents();
-    std::vector<std::pair<CInstance*, CInstance*>> got;
-    for (int32_t i = 0; i < g_CollisionPairs.count; i++)
-      got.push_back({g_CollisionPairs.items[i].first, g_CollisionPairs.items[i].second});
-    ASSERT_EQ(got, want) << "frame " << frame;
+    for (int frame = 0; frame < 6; frame++) {
+      // A share of them moves, in a random order.
+      std::shuffle(all.begin(), all.end(), rng);
+      for (size_t i = 0; i < all.size() * row.movingEighths / 8; i++)
+        all[i]->SetPosition(all[i]->m_x + step(rng), all[i]->m_y + step(rng));
+      CollisionTree_Flush();
+      std::vector<CInstance*> queue;
+      for (CInstance* q = InstanceQueue_Head(g_CollisionQueue); q; q = InstanceQueue_Next(g_CollisionQueue, q))
+        queue.push_back(q);
+      ASSERT_EQ(queue.size(), static_cast<size_t>(InstanceQueue_Count(g_CollisionQueue)));
+      std::vector<std::pair<CInstance*, CInstance*>> want;
+      std::set<CInstance*> tested;
+      for (CInstance* q : queue) {
+        const CCollisionTree::Rect r{std::min(q->m_bboxLeft, q->m_bboxRight), std::min(q->m_bboxTop, q->m_bboxBottom),
+                                     std::max(q->m_bboxLeft, q->m_bboxRight), std::max(q->m_bboxTop, q->m_bboxBottom)};
+        for (CInstance* f : InTree(r.minX, r.minY, r.maxX, r.maxY)) {
+          if (f == q || tested.count(f)) continue;
+          // Balls have events with balls and walls; walls have none.
+          if (q->m_objectIndex == 0 || f->m_objectIndex == 0) want.push_back({q, f});
+        }
+        tested.insert(q);
+      }
+      ASSERT_GT(want.size(), 100u);
+      Collision_ProcessEvents();
+      std::vector<std::pair<CInstance*, CInstance*>> got;
+      for (int32_t i = 0; i < g_CollisionPairs.count; i++)
+        got.push_back({g_CollisionPairs.items[i].first, g_CollisionPairs.items[i].second});
+      ASSERT_EQ(got, want) << row.instances << " instances, frame " << frame;
+    }
   }
 }
 

@@ -10,15 +10,15 @@
 
 #include "Files/Debug/FileDialog.h"
 #include "Files/Object/Event.h"
-#include "Files/Run/Run_AsyncPhase.h"
 #include "Files/Object/Object_EventLists.h"
+#include "Files/Run/Run_AsyncPhase.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
-#include "Linux/Dialog/ScriptedDialog.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
+#include "support/ScriptedDialog.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The profiler on a scripted clock: the idle profiler, the call-path tree and
 // its overhead accounting, the frame samples, the debugger block and the dump.
-#include "Platform/Profiler.h"
+#include "Files/Debug/Profiler.h"
 
 #include <gtest/gtest.h>
 

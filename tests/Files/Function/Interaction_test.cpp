@@ -13,10 +13,10 @@
 #include "Files/Graphics_API/GR_Display.h"
 #include "Files/Option/HighScore.h"
 #include "Files/Support/Support_Async.h"
-#include "Linux/Dialog/ScriptedDialog.h"
 #include "Platform/Console.h"
 #include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
+#include "support/ScriptedDialog.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/Gamepad_Mapping.h"
 #include "Files/Object/Event.h"
-#include "Files/Run/Run_AsyncPhase.h"
 #include "Files/Object/Object_EventLists.h"
+#include "Files/Run/Run_AsyncPhase.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Support/Support_Async.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
-#include "Linux/Gamepad/ScriptedGamepad.h"
 #include "support/BuiltinCall.h"
 #include "support/InstanceFixture.h"
+#include "support/ScriptedGamepad.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Files/Instance/Instance_Command.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Main.h"
-#include "Platform/GameData.h"
+#include "Files/Runner/GameLoader.h"
 #include "support/RoomTestFile.h"
 
 using datafile::RoomDef;

@@ -7,6 +7,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
+#include "Files/Runner/GameLoader.h"
 #include "Platform/GameData.h"
 #include "Linux/Folders.h"
 #include "Platform/EngineOptions.h"
@@ -54,6 +55,7 @@ void RunLoopGame::Start(const rungame::Game& game) {
   ASSERT_TRUE(datafile::WriteFile(path, bytes));
   g_EngineOptions.GameFilePath = path;
   m_finished = false;
+  Runner_InstallLoader();
   ASSERT_TRUE(Startup_InitEngine());
   Startup_Sequence();
 }

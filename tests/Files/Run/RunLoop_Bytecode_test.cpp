@@ -11,6 +11,7 @@
 #include "Files/Instance/Instance.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
+#include "Files/Runner/GameLoader.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/EngineOptions.h"
 #include "tests/Files/Run/RunLoopGame.h"
@@ -162,6 +163,7 @@ TEST_F(RunLoopBytecode, BytecodeEventsGiveTheSameStateAsCompiledOnesEveryFrame) 
   ASSERT_TRUE(datafile::WriteFile(path, w.Build()));
   g_EngineOptions.GameFilePath = path;
   m_finished = false;
+  Runner_InstallLoader();
   ASSERT_TRUE(Startup_InitEngine());
   Startup_Sequence();
   const auto bytecode = Record(kFrames);

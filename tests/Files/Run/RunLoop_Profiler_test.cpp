@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "Platform/Profiler.h"
+#include "Files/Debug/Profiler.h"
 #include "support/ProfilerSections.h"
 #include "tests/Files/Run/RunLoopGame.h"
 

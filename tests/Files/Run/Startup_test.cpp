@@ -23,6 +23,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Entry.h"
+#include "Files/Runner/GameLoader.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable.h"
@@ -204,6 +205,7 @@ TEST_F(StartupTest, AMissingGameFileEndsStartUpBeforeTheWindow) {
   g_EngineOptions.GameFilePath = m_folder.Text() + "absent.win";
   m_finished = false;
   int code = -1;
+  Runner_InstallLoader();
   ASSERT_TRUE(Startup_InitEngine());
   try {
     Startup_Sequence();
@@ -245,6 +247,7 @@ TEST_F(StartupTest, EveryLoadFailureEndsWithExitCodeOne) {
     g_ExitCode = 0;
     m_finished = false;
     int exited = -1;
+    Runner_InstallLoader();
     ASSERT_TRUE(Startup_InitEngine());
     try {
       Startup_Sequence();

@@ -1,6 +1,7 @@
 // With-blocks over instances, objects and structs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
+#include "Files/Instance/Instance_Command.h"
 #include "Files/Instance/Instance_Deferred.h"
 #include "Files/Run/Run_With.h"
 #include "support/InstanceFixture.h"
@@ -112,6 +114,56 @@ TEST_F(WithBlocks, ObjectTargetsVisitDescendantsAndEachInstanceOnce) {
   Instance_RecordObjectChange(wall);
   wall->m_objectIndex = 0;
   EXPECT_EQ(Visit(RValue_MakeReal(0), self, other), (std::vector<CInstance*>{e1, wall, boss}));
+}
+
+// Many instances (ids across every bucket of the id table): each target
+// visits its instances in the reverse of its gathering order; destroying an
+// instance still to come in the body does not take it out of the block, and
+// an instance made in the body is not visited by it.
+TEST_F(WithBlocks, ManyInstancesKeepTheirOrderWhenDestroyedOrMadeInTheBody) {
+  std::vector<CInstance*> made, enemies;
+  for (int i = 0; i < 1500; i++) {
+    CInstance* inst = m_room->CreateInstance(float(i), 0, i % 7 == 3 ? 1 : 0);
+    made.push_back(inst);
+    enemies.push_back(inst);
+  }
+  made.push_back(m_room->CreateInstance(0, 0, 2));
+  for (size_t i = 0; i < made.size(); i++) {
+    ASSERT_EQ(made[i]->m_id, made[0]->m_id + int32_t(i));
+    ASSERT_EQ(Instance_Find(made[i]->m_id), made[i]);
+  }
+  const std::vector<CInstance*> reversedEnemies(enemies.rbegin(), enemies.rend());
+  const std::vector<CInstance*> reversedAll(made.rbegin(), made.rend());
+  CInstance* self = made.back();
+  CInstance* other = nullptr;
+  EXPECT_EQ(Visit(RValue_MakeReal(0), self, other), reversedEnemies);
+  EXPECT_EQ(Visit(RValue_MakeReal(-3), self, other), reversedAll);
+
+  for (double target : {0.0, -3.0}) {
+    const std::vector<CInstance*> want = Visit(RValue_MakeReal(target), self, other);
+    std::vector<CInstance*> seen;
+    CInstance* born = nullptr;
+    WithIterator it;
+    ASSERT_EQ(WithIterator_Begin(&it, &self, &other, &(const RValue&)RValue_MakeReal(target)), int32_t(want.size()));
+    do {
+      seen.push_back(self);
+      if (seen.size() == 1) {
+        Command_InstanceDestroy(want[1]);
+        Command_InstanceDestroy(want.back());
+        born = m_room->CreateInstance(0, 0, 0);
+      }
+    } while (WithIterator_Next(&it, &self));
+    WithIterator_End(&it, &self, &other);
+    EXPECT_EQ(seen, want) << target;
+    // The next block sees what the body changed: the new instance first
+    // (gathered last), the destroyed ones gone.
+    std::vector<CInstance*> after = {born, want[0]};
+    after.insert(after.end(), want.begin() + 2, want.end() - 1);
+    EXPECT_EQ(Visit(RValue_MakeReal(target), self, other), after) << target;
+    Instance_ProcessDeferred();
+    m_room->RemoveDeletedInstances();
+    EXPECT_EQ(Visit(RValue_MakeReal(target), self, other), after) << target;
+  }
 }
 
 TEST_F(WithBlocks, StructValuesRunOnceAndBadTargetsAreReported) {

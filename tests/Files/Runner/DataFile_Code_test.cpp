@@ -90,6 +90,7 @@ TEST_F(GameDataTest, FunctionChainsAreLinkedInBothFormats) {
     SetUp();
     DataFileWriter w;
     Header(w, v);
+    AddFixtureScripts(w);
     // Opcodes whose low bits the old-format remap keeps.
     const uint32_t call = Instr(0xDF, 2);
     w.Code().Add("tsl_Object_a_Step_0", {call, 0, Instr(0x80), call, 0, call, 0});

@@ -13,18 +13,18 @@
 #include <future>
 #include <thread>
 
-#include "Files/Runner/CompiledGame.h"
-#include "Files/Code/DebugInfo.h"
-#include "Files/Code/DebugInfo.h"
-#include "Linux/Dialog/ScriptedDialog.h"
-#include "tests/Files/Runner/DataFile_Support.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/CodeChunks.h"
+#include "Files/Code/DebugInfo.h"
+#include "Files/Code/DebugInfo.h"
 #include "Files/Object/Object.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Runner/CompiledGame.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
+#include "support/ScriptedDialog.h"
+#include "tests/Files/Runner/DataFile_Support.h"
 #include "tools/datafile/DebugCompanion.h"
 #include "tools/datafile/FuzzSeeds.h"
 #include "tools/datafile/Samples.h"
@@ -305,6 +305,7 @@ TEST_F(GameDataTest, CompiledGameIsLinkedAfterTheWalk) {
   g_pCompiledGame = &d;
   DataFileWriter w;
   w.Header(HeaderInfo{});
+  AddFixtureScripts(w);
   // The file the table was compiled for: its code entries carry the table's names.
   for (const CompiledEventEntry& e : events) w.Code().Add(e.name, {});
   EXPECT_TRUE(Load(w.Build()));

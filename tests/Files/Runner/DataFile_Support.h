@@ -11,28 +11,39 @@
 #include <vector>
 
 #include "Files/Code/CodeChunks.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Runner/CompiledGame.h"
-#include "Platform/GameData.h"
+#include "Files/Runner/GameLoader.h"
 #include "Platform/Console.h"
 #include "support/CaptureConsole.h"
 #include "support/FixtureBuiltinVariables.h"
 #include "tools/datafile/DataFileWriter.h"
+#include "tools/datafile/ScriptChunk.h"
 
 namespace datafile_test {
 
-inline std::map<std::string, int>& FixtureFunctions() {
-  static std::map<std::string, int> f = {
-      {"show_message", 5}, {"draw_text", 17}, {"mouse_check_button", 42}, {"tsl_Script_scr_a", 100000},
-      {"tsl_Script_scr_b", 100001}, {"abs", 3}};
-  return f;
+// The built-in rows the fixture's files call, at the indices the tests expect
+// (the rows between hold placeholders); the scripts they name
+// (tsl_Script_scr_a, tsl_Script_scr_b) come from each file's own script chunk.
+inline void FixtureBuiltin(RValue*, CInstance*, CInstance*, int32_t, RValue*) {}
+inline void UseFixtureFunctions() {
+  static const std::map<int, const char*> kRows = {
+      {3, "abs"}, {5, "show_message"}, {17, "draw_text"}, {42, "mouse_check_button"}};
+  Function_Free();
+  for (int i = 0; i <= kRows.rbegin()->first; ++i) {
+    const auto found = kRows.find(i);
+    const std::string name = found != kRows.end() ? found->second : "fixture_row_" + std::to_string(i);
+    Function_Add(name.c_str(), &FixtureBuiltin, -1);
+  }
 }
 
-inline bool FixtureFunctionFind(const char* name, int* id) {
-  auto it = FixtureFunctions().find(name);
-  if (it == FixtureFunctions().end()) return false;
-  *id = it->second;
-  return true;
+// The fixture's two scripts, tsl_Script_scr_a (100000, code entry 0) and
+// tsl_Script_scr_b (100001, code entry 1), in a script chunk of their own.
+inline void AddFixtureScripts(datafile::DataFileWriter& w) {
+  auto& scripts = w.AddChunk(std::make_unique<datafile::ScriptChunkWriter>());
+  scripts.Add("tsl_Script_scr_a", 0);
+  scripts.Add("tsl_Script_scr_b", 1);
 }
 
 inline uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) {
@@ -76,7 +87,7 @@ class GameDataTest : public ::testing::Test {
     g_DebugConsole = &debug;
     ExitCodes.clear();
     GameData_SetExit(&RecordedExit);
-    g_pfnCodeFunctionFind = FixtureFunctionFind;
+    UseFixtureFunctions();
     UseFixtureBuiltinVariables();
     g_pCompiledGame = nullptr;
     g_GameDataSwitches = {};
@@ -91,7 +102,7 @@ class GameDataTest : public ::testing::Test {
   }
   void TearDown() override {
     GameData_Free();
-    g_pfnCodeFunctionFind = nullptr;
+    Function_Free();
     Variable_BuiltIn_Clear();
     g_LoaderConsole = m_saved[0];
     g_ReleaseConsole = m_saved[1];

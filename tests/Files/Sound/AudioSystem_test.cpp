@@ -13,7 +13,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Sound_Main.h"
-#include "Linux/Audio/ScriptedAudioOutput.h"
+#include "support/ScriptedAudioOutput.h"
 #include "support/TempFolder.h"
 #include "tests/Files/Sound/AudioFixture.h"
 #include "tests/Files/Sound/OggEncode.h"

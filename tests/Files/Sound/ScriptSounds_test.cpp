@@ -8,19 +8,19 @@
 #include <cstring>
 #include <thread>
 
-#include "support/BuiltinCall.h"
-#include "tests/support/Eventually.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/IO/FileAccess.h"
 #include "Files/Sound/Audio_BufferSound.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/Audio_Voice.h"
-#include "Files/IO/FileAccess.h"
-#include "Linux/Audio/ScriptedAudioCapture.h"
+#include "support/BuiltinCall.h"
+#include "support/ScriptedAudioCapture.h"
 #include "support/TempFolder.h"
 #include "tests/Files/Sound/AudioEventFixture.h"
+#include "tests/support/Eventually.h"
 
 namespace {
 

@@ -10,27 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/ArgReaders.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/IO/FileAccess.h"
 #include "Files/Object/Event.h"
-#include "Files/Run/Run_AsyncPhase.h"
 #include "Files/Object/Object_EventLists.h"
-#include "Platform/GameData.h"
+#include "Files/Run/Run_AsyncPhase.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Steam/Steam_UserStats.h"
 #include "Files/Support/DsTestUtil.h"
 #include "Files/Support/Support_Async.h"
-#include "Files/Support/Support_DsMap.h"
-#include "Files/Buffer/Buffer_Manager.h"
-#include "Files/IO/FileAccess.h"
 #include "Files/Support/Support_DsList.h"
-#include "Linux/Steam/ScriptedSteam.h"
+#include "Files/Support/Support_DsMap.h"
+#include "Platform/GameData.h"
 #include "support/BuiltinCall.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
+#include "support/ScriptedSteam.h"
 
 // One delivered Steam event: its keys as texts (reals printed with %g).
 using SteamEvent = std::map<std::string, std::string>;

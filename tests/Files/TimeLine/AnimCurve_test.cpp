@@ -17,6 +17,7 @@
 #include "Files/Function/Function_ResourceRows.h"
 #include "Files/TimeLine/AnimCurve.h"
 #include "Files/TimeLine/Sequence_Main.h"
+#include "Platform/TextUtils.h"
 #include "support/CaptureConsole.h"
 #include "tests/Files/Function/BuiltinTestUtil.h"
 #include "tests/Files/TimeLine/SequenceObjectTest.h"
@@ -196,7 +197,7 @@ class AnimCurveBuiltins : public SequenceObjectTest {
     std::vector<CAnimCurveChannel*> list;
     for (int32_t i = 0; i < channels; ++i) {
       list.push_back(Channel(ANIMCURVE_LINEAR, {{0, 0}, {1, float(i + 1)}}));
-      list.back()->name = Sequence_CopyText(("ch" + std::to_string(i)).c_str());
+      list.back()->name = String_Duplicate(("ch" + std::to_string(i)).c_str());
     }
     c->SetChannels(list.data(), channels);
     c->fromData = true;

@@ -32,6 +32,7 @@ class SequenceChunk : public GameDataTest {
   bool LoadSequences(const std::vector<std::optional<SequenceRecord>>& seqs) {
     DataFileWriter w;
     w.Header(HeaderInfo{});
+    AddFixtureScripts(w);
     auto& chunk = w.AddChunk(std::make_unique<SequenceChunkWriter>());
     for (const auto& s : seqs) chunk.Add(s);
     return Load(w.Build());

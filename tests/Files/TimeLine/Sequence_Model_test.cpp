@@ -11,6 +11,7 @@
 
 #include "Files/Code/GC.h"
 #include "Files/TimeLine/Sequence_Main.h"
+#include "Platform/TextUtils.h"
 #include "support/CaptureConsole.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST_F(SequenceModel, SubTypeComesFromTheNameIgnoringCase) {
   CSequenceBaseTrack* t = Sequence_CreateTrack(TRACK_REAL);
   for (auto [name, subType] : kCases) {
     Sequence_FreeText(t->name);
-    t->name = Sequence_CopyText(name);
+    t->name = String_Duplicate(name);
     t->subType = 99;
     t->SubTypeFromName();
     EXPECT_EQ(t->subType, subType) << (name ? name : "(null)");

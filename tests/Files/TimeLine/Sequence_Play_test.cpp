@@ -21,6 +21,7 @@
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Files/TimeLine/Sequence_Main.h"
+#include "Platform/TextUtils.h"
 #include "support/BuiltinCall.h"
 #include "support/InstanceFixture.h"
 
@@ -257,9 +258,9 @@ TEST_F(SequencePlay, BroadcastMessagesReachInstancesOnceEach) {
   auto* key = new CMessageEventKey();
   key->messageCount = 3;
   key->messages = static_cast<char**>(MEM_ALLOC(sizeof(char*) * 3));
-  key->messages[0] = Sequence_CopyText("one");
-  key->messages[1] = Sequence_CopyText("two");
-  key->messages[2] = Sequence_CopyText("three");
+  key->messages[0] = String_Duplicate("one");
+  key->messages[1] = String_Duplicate("two");
+  key->messages[2] = String_Duplicate("three");
   s->messageEventKeyframes->AddKeyframe(1, 0, false, false, Keys<CMessageEventKey>({key}));
   Play(s);
   Command_InstanceCreate(0, 0, 0);
@@ -303,8 +304,6 @@ void RecordCall(RValue*, CInstance* self, CInstance*, int32_t, RValue*) {
 TEST_F(SequencePlay, BoundEventScriptsRunForUnpausedInstances) {
   Function_Free();
   Function_Math_Register();
-  auto* savedFind = g_pfnCodeFunctionFind;
-  g_pfnCodeFunctionFind = &Code_Function_Find;
   Function_Add("seq_test_step", &RecordCall, 0);
   int32_t step = -1;
   ASSERT_TRUE(Code_Function_Find("seq_test_step", &step));
@@ -312,7 +311,7 @@ TEST_F(SequencePlay, BoundEventScriptsRunForUnpausedInstances) {
   s->eventScripts->Insert(3, step);
   s->eventScripts->Insert(9, step);  // names no event
   auto* moment = new CMomentEventKey();
-  moment->eventFunctionName = Sequence_CopyText("seq_test_step");
+  moment->eventFunctionName = String_Duplicate("seq_test_step");
   s->momentKeyframes->AddKeyframe(0.25f, 0, false, false, Keys<CMomentEventKey>({moment}));
   ASSERT_TRUE(Sequence_BindEventScripts());
   EXPECT_EQ(moment->eventFunctionName, nullptr);
@@ -329,7 +328,6 @@ TEST_F(SequencePlay, BoundEventScriptsRunForUnpausedInstances) {
   // The moment at 0.25 is crossed by the playing instance only (30 fps at 60: 0.5 per frame).
   g_SequenceManager.Update(m_room);
   EXPECT_EQ(g_calledWith, (std::vector<QBObjectBase*>{playing}));
-  g_pfnCodeFunctionFind = savedFind;
   Function_Free();
 }
 

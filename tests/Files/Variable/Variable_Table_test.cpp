@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "support/TestBuffers.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
-#include "Platform/GameData.h"
 #include "Files/Variable/Variable.h"
-#include "Linux/Dialog/ScriptedDialog.h"
+#include "Platform/GameData.h"
+#include "support/ScriptedDialog.h"
+#include "support/TestBuffers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Linux/Dialog/Dialog.h"
-#include "Linux/Dialog/ScriptedDialog.h"
+#include "support/ScriptedDialog.h"
 
 namespace {
 

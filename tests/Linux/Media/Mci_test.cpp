@@ -11,9 +11,9 @@
 #include <string>
 
 #include "Linux/Media/Mci.h"
-#include "Linux/Media/ScriptedCdDrive.h"
 #include "support/HeapInUse.h"
 #include "support/Mp3Frames.h"
+#include "support/ScriptedCdDrive.h"
 #include "support/SeedCorpus.h"
 #include "support/TempFolder.h"
 

@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/Eventually.h"
-#include "support/CaptureConsole.h"
 #include "Files/Sound/DEVadaVE/AL.h"
 #include "Files/Sound/DEVadaVE/ALu.h"
-#include "Linux/Audio/ScriptedAudioOutput.h"
 #include "Platform/Timing.h"
+#include "support/CaptureConsole.h"
+#include "support/ScriptedAudioOutput.h"
 #include "support/TempFolder.h"
+#include "tests/support/Eventually.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/Eventually.h"
 #include "Files/Sound/DEVadaVE/AL.h"
 #include "Files/Sound/DEVadaVE/RingBuffer.h"
 #include "Platform/Console.h"
-#include "Linux/Audio/ScriptedAudioCapture.h"
+#include "support/ScriptedAudioCapture.h"
+#include "tests/support/Eventually.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Linux/Audio/ScriptedAudioOutput.h"
+#include "support/ScriptedAudioOutput.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "Linux/Gamepad/ScriptedGamepad.h"
+#include "support/ScriptedGamepad.h"
 
 #include <cstdio>
 

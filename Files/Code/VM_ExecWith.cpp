@@ -1,14 +1,26 @@
 // The interpreter's with-blocks ("pushenv" / "popenv"): the instances are
-// gathered by the with-iterator that compiled code uses; the iterator itself
-// is kept beside the value stack and the stack holds a checked 12-byte record
-// {marker, record number, 0}, so a malformed "popenv" can only be refused.
+// gathered by the with-iteration the run loop installs (g_VMWith, the one that
+// compiled code uses); the iterator itself is kept beside the value stack and
+// the stack holds a checked 12-byte record {marker, record number, 0}, so a
+// malformed "popenv" can only be refused.
 #include <vector>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/VM_ExecInternal.h"
-#include "Files/Run/Run_With.h"
+#include "Files/Code/VM_With.h"
 
 namespace {
+
+// Before the run loop's set-up: no instances to visit.
+int32_t VisitNothing(WithIterator* it, CInstance** self, CInstance** other, const RValue*) {
+  *it = WithIterator{*self, *other, nullptr, nullptr};
+  return 0;
+}
+bool NoNext(WithIterator*, CInstance**) { return false; }
+void PutBack(WithIterator* it, CInstance** self, CInstance** other) {
+  *self = it->savedSelf;
+  *other = it->savedOther;
+}
 
 constexpr uint32_t kWithMarker = 0x57495448;
 
@@ -40,12 +52,14 @@ WithEntry* RecordAt(uint8_t* sp, VMFrame* f) {
 
 }  // namespace
 
+VMWithAccess g_VMWith = {&VisitNothing, &NoNext, &PutBack};
+
 // Ends the with-blocks a frame left open (an exit or an exception inside a body).
 void VM_WithEndFrame(VMFrame* f) {
   while (!s_with.empty() && s_with.back().frame == f) {
     CInstance* self = nullptr;
     CInstance* other = nullptr;
-    WithIterator_End(&s_with.back().it, &self, &other);
+    g_VMWith.end(&s_with.back().it, &self, &other);
     s_with.pop_back();
   }
 }
@@ -88,10 +102,10 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     }
   }
   WithIterator it{};
-  const int32_t count = WithIterator_Begin(&it, &f->self, &f->other, &target);
+  const int32_t count = g_VMWith.begin(&it, &f->self, &f->other, &target);
   RValue_Free(&target);
   if (count <= 0) {
-    WithIterator_End(&it, &f->self, &f->other);
+    g_VMWith.end(&it, &f->self, &f->other);
     VM_JumpTo(f, popenvAt + 4);  // the body does not run
     return sp;
   }
@@ -102,19 +116,19 @@ bool VM_PopEnvRepeat(uint8_t* sp, const uint8_t* floor, VMFrame* f) {
   if (sp + 12 > floor || VM_Load<uint32_t>(sp) != kWithMarker) return false;
   const uint32_t index = VM_Load<uint32_t>(sp + 4);
   if (index + 1 != s_with.size() || s_with[index].frame != f) return false;
-  return WithIterator_Next(&s_with[index].it, &f->self);
+  return g_VMWith.next(&s_with[index].it, &f->self);
 }
 
 uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   WithEntry* e = RecordAt(sp, f);
   if (!e) return sp;
   if (((word >> 16) & 0xFF) != 0xF0) {
-    if (WithIterator_Next(&e->it, &f->self)) {
+    if (g_VMWith.next(&e->it, &f->self)) {
       VM_JumpTo(f, int64_t(f->currentOffset) + 4 * int64_t(int32_t(word << 9) >> 9));
       return sp;
     }
   }
-  WithIterator_End(&e->it, &f->self, &f->other);
+  g_VMWith.end(&e->it, &f->self, &f->other);
   s_with.pop_back();
   return sp + 12;
 }

@@ -1,4 +1,4 @@
-#include "Linux/Dialog/ScriptedDialog.h"
+#include "support/ScriptedDialog.h"
 
 #include <cstdio>
 

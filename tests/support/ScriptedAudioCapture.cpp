@@ -1,4 +1,4 @@
-#include "Linux/Audio/ScriptedAudioCapture.h"
+#include "support/ScriptedAudioCapture.h"
 
 #include <cstring>
 

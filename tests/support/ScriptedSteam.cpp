@@ -1,4 +1,4 @@
-#include "Linux/Steam/ScriptedSteam.h"
+#include "support/ScriptedSteam.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,121 @@
+// The collision phase's grid over the tree's entries.
+#include "Files/Collision/CollisionGrid.h"
+
+#include <algorithm>
+
+namespace {
+
+// An entry more than this many cells wide or high is kept apart and tested
+// against every search; more than kMostLarge such entries and no grid.
+constexpr int64_t kLargeCells = 8;
+constexpr size_t kMostLarge = 64;
+// A search over more cells than this goes to the tree.
+constexpr int64_t kMostSearchCells = 64;
+
+int64_t Side(int32_t lo, int32_t hi) { return int64_t(hi) - int64_t(lo) + 1; }
+
+}  // namespace
+
+int32_t CCollisionGrid::CellX(int64_t x) const {
+  const int64_t c = (x - m_originX) >> m_shift;
+  return int32_t(c < 0 ? 0 : c >= m_columns ? m_columns - 1 : c);
+}
+
+int32_t CCollisionGrid::CellY(int64_t y) const {
+  const int64_t c = (y - m_originY) >> m_shift;
+  return int32_t(c < 0 ? 0 : c >= m_rows ? m_rows - 1 : c);
+}
+
+bool CCollisionGrid::Build(const CCollisionTree& tree) {
+  m_entries.clear();
+  m_large.clear();
+  tree.ForEachEntry([this](const CCollisionTree::Rect& r, CInstance* data) { m_entries.push_back(Entry{r, data}); });
+  const size_t n = m_entries.size();
+  if (n == 0) return false;
+
+  // Cells twice the mean side of the boxes (a power of two, 8 pixels at
+  // least), over the cover of every box, at most about four per box.
+  int64_t minX = m_entries[0].rect.minX, minY = m_entries[0].rect.minY;
+  int64_t maxX = m_entries[0].rect.maxX, maxY = m_entries[0].rect.maxY;
+  double sides = 0;
+  for (const Entry& e : m_entries) {
+    minX = std::min<int64_t>(minX, e.rect.minX);
+    minY = std::min<int64_t>(minY, e.rect.minY);
+    maxX = std::max<int64_t>(maxX, e.rect.maxX);
+    maxY = std::max<int64_t>(maxY, e.rect.maxY);
+    sides += double(Side(e.rect.minX, e.rect.maxX)) + double(Side(e.rect.minY, e.rect.maxY));
+  }
+  const double cell = 2.0 * sides / (2.0 * double(n));
+  m_shift = 3;
+  while (m_shift < 40 && double(int64_t(1) << m_shift) < cell) m_shift++;
+  auto cellsFor = [&](int32_t shift) {
+    return (((maxX - minX) >> shift) + 1) * (((maxY - minY) >> shift) + 1);
+  };
+  while (m_shift < 40 && cellsFor(m_shift) > int64_t(4 * n + 64)) m_shift++;
+  m_originX = minX;
+  m_originY = minY;
+  m_columns = int32_t(((maxX - minX) >> m_shift) + 1);
+  m_rows = int32_t(((maxY - minY) >> m_shift) + 1);
+
+  // Counted into cells, then laid out cell by cell (entry numbers ascending
+  // within each cell, as they are visited in order).
+  const size_t cells = size_t(m_columns) * size_t(m_rows);
+  m_cellStart.assign(cells + 1, 0);
+  auto spans = [&](const Entry& e, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+    *x0 = CellX(e.rect.minX);
+    *y0 = CellY(e.rect.minY);
+    *x1 = CellX(e.rect.maxX);
+    *y1 = CellY(e.rect.maxY);
+    return int64_t(*x1 - *x0) < kLargeCells && int64_t(*y1 - *y0) < kLargeCells;
+  };
+  int32_t x0, y0, x1, y1;
+  for (size_t i = 0; i < n; i++) {
+    if (!spans(m_entries[i], &x0, &y0, &x1, &y1)) {
+      m_large.push_back(int32_t(i));
+      if (m_large.size() > kMostLarge) return false;
+      continue;
+    }
+    for (int32_t y = y0; y <= y1; y++)
+      for (int32_t x = x0; x <= x1; x++) m_cellStart[size_t(y) * size_t(m_columns) + size_t(x) + 1]++;
+  }
+  for (size_t c = 0; c < cells; c++) m_cellStart[c + 1] += m_cellStart[c];
+  m_items.resize(size_t(m_cellStart[cells]));
+  std::vector<int32_t>& fill = m_found;  // next free item of each cell
+  fill.assign(m_cellStart.begin(), m_cellStart.end() - 1);
+  for (size_t i = 0; i < n; i++) {
+    if (!spans(m_entries[i], &x0, &y0, &x1, &y1)) continue;
+    for (int32_t y = y0; y <= y1; y++)
+      for (int32_t x = x0; x <= x1; x++) m_items[size_t(fill[size_t(y) * size_t(m_columns) + size_t(x)]++)] = int32_t(i);
+  }
+  m_found.clear();
+  return true;
+}
+
+void CCollisionGrid::Search(const CCollisionTree& tree, const CCollisionTree::Rect& rect,
+                            CCollisionTree::Visitor visitor, void* context) {
+  const int32_t x0 = CellX(rect.minX), y0 = CellY(rect.minY), x1 = CellX(rect.maxX), y1 = CellY(rect.maxY);
+  if (int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) > kMostSearchCells) {
+    tree.Search(rect, visitor, context);
+    return;
+  }
+  m_found.clear();
+  for (int32_t y = y0; y <= y1; y++) {
+    for (int32_t x = x0; x <= x1; x++) {
+      const size_t c = size_t(y) * size_t(m_columns) + size_t(x);
+      for (int32_t k = m_cellStart[c]; k < m_cellStart[c + 1]; k++) {
+        const int32_t i = m_items[size_t(k)];
+        const CCollisionTree::Rect& r = m_entries[size_t(i)].rect;
+        if (!CCollisionTree::Overlap(r, rect)) continue;
+        // An entry over several cells is taken in one of them only: the
+        // cell of the overlap's top-left corner.
+        if (CellX(std::max(r.minX, rect.minX)) != x || CellY(std::max(r.minY, rect.minY)) != y) continue;
+        m_found.push_back(i);
+      }
+    }
+  }
+  for (int32_t i : m_large)
+    if (CCollisionTree::Overlap(m_entries[size_t(i)].rect, rect)) m_found.push_back(i);
+  if (m_found.size() > 1) std::sort(m_found.begin(), m_found.end());
+  for (int32_t i : m_found)
+    if (!visitor(m_entries[size_t(i)].data, context)) return;
+}
