@@ -74,13 +74,14 @@ inline double Median(std::vector<double> v) {
 
 enum class Peer { Lua, LuaJitInterpreter };
 
-// The "name value" lines printed by one workload run, in order; empty when
-// the interpreter is missing or the run failed.
-inline std::vector<std::pair<std::string, double>> RunPeerLines(Peer peer, const std::vector<std::string>& args) {
+// The "name value" lines printed by one workload run of `scriptFile` (in
+// bench/), in order; empty when the interpreter is missing or the run failed.
+inline std::vector<std::pair<std::string, double>> RunPeerLines(Peer peer, const std::vector<std::string>& args,
+                                                                const char* scriptFile = "peer_workloads.lua") {
   std::vector<std::pair<std::string, double>> out;
   const char* lua = std::getenv(peer == Peer::Lua ? "TESSARO_LUA" : "TESSARO_LUAJIT");
   if (!lua || !*lua) lua = peer == Peer::Lua ? "lua5.4" : "luajit";
-  std::string script = std::string(TESSARO_BENCH_DIR) + "/peer_workloads.lua";
+  std::string script = std::string(TESSARO_BENCH_DIR) + "/" + scriptFile;
   std::string noCompiler = "-joff";
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(lua));
