@@ -21,6 +21,7 @@
 //   args       a script of six arguments read through argument0..5
 //   strswitch  a switch on strings in a loop, with break and continue
 //   globals    a loop over global variables
+//   flood      a grid flood fill in arrays, through an explicit stack
 #pragma once
 
 #include <cstdint>
@@ -270,6 +271,44 @@ inline Game Globals(int64_t n) {
                   " pushglb %g_s\n");
 }
 
+// A 100 x 100 grid in a local array (a wall where k mod 7 == 3), flood-filled
+// from cell 0 through an explicit stack n times; answer the cells filled in all.
+inline Game Flood(int64_t n) {
+  GameBuilder g("fw_flood", false);
+  const auto elementAt = [](const std::string& index, const std::string& array) {
+    return " push.v local:%" + index + "\n conv.v.i\n chkindex\n push.v local:%" + array + "[]\n";
+  };
+  const auto store = [](const std::string& index, const std::string& array) {
+    return " push.v local:%" + index + "\n conv.v.i\n chkindex\n pop.v.v local:%" + array + "[]\n";
+  };
+  const auto neighbour = [&](const std::string& tag, const std::string& test, const std::string& cell) {
+    return test + " bf " + tag + "_skip\n" + cell + " pop.v.v local:%nb\n" + elementAt("nb", "seen") +
+           " pushi.e 0\n set.v.i 3\n bf " + tag + "_skip\n pushi.e 1\n conv.i.v\n" + store("nb", "seen") +
+           " push.v local:%nb\n" + store("sp", "st") + " push.v local:%sp\n pushi.e 1\n add.v.i\n pop.v.v local:%sp\n" +
+           tag + "_skip:\n";
+  };
+  const std::string walls = Count("k", " push.i 10000\n",
+                                  " push.v local:%k\n pushi.e 7\n mod.v.i\n pushi.e 3\n set.v.i 3\n bf w_open\n"
+                                  " pushi.e 1\n conv.i.v\n" + store("k", "wall") + " b w_set\nw_open:\n pushi.e 0\n conv.i.v\n" +
+                                      store("k", "wall") + "w_set:\n",
+                                  "w");
+  const std::string pass =
+      Count("k", " push.i 10000\n", elementAt("k", "wall") + store("k", "seen"), "c") +
+      " pushi.e 0\n conv.i.v\n pushi.e 0\n pop.v.v local:%st[]\n pushi.e 1\n pop.v.i local:%sp\n"
+      " pushi.e 1\n conv.i.v\n pushi.e 0\n pop.v.v local:%seen[]\n pushi.e 0\n pop.v.i local:%count\n"
+      "d_top:\n push.v local:%sp\n pushi.e 0\n set.v.i 6\n bf d_done\n"
+      " push.v local:%sp\n pushi.e 1\n sub.v.i\n pop.v.v local:%sp\n" +
+      elementAt("sp", "st") + " pop.v.v local:%k\n push.v local:%count\n pushi.e 1\n add.v.i\n pop.v.v local:%count\n" +
+      " push.v local:%k\n pushi.e 100\n mod.v.i\n pop.v.v local:%x\n" +
+      neighbour("left", " push.v local:%x\n pushi.e 0\n set.v.i 6\n", " push.v local:%k\n pushi.e 1\n sub.v.i\n") +
+      neighbour("right", " push.v local:%x\n pushi.e 99\n set.v.i 1\n", " push.v local:%k\n pushi.e 1\n add.v.i\n") +
+      neighbour("up", " push.v local:%k\n pushi.e 100\n set.v.i 5\n", " push.v local:%k\n pushi.e 100\n sub.v.i\n") +
+      neighbour("down", " push.v local:%k\n push.i 9900\n set.v.i 1\n", " push.v local:%k\n pushi.e 100\n add.v.i\n") +
+      " b d_top\nd_done:\n push.v local:%total\n push.v local:%count\n add.v.v\n pop.v.v local:%total\n";
+  return OneEvent(g, walls + " pushi.e 0\n pop.v.i local:%total\n" + Count("r", Imm32(n), pass, "p"),
+                  " push.v local:%total\n");
+}
+
 struct FileWorkload {
   const char* name;
   int64_t n;                     // its size; the file of size 0 is the start-up it is measured against
@@ -282,7 +321,7 @@ inline const std::vector<FileWorkload>& FileWorkloads() {
       {"strings", 200000, Strings}, {"switch", 5000000, Switch}, {"sort", 100, Sort},
       {"with", 3000, With},         {"floats", 2000000, Floats}, {"hash", 10000, Hash},
       {"dsmap", 100000, DsMap},     {"args", 1000000, Args},     {"strswitch", 2000000, StringSwitch},
-      {"globals", 2000000, Globals},
+      {"globals", 2000000, Globals}, {"flood", 60, Flood},
   };
   return all;
 }

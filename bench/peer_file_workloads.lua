@@ -165,6 +165,46 @@ function work.globals(n)
   return g_s
 end
 
+function work.flood(n)
+  local wall, seen, st = {}, {}, {}
+  for k = 0, 9999 do wall[k] = (k % 7 == 3) and 1 or 0 end
+  local total = 0
+  for _ = 1, n do
+    for k = 0, 9999 do seen[k] = wall[k] end
+    st[0] = 0
+    local sp, count = 1, 0
+    seen[0] = 1
+    while sp > 0 do
+      sp = sp - 1
+      local k = st[sp]
+      count = count + 1
+      local x = k % 100
+      if x > 0 and seen[k - 1] == 0 then
+        seen[k - 1] = 1
+        st[sp] = k - 1
+        sp = sp + 1
+      end
+      if x < 99 and seen[k + 1] == 0 then
+        seen[k + 1] = 1
+        st[sp] = k + 1
+        sp = sp + 1
+      end
+      if k >= 100 and seen[k - 100] == 0 then
+        seen[k - 100] = 1
+        st[sp] = k - 100
+        sp = sp + 1
+      end
+      if k < 9900 and seen[k + 100] == 0 then
+        seen[k + 100] = 1
+        st[sp] = k + 100
+        sp = sp + 1
+      end
+    end
+    total = total + count
+  end
+  return total
+end
+
 local f = work[name]
 if not f then
   io.stderr:write("unknown file workload\n")
