@@ -10,6 +10,7 @@
 #include "Files/Run/Run_GameSave.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,9 @@ void Game_PerformQueuedLoad() {
         applied = true;
       }
     }
+  } catch (const std::bad_alloc&) {
+    // A size read from the save that no memory holds: the game stays as it was.
+    g_ReleaseConsole->Output("WARNING: Game load failed, out of memory\n");
   } catch (...) {
     // A section that reports its fault as a script error: the game stays as it was.
     restore();

@@ -259,7 +259,13 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
         result = false;
         return true;
       }
-      return d->handler(c.data, c.length, g_GameData.data);
+      // A count or size in the chunk that no memory holds fails the load
+      // like any other fault of the file.
+      try {
+        return d->handler(c.data, c.length, g_GameData.data);
+      } catch (const std::bad_alloc&) {
+        return GameData_Fail("out of memory reading chunk %s", name.text);
+      }
     });
     if (!walked || !Room_CheckInstanceObjects()) return false;
   } else {

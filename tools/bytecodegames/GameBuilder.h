@@ -9,8 +9,8 @@
 //   "text"           a string constant ("push.s "text"")
 //   target:%name     a variable linked by name. A name under the local targets
 //                    (local, localid) is a local; "g_..." is a global; x, y,
-//                    id, object_index, room, argument, argument0..15 and
-//                    argument_count are built-in variables; any other name is
+//                    id, object_index, room, argument, argument0..15,
+//                    argument_count and async_load are built-in variables; any other name is
 //                    an instance variable. "pushloc %name", "pushglb %name"
 //                    and "pushbltn %name" link the same way.
 //

@@ -27,6 +27,12 @@ std::vector<Game> SaveLoadGames();
 // (tools/bytecodegames/PropertyGames.cpp).
 std::vector<Game> EnginePropertyGames();
 
+// Games the tests of the program under faults run (signals, limits, no
+// display): one that shows a message box and then ends, one that runs on
+// (saying so at its first step), one whose step never returns, one that saves
+// the game and ends. Written as fault_<name>.win.
+std::vector<Game> FaultGames();
+
 // Data files that must not load: each ends the program with exit code 1, and
 // all but those named "late_..." before the window is made.
 struct BrokenFile {

@@ -31,8 +31,21 @@ for expected in "$work"/*.expected; do
   name=$(basename "$expected" .expected)
   out="$work/$name.out"
   # The timeout only guards against a game that never ends.
-  timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$work/$name.err"
-  code=$?
+  case "$name" in
+    net_*)
+      # A network game serves a client that sends it a burst (burst_client.py).
+      port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+      TESSARO_BURST_PORT=$port timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$work/$name.err" &
+      game=$!
+      python3 "$(dirname "$0")/burst_client.py" "$port" 100000 || fail "$name: the client failed"
+      wait "$game"
+      code=$?
+      ;;
+    *)
+      timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$work/$name.err"
+      code=$?
+      ;;
+  esac
   grep -a '^@@ ' "$out" | sed 's/^@@ //' >"$work/$name.lines"
   if [ -f "$work/$name.error" ]; then
     [ "$code" -eq 1 ] || fail "$name ended with exit code $code, not 1 on its error"
