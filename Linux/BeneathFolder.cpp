@@ -1,6 +1,7 @@
 // Opening below a folder without following links; whole-file replacement.
 #include "Linux/BeneathFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/random.h>
@@ -8,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -175,6 +177,42 @@ std::string TemporaryName() {
   return text;
 }
 
+// A name TemporaryName makes: ".save-" and twelve hex digits, then ".tmp".
+bool IsTemporaryName(const char* name) {
+  constexpr size_t kLength = 6 + 12 + 4;
+  if (std::strlen(name) != kLength || std::strncmp(name, ".save-", 6) != 0 || std::strcmp(name + 18, ".tmp") != 0)
+    return false;
+  for (size_t i = 6; i < 18; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// The temporary files below the folder `fd` (its own descriptor, closed here),
+// `depth` folders deep at most; links are neither followed nor removed.
+int RemoveTemporariesBelow(int fd, int depth) {
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return 0;
+  }
+  int removed = 0;
+  std::vector<std::string> folders;
+  while (const dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) folders.emplace_back(e->d_name);
+    else if (S_ISREG(st.st_mode) && IsTemporaryName(e->d_name) && unlinkat(dirfd(dir), e->d_name, 0) == 0) ++removed;
+  }
+  if (depth > 0)
+    for (const std::string& name : folders) {
+      const int below = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (below >= 0) removed += RemoveTemporariesBelow(below, depth - 1);
+    }
+  closedir(dir);
+  return removed;
+}
+
 // Fills `fd` with the data and flushes it to disk; the mode is set first.
 bool FillAndFlush(int fd, const void* data, size_t size, const struct stat* old) {
   if (old && fchmod(fd, old->st_mode & 07777) != 0) return false;
@@ -287,6 +325,11 @@ int Beneath_ReplaceFile(const BeneathOpener& opener, int rootFd, const char* rel
   // The rename itself reaches the disk with the folder.
   if (fsync(folder.Get()) != 0 && errno != EINVAL) return errno;
   return 0;
+}
+
+int Beneath_RemoveStaleTemporaries(int rootFd) {
+  const int fd = openat(rootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd < 0 ? 0 : RemoveTemporariesBelow(fd, 32);
 }
 
 int Beneath_RemoveFile(const BeneathOpener& opener, int rootFd, const char* relative) {

@@ -58,6 +58,12 @@ int Beneath_OpenFolder(const BeneathOpener& opener, int rootFd, const char* rela
 int Beneath_ReplaceFile(const BeneathOpener& opener, int rootFd, const char* relative, const void* data,
                         size_t size);
 
+// Removes the temporary files that replacements left in the folder `rootFd`
+// and the folders below it (a process that ended between naming its temporary
+// file and renaming it over the old name). Links are not followed. Returns how
+// many were removed.
+int Beneath_RemoveStaleTemporaries(int rootFd);
+
 // Removes the regular file `relative` below `rootFd`. 0 or an errno value.
 int Beneath_RemoveFile(const BeneathOpener& opener, int rootFd, const char* relative);
 

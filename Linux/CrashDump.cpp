@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@ char s_stackText[16384];
 bool s_dumpsOn = false;
 bool s_dumpFull = false;
 char s_dumpFolder[4096];
+// The address-space and data limits in force at install, in bytes (0: none).
+uint64_t s_addressLimit = 0;
+uint64_t s_dataLimit = 0;
+uint64_t s_pageSize = 4096;
 
 // A fixed buffer that texts are appended to without allocation.
 struct Text {
@@ -111,7 +116,66 @@ const char* ScriptStack() {
   return s_stackText;
 }
 
+// Pages of the process's address space and of its data, from /proc/self/statm.
+bool ReadUsage(uint64_t* total, uint64_t* data) {
+  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[256];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  uint64_t fields[7] = {};
+  int field = 0;
+  bool inNumber = false;
+  for (const char* c = text; *c && field < 7; ++c) {
+    if (*c >= '0' && *c <= '9') {
+      fields[field] = fields[field] * 10 + uint64_t(*c - '0');
+      inNumber = true;
+    } else if (inNumber) {
+      ++field;
+      inNumber = false;
+    }
+  }
+  if (field < 6) return false;
+  *total = fields[0];
+  *data = fields[5];
+  return true;
+}
+
+// A crash with most of the memory limit in use: an allocation inside a system
+// library failed and the library went on without it. Tells so on standard
+// error; true when it did.
+bool ReportOutOfMemory(int sig) {
+  if (!s_addressLimit && !s_dataLimit) return false;
+  uint64_t total = 0, data = 0;
+  if (!ReadUsage(&total, &data)) return false;
+  const uint64_t page = s_pageSize;
+  const bool address = s_addressLimit && total * page >= s_addressLimit / 4 * 3;
+  const bool heap = s_dataLimit && data * page >= s_dataLimit / 4 * 3;
+  if (!address && !heap) return false;
+  Text t;
+  t.Add("Out of memory: the program used ");
+  t.AddDec(static_cast<int64_t>((address ? total : data) * page / 1024));
+  t.Add(" kB of its memory limit of ");
+  t.AddDec(static_cast<int64_t>((address ? s_addressLimit : s_dataLimit) / 1024));
+  t.Add(" kB (");
+  t.Add(address ? "ulimit -v" : "ulimit -d");
+  t.Add(") and ended on ");
+  t.Add(SignalName(sig));
+  t.Add(" where an allocation failed\n");
+  WriteAll(STDERR_FILENO, t.data, t.length);
+  return true;
+}
+
 void OnFatalSignal(int sig, siginfo_t* info, void*) {
+  const bool outOfMemory = ReportOutOfMemory(sig);
+  // Installed for the memory limit alone: any other crash goes on as it would.
+  if (!s_dumpsOn) {
+    if (outOfMemory) _exit(1);
+    raise(sig);  // the default action is back (SA_RESETHAND)
+    return;
+  }
   const void* address = info ? info->si_addr : nullptr;
   Print("\nException detected during headless!\nTSL stack frame is!\n");
   const char* stack = ScriptStack();
@@ -142,6 +206,12 @@ void CrashDump_SetOptions(bool dumps, bool full, const char* folder) {
 }
 
 void CrashDump_Install() {
+  struct rlimit limit {};
+  s_addressLimit = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 0;
+  s_dataLimit = getrlimit(RLIMIT_DATA, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 0;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page > 0) s_pageSize = static_cast<uint64_t>(page);
+  if (!s_dumpsOn && !s_addressLimit && !s_dataLimit) return;
   // Load the unwinder now: its first use may allocate.
   void* frames[2];
   backtrace(frames, 2);

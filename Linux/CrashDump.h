@@ -19,7 +19,12 @@ void CrashDump_SetScriptStackWriter(CrashStackWriter writer);
 // long for a path is dropped.
 void CrashDump_SetOptions(bool dumps, bool full, const char* folder);
 
-// Installs the fatal-signal handlers (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT).
+// Installs the fatal-signal handlers (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
+// when dumps are asked for or the process runs under a memory limit (ulimit -v
+// or -d). Under a limit, a crash with at least three quarters of it in use is
+// an allocation that failed inside a system library: "Out of memory: ..." on
+// standard error and exit code 1 (with the dump first when dumps are on).
+// Without dumps any other crash goes on as the system handles it.
 void CrashDump_Install();
 
 // Writes one dump file for the signal and address; the chosen path is copied to

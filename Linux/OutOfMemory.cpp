@@ -16,7 +16,7 @@ void NewHandler() { OutOfMemory(0); }
 }  // namespace
 
 void OutOfMemory(size_t size) {
-  if (!g_HeadlessRun) Dialog_Backend()->ShowFatal("Fatal Memory Error", "Out of Memory!");
+  if (!g_HeadlessRun && g_ErrorDialogsEnabled) Dialog_Backend()->ShowFatal("Fatal Memory Error", "Out of Memory!");
   std::printf("Out of Memory allocating %zu bytes\n", size);
   std::fflush(stdout);
   std::exit(-1);

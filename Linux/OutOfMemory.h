@@ -10,7 +10,7 @@
 int OutOfMemory_Install();
 // Calls MemoryManager_Term; returns 0.
 int MemoryManager_TermEntry();
-// The handler: unless the run is "-headless", a message box "Out of Memory!"
+// The handler: unless the run is "-headless" or "-noerrors", a message box "Out of Memory!"
 // captioned "Fatal Memory Error"; then "Out of Memory allocating %zu bytes\n"
 // on standard output and exit(-1). Size 0 when the caller has none to give.
 [[noreturn]] void OutOfMemory(size_t size);

@@ -30,3 +30,13 @@ endforeach()
 if(NOT TESSARO_SANITIZE)
   set_tests_properties(acceptance_start PROPERTIES RUN_SERIAL TRUE)
 endif()
+
+# The program under faults (ending signals in every state, no display, memory
+# and file-size limits, what a killed save left): the ordinary build only, as
+# an address-space limit leaves no room for the sanitizers' shadow memory.
+if(NOT TESSARO_SANITIZE AND NOT TESSARO_TSAN)
+  add_test(NAME acceptance_faults
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/acceptance/test_faults.py $<TARGET_FILE:tessaro>
+            $<TARGET_FILE:tessaro_bytecode_games> ${CMAKE_BINARY_DIR}/faults)
+  set_tests_properties(acceptance_faults PROPERTIES LABELS acceptance TIMEOUT 240)
+endif()

@@ -13,15 +13,18 @@
 #include "Files/Code/QBObject.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Variable/Variable.h"
+#include "Platform/GameData.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SilenceConsoles();
   if (size == 0) return 0;
   const int count = data[0] & 7;
-  Code_Variable_Init(count, 0, 0);
-  for (int i = 0; i < count; ++i) Code_Variable_AddGlobalName(("global_" + std::to_string(i)).c_str());
-  g_GlobalObject = QBObjectBase_Alloc(count, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+  // `count` globals with the ids the loader gives the variable chunk's names.
+  Code_Variable_ResetForTests();
+  for (int i = 0; i < count; ++i) Code_Variable_Add(("global_" + std::to_string(i)).c_str(), VARIABLE_KIND_GLOBAL, i);
+  g_GameData.globalVariableCount = count;
+  g_GlobalObject = QBObjectBase_Alloc(count, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
   if (data[0] & 8) Variable_Global_InitFlags();
 
   Buffer_Standard in(static_cast<int32_t>(size - 1), BUFFER_FIXED, 1);
@@ -36,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RValue r;
     RValue_Init(&r);
     try {
-      Variable_Global_GetByIndex(i, VARIABLE_NO_INDEX, &r, false, false);
+      Variable_Global_GetByIndex(VARIABLE_ID_BASE + i, VARIABLE_NO_INDEX, &r, false, false);
     } catch (const QBTSLException&) {
     }
     RValue_Free(&r);
@@ -47,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Variable_Global_Save(&out);
   }
 
-  for (int32_t i = 0; i < count; ++i)
-    if (RValue* slot = g_GlobalObject->GetSlot(i)) fuzz::ReleaseValue(slot);
+  // Every value the load stored, however many globals the data claimed.
+  if (QBSlotMap* map = g_GlobalObject->m_yyvarsMap)
+    for (int i = 0; i < map->Capacity(); ++i)
+      if (map->At(i).InUse() && map->At(i).value) fuzz::ReleaseValue(map->At(i).value);
   GC_FreeObject(g_GlobalObject, false);
   g_GlobalObject = nullptr;
   GC_CollectAll();  // the exception objects of the errors reported

@@ -7,7 +7,6 @@
 // the player is shut down after each input, so no thread outlives the sound.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Sound/DEVadaVE/ALu.h"
 #include "Platform/EngineOptions.h"
-#include "Platform/MemoryManager.h"
+#include "Platform/TextUtils.h"
 #include "Platform/Thread.h"
 #include "Platform/Timing.h"
 #include "fuzz/FuzzSupport.h"
@@ -54,13 +53,6 @@ void MixAndWait(int32_t frames) {
   Thread_Sleep(20);
 }
 
-char* Copy(const char* text) {
-  const size_t n = std::strlen(text) + 1;
-  auto* out = static_cast<char*>(MEM_ALLOC(n));
-  std::memcpy(out, text, n);
-  return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (options & 2) {
     fuzz::WriteScratchFile("program/stream.ogg", bytes);
     sound.streamed = true;
-    sound.fileName = Copy("stream.ogg");
+    sound.fileName = String_Duplicate("stream.ogg");
   } else {
     sound.compressed = true;
     sound.compressedData = bytes.empty() ? nullptr : bytes.data();

@@ -35,10 +35,12 @@ const char* const kNames[kReadCount] = {
 BuiltinFunction* s_rows[kReadCount];
 BuiltinFunction *s_openString, *s_openRead, *s_textClose, *s_binOpen, *s_binClose, *s_openSingle, *s_closeSingle;
 
+// No scripts are loaded: a name found is a built-in row's index.
 BuiltinFunction* Row(const char* name) {
-  for (int32_t i = 0; i < Function_GetCount(); ++i)
-    if (std::strcmp(Function_GetRow(i)->name, name) == 0) return Function_GetRow(i);
-  std::abort();
+  int32_t id = -1;
+  BuiltinFunction* row = Code_Function_Find(name, &id) ? Function_GetRow(id) : nullptr;
+  if (!row) std::abort();
+  return row;
 }
 
 bool Prepare() {

@@ -56,8 +56,11 @@ if not any(s.startswith("Files/") for s in objects.values()):
 # nm's portable output, one "name type value size" line a symbol; global
 # definitions are the upper-case types (and u, unique globals), uses are U.
 def symbols(paths):
-    out = subprocess.run(["nm", "-A", "-P", "--no-sort"] + paths, check=True, capture_output=True, text=True).stdout
-    return out
+    run = subprocess.run(["nm", "-A", "-P", "--no-sort"] + paths, capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.stderr.write(f"check_links: nm could not read the objects (is a build running?): {run.stderr.strip()}\n")
+        sys.exit(1)
+    return run.stdout
 
 defined = {}  # symbol -> sources
 used = {}     # source -> symbols

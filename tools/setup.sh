@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running Tessaro needs.
+# Installs the Debian packages Tessaro needs, for a purpose:
+#   tools/setup.sh run   building and running the game (tools/run.sh)
+#   tools/setup.sh       that, and everything the tests, benchmarks and fuzz
+#                        builds need besides (tools/test.sh, tools/fuzz.sh)
 # Idempotent and non-interactive; safe to run on every build.
 set -euo pipefail
 
-PACKAGES=(
+purpose="${1:-test}"
+
+RUN_PACKAGES=(
   # build
-  build-essential g++ clang cmake ninja-build pkg-config ccache
-  # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # the include check; the WebSocket tests' peer
-  python3 python3-websockets
+  build-essential g++ cmake ninja-build pkg-config ccache
   # libraries
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev
   libpcre3-dev libjson-c-dev libzip-dev libbox2d-dev
   libvorbisidec-dev libogg-dev libsdl2-dev libcurl4-openssl-dev libmpg123-dev
-  # fixtures and headless GL
-  vorbis-tools fonts-dejavu-core libegl-mesa0 libgl1-mesa-dri libgl-dev libegl-dev
-  # sanitizer runtimes for the clang fuzz builds
-  libclang-rt-14-dev
+  libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  # the game's data file: its font, and its music compressed
+  fonts-dejavu-core vorbis-tools
+)
+
+TEST_PACKAGES=(
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the include check; the WebSocket tests' peer; the acceptance driver
+  python3 python3-websockets
+  # the clang builds (fuzz targets, the second compiler) and their sanitizer runtimes
+  clang libclang-rt-14-dev
   xvfb openbox xdotool imagemagick x11-utils x11-xserver-utils  # acceptance tests (tests/acceptance/)
 )
+
+case "$purpose" in
+  run)  PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "setup: unknown purpose $purpose (run or test)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -93,6 +93,16 @@ void Code_RemapOldOpcodes(uint8_t* bytecode, uint8_t*, uint32_t length) {
   }
 }
 
+int64_t Code_ListCount() {
+  if (g_pCompiledGame) return CompiledGame_EventCount();
+  return Code_HasCodeChunk() ? int64_t(g_CodeTableSource.count) : -1;
+}
+
+bool Code_IndexInList(int64_t index) {
+  const int64_t count = Code_ListCount();
+  return index == -1 || count < 0 || (index >= 0 && index < count);
+}
+
 bool Code_LoadBytecode(CCode* code) {
   const CodeTableSource& src = g_CodeTableSource;
   if (!code || code->m_index < 0 || uint32_t(code->m_index) >= src.count || !g_GameData.data) return false;

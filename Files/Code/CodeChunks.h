@@ -28,3 +28,9 @@ struct CodeTableSource {
 extern CodeTableSource g_CodeTableSource;
 // Whether the loaded data file has a code chunk whose entries run as bytecode.
 inline bool Code_HasCodeChunk() { return g_CodeTableSource.listOffset != 0; }
+// The number of entries of the loaded file's code list (the compiled table's
+// for the compiled game), or -1 when the file has none.
+int64_t Code_ListCount();
+// Whether a code index that another chunk names is -1 (none) or an entry of
+// the code list; any index passes in a file without a code list.
+bool Code_IndexInList(int64_t index);

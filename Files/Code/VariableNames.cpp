@@ -241,6 +241,10 @@ const char* Code_Variable_GlobalName(int i) {
 
 int Code_Variable_InstanceNameCount() { return static_cast<int>(R().instanceNames.size()); }
 
+int Code_Variable_IdCount() {
+  return static_cast<int>(std::max(R().instanceNames.size(), R().legacyGlobals.size()));
+}
+
 void Code_Variable_ResetForTests() {
   Registry& r = R();
   r.legacyGlobals.clear();

@@ -54,6 +54,11 @@ int Code_Variable_GlobalNameCount();
 const char* Code_Variable_GlobalName(int i);
 // Count of the instance-name array (one more than the highest slot set).
 int Code_Variable_InstanceNameCount();
+// The number of variable ids 100000 + i (i from 0) that names have now: the
+// instance-name array's count, or the legacy global list's where that is
+// longer (older data numbers every name there). Saved games hold the
+// variables of these ids.
+int Code_Variable_IdCount();
 
 // Also empties what Init keeps (the legacy global list and the local-name
 // tables); for tests and the fuzz target, which load many files in one process.

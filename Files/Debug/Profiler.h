@@ -7,7 +7,7 @@
 
 #include "Platform/Profiler.h"
 
-class IBuffer;
+struct IBuffer;
 
 namespace CProfiler {
 // At game start: the dump file (null: none) and its interval in seconds.

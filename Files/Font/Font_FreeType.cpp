@@ -27,6 +27,10 @@ FT_Library s_library = nullptr;
 // ceil(v / 64) for 26.6 values, negative ones included.
 int32_t Ceil64(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
 
+// A glyph cell larger than this (in pixels, either side) cannot be measured in
+// the glyph records' 16-bit fields.
+constexpr int64_t kMaxCellSide = 32767;
+
 constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
 
 }  // namespace
@@ -199,6 +203,14 @@ void CFontTQ::CreateFromFile(const char* fileName, float size, bool bold, bool i
     return;
   }
   const FT_Size_Metrics& sm = face->size->metrics;
+  // The glyph cache's cells are as wide as the widest advance and as high as
+  // a line; a file whose metrics scale to no size at all has no cache.
+  const int64_t cw = (int64_t{sm.max_advance} + 63) >> 6, ch = (int64_t{sm.height} + 63) >> 6;
+  if (cw <= 0 || ch <= 0 || cw > kMaxCellSide || ch > kMaxCellSide) {
+    g_ReleaseConsole->Output("FreeType :: font file %s has no usable glyph size (advance %lld, line height %lld)\n",
+                             fileName, static_cast<long long>(cw), static_cast<long long>(ch));
+    return;
+  }
   m_ascender = static_cast<int32_t>(sm.ascender);
 
   std::vector<FontGlyph*> glyphs;
@@ -232,12 +244,10 @@ void CFontTQ::CreateFromFile(const char* fileName, float size, bool bold, bool i
   m_ownsGlyphs = true;
   m_lineHeight = Ceil64(sm.height);
 
-  const int32_t cw = Ceil64(sm.max_advance), ch = Ceil64(sm.height);
   int64_t texture = Font_GetDynamicTextureSize();
-  while (texture > 16 && texture * texture / ((int64_t{cw} + 4) * (int64_t{ch} + 4)) > 4 * (int64_t{mapCount} + 1))
-    texture /= 2;
-  m_cache.Init(static_cast<int32_t>(texture), static_cast<int32_t>(texture), mapCount + 1, std::max(cw, 1),
-               std::max(ch, 1));
+  while (texture > 16 && texture * texture / ((cw + 4) * (ch + 4)) > 4 * (int64_t{mapCount} + 1)) texture /= 2;
+  m_cache.Init(static_cast<int32_t>(texture), static_cast<int32_t>(texture), mapCount + 1, static_cast<int32_t>(cw),
+               static_cast<int32_t>(ch));
   m_texture = m_cache.slot;
   m_border = 0;
   m_valid = true;

@@ -39,8 +39,13 @@ struct TextSlot {
 
 BinSlot s_bin[kSlots];
 TextSlot s_text[kSlots];
-FILE* s_single = nullptr;  // the single-file functions' stream (text slot 0)
+// The single-file functions' file (text slot 0): a stream while reading; while
+// writing, the text so far, which replaces the file whole when it is closed.
+FILE* s_single = nullptr;
 int s_singleState = 0;
+std::string s_singlePath;
+std::string s_singleText;
+bool s_singleAppend = false;
 
 void SetReal(RValue* result, double d) {
   RValue_Free(result);
@@ -360,10 +365,29 @@ TESSARO_BUILTIN(F_FileBinWriteByte) {
 
 // ---- single-file functions ----
 
+// An append keeps what the file held when it is closed, then the new text.
+void WriteSingle() {
+  std::string whole;
+  if (s_singleAppend) {
+    size_t size = 0;
+    if (char* old = File_ReadWholeUtf8(s_singlePath.c_str(), &size)) {
+      whole.assign(old, size);
+      MemoryManager_Free(old);
+    }
+  }
+  whole += s_singleText;
+  File_WriteWholeUtf8(s_singlePath.c_str(), whole.data(), whole.size());
+}
+
 void CloseSingle() {
   if (s_single) std::fclose(s_single);
+  if (s_singleState == 2) WriteSingle();
   s_single = nullptr;
   s_singleState = 0;
+  s_singlePath.clear();
+  s_singleText.clear();
+  s_singleText.shrink_to_fit();
+  s_singleAppend = false;
 }
 
 TESSARO_BUILTIN(F_FileOpenRead) {
@@ -375,7 +399,7 @@ TESSARO_BUILTIN(F_FileOpenRead) {
   if (s_single) s_singleState = 1;
 }
 
-void OpenSingleWrite(RValue* args, const char* mode, const char* message) {
+void OpenSingleWrite(RValue* args, bool append, const char* message) {
   CloseSingle();
   const char* name = Arg_GetString(args, 0);
   if (!name || !*name) {
@@ -384,16 +408,16 @@ void OpenSingleWrite(RValue* args, const char* mode, const char* message) {
   }
   const std::string path = Resolve(File_SavePath, name);
   if (path.empty()) return;
-  File_CreateDirectoryForPath(path.c_str());
-  s_single = File_OpenUtf8(path.c_str(), mode);
-  if (s_single) s_singleState = 2;
+  s_singlePath = path;
+  s_singleAppend = append;
+  s_singleState = 2;
 }
 
 TESSARO_BUILTIN(F_FileOpenWrite) {
-  OpenSingleWrite(args, "w+", "Error opening file for writing.");
+  OpenSingleWrite(args, false, "Error opening file for writing.");
 }
 TESSARO_BUILTIN(F_FileOpenAppend) {
-  OpenSingleWrite(args, "a+", "Error opening file for appending.");
+  OpenSingleWrite(args, true, "Error opening file for appending.");
 }
 TESSARO_BUILTIN(F_FileClose) { CloseSingle(); }
 
@@ -403,7 +427,7 @@ bool SingleReading(const char* message) {
   return false;
 }
 bool SingleWriting() {
-  if (s_singleState == 2 && s_single) return true;
+  if (s_singleState == 2) return true;
   Error_Report("File not opened for writing.");
   return false;
 }
@@ -453,13 +477,16 @@ TESSARO_BUILTIN(F_FileEof) {
 TESSARO_BUILTIN(F_FileWriteString) {
   if (!SingleWriting()) return;
   const char* text = Arg_GetString(args, 0);
-  std::fprintf(s_single, "%s", text ? text : "");
+  if (text) s_singleText += text;
 }
 TESSARO_BUILTIN(F_FileWriteReal) {
-  if (SingleWriting()) std::fprintf(s_single, "%10.4f", Arg_GetReal(args, 0));
+  if (!SingleWriting()) return;
+  char text[400];  // the largest double has 309 digits
+  std::snprintf(text, sizeof text, "%10.4f", Arg_GetReal(args, 0));
+  s_singleText += text;
 }
 TESSARO_BUILTIN(F_FileWriteln) {
-  if (SingleWriting()) std::fputc('\n', s_single);
+  if (SingleWriting()) s_singleText += '\n';
 }
 
 // ---- whole files ----
@@ -555,6 +582,7 @@ void FileHandles_Reset() {
     CloseBin(s_bin[i]);
     CloseText(s_text[i]);
   }
+  if (s_singleState == 2) s_singleState = 0;
   CloseSingle();
 }
 

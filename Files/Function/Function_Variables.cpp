@@ -63,17 +63,22 @@ RValue* Member(QBObjectBase* o, const char* name) {
   return v && v->Kind() != VALUE_UNSET ? v : nullptr;
 }
 
+// A member's value as a script reads it: an engine property through its getter.
 void Read(RValue* result, QBObjectBase* o, const char* name) {
-  if (RValue* v = Member(o, name)) RValue_Copy(result, v);
+  RValue* v = Member(o, name);
+  if (!v) return;
+  GCRootScope root(o);
+  RValue_GetIndexed(result, v, ARRAY_NO_INDEX, false, false);
 }
 
+// A member written as a script writes it: an engine property through its setter.
 void Write(QBObjectBase* o, const char* name, const RValue* value) {
   const int id = Code_Variable_FindAlloc(name);
   if (id < 0) return;
   RValue* slot = o->FindOrAllocSlot(id);
   if (!slot) return;
   GCRootScope root(o);
-  RValue_Assign(slot, value);
+  RValue_SetIndexed(slot, value, ARRAY_NO_INDEX);
 }
 
 void Names(RValue* result, QBObjectBase* o) {

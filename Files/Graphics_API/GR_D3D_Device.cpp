@@ -20,6 +20,7 @@
 #include "Files/Graphics_API/GR_VertexBuffer.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
+#include "Platform/EngineSettings.h"
 
 GR_DeviceState g_GR;
 
@@ -30,7 +31,9 @@ const char kOccluded[] = "Couldn't set app to fullscreen as it's occluded by som
 }  // namespace
 
 void GR_D3D_ShowMessage(const char* text) {
-  if (!PlatformWindow_ShowMessageBox(text, Window_GetCaption())) g_ReleaseConsole->Output("%s\n", text);
+  // As every message box: a headless run or "-noerrors" writes it to the log.
+  if (g_HeadlessRun || !g_ErrorDialogsEnabled || !PlatformWindow_ShowMessageBox(text, Window_GetCaption()))
+    g_ReleaseConsole->Output("%s\n", text);
 }
 
 namespace {

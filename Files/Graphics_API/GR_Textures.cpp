@@ -288,7 +288,7 @@ bool LendBackBuffer(GR_D3DTexture* t) {
 }  // namespace
 
 void SetupD3DTexture(GR_D3DTexture* t, int mipMode) {
-  if (!t || !g_GR.device || !g_GR.context) return;
+  if (!t || !g_GR.device || !g_GR.context || (t->flags & GR_TEXF_UNDECODABLE)) return;
   if (LendBackBuffer(t)) return;
   GPUDevice* dev = g_GR.device;
   // 1. The pixel data and its size.
@@ -304,6 +304,7 @@ void SetupD3DTexture(GR_D3DTexture* t, int mipMode) {
       data = ReadPNG_Decode(t->source, t->sourceSize, &w, &h, (t->flags & GR_TEXF_NOSCALE) == 0);
       decoded = true;
       if (!data) {
+        t->flags |= GR_TEXF_UNDECODABLE;
         ReadPNG_Cleanup();
         return;  // an unreadable image has no device copy: binding it binds the white texture
       }

@@ -20,6 +20,7 @@ enum GR_TextureFormat : int32_t {
 enum : int32_t {
   GR_TEXF_DEPTH = 0x01, GR_TEXF_NOSCALE = 0x02, GR_TEXF_DEPTH2 = 0x08, GR_TEXF_WANTMIPS = 0x10,
   GR_TEXF_UNPACKED = 0x80, GR_TEXF_KEEP = 0x100,
+  GR_TEXF_UNDECODABLE = 0x200,  // its PNG source failed to decode (said once): no device copy is tried again
 };
 // Creation flags of GR_D3DTexture_Create.
 enum : int32_t { GR_TEXC_TARGET = 2, GR_TEXC_DEPTH = 4, GR_TEXC_WANTMIPS = 0x20, GR_TEXC_KEEP = 0x40 };

@@ -431,6 +431,17 @@ bool File_RenameUtf8(const char* from, const char* to) {
   return Beneath_RenameFile(Beneath_Chosen(), rootA.Fd(), a.rest.c_str(), rootB.Fd(), b.rest.c_str()) == 0;
 }
 
+void File_RemoveStaleTemporaries() {
+  const std::string folder = File_SaveFolder();
+  if (folder.empty()) return;
+  const int fd = Beneath_OpenRoot(folder.c_str());
+  if (fd < 0) return;
+  const int removed = Beneath_RemoveStaleTemporaries(fd);
+  close(fd);
+  if (removed > 0)
+    g_DebugConsole->Output("Removed %d unfinished temporary file(s) from the save area\n", removed);
+}
+
 bool File_DeleteSaveFile(const char* name) {
   char path[FILE_PATH_MAX];
   File_SavePath(path, sizeof path, name);

@@ -59,6 +59,9 @@ char* File_ReadSaveFile(const char* name, size_t* size);
 // the release console, when it could not be written whole.
 bool File_WriteSaveFile(const char* name, const void* data, size_t size);
 bool File_DeleteSaveFile(const char* name);
+// Removes what whole-file writes of an earlier run left half done in the save
+// area: their temporary files. Run at start-up, once the save area is known.
+void File_RemoveStaleTemporaries();
 
 char* File_ReadWholeUtf8(const char* path, size_t* size);
 // File_WriteSaveFile for a path already resolved.

@@ -48,18 +48,15 @@ void CInstance::Serialise(IBuffer* b) {
     for (float f : {p.timelinePositionPrevious, p.timelinePosition, p.timelineSpeed}) w.F32(f);
   }
   w.S32(m_layerId);
-  if (m_numVars > 0) {
-    w.S32(g_InstanceVariableCount);
-    for (int32_t i = 0; i < g_InstanceVariableCount; ++i) {
-      const RValue* v = FindSlot(i);
-      if (v) {
-        RValue_Serialise(v, b);
-      } else {
-        RValue unset;
-        RValue_Init(&unset);
-        RValue_Serialise(&unset, b);
-      }
-    }
+  // Every instance holds the game's variables: variable i is the one of id
+  // 100000 + i, the id the loader gives the i-th name.
+  const int32_t count = Code_Variable_IdCount();
+  w.S32(count);
+  RValue unset;
+  RValue_Init(&unset);
+  for (int32_t i = 0; i < count; ++i) {
+    const RValue* v = FindSlot(VARIABLE_ID_BASE + i);
+    RValue_Serialise(v ? v : &unset, b);
   }
 }
 
@@ -111,20 +108,21 @@ bool CInstance::Deserialise(IBuffer* b, bool joinObjectLists) {
   if (!r.ok) return false;
   CollisionTree_UpdateInstance(this);
 
-  if (m_numVars <= 0) return true;
   const int32_t count = r.S32();
   if (!r.ok) return false;
-  if (count != g_InstanceVariableCount)
+  if (count != Code_Variable_IdCount())
     g_ReleaseConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
   // Every value takes at least its 4-byte kind: a count the data cannot hold
   // is refused before anything is read.
   if (count < 0 || static_cast<int64_t>(count) * 4 > b->BytesLeft()) return false;
   for (int32_t i = 0; i < count; ++i) {
-    RValue* slot = FindSlot(i);
-    if (!slot) slot = FindOrAllocSlot(i);
     RValue v;
     RValue_Init(&v);
-    RValue_Deserialise(&v, b);
+    // A function or engine object is not in the record: the variable keeps its own.
+    if (!RValue_DeserialiseVariable(&v, b)) continue;
+    RValue* slot = FindSlot(VARIABLE_ID_BASE + i);
+    if (!slot && v.Kind() == VALUE_UNSET) continue;
+    if (!slot) slot = FindOrAllocSlot(VARIABLE_ID_BASE + i);
     RValue_Free(slot);
     *slot = v;  // takes over the value's reference
     const uint32_t k = v.Kind();

@@ -68,12 +68,12 @@ float MotionPlan_Direction(float x1, float y1, float x2, float y2) {
   return a <= 0 ? -a : 360.0f - a;
 }
 
-// A path is simulated until a step stops moving: only a positive finite step
-// ever stops (a NaN one passes every "<= 0" test and moves to NaN for good).
-static bool PositiveFinite(float stepsize) { return std::isfinite(stepsize) && stepsize > 0; }
+// A path is simulated until a step stops moving or reaches the goal: a NaN
+// step does neither (it passes every "<= 0" test and moves to NaN for good).
+static bool PositiveStep(float stepsize) { return stepsize > 0; }
 
 bool MotionPlan_LinearStep(CInstance* instance, float x, float y, float stepsize, int32_t target, bool checkall) {
-  if (!std::isfinite(stepsize)) return false;  // a NaN step would leave the instance at NaN
+  if (std::isnan(stepsize)) return false;  // a NaN step would leave the instance at NaN
   const float ix = instance->m_x, iy = instance->m_y;
   if (ix == x && iy == y) return true;
   const float dist = std::sqrt((ix - x) * (ix - x) + (iy - y) * (iy - y));
@@ -93,7 +93,7 @@ bool MotionPlan_LinearStep(CInstance* instance, float x, float y, float stepsize
 
 bool MotionPlan_PotentialStep(CInstance* instance, float x, float y, float stepsize, int32_t target,
                               bool checkall) {
-  if (!std::isfinite(stepsize)) return false;
+  if (std::isnan(stepsize)) return false;
   const float ix = instance->m_x, iy = instance->m_y;
   if (ix == x && iy == y) return true;
   const float dist = std::sqrt((ix - x) * (ix - x) + (iy - y) * (iy - y));
@@ -125,7 +125,7 @@ bool MotionPlan_PotentialStep(CInstance* instance, float x, float y, float steps
 
 bool MotionPlan_LinearPath(CInstance* instance, CPath* path, float xgoal, float ygoal, float stepsize, int32_t target,
                            bool checkall) {
-  if (!path || !instance || !PositiveFinite(stepsize)) return false;
+  if (!path || !instance || !PositiveStep(stepsize)) return false;
   const Saved saved(instance);
   StartPath(path, instance);
   bool result = false;
@@ -145,7 +145,7 @@ bool MotionPlan_LinearPath(CInstance* instance, CPath* path, float xgoal, float 
 
 bool MotionPlan_PotentialPath(CInstance* instance, CPath* path, float xgoal, float ygoal, float stepsize, float factor,
                               int32_t target, bool checkall) {
-  if (!path || !instance || !(factor >= 1) || !PositiveFinite(stepsize)) return false;
+  if (!path || !instance || !(factor >= 1) || !PositiveStep(stepsize)) return false;
   const Saved saved(instance);
   const float dx = xgoal - instance->m_x, dy = ygoal - instance->m_y;
   const float limit = factor * std::sqrt(dx * dx + dy * dy);

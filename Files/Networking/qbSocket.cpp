@@ -22,6 +22,19 @@ void WriteU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Whether the bytes are the first bytes of an engine or debugger header (its
+// tag and header size, then any part of its length word).
+bool IsHeaderStart(const uint8_t* bytes, int32_t count) {
+  for (const uint32_t header : {NET_PACKET_HEADER, NET_DEBUG_HEADER}) {
+    uint8_t words[8];
+    WriteU32(words, header == NET_PACKET_HEADER ? NET_PACKET_TAG : NET_DEBUG_TAG);
+    WriteU32(words + 4, header);
+    const int32_t n = count < 8 ? count : 8;
+    if (std::memcmp(bytes, words, static_cast<size_t>(n)) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Network_GrowBlock(uint8_t** block, int32_t* capacity, int64_t size) {
@@ -187,6 +200,13 @@ NetExtract qbSocket::ExtractPacket(const uint8_t** start, const uint8_t** end, c
   *start = range;
   *end = range + count;
   if (count == 0) return NET_EXTRACT_NONE;
+  // The start of a header whose rest has not come yet (a read may end
+  // anywhere in a stream) waits for it, rather than going out as bytes of
+  // their own and losing the stream's framing.
+  if (count < static_cast<int32_t>(NET_PACKET_HEADER) && IsHeaderStart(range, count)) {
+    m_packetPending.Store(range, count);
+    return NET_EXTRACT_NONE;
+  }
   int64_t size = count;
   if (count >= static_cast<int32_t>(NET_PACKET_HEADER)) {
     const uint32_t tag = ReadU32(range), header = ReadU32(range + 4), word = ReadU32(range + 8);

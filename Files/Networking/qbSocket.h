@@ -26,7 +26,7 @@ constexpr int64_t NET_MAX_PACKET = 16 * 1024 * 1024;
 // The most packets (or datagrams) one socket hands on in one network step;
 // what is left of the bytes read waits, in order, for the next steps, and
 // the socket is not read again until it is handed on.
-constexpr int32_t NET_MAX_PACKETS_PER_STEP = 1024;
+constexpr int32_t NET_MAX_PACKETS_PER_STEP = 512;
 
 // The largest WebSocket frame payload and joined message a peer may send;
 // more closes the connection with status 1009.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Animation/SkeletonInstance.h"
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
 #include "Files/Object/Event.h"
@@ -152,7 +153,14 @@ bool CObject::LoadFromChunk(const uint8_t* record, const uint8_t* file, uint64_t
         delete event;
         return LoadFail("object %d: action record outside the file", m_index);
       }
-      AddEvent(static_cast<int32_t>(t), static_cast<int32_t>(ReadU32(file + eventAt)), event);
+      const int32_t subtype = static_cast<int32_t>(ReadU32(file + eventAt));
+      if (!Code_IndexInList(event->m_codeId)) {
+        const int32_t code = event->m_codeId;
+        delete event;
+        return LoadFail("object %d, event %u:%d names code entry %d, but the code list holds %lld",
+                        m_index, t, subtype, code, static_cast<long long>(Code_ListCount()));
+      }
+      AddEvent(static_cast<int32_t>(t), subtype, event);
     }
   }
   return true;

@@ -5,6 +5,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QBObject.h"
@@ -224,6 +225,21 @@ bool CRoom::LoadFromChunk(const RoomFile& file, uint32_t entryOffset) {
   if (!r.List(Bytes_U32(e + 44), 56, "view", &views)) return false;
   if (!r.List(Bytes_U32(e + 48), 48, "instance", &instances)) return false;
   if (!r.List(Bytes_U32(e + 52), 48, "tile", &tiles)) return false;
+  // So is every code entry the room names: each must be in the code list.
+  const auto codeOutside = [&](const char* what, int32_t code) {
+    return Room_LoadFail("room %s names code entry %d for %s, but the code list holds %lld", label,
+                         code, what, static_cast<long long>(Code_ListCount()));
+  };
+  if (!Code_IndexInList(Bytes_I32(e + 32))) return codeOutside("its creation code", Bytes_I32(e + 32));
+  for (size_t i = 0; i < instances.size(); ++i) {
+    for (const int at : {16, 44}) {
+      const int32_t code = Bytes_I32(instances[i] + at);
+      if (Code_IndexInList(code)) continue;
+      char what[64];
+      std::snprintf(what, sizeof what, "the %s code of instance record %zu", at == 16 ? "creation" : "pre-create", i);
+      return codeOutside(what, code);
+    }
+  }
   if (backgrounds.size() > ROOM_BACKGROUND_COUNT)
     return Room_LoadFail("room %s lists %zu backgrounds (at most %d)", label, backgrounds.size(), ROOM_BACKGROUND_COUNT);
   if (views.size() > ROOM_VIEW_COUNT)

@@ -171,7 +171,7 @@ bool Layers_LoadLayerState(CRoom* room, IBuffer* buffer) {
     const float x = r.F32(), y = r.F32();
     const int32_t width = r.S32(), height = r.S32();
     const float frame = r.F32();
-    if (!r.ok || width < 0 || height < 0 || int64_t(width) * height * 4 > buffer->BytesLeft()) {
+    if (!r.ok || width < 0 || height < 0 || int64_t{width} * height > buffer->BytesLeft() / 4) {
       r.ok = false;
       break;
     }

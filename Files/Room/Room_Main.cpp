@@ -6,6 +6,7 @@
 
 #include "Files/Code/CompiledCode.h"
 #include "Files/Instance/Instance_Command.h"
+#include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Platform/FrameTimer.h"
 #include "Platform/GameData.h"
@@ -72,6 +73,22 @@ bool Room_Load(uint8_t* chunk, uint32_t length, uint8_t* file, uint64_t fileSize
     s_rooms[i] = room;
   }
   CameraManager_MarkRoomCamerasMade();
+  return true;
+}
+
+bool Room_CheckInstanceObjects() {
+  for (size_t i = 0; i < s_rooms.size(); ++i) {
+    const CRoom* room = s_rooms[i];
+    if (!room || !room->m_instanceRecords) continue;
+    const RoomInstanceRecords& records = *room->m_instanceRecords;
+    for (size_t k = 0; k < records.size(); ++k) {
+      const RoomInstanceRecord& rec = records[k];
+      // A negative index marks a record that is skipped.
+      if (rec.objectIndex < 0 || Object_Get(rec.objectIndex)) continue;
+      return GameData_Fail("ROOM: room %zu (%s), instance record %zu (id %d) names object %d, which the file does not have",
+                           i, room->m_pName ? room->m_pName : "", k, rec.id, rec.objectIndex);
+    }
+  }
   return true;
 }
 

@@ -40,6 +40,9 @@ void Room_FreeAll();
 // the header's last ids and room order (count u32 room indices).
 void Room_Reset();
 bool Room_LoadChunk(uint8_t* chunk, uint32_t length, uint8_t* data);
+// After every chunk is read: false, the load failed naming the room and the
+// record, when an instance record names an object the file does not have.
+bool Room_CheckInstanceObjects();
 void Room_SetLastInstanceId(uint32_t id);
 void Room_SetLastTileId(uint32_t id);
 bool Room_LoadOrder(const uint8_t* list, uint32_t count);

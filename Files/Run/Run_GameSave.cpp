@@ -3,17 +3,19 @@
 // A queued load works on a private copy of the snapshot taken when it is
 // queued, so a script that frees or rewrites its buffer afterwards cannot make
 // the load read freed memory. Every section is read and checked before the
-// game changes: the globals and cameras are applied with a backup that is put
-// back when a later section fails, and the rooms are built aside and swapped
-// in only when all of them loaded.
+// game changes: the cameras are applied with a backup that is put back when a
+// later section fails, and the globals and rooms are read aside and put in
+// place only when all of them loaded.
 #include "Files/Buffer/Buffer_TypedRecord.h"
 #include "Files/Run/Run_GameSave.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_ValueSerialise.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/RValue.h"
@@ -235,6 +237,8 @@ void TellDebugger(const char* what) {
 bool Game_SaveToBuffer(int32_t index) {
   IBuffer* b = Buffer_Get(index);
   if (!b) return false;
+  // One struct held by several variables is written once.
+  RValueSerialiseScope structs;
   SaveHeader(b);
   Variable_Global_Save(b);
   g_CameraManager.SaveState(b);
@@ -308,29 +312,36 @@ void Game_PerformQueuedLoad() {
   s_fromFile = false;
   b->Seek(BUFFER_SEEK_START, 0);
   Header h;
-  // The globals and cameras as they stand, put back when a later section fails.
+  // The cameras as they stand, put back when a later section fails; the
+  // globals and rooms are read aside and put in place once all is read.
   Buffer_Standard backup(1024, BUFFER_GROW, 1);
+  StagedGlobals globals;
   StagedRooms staged;
   bool applied = false;
   auto restore = [&]() {
     staged.Drop();
     if (!applied && backup.m_Position > 0) {
       backup.Seek(BUFFER_SEEK_START, 0);
-      Variable_Global_Load(&backup);
       g_CameraManager.LoadState(&backup);
     }
     delete b;
   };
   try {
     if (ReadHeader(b, &h)) {
-      Variable_Global_Save(&backup);
       g_CameraManager.SaveState(&backup);
-      if (Variable_Global_Load(b) && g_CameraManager.LoadState(b) && StageRooms(b, &staged) && IO_LoadState(b)) {
+      // The structs of the globals and of the instances are numbered in one sequence.
+      RValueSerialiseScope structs;
+      if (Variable_Global_Read(b, &globals) && g_CameraManager.LoadState(b) && StageRooms(b, &staged) &&
+          IO_LoadState(b)) {
         ApplyHeader(h);
+        Variable_Global_Apply(&globals);
         ApplyRooms(&staged, h.room);
         applied = true;
       }
     }
+  } catch (const std::bad_alloc&) {
+    // A size read from the save that no memory holds: the game stays as it was.
+    g_ReleaseConsole->Output("WARNING: Game load failed, out of memory\n");
   } catch (...) {
     // A section that reports its fault as a script error: the game stays as it was.
     restore();

@@ -218,10 +218,19 @@ void RunPass::StartupSequence() {
     // files and a crash dump find it made and cached.
     Folder_SetProjectName(g_GameProjectName);
     Win32_GetSaveFolder();
+    File_RemoveStaleTemporaries();
 
     g_LoaderConsole->Output("Create Window\n");
-    MainWindow_Create(static_cast<int>(g_InitialWindowWidth), static_cast<int>(g_InitialWindowHeight),
-                      g_GameOptionFlags, g_GameDisplayName);
+    if (!MainWindow_Create(static_cast<int>(g_InitialWindowWidth), static_cast<int>(g_InitialWindowHeight),
+                           g_GameOptionFlags, g_GameDisplayName) &&
+        !g_EngineOptions.NoMainLoop) {
+      // Nothing to play in: the game does not start.
+      g_ReleaseConsole->Output(
+          "Unable to create the game window: no display could be opened (run with -headless to start without "
+          "one)\n");
+      Startup_LoadFailed();
+      return;
+    }
     g_LoaderConsole->Output("Init Graphics\n");
     if (!Graphics_InitDisplay()) return;
     g_LoaderConsole->Output("IO Init\n");

@@ -18,6 +18,7 @@
 #include "Files/Sound/Sound_Main.h"
 #include "Linux/CrashDump.h"
 #include "Linux/Folders.h"
+#include "Linux/Termination.h"
 #include "Linux/UnpackAtPaths.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
@@ -67,18 +68,26 @@ int Entry_Run(int argc, const char* const* argv) {
     TakeDataFileBesideExecutable();
     ParseEngineCommandLine();
     CrashDump_SetOptions(g_EngineOptions.CrashDumps, g_EngineOptions.CrashDumpFull, g_EngineOptions.CrashDumpFolder);
-    if (g_EngineOptions.CrashDumps) CrashDump_Install();
+    CrashDump_Install();
     MakeGameFileAbsolute();
 
     if (!Startup_InitEngine()) return 0;
     Startup_Sequence();
     if (MainWindow_Exists()) PlatformWindow_Raise();
 
+    Termination_EnterMainLoop();
     while (!g_EngineOptions.NoMainLoop && g_Running == 1) {
+      // A signal to end: the game ends as when its window is closed.
+      if (Termination_TakeRequest()) {
+        g_Running = 0;
+        g_WindowClosed = 1;
+        break;
+      }
       IO_SetPointerRecords(&g_PointerRecords[0][0]);
       Run_MainLoopIteration();
       Win32_ProcessMessages();
     }
+    Termination_LeaveMainLoop();
     // The game ended or the window closed; a headless pass never ran the loop
     // and leaves the running flag as the start-up set it.
     if (g_Running == 0) Run_GameEnd();

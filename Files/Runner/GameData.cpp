@@ -96,6 +96,8 @@ bool GameData_Prepass(uint8_t* data, size_t size) {
     if (data) g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
     return true;
   }
+  // A container of no chunks holds no game.
+  if (size == 8) return GameData_Fail("the container (FORM) is empty: it holds no chunks");
   bool codeSeen = false;
   const bool walked = WalkChunks(data, size, [&codeSeen, data, size](const Chunk& c) {
     if (c.tag == Tag("CODE") && !codeSeen) {
@@ -257,9 +259,15 @@ bool GameData_ProcessChunks(uint8_t* data, size_t size) {
         result = false;
         return true;
       }
-      return d->handler(c.data, c.length, g_GameData.data);
+      // A count or size in the chunk that no memory holds fails the load
+      // like any other fault of the file.
+      try {
+        return d->handler(c.data, c.length, g_GameData.data);
+      } catch (const std::bad_alloc&) {
+        return GameData_Fail("out of memory reading chunk %s", name.text);
+      }
     });
-    if (!walked) return false;
+    if (!walked || !Room_CheckInstanceObjects()) return false;
   } else {
     g_ReleaseConsole->Output("WARNING: the game data file's length does not match its container; nothing read\n");
   }

@@ -158,6 +158,17 @@ bool Script_LoadChunk(const uint8_t* data, size_t dataSize, size_t chunkOffset, 
       ok = false;
       continue;
     }
+    const int64_t code = script->m_codeRef == -1 ? -1 : int32_t(uint32_t(script->m_codeRef) & ~kTopBit);
+    // Without a code chunk (the compiled game) a script that names no code
+    // fails when the scripts are prepared.
+    if (Code_HasCodeChunk() && !Code_IndexInList(code)) {
+      GameData_Fail("SCPT: script %u (%s) names code entry %lld, but the code list holds %lld", i,
+                    script->m_name ? script->m_name : "", static_cast<long long>(code),
+                    static_cast<long long>(Code_ListCount()));
+      delete script;
+      ok = false;
+      continue;
+    }
     g_ScriptTable[i] = script;
     if (script->m_name) s_names[i] = String_Duplicate(script->m_name);
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/RValue.h"
@@ -47,7 +48,26 @@ void Variable_InstallWorldAccess();
 // ---------------------------------------------------------------------------
 // Globals and their flag table (access: Files/Code/VM_Variables.h).
 
-// Saved games: the globals' values and the flag table. Load refuses a count
-// that differs from the game's ("Save game format has changed").
+// Saved games: the globals' values (the variables of ids 100000 + i) and the
+// flag table. A load refuses a count below the game's global count or one the
+// data cannot hold ("Save game format has changed").
 void Variable_Global_Save(IBuffer* buffer);
 bool Variable_Global_Load(IBuffer* buffer);
+// The load in two steps, so that a game load can read every section before it
+// changes anything: Read takes the section into `staged` (false, reported,
+// on a fault; the game is untouched), Apply puts it in place.
+struct StagedGlobals {
+  struct Value {
+    RValue value;
+    bool held;  // false: an object the snapshot does not hold; the global keeps its own
+  };
+  std::vector<Value> values;
+  uint8_t* flags = nullptr;  // MEM_ALLOC'd
+  int32_t flagCount = 0;
+  StagedGlobals() = default;
+  StagedGlobals(const StagedGlobals&) = delete;
+  StagedGlobals& operator=(const StagedGlobals&) = delete;
+  ~StagedGlobals();
+};
+bool Variable_Global_Read(IBuffer* buffer, StagedGlobals* staged);
+void Variable_Global_Apply(StagedGlobals* staged);

@@ -2,10 +2,12 @@
 #include "Files/Code/CompiledGame.h"
 #include "Files/Run/Run_StaticSetup.h"
 #include "Files/Runner/Entry.h"
+#include "Linux/Termination.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/StaticSetup.h"
 
 int main(int argc, char** argv) {
+  Termination_Install();
   Run_StaticSetup();
   // The compiled game: its event functions and tables, linked when the data file loads.
   static CompiledGameDescriptor game;

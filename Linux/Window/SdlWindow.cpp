@@ -214,6 +214,10 @@ class SdlWindowBackend final : public WindowBackend {
  public:
   bool InitVideo() override {
     if (s_videoStarted) return true;
+    // The click that gives the window the focus is a click like any other (SDL
+    // drops it otherwise, and a player's first click after another window
+    // would be lost).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       g_DebugConsole->Output("Unable to start the video system: %s\n", SDL_GetError());
       return false;

@@ -153,6 +153,24 @@ TEST_F(Beneath, AWriteThatFailsKeepsTheOldFileAndLeavesNoTemporaryFile) {
   }
 }
 
+// Temporary files a killed process left between naming its file and renaming
+// it go, at any depth; other files stay, and nothing is reached through a link.
+TEST_F(Beneath, StaleTemporaryFilesAreRemovedAndNothingElse) {
+  const char* const stale[] = {".save-0123456789ab.tmp", "a/.save-a1b2c3d4e5f6.tmp", "a/b/.save-ffffffffffff.tmp"};
+  const char* const kept[] = {".save-0123456789a.tmp", ".save-0123456789abc.tmp", ".save-0123456789xz.tmp",
+                              "save-0123456789ab.tmp", ".save-0123456789ab.dat", "a/b/file.txt"};
+  for (const char* name : stale) root.WriteFile(name, "whole copy");
+  for (const char* name : kept) root.WriteFile(name, "kept");
+  outside.WriteFile(".save-0123456789ab.tmp", "outside");
+  fs::create_directories(root.Path() / "a/.save-0123456789ab.tmp.d");
+  EXPECT_EQ(Beneath_RemoveStaleTemporaries(rootFd), 3);
+  for (const char* name : stale) EXPECT_FALSE(root.Exists(name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(root.Exists(name)) << name;
+  EXPECT_EQ(outside.ReadFile(".save-0123456789ab.tmp"), "outside");  // reached only through the link "out"
+  EXPECT_TRUE(fs::is_symlink(root.Path() / "a/secret.txt"));
+  EXPECT_EQ(Beneath_RemoveStaleTemporaries(rootFd), 0);
+}
+
 // A thread swaps a folder of the root with a link to the outside, back and
 // forth, while files are written, read and made through it.
 TEST_F(Beneath, AFolderSwappedForALinkNeverLeadsOutside) {

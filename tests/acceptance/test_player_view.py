@@ -9,7 +9,10 @@ Scenarios:
   start   the picture within 5 s, full screen at the start, the frame rate at
           the room speed, Escape to a window and back, closing the window
   clicks  a click on BUY changes the stock value shown; after the window is
-          resized a click on SELL still lands on SELL; closing the window
+          resized a click on SELL still lands on SELL; after another window
+          had the focus, the click that gives it back trades too; a quick tap
+          (pressed and released between two frames) is no held button at any
+          step, so it trades nothing; closing the window
   monitor the monitor's mode changes under the full-screen game (1920x1080 to
           1024x768): the picture fills the new screen with the kept aspect, a
           click on SELL lands on SELL; out of full screen the window is on the
@@ -213,6 +216,27 @@ def scenario_clicks(x, program):
     usable_face(x, game, gv.SELL, 3.0)
     trade(x, game, gv.SELL, "SELL")
     print("SELL after the resize: landed on SELL")
+
+    # A player turns to another application and comes back with a click on
+    # SELL: that one click gives the window the focus and trades.
+    x.focus_other_window(g[2] + 8, 8)
+    check(not game.has_focus(), "the other window did not take the focus")
+    usable_face(x, game, gv.SELL, 3.0)
+    trade(x, game, gv.SELL, "SELL, with the click that gives the window the focus")
+    check(game.has_focus(), "the click on the game did not give it the focus")
+    print("focusing click: landed on SELL")
+
+    # Pressed and released between two frames, a tap leaves only the released
+    # flag at the next step: no step sees the button held, so BUY does not trade.
+    usable_face(x, game, gv.BUY, 3.0)
+    before = steady_shot(x, game)
+    for _ in range(3):
+        game.tap(*gv.to_screen(g, *gv.BUY))
+        time.sleep(0.3)
+        check(gv.face(x.screenshot(), g, gv.BUY) == "usable", "a quick tap on BUY started its cooldown")
+    after = steady_shot(x, game)
+    check(not gv.texts_differ(gv.money_text(after, g), gv.money_text(before, g)), "a quick tap on BUY traded")
+    print("quick taps: no step saw the button held, nothing traded")
 
     close_and_check(game)
 

@@ -22,7 +22,7 @@ import subprocess
 import tempfile
 import time
 
-NEEDED_TOOLS = ("Xvfb", "openbox", "xdotool", "import", "xwininfo", "xprop", "xrandr")
+NEEDED_TOOLS = ("Xvfb", "openbox", "xdotool", "import", "xwininfo", "xprop", "xrandr", "xmessage")
 
 
 class AcceptanceError(Exception):
@@ -239,6 +239,15 @@ class Game:
         time.sleep(hold)
         self.session.run(["xdotool", "mouseup", "1"])
 
+    def tap(self, x, y):
+        """A quick tap: the press and the release sent together, so that both
+        reach the program between two of its frames."""
+        self.point(x, y)
+        self.session.run(["xdotool", "mousedown", "1", "mouseup", "1"])
+
+    def has_focus(self):
+        return self.session.run(["xdotool", "getwindowfocus"], check_rc=False).strip() == str(self.window)
+
     def key(self, name):
         self.session.run(["xdotool", "key", "--clearmodifiers", name])
 
@@ -326,6 +335,17 @@ class XSession:
         game = Game(self, proc, out, err)
         self.games.append(game)
         return game
+
+    def focus_other_window(self, x, y):
+        """Another program's window at (x, y) on the screen, given the focus as
+        a user does when they turn to another application."""
+        title = f"tessaro-other-{len(self.procs)}"
+        other = subprocess.Popen(["xmessage", "-title", title, "-geometry", f"+{x}+{y}", "other"], env=self.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(other)
+        window = self.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title]).split()[-1]
+        self.run(["xdotool", "windowactivate", "--sync", window])
+        return window
 
     def set_screen_size(self, width, height):
         """Changes the X screen's size as a change of the monitor's mode does:

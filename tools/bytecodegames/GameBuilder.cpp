@@ -19,7 +19,8 @@ constexpr uint32_t kFirstPlaceholder = 0x7A000000u;
 constexpr uint32_t kFirstVariable = 0x06000000u;
 
 bool IsBuiltinVariable(const std::string& name) {
-  static const char* const kNames[] = {"x", "y", "id", "object_index", "room", "argument", "argument_count"};
+  static const char* const kNames[] = {"x", "y", "id", "object_index", "room", "argument", "argument_count",
+                                       "async_load"};
   for (const char* n : kNames)
     if (name == n) return true;
   for (int i = 0; i < 16; ++i)

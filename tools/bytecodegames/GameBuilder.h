@@ -9,8 +9,8 @@
 //   "text"           a string constant ("push.s "text"")
 //   target:%name     a variable linked by name. A name under the local targets
 //                    (local, localid) is a local; "g_..." is a global; x, y,
-//                    id, object_index, room, argument, argument0..15 and
-//                    argument_count are built-in variables; any other name is
+//                    id, object_index, room, argument, argument0..15,
+//                    argument_count and async_load are built-in variables; any other name is
 //                    an instance variable. "pushloc %name", "pushglb %name"
 //                    and "pushbltn %name" link the same way.
 //
@@ -39,6 +39,9 @@ class GameBuilder {
   int Code(const std::string& name, const std::string& source, uint16_t locals = 4, uint16_t args = 0);
   // A script named `name` whose code entry is "tsl_Script_<name>"; gives its id.
   int32_t Script(const std::string& name, const std::string& source, uint16_t args, uint16_t locals = 4);
+
+  // A script record that names code entry `code` as it is (files that must not load).
+  void ScriptRecord(const std::string& name, int code) { m_scripts.emplace_back(name, code); }
 
   datafile::ObjectDef& Object(const std::string& name);
   datafile::RoomDef& Room() { return m_room; }

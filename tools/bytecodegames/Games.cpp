@@ -208,7 +208,68 @@ Game OldFormat() {
   return g.Build();
 }
 
+// A game whose create event shows a message box, then ends the game.
+Game Modal() {
+  GameBuilder g("modal", false);
+  const int create = g.Code("tsl_Object_obj_main_Create_0", Print(g, Text("box")) + Text("A modal message") +
+                                                                " call $show_message 1\n popz.v\n" +
+                                                                Print(g, Text("closed")) + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"box", "closed"});
+  return g.Build();
+}
+
+// A game whose step never returns once it has said so.
+Game Stuck() {
+  GameBuilder g("stuck", false);
+  const int create = g.Code("tsl_Object_obj_main_Create_0", Print(g, Text("started")));
+  const int step = g.Code("tsl_Object_obj_main_Step_0", Print(g, Text("stepping")) + "forever:\n b forever\n");
+  datafile::ObjectDef& o = g.Object("obj_main");
+  AddCreate(o, create);
+  o.events.push_back({3, 0, step});
+  OneInstanceRoom(g, 0);
+  g.Expect({"started", "stepping"});
+  return g.Build();
+}
+
+// A game that runs on, saying so at its first step.
+Game Running() {
+  GameBuilder g("running", false);
+  const int create = g.Code("tsl_Object_obj_main_Create_0", Int(0) + " pop.v.v global:%g_said\n");
+  const int step = g.Code("tsl_Object_obj_main_Step_0", " push.v global:%g_said\n" + Int(0) +
+                                                            " set.v.v 3\n bf said\n" + Int(1) +
+                                                            " pop.v.v global:%g_said\n" +
+                                                            Print(g, Text("stepping")) + "said:\n");
+  datafile::ObjectDef& o = g.Object("obj_main");
+  AddCreate(o, create);
+  o.events.push_back({3, 0, step});
+  OneInstanceRoom(g, 0);
+  g.Expect({"stepping"});
+  return g.Build();
+}
+
+// A game that saves itself and ends.
+Game Save() {
+  GameBuilder g("save", false);
+  const int create = g.Code("tsl_Object_obj_main_Create_0", Text("game.sav") + " call $game_save 1\n popz.v\n" +
+                                                                Print(g, Text("saved")) + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"saved"});
+  return g.Build();
+}
+
 }  // namespace
+
+std::vector<Game> FaultGames() {
+  std::vector<Game> games;
+  games.push_back(Modal());
+  games.push_back(Running());
+  games.push_back(Stuck());
+  games.push_back(Save());
+  return games;
+}
 
 std::vector<Game> AllGames() {
   std::vector<Game> games;
@@ -239,6 +300,7 @@ std::vector<BrokenFile> BrokenFiles() {
   w.Header(datafile::HeaderInfo{});
   w.AddRawChunk("ZZZZ", {1, 2, 3, 4});
   files.push_back({"late_unknown_chunk", w.Build()});
+  for (BrokenFile& file : BrokenReferenceFiles()) files.push_back(std::move(file));
   return files;
 }
 

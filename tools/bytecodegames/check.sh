@@ -4,7 +4,8 @@
 # behind the games' line marker) and end with exit code 0, saying once that it
 # runs its code as bytecode; a game with a <name>.error file must instead end
 # with exit code 1 on that error, its text a line of the program's output;
-# every broken file must end it with exit code 1; the shipped game keeps its
+# every broken file must end it with exit code 1 (printing the line of its
+# .message file, when it has one); the shipped game keeps its
 # compiled code.
 #
 #   check.sh PROGRAM GENERATOR WORK_FOLDER
@@ -30,8 +31,21 @@ for expected in "$work"/*.expected; do
   name=$(basename "$expected" .expected)
   out="$work/$name.out"
   # The timeout only guards against a game that never ends.
-  timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$work/$name.err"
-  code=$?
+  case "$name" in
+    net_*)
+      # A network game serves a client that sends it a burst (burst_client.py).
+      port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+      TESSARO_BURST_PORT=$port timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$work/$name.err" &
+      game=$!
+      python3 "$(dirname "$0")/burst_client.py" "$port" 100000 || fail "$name: the client failed"
+      wait "$game"
+      code=$?
+      ;;
+    *)
+      timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$work/$name.err"
+      code=$?
+      ;;
+  esac
   grep -a '^@@ ' "$out" | sed 's/^@@ //' >"$work/$name.lines"
   if [ -f "$work/$name.error" ]; then
     [ "$code" -eq 1 ] || fail "$name ended with exit code $code, not 1 on its error"
@@ -57,6 +71,9 @@ for broken in "$work"/broken_*.win; do
   timeout 120 "$program" -game "$broken" -noerrors -debugoutput "$work/$name.debug" >"$work/$name.out" 2>&1
   code=$?
   [ "$code" -eq 1 ] || fail "$name ended with exit code $code, not 1"
+  if [ -f "$work/$name.message" ] && ! grep -a -q -x -F -f "$work/$name.message" "$work/$name.out"; then
+    fail "$name did not say: $(cat "$work/$name.message")"
+  fi
   case "$name" in
     broken_late_*) ;;
     *) if grep -q -x -F "Create Window" "$work/$name.out"; then fail "$name made the window before refusing the file"; fi ;;

@@ -1,7 +1,8 @@
 // Writes the bytecode-only games into a folder: <name>.win with
 // <name>.expected (the lines the game prints) and, for a game that ends on an
-// error, <name>.error (the error's text); and broken_<name>.win, the files
-// that must not load.
+// error, <name>.error (the error's text); fault_<name>.win, the games the tests
+// under faults run; and broken_<name>.win, the files that must not load, with
+// broken_<name>.message (a line the refusal prints) for those that name one.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -37,8 +38,15 @@ int main(int argc, char** argv) {
         if (!error) return 1;
       }
     }
+    for (const bytecodegames::Game& game : bytecodegames::FaultGames()) {
+      if (!datafile::WriteFile(folder + "fault_" + game.name + ".win", game.bytes)) return 1;
+    }
     for (const bytecodegames::BrokenFile& file : bytecodegames::BrokenFiles()) {
       if (!datafile::WriteFile(folder + "broken_" + file.name + ".win", file.bytes)) return 1;
+      if (file.message.empty()) continue;
+      std::ofstream message(folder + "broken_" + file.name + ".message", std::ios::binary);
+      message << file.message << '\n';
+      if (!message) return 1;
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
@@ -54,7 +56,133 @@ class Fonts : public spritetest::SpriteTest {
   tagIConsole* saved = nullptr;
 };
 
+// The smallest TrueType file FreeType opens: one empty glyph, a Unicode map of
+// the space alone, and the horizontal metrics the caller gives (font units,
+// 1000 to the em).
+std::string TinyTrueType(int16_t maxAdvance, int16_t ascender, int16_t descender, int16_t lineGap) {
+  auto be16 = [](std::string& s, uint32_t v) {
+    s += static_cast<char>(v >> 8);
+    s += static_cast<char>(v);
+  };
+  auto be32 = [&](std::string& s, uint32_t v) {
+    be16(s, v >> 16);
+    be16(s, v & 0xFFFF);
+  };
+  std::string head;
+  be32(head, 0x00010000);  // version
+  be32(head, 0x00010000);  // font revision
+  be32(head, 0);           // checksum adjustment
+  be32(head, 0x5F0F3CF5);  // magic
+  be16(head, 0);           // flags
+  be16(head, 1000);        // units per em
+  for (int i = 0; i < 4; ++i) be32(head, 0);  // created, modified
+  for (int i = 0; i < 4; ++i) be16(head, 0);  // bounding box
+  be16(head, 0);                              // mac style
+  be16(head, 8);                              // lowest size
+  be16(head, 2);                              // direction hint
+  be16(head, 0);                              // short loca offsets
+  be16(head, 0);                              // glyph data format
+  std::string hhea;
+  be32(hhea, 0x00010000);
+  be16(hhea, static_cast<uint16_t>(ascender));
+  be16(hhea, static_cast<uint16_t>(descender));
+  be16(hhea, static_cast<uint16_t>(lineGap));
+  be16(hhea, static_cast<uint16_t>(maxAdvance));
+  for (int i = 0; i < 11; ++i) be16(hhea, 0);  // bearings, extent, caret, reserved, metric format
+  be16(hhea, 1);                               // horizontal metrics
+  std::string maxp;
+  be32(maxp, 0x00010000);
+  be16(maxp, 1);                              // glyphs
+  for (int i = 0; i < 13; ++i) be16(maxp, 0);
+  std::string hmtx;
+  be16(hmtx, 500);
+  be16(hmtx, 0);
+  std::string loca;
+  be16(loca, 0);
+  be16(loca, 0);
+  std::string cmap;
+  be16(cmap, 0);
+  be16(cmap, 1);
+  be16(cmap, 3);  // Windows
+  be16(cmap, 1);  // Unicode BMP
+  be32(cmap, 12);
+  const uint16_t ends[] = {0x20, 0xFFFF}, starts[] = {0x20, 0xFFFF};
+  const int16_t deltas[] = {-0x20, 1};
+  be16(cmap, 4);
+  be16(cmap, 16 + 8 * 2);
+  be16(cmap, 0);
+  be16(cmap, 4);  // segments x 2
+  be16(cmap, 4);
+  be16(cmap, 1);
+  be16(cmap, 0);
+  for (uint16_t v : ends) be16(cmap, v);
+  be16(cmap, 0);
+  for (uint16_t v : starts) be16(cmap, v);
+  for (int16_t v : deltas) be16(cmap, static_cast<uint16_t>(v));
+  be16(cmap, 0);
+  be16(cmap, 0);
+  std::string name;
+  be16(name, 0);
+  be16(name, 0);
+  be16(name, 6);
+  std::string post;
+  be32(post, 0x00030000);
+  for (int i = 0; i < 7; ++i) be32(post, 0);
+  const std::vector<std::pair<const char*, std::string*>> tables = {
+      {"cmap", &cmap}, {"glyf", nullptr}, {"head", &head}, {"hhea", &hhea}, {"hmtx", &hmtx},
+      {"loca", &loca}, {"maxp", &maxp},   {"name", &name}, {"post", &post}};
+  std::string file;
+  be32(file, 0x00010000);
+  be16(file, static_cast<uint32_t>(tables.size()));
+  be16(file, 128);
+  be16(file, 3);
+  be16(file, static_cast<uint32_t>(tables.size()) * 16 - 128);
+  std::string body;
+  const uint32_t bodyStart = 12 + 16 * static_cast<uint32_t>(tables.size());
+  for (const auto& [tag, table] : tables) {
+    const std::string bytes = table ? *table : std::string(4, '\0');
+    file.append(tag, 4);
+    be32(file, 0);
+    be32(file, bodyStart + static_cast<uint32_t>(body.size()));
+    be32(file, static_cast<uint32_t>(bytes.size()));
+    body += bytes;
+    body.resize((body.size() + 3) & ~size_t{3}, '\0');
+  }
+  return file + body;
+}
+
 }  // namespace
+
+// A face whose widest advance or line scales to no pixels at all gives no
+// glyph cache: the font is refused, and the slot goes again.
+TEST_F(Fonts, TrueTypeMetricsOfNoSizeAreRefused) {
+  struct Case {
+    const char* what;
+    int16_t maxAdvance, ascender, descender, lineGap;
+    bool valid;
+  } cases[] = {
+      {"sound metrics", 500, 800, -200, 0, true},
+      {"an advance of -4 pixels", -250, 800, -200, 0, false},
+      {"an advance of 0", 0, 800, -200, 0, false},
+      {"a line height of 0", 500, 100, 100, 0, false},
+      {"a line gap that takes the line height to 0", 500, 100, -100, -200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    release.text.clear();
+    program.WriteFile("tiny.ttf", TinyTrueType(c.maxAdvance, c.ascender, c.descender, c.lineGap));
+    const int32_t index = Font_AddTrueType("tiny.ttf", 12, false, false, 32, 127);
+    if (c.valid) {
+      EXPECT_EQ(index, 0) << release.text;
+      EXPECT_GT(Font_Data(0)->GetLineHeight(), 0);
+      Font_Init();
+    } else {
+      EXPECT_EQ(index, -1);
+      EXPECT_NE(release.text.find("tiny.ttf has no usable glyph size"), std::string::npos) << release.text;
+    }
+    EXPECT_EQ(Font_Count(), 0);
+  }
+}
 
 TEST_F(Fonts, AMissingFileLeavesNoSlot) {
   EXPECT_EQ(Font_AddTrueType("nowhere.ttf", 12, false, false, 32, 127), -1);

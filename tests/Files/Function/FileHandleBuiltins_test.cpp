@@ -158,7 +158,8 @@ TEST_F(FileHandleBuiltins, WholeFilesStayInTheSaveArea) {
 TEST_F(FileHandleBuiltins, AFullSaveAreaKeepsTheOldFilesAndSaysSo) {
   const std::string old = "old contents";
   const std::string big(4096, 'n');
-  for (const char* name : {"t.txt", "a.txt", "b.bin", "c.txt", "s.ini"}) save.WriteFile(name, old);
+  const char* const names[] = {"t.txt", "a.txt", "b.bin", "c.txt", "s.ini", "w.txt", "p.txt"};
+  for (const char* name : names) save.WriteFile(name, old);
   program.WriteFile("big.txt", big);
   const double t = Real(Call("file_text_open_write", {Str("t.txt")}));
   Call("file_text_write_string", {N(t), Str(big)});
@@ -176,14 +177,56 @@ TEST_F(FileHandleBuiltins, AFullSaveAreaKeepsTheOldFilesAndSaysSo) {
     Call("file_bin_close", {N(b)});
     EXPECT_EQ(Real(Call("file_copy", {Str("big.txt"), Str("c.txt")})), -1);
     Text(Call("ini_close", {}));
+    Call("file_open_write", {Str("w.txt")});
+    Call("file_write_string", {Str(big)});
+    Call("file_close", {});
+    Call("file_open_append", {Str("p.txt")});
+    Call("file_write_string", {Str(big)});
+    Call("file_close", {});
   }
-  for (const char* name : {"t.txt", "a.txt", "b.bin", "c.txt", "s.ini"}) {
+  for (const char* name : names) {
     EXPECT_EQ(save.ReadFile(name), old) << name;
     EXPECT_NE(console.text.find("Error! could not write file '" + save.Text() + name + "' (File too large)"),
               std::string::npos)
         << name << "\n" << console.text;
   }
   EXPECT_NE(console.text.find("Unable to open destination file c.txt\n"), std::string::npos);
+}
+
+// The single-file writers keep their text until file_close, which replaces
+// the file whole: the old file stands untouched while it is written, an append
+// keeps what the file held, and a name linked to a file elsewhere gets a file of
+// its own rather than writing into the other.
+TEST_F(FileHandleBuiltins, SingleFileWritersReplaceTheFileWholeAtClose) {
+  save.WriteFile("w.txt", "old");
+  save.WriteFile("a.txt", "old");
+  struct Case {
+    const char* open;
+    const char* name;
+    const char* after;
+  } cases[] = {{"file_open_write", "w.txt", "new\n"}, {"file_open_append", "a.txt", "oldnew\n"},
+               {"file_open_append", "fresh.txt", "new\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Call(c.open, {Str(c.name)});
+    Call("file_write_string", {Str("new")});
+    Call("file_writeln", {});
+    EXPECT_EQ(save.Exists(c.name) ? save.ReadFile(c.name) : "<none>", save.Exists(c.name) ? "old" : "<none>");
+    Call("file_close", {});
+    EXPECT_EQ(save.ReadFile(c.name), c.after);
+  }
+  // A hard link in the save area to a file outside it.
+  program.WriteFile("outside.txt", "outside");
+  std::filesystem::create_hard_link(program.Path() / "outside.txt", save.Path() / "linked.txt");
+  for (const char* open : {"file_open_write", "file_open_append"}) {
+    SCOPED_TRACE(open);
+    Call(open, {Str("linked.txt")});
+    Call("file_write_string", {Str("+")});
+    Call("file_close", {});
+    EXPECT_EQ(program.ReadFile("outside.txt"), "outside");
+  }
+  EXPECT_EQ(save.ReadFile("linked.txt"), "++");
+  EXPECT_EQ(std::filesystem::hard_link_count(save.Path() / "linked.txt"), 1u);
 }
 
 TEST_F(FileHandleBuiltins, SingleFileFunctionsGoThroughTheResolver) {

@@ -215,6 +215,30 @@ TEST(DeviceTextureSource, APngCutInItsHeaderIsReportedOnce) {
   }
 }
 
+// A PNG whose header reads but whose pixels are cut short: the first use
+// says it once, and every later frame binds the white texture without
+// decoding it again.
+TEST_F(DeviceTexture, APngCutInItsPixelsIsReportedOnceForAllFrames) {
+  BATCH_DEVICE_OR_SKIP();
+  std::vector<uint32_t> px(64 * 64);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 2654435761u);
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(PNG_EncodeToMemory(reinterpret_cast<const uint8_t*>(px.data()), 64, 64, &png));
+  png.resize(png.size() / 2);
+  GR_ImageDesc desc;
+  GR_D3DTexture* t = Keep(GR_D3DTexture_CreateFromImage(png.data(), static_cast<uint32_t>(png.size()), &desc, true));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->width, 64);
+  CaptureConsole release(&g_ReleaseConsole);
+  for (int frame = 0; frame < 5; ++frame) {
+    GR_SetTexture(0, nullptr);
+    GR_SetTexture(0, t);
+    EXPECT_EQ(t->device, nullptr);
+    EXPECT_EQ(GR_GetStageTexture(0), nullptr);  // the white texture stands in
+  }
+  EXPECT_EQ(release.text, "ReadPNG :: a PNG error occured\n");
+}
+
 TEST_F(DeviceTexture, RenderTargetsAreDrawnIntoAndReadBack) {
   BATCH_DEVICE_OR_SKIP();
   GR_D3DTexture* target = Keep(GR_D3DTexture_Create(kSize, kSize, 0, GR_TEXC_TARGET | GR_TEXC_DEPTH, GR_TF_RGBA8));

@@ -13,6 +13,7 @@
 #include "Linux/GPU/GLFunctions.h"
 #include "Linux/GPU/NullDevice.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
 #include "support/DeviceSkip.h"
 #include "support/GPUTestWindow.h"
@@ -566,6 +567,25 @@ TEST_F(GRDevice, ReporterTextNamesCallLineAndFile) {
   EXPECT_EQ(messages[0],
             "Win32 function failed: HRESULT: 0x80070057\n\nCall: GR_D3D_Device->CreateBuffer at line 42 in file /x.cpp");
   EXPECT_EQ(messages[1], "Win32 function failed: HRESULT: 0x88860502\n\nCall:  at line 7 in file \\y.cpp");
+}
+
+TEST_F(GRDevice, AHeadlessOrNoErrorsRunWritesTheReportToTheLog) {
+  struct Case {
+    const char* what;
+    bool headless, dialogs;
+  } cases[] = {{"-noerrors", false, false}, {"-headless", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_GR.deviceLostReported = false;
+    g_HeadlessRun = c.headless;
+    g_ErrorDialogsEnabled = c.dialogs;
+    CaptureConsole log(&g_ReleaseConsole);
+    GR_D3D_CheckHResult(GPU_E_INVALIDARG, "pDXGIFactory->CreateSwapChain", "x.cpp", 9);
+    g_HeadlessRun = false;
+    g_ErrorDialogsEnabled = true;
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(log.text, "Win32 function failed: HRESULT: 0x80070057\n\nCall: pDXGIFactory->CreateSwapChain at line 9 in file x.cpp\n");
+  }
 }
 
 TEST_F(GRDevice, WithoutAGLContextTheNullDeviceStandsInAndSaysSo) {

@@ -151,10 +151,10 @@ TEST_F(MotionPlanTest, PotentialPaths) {
   EXPECT_EQ(me->m_y, 100.0f);
 }
 
-// A step that is not a positive finite number is refused: the steps leave the
-// instance where it is, the paths leave the path alone and return (a NaN step
-// once simulated forever).
-TEST_F(MotionPlanTest, StepsThatAreNotPositiveFiniteNumbersAreRefused) {
+// A NaN step is refused, and so is a step of 0 or less for the paths: the
+// steps leave the instance where it is, the paths leave the path alone and
+// return (a NaN step once simulated forever).
+TEST_F(MotionPlanTest, NaNStepsAndPathStepsOfZeroOrLessAreRefused) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   CInstance* me = Make(0, 100, 100);
@@ -168,12 +168,11 @@ TEST_F(MotionPlanTest, StepsThatAreNotPositiveFiniteNumbersAreRefused) {
   const Case cases[] = {
       {"mp_linear_step", {200, 100, nan, 0}},
       {"mp_potential_step", {200, 100, nan, 0}},
-      {"mp_linear_step", {200, 100, inf, 0}},
       {"mp_linear_path", {p, 200, 100, nan, 0}},
       {"mp_linear_path", {p, 200, 100, -inf, 0}},
-      {"mp_linear_path", {p, 200, 100, inf, 0}},
+      {"mp_linear_path", {p, 200, 100, 0, 0}},
       {"mp_potential_path", {p, 200, 100, nan, 2, 0}},
-      {"mp_potential_path", {p, 200, 100, inf, 2, 0}},
+      {"mp_potential_path", {p, 200, 100, -1, 2, 0}},
       {"mp_potential_path", {p, 200, 100, 4, nan, 0}},
   };
   for (const Case& c : cases) {
@@ -182,6 +181,39 @@ TEST_F(MotionPlanTest, StepsThatAreNotPositiveFiniteNumbersAreRefused) {
     EXPECT_EQ(me->m_x, 100.0f);
     EXPECT_EQ(me->m_y, 100.0f);
     EXPECT_EQ(Path_Data(path)->GetNumber(), 1);
+  }
+}
+
+// An infinite step reaches the goal in one step: the steps move there and
+// answer 1; the paths hold the start and the goal and put the instance back.
+TEST_F(MotionPlanTest, AnInfiniteStepReachesTheGoalInOneStep) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const int32_t path = Path_Add();
+  const double p = path;
+  for (const char* step : {"mp_linear_step", "mp_potential_step"}) {
+    SCOPED_TRACE(step);
+    CInstance* me = Make(0, 100, 100);
+    EXPECT_EQ(Call(step, me, {200, 150, inf, 0}), 1.0);
+    EXPECT_EQ(me->m_x, 200.0f);
+    EXPECT_EQ(me->m_y, 150.0f);
+  }
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+  };
+  const Case paths[] = {
+      {"mp_linear_path", {p, 200, 150, inf, 0}},
+      {"mp_potential_path", {p, 200, 150, inf, 2, 0}},
+  };
+  for (const Case& c : paths) {
+    SCOPED_TRACE(c.name);
+    CInstance* me = Make(0, 100, 100);
+    EXPECT_EQ(Call(c.name, me, c.args), 1.0);
+    EXPECT_EQ(me->m_x, 100.0f);
+    EXPECT_EQ(me->m_y, 100.0f);
+    ASSERT_EQ(Path_Data(path)->GetNumber(), 2);
+    EXPECT_EQ(Path_Data(path)->GetPoint(1)->x, 200.0f);
+    EXPECT_EQ(Path_Data(path)->GetPoint(1)->y, 150.0f);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "support/TestBuffers.h"
@@ -34,11 +35,16 @@ class MotionSaveTest : public InstanceFixture {
     AddObject(0, "a");
     AddObject(1, "b");
     Link();
-    m_savedCount = g_InstanceVariableCount;
   }
   void TearDown() override {
     InstanceFixture::TearDown();
-    g_InstanceVariableCount = m_savedCount;
+    Code_Variable_ResetForTests();
+  }
+  // The game's instance variables: n names with the ids the loader gives the
+  // variable chunk's names (100000 + i).
+  static void GameVariables(int n) {
+    Code_Variable_ResetForTests();
+    for (int i = 0; i < n; ++i) Code_Variable_Add(("v" + std::to_string(i)).c_str(), VARIABLE_KIND_SELF, i);
   }
   // A loaded game replaces the room's instances; here the saved one moves
   // to a fresh id so that the loaded copy can take its id.
@@ -47,15 +53,14 @@ class MotionSaveTest : public InstanceFixture {
     inst->m_id = ++g_LastInstanceId;
     Instance_Register(inst);
   }
-  int32_t m_savedCount = 0;
 };
 
-// 45 four-byte fields without a path block and without variables.
-constexpr size_t kRecordWithoutPath = 45 * 4;
+// 45 four-byte fields without a path block, and the variable count.
+constexpr size_t kRecordWithoutPath = 46 * 4;
 constexpr size_t kPathFlagOffset = 43 * 4;
 
 TEST_F(MotionSaveTest, LayoutWithoutPathWritesASingleZero) {
-  g_InstanceVariableCount = 0;
+  GameVariables(0);
   CInstance* inst = m_room->CreateInstance(12.5f, -3, 0);
   inst->m_layerId = 77;
   inst->SetAlarm(0, 5);
@@ -66,7 +71,10 @@ TEST_F(MotionSaveTest, LayoutWithoutPathWritesASingleZero) {
   inst->Serialise(&b);
   Retire(inst);
   const std::vector<uint8_t> bytes = b.Bytes();
-  ASSERT_EQ(bytes.size(), kRecordWithoutPath);
+  // The names the engine made itself (the instances' "toString") have ids
+  // too: each id's value is written, here unset (its kind alone).
+  const int32_t names = Code_Variable_IdCount();
+  ASSERT_EQ(bytes.size(), kRecordWithoutPath + 4 * size_t(names));
   EXPECT_EQ(S32At(bytes, 0), INSTANCE_ID_FIRST);
   EXPECT_EQ(S32At(bytes, 8), 0);                     // object index
   EXPECT_EQ(F32At(bytes, 48), -20.0f);               // depth
@@ -77,6 +85,7 @@ TEST_F(MotionSaveTest, LayoutWithoutPathWritesASingleZero) {
   EXPECT_EQ(S32At(bytes, 124 + 11 * 4), 9);          // alarm 11
   EXPECT_EQ(S32At(bytes, kPathFlagOffset), 0);       // no path block
   EXPECT_EQ(S32At(bytes, kPathFlagOffset + 4), 77);  // layer id
+  EXPECT_EQ(S32At(bytes, kPathFlagOffset + 8), names);  // the game's own names: none
   // The bounding box was brought up to date before writing.
   EXPECT_FALSE(inst->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY);
 
@@ -91,10 +100,10 @@ TEST_F(MotionSaveTest, LayoutWithoutPathWritesASingleZero) {
 }
 
 TEST_F(MotionSaveTest, RoundTripWithPathAndVariables) {
-  g_InstanceVariableCount = 2;
+  GameVariables(2);
   CInstance* inst = m_room->CreateInstance(40, 50, 0);
-  RValue_SetReal(inst->FindOrAllocSlot(0), 7.25);
-  RValue_SetString(inst->FindOrAllocSlot(1), "hello");
+  RValue_SetReal(inst->FindOrAllocSlot(100000), 7.25);
+  RValue_SetString(inst->FindOrAllocSlot(100001), "hello");
   inst->m_hspeed = 1.5f;
   inst->m_vspeed = -2;
   inst->m_gravity = 0.25f;
@@ -113,7 +122,8 @@ TEST_F(MotionSaveTest, RoundTripWithPathAndVariables) {
   EXPECT_EQ(S32At(b.Bytes(), kPathFlagOffset), 1);
   EXPECT_EQ(S32At(b.Bytes(), kPathFlagOffset + 4), 3);              // path index
   EXPECT_EQ(S32At(b.Bytes(), kPathFlagOffset + 14 * 4), -1);        // layer id after 13 path fields
-  EXPECT_EQ(S32At(b.Bytes(), kPathFlagOffset + 15 * 4), 2);         // variable count
+  // The variable count: the two, and the names the engine made itself.
+  EXPECT_EQ(S32At(b.Bytes(), kPathFlagOffset + 15 * 4), Code_Variable_IdCount());
   const int32_t savedId = inst->m_id;
   Retire(inst);
 
@@ -141,26 +151,28 @@ TEST_F(MotionSaveTest, RoundTripWithPathAndVariables) {
   EXPECT_EQ(copy->m_pathState->pathStartX, 11.0f);
   EXPECT_EQ(copy->m_pathState->timelineIndex, 6);
   EXPECT_EQ(copy->m_pathState->timelineSpeed, 2.0f);
-  EXPECT_EQ(copy->FindSlot(0)->val, 7.25);
-  EXPECT_STREQ(RValue_GetString(copy->FindSlot(1)), "hello");
+  EXPECT_EQ(copy->FindSlot(100000)->val, 7.25);
+  EXPECT_STREQ(RValue_GetString(copy->FindSlot(100001)), "hello");
   EXPECT_EQ(in.BytesLeft(), 0);
 }
 
 TEST_F(MotionSaveTest, VariableCountMismatchWarnsAndStillReads) {
-  g_InstanceVariableCount = 1;
+  GameVariables(1);
   CInstance* inst = m_room->CreateInstance(0, 0, 0);
-  RValue_SetReal(inst->FindOrAllocSlot(0), 3);
+  RValue_SetReal(inst->FindOrAllocSlot(100000), 3);
   GrowBuffer b;
   inst->Serialise(&b);
   Retire(inst);
 
-  g_InstanceVariableCount = 2;
+  // More names than the save held (the engine's own made with the first
+  // instance count in both).
+  GameVariables(3);
   CInstance* copy = m_room->CreateInstance(0, 0, 0);
   CaptureConsole console(&g_ReleaseConsole);
   ReadBuffer in(b.Bytes().data(), b.Bytes().size());
   ASSERT_TRUE(copy->Deserialise(&in, false));
   EXPECT_NE(console.text.find("WARNING! game_load variable mismatch - unpredictable results!"), std::string::npos);
-  EXPECT_EQ(copy->FindSlot(0)->val, 3.0);
+  EXPECT_EQ(copy->FindSlot(100000)->val, 3.0);
 
   // Matching counts say nothing.
   console.text.clear();
@@ -172,10 +184,10 @@ TEST_F(MotionSaveTest, VariableCountMismatchWarnsAndStillReads) {
 }
 
 TEST_F(MotionSaveTest, DamagedRecordsAreRefusedSafely) {
-  g_InstanceVariableCount = 1;
+  GameVariables(1);
   CInstance* inst = m_room->CreateInstance(0, 0, 0);
   inst->GetPathState();
-  RValue_SetReal(inst->FindOrAllocSlot(0), 1);
+  RValue_SetReal(inst->FindOrAllocSlot(100000), 1);
   GrowBuffer b;
   inst->Serialise(&b);
   Retire(inst);
@@ -189,9 +201,9 @@ TEST_F(MotionSaveTest, DamagedRecordsAreRefusedSafely) {
   }
   // A variable count larger than the data left is refused.
   std::vector<uint8_t> bad = whole;
-  const size_t countOffset = whole.size() - 16;  // the count, then one value: its kind and a double
+  const size_t countOffset = kPathFlagOffset + 15 * 4;  // after the path block and the layer id
   int32_t huge = 0x7FFFFFFF;
-  ASSERT_EQ(S32At(bad, countOffset), 1);
+  ASSERT_EQ(S32At(bad, countOffset), Code_Variable_IdCount());
   std::memcpy(bad.data() + countOffset, &huge, 4);
   ReadBuffer in(bad.data(), bad.size());
   EXPECT_FALSE(copy->Deserialise(&in, false));

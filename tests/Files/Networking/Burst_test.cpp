@@ -27,27 +27,22 @@ std::string BurstPacket(int32_t i) {
 }
 
 // Sends a burst from a thread of its own, so that the receiver reads while it
-// comes: in pieces of 1 to 97 whole packets (a read then never begins inside
-// a packet's header, which would make it a packet of its own). Ends the
-// connection's sending side after it when asked; the destructor waits for
-// the thread (and unblocks it when the receiver stopped early).
+// comes: in pieces of 1 to 7001 bytes, so that reads end anywhere, inside
+// headers too. Ends the connection's sending side after it when asked; the
+// destructor waits for the thread (and unblocks it when the receiver stopped
+// early).
 class Sender {
  public:
   Sender(int32_t fd, int32_t packets, bool closeAfter) : m_fd(fd) {
     m_thread = std::thread([fd, packets, closeAfter] {
-      int32_t at = 0, piece = 1;
-      while (at < packets) {
-        const int32_t n = std::min(piece, packets - at);
-        std::string bytes;
-        for (int32_t i = at; i < at + n; ++i) bytes += BurstPacket(i);
-        size_t sent = 0;
-        while (sent < bytes.size()) {
-          const ssize_t r = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-          if (r <= 0) return;
-          sent += static_cast<size_t>(r);
-        }
-        at += n;
-        piece = piece * 7 % 97 + 1;
+      std::string bytes;
+      for (int32_t i = 0; i < packets; ++i) bytes += BurstPacket(i);
+      size_t at = 0, piece = 1;
+      while (at < bytes.size()) {
+        const ssize_t r = ::send(fd, bytes.data() + at, std::min(piece, bytes.size() - at), MSG_NOSIGNAL);
+        if (r <= 0) return;
+        at += static_cast<size_t>(r);
+        piece = piece * 7 % 7001 + 1;
       }
       if (closeAfter) ::shutdown(fd, SHUT_WR);
     });

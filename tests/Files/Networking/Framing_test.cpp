@@ -72,6 +72,32 @@ TEST_F(Framing, APacketSplitOverTwoReadsIsPostedOnceAfterTheSecond) {
   EXPECT_EQ(events[1].keys.at("size"), "0");
 }
 
+TEST_F(Framing, AReadThatEndsInsideAHeaderKeepsItForTheNext) {
+  const std::string first = EnginePacket("first"), second = EnginePacket(std::string(40, 's'));
+  const uint32_t debugWords[3] = {NET_DEBUG_TAG, NET_DEBUG_HEADER, 50};
+  const std::string debugPacket = std::string(reinterpret_cast<const char*>(debugWords), 12) + std::string(38, 'd');
+  for (const std::string& next : {second, debugPacket}) {
+    for (size_t cut = 1; cut < 12; ++cut) {
+      SCOPED_TRACE("cut after " + std::to_string(cut) + " header bytes");
+      int32_t index = 0, peer = 0;
+      qbSocket* s = ConnectedStream(&index, &peer);
+      SendAll(peer, first + next.substr(0, cut));
+      ASSERT_TRUE(Readable(s->m_socket));
+      EXPECT_TRUE(s->ReadStream());
+      auto events = Deliver();
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].bytes, "first");
+      SendAll(peer, next.substr(cut));
+      ASSERT_TRUE(Readable(s->m_socket));
+      EXPECT_TRUE(s->ReadStream());
+      events = Deliver();
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].bytes, next == second ? std::string(40, 's') : debugPacket);
+      FreeSocket(index);
+    }
+  }
+}
+
 TEST_F(Framing, OtherBytesArePostedAsTheyArrive) {
   int32_t index = 0, peer = 0;
   qbSocket* s = ConnectedStream(&index, &peer);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -143,6 +145,57 @@ TEST_F(GameSaveTest, ACutSnapshotChangesNothing) {
   g_ErrorSuppress = false;
   ASSERT_NE(g_CameraManager.GetCamera(cameraId), nullptr);
   EXPECT_EQ(g_CameraManager.GetCamera(cameraId)->m_viewX, 123);
+}
+
+// A tilemap's size in a save whose cells no buffer could hold: the load is
+// refused whatever the product of the two words, and the game stays as it was.
+TEST_F(GameSaveTest, ATilemapSizeBeyondTheSaveIsRefused) {
+  CLayer* layer = Layer_FindByName(m_room, "Things");
+  ASSERT_NE(layer, nullptr);
+  auto* map = static_cast<CLayerTilemapElement*>(Layer_NewElement(LAYER_ELEMENT_TILEMAP));
+  map->m_x = 1234.5f;
+  map->m_y = 2345.5f;
+  map->m_width = 3;
+  map->m_height = 5;
+  map->m_cells = new uint32_t[15]();
+  map->m_cellsOwned = true;
+  Layer_AddElement(m_room, layer, map, false);
+  const int32_t full = SaveToNewBuffer();
+  IBuffer* saved = Buffer_Get(full);
+  // The tilemap's x, y, width and height as the save holds them.
+  const float x = 1234.5f, y = 2345.5f;
+  const int32_t w = 3, h = 5;
+  uint8_t pattern[16];
+  std::memcpy(pattern, &x, 4);
+  std::memcpy(pattern + 4, &y, 4);
+  std::memcpy(pattern + 8, &w, 4);
+  std::memcpy(pattern + 12, &h, 4);
+  const uint8_t* at = std::search(saved->m_pData, saved->m_pData + saved->m_Position, pattern, pattern + 16);
+  ASSERT_NE(at, saved->m_pData + saved->m_Position);
+  const ptrdiff_t sizeAt = at - saved->m_pData + 8;
+
+  const struct {
+    int32_t width, height;
+  } sizes[] = {{65536, 32768}, {INT32_MAX, INT32_MAX}, {INT32_MAX, 0x40000001}, {0x40000000, 0x40000000}};
+  g_Score = 7;
+  const CRoom* before = g_RunRoom;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const int32_t bad = Buffer_Create(saved->m_Position, BUFFER_FIXED, 1);
+    std::memcpy(Buffer_Get(bad)->m_pData, saved->m_pData, static_cast<size_t>(saved->m_Position));
+    std::memcpy(Buffer_Get(bad)->m_pData + sizeAt, &size.width, 4);
+    std::memcpy(Buffer_Get(bad)->m_pData + sizeAt + 4, &size.height, 4);
+    ASSERT_TRUE(Game_QueueLoad(bad));
+    Game_PerformQueuedLoad();
+    EXPECT_EQ(g_Score, 7);
+    EXPECT_EQ(g_RunRoom, before);
+    EXPECT_EQ(Instance_Find(a->m_id), a);
+    Buffer_Free(bad);
+  }
+  // The save as written still loads.
+  ASSERT_TRUE(Game_QueueLoad(full));
+  Game_PerformQueuedLoad();
+  EXPECT_EQ(g_Score, 42);
 }
 
 TEST_F(GameSaveTest, QueueWarningsAndFreedBuffers) {

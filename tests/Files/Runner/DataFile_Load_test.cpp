@@ -357,7 +357,8 @@ TEST_F(GameDataTest, TheHeadersNamesAreForgottenWithTheBlock) {
   EXPECT_EQ(g_GameProjectName, nullptr);
   EXPECT_STREQ(g_ConfigName, "Default");
 
-  std::vector<uint8_t> headerless = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+  // A container of one empty chunk and no header.
+  std::vector<uint8_t> headerless = {'F', 'O', 'R', 'M', 8, 0, 0, 0, 'D', 'A', 'F', 'L', 0, 0, 0, 0};
   EXPECT_TRUE(Load(headerless));
   EXPECT_EQ(g_GameDisplayName, nullptr);
 }

@@ -4,6 +4,7 @@
 // curves registered before the chunk).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -459,6 +460,48 @@ TEST_F(AnimCurveChunk, BadCountsAndOffsetsFailTheLoad) {
     release.text.clear();
     Sequence_Shutdown();
   }
+}
+
+// The struct built-ins reach a property through its getter and setter, as
+// the interpreter's member access does, and name the properties.
+TEST_F(AnimCurveBuiltins, StructBuiltinsGoThroughTheProperties) {
+  // Curves made by scripts come with files of the newer code format, whose
+  // names the registry gives by their ids.
+  const bool newFormat = g_NewCodeFormat;
+  g_NewCodeFormat = true;
+  RValue ch = Call("animcurve_channel_new");
+  RValue p0 = Call("animcurve_point_new"), p1 = Call("animcurve_point_new");
+  Call("variable_struct_set", {p0, S("value"), R(5)});
+  Call("variable_struct_set", {p1, S("posx"), R(1)});
+  Call("variable_struct_set", {p1, S("value"), R(5)});
+  EXPECT_EQ(static_cast<CCurvePoint*>(p0.pObj)->value, 5.0f);
+  EXPECT_EQ(Num(Call("variable_struct_get", {p1, S("posx")})), 1.0);
+  EXPECT_EQ(Num(Call("variable_struct_get", {p0, S("value")})), 5.0);
+  RValue points;
+  RValue_Init(&points);
+  RefDynamicArrayOfRValue* a = Array_MakeIn(&points, nullptr);
+  Array_Resize(a, 2);
+  a->m_items[0] = p0;
+  a->m_items[1] = p1;
+  Call("variable_struct_set", {ch, S("points"), points});
+  Call("variable_struct_set", {ch, S("name"), S("rise")});
+  EXPECT_FLOAT_EQ(float(Num(Call("animcurve_channel_evaluate", {ch, R(0.5)}))), 5.0f);
+  RValue name = Call("variable_struct_get", {ch, S("name")});
+  EXPECT_STREQ(RValue_GetString(&name), "rise");
+  RValue_Clear(&name);
+  // The property objects stay in place.
+  EXPECT_TRUE(Property_IsPropertyValue(p0.pObj->FindValue("value")));
+  RValue names = Call("variable_struct_get_names", {p0});
+  ASSERT_EQ(names.Kind(), uint32_t(VALUE_ARRAY));
+  std::vector<std::string> got;
+  for (int32_t i = 0; i < names.pArray->m_length; ++i) got.push_back(RValue_GetString(&names.pArray->m_items[i]));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"posx", "value"}));
+  RValue_Clear(&names);
+  a->m_items[0] = R(0);
+  a->m_items[1] = R(0);
+  RValue_Clear(&points);
+  g_NewCodeFormat = newFormat;
 }
 
 }  // namespace

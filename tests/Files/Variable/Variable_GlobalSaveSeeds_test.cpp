@@ -13,17 +13,26 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Javascript/Javascript_Object.h"
 #include "Files/Variable/Variable.h"
+#include "Platform/GameData.h"
 #include "support/SeedCorpus.h"
 #include "support/TestBuffers.h"
 
 namespace {
 
 // Saves `count` globals set by `fill`; the flag table only when `flags`.
+// The game of the fuzz target: `count` globals with the ids the loader gives
+// the variable chunk's names (100000 + i).
+void MakeGame(int count) {
+  Code_Variable_ResetForTests();
+  for (int i = 0; i < count; ++i) Code_Variable_Add(("global_" + std::to_string(i)).c_str(), VARIABLE_KIND_GLOBAL, i);
+  g_GameData.globalVariableCount = count;
+  g_GlobalObject = QBObjectBase_Alloc(count, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+}
+
 std::vector<uint8_t> SavedGlobals(int count, bool flags, void (*fill)()) {
-  Code_Variable_Init(count, 0, 0);
-  for (int i = 0; i < count; ++i) Code_Variable_AddGlobalName(("global_" + std::to_string(i)).c_str());
-  g_GlobalObject = QBObjectBase_Alloc(count, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+  MakeGame(count);
   fill();
   GrowBuffer out;
   Variable_Global_Save(&out);
@@ -47,17 +56,30 @@ TEST(GlobalSaveSeeds, SeedCorpus) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
   seeds.emplace_back("real_and_string", SavedGlobals(2, false, [] {
     RValue v = RValue_MakeReal(3);
-    Variable_Global_SetByIndex(0, VARIABLE_NO_INDEX, &v);
+    Variable_Global_SetByIndex(100000, VARIABLE_NO_INDEX, &v);
     RValue_SetString(&v, "hello");
-    Variable_Global_SetByIndex(1, VARIABLE_NO_INDEX, &v);
+    Variable_Global_SetByIndex(100001, VARIABLE_NO_INDEX, &v);
     RValue_Free(&v);
   }));
   seeds.emplace_back("array_and_unset", SavedGlobals(3, true, [] {
     RValue v = RValue_MakeReal(7);
-    Variable_Global_SetByIndex(1, 2, &v);  // an array of three, the last set
+    Variable_Global_SetByIndex(100001, 2, &v);  // an array of three, the last set
     RValue_SetString(&v, "x");
-    Variable_Global_SetByIndex(1, 0, &v);
+    Variable_Global_SetByIndex(100001, 0, &v);
     RValue_Free(&v);
+  }));
+  seeds.emplace_back("shared_struct", SavedGlobals(2, false, [] {
+    // { a: 1, me: <itself> }, held by both globals: written once, then referred to.
+    QBObjectBase* s = JS_NewPlainObjectRaw();
+    RValue v;
+    v.v64 = 0;
+    v.pObj = s;
+    v.flags = 0;
+    v.kind = VALUE_OBJECT;
+    Variable_Global_SetByIndex(100000, VARIABLE_NO_INDEX, &v);
+    Variable_Global_SetByIndex(100001, VARIABLE_NO_INDEX, &v);
+    RValue_SetReal(s->GetSlot(Code_Variable_FindAlloc("a")), 1);
+    JS_StoreSlot(s, s->GetSlot(Code_Variable_FindAlloc("me")), &v, PROPERTY_ASSIGNED);
   }));
   {
     // No globals and a flag table of three entries.
@@ -78,10 +100,7 @@ TEST(GlobalSaveSeeds, SeedCorpus) {
   // Each seed loads in the engine (but the one whose count differs).
   for (const auto& [name, bytes] : seeds) {
     SCOPED_TRACE(name);
-    const int count = bytes[0] & 7;
-    Code_Variable_Init(count, 0, 0);
-    for (int i = 0; i < count; ++i) Code_Variable_AddGlobalName(("global_" + std::to_string(i)).c_str());
-    g_GlobalObject = QBObjectBase_Alloc(count, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+    MakeGame(bytes[0] & 7);
     ReadBuffer in(bytes.data() + 1, bytes.size() - 1);
     bool loaded = false;
     try {
@@ -95,5 +114,6 @@ TEST(GlobalSaveSeeds, SeedCorpus) {
     Variable_Global_FreeFlags();
     Code_Variable_Free();
   }
+  g_GameData.globalVariableCount = 0;
   CheckSeedCorpus("fuzz_global_vars", seeds);
 }

@@ -76,52 +76,63 @@ TEST_F(VariableTable, NamesOutsideTheTableAndRepeatedNames) {
 }
 
 TEST_F(VariableTable, GlobalsAndTheirFlagsRoundTripThroughSaveData) {
+  // Two globals with the ids the loader gives the variable chunk's names.
   Code_Variable_Init(2, 0, 0);
-  Code_Variable_AddGlobalName("lives_left");
-  Code_Variable_AddGlobalName("title");
-  g_GlobalObject = QBObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+  const int lives = Code_Variable_Add("lives_left", VARIABLE_KIND_GLOBAL, 0);
+  const int title = Code_Variable_Add("title", VARIABLE_KIND_GLOBAL, 1);
+  ASSERT_EQ(lives, 100000);
+  ASSERT_EQ(title, 100001);
+  const int savedGlobalCount = g_GameData.globalVariableCount;
+  g_GameData.globalVariableCount = 2;
+  g_GlobalObject = QBObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
   Variable_Global_InitFlags();
   EXPECT_EQ(Variable_GlobalFlag(100000), 0);
   EXPECT_EQ(Variable_GlobalFlag(110000), 0);  // outside the table
   RValue v = RValue_MakeReal(3);
-  Variable_Global_SetByIndex(0, VARIABLE_NO_INDEX, &v);
-  EXPECT_EQ(g_GlobalObject->GetSlot(0)->flags, 7u);  // a new global gets attributes 7
+  Variable_Global_SetByIndex(lives, VARIABLE_NO_INDEX, &v);
+  EXPECT_EQ(g_GlobalObject->GetSlot(lives)->flags, 7u);  // a new global gets attributes 7
   RValue_SetString(&v, "hello");
-  Variable_Global_SetByIndex(1, VARIABLE_NO_INDEX, &v);
+  Variable_Global_SetByIndex(title, VARIABLE_NO_INDEX, &v);
   RValue_Free(&v);
 
   GrowBuffer saved;
   Variable_Global_Save(&saved);
   Variable_Global_FreeFlags();
-  RValue_SetReal(g_GlobalObject->GetSlot(0), 0);
+  RValue_SetReal(g_GlobalObject->GetSlot(lives), 0);
+  RValue_SetReal(g_GlobalObject->GetSlot(title), 0);
+  // A global named after the save held nothing when it was made.
+  const int later = Code_Variable_FindAlloc("named_later");
+  ASSERT_GE(later, 100002);
+  RValue_SetReal(g_GlobalObject->GetSlot(later), 5);
 
   ReadBuffer in(saved.Bytes());
   EXPECT_TRUE(Variable_Global_Load(&in));
   RValue r;
   RValue_Init(&r);
-  ASSERT_TRUE(Variable_Global_GetByIndex(0, VARIABLE_NO_INDEX, &r, false, false));
+  ASSERT_TRUE(Variable_Global_GetByIndex(lives, VARIABLE_NO_INDEX, &r, false, false));
   EXPECT_EQ(r.val, 3.0);
-  ASSERT_TRUE(Variable_Global_GetByIndex(1, VARIABLE_NO_INDEX, &r, false, false));
+  ASSERT_TRUE(Variable_Global_GetByIndex(title, VARIABLE_NO_INDEX, &r, false, false));
   EXPECT_STREQ(RValue_GetString(&r), "hello");
   RValue_Free(&r);
+  EXPECT_EQ(g_GlobalObject->GetSlot(later)->Kind(), VALUE_UNSET);
   EXPECT_EQ(Variable_GlobalFlag(109999), 0);
 
-  // A count that differs from the game's, or a flag length the data cannot hold, is refused.
-  Code_Variable_AddGlobalName("added_later");
+  // A snapshot holding fewer globals than the game has, or a flag length the
+  // data cannot hold, is refused.
+  g_GameData.globalVariableCount = 3;
   ReadBuffer again(saved.Bytes());
   {
     ErrorSuppressScope suppress;
     EXPECT_FALSE(Variable_Global_Load(&again));
     EXPECT_STREQ(Error_LastReportText(), "Save game format has changed");
   }
+  g_GameData.globalVariableCount = 2;
   ReadBuffer truncated(saved.Bytes().data(), saved.Bytes().size() - 8);
-  Code_Variable_Init(2, 0, 0);
-  Code_Variable_AddGlobalName("lives_left");
-  Code_Variable_AddGlobalName("title");
   {
     ErrorSuppressScope suppress;
     EXPECT_FALSE(Variable_Global_Load(&truncated));
   }
+  g_GameData.globalVariableCount = savedGlobalCount;
   GC_FreeObject(g_GlobalObject, false);
   g_GlobalObject = nullptr;
   Variable_Global_FreeFlags();
