@@ -53,6 +53,7 @@ bool GameData_Fail(const char* format, ...) {
 
 void GameDataExit::Exit(int code) { std::exit(code); }
 void GameData_SetExit(GameDataExit* exit) { s_exit = exit ? exit : &s_processExit; }
+void GameData_Exit(int code) { s_exit->Exit(code); }
 
 void GameData_EndAfterLoadError() {
   if (g_GameDataSwitches.launchedGame) {

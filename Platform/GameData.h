@@ -102,11 +102,14 @@ bool GameData_Fail(const char* format, ...) __attribute__((format(printf, 1, 2))
 // ends that game (the running flag cleared) so the launcher comes back.
 void GameData_EndAfterLoadError();
 
-// What ends the process after a load error: the program's own calls
-// std::exit; tests put in one that throws or records the code.
+// What ends the process after a load error or an unhandled script exception:
+// the program's own calls std::exit; tests put in one that throws or records
+// the code.
 class GameDataExit {
  public:
   virtual ~GameDataExit() = default;
   virtual void Exit(int code);
 };
 void GameData_SetExit(GameDataExit* exit);  // null: back to the program's own
+// Ends the process with `code` through the exit in place.
+void GameData_Exit(int code);

@@ -38,6 +38,9 @@ constexpr int kEvents = 8;
 int s_budget = 0;  // instance-making actions left in this input
 
 struct ProcessExit {};
+struct ThrowingExit final : GameDataExit {
+  void Exit(int) override { throw ProcessExit{}; }
+};
 
 // Code on the global object (its initialisation, the game end) gets it as
 // self: only instances act.
@@ -121,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_GCMultithreadRequested = false;
   g_ErrorDialogsEnabled = false;
   g_ErrorServices = ErrorServices{};
-  g_ErrorServices.exitProcess = [](int) { throw ProcessExit{}; };
-  fuzz::KeepProcessAfterLoadError();
+  static ThrowingExit s_exit;  // a load error or an unhandled exception ends the run
+  GameData_SetExit(&s_exit);
   Error_ResetEndedFlag();
   g_ErrorSuppress = false;
   g_EngineOptions.NoMainLoop = false;

@@ -86,14 +86,8 @@ int32_t ExitCodeOf(const RValue& v) {
   return code;
 }
 
-bool DefaultIsCallable(const RValue* handler) { return JS_IsCallable(handler); }
-
-void DefaultCallMethod(RValue* result, const RValue* method, RValue* argument) {
-  JS_Call(g_GlobalObject, result, method, 1, argument);
-}
-
 [[noreturn]] void EndProcess(int code) {
-  if (g_ErrorServices.exitProcess) g_ErrorServices.exitProcess(code);
+  GameData_Exit(code);
   std::exit(code);
 }
 
@@ -243,13 +237,11 @@ std::string Error_UnhandledText(const RValue& value) {
 void VM_ReportUnhandledException(const RValue& value) {
   int code = 1;
   const RValue& handler = g_UnhandledExceptionHandler;
-  auto isCallable = g_ErrorServices.isCallable ? g_ErrorServices.isCallable : &DefaultIsCallable;
-  auto callMethod = g_ErrorServices.callMethod ? g_ErrorServices.callMethod : &DefaultCallMethod;
-  if (isCallable(&handler)) {
+  if (JS_IsCallable(&handler)) {
     RValue result = {{0}, 0, VALUE_UNDEFINED};
     RValue argument = value;
     try {
-      callMethod(&result, &handler, &argument);
+      JS_Call(g_GlobalObject, &result, &handler, 1, &argument);
     } catch (const QBTSLException&) {
       // An error inside the handler itself: the handler's road ends here too.
     }

@@ -112,18 +112,13 @@ struct ErrorFrameInfo {
 };
 
 // What the report asks of the layers above the runtime core, which register
-// themselves here (objects, timelines, the running room, the game's end), and
-// what tests put in place of the script library's call and of the process exit.
+// themselves here (objects, timelines, the running room, the game's end). The
+// process ends through the exit of Platform/GameData.h.
 struct ErrorServices {
   const char* (*objectName)(int32_t objectIndex) = nullptr;  // none: "<undefined>"
   const char* (*currentRoomName)() = nullptr;                // none: "<undefined>"
   const char* (*timelineName)(int32_t index) = nullptr;      // none: "<undefined>"
-  // Whether a handler value can be called, and the call with self and other the
-  // global object (none: the script library's callable test and call).
-  bool (*isCallable)(const RValue* handler) = nullptr;
-  void (*callMethod)(RValue* result, const RValue* method, RValue* argument) = nullptr;
   void (*endGame)() = nullptr;     // new-room request "quit" and the quit message
-  void (*exitProcess)(int code) = nullptr;  // none: std::exit
   void (*clearInput)() = nullptr;  // keys and clicks made in the error dialog forgotten; none: no input is held
 };
 extern ErrorServices g_ErrorServices;

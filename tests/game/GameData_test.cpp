@@ -106,7 +106,6 @@ class GameDataFile : public ::testing::Test {
     ASSERT_GT(s_bytes.size(), 8u) << "no data file at " << TESSARO_GAME_DATA;
     GameData_SetExit(&s_throwingExit);
     g_ErrorServices = ErrorServices{};
-    g_ErrorServices.exitProcess = [](int code) { throw ProcessExit{code}; };
     g_ErrorDialogsEnabled = false;
     Error_ResetEndedFlag();
     g_EngineOptions.NoMainLoop = false;

@@ -11,6 +11,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VMFrame.h"
 #include "Platform/EngineSettings.h"
+#include "Platform/GameData.h"
 #include "support/CompiledGameFixture.h"
 #include "support/ScriptedDialog.h"
 
@@ -18,6 +19,10 @@ namespace {
 
 struct ExitCalled {
   int code;
+};
+// Where the process would end: the code, thrown.
+struct ThrowingExit final : GameDataExit {
+  void Exit(int code) override { throw ExitCalled{code}; }
 };
 
 const char* ObjectName(int32_t index) {
@@ -33,9 +38,10 @@ class ErrorReportTest : public ::testing::Test {
     g_ErrorServices.objectName = &ObjectName;
     g_ErrorServices.currentRoomName = [] { return "Room1"; };
     g_ErrorServices.timelineName = [](int32_t) { return "tl_intro"; };
-    g_ErrorServices.exitProcess = [](int code) { throw ExitCalled{code}; };
+    GameData_SetExit(&m_exit);
   }
   void TearDown() override {
+    GameData_SetExit(nullptr);
     g_VMCurrentFrame = nullptr;
     fixture::ResetEngine();
   }
@@ -51,6 +57,8 @@ class ErrorReportTest : public ::testing::Test {
     ADD_FAILURE() << "nothing was thrown";
     return QBTSLException();
   }
+
+  ThrowingExit m_exit;
 };
 
 TEST_F(ErrorReportTest, SuppressedReportReturnsAndOnlyRaisesTheFlag) {
@@ -376,44 +384,6 @@ TEST_F(ErrorReportTest, UncaughtNonExceptionValueIsPrintedAsText) {
   RValue_SetString(&v, "thrown text");
   EXPECT_EQ(Error_UnhandledText(v), "thrown text\n");
   RValue_Clear(&v);
-}
-
-TEST_F(ErrorReportTest, HandlerResultBecomesTheExitCode) {
-  ScriptedDialogScope dialog;
-  static RValue handed;
-  static RValue handlerResult;
-  g_ErrorServices.isCallable = [](const RValue* h) { return h->Kind() == VALUE_INT32; };
-  g_ErrorServices.callMethod = [](RValue* result, const RValue*, RValue* argument) {
-    handed = *argument;
-    *result = handlerResult;
-  };
-  g_UnhandledExceptionHandler.kind = VALUE_INT32;
-  g_UnhandledExceptionHandler.v32 = 100000;
-  QBTSLException e = Catch([] { Error_Report("caught by handler"); });
-
-  struct Case {
-    RValue result;
-    int code;
-  } cases[] = {
-      {{{0}, 0, VALUE_UNDEFINED}, 0},
-      {[] { RValue r{}; r.val = 3; r.kind = VALUE_REAL; return r; }(), 3},
-      {[] { RValue r{}; r.v32 = -2; r.kind = VALUE_INT32; return r; }(), -2},
-  };
-  for (const Case& c : cases) {
-    g_ErrorSuppress = false;
-    handlerResult = c.result;
-    try {
-      VM_ReportUnhandledException(e.m_value);
-    } catch (const ExitCalled& exit) {
-      EXPECT_EQ(exit.code, c.code);
-    }
-    EXPECT_EQ(handed.pObj, e.m_value.pObj);
-    EXPECT_TRUE(g_ErrorSuppress);  // later errors are silent
-  }
-  EXPECT_TRUE(dialog.backend.shown.empty());
-  // Later errors only raise the flag.
-  Error_Report("after the handler");
-  EXPECT_TRUE(g_ErrorRaised);
 }
 
 TEST_F(ErrorReportTest, NoErrorsAndHeadlessShowNoDialogButLogAndEnd) {

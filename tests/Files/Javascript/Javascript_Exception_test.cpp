@@ -1,6 +1,8 @@
 // Script exceptions: the handler search over interpreter frames, the try
 // hooks, unhandled throws, error objects and the unhandled-exception handler.
 #include "JSFixture.h"
+#include "Platform/GameData.h"
+#include "support/ScriptedDialog.h"
 
 namespace {
 
@@ -141,6 +143,55 @@ TEST_F(JSExceptionTest, ATypeErrorIsCaughtAsAnErrorObject) {
   JS_Unimplemented(nullptr, nullptr, nullptr, 0, nullptr);
   EXPECT_EQ(Text(Get(g_JSPendingException.pObj, "message")), "unimplemented function");
   EXPECT_EQ(Text(Get(g_JSPendingException.pObj, "name")), "ReferenceError");
+}
+
+struct ExitCalled {
+  int code;
+};
+struct ThrowingExit final : GameDataExit {
+  void Exit(int code) override { throw ExitCalled{code}; }
+};
+
+RValue g_handed, g_handlerResult;
+void KeepsTheValue(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+  g_handed = args[0];
+  *result = g_handlerResult;
+}
+
+TEST_F(JSExceptionTest, TheHandlerIsHandedTheUnhandledValueAndItsResultIsTheExitCode) {
+  ScriptedDialogScope dialog;
+  ThrowingExit exit;
+  GameData_SetExit(&exit);
+  CallRow("exception_unhandled_handler", {Fn(&KeepsTheValue)});
+  const RValue thrown = RValue_MakeReal(7);
+  struct Case {
+    RValue result;
+    int code;
+  } cases[] = {
+      {{{0}, 0, VALUE_UNDEFINED}, 0},
+      {RValue_MakeReal(3), 3},
+      {[] { RValue r{}; r.v32 = -2; r.kind = VALUE_INT32; return r; }(), -2},
+  };
+  for (const Case& c : cases) {
+    g_ErrorSuppress = false;
+    g_handlerResult = c.result;
+    g_handed = RValue{};
+    try {
+      VM_ReportUnhandledException(thrown);
+      ADD_FAILURE() << "the process did not end";
+    } catch (const ExitCalled& e) {
+      EXPECT_EQ(e.code, c.code);
+    }
+    EXPECT_EQ(g_handed.Kind(), uint32_t(VALUE_REAL));
+    EXPECT_EQ(g_handed.val, 7.0);
+    EXPECT_TRUE(g_ErrorSuppress);  // later errors are silent
+  }
+  EXPECT_TRUE(dialog.backend.shown.empty());
+  // Later errors only raise the flag.
+  Error_Report("after the handler");
+  EXPECT_TRUE(g_ErrorRaised);
+  g_ErrorSuppress = false;
+  GameData_SetExit(nullptr);
 }
 
 TEST_F(JSExceptionTest, TheUnhandledExceptionHandlerMustBeCallable) {

@@ -26,7 +26,6 @@ void RunLoopGame::SetUp() {
   rungame::Attach();
   GameData_SetExit(&s_throwingExit);
   g_ErrorServices = ErrorServices{};
-  g_ErrorServices.exitProcess = [](int code) { throw ProcessExit{code}; };
   g_ErrorDialogsEnabled = false;
   Error_ResetEndedFlag();
   g_ErrorSuppress = false;
