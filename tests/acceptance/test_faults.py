@@ -191,6 +191,14 @@ class Faults:
             r = self.run([], limits=[(resource.RLIMIT_AS, kb * 1024)])
             code = r.wait(6)
             if code is None:
+                # Still running: on a busy machine it may still be starting,
+                # where a signal ends it with 128 + the signal. Wait for its
+                # main loop (or its end) first.
+                end = time.monotonic() + 30
+                while "Entering main loop." not in r.stdout() and r.proc.poll() is None and time.monotonic() < end:
+                    time.sleep(0.05)
+                code = r.proc.poll()
+            if code is None:
                 code, _ = r.end_by(signal.SIGTERM)
                 check(code == 0, f"under {kb} kB the running game ended with exit code {code} after SIGTERM")
                 print(f"{kb} kB: the game ran, and ended on SIGTERM")
