@@ -5,6 +5,7 @@
 // sync group in place of a channel. The rest is the sound's bytes. The sound
 // is measured, played while the mixer takes its buffers, sought, and stopped;
 // the player is shut down after each input, so no thread outlives the sound.
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,9 @@ ALCdevice_struct* s_device = nullptr;
 
 bool Prepare() {
   fuzz::SilenceConsoles();
+  // The player started after the last input goes before the process's leak
+  // check: its stream groups would otherwise be dropped with their list.
+  std::atexit([] { g_OggAudio.Shutdown(); });
   s_device = new ALCdevice_struct();
   s_device->format = AL_FORMAT_STEREO_FLOAT32;
   s_device->frequency = 48000;

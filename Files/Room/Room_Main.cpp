@@ -19,8 +19,11 @@ std::vector<CRoom*> g_RunTimeRooms;
 
 namespace {
 
-std::vector<CRoom*> s_rooms;
-std::vector<char*> s_names;
+// Never destroyed: a process that ends through exit() while a game is
+// loaded (a run-time error's end) keeps its rooms in the table rather than
+// having the table freed under them.
+std::vector<CRoom*>& s_rooms = *new std::vector<CRoom*>;
+std::vector<char*>& s_names = *new std::vector<char*>;
 std::vector<int32_t> s_order;
 
 void FreeRooms() {

@@ -98,6 +98,8 @@ TEST_F(VariableTable, GlobalsAndTheirFlagsRoundTripThroughSaveData) {
   GrowBuffer saved;
   Variable_Global_Save(&saved);
   Variable_Global_FreeFlags();
+  RValue_Free(g_GlobalObject->GetSlot(lives));
+  RValue_Free(g_GlobalObject->GetSlot(title));
   RValue_SetReal(g_GlobalObject->GetSlot(lives), 0);
   RValue_SetReal(g_GlobalObject->GetSlot(title), 0);
   // A global named after the save held nothing when it was made.
