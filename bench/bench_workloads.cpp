@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SuiteTable.h"
 #include "bench/PeerReference.h"
 #include "bench/WorkloadSuite.h"
 
@@ -22,10 +23,7 @@ using namespace bench::suite;
 
 constexpr int kRounds = 9;
 
-struct Row {
-  std::string name;
-  double ours, lua, luajit;
-};
+using Row = bench::SuiteRow;
 std::vector<Row>& Rows() {
   static std::vector<Row> rows;
   return rows;
@@ -88,38 +86,7 @@ void BM_Workload_sort(benchmark::State& state) { Measure(state, WorkloadNamed("s
 void BM_WorkloadSuite(benchmark::State& state) {
   for (auto _ : state) {
   }
-  double logLua = 0, logJit = 0;
-  int countLua = 0, countJit = 0;
-  std::printf("\n%-10s %12s %12s %8s %16s %8s\n", "workload", "ours_ms", "lua5.4_ms", "x_lua", "luajit-joff_ms",
-              "x_jit");
-  for (const Row& r : Rows()) {
-    std::printf("%-10s %12.3f", r.name.c_str(), r.ours);
-    if (r.lua > 0) {
-      std::printf(" %12.3f %8.3f", r.lua, r.ours / r.lua);
-      logLua += std::log(r.ours / r.lua);
-      ++countLua;
-    } else {
-      std::printf(" %12s %8s", "-", "-");
-    }
-    if (r.luajit > 0) {
-      std::printf(" %16.3f %8.3f", r.luajit, r.ours / r.luajit);
-      logJit += std::log(r.ours / r.luajit);
-      ++countJit;
-    }
-    std::printf("\n");
-  }
-  if (countLua > 0) {
-    state.counters["geomean_x_lua"] = std::exp(logLua / countLua);
-    std::printf("geometric mean of ours / Lua 5.4 over %d workloads: %.3f\n", countLua, std::exp(logLua / countLua));
-  } else {
-    state.SetLabel("no Lua reference");
-  }
-  if (countJit > 0) {
-    state.counters["geomean_x_luajit_joff"] = std::exp(logJit / countJit);
-    std::printf("geometric mean of ours / LuaJIT -joff over %d workloads: %.3f\n", countJit,
-                std::exp(logJit / countJit));
-  }
-  std::fflush(stdout);
+  bench::PrintSuiteTable(state, Rows(), 3);
 }
 
 }  // namespace

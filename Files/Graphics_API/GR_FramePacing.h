@@ -24,7 +24,7 @@ extern GR_PacingState g_Pacing;
 
 // What pacing needs of the system: a clock, a sleep, the vertical-blank wait
 // and the display rates. The system's back end uses Timing_Now, Timing_Wait
-// and the window layer's display modes; a scripted twin derives from it and
+// and the window layer's display modes; another platform derives from it and
 // is chosen with GR_Pacing_SetPlatform.
 class GR_PacingPlatform {
  public:

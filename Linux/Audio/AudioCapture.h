@@ -1,6 +1,6 @@
 // The audio capture layer: the list of capture endpoints and a stream of
 // packets from one of them. The real back end is SDL2's capture devices;
-// tests install a scripted twin (tests/support/ScriptedAudioCapture.h).
+// another back end is chosen with AudioCapture_SetBackend.
 #pragma once
 
 #include <string>

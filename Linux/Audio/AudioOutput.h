@@ -1,8 +1,8 @@
 // The audio output layer: the default output endpoint as a buffer of frames
 // that the endpoint drains at its own pace. The engine waits for the buffer
 // event, asks how much is still queued, fills the free part and releases it.
-// The real back end is an SDL2 audio device; tests may install a scripted
-// endpoint (tests/support/ScriptedAudioOutput.h).
+// The real back end is an SDL2 audio device; another back end of the same
+// interface can be chosen at start-up.
 #pragma once
 
 #include <cstdint>

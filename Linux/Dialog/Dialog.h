@@ -1,7 +1,7 @@
 // Modal dialogs of the engine: the code-error dialog (Abort, Ignore, Copy,
 // Clear), messages and yes/no questions over SDL message boxes, text entry in
-// a small input box of our own drawn with SDL, the SDL clipboard; or a
-// scripted twin.
+// a small input box of our own drawn with SDL, the SDL clipboard; or another
+// back end of the same interface.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // Gamepad devices as the engine reads them: four XInput-class controller
 // slots with their packed state, and a list of the other game controllers
 // with raw buttons, axes and point-of-view hats. The real back end reads SDL
-// joysticks and game controllers; tests install the scripted twin.
+// joysticks and game controllers; another back end may stand in its place.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The Steam layer: the engine's view of the store's API library. The real back
 // end loads the library from the program folder at run time and binds its flat
-// entry points by name; the scripted twin answers from tables that tests fill.
+// entry points by name; another back end of the interface may stand in its place.
 // Asynchronous answers (call results and notifications) are handed to a sink
 // during RunCallbacks, on the main thread.
 #pragma once
