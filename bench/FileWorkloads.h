@@ -324,7 +324,8 @@ inline Game Fields(int64_t n) {
   const auto of = [](const std::string& op, const std::string& name) {
     return " push.v local:%o\n pushi.e -9\n " + op + " stk:%" + name + "\n";
   };
-  const int bodyCreate = g.Code("tsl_Object_obj_body_Create_0", " pushi.e 0\n pop.v.i self:%px\n pushi.e 1\n pop.v.i self:%vx\n");
+  const int bodyCreate =
+      g.Code("tsl_Object_obj_body_Create_0", " pushi.e 0\n pop.v.i self:%px\n pushi.e 1\n pop.v.i self:%vx\n");
   const int mainCreate = g.Code(
       "tsl_Object_obj_main_Create_0",
       " push.i 100001\n pop.v.i local:%o\n pushi.e 0\n pop.v.i self:%vx\n" +
@@ -353,7 +354,7 @@ inline Game Calls(int64_t n) {
     body += " push.v builtin:%argument" + std::to_string(a) + "\n" + (a % 2 ? " sub.v.v\n" : " add.v.v\n");
   body += " pop.v.v local:%t\n" +
           Count("k", " pushi.e 6\n",
-                " push.v local:%t\n push.v local:%k\n conv.v.i\n push.v builtin:%argument[]\n add.v.v\n"
+                " push.v local:%t\n push.v local:%k\n conv.v.i\n chkindex\n push.v builtin:%argument[]\n add.v.v\n"
                 " pop.v.v local:%t\n",
                 "a") +
           " push.v local:%t\n ret.v\n";
