@@ -31,11 +31,18 @@ fail() {
   failures=$((failures + 1))
 }
 
-# A run's output without the figures that differ from run to run: the time the
-# start-up's collision test took and the memory in use at the first room
-# (which the prepared loop's decoded steps are part of).
+# Game NAME's output in FILE without what differs from run to run: the time
+# the start-up's collision test took and the memory in use at the first room
+# (which the prepared loop's decoded steps are part of); for a network game,
+# whose engine messages fall between its client's connection messages as the
+# client's timing has it, its printed lines in order and then the rest sorted.
 steady() {
-  sed -e 's/^\(Collision Event time(microsecs)=\)[0-9]*$/\1/' -e 's/^\(Memory in use: \)[0-9]* bytes$/\1/' "$1"
+  local name=$1 file=$2
+  local figures=(-e 's/^\(Collision Event time(microsecs)=\)[0-9]*$/\1/' -e 's/^\(Memory in use: \)[0-9]* bytes$/\1/')
+  case "$name" in
+    net_*) grep -a '^@@ ' "$file"; grep -a -v '^@@ ' "$file" | sed "${figures[@]}" | LC_ALL=C sort ;;
+    *) sed "${figures[@]}" "$file" ;;
+  esac
 }
 
 # Runs game NAME through PROGRAM, its output in OUT and ERR; sets `code`.
@@ -73,7 +80,7 @@ for expected in "$work"/*.expected; do
   if [ -n "$checked" ]; then
     [ "$checked_code" -eq "$code" ] || fail "$name ended with exit code $checked_code in the checked loop, $code in the prepared one"
     for stream in out err; do
-      if ! diff <(steady "$work/$name.$stream") <(steady "$work/$name.checked.$stream") >"$work/$name.$stream.diff"; then
+      if ! diff <(steady "$name" "$work/$name.$stream") <(steady "$name" "$work/$name.checked.$stream") >"$work/$name.$stream.diff"; then
         fail "$name said other things on its std$stream in the checked loop than in the prepared one:"
         head -20 "$work/$name.$stream.diff"
       fi
