@@ -133,14 +133,13 @@ GPUResult NullDevice::Create(GPUDevice** device, GPUContext** context) {
 }
 
 GPUResult NullDevice::CompileShader(bool vertex, const char*, GPUShader** out, std::string*) {
-  auto* s = new GPUShader(this, vertex);
-  s->m_id = m_nextShaderId++;
-  *out = s;
+  *out = NewShader(vertex);
   return GPU_OK;
 }
 
 GPUSwapChain* NullDevice::NewSwapChain() { return new NullSwapChain(this); }
 
 NullGPUCounters* NullGPU_Counters(GPUDevice* device) {
-  return device && device->IsNull() ? &static_cast<NullDevice*>(device)->counters : nullptr;
+  auto* null = dynamic_cast<NullDevice*>(device);
+  return null ? &null->counters : nullptr;
 }

@@ -499,7 +499,7 @@ TEST_F(SkeletonBlend, SlotBlendModesAndTheSavedFactors) {
   EXPECT_EQ(GPUState_GetRenderState(GPURS_DESTBLENDALPHA), 4u);
   // Two slots drawn (region, mesh): six vertices each, red tint, alpha halved.
   int vertices = 0;
-  for (const auto& d : draws) {
+  for (const auto& d : Drawn()) {
     for (int i = 0; i < d.count; ++i) EXPECT_EQ(d.V24(i).colour, 0x7F0000FFu);
     vertices += d.count;
   }
@@ -728,11 +728,11 @@ TEST_F(SkeletonBlend, AttachmentsMadeFromSpriteFramesDrawWithTheirTexture) {
   CSkeletonInstance copy(nullptr);
   copy.Clone(&st);
   EXPECT_STREQ(copy.GetAttachment("body"), "patch");
-  draws.clear();
+  Drawn();
   sk::g_YDown = true;
   copy.Update(0, 32, 32, 1, 1, 0, nullptr, nullptr);
   k->RenderSkeleton(copy.skeleton.get(), 0xFFFFFF, 1);
-  GR_FlushBatch();
+  const auto draws = Drawn();
   ASSERT_EQ(draws.size(), 1u);
   const int slot = Sprite_Data(b)->m_frameList[0]->tp;
   EXPECT_EQ(draws[0].texture, GR_Texture_Get(slot));

@@ -449,7 +449,8 @@ TEST_F(MotionGridDrawTest, CellsAreFilledRedWhenForbiddenAndGreenOtherwise) {
   CallBuiltinWithReals("mp_grid_add_cell", nullptr, nullptr, {grid, 1, 0});
   CallBuiltinWithReals("mp_grid_draw", nullptr, nullptr, {grid});
   std::vector<GR_Vertex24> v;
-  for (const batchtest::CapturedDraw& d : Drawn()) {
+  for (const batchtest::CapturedDraw& list : Drawn()) {
+    const batchtest::CapturedDraw d = AsFan(list);
     EXPECT_EQ(d.kind, PR_TRIANGLEFAN);  // filled, not outlines
     for (int i = 0; i < d.count; ++i) v.push_back(d.V24(i));
   }
