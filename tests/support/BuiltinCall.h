@@ -45,6 +45,10 @@ inline RValue CallBuiltinNamed(const char* name, std::vector<RValue>& args, CIns
                                CInstance* other = nullptr) {
   return CallBuiltinRow(BuiltinRow(name), args.data(), args.size(), self, other);
 }
+inline RValue CallBuiltinNamed(const char* name, std::vector<RValue>&& args = {}, CInstance* self = nullptr,
+                               CInstance* other = nullptr) {
+  return CallBuiltinNamed(name, args, self, other);
+}
 
 // Calls the built-in named `name` as compiled code does (Function_CallBuiltin,
 // argument pointers; the arguments stay the caller's). A missing name is a test
