@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "Linux/Window/PlatformWindow.h"
+#include "Linux/GPU/NullDevice.h"
 
 void RecordedDraw::World(float out[16]) const {
   static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -161,25 +161,6 @@ class RecordingContext final : public GPUContext {
   uint32_t m_stencilRef = 0;
 };
 
-// The back buffer goes nowhere; the drawable size is the window's client size.
-class RecordingSwapChain final : public GPUSwapChain {
- public:
-  explicit RecordingSwapChain(GPUDevice* device) : GPUSwapChain(device) {}
-  GPUResult SetFullscreenState(bool fullscreen) override {
-    PlatformWindow_SetFullscreen(fullscreen);
-    return GPU_OK;
-  }
-
- protected:
-  void DrawableSize(uint32_t* width, uint32_t* height) override {
-    int w = 0, h = 0;
-    PlatformWindow_GetClientSize(&w, &h);
-    *width = w > 0 ? static_cast<uint32_t>(w) : 0;
-    *height = h > 0 ? static_cast<uint32_t>(h) : 0;
-  }
-  GPUResult PresentFrame(uint32_t) override { return GPU_OK; }
-};
-
 class RecordingDevice final : public GPUDevice {
  public:
   explicit RecordingDevice(RecordingGPUMaker* maker) {
@@ -205,7 +186,7 @@ class RecordingDevice final : public GPUDevice {
     *out = NewShader(vertex);
     return GPU_OK;
   }
-  GPUSwapChain* NewSwapChain() override { return new RecordingSwapChain(this); }
+  GPUSwapChain* NewSwapChain() override { return new WindowlessSwapChain(this); }
 
  private:
   BufferBytes m_bytes;

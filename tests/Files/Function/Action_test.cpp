@@ -67,7 +67,6 @@ class ActionTest : public InstanceFixture {
     Function_Free();
     InstanceFixture::TearDown();
   }
-  // Calls with values and no instance; the result slot starts as real 7.
 };
 
 TEST_F(ActionTest, OneTableOf136NamesOver126Routines) {

@@ -16,42 +16,17 @@
 #include "Platform/Console.h"
 #include "support/CaptureConsole.h"
 #include "support/TempFolder.h"
-#include "support/BuiltinCall.h"
+#include "tests/Files/Function/FileBuiltinTest.h"
 
 namespace {
 
-RValue Str(const std::string& s) {
-  RValue v;
-  RValue_Init(&v);
-  RValue_SetStringN(&v, s.data(), static_cast<int32_t>(s.size()));
-  return v;
-}
-RValue N(double d) { return RValue_MakeReal(d); }
 
-class DirectoryBuiltins : public ::testing::Test {
+class DirectoryBuiltins : public FileBuiltinTest {
  protected:
-  void SetUp() override {
-    Function_Free();
-    File_RegisterFunctions();
-    File_SetFolders(program.Text(), save.Text(), program.Text());
-  }
   void TearDown() override {
     FileFind_Reset();
-    Function_Free();
-    File_SetFolders("", "", "");
+    FileBuiltinTest::TearDown();
   }
-  std::string Text(RValue r) {
-    std::string s = RValue_GetString(&r) ? RValue_GetString(&r) : "<none>";
-    RValue_Free(&r);
-    return s;
-  }
-  double Real(RValue r) {
-    EXPECT_EQ(r.Kind(), VALUE_REAL);
-    return r.val;
-  }
-
-  TempFolder program, save;
-  ScopedCurrentFolder cwd{program.Path()};
 };
 
 TEST_F(DirectoryBuiltins, FindListsEachNameOnceAndFoldersOnlyOnRequest) {

@@ -10,43 +10,18 @@
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/IO/FileAccess.h"
-#include "support/BuiltinCall.h"
 #include "support/TempFolder.h"
+#include "tests/Files/Function/FileBuiltinTest.h"
 
 namespace {
 
-RValue Str(const char* s) {
-  RValue v;
-  RValue_Init(&v);
-  RValue_SetString(&v, s);
-  return v;
-}
-class IniBuiltins : public ::testing::Test {
+class IniBuiltins : public FileBuiltinTest {
  protected:
-  void SetUp() override {
-    Function_Free();
-    File_RegisterFunctions();
-    File_SetFolders(program.Text(), save.Text(), program.Text());
-  }
   void TearDown() override {
-    RValue r = CallBuiltinReleasing("ini_close", {});
+    RValue r = CallBuiltinReleasing("ini_close");
     RValue_Free(&r);
-    Function_Free();
-    File_SetFolders("", "", "");
+    FileBuiltinTest::TearDown();
   }
-  // Calls a registered built-in by name; the arguments are released afterwards.
-  std::string Text(RValue r) {
-    std::string s = RValue_GetString(&r) ? RValue_GetString(&r) : "<not a string>";
-    RValue_Free(&r);
-    return s;
-  }
-  double Real(RValue r) {
-    EXPECT_EQ(r.Kind(), VALUE_REAL);
-    return r.val;
-  }
-
-  TempFolder program, save;
-  ScopedCurrentFolder cwd{program.Path()};
 };
 
 TEST_F(IniBuiltins, ClosingAFileOutsideTheSaveAreaCreatesNoFolderThere) {

@@ -24,7 +24,6 @@ class PhysicsBuiltinTest : public PhysicsTest {
     PhysicsTest::TearDown();
   }
 
-  // The result as a real (calls from `self`, other = self).
   // What the call reports ("" when nothing); the result in *value.
   std::string Report(const char* name, const std::vector<double>& args, CInstance* self = nullptr,
                      double* value = nullptr) {

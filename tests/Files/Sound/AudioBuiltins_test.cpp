@@ -35,7 +35,6 @@ class AudioBuiltins : public AudioTest {
       if (std::strcmp(Function_GetRow(i)->name, name) == 0) return i;
     return -1;
   }
-  // Calls the row with real arguments; the result starts undefined.
   static double Num(const RValue& v) {
     EXPECT_EQ(v.Kind(), uint32_t(VALUE_REAL));
     return v.val;
