@@ -39,7 +39,6 @@ OwnDeviceMaker s_ownMaker;
 GPUDeviceMaker* s_maker = &s_ownMaker;
 }  // namespace
 
-GPUDeviceMaker* GPU_OwnDeviceMaker() { return &s_ownMaker; }
 void GPU_SetDeviceMaker(GPUDeviceMaker* maker) { s_maker = maker ? maker : &s_ownMaker; }
 
 GPUResult GPUDevice::Create(PlatformWindowHandle* window, const GPUDeviceOptions& options, GPUDevice** device,

@@ -400,7 +400,6 @@ class GPUDeviceMaker {
   virtual GPUResult Create(PlatformWindowHandle* window, const GPUDeviceOptions& options, GPUDevice** device,
                            GPUContext** context) = 0;
 };
-GPUDeviceMaker* GPU_OwnDeviceMaker();
 void GPU_SetDeviceMaker(GPUDeviceMaker* maker);  // null: the layer's own
 
 class GPUDevice {

@@ -140,12 +140,6 @@ int32_t Net_SetNonBlocking(int32_t handle, bool on) {
 int32_t Net_SetReceiveTimeout(int32_t handle, uint32_t ms) { return SetTime(handle, SO_RCVTIMEO, ms); }
 int32_t Net_SetSendTimeout(int32_t handle, uint32_t ms) { return SetTime(handle, SO_SNDTIMEO, ms); }
 
-int32_t Net_SetTimeouts(int32_t handle, uint32_t receiveMs, uint32_t sendMs) {
-  const int32_t r = Net_SetReceiveTimeout(handle, receiveMs);
-  if (r != 0) return r;
-  return Net_SetSendTimeout(handle, sendMs);
-}
-
 int32_t Net_PendingError(int32_t handle) {
   int err = 0;
   socklen_t len = sizeof err;

@@ -58,7 +58,6 @@ int32_t Net_SetLinger(int32_t handle, bool on, int32_t seconds);
 int32_t Net_SetReuseAddress(int32_t handle, bool on);
 int32_t Net_SetBroadcast(int32_t handle, bool on);
 int32_t Net_SetNonBlocking(int32_t handle, bool on);
-int32_t Net_SetTimeouts(int32_t handle, uint32_t receiveMs, uint32_t sendMs);
 // SO_RCVTIMEO alone and SO_SNDTIMEO alone.
 int32_t Net_SetReceiveTimeout(int32_t handle, uint32_t ms);
 int32_t Net_SetSendTimeout(int32_t handle, uint32_t ms);
