@@ -52,32 +52,73 @@ struct Decoder {
     return false;
   }
 
-  // A constant made a real value at o: push.i k with conv.i.v, pushi.e k with
-  // conv.i.v, or push.d k with conv.d.v. Gives its bytes and instructions.
-  bool Constant(int32_t o, double* k, int32_t* bytes, int32_t* count) const {
+  // A constant at o: made a real value (push.i k or pushi.e k with conv.i.v,
+  // push.d k with conv.d.v; *type VT_V), or as it is pushed, for an
+  // operation that reads it by its own type (pushi.e k and push.i k: VT_I,
+  // push.d k: VT_D, push.l k: VT_L, the value k). Gives its bytes and
+  // instructions.
+  bool Constant(int32_t o, double* k, int32_t* bytes, int32_t* count, int* type) const {
     if (o + 4 > length) return false;
     const uint32_t w = Word(o);
     int32_t conv = 0;
-    if ((w & 0xFFFF0000u) == 0xC0020000u && o + 12 <= length) {
+    uint32_t convWord = 0;
+    if ((w & 0xFFFF0000u) == 0xC0020000u && o + 8 <= length) {
       int32_t v;
       std::memcpy(&v, vm->m_pBuffer + o + 4, 4);
       *k = v;
+      *type = VT_I;
       conv = o + 8;
-      if ((Word(conv) & 0xFFFF0F00u) != 0x07520000u) return false;
-    } else if ((w >> 24) == 0x84 && o + 8 <= length) {
+      convWord = 0x07520000u;
+    } else if ((w >> 24) == 0x84) {
       *k = int16_t(w & 0xFFFF);
+      *type = VT_I;
       conv = o + 4;
-      if ((Word(conv) & 0xFFFF0F00u) != 0x07520000u) return false;
-    } else if ((w & 0xFFFF0000u) == 0xC0000000u && o + 16 <= length) {
+      convWord = 0x07520000u;
+    } else if ((w & 0xFFFF0000u) == 0xC0000000u && o + 12 <= length) {
       std::memcpy(k, vm->m_pBuffer + o + 4, 8);
+      *type = VT_D;
       conv = o + 12;
-      if ((Word(conv) & 0xFFFF0F00u) != 0x07500000u) return false;
+      convWord = 0x07500000u;
+    } else if ((w & 0xFFFF0000u) == 0xC0030000u && o + 12 <= length) {
+      int64_t v;
+      std::memcpy(&v, vm->m_pBuffer + o + 4, 8);
+      *k = double(v);
+      *bytes = 12;
+      *type = VT_L;
+      *count = 1;
+      return true;
     } else {
       return false;
     }
-    *bytes = conv + 4 - o;
-    *count = 2;
+    if (conv + 4 <= length && (Word(conv) & 0xFFFF0F00u) == convWord) {
+      *bytes = conv + 4 - o;
+      *count = 2;
+      *type = VT_V;
+      return true;
+    }
+    *bytes = conv - o;
+    *count = 1;
     return true;
+  }
+
+  // Whether the operation word `next` takes a value beneath (its second type
+  // v) and a constant of this type on top as a real variable's step computes
+  // them: a made value, or a typed one under the typed rules (an arithmetic
+  // of mode 0 or a compare of kinds 1 to 6, which give a real's result from
+  // the constant as a real).
+  static bool TakesConstant(uint32_t next, int type) {
+    if (((next >> 20) & 0xF) != VT_V || int((next >> 16) & 0xF) != type) return false;
+    return type == VT_V || (next >> 24) == 0x15 || ((next >> 8) & 0xF) == 0;
+  }
+  // Whether the word at `at` is a pop of the constant into a local, without
+  // an index, that stores a real: pop.v.v of a made value (the local's own
+  // handler), pop.v.i or pop.v.d (the general one, whose target is the
+  // locals object only without the instance-id bit).
+  bool StoresConstantInLocal(int32_t at, int type) const {
+    if (at + 8 > length || (Word(at + 4) & 0xA0000000u) != 0xA0000000u) return false;
+    const uint32_t w = Word(at);
+    if (type == VT_V) return w == 0x4555FFF9u;
+    return (type == VT_I || type == VT_D) && w == (0x4505FFF9u | uint32_t(type) << 20) && !(Word(at + 4) & 0x40000000u);
   }
 
   // A bt or bf right after the instruction `n` at o, to a start of an
@@ -92,6 +133,41 @@ struct Decoder {
     s->branchTrue = (bw >> 24) == 0xB7;
     s->toDelta = IndexAt(int32_t(to)) - s->index;
     return true;
+  }
+
+  // An int or real constant made a value: pushed, stored into a local, or
+  // compared with the value beneath and the branch on the result; a typed
+  // constant stored or compared the same way. False when the instruction at
+  // o is none of them (a typed constant that no such operation reads).
+  bool ConstantStep(int32_t o, int32_t n, VMFastStep* s) const {
+    double k = 0;
+    int32_t kb = 0, kc = 0;
+    int kt = VT_V;
+    if (!Constant(o, &k, &kb, &kc, &kt) || (kc == 2 && IndexAt(o + kb - 4) != n + 1)) return false;
+    // (A typed constant is a step only with the operation that reads it.)
+    if (kt == VT_V) s->kind = VMF_PUSH_REAL;
+    s->k = k;
+    s->next = kc;
+    const int32_t at = o + kb;
+    if (at + 4 > length || IndexAt(at) != n + kc) return kt == VT_V;
+    const uint32_t next = Word(at);
+    if (StoresConstantInLocal(at, kt)) {
+      s->kind = VMF_K_STORE_LOCAL;
+      s->id = int32_t(Word(at + 4) & 0x07FFFFFF);
+      s->next = kc + 1;
+      return true;
+    }
+    const int kind = int((next >> 8) & 0xF);
+    if ((next >> 24) == 0x15 && TakesConstant(next, kt) && kind >= 1 && kind <= 6 && BranchAfter(at, n + kc, s)) {
+      s->kind = uint8_t(VMF_K_SET_BRANCH + kind - 1);
+      s->next = kc + 2;
+      return true;
+    }
+    if (kt != VT_V) {
+      s->k = 0;
+      s->next = 1;
+    }
+    return kt == VT_V;
   }
 
   VMFastStep Decode(int32_t o, int32_t n) const {
@@ -148,11 +224,12 @@ struct Decoder {
       }
       double k = 0;
       int32_t kb = 0, kc = 0;
-      if (!Constant(o + 8, &k, &kb, &kc)) return s;
+      int kt = VT_V;
+      if (!Constant(o + 8, &k, &kb, &kc, &kt)) return s;
       const int32_t at = o + 8 + kb;
       if (at + 4 > length || IndexAt(o + 8) != n + 1 || IndexAt(at) != n + 1 + kc) return s;
       const uint32_t next = Word(at);
-      if ((next & 0x00FF0000u) != 0x00550000u) return s;
+      if (!TakesConstant(next, kt)) return s;
       const uint32_t op = next >> 24;
       const int kind = int((next >> 8) & 0xF);
       if (op == 0x15) {
@@ -182,42 +259,17 @@ struct Decoder {
         s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
       return s;
     }
-    // An int or real constant made a value: pushed, or compared with the
-    // value beneath and the branch on the result.
+    if (ConstantStep(o, n, &s)) return s;
     double k = 0;
     int32_t kb = 0, kc = 0;
-    if (Constant(o, &k, &kb, &kc) && IndexAt(o + kb - 4) == n + 1) {
-      s.kind = VMF_PUSH_REAL;
-      s.k = k;
-      s.next = kc;
-      const int32_t at = o + kb;
-      if (at + 4 > length || IndexAt(at) != n + kc) return s;
-      const uint32_t next = Word(at);
-      // Stored into a local.
-      if (next == 0x4555FFF9u) {
-        if (at + 8 <= length && (Word(at + 4) & 0xA0000000u) == 0xA0000000u) {
-          s.kind = VMF_K_STORE_LOCAL;
-          s.id = int32_t(Word(at + 4) & 0x07FFFFFF);
-          s.next = kc + 1;
-        }
-        return s;
-      }
-      if ((next & 0x00FF0000u) != 0x00550000u) return s;
-      const uint32_t op = next >> 24;
-      const int kind = int((next >> 8) & 0xF);
-      if (op == 0x15 && kind >= 1 && kind <= 6 && BranchAfter(at, n + kc, &s)) {
-        s.kind = uint8_t(VMF_K_SET_BRANCH + kind - 1);
-        s.next = kc + 2;
-      }
-      return s;
-    }
+    int kt = VT_V;
     // dup.v 0, a constant compared with the copy, and the branch on the result.
-    if (w == 0x86050000u && IndexAt(o + 4) == n + 1 && Constant(o + 4, &k, &kb, &kc) &&
-        IndexAt(o + kb) == n + kc && IndexAt(o + 4 + kb) == n + 1 + kc) {
+    if (w == 0x86050000u && IndexAt(o + 4) == n + 1 && Constant(o + 4, &k, &kb, &kc, &kt) &&
+        (kc == 1 || IndexAt(o + kb) == n + kc) && IndexAt(o + 4 + kb) == n + 1 + kc) {
       const int32_t at = o + 4 + kb;
       const uint32_t next = Word(at);
       const int kind = int((next >> 8) & 0xF);
-      if ((next >> 24) == 0x15 && (next & 0x00FF0000u) == 0x00550000u && kind >= 1 && kind <= 6 &&
+      if ((next >> 24) == 0x15 && TakesConstant(next, kt) && kind >= 1 && kind <= 6 &&
           BranchAfter(at, n + 1 + kc, &s)) {
         s.kind = uint8_t(VMF_DUP_K_SET_BRANCH + kind - 1);
         s.k = k;

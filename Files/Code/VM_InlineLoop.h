@@ -98,15 +98,14 @@ struct InlineLoop {
   VMCallRecord* r;  // the record a lean return leaves, with the value it returns
   RValue value;
   uint8_t* low;  // kept below every stack position reached
-  // The fixed slots of the frame's locals, their count and the id the first
-  // serves (null and 0 while it has none, or none fixed), kept whenever the
-  // loop changes the frame's locals (Reload, a lean call's entry and return):
-  // a step finds a local among them with one range test. Locals made later
-  // (by a handler, which the loop leaves by Reload) are found the general
-  // way until then.
+  // The fixed slots of the frame's locals and their count (null and 0 while
+  // it has none, or none that serve the ids a compiler gives locals), kept
+  // whenever the loop changes the frame's locals (Reload, a lean call's entry
+  // and return): a step finds a local among them with one range test. Locals
+  // made later (by a handler, which the loop leaves by Reload) are found the
+  // general way until then.
   RValue* localSlots = nullptr;
   uint32_t localCount = 0;
-  uint32_t localFirst = 0;
   bool stackRoom = false;  // whether the machine stack had room for a method's lean call
 
   InlineLoop(VMFrame* f, uint8_t** s) : frame(f), spInOut(s), sp(*s), low(f->lowWater) {}
@@ -293,16 +292,15 @@ struct InlineLoop {
 // (The slots are read only below the count: none are kept once it is 0.)
 VM_INLINE void InlineLoop::KeepLocals(QBObjectBase* locals) {
   localCount = 0;
-  if (locals && locals->m_yyvars && locals->m_numVars > 0) {
+  if (locals && locals->m_yyvars && locals->m_numVars > 0 && locals->FixedFirstId() == QBOBJECT_LOCAL_ID_FIRST) {
     localSlots = locals->m_yyvars;
     localCount = uint32_t(locals->m_numVars);
-    localFirst = uint32_t(locals->FixedFirstId());
   }
 }
 
 // The slot of the frame's local id, or null when it has none.
 VM_INLINE RValue* InlineLoop::Local(int32_t id) {
-  const uint32_t i = uint32_t(id) - localFirst;
+  const uint32_t i = uint32_t(id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
   if (i < localCount) [[likely]] return &localSlots[i];
   return FindLocalOrNull(frame->locals, id);
 }
