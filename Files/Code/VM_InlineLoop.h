@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Code/Array.h"
@@ -21,6 +23,39 @@
 namespace vm_frame {
 
 using namespace vm_fast;
+
+#if defined(TESSARO_STEP_COUNTS)
+// The counting build's tallies (tools/step_counts.sh): the decoded steps run,
+// by kind and by where their variable lives, the words the loop runs itself
+// and the handlers it runs, by first byte; written at exit to the file that
+// TESSARO_STEP_COUNTS names, one "step|word|handler name count" line each.
+struct StepCounts {
+  uint64_t steps[VMF_KINDS][4] = {};
+  uint64_t words[256] = {};
+  uint64_t handlers[256] = {};
+  const char* names[VMF_KINDS] = {};
+  ~StepCounts() {
+    const char* path = std::getenv("TESSARO_STEP_COUNTS");
+    FILE* out = path ? std::fopen(path, "a") : nullptr;
+    if (!out) return;
+    static const char* kWhere[4] = {"local", "arg", "self", "other"};
+    for (int k = 0; k < VMF_KINDS; ++k)
+      for (int w = 0; w < 4; ++w)
+        if (steps[k][w]) std::fprintf(out, "step %s.%s %llu\n", names[k] ? names[k] : "?", kWhere[w], (unsigned long long)steps[k][w]);
+    for (int b = 0; b < 256; ++b) {
+      if (words[b]) std::fprintf(out, "word 0x%02X %llu\n", b, (unsigned long long)words[b]);
+      if (handlers[b]) std::fprintf(out, "handler 0x%02X %llu\n", b, (unsigned long long)handlers[b]);
+    }
+    std::fclose(out);
+  }
+};
+inline StepCounts g_StepCounts;
+#define VM_COUNT_STEP(s) ++g_StepCounts.steps[(s)->kind][(s)->arg & 3]
+#define VM_COUNT_WORD(w) ++g_StepCounts.words[(w) >> 24]
+#else
+#define VM_COUNT_STEP(s) ((void)0)
+#define VM_COUNT_WORD(w) ((void)0)
+#endif
 
 // Where the loop goes after a step: the dispatch at the position, the step
 // now in the record, the word's label, a shared tail or label of the loop,
@@ -289,6 +324,12 @@ struct InlineLoop {
       VM_STEP_VAR(out);                                    \
   } while (0)
 
+// FindLocalOrNull of the frame's locals, out of line (the frame, not its
+// locals, is what each step has at hand).
+__attribute__((noinline)) inline RValue* FindFrameLocal(VMFrame* frame, int32_t id) {
+  return frame->locals ? FindSlotInline(frame->locals, id) : nullptr;
+}
+
 // (The slots are read only below the count: none are kept once it is 0.)
 VM_INLINE void InlineLoop::KeepLocals(QBObjectBase* locals) {
   localCount = 0;
@@ -302,7 +343,7 @@ VM_INLINE void InlineLoop::KeepLocals(QBObjectBase* locals) {
 VM_INLINE RValue* InlineLoop::Local(int32_t id) {
   const uint32_t i = uint32_t(id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
   if (i < localCount) [[likely]] return &localSlots[i];
-  return FindLocalOrNull(frame->locals, id);
+  return FindFrameLocal(frame, id);
 }
 
 VM_INLINE Go InlineLoop::Branch(bool result) {
@@ -392,6 +433,9 @@ VM_INLINE Go InlineLoop::StepRet() {
 static inline void RunHandler(VMFrame* frame, uint8_t** sp) {
   const int32_t pc = frame->pc, index = frame->preparedIndex;
   const uint32_t word = VM_Load<uint32_t>(frame->bytecode + pc);
+#if defined(TESSARO_STEP_COUNTS)
+  ++g_StepCounts.handlers[word >> 24];
+#endif
   frame->currentOffset = pc;
   frame->pc = pc + 4 + VM_OperandSize(word);
   frame->preparedIndex = index + 1;
