@@ -192,6 +192,20 @@ using namespace vm_fast;
   X(varConstMulStoreSelf, VMF_VAR_K_MUL_STORE, VarConstStore<'*', InlineLoop::kWhereSelf>)     \
   X(pushSelf, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereSelf>)
 
+// The steps of an argument built-in (at 4 * VMF_KINDS + kind): the kinds not
+// named here run from the word (the decoding gives an argument built-in no other).
+#define VM_INLINE_ARGUMENT_STEPS(X)                                                                              \
+  X(pushArgument, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereArgument>)                                             \
+  X(varConstAddArgument, VMF_VAR_K_ADD, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '+', false>)   \
+  X(varConstSubArgument, VMF_VAR_K_SUB, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '-', false>)   \
+  X(varConstMulArgument, VMF_VAR_K_MUL, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '*', false>)   \
+  X(varConstCompareBranchArgument1, VMF_VAR_K_SET_BRANCH + 0, VarConstCompareBranch<InlineLoop::kWhereArgument, 1>) \
+  X(varConstCompareBranchArgument2, VMF_VAR_K_SET_BRANCH + 1, VarConstCompareBranch<InlineLoop::kWhereArgument, 2>) \
+  X(varConstCompareBranchArgument3, VMF_VAR_K_SET_BRANCH + 2, VarConstCompareBranch<InlineLoop::kWhereArgument, 3>) \
+  X(varConstCompareBranchArgument4, VMF_VAR_K_SET_BRANCH + 3, VarConstCompareBranch<InlineLoop::kWhereArgument, 4>) \
+  X(varConstCompareBranchArgument5, VMF_VAR_K_SET_BRANCH + 4, VarConstCompareBranch<InlineLoop::kWhereArgument, 5>) \
+  X(varConstCompareBranchArgument6, VMF_VAR_K_SET_BRANCH + 5, VarConstCompareBranch<InlineLoop::kWhereArgument, 6>)
+
 // The instruction words the loop runs itself: X(label, first byte, member).
 #define VM_INLINE_WORDS(X)           \
   X(push, 0xC0, Push)                \
@@ -287,7 +301,7 @@ using namespace vm_fast;
 
 __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInOut) {
   static const void* table[256];
-  static const void* steps[4 * VMF_KINDS];
+  static const void* steps[5 * VMF_KINDS];
   static bool ready = false;
   if (!ready) {
     // The labels are listed as data, (index, label) pairs, and set by one loop.
@@ -305,6 +319,7 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     static const Entry kArgSteps[] = {VM_INLINE_ARG_STEPS(VM_STEP_ENTRY)};
     static const Entry kLocalSteps[] = {VM_INLINE_LOCAL_STEPS(VM_STEP_ENTRY)};
     static const Entry kSelfSteps[] = {VM_INLINE_SELF_STEPS(VM_STEP_ENTRY)};
+    static const Entry kArgumentSteps[] = {VM_INLINE_ARGUMENT_STEPS(VM_STEP_ENTRY)};
 #undef VM_STEP_ENTRY
     for (const void*& entry : table) entry = &&slow;
     for (const Entry& e : kWords) table[e.at] = e.label;
@@ -314,6 +329,8 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     for (const Entry& e : kArgSteps) steps[VMF_KINDS + e.at] = e.label;
     for (const Entry& e : kLocalSteps) steps[2 * VMF_KINDS + e.at] = e.label;
     for (const Entry& e : kSelfSteps) steps[3 * VMF_KINDS + e.at] = e.label;
+    for (int k = 0; k < VMF_KINDS; ++k) steps[4 * VMF_KINDS + k] = &&byWord;
+    for (const Entry& e : kArgumentSteps) steps[4 * VMF_KINDS + e.at] = e.label;
     g_VMStepLabels = steps;
 #if defined(TESSARO_STEP_COUNTS)
 #define VM_STEP_NAME(label, kind, ...) g_StepCounts.names[kind] = #label;
@@ -330,6 +347,7 @@ reload:
   VM_INLINE_ARG_STEPS(VM_LABEL)
   VM_INLINE_LOCAL_STEPS(VM_LABEL)
   VM_INLINE_SELF_STEPS(VM_LABEL)
+  VM_INLINE_ARGUMENT_STEPS(VM_LABEL)
   VM_INLINE_WORDS(VM_LABEL)
   VM_INLINE_TAILS(VM_TAIL)
 }
@@ -343,6 +361,7 @@ reload:
 #undef VM_INLINE_TAILS
 #undef VM_INLINE_WORD_ALIASES
 #undef VM_INLINE_WORDS
+#undef VM_INLINE_ARGUMENT_STEPS
 #undef VM_INLINE_SELF_STEPS
 #undef VM_INLINE_LOCAL_STEPS
 #undef VM_INLINE_ARG_STEPS

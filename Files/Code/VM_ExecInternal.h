@@ -285,8 +285,12 @@ enum : uint8_t {
 };
 // Where a decoded step's variable lives. Self and other are read by step
 // only for user variables that exist on the instance itself and hold a plain
-// value; any other case runs the instruction from its word.
-enum : uint8_t { VMF_AT_LOCAL = 0, VMF_AT_ARG = 1, VMF_AT_SELF = 2, VMF_AT_OTHER = 3 };
+// value; any other case runs the instruction from its word. An argument
+// built-in (argument0 to argument15 read as a variable of self) names the
+// argument of its number, read by step while there is a self and the
+// argument is neither an array nor an object (the built-in's getter reads
+// those its own way).
+enum : uint8_t { VMF_AT_LOCAL = 0, VMF_AT_ARG = 1, VMF_AT_SELF = 2, VMF_AT_OTHER = 3, VMF_AT_ARGUMENT = 4 };
 struct VMFastStep {
   const void* handler = nullptr;  // where the fast loop runs the step (from g_VMStepLabels)
   uint8_t kind = VMF_WORD;
@@ -324,7 +328,8 @@ struct VMFastStep {
 // VMF_KINDS entries, then as many for steps whose variable is an argument,
 // a local and a variable of self, in turn (their own entries where the loop
 // has a form for that place alone; a step with no variable has VMF_AT_LOCAL
-// and takes the same entry as the first ones).
+// and takes the same entry as the first ones), then as many for an argument
+// built-in (the word's own where the loop has no form for it).
 extern const void* const* g_VMStepLabels;
 // The decoded steps of a prepared block, made again after code was patched.
 VMFastStep* VM_FastSteps(VMBuffer* vm);

@@ -7,6 +7,7 @@
 #include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Code/VM_Variables.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -49,7 +50,29 @@ struct Decoder {
       *where = target == -1 ? VMF_AT_SELF : VMF_AT_OTHER;
       return true;
     }
+    const int32_t number = ArgumentBuiltin(*id);
+    if ((target == -1 || (target == -6 && !Variable_GlobalFlag(*id))) && number >= 0) {
+      *where = VMF_AT_ARGUMENT;
+      *id = number;
+      return true;
+    }
     return false;
+  }
+
+  // The argument number of the built-in variable argument0 .. argument15
+  // (one read through its getter whatever self is), else -1.
+  static int32_t ArgumentBuiltin(int32_t id) {
+    if (id < g_BuiltinVariableFirstGlobal || id >= g_BuiltinVariableCount || !g_BuiltinVariables[id].name) return -1;
+    const char* name = g_BuiltinVariables[id].name;
+    if (std::strncmp(name, "argument", 8) != 0) return -1;
+    const char* digits = name + 8;
+    if (digits[0] < '0' || digits[0] > '9') return -1;
+    int32_t n = digits[0] - '0';
+    if (digits[1] >= '0' && digits[1] <= '9' && n != 0) {
+      n = n * 10 + (digits[1] - '0');
+      ++digits;
+    }
+    return digits[1] == 0 && n < 16 ? n : -1;
   }
 
   // A constant at o: made a real value (push.i k or pushi.e k with conv.i.v,
@@ -181,7 +204,9 @@ struct Decoder {
       s.kind = VMF_PUSH_VAR;
       s.arg = where;
       s.id = id;
-      if (o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x9C &&
+      // (An argument built-in: its push alone, or with a constant.)
+      const bool plain = where != VMF_AT_ARGUMENT;
+      if (plain && o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x9C &&
           (Word(o + 8) & 0x00FF0000u) == 0x00050000u) {
         s.kind = VMF_RET_VAR;
         return s;
@@ -190,6 +215,7 @@ struct Decoder {
       uint8_t where2 = 0;
       int32_t id2 = 0;
       if (IndexAt(o + 8) == n + 1 && PushVar(o + 8, &where2, &id2)) {
+        if (!plain || where2 == VMF_AT_ARGUMENT) return s;
         const int32_t c = o + 16;
         if (c + 4 > length || IndexAt(c) != n + 2) return s;
         const uint32_t cw = Word(c);
@@ -204,7 +230,7 @@ struct Decoder {
         return s;
       }
       // The value beneath compared with the variable, and the branch on the result.
-      if (o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x15 &&
+      if (plain && o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x15 &&
           (Word(o + 8) & 0x00FF0000u) == 0x00550000u) {
         const int kind = int((Word(o + 8) >> 8) & 0xF);
         if (kind >= 1 && kind <= 6 && BranchAfter(o + 8, n + 1, &s)) {
@@ -214,7 +240,7 @@ struct Decoder {
         return s;
       }
       // The value made an int32 index into a local array, and its element pushed.
-      if (o + 20 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) & 0xFFFF0F00u) == 0x07250000u &&
+      if (plain && o + 20 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) & 0xFFFF0F00u) == 0x07250000u &&
           IndexAt(o + 12) == n + 2 && Word(o + 12) == 0xC005FFF9u && (Word(o + 16) & 0xF0000000u) == 0x20000000u) {
         s.kind = VMF_VAR_ELEMENT;
         s.arg2 = VMF_AT_LOCAL;
@@ -246,7 +272,7 @@ struct Decoder {
       s.next = 1 + kc + 1;
       const int32_t c = at + 4;
       // A store of the result into the same local or variable of self or other.
-      if (where != VMF_AT_ARG && c + 8 <= length && IndexAt(c) == n + s.next &&
+      if (where != VMF_AT_ARG && plain && c + 8 <= length && IndexAt(c) == n + s.next &&
           Word(c) == (where == VMF_AT_LOCAL ? 0x4555FFF9u : where == VMF_AT_SELF ? 0x4555FFFFu : 0x4555FFFEu) &&
           (Word(c + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(c + 4) & 0x07FFFFFF) == id) {
         s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));
@@ -254,7 +280,7 @@ struct Decoder {
         return s;
       }
       // A script call with one argument after it (its own step decodes it).
-      if (c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
+      if (plain && c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
           vm->m_pHandlers[n + s.next] == g_VMHandlers.callScript)
         s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
       return s;
@@ -411,6 +437,7 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
     const int32_t where = s.arg == VMF_AT_ARG                  ? VMF_KINDS
                           : s.arg == VMF_AT_LOCAL && s.id >= 0 ? 2 * VMF_KINDS
                           : s.arg == VMF_AT_SELF               ? 3 * VMF_KINDS
+                          : s.arg == VMF_AT_ARGUMENT           ? 4 * VMF_KINDS
                                                                : 0;
     s.handler = g_VMStepLabels[s.kind + where];
     s.after = n < count ? &s + s.next : nullptr;

@@ -30,7 +30,7 @@ using namespace vm_fast;
 // and the handlers it runs, by first byte; written at exit to the file that
 // TESSARO_STEP_COUNTS names, one "step|word|handler name count" line each.
 struct StepCounts {
-  uint64_t steps[VMF_KINDS][4] = {};
+  uint64_t steps[VMF_KINDS][5] = {};
   uint64_t words[256] = {};
   uint64_t handlers[256] = {};
   const char* names[VMF_KINDS] = {};
@@ -38,9 +38,9 @@ struct StepCounts {
     const char* path = std::getenv("TESSARO_STEP_COUNTS");
     FILE* out = path ? std::fopen(path, "a") : nullptr;
     if (!out) return;
-    static const char* kWhere[4] = {"local", "arg", "self", "other"};
+    static const char* kWhere[5] = {"local", "arg", "self", "other", "argument"};
     for (int k = 0; k < VMF_KINDS; ++k)
-      for (int w = 0; w < 4; ++w)
+      for (int w = 0; w < 5; ++w)
         if (steps[k][w]) std::fprintf(out, "step %s.%s %llu\n", names[k] ? names[k] : "?", kWhere[w], (unsigned long long)steps[k][w]);
     for (int b = 0; b < 256; ++b) {
       if (words[b]) std::fprintf(out, "word 0x%02X %llu\n", b, (unsigned long long)words[b]);
@@ -50,7 +50,7 @@ struct StepCounts {
   }
 };
 inline StepCounts g_StepCounts;
-#define VM_COUNT_STEP(s) ++g_StepCounts.steps[(s)->kind][(s)->arg & 3]
+#define VM_COUNT_STEP(s) ++g_StepCounts.steps[(s)->kind][(s)->arg % 5]
 #define VM_COUNT_WORD(w) ++g_StepCounts.words[(w) >> 24]
 #else
 #define VM_COUNT_STEP(s) ((void)0)
@@ -165,7 +165,8 @@ struct InlineLoop {
 
   // Where a step's variable is known to live from its decoding (the handler
   // Prepare gives it): anywhere (false), an argument (true), a local or self.
-  enum VarWhere : int { kWhereAny = 0, kWhereArg = 1, kWhereLocal = 2, kWhereSelf = 3 };
+  enum VarWhere : int { kWhereAny = 0, kWhereArg = 1, kWhereLocal = 2, kWhereSelf = 3, kWhereArgument = 4 };
+  VM_INLINE const RValue* ArgumentOfBuiltin();
 
   // Arithmetic, compares and branches (VM_InlineMath.h).
   template <int kWhere, int32_t kRoom, char kOp, bool kCall>
@@ -320,6 +321,8 @@ struct InlineLoop {
       VM_STEP_LOCAL(out);                                  \
     else if constexpr (kWhere == kWhereSelf)               \
       out = StepInstanceSlot(step, frame->self);           \
+    else if constexpr (kWhere == kWhereArgument)           \
+      out = ArgumentOfBuiltin();                           \
     else                                                   \
       VM_STEP_VAR(out);                                    \
   } while (0)
@@ -344,6 +347,16 @@ VM_INLINE RValue* InlineLoop::Local(int32_t id) {
   const uint32_t i = uint32_t(id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
   if (i < localCount) [[likely]] return &localSlots[i];
   return FindFrameLocal(frame, id);
+}
+
+// The argument an argument built-in's step reads (VMF_AT_ARGUMENT), or null
+// for the word to read it: with no self, past the arguments, or an array or
+// object (whose getter's read sets an owner or reads a property through).
+VM_INLINE const RValue* InlineLoop::ArgumentOfBuiltin() {
+  if (!frame->self || uint32_t(step->id) >= uint32_t(argCount)) return nullptr;
+  const RValue* const a = &args[step->id];
+  const uint32_t kind = a->Kind();
+  return kind == VALUE_ARRAY || kind == VALUE_OBJECT ? nullptr : a;
 }
 
 VM_INLINE Go InlineLoop::Branch(bool result) {
