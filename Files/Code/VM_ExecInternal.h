@@ -283,6 +283,9 @@ enum : uint8_t {
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
+// The index from which chkindex refuses an element (as below 0); the element
+// steps take only indexes below it, whether or not a check comes before them.
+constexpr int32_t kVMCheckedIndexLimit = 32000;
 // Where a decoded step's variable lives. Self and other are read by step
 // only for user variables that exist on the instance itself and hold a plain
 // value; any other case runs the instruction from its word. An argument

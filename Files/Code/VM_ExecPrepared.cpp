@@ -144,6 +144,14 @@ struct Decoder {
     return (type == VT_I || type == VT_D) && w == (0x4505FFF9u | uint32_t(type) << 20) && !(Word(at + 4) & 0x40000000u);
   }
 
+  // The bytes of a chkindex at o numbered n (the check of the index that a
+  // compiler writes before an element's push or pop), else 0. (The element
+  // steps take no index the check refuses: none below 0, none from
+  // kVMCheckedIndexLimit.)
+  int32_t IndexCheckAt(int32_t o, int32_t n) const {
+    return o + 4 <= length && IndexAt(o) == n && Word(o) == 0xFF0FFFFFu ? 4 : 0;
+  }
+
   // A bt or bf right after the instruction `n` at o, to a start of an
   // instruction of the block: sets the step's branch fields.
   bool BranchAfter(int32_t o, int32_t n, VMFastStep* s) const {
@@ -239,13 +247,14 @@ struct Decoder {
         }
         return s;
       }
-      // The value made an int32 index into a local array, and its element pushed.
-      if (plain && o + 20 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) & 0xFFFF0F00u) == 0x07250000u &&
-          IndexAt(o + 12) == n + 2 && Word(o + 12) == 0xC005FFF9u && (Word(o + 16) & 0xF0000000u) == 0x20000000u) {
+      // The value made an int32 index into a local array (and checked), and its element pushed.
+      const int32_t check = IndexCheckAt(o + 12, n + 2), e = o + 12 + check, en = n + 2 + check / 4;
+      if (plain && e + 8 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) & 0xFFFF0F00u) == 0x07250000u &&
+          IndexAt(e) == en && Word(e) == 0xC005FFF9u && (Word(e + 4) & 0xF0000000u) == 0x20000000u) {
         s.kind = VMF_VAR_ELEMENT;
         s.arg2 = VMF_AT_LOCAL;
-        s.id2 = int32_t(Word(o + 16) & 0x07FFFFFF);
-        s.next = 3;
+        s.id2 = int32_t(Word(e + 4) & 0x07FFFFFF);
+        s.next = 3 + check / 4;
         return s;
       }
       double k = 0;
@@ -315,12 +324,13 @@ struct Decoder {
       s.next = 2;
       return s;
     }
-    // conv.v.i, and pop.v.v into the element of a local array at that index.
-    if ((w & 0xFFFF0F00u) == 0x07250000u && o + 12 <= length && IndexAt(o + 4) == n + 1 && Word(o + 4) == 0x4555FFF9u &&
-        (Word(o + 8) & 0xA0000000u) == 0x20000000u) {
+    // conv.v.i (and chkindex), and pop.v.v into the element of a local array at that index.
+    const int32_t check = IndexCheckAt(o + 4, n + 1), p = o + 4 + check;
+    if ((w & 0xFFFF0F00u) == 0x07250000u && p + 8 <= length && IndexAt(p) == n + 1 + check / 4 &&
+        Word(p) == 0x4555FFF9u && (Word(p + 4) & 0xA0000000u) == 0x20000000u) {
       s.kind = VMF_POP_ELEMENT;
-      s.id = int32_t(Word(o + 8) & 0x07FFFFFF);
-      s.next = 2;
+      s.id = int32_t(Word(p + 4) & 0x07FFFFFF);
+      s.next = 2 + check / 4;
       return s;
     }
     // set of two values, kinds 1 to 6, and the bt or bf after it.

@@ -557,7 +557,8 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
 // Constants pushed by their own type (pushi.e, push.i, push.d, push.l) and
 // read by a typed operation: the steps that take them as a real variable's
 // constant give what the typed rules give, and the forms whose rules differ
-// (an arithmetic of mode 1, a store that keeps an int64) stay words.
+// (an arithmetic of mode 1, a store that keeps an int64) stay words; and the
+// element shapes with the index check a compiler writes inside them.
 TEST_F(VMCheckedTest, TypedConstantsGiveTheSameOutcomeInBothLoops) {
   struct Case {
     std::string program;
@@ -596,6 +597,17 @@ TEST_F(VMCheckedTest, TypedConstantsGiveTheSameOutcomeInBothLoops) {
                    VMF_K_STORE_LOCAL});
   cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.l 5000000000\n pop.v.l local:1\n push.v local:1\n ret.v", 2,
                    VMF_WORD});
+  // Elements read and stored at an index that a chkindex checks first (and
+  // one it refuses, past the limit, of an array that has it).
+  cases.push_back({"push.v arg:1\n push.i 3\n pop.v.v local:1[]\n push.v arg:0\n conv.v.i\n chkindex\n"
+                   " push.v local:1[]\n ret.v",
+                   3, VMF_VAR_ELEMENT});
+  cases.push_back({"push.v arg:1\n push.i 3\n pop.v.v local:1[]\n push.v arg:1\n push.v arg:0\n conv.v.i\n"
+                   " chkindex\n pop.v.v local:1[]\n push.i 3\n push.v local:1[]\n ret.v",
+                   5, VMF_POP_ELEMENT});
+  cases.push_back({"push.v arg:1\n push.i 32000\n pop.v.v local:1[]\n push.i 32000\n conv.i.v\n pop.v.v local:2\n"
+                   " push.v local:2\n conv.v.i\n chkindex\n push.v local:1[]\n ret.v",
+                   6, VMF_VAR_ELEMENT});
   const std::vector<std::function<std::vector<RValue>()>> inputs = {
       [] { return std::vector<RValue>{RValue_MakeReal(3), RValue_MakeReal(1)}; },
       [] { return std::vector<RValue>{RValue_MakeReal(2.5), RValue_MakeReal(-1)}; },
