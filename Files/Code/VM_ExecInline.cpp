@@ -133,6 +133,8 @@ using namespace vm_fast;
   X(popEnvStep, VMF_POPENV, PopEnvStep)                                                 \
   X(popzStep, VMF_POPZ, PopzStep)                                                       \
   X(constStoreLocalStep, VMF_K_STORE_LOCAL, ConstStoreLocalStep)                        \
+  X(dupStringCompareBranch3, VMF_DUP_S_SET_BRANCH + 0, DupStringCompareBranch<3>)      \
+  X(dupStringCompareBranch4, VMF_DUP_S_SET_BRANCH + 1, DupStringCompareBranch<4>)      \
   X(stepSync, VMF_END, StepSync)                                                        \
   X(callValue, VMF_CALL_VALUE, CallValue)
 

@@ -186,6 +186,20 @@ uint8_t* VM_DoExit(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* VM_DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* VM_DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 
+// The comparison of two texts as set compares two strings: -1, 0 or 1 by
+// their order.
+inline double VM_CompareTexts(const char* a, const char* b) {
+  const int c = std::strcmp(a, b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+// The case tests of a switch on strings as the fast loop runs them (as
+// RunCaseTests, VM_ExecCaseTests.h, runs those on reals): the string value
+// on top (`top`) compared by set of `kind` (3 or 4) with the string constant
+// of each step's id, the steps of the same label after the first; gives the
+// step to go on with.
+struct VMFastStep;
+VMFastStep* VM_RunStringCaseTests(VMFastStep* step, const RefString* top, int kind);
+
 // Runs the instruction at the frame's (checked) position as the checked loop
 // does, while a debugger is connected.
 void VM_RunChecked(VMFrame* frame, uint8_t** sp);
@@ -280,6 +294,9 @@ enum : uint8_t {
   VMF_POPZ,              // popz.v
   VMF_K_STORE_LOCAL,     // an int or real constant made a value, and a pop.v.v of it into a local, without an index
   VMF_CALL_VALUE,        // call of a method value (call.v), with 64 arguments at most
+  VMF_DUP_S_SET_BRANCH,  // dup.v 0, push.s of a string constant, set.v.s of kind 3 or 4 and the bt or bf (a switch's
+                         // case test on strings): the kinds in order
+  VMF_DUP_S_SET_BRANCH_LAST = VMF_DUP_S_SET_BRANCH + 1,
   VMF_END,               // past the last instruction
   VMF_KINDS
 };

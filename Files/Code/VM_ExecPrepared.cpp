@@ -312,6 +312,21 @@ struct Decoder {
       }
       return s;
     }
+    // dup.v 0, a string constant compared with the copy for (in)equality, and the branch on the result.
+    if (w == 0x86050000u && o + 16 <= length && IndexAt(o + 4) == n + 1 && Word(o + 4) == 0xC0060000u &&
+        IndexAt(o + 12) == n + 2) {
+      const uint32_t next = Word(o + 12);
+      const int kind = int((next >> 8) & 0xF);
+      int32_t index;
+      std::memcpy(&index, vm->m_pBuffer + o + 8, 4);
+      if ((next >> 24) == 0x15 && (next & 0x00FF0000u) == 0x00560000u && (kind == 3 || kind == 4) &&
+          VM_StringConstant(index) && BranchAfter(o + 12, n + 2, &s)) {
+        s.kind = uint8_t(VMF_DUP_S_SET_BRANCH + kind - 3);
+        s.id = index;
+        s.next = 4;
+      }
+      return s;
+    }
     // The stack target -9, and a push.v or a pop.v.v of a variable of the
     // object beneath it, without an index.
     const int32_t afterTarget = w == 0xC0020000u && o + 8 <= length && Word(o + 4) == 0xFFFFFFF7u ? o + 8

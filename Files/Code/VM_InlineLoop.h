@@ -180,6 +180,8 @@ struct InlineLoop {
   template <int K>
   VM_INLINE Go DupConstCompareBranch();
   template <int K>
+  VM_INLINE Go DupStringCompareBranch();
+  template <int K>
   VM_INLINE Go ConstCompareBranch();
   template <int K, int kWhere = kWhereAny>
   VM_INLINE Go ValueVarCompareBranch();
