@@ -901,7 +901,7 @@ static uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMFrame* f) {
       if (!VM_CheckPop(sp, 4, f)) return sp;
       const int32_t i = VM_Load<int32_t>(sp);
       if (i < 0) VM_Error(f, "Array index must be positive");
-      else if (i >= 32000) VM_Error(f, "Array index must be < %d", 32000);
+      else if (i >= kVMCheckedIndexLimit) VM_Error(f, "Array index must be < %d", kVMCheckedIndexLimit);
       return sp;
     }
     case -2: {  // pushaf

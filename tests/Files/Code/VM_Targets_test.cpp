@@ -144,6 +144,29 @@ TEST_F(VMTargetTest, DeleteOfAPropertyLeavesItsOutcome) {
   EXPECT_NE(JS_GetProperty(m_object.pObj, &seen, "kept"), int(VALUE_UNSET));
 }
 
+// A locals object whose code names its locals by the ids a compiler gives
+// them holds those ids in its fixed slots: a store through the locals target
+// is the cell that every other way of reaching the local reads; ids past the
+// fixed slots live in its slot map, and id 1 is none of them.
+TEST_F(VMTargetTest, LocalsOfCompilerIdsAreOneCellOnEveryPath) {
+  QBObjectBase* locals = VM_NewLocals(4, true);
+  GCRootScope keep(locals);
+  RValue r = RunIn(locals,
+                   "pushi.e 5\n pop.v.i local:100001\n"
+                   "push.v local:100001\n pushloc 100001\n add.v.v\n push.v chain:100001\n add.v.v\n"
+                   "push.v scope:100001\n add.v.v\n pop.v.v local:100002\n"
+                   "pushi.e 9\n pop.v.i local:100007\n"
+                   "push.v local:100002\n push.v local:100007\n add.v.v\n ret.v");
+  EXPECT_EQ(r.val, 29);
+  ASSERT_NE(locals->m_yyvars, nullptr);
+  EXPECT_EQ(locals->FindSlot(100001), &locals->m_yyvars[1]);
+  EXPECT_EQ(locals->m_yyvars[1].val, 5);
+  EXPECT_EQ(locals->m_yyvars[2].val, 20);
+  ASSERT_NE(locals->FindSlot(100007), nullptr);
+  EXPECT_EQ(locals->FindSlot(100007)->val, 9);
+  EXPECT_EQ(locals->FindSlot(1), nullptr);
+}
+
 TEST_F(VMTargetTest, TheScopeChainReadsAndWritesTheInnermostHolder) {
   QBObjectBase* outer = VM_NewLocals(8);
   QBObjectBase* inner = VM_NewLocals(8);
