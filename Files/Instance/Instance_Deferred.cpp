@@ -9,6 +9,7 @@
 DeferredInstanceList g_ActivationChanges(0);
 DeferredInstanceList g_ObjectChanges(1);
 DeferredInstanceList g_DepthChanges(2);
+DeferredInstanceList g_Deletions(3);
 int32_t g_DeletedCount = 0;
 bool g_ActiveListDirty = false;
 bool g_InactiveListDirty = false;
@@ -48,6 +49,11 @@ void Instance_RecordDepthChange(CInstance* instance) {
 
 void Instance_RecordActivation(CInstance* instance) { g_ActivationChanges.Add(instance); }
 
+void Instance_RecordDeletion(CInstance* instance) {
+  g_DeletedCount++;
+  if (!g_Deletions.Contains(instance)) g_Deletions.Add(instance);
+}
+
 void InstanceList_MarkDirty() {
   g_ActiveListDirty = true;
   g_InactiveListDirty = true;
@@ -57,6 +63,7 @@ void Instance_ForgetDeferred(CInstance* instance) {
   g_ActivationChanges.Remove(instance);
   g_DepthChanges.Remove(instance);
   g_ObjectChanges.Remove(instance);
+  g_Deletions.Remove(instance);
 }
 
 void Instance_RelinkInRoom(CInstance* instance) {
@@ -97,4 +104,6 @@ void Instance_FreeDeferred() {
   g_ActivationChanges.Free();
   g_ObjectChanges.Free();
   g_DepthChanges.Free();
+  g_Deletions.Free();
+  g_DeletedCount = 0;
 }

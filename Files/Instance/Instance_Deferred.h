@@ -32,8 +32,10 @@ extern DeferredInstanceList g_ActivationChanges;
 extern DeferredInstanceList g_ObjectChanges;
 // Instances whose depth changed and that must be placed again in the room's list.
 extern DeferredInstanceList g_DepthChanges;
-// Instances marked deleted since the room last compacted its lists.
+// Instances marked deleted since the room last compacted its lists: how
+// often an instance was marked, and each instance once, in the order marked.
 extern int32_t g_DeletedCount;
+extern DeferredInstanceList g_Deletions;
 // The active and inactive snapshots must be rebuilt.
 extern bool g_ActiveListDirty;
 extern bool g_InactiveListDirty;
@@ -41,6 +43,7 @@ extern bool g_InactiveListDirty;
 void Instance_RecordObjectChange(CInstance* instance);  // once per instance
 void Instance_RecordDepthChange(CInstance* instance);   // once per instance
 void Instance_RecordActivation(CInstance* instance);
+void Instance_RecordDeletion(CInstance* instance);      // each time one is marked deleted
 void InstanceList_MarkDirty();
 // Drops an instance from every deferred list (it is being freed).
 void Instance_ForgetDeferred(CInstance* instance);

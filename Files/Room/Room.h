@@ -229,6 +229,10 @@ class CRoom {
 
  private:
   void FreeInstances(RoomInstanceList& list, bool active);
+  // One instance between the lists, and a marked instance out of the room.
+  void Reactivate(CInstance* instance);
+  void Deactivate(CInstance* instance);
+  void DeleteMarked(CInstance* instance);
   void LinkNewInstance(CInstance* instance, CLayer* layer);
   void BuildFromRecords(CRoom* source);
   // A blank entry of the room's own, shared with the rooms built from it.
