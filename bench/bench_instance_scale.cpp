@@ -11,6 +11,10 @@
 //                           repeated so that every size makes 4,000,000
 //                           visits; Lua visits N tables as many times.
 //
+//                           Its row "with gather" is the with-block's own
+//                           part: the same visits with an empty body
+//                           (gathering and stepping alone); the rest is the
+//                           body's variable access.
 //   BM_ListChanges/N        a room of N instances where each frame one
 //                           instance is made, the one made the frame before
 //                           destroyed, one deactivated and the one
@@ -107,6 +111,30 @@ void GrowTo(World& world, int64_t n) {
   }
 }
 
+// The with-block alone over the object's n instances (gathering and stepping,
+// an empty body), passes times: the median ms of the rounds.
+double WithGatherMs(int64_t n, int64_t passes) {
+  const RValue target = RValue_MakeReal(0);
+  std::vector<double> rounds;
+  for (int r = 0; r < Rounds(n); r++) {
+    int64_t visits = 0;
+    const double started = peer::ProcessCpuMs();
+    for (int64_t p = 0; p < passes; p++) {
+      CInstance* self = First();
+      CInstance* other = nullptr;
+      WithBlock with(self, other, target);
+      if (with.Count() > 0) do {
+          benchmark::DoNotOptimize(self);
+          visits++;
+        } while (with.Next());
+    }
+    rounds.push_back(peer::ProcessCpuMs() - started);
+    if (visits != passes * n) return -1;
+  }
+  std::sort(rounds.begin(), rounds.end());
+  return rounds[rounds.size() / 2];
+}
+
 void BM_WithVisit(benchmark::State& state) {
   World& world = TheWorld();
   const int64_t n = state.range(0);
@@ -131,6 +159,10 @@ void BM_WithVisit(benchmark::State& state) {
   }
   if (answer != double(passes)) state.SkipWithError("an instance was not visited once per pass");
   Record(state, "with visit", n, c, double(passes * n), "ns_per_visit");
+  const double gather = WithGatherMs(n, passes);
+  if (gather < 0) state.SkipWithError("the with-block alone missed an instance");
+  state.counters["gather_ns_per_visit"] = gather * 1e6 / double(passes * n);
+  Rows().push_back({"with gather", n, gather * 1e6 / double(passes * n), 0});
 }
 BENCHMARK(BM_WithVisit)
     ->Arg(1000)

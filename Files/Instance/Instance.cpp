@@ -391,14 +391,17 @@ CInstance* Instance_Find(int32_t id) {
   return s_idTable->Find(id);
 }
 
-void Instance_Register(CInstance* instance) { InstanceTable()->Insert(instance->m_id, instance); }
+void Instance_Register(CInstance* instance) {
+  InstanceTable()->Insert(instance->m_id, instance);
+  instance->m_idEntries++;
+}
 
 void Instance_Unregister(CInstance* instance) {
-  if (!s_idTable) return;
+  if (!s_idTable || instance->m_idEntries <= 0) return;
   // Only the table's entry for this very instance goes, also when another
   // instance with the same id was registered before it (two room records may
   // carry one id): a freed instance must never stay behind in the table.
-  s_idTable->DeleteEntry(instance->m_id, instance);
+  if (s_idTable->DeleteEntry(instance->m_id, instance)) instance->m_idEntries--;
 }
 
 void Instance_DeleteAll() {
@@ -413,6 +416,7 @@ void Instance_DeleteAll() {
     }
     CInstance* inst = n->value;
     s_idTable->Delete(n->key);
+    inst->m_idEntries--;
     delete inst;
   }
   s_idTable->Clear(CHash<CInstance>::kDelete);

@@ -250,10 +250,15 @@ class CInstance : public QBObjectBase {
   float m_knownFrameCount = -1.0f;
   int32_t m_reservedWord = -1;
   // How often the instance stands on each deferred-change list (activation,
-  // object change, depth change, deletion; Files/Instance/Instance_Deferred.h).
-  int32_t m_deferredRecords[4] = {0, 0, 0, 0};
+  // object change, depth change; Files/Instance/Instance_Deferred.h).
+  int32_t m_deferredRecords[3] = {0, 0, 0};
+  // The pass of the deletion list that holds the instance (0: none).
+  uint32_t m_deletionPass = 0;
   // The object-list nodes that hold this instance.
   std::vector<ObjectListEntry> m_objectNodes;
+  // How many entries of the id table hold the instance: leaving a table that
+  // holds it no more (freeing after removal from the room) is no search.
+  int32_t m_idEntries = 0;
   // PreFree ran: the destructor (possibly on the collector thread) leaves the lists alone.
   bool m_preFreed = false;
 

@@ -9,7 +9,7 @@
 DeferredInstanceList g_ActivationChanges(0);
 DeferredInstanceList g_ObjectChanges(1);
 DeferredInstanceList g_DepthChanges(2);
-DeferredInstanceList g_Deletions(3);
+DeletedInstanceList g_Deletions;
 int32_t g_DeletedCount = 0;
 bool g_ActiveListDirty = false;
 bool g_InactiveListDirty = false;
@@ -35,6 +35,29 @@ void DeferredInstanceList::Clear() {
 }
 
 void DeferredInstanceList::Free() {
+  Clear();
+  InstancePtrList::Free();
+}
+
+void DeletedInstanceList::Add(CInstance* instance) {
+  InstancePtrList::Add(instance);
+  instance->m_deletionPass = m_pass;
+}
+
+bool DeletedInstanceList::Contains(const CInstance* instance) const { return instance->m_deletionPass == m_pass; }
+
+void DeletedInstanceList::Remove(const CInstance* instance) {
+  if (!Contains(instance)) return;
+  InstancePtrList::Remove(instance);
+  const_cast<CInstance*>(instance)->m_deletionPass = 0;
+}
+
+void DeletedInstanceList::Clear() {
+  InstancePtrList::Clear();
+  if (++m_pass == 0) m_pass = 1;
+}
+
+void DeletedInstanceList::Free() {
   Clear();
   InstancePtrList::Free();
 }

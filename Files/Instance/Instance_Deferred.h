@@ -26,6 +26,21 @@ struct DeferredInstanceList : InstancePtrList {
   int m_which;  // which of the instance's counters is this list's
 };
 
+// The instances marked deleted since the room last compacted its lists, each
+// once, in the order marked. Each pass of the list has a number, which the
+// instances on it carry: emptying the list starts a new pass and touches no
+// instance.
+struct DeletedInstanceList : InstancePtrList {
+  void Add(CInstance* instance);
+  bool Contains(const CInstance* instance) const;
+  void Remove(const CInstance* instance);
+  void Clear();
+  void Free();
+
+ private:
+  uint32_t m_pass = 1;
+};
+
 // Instances whose deactivated flag was switched since the last deferred step.
 extern DeferredInstanceList g_ActivationChanges;
 // Instances whose object changed (instance_change) since the last deferred step.
@@ -33,9 +48,9 @@ extern DeferredInstanceList g_ObjectChanges;
 // Instances whose depth changed and that must be placed again in the room's list.
 extern DeferredInstanceList g_DepthChanges;
 // Instances marked deleted since the room last compacted its lists: how
-// often an instance was marked, and each instance once, in the order marked.
+// often an instance was marked, and each instance once.
 extern int32_t g_DeletedCount;
-extern DeferredInstanceList g_Deletions;
+extern DeletedInstanceList g_Deletions;
 // The active and inactive snapshots must be rebuilt.
 extern bool g_ActiveListDirty;
 extern bool g_InactiveListDirty;

@@ -143,7 +143,7 @@ class CRoom {
   void CopyInstance(CInstance* instance);
   int32_t AddInstanceData(float x, float y, int32_t objectIndex);
   void ClearInstanceData();
-  void DeleteInstance(CInstance* instance, bool leaveCollector);
+  void DeleteInstance(CInstance* instance);
   void DetachInstance(CInstance* instance);
   void RemoveInstance(CInstance* instance);
   void RemoveDeletedInstances();

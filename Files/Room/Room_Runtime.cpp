@@ -88,11 +88,10 @@ void CRoom::CopyInstance(CInstance* instance) {
 // ---------------------------------------------------------------------------
 // Removal
 
-void CRoom::DeleteInstance(CInstance* instance, bool leaveCollector) {
+void CRoom::DeleteInstance(CInstance* instance) {
   Layer_RemoveInstance(this, instance);
   Instance_Unregister(instance);
   instance->Unlink();
-  if (leaveCollector) GCObjectContainer_Remove(instance);
   if (instance->m_instFlags & INSTANCE_FLAG_IN_INACTIVE_LIST) InstanceList_Remove(&m_Deactive, instance);
   else InstanceList_Remove(&m_Active, instance);
   instance->m_pNext = instance->m_pPrev = nullptr;
@@ -141,7 +140,7 @@ bool Deactivated(const CInstance* inst) { return (inst->m_instFlags & INSTANCE_F
 
 void CRoom::DeleteMarked(CInstance* instance) {
   g_DepthChanges.Remove(instance);
-  DeleteInstance(instance, true);
+  DeleteInstance(instance);
 }
 
 void CRoom::RemoveDeletedInstances() {

@@ -349,7 +349,7 @@ TEST_F(RoomRuntimeTest, ActivationMovesInstancesBetweenTheLists) {
   EXPECT_EQ(Ids(m_room->m_Deactive), (std::vector<int32_t>{c->m_id}));
   EXPECT_EQ(Ids(m_room->m_Active), (std::vector<int32_t>{a->m_id, b->m_id}));
   Room_FreeInstance(d);
-  m_room->DeleteInstance(c, true);
+  m_room->DeleteInstance(c);
   EXPECT_EQ(m_room->m_Deactive.count, 0);
   EXPECT_EQ(m_room->m_Active.count, 2);
 }
@@ -589,8 +589,8 @@ TEST_F(RoomRuntimeTest, RecordsSharingAnIdLeaveNoFreedInstanceInTheIdTable) {
   CInstance* second = first->m_pNext;
   EXPECT_EQ(Instance_Find(100007), first);
 
-  m_room->DeleteInstance(second, true);  // the later one leaves first
+  m_room->DeleteInstance(second);  // the later one leaves first
   EXPECT_EQ(Instance_Find(100007), first);
-  m_room->DeleteInstance(first, true);
+  m_room->DeleteInstance(first);
   EXPECT_EQ(Instance_Find(100007), nullptr);
 }
