@@ -125,8 +125,6 @@ void Folder_SetProjectName(const char* name) {
   std::snprintf(s_projectName, sizeof s_projectName, "%s", name ? name : "");
 }
 
-const char* Folder_GetProjectName() { return s_projectName; }
-
 const char* Folder_GetTempFolder() {
   if (s_tempFolder[0] == '\0') {
     const char* tmp = std::getenv("TMPDIR");

@@ -26,7 +26,6 @@ const char* Win32_GetSaveFolder();
 void Folder_SetSaveFolder(const char* folder);
 // The game's project name (read from the game header), which names the save area.
 void Folder_SetProjectName(const char* name);
-const char* Folder_GetProjectName();
 
 // $TMPDIR (when absolute) or /tmp/.
 const char* Folder_GetTempFolder();

@@ -907,12 +907,6 @@ float AnimationStateData::GetMix(const Animation* from, const Animation* to) con
   return it == mixes.end() ? defaultMix : it->second;
 }
 
-float TrackEntry::AnimationTime() const {
-  const float d = animation ? animation->duration : 0.0f;
-  if (loop) return d > 0 ? Wrap(trackTime, d) : 0.0f;
-  return std::min(trackTime, d);
-}
-
 TrackEntry* AnimationState::SetAnimation(int track, const Animation* animation, bool loop) {
   if (track < 0 || !animation) return nullptr;
   if (static_cast<size_t>(track) >= tracks.size()) tracks.resize(static_cast<size_t>(track) + 1);

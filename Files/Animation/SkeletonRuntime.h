@@ -396,7 +396,6 @@ struct TrackEntry {
   float trackTime = 0, lastTime = -1;
   float mixTime = 0, mixDuration = 0;
   std::unique_ptr<TrackEntry> mixingFrom;
-  float AnimationTime() const;
 };
 
 enum EventType : int { EVENT_START = 0, EVENT_INTERRUPT = 1, EVENT_END = 2, EVENT_COMPLETE = 3, EVENT_DISPOSE = 4,

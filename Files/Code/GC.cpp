@@ -929,8 +929,6 @@ void GC_SetEagerMode(bool on) {
   s_eager = on;
   s_eagerCount = 0;
 }
-bool GC_EagerMode() { return s_eager; }
-
 void GC_SafePoint() {
   if (!s_eager) return;
   int g = (++s_eagerCount % 8) == 0 ? 2 : 0;

@@ -107,7 +107,6 @@ RValue* GC_FindDispose(QBObjectBase* object);
 // misses its write barrier then loses its object at the next collection.
 // The environment variable TESSARO_GC_EAGER=1 turns it on at start.
 void GC_SetEagerMode(bool on);
-bool GC_EagerMode();
 // A point where no object is held only by native locals; collects in eager mode.
 void GC_SafePoint();
 

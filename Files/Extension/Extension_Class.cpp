@@ -23,8 +23,6 @@ T* At(const std::vector<std::unique_ptr<T>>& list, int32_t i) {
 void CExtensionFile::SetFunctionCount(int32_t n) { Resize(m_functions, n); }
 CExtensionFunction* CExtensionFile::GetFunction(int32_t i) const { return At(m_functions, i); }
 void CExtensionFile::SetConstantCount(int32_t n) { Resize(m_constants, n); }
-CExtensionConstant* CExtensionFile::GetConstant(int32_t i) const { return At(m_constants, i); }
-
 CExtensionPackage::CExtensionPackage() {
   char name[32];
   std::snprintf(name, sizeof name, "temp%d", static_cast<int>(Random_Int(999)));

@@ -77,7 +77,6 @@ class CExtensionFile {
   CExtensionFunction* GetFunction(int32_t i) const;
   int32_t GetConstantCount() const { return static_cast<int32_t>(m_constants.size()); }
   void SetConstantCount(int32_t n);
-  CExtensionConstant* GetConstant(int32_t i) const;
 
  private:
   std::string m_fileName;

@@ -17,10 +17,6 @@ struct TPageEntry;
 void Graphics_RegisterDrawFunctions();
 void Graphics_RegisterDeviceFunctions();
 void Graphics_RegisterSkeletonFunctions();  // Function_Skeleton.cpp
-// background_get_texture and background_get_uvs, which also serve the tile
-// sets (tileset_get_texture, tileset_get_uvs).
-BuiltinRoutine Graphics_BackgroundGetTextureRoutine();
-BuiltinRoutine Graphics_BackgroundGetUVsRoutine();
 
 // The text form of any value (the draw_text* argument), appended to `out`.
 void Graphics_ValueToText(const RValue* value, TextBuffer* out);

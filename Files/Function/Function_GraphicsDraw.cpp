@@ -782,9 +782,6 @@ void Graphics_RegisterDrawFunctions() { Function_AddRows(kDrawRows); }
 
 // The background texture queries serve the tile sets too (the layer family
 // registers them under tileset_*).
-BuiltinRoutine Graphics_BackgroundGetTextureRoutine() { return F_background_get_texture; }
-BuiltinRoutine Graphics_BackgroundGetUVsRoutine() { return F_background_get_uvs; }
-
 void Function_Graphics_Register() {
   Graphics_RegisterDrawFunctions();
   Graphics_RegisterDeviceFunctions();

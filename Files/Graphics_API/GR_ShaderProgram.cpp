@@ -197,8 +197,6 @@ ShaderProgram* ShaderProgram_Get(int index) {
   return index >= 0 && index < static_cast<int>(s_programs.size()) ? s_programs[index] : nullptr;
 }
 
-int ShaderProgram_Count() { return static_cast<int>(s_programs.size()); }
-
 void ShaderProgram_UploadConstants(ShaderProgram* p) {
   GPUContext* ctx = g_GR.context;
   if (!p || !ctx) return;

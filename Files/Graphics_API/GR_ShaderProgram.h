@@ -77,7 +77,6 @@ int ShaderProgram_UsageOfSemantic(const char* name);
 int ShaderProgram_Create(const uint8_t* vsBlob, size_t vsAvailable, const uint8_t* psBlob, size_t psAvailable,
                          std::string* log = nullptr);
 ShaderProgram* ShaderProgram_Get(int index);
-int ShaderProgram_Count();
 // Uploads the dirty constant buffers and binds every buffer to its slot.
 void ShaderProgram_UploadConstants(ShaderProgram* program);
 GPUInputLayout* ShaderProgram_GetInputLayout(ShaderProgram* program, int format);

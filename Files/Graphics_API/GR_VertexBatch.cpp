@@ -14,7 +14,6 @@
 
 GR_BatchState g_GRBatch;
 int32_t g_GRDrawCalls = 0;
-void (*g_GRBatchDrawObserver)() = nullptr;
 int32_t g_GRTextureBinds = 0;
 
 namespace {
@@ -201,7 +200,6 @@ void GR_FlushBatch() {
         std::memcpy(dst, b.staging, bytes);
       }
       ctx->Unmap(vb->buffer, vb->used, bytes);
-      if (g_GRBatchDrawObserver) g_GRBatchDrawObserver();
       if (const int stage = Shader_BaseTextureStage(); stage >= 0) GR_SetTexture(stage, b.texture);
       if (quads) GR_DrawQuadsIndexed(quads, vb->used, b.format, vb->buffer);
       else GR_DrawPrimitive(kind, v, vb->used, b.format, vb->buffer);

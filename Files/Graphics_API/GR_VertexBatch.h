@@ -87,9 +87,6 @@ extern GR_BatchState g_GRBatch;
 
 // Per-frame statistics (the debug overlay resets them).
 extern int32_t g_GRDrawCalls;
-// Called by every flush that draws, while g_GRBatch still holds the draw
-// (null: nothing watches). Tests read what leaves the batch through it.
-extern void (*g_GRBatchDrawObserver)();
 extern int32_t g_GRTextureBinds;
 
 // Reservation and flush.

@@ -83,13 +83,6 @@ bool VertexBuffer_Delete(int32_t index) {
   return true;
 }
 
-int32_t VertexBuffer_Count() {
-  int32_t n = 0;
-  for (int32_t i = 0; i < s_capacity; ++i)
-    if (s_table[i]) ++n;
-  return n;
-}
-
 void VertexBuffer_Begin(int32_t index, int32_t format) {
   Buffer_Vertex* vb = VertexBuffer_Get(index);
   if (!vb || vb->m_Frozen) {

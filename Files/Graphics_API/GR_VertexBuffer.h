@@ -56,7 +56,6 @@ void VertexBuffer_Freeze(Buffer_Vertex* vb);
 void VertexBuffer_ReleaseAll();
 // Game end: frees every vertex buffer and empties the table.
 void VertexBuffer_FreeAll();
-int32_t VertexBuffer_Count();
 
 // Registers the vertex_* built-ins (the writers, vertex_submit and
 // vertex_freeze are switchable rows of release mode), and before them the

@@ -74,8 +74,6 @@ int ParseFile(const char* name) {
 
 }  // namespace
 
-const char* Gamepad_RoleName(int role) { return role >= 0 && role < GAMEPAD_ROLE_COUNT ? kRoles[role] : ""; }
-
 bool Gamepad_ParseMappingValue(const char* value, size_t length, GamepadBinding* out) {
   const std::string shown(value, length);
   GamepadBinding b = *out;

@@ -42,7 +42,6 @@ struct GamepadMapping {
   std::string ToString() const;
 };
 
-const char* Gamepad_RoleName(int role);
 
 // Parses one binding value ("b3", "-a2~", "h0.4") into the binding; false (and
 // a diagnostic) when the value is not one; the binding then keeps its kind.

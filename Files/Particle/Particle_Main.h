@@ -155,7 +155,6 @@ void ParticleSystem_Destroy(int32_t index);
 bool ParticleSystem_Exists(int32_t index);
 void ParticleSystem_Clear(int32_t index);
 ParticleSystem* ParticleSystem_Get(int32_t index);
-int32_t ParticleSystem_TableLength();
 void ParticleSystem_SetDrawOrder(int32_t index, bool oldToNew);
 void ParticleSystem_SetDepth(int32_t index, float depth);
 void ParticleSystem_ApplyDepth(int32_t index);

@@ -261,7 +261,6 @@ void ParticleSystem_Clear(int32_t index) {
 }
 
 ParticleSystem* ParticleSystem_Get(int32_t index) { return Find(index); }
-int32_t ParticleSystem_TableLength() { return static_cast<int32_t>(s_systems.size()); }
 int32_t ParticleSystem_Count() { return s_systemCount; }
 int32_t ParticleEmitter_Count() { return s_emitterTotal; }
 

@@ -217,8 +217,6 @@ const char* CommandLine_NextWord(const char* pos, const char* text) {
   return reinterpret_cast<const char*>(p);
 }
 
-const char* CommandLine_Word() { return s_word; }
-
 void CommandLine_Parse(const char* text) {
   ResetPerParse();
   if (!text) return;

@@ -28,8 +28,6 @@ void CommandLine_ParseWords(int count, const char* const* words);
 // parameter list and returns the position after it. At the end of the text the
 // word is empty and nothing is appended.
 const char* CommandLine_NextWord(const char* pos, const char* text);
-// The word just read.
-const char* CommandLine_Word();
 
 // The parameter list the reader fills is Platform/EngineOptions.h's.
 

@@ -317,8 +317,6 @@ int32_t Audio_GetDistanceModel() {
 // ---------------------------------------------------------------------------
 // Listener
 
-CAudioListener* Audio_GetListener() { return s_listener; }
-
 void Audio_InitListener() {
   if (!s_listener) s_listener = new CAudioListener();
   *s_listener = CAudioListener();

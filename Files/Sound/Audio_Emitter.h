@@ -81,7 +81,6 @@ uint32_t Audio_GetListenerMask();
 void Audio_SetListenerMask(uint32_t mask);
 uint32_t Audio_GetVoiceListenerMask(int32_t id);
 void Audio_SetVoiceListenerMask(int32_t id, uint32_t mask);
-CAudioListener* Audio_GetListener();
 
 // Audio system hooks: the listener made by Audio_Init; the tick's listener
 // and emitter steps; every emitter's list cleared before the voices are freed.

@@ -75,7 +75,6 @@ class COggAudio {
   bool IsSyncGroupPlaying(int32_t index);
   double GetSyncGroupTrackPos(int32_t index);
   void SetDebugSyncGroup(int32_t index);
-  int32_t DebugSyncGroup() const;
   // A sync group member's state (mode, active, blocks finished).
   bool GetSyncMember(int32_t index, int32_t member, OggChannelInfo* out);
 };

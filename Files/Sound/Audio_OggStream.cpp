@@ -938,8 +938,6 @@ double COggAudio::GetSyncGroupTrackPos(int32_t index) {
 }
 
 void COggAudio::SetDebugSyncGroup(int32_t index) { s_player.debugSyncGroup = index; }
-int32_t COggAudio::DebugSyncGroup() const { return s_player.debugSyncGroup; }
-
 bool COggAudio::GetSyncMember(int32_t index, int32_t member, OggChannelInfo* out) {
   OggSyncGroup* g = SyncGroup(index);
   if (!g || member < 0 || member >= kSyncMembers || !out) return false;

@@ -186,7 +186,6 @@ void Steam_Init() {
 }
 
 bool Steam_IsInitialised() { return s_initialised; }
-const char* Steam_FailureText() { return s_failureText; }
 void Steam_ForgetFailure() {
   s_initFailed = false;
   s_failureText = nullptr;

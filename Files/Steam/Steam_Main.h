@@ -14,8 +14,6 @@ void Steam_Update();
 // Ends the connection (and pauses one second when it was up).
 void Steam_Shutdown();
 
-// The reason of the last failure, or null.
-const char* Steam_FailureText();
 // Forgets a failed start so the next Steam_Init tries again (a new process
 // starts this way).
 void Steam_ForgetFailure();

@@ -157,23 +157,31 @@ std::vector<CSequenceBaseTrack*> TrackList(CSequenceBaseTrack* head) {
   return out;
 }
 
+// The tracks a write of a tracks property hands over (false, reported, for a
+// write of one element or a value that is no array of tracks), and the list
+// it replaces, which it empties.
+bool TakeTrackList(RValue** args, CSequenceBaseTrack*& head, CSequenceBaseTrack*& tail,
+                   std::vector<QBObjectBase*>* tracks, std::vector<QBObjectBase*>* old) {
+  if (SetIndex(args) != ARRAY_NO_INDEX) {
+    Error_Report("Can't currently set an individual element of the tracks property");
+    return false;
+  }
+  if (!Sequence_CheckObjectList(args[0], OBJECT_KIND_SEQUENCE_TRACK, "Invalid array passed to tracks property",
+                                "Entry %d in array passed to tracks property is not a track", nullptr, tracks))
+    return false;
+  for (CSequenceBaseTrack* t = head; t; t = t->nextInList) old->push_back(t);
+  head = tail = nullptr;
+  return true;
+}
+
 GETTER(SequenceGetTracks) {
   ObjectList(result, TrackList(Self<CSequence>(self)->trackListHead), GetIndex(args));
   return result;
 }
 GETTER(SequenceSetTracks) {
-  if (SetIndex(args) != ARRAY_NO_INDEX) {
-    Error_Report("Can't currently set an individual element of the tracks property");
-    return result;
-  }
-  std::vector<QBObjectBase*> tracks;
-  if (!Sequence_CheckObjectList(args[0], OBJECT_KIND_SEQUENCE_TRACK, "Invalid array passed to tracks property",
-                                "Entry %d in array passed to tracks property is not a track", nullptr, &tracks))
-    return result;
   CSequence* s = Self<CSequence>(self);
-  std::vector<QBObjectBase*> old;
-  for (CSequenceBaseTrack* t = s->trackListHead; t; t = t->nextInList) old.push_back(t);
-  s->trackListHead = s->trackListTail = nullptr;
+  std::vector<QBObjectBase*> tracks, old;
+  if (!TakeTrackList(args, s->trackListHead, s->trackListTail, &tracks, &old)) return result;
   // A track listed twice is taken once (twice would link it to itself).
   std::vector<QBObjectBase*> added;
   for (QBObjectBase* o : tracks) {
@@ -199,18 +207,9 @@ GETTER(TrackGetTracks) {
   return result;
 }
 GETTER(TrackSetTracks) {
-  if (SetIndex(args) != ARRAY_NO_INDEX) {
-    Error_Report("Can't currently set an individual element of the tracks property");
-    return result;
-  }
-  std::vector<QBObjectBase*> tracks;
-  if (!Sequence_CheckObjectList(args[0], OBJECT_KIND_SEQUENCE_TRACK, "Invalid array passed to tracks property",
-                                "Entry %d in array passed to tracks property is not a track", nullptr, &tracks))
-    return result;
   CSequenceBaseTrack* t = Self<CSequenceBaseTrack>(self);
-  std::vector<QBObjectBase*> old;
-  for (CSequenceBaseTrack* c = t->subTrackListHead; c; c = c->nextInList) old.push_back(c);
-  t->subTrackListHead = t->subTrackListTail = nullptr;
+  std::vector<QBObjectBase*> tracks, old;
+  if (!TakeTrackList(args, t->subTrackListHead, t->subTrackListTail, &tracks, &old)) return result;
   // A track is not a sub-track of itself or of its own sub-tracks, and a
   // track listed twice is taken once: the track tree stays a tree.
   std::vector<QBObjectBase*> added;

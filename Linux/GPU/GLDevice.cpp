@@ -376,10 +376,9 @@ GPUResult GLDevice::CompileShader(bool vertex, const char* source, GPUShader** o
     const std::string variant = WindowVariant(text);
     if (!variant.empty()) windowName = CompileStage(GL_FRAGMENT_SHADER, variant, nullptr);
   }
-  auto* s = new GPUShader(this, vertex);
+  GPUShader* s = NewShader(vertex);
   s->m_name = name;
   s->m_windowName = windowName;
-  s->m_id = m_nextShaderId++;
   *out = s;
   return GPU_OK;
 }

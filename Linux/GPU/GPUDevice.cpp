@@ -27,10 +27,23 @@ GPUBackBuffer s_backBuffer = GPUBackBuffer::WindowWhereItFits;
 void GPU_SetBackBuffer(GPUBackBuffer kind) { s_backBuffer = kind; }
 GPUBackBuffer GPU_BackBuffer() { return s_backBuffer; }
 
+namespace {
+struct OwnDeviceMaker final : GPUDeviceMaker {
+  GPUResult Create(PlatformWindowHandle* window, const GPUDeviceOptions& options, GPUDevice** device,
+                   GPUContext** context) override {
+    if (options.driver == GPUDriverType::Null) return NullDevice::Create(device, context);
+    return GLDevice::Create(window ? window->sdl : nullptr, options, device, context);
+  }
+};
+OwnDeviceMaker s_ownMaker;
+GPUDeviceMaker* s_maker = &s_ownMaker;
+}  // namespace
+
+void GPU_SetDeviceMaker(GPUDeviceMaker* maker) { s_maker = maker ? maker : &s_ownMaker; }
+
 GPUResult GPUDevice::Create(PlatformWindowHandle* window, const GPUDeviceOptions& options, GPUDevice** device,
                             GPUContext** context) {
-  if (options.driver == GPUDriverType::Null) return NullDevice::Create(device, context);
-  return GLDevice::Create(window ? window->sdl : nullptr, options, device, context);
+  return s_maker->Create(window, options, device, context);
 }
 
 GPUDevice::~GPUDevice() { DestroyContext(); }
@@ -217,6 +230,12 @@ GPUTexture2D* GPUDevice::NewWindowTexture(const GPUTexture2DDesc& desc) {
   auto* t = new GPUTexture2D(this, desc);
   t->m_window = true;
   return t;
+}
+
+GPUShader* GPUDevice::NewShader(bool vertex) {
+  auto* s = new GPUShader(this, vertex);
+  s->m_id = m_nextShaderId++;
+  return s;
 }
 
 void GPUSwapChain::Release() { delete this; }

@@ -3,6 +3,8 @@
 // Two back ends stand behind this interface: OpenGL 3.3 core in the window's
 // GL context (Linux/GPU/GLDevice.h, private to this layer), and the null
 // device that keeps the objects and draws nothing (Linux/GPU/NullDevice.h).
+// GPUDevice::Create makes them through the device maker in use: the layer's
+// own, or another back end's maker installed with GPU_SetDeviceMaker.
 //
 // Conventions the engine can rely on:
 // - Render targets, viewports, scissor rectangles and read-back rows have their
@@ -354,7 +356,6 @@ class GPUShader final : public GPUObject {
   friend class GPUDevice;
   friend class GLDevice;
   friend class GLContext;
-  friend class NullDevice;
   GPUShader(GPUDevice* d, bool vertex) : GPUObject(d), m_vertex(vertex) {}
   ~GPUShader() override;
   bool m_vertex;
@@ -390,11 +391,22 @@ enum class GPUBackBuffer { WindowWhereItFits, Offscreen };
 void GPU_SetBackBuffer(GPUBackBuffer kind);
 GPUBackBuffer GPU_BackBuffer();
 
+// Makes the devices GPUDevice::Create hands out. The layer's own maker makes
+// an OpenGL device for the Hardware and Software drivers and the null device
+// for Null; another back end's maker, once installed, makes every device.
+class GPUDeviceMaker {
+ public:
+  virtual ~GPUDeviceMaker() = default;
+  virtual GPUResult Create(PlatformWindowHandle* window, const GPUDeviceOptions& options, GPUDevice** device,
+                           GPUContext** context) = 0;
+};
+void GPU_SetDeviceMaker(GPUDeviceMaker* maker);  // null: the layer's own
+
 class GPUDevice {
  public:
-  // Makes a device and its immediate context. The OpenGL drivers need the
-  // window created with OpenGL (GPU_E_INVALIDARG otherwise, and for the null
-  // window); the null driver needs no window.
+  // Makes a device and its immediate context through the maker in use. The
+  // OpenGL drivers need the window created with OpenGL (GPU_E_INVALIDARG
+  // otherwise, and for the null window); the null driver needs no window.
   static GPUResult Create(PlatformWindowHandle* window, const GPUDeviceOptions& options, GPUDevice** device,
                           GPUContext** context);
   void Release();
@@ -452,6 +464,9 @@ class GPUDevice {
   virtual GPUSwapChain* NewSwapChain() = 0;
   // A texture object standing for one of the window's own buffers.
   GPUTexture2D* NewWindowTexture(const GPUTexture2DDesc& desc);
+  // A shader object of this device with the next shader id (the back end
+  // fills in what it compiled).
+  GPUShader* NewShader(bool vertex);
   // Deletes the immediate context (a back end does it while its own state
   // still exists).
   void DestroyContext();

@@ -88,25 +88,27 @@ class NullContext final : public GPUContext {
   GPUPrimitive m_topology = GPUPrimitive::Undefined;
 };
 
+GPUResult WindowlessSwapChain::SetFullscreenState(bool fullscreen) {
+  // The null window takes the state (its client size is the screen's in full screen).
+  PlatformWindow_SetFullscreen(fullscreen);
+  return GPU_OK;
+}
+
+void WindowlessSwapChain::DrawableSize(uint32_t* width, uint32_t* height) {
+  int w = 0, h = 0;
+  PlatformWindow_GetClientSize(&w, &h);
+  *width = w > 0 ? static_cast<uint32_t>(w) : 0;
+  *height = h > 0 ? static_cast<uint32_t>(h) : 0;
+}
+
 namespace {
 
-// The back buffer goes nowhere; the drawable size is the window's client size.
-class NullSwapChain final : public GPUSwapChain {
+// Counts the presents.
+class NullSwapChain final : public WindowlessSwapChain {
  public:
-  explicit NullSwapChain(NullDevice* device) : GPUSwapChain(device), m_counters(&device->counters) {}
-  // The null window takes the state (its client size is the screen's in full screen).
-  GPUResult SetFullscreenState(bool fullscreen) override {
-    PlatformWindow_SetFullscreen(fullscreen);
-    return GPU_OK;
-  }
+  explicit NullSwapChain(NullDevice* device) : WindowlessSwapChain(device), m_counters(&device->counters) {}
 
  protected:
-  void DrawableSize(uint32_t* width, uint32_t* height) override {
-    int w = 0, h = 0;
-    PlatformWindow_GetClientSize(&w, &h);
-    *width = w > 0 ? static_cast<uint32_t>(w) : 0;
-    *height = h > 0 ? static_cast<uint32_t>(h) : 0;
-  }
   GPUResult PresentFrame(uint32_t) override {
     ++m_counters->presents;
     return GPU_OK;
@@ -133,14 +135,13 @@ GPUResult NullDevice::Create(GPUDevice** device, GPUContext** context) {
 }
 
 GPUResult NullDevice::CompileShader(bool vertex, const char*, GPUShader** out, std::string*) {
-  auto* s = new GPUShader(this, vertex);
-  s->m_id = m_nextShaderId++;
-  *out = s;
+  *out = NewShader(vertex);
   return GPU_OK;
 }
 
 GPUSwapChain* NullDevice::NewSwapChain() { return new NullSwapChain(this); }
 
 NullGPUCounters* NullGPU_Counters(GPUDevice* device) {
-  return device && device->IsNull() ? &static_cast<NullDevice*>(device)->counters : nullptr;
+  auto* null = dynamic_cast<NullDevice*>(device);
+  return null ? &null->counters : nullptr;
 }

@@ -36,5 +36,18 @@ class NullDevice final : public GPUDevice {
   NullDevice() = default;
 };
 
+// A swap chain whose back buffer goes nowhere: the drawable size is the
+// window's client size and the full-screen state goes to the window. The null
+// device's, and that of any back end that draws nothing.
+class WindowlessSwapChain : public GPUSwapChain {
+ public:
+  explicit WindowlessSwapChain(GPUDevice* device) : GPUSwapChain(device) {}
+  GPUResult SetFullscreenState(bool fullscreen) override;
+
+ protected:
+  void DrawableSize(uint32_t* width, uint32_t* height) override;
+  GPUResult PresentFrame(uint32_t) override { return GPU_OK; }
+};
+
 // The counters of a null device; null for any other device.
 NullGPUCounters* NullGPU_Counters(GPUDevice* device);

@@ -20,7 +20,8 @@
 namespace {
 
 thread_local int32_t t_lastError = 0;
-std::atomic<NetResolverFn> s_resolver{nullptr};
+int32_t SystemResolve(const char* host, uint32_t* address);
+std::atomic<NetResolverFn> s_resolver{&SystemResolve};
 
 int32_t Fail() {
   t_lastError = Net_ErrorFromErrno(errno);
@@ -139,12 +140,6 @@ int32_t Net_SetNonBlocking(int32_t handle, bool on) {
 
 int32_t Net_SetReceiveTimeout(int32_t handle, uint32_t ms) { return SetTime(handle, SO_RCVTIMEO, ms); }
 int32_t Net_SetSendTimeout(int32_t handle, uint32_t ms) { return SetTime(handle, SO_SNDTIMEO, ms); }
-
-int32_t Net_SetTimeouts(int32_t handle, uint32_t receiveMs, uint32_t sendMs) {
-  const int32_t r = Net_SetReceiveTimeout(handle, receiveMs);
-  if (r != 0) return r;
-  return Net_SetSendTimeout(handle, sendMs);
-}
 
 int32_t Net_PendingError(int32_t handle) {
   int err = 0;
@@ -298,8 +293,7 @@ void Net_FormatDotted(uint32_t address, char* out, int32_t capacity) {
 }
 
 int32_t Net_ResolveHost(const char* host, uint32_t* address) {
-  const NetResolverFn r = s_resolver.load();
-  return r ? r(host, address) : SystemResolve(host, address);
+  return s_resolver.load()(host, address);
 }
 
-void Net_SetResolver(NetResolverFn resolver) { s_resolver.store(resolver); }
+void Net_SetResolver(NetResolverFn resolver) { s_resolver.store(resolver ? resolver : &SystemResolve); }

@@ -58,7 +58,6 @@ int32_t Net_SetLinger(int32_t handle, bool on, int32_t seconds);
 int32_t Net_SetReuseAddress(int32_t handle, bool on);
 int32_t Net_SetBroadcast(int32_t handle, bool on);
 int32_t Net_SetNonBlocking(int32_t handle, bool on);
-int32_t Net_SetTimeouts(int32_t handle, uint32_t receiveMs, uint32_t sendMs);
 // SO_RCVTIMEO alone and SO_SNDTIMEO alone.
 int32_t Net_SetReceiveTimeout(int32_t handle, uint32_t ms);
 int32_t Net_SetSendTimeout(int32_t handle, uint32_t ms);
@@ -109,9 +108,10 @@ bool Net_ParseDotted(const char* text, uint32_t* address);
 // "%d.%d.%d.%d" of an address in network order (at least 16 bytes of room).
 void Net_FormatDotted(uint32_t address, char* out, int32_t capacity);
 
-// The system resolver: the first IPv4 address of the host (network order);
-// 0 on success, else the resolver's error code (non-zero). Tests may replace
-// it; null restores getaddrinfo.
+// The first IPv4 address of the host (network order) from the resolver in
+// use; 0 on success, else the resolver's error code (non-zero). The layer's
+// own resolver is getaddrinfo; Net_SetResolver installs another (null: the
+// layer's own).
 int32_t Net_ResolveHost(const char* host, uint32_t* address);
 using NetResolverFn = int32_t (*)(const char* host, uint32_t* address);
 void Net_SetResolver(NetResolverFn resolver);

@@ -45,6 +45,10 @@ inline RValue CallBuiltinNamed(const char* name, std::vector<RValue>& args, CIns
                                CInstance* other = nullptr) {
   return CallBuiltinRow(BuiltinRow(name), args.data(), args.size(), self, other);
 }
+inline RValue CallBuiltinNamed(const char* name, std::vector<RValue>&& args = {}, CInstance* self = nullptr,
+                               CInstance* other = nullptr) {
+  return CallBuiltinNamed(name, args, self, other);
+}
 
 // Calls the built-in named `name` as compiled code does (Function_CallBuiltin,
 // argument pointers; the arguments stay the caller's). A missing name is a test
@@ -59,6 +63,7 @@ inline void CallBuiltinByPointers(const char* name, CInstance* self, CInstance* 
   Function_CallBuiltin(self, other, result, static_cast<int32_t>(args.size()), id, args.data());
 }
 
+// The same with real arguments made from `args`; the result is the caller's.
 inline RValue CallBuiltinWithReals(const char* name, CInstance* self, CInstance* other,
                                    const std::vector<double>& args) {
   RValue result;
@@ -71,18 +76,38 @@ inline RValue CallBuiltinWithReals(const char* name, CInstance* self, CInstance*
   return result;
 }
 
-// Calls the built-in named `name` with no instance; `result` is the result slot
-// as the caller prepares it, and the arguments are released after the call,
-// also when the built-in throws.
-inline RValue CallBuiltinWithValues(const char* name, std::vector<RValue> args, RValue result) {
-  struct Release {
-    std::vector<RValue>& args;
-    ~Release() {
-      for (auto& a : args) RValue_Free(&a);
-    }
-  } release{args};
+// The number a call with real arguments gives (a real's or a bool's value, an
+// integer's as a double; NaN for any other result, which is released).
+inline double CallBuiltinReal(const char* name, const std::vector<double>& args = {}, CInstance* self = nullptr,
+                              CInstance* other = nullptr) {
+  RValue r = CallBuiltinWithReals(name, self, other, args);
+  switch (r.Kind()) {
+    case VALUE_REAL:
+    case VALUE_BOOL: return r.val;
+    case VALUE_INT32: return r.v32;
+    case VALUE_INT64: return static_cast<double>(r.v64);
+    default: RValue_Free(&r); return __builtin_nan("");
+  }
+}
+
+// Calls the built-in named `name` as compiled code does, with the argument
+// values handed over: they are released after the call, also when the
+// built-in reports an error (then the result is released too and the report's
+// exception passes on to the test). The result starts undefined.
+inline RValue CallBuiltinReleasing(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr,
+                                   CInstance* other = nullptr) {
+  RValue result;
+  RValue_Init(&result);
+  result.kind = VALUE_UNDEFINED;
   std::vector<RValue*> ptrs;
   for (auto& a : args) ptrs.push_back(&a);
-  CallBuiltinByPointers(name, nullptr, nullptr, &result, ptrs);
+  try {
+    CallBuiltinByPointers(name, self, other, &result, ptrs);
+  } catch (...) {
+    for (auto& a : args) RValue_Free(&a);
+    RValue_Free(&result);
+    throw;
+  }
+  for (auto& a : args) RValue_Free(&a);
   return result;
 }

@@ -31,6 +31,7 @@
 #include "support/SeedCorpus.h"
 #include "support/TempFolder.h"
 #include "Files/IO/FileAccess.h"
+#include "support/BuiltinCall.h"
 
 using namespace skeletontest;
 
@@ -84,10 +85,6 @@ class SkeletonTest : public BuiltinTest {
     return i;
   }
 
-  RValue CallOn(CInstance* self, const char* name, std::vector<RValue> args = {}) {
-    return CallBuiltinNamed(name, args, self, self);
-  }
-
   std::vector<std::string> ListStrings(int32_t list) {
     std::vector<std::string> out;
     CDS_List* l = DS_List(list);
@@ -139,9 +136,9 @@ TEST_F(SkeletonTest, BadDataIsNotLoadedAndTheErrorIsKept) {
     EXPECT_EQ(SkeletonAnimation_ErrorCount(), before + n);
     // The built-ins answer their defaults for an instance of such a sprite.
     CInstance* self = Instance(s);
-    EXPECT_EQ(Text(CallOn(self, "skeleton_animation_get")), "");
-    EXPECT_EQ(Num(CallOn(self, "skeleton_animation_set", {S("move")})), 0);
-    EXPECT_EQ(Num(CallOn(self, "skeleton_get_num_bounds")), 0);
+    EXPECT_EQ(Text(CallBuiltinNamed("skeleton_animation_get", {}, self, self)), "");
+    EXPECT_EQ(Num(CallBuiltinNamed("skeleton_animation_set", {S("move")}, self, self)), 0);
+    EXPECT_EQ(Num(CallBuiltinNamed("skeleton_get_num_bounds", {}, self, self)), 0);
     EXPECT_EQ(self->m_skeleton, nullptr);
   }
   // A game started again in the same process counts from nothing.
@@ -177,20 +174,20 @@ TEST_F(SkeletonTest, PagesTakeTheRecordsTexturesInOrderAndReuseTheLast) {
 TEST_F(SkeletonTest, ListsFollowTheDataOrder) {
   const int32_t s = Fixture();
   const int32_t list = DsList_Create();
-  Call("skeleton_animation_list", {R(s), R(list)});
+  CallBuiltinNamed("skeleton_animation_list", {R(s), R(list)});
   EXPECT_EQ(ListStrings(list), (std::vector<std::string>{"move", "slow"}));
   DsList_Clear(list);
-  Call("skeleton_bone_list", {R(s), R(list)});
+  CallBuiltinNamed("skeleton_bone_list", {R(s), R(list)});
   EXPECT_EQ(ListStrings(list), (std::vector<std::string>{"root", "arm"}));
   DsList_Clear(list);
-  Call("skeleton_slot_list", {R(s), R(list)});
+  CallBuiltinNamed("skeleton_slot_list", {R(s), R(list)});
   EXPECT_EQ(ListStrings(list), (std::vector<std::string>{"body", "arm", "hit", "hit2"}));
   DsList_Clear(list);
-  Call("skeleton_skin_list", {R(s), R(list)});
+  CallBuiltinNamed("skeleton_skin_list", {R(s), R(list)});
   EXPECT_EQ(ListStrings(list), (std::vector<std::string>{"default", "alt"}));
   g_ErrorSuppress = true;
   g_ErrorRaised = false;
-  Call("skeleton_animation_list", {R(99), R(list)});
+  CallBuiltinNamed("skeleton_animation_list", {R(99), R(list)});
   EXPECT_TRUE(g_ErrorRaised);
   g_ErrorSuppress = false;
   g_ErrorRaised = false;
@@ -386,62 +383,62 @@ TEST_F(SkeletonTest, SlotsAtAPointTopmostFirst) {
 
 TEST_F(SkeletonTest, BuiltinsWithoutAStateAnswerTheirDefaults) {
   CInstance* plain = Instance(-1);
-  EXPECT_EQ(Text(CallOn(plain, "skeleton_animation_get")), "");
-  EXPECT_EQ(Text(CallOn(plain, "skeleton_animation_get_ext", {R(1)})), "");
-  EXPECT_EQ(Num(CallOn(plain, "skeleton_animation_set", {S("move")})), 0);
-  EXPECT_EQ(Num(CallOn(plain, "skeleton_animation_get_frame", {R(0)})), -1);
-  EXPECT_EQ(Num(CallOn(plain, "skeleton_slot_colour_get", {S("body")})), -1);
-  EXPECT_EQ(Num(CallOn(plain, "skeleton_get_num_bounds")), 0);
-  EXPECT_EQ(Reals(CallOn(plain, "skeleton_get_minmax")), (std::vector<double>{0, 0, 0, 0}));
-  RValue bounds = CallOn(plain, "skeleton_get_bounds", {R(0)});
+  EXPECT_EQ(Text(CallBuiltinNamed("skeleton_animation_get", {}, plain, plain)), "");
+  EXPECT_EQ(Text(CallBuiltinNamed("skeleton_animation_get_ext", {R(1)}, plain, plain)), "");
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_animation_set", {S("move")}, plain, plain)), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_animation_get_frame", {R(0)}, plain, plain)), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_slot_colour_get", {S("body")}, plain, plain)), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_get_num_bounds", {}, plain, plain)), 0);
+  EXPECT_EQ(Reals(CallBuiltinNamed("skeleton_get_minmax", {}, plain, plain)), (std::vector<double>{0, 0, 0, 0}));
+  RValue bounds = CallBuiltinNamed("skeleton_get_bounds", {R(0)}, plain, plain);
   ASSERT_EQ(bounds.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
   EXPECT_EQ(bounds.pArray->m_length, 2);
   RValue_Clear(&bounds);
-  EXPECT_EQ(CallOn(plain, "skeleton_find_slot", {R(0), R(0), R(0)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  EXPECT_EQ(Num(Call("draw_skeleton_instance", {R(123456), S(""), S(""), R(0), R(0), R(0), R(1), R(1), R(0),
+  EXPECT_EQ(CallBuiltinNamed("skeleton_find_slot", {R(0), R(0), R(0)}, plain, plain).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_skeleton_instance", {R(123456), S(""), S(""), R(0), R(0), R(0), R(1), R(1), R(0),
                                                  R(0xFFFFFF), R(1)})),
             -1);
   EXPECT_EQ(release.text, "skeleton_draw_instance: could not find specified instance 123456\n");
   release.text.clear();
-  EXPECT_EQ(Num(Call("draw_skeleton_instance", {R(-5), S(""), S(""), R(0), R(0), R(0), R(1), R(1), R(0),
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_skeleton_instance", {R(-5), S(""), S(""), R(0), R(0), R(0), R(1), R(1), R(0),
                                                  R(0xFFFFFF), R(1)})),
             -1);
   EXPECT_EQ(release.text, "skeleton_draw_instance: could not find specified instance -5\n");
   // A sprite that is not a skeleton draws nothing and says nothing.
-  EXPECT_EQ(Num(Call("draw_skeleton", {R(42), S(""), S(""), R(0), R(0), R(0), R(1), R(1), R(0), R(0), R(1)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_skeleton", {R(42), S(""), S(""), R(0), R(0), R(0), R(1), R(1), R(0), R(0), R(1)})), -1);
 }
 
 TEST_F(SkeletonTest, BuiltinsOnAnInstanceState) {
   const int32_t s = Fixture();
   CInstance* self = Instance(s);
-  EXPECT_EQ(Text(CallOn(self, "skeleton_animation_get")), "move");
-  EXPECT_EQ(Num(CallOn(self, "skeleton_animation_set", {S("slow")})), 1);
-  EXPECT_EQ(Text(CallOn(self, "skeleton_animation_get")), "slow");
-  EXPECT_EQ(Num(CallOn(self, "skeleton_animation_set_ext", {S("move"), R(1)})), 1);
-  EXPECT_EQ(Text(CallOn(self, "skeleton_animation_get_ext", {R(1)})), "move");
-  EXPECT_EQ(Num(CallOn(self, "skeleton_animation_get_frames", {S("slow")})), 45);
-  EXPECT_EQ(Num(CallOn(self, "skeleton_slot_colour_get", {S("hit")})), static_cast<double>(0xFF0000FFu));
-  EXPECT_EQ(Num(CallOn(self, "skeleton_slot_colour_set", {S("body"), R(0x0000FF), R(0.25)})), 1);
-  EXPECT_EQ(Num(CallOn(self, "skeleton_slot_alpha_get", {S("body")})), 0.25);
-  EXPECT_EQ(Text(CallOn(self, "skeleton_skin_get")), "default");
-  EXPECT_EQ(Num(CallOn(self, "skeleton_attachment_set", {S("body"), R(-1)})), 1);  // no such sprite: cleared
-  EXPECT_EQ(Text(CallOn(self, "skeleton_attachment_get", {S("body")})), "");
+  EXPECT_EQ(Text(CallBuiltinNamed("skeleton_animation_get", {}, self, self)), "move");
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_animation_set", {S("slow")}, self, self)), 1);
+  EXPECT_EQ(Text(CallBuiltinNamed("skeleton_animation_get", {}, self, self)), "slow");
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_animation_set_ext", {S("move"), R(1)}, self, self)), 1);
+  EXPECT_EQ(Text(CallBuiltinNamed("skeleton_animation_get_ext", {R(1)}, self, self)), "move");
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_animation_get_frames", {S("slow")}, self, self)), 45);
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_slot_colour_get", {S("hit")}, self, self)), static_cast<double>(0xFF0000FFu));
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_slot_colour_set", {S("body"), R(0x0000FF), R(0.25)}, self, self)), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_slot_alpha_get", {S("body")}, self, self)), 0.25);
+  EXPECT_EQ(Text(CallBuiltinNamed("skeleton_skin_get", {}, self, self)), "default");
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_attachment_set", {S("body"), R(-1)}, self, self)), 1);  // no such sprite: cleared
+  EXPECT_EQ(Text(CallBuiltinNamed("skeleton_attachment_get", {S("body")}, self, self)), "");
   self->m_skeleton->Update(0, 0, 0, 1, 1, 0, nullptr, nullptr);
-  EXPECT_EQ(Num(CallOn(self, "skeleton_get_num_bounds")), 2);
-  RValue none = CallOn(self, "skeleton_get_bounds", {R(5)});
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_get_num_bounds", {}, self, self)), 2);
+  RValue none = CallBuiltinNamed("skeleton_get_bounds", {R(5)}, self, self);
   ASSERT_EQ(none.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
   ASSERT_EQ(none.pArray->m_length, 2);
   EXPECT_EQ(none.pArray->m_items[0].val, 0);
   EXPECT_STREQ(RValue_GetString(&none.pArray->m_items[1]), "");
   RValue_Clear(&none);
-  RValue box = CallOn(self, "skeleton_get_bounds", {R(0)});
+  RValue box = CallBuiltinNamed("skeleton_get_bounds", {R(0)}, self, self);
   ASSERT_EQ(box.pArray->m_length, 10);
   EXPECT_EQ(box.pArray->m_items[0].val, 4);
   EXPECT_STREQ(RValue_GetString(&box.pArray->m_items[1]), "box");
   RValue_Clear(&box);
-  EXPECT_EQ(Reals(CallOn(self, "skeleton_get_minmax")), (std::vector<double>{-8, -8, 16, 8}));
+  EXPECT_EQ(Reals(CallBuiltinNamed("skeleton_get_minmax", {}, self, self)), (std::vector<double>{-8, -8, 16, 8}));
   const int32_t list = DsList_Create();
-  EXPECT_EQ(Num(CallOn(self, "skeleton_slot_data_instance", {R(list)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("skeleton_slot_data_instance", {R(list)}, self, self)), 1);
   CDS_List* l = DS_List(list);
   ASSERT_EQ(l->Size(), 4);
   const CDS_Map* first = DS_Map(static_cast<int32_t>(l->GetItem(0)->val));
@@ -499,7 +496,7 @@ TEST_F(SkeletonBlend, SlotBlendModesAndTheSavedFactors) {
   EXPECT_EQ(GPUState_GetRenderState(GPURS_DESTBLENDALPHA), 4u);
   // Two slots drawn (region, mesh): six vertices each, red tint, alpha halved.
   int vertices = 0;
-  for (const auto& d : draws) {
+  for (const auto& d : Drawn()) {
     for (int i = 0; i < d.count; ++i) EXPECT_EQ(d.V24(i).colour, 0x7F0000FFu);
     vertices += d.count;
   }
@@ -701,7 +698,7 @@ TEST_F(SkeletonTest, FreeingTheSpriteDropsTheStatesOverIt) {
   EXPECT_EQ(self->m_skeleton->skeleton, nullptr);
   EXPECT_EQ(copy.skeleton, nullptr);
   copy.Update(3, 0, 0, 1, 1, 0, nullptr, nullptr);  // ignored
-  EXPECT_EQ(Text(CallOn(self, "skeleton_animation_get")), "");  // not loaded: no new state
+  EXPECT_EQ(Text(CallBuiltinNamed("skeleton_animation_get", {}, self, self)), "");  // not loaded: no new state
   EXPECT_EQ(self->m_skeleton, nullptr);
 }
 
@@ -728,11 +725,11 @@ TEST_F(SkeletonBlend, AttachmentsMadeFromSpriteFramesDrawWithTheirTexture) {
   CSkeletonInstance copy(nullptr);
   copy.Clone(&st);
   EXPECT_STREQ(copy.GetAttachment("body"), "patch");
-  draws.clear();
+  Drawn();
   sk::g_YDown = true;
   copy.Update(0, 32, 32, 1, 1, 0, nullptr, nullptr);
   k->RenderSkeleton(copy.skeleton.get(), 0xFFFFFF, 1);
-  GR_FlushBatch();
+  const auto draws = Drawn();
   ASSERT_EQ(draws.size(), 1u);
   const int slot = Sprite_Data(b)->m_frameList[0]->tp;
   EXPECT_EQ(draws[0].texture, GR_Texture_Get(slot));

@@ -48,11 +48,11 @@ TEST_F(BufferTable, SlotsGrowByDoublingAndFreedSlotsAreReused) {
   EXPECT_EQ(Buffer_Capacity(), full);
   EXPECT_EQ(Create(4, BUFFER_FIXED), full);
   EXPECT_EQ(Buffer_Capacity(), 2 * full);  // 33 buffers in a new table: 64 slots
-  Call("buffer_delete", {R(5)});
+  CallBuiltinNamed("buffer_delete", {R(5)});
   EXPECT_EQ(Num("buffer_exists", {R(5)}), 0.0);
   EXPECT_EQ(Create(4, BUFFER_GROW), 5);
   EXPECT_EQ(Buffer_Count(), full + 1);
-  Call("buffer_delete", {R(12345)});  // an invalid index is ignored quietly
+  CallBuiltinNamed("buffer_delete", {R(12345)});  // an invalid index is ignored quietly
 }
 
 TEST_F(BufferTable, CreationChecksSizeTypeAndAlignment) {
@@ -88,7 +88,7 @@ TEST_F(BufferTable, ReadsWritesAndTheErrorsOfBadIndices) {
   EXPECT_EQ(Num("buffer_sizeof", {R(BUFFER_STRING)}), 0.0);
 
   // Reading past the end is a catchable error, and the result is 0.
-  Call("buffer_seek", {R(b), R(BUFFER_SEEK_END), R(0)});
+  CallBuiltinNamed("buffer_seek", {R(b), R(BUFFER_SEEK_END), R(0)});
   EXPECT_EQ(Error("buffer_read", {R(b), R(BUFFER_U8)}), "Attempting to read from outside the buffer, returning 0");
   {
     ErrorSuppressScope quiet;
@@ -108,20 +108,20 @@ TEST_F(BufferTable, ReadsWritesAndTheErrorsOfBadIndices) {
   FreeValues({&array});
 
   // Peek answers undefined out of range.
-  RValue peeked = Call("buffer_peek", {R(b), R(100), R(BUFFER_U8)});
+  RValue peeked = CallBuiltinNamed("buffer_peek", {R(b), R(100), R(BUFFER_U8)});
   EXPECT_EQ(peeked.Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  Call("buffer_poke", {R(b), R(7), R(BUFFER_U8), R(9)});
+  CallBuiltinNamed("buffer_poke", {R(b), R(7), R(BUFFER_U8), R(9)});
   EXPECT_EQ(Num("buffer_peek", {R(b), R(7), R(BUFFER_U8)}), 9.0);
   EXPECT_EQ(Text("buffer_md5", {R(b), R(0), R(0)}), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(Error("buffer_resize", {R(b), R(-4)}), "buffer_resize: Illegal size -4");
-  RValue address = Call("buffer_get_address", {R(b)});
+  RValue address = CallBuiltinNamed("buffer_get_address", {R(b)});
   EXPECT_EQ(address.Kind(), static_cast<uint32_t>(VALUE_PTR));
   EXPECT_EQ(address.ptr, Buffer_Get(b)->m_pData);
 }
 
 TEST_F(BufferTable, CopyChecksBothBuffers) {
   const int32_t a = Create(4, BUFFER_FIXED), b = Create(2, BUFFER_GROW);
-  Call("buffer_fill", {R(a), R(0), R(BUFFER_U8), R(6), R(4)});
+  CallBuiltinNamed("buffer_fill", {R(a), R(0), R(BUFFER_U8), R(6), R(4)});
   EXPECT_EQ(Error("buffer_copy", {R(9), R(0), R(4), R(b), R(0)}), "Illegal Source Buffer Index 9");
   EXPECT_EQ(Error("buffer_copy", {R(a), R(0), R(4), R(9), R(0)}), "Illegal Destination Buffer Index 9");
   EXPECT_EQ(Error("buffer_copy", {R(a), R(0), R(4), R(a), R(0)}), "Source and Destination buffers can't be the same");
@@ -132,7 +132,7 @@ TEST_F(BufferTable, CopyChecksBothBuffers) {
 
 TEST_F(BufferTable, CompressAndDecompressMakeBuffersOfTheSourceType) {
   const int32_t fixed = Create(64, BUFFER_FIXED, 4);
-  Call("buffer_fill", {R(fixed), R(0), R(BUFFER_U32), R(0x01020304), R(64)});
+  CallBuiltinNamed("buffer_fill", {R(fixed), R(0), R(BUFFER_U32), R(0x01020304), R(64)});
   const int32_t packed = static_cast<int32_t>(Num("buffer_compress", {R(fixed), R(0), R(-1)}));
   ASSERT_GE(packed, 0);
   const IBuffer* p = Buffer_Get(packed);
@@ -143,7 +143,7 @@ TEST_F(BufferTable, CompressAndDecompressMakeBuffersOfTheSourceType) {
   EXPECT_LT(p->m_Size, 64);
 
   const int32_t fast = Create(p->m_Size, BUFFER_FAST);
-  Call("buffer_copy", {R(packed), R(0), R(-1), R(fast), R(0)});
+  CallBuiltinNamed("buffer_copy", {R(packed), R(0), R(-1), R(fast), R(0)});
   const int32_t unpacked = static_cast<int32_t>(Num("buffer_decompress", {R(fast)}));
   ASSERT_GE(unpacked, 0);
   const IBuffer* u = Buffer_Get(unpacked);
@@ -166,10 +166,10 @@ TEST_F(BufferTable, CompressAndDecompressMakeBuffersOfTheSourceType) {
 
 TEST_F(BufferTable, SaveAndLoadWholeFiles) {
   const int32_t b = Create(16, BUFFER_GROW);
-  Call("buffer_write", {R(b), R(BUFFER_TEXT), S("hello")});
-  Call("buffer_save", {R(b), S("out/hello.bin")});
+  CallBuiltinNamed("buffer_write", {R(b), R(BUFFER_TEXT), S("hello")});
+  CallBuiltinNamed("buffer_save", {R(b), S("out/hello.bin")});
   EXPECT_EQ(save.ReadFile("out/hello.bin"), "hello");  // the used range only
-  Call("buffer_save_ext", {R(b), S("part.bin"), R(1), R(3)});
+  CallBuiltinNamed("buffer_save_ext", {R(b), S("part.bin"), R(1), R(3)});
   EXPECT_EQ(save.ReadFile("part.bin"), "ell");
 
   const int32_t loaded = static_cast<int32_t>(Num("buffer_load", {S("out/hello.bin")}));
@@ -177,7 +177,7 @@ TEST_F(BufferTable, SaveAndLoadWholeFiles) {
   EXPECT_EQ(Num("buffer_get_type", {R(loaded)}), 1.0);
   EXPECT_EQ(Text("buffer_read", {R(loaded), R(BUFFER_STRING)}), "hello");
   program.WriteFile("bundled.bin", "XYZ");
-  Call("buffer_load_partial", {R(loaded), S("bundled.bin"), R(1), R(5), R(3)});
+  CallBuiltinNamed("buffer_load_partial", {R(loaded), S("bundled.bin"), R(1), R(5), R(3)});
   EXPECT_EQ(Text("buffer_base64_encode", {R(loaded), R(0), R(-1)}), "aGVsWVo=");  // "helYZ"
 
   CaptureConsole console(&g_ReleaseConsole);
@@ -188,11 +188,11 @@ TEST_F(BufferTable, SaveAndLoadWholeFiles) {
 
 TEST_F(BufferTable, AsyncSaveOutsideAGroupWritesIntoDefaultAndDeliversTheEvent) {
   const int32_t b = Create(8, BUFFER_FIXED);
-  Call("buffer_write", {R(b), R(BUFFER_TEXT), S("data")});
+  CallBuiltinNamed("buffer_write", {R(b), R(BUFFER_TEXT), S("data")});
   const int32_t id = static_cast<int32_t>(Num("buffer_save_async", {R(b), S("slot.sav"), R(0), R(-1)}));
   EXPECT_GE(id, 0);
   // Later changes do not reach the file: the bytes were copied.
-  Call("buffer_poke", {R(b), R(0), R(BUFFER_U8), R('X')});
+  CallBuiltinNamed("buffer_poke", {R(b), R(0), R(BUFFER_U8), R('X')});
   EXPECT_FALSE(save.Exists("default/slot.sav"));
   Run_HttpRequests();
   EXPECT_EQ(Log(), std::to_string(id) + " 1 0");
@@ -208,8 +208,8 @@ TEST_F(BufferTable, SavesIntoAFullSaveAreaKeepTheOldFilesAndReportTheFailure) {
   save.WriteFile("whole.bin", old);
   save.WriteFile("default/slot.sav", old);
   const int32_t b = Create(4096, BUFFER_FIXED);
-  Call("buffer_fill", {R(b), R(0), R(BUFFER_U8), R('n'), R(4096)});
-  Call("buffer_seek", {R(b), R(0), R(4096)});
+  CallBuiltinNamed("buffer_fill", {R(b), R(0), R(BUFFER_U8), R('n'), R(4096)});
+  CallBuiltinNamed("buffer_seek", {R(b), R(0), R(4096)});
   CaptureConsole console(&g_ReleaseConsole);
   int32_t id = -1;
   {
@@ -242,8 +242,8 @@ TEST_F(BufferTable, APendingLoadKeepsItsBufferUntilTheEvent) {
 TEST_F(BufferTable, ALoadGroupWithAMissingFileReportsStatusZero) {
   save.WriteFile("saves/a.bin", "A");
   const int32_t a = Create(1, BUFFER_FIXED), missing = Create(4, BUFFER_FIXED);
-  Call("buffer_fill", {R(missing), R(0), R(BUFFER_U8), R(7), R(4)});
-  Call("buffer_async_group_begin", {S("saves")});
+  CallBuiltinNamed("buffer_fill", {R(missing), R(0), R(BUFFER_U8), R(7), R(4)});
+  CallBuiltinNamed("buffer_async_group_begin", {S("saves")});
   EXPECT_EQ(Num("buffer_load_async", {R(a), S("a.bin"), R(0), R(-1)}), -1.0);
   EXPECT_EQ(Num("buffer_load_async", {R(missing), S("gone.bin"), R(0), R(-1)}), -1.0);
   CaptureConsole console(&g_ReleaseConsole);
@@ -261,12 +261,12 @@ TEST_F(BufferTable, GroupMisuseIsReportedAndLeavesNoGroupOpen) {
   EXPECT_EQ(Error("buffer_async_group_begin", {S("a/b")}),
             "Group name should not contain whitespace or slash characters.");
   EXPECT_EQ(Error("buffer_async_group_end"), "no matching buffer_group_begin");
-  Call("buffer_async_group_begin", {S("g")});
+  CallBuiltinNamed("buffer_async_group_begin", {S("g")});
   EXPECT_EQ(Error("buffer_async_group_begin", {S("h")}), "only one buffer group at a time");
   EXPECT_EQ(Error("buffer_async_group_end"), "no content in group to save");
   // The failed end closed the group: a new one opens.
   EXPECT_EQ(Error("buffer_async_group_begin", {S("h")}), "<no error>");
-  Call("buffer_save_async", {R(b), S("x"), R(0), R(-1)});
+  CallBuiltinNamed("buffer_save_async", {R(b), S("x"), R(0), R(-1)});
   EXPECT_EQ(Error("buffer_load_async", {R(b), S("x"), R(0), R(-1)}), "mixing async save and loads in the same group");
   EXPECT_EQ(Error("buffer_save_async", {R(42), S("x"), R(0), R(-1)}), "Illegal Buffer Index 42");
   EXPECT_GE(Num("buffer_async_group_end"), 0.0);
@@ -282,9 +282,9 @@ TEST_F(BufferTable, ARefusedLoadGroupGivesItsReferencesBack) {
   program.WriteFile("bundled.bin", "B");
   save.WriteFile("saved.bin", "S");
   const int32_t a = Create(1, BUFFER_FIXED), b = Create(1, BUFFER_FIXED);
-  Call("buffer_async_group_begin", {S("mixed")});
-  Call("buffer_load_async", {R(a), S("bundled.bin"), R(0), R(-1)});
-  Call("buffer_load_async", {R(b), S("saved.bin"), R(0), R(-1)});
+  CallBuiltinNamed("buffer_async_group_begin", {S("mixed")});
+  CallBuiltinNamed("buffer_load_async", {R(a), S("bundled.bin"), R(0), R(-1)});
+  CallBuiltinNamed("buffer_load_async", {R(b), S("saved.bin"), R(0), R(-1)});
   CaptureConsole console(&g_ReleaseConsole);
   EXPECT_EQ(Error("buffer_async_group_end"), "Do not mix buffer loads from bundle and savedata in one group.");
   EXPECT_EQ(Async_RequestCount(), 0);

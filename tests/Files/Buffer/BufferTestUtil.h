@@ -25,19 +25,16 @@
 // Calls built-in rows by name as the interpreter does.
 class BuiltinCalls {
  protected:
-  // Calls the row with the arguments (kept by the caller); the result starts
-  // undefined and belongs to the caller.
-  RValue Call(const char* name, std::vector<RValue> args = {}) {
-    return CallBuiltinNamed(name, args);
-  }
+  // Rows are called with CallBuiltinNamed (the arguments stay the caller's;
+  // the result starts undefined and belongs to the caller).
   double Num(const char* name, std::vector<RValue> args = {}) {
-    RValue r = Call(name, std::move(args));
+    RValue r = CallBuiltinNamed(name, std::move(args));
     const double d = RValue_ToReal(&r);
     RValue_Free(&r);
     return d;
   }
   std::string Text(const char* name, std::vector<RValue> args = {}) {
-    RValue r = Call(name, std::move(args));
+    RValue r = CallBuiltinNamed(name, std::move(args));
     const std::string s = TextOf(r);
     RValue_Free(&r);
     return s;
@@ -45,7 +42,7 @@ class BuiltinCalls {
   // The error a call reports, or "<no error>".
   std::string Error(const char* name, std::vector<RValue> args = {}) {
     return REPORTED_ERROR({
-      RValue r = Call(name, std::move(args));
+      RValue r = CallBuiltinNamed(name, std::move(args));
       RValue_Free(&r);
     });
   }

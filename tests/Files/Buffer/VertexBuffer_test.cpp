@@ -59,15 +59,15 @@ class VertexBuffers : public batchtest::BatchDevice, public BuiltinCalls {
   // A finished buffer of n position-colour vertices.
   int32_t Filled(int n, int format) {
     const int32_t vb = NewBuffer();
-    Call("vertex_begin", {R(vb), R(format)});
+    CallBuiltinNamed("vertex_begin", {R(vb), R(format)});
     for (int i = 0; i < n; ++i) {
       if (format == m_pos3Colour)
-        Call("vertex_position_3d", {R(vb), R(i), R(2 * i), R(0)});
+        CallBuiltinNamed("vertex_position_3d", {R(vb), R(i), R(2 * i), R(0)});
       else
-        Call("vertex_position", {R(vb), R(i), R(2 * i)});
-      Call("vertex_argb", {R(vb), R(0xFF000000u + i)});
+        CallBuiltinNamed("vertex_position", {R(vb), R(i), R(2 * i)});
+      CallBuiltinNamed("vertex_argb", {R(vb), R(0xFF000000u + i)});
     }
-    Call("vertex_end", {R(vb)});
+    CallBuiltinNamed("vertex_end", {R(vb)});
     return vb;
   }
   const uint8_t* Bytes(int32_t vb) { return VertexBuffer_Get(vb)->m_pData; }
@@ -108,14 +108,14 @@ TEST_F(VertexBuffers, NewBuffersAndTheirSizes) {
 
 TEST_F(VertexBuffers, CheckedWritersPlaceElementsAtTheirOffsets) {
   const int32_t vb = NewBuffer();
-  Call("vertex_begin", {R(vb), R(m_posColour)});
+  CallBuiltinNamed("vertex_begin", {R(vb), R(m_posColour)});
   CaptureConsole debug(&g_DebugConsole);
-  Call("vertex_colour", {R(vb), R(0x0000FF), R(1)});
-  Call("vertex_position", {R(vb), R(3), R(4)});
+  CallBuiltinNamed("vertex_colour", {R(vb), R(0x0000FF), R(1)});
+  CallBuiltinNamed("vertex_position", {R(vb), R(3), R(4)});
   EXPECT_EQ(debug.text,
             "warning - vertex_colour - vertex buffer is being filled out of order, should be filled in same order as "
             "format declaration\n");
-  Call("vertex_end", {R(vb)});
+  CallBuiltinNamed("vertex_end", {R(vb)});
   EXPECT_EQ(Num("vertex_get_number", {R(vb)}), 1.0);
   EXPECT_EQ(FloatAt(Bytes(vb)), 3.0f);
   EXPECT_EQ(FloatAt(Bytes(vb) + 4), 4.0f);
@@ -123,16 +123,16 @@ TEST_F(VertexBuffers, CheckedWritersPlaceElementsAtTheirOffsets) {
 
   // The fast writers append in call order: the same calls store them swapped.
   SetReleaseMode(false);
-  Call("vertex_begin", {R(vb), R(m_posColour)});
-  Call("vertex_colour", {R(vb), R(0x0000FF), R(1)});
-  Call("vertex_position", {R(vb), R(3), R(4)});
-  Call("vertex_end", {R(vb)});
+  CallBuiltinNamed("vertex_begin", {R(vb), R(m_posColour)});
+  CallBuiltinNamed("vertex_colour", {R(vb), R(0x0000FF), R(1)});
+  CallBuiltinNamed("vertex_position", {R(vb), R(3), R(4)});
+  CallBuiltinNamed("vertex_end", {R(vb)});
   EXPECT_EQ(Num("vertex_get_number", {R(vb)}), 1.0);
   EXPECT_EQ(WordAt(Bytes(vb)), 0xFF0000FFu);
   EXPECT_EQ(FloatAt(Bytes(vb) + 4), 3.0f);
   // Outside begin and end, or on a missing buffer, a fast writer does nothing.
-  Call("vertex_position", {R(vb), R(1), R(1)});
-  Call("vertex_position", {R(99), R(1), R(1)});
+  CallBuiltinNamed("vertex_position", {R(vb), R(1), R(1)});
+  CallBuiltinNamed("vertex_position", {R(99), R(1), R(1)});
   EXPECT_EQ(VertexBuffer_Get(vb)->m_UsedBytes, 12u);
 }
 
@@ -141,8 +141,8 @@ TEST_F(VertexBuffers, AVertexIsWrittenWholeBeforeTheNext) {
   EXPECT_EQ(Error("vertex_position", {R(vb), R(0), R(0)}),
             "VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
   EXPECT_EQ(Error("vertex_begin", {R(vb), R(12345)}), "Illegal vertex format specified");
-  Call("vertex_begin", {R(vb), R(m_posColour)});
-  Call("vertex_position", {R(vb), R(0), R(0)});
+  CallBuiltinNamed("vertex_begin", {R(vb), R(m_posColour)});
+  CallBuiltinNamed("vertex_position", {R(vb), R(0), R(0)});
   EXPECT_EQ(Error("vertex_position", {R(vb), R(1), R(1)}),
             "VERTEX BUILDER: element already written, must write the whole vertex first\n\n");
   EXPECT_EQ(Error("vertex_normal", {R(vb), R(0), R(0), R(1)}),
@@ -152,12 +152,12 @@ TEST_F(VertexBuffers, AVertexIsWrittenWholeBeforeTheNext) {
   EXPECT_EQ(Error("vertex_end", {R(vb)}), "Must finish writing vertex before end.");
   EXPECT_EQ(Error("vertex_submit", {R(vb), R(4), R(-1)}),
             "vertex_submit: Must finish with vertex_end() before submitting.");
-  Call("vertex_argb", {R(vb), R(0)});
+  CallBuiltinNamed("vertex_argb", {R(vb), R(0)});
   EXPECT_EQ(Error("vertex_end", {R(vb)}), "<no error>");
 
   // A format with two texcoords takes two texcoord calls per vertex.
-  Call("vertex_begin", {R(vb), R(m_twoTexcoords)});
-  for (int i = 0; i < 3; ++i) Call("vertex_texcoord", {R(vb), R(i), R(i)});
+  CallBuiltinNamed("vertex_begin", {R(vb), R(m_twoTexcoords)});
+  for (int i = 0; i < 3; ++i) CallBuiltinNamed("vertex_texcoord", {R(vb), R(i), R(i)});
   EXPECT_EQ(VertexBuffer_Get(vb)->m_VertexCount, 1);
   EXPECT_EQ(FloatAt(Bytes(vb) + 8), 1.0f);
   EXPECT_EQ(FloatAt(Bytes(vb) + 16), 2.0f);
@@ -170,9 +170,9 @@ TEST_F(VertexBuffers, ColourAlphaIsTruncatedAndKeptInRange) {
   } cases[] = {{1.5, 0xFF123456u}, {-0.2, 0x00123456u}, {0.5, 0x7F123456u}, {1.0, 0xFF123456u}};
   for (const Case& c : cases) {
     const int32_t vb = NewBuffer();
-    Call("vertex_begin", {R(vb), R(m_posColour)});
-    Call("vertex_position", {R(vb), R(0), R(0)});
-    Call("vertex_colour", {R(vb), R(0xAB123456), R(c.alpha)});  // only the low 24 bits of the colour
+    CallBuiltinNamed("vertex_begin", {R(vb), R(m_posColour)});
+    CallBuiltinNamed("vertex_position", {R(vb), R(0), R(0)});
+    CallBuiltinNamed("vertex_colour", {R(vb), R(0xAB123456), R(c.alpha)});  // only the low 24 bits of the colour
     EXPECT_EQ(WordAt(Bytes(vb) + 8), c.word) << c.alpha;
   }
 }
@@ -180,20 +180,20 @@ TEST_F(VertexBuffers, ColourAlphaIsTruncatedAndKeptInRange) {
 TEST_F(VertexBuffers, TheBlockGrowsAndFastWritersStayInsideIt) {
   const int32_t vb = static_cast<int32_t>(Num("vertex_create_buffer_ext", {R(0)}));
   const int32_t filled = Filled(30, m_posColour);  // 360 bytes from 32768
-  Call("vertex_begin", {R(vb), R(m_posColour)});
+  CallBuiltinNamed("vertex_begin", {R(vb), R(m_posColour)});
   for (int i = 0; i < 30; ++i) {
-    Call("vertex_position", {R(vb), R(i), R(2 * i)});
-    Call("vertex_argb", {R(vb), R(0xFF000000u + i)});
+    CallBuiltinNamed("vertex_position", {R(vb), R(i), R(2 * i)});
+    CallBuiltinNamed("vertex_argb", {R(vb), R(0xFF000000u + i)});
   }
-  Call("vertex_end", {R(vb)});
+  CallBuiltinNamed("vertex_end", {R(vb)});
   EXPECT_GE(VertexBuffer_Get(vb)->m_Capacity, 360u);
   EXPECT_EQ(std::memcmp(Bytes(vb), Bytes(filled), 360), 0);
 
   // An element larger than the format's vertex cannot run past the block.
   SetReleaseMode(false);
   const int32_t small = static_cast<int32_t>(Num("vertex_create_buffer_ext", {R(256)}));
-  Call("vertex_begin", {R(small), R(m_oneFloat)});
-  for (int i = 0; i < 100; ++i) Call("vertex_float4", {R(small), R(i), R(i), R(i), R(i)});
+  CallBuiltinNamed("vertex_begin", {R(small), R(m_oneFloat)});
+  for (int i = 0; i < 100; ++i) CallBuiltinNamed("vertex_float4", {R(small), R(i), R(i), R(i), R(i)});
   EXPECT_EQ(VertexBuffer_Get(small)->m_UsedBytes, 1600u);
   EXPECT_GE(VertexBuffer_Get(small)->m_Capacity, 1600u);
   EXPECT_EQ(FloatAt(Bytes(small) + 1596), 99.0f);
@@ -212,9 +212,9 @@ TEST_F(VertexBuffers, SubmitChecksItsArguments) {
 
   const int floats = Format({{VET_FLOAT2, VU_POSITION}});
   const int32_t positions = NewBuffer();
-  Call("vertex_begin", {R(positions), R(floats)});
-  Call("vertex_position", {R(positions), R(1), R(1)});
-  Call("vertex_end", {R(positions)});
+  CallBuiltinNamed("vertex_begin", {R(positions), R(floats)});
+  CallBuiltinNamed("vertex_position", {R(positions), R(1), R(1)});
+  CallBuiltinNamed("vertex_end", {R(positions)});
   EXPECT_EQ(Error("vertex_submit", {R(positions), R(1), R(-1)}),
             "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "
             "position and colour)");
@@ -243,7 +243,7 @@ TEST_F(VertexBuffers, CopiesToAndFromBinaryBuffers) {
   EXPECT_EQ(std::memcmp(Buffer_Get(part)->m_pData, Bytes(vb) + 24, 24), 0);
 
   const int32_t into = static_cast<int32_t>(Num("buffer_create", {R(4), R(BUFFER_GROW), R(1)}));
-  Call("buffer_copy_from_vertex_buffer", {R(vb), R(3), R(5), R(into), R(2)});
+  CallBuiltinNamed("buffer_copy_from_vertex_buffer", {R(vb), R(3), R(5), R(into), R(2)});
   EXPECT_EQ(Buffer_Get(into)->m_Size, 14);
   EXPECT_EQ(std::memcmp(Buffer_Get(into)->m_pData + 2, Bytes(vb) + 36, 12), 0);
 
@@ -292,7 +292,7 @@ class VertexBufferPixels : public VertexBuffers {
 TEST_F(VertexBufferPixels, FrozenBuffersKeepNoDataAndRefuseFans) {
   BATCH_DEVICE_OR_SKIP();
   const int32_t open = NewBuffer();
-  Call("vertex_begin", {R(open), R(m_posColour)});
+  CallBuiltinNamed("vertex_begin", {R(open), R(m_posColour)});
   EXPECT_EQ(Error("vertex_freeze", {R(open)}), "vertex_freeze: must end the vertex builder first");
   const int32_t vb = Filled(4, m_posColour);
   EXPECT_EQ(Error("vertex_freeze", {R(vb), R(1)}), "vertex_freeze: Illegal argument count");
@@ -322,17 +322,17 @@ TEST_F(VertexBufferPixels, SubmittedAndFrozenBuffersDraw) {
   // Two squares as triangle strips: left green, unfrozen; right red, frozen.
   auto square = [this](float x0, uint32_t colour) {
     const int32_t vb = NewBuffer();
-    Call("vertex_begin", {R(vb), R(m_pos3Colour)});
+    CallBuiltinNamed("vertex_begin", {R(vb), R(m_pos3Colour)});
     const float corners[4][2] = {{x0, 0}, {x0 + 16, 0}, {x0, 16}, {x0 + 16, 16}};
     for (const auto& c : corners) {
-      Call("vertex_position_3d", {R(vb), R(c[0]), R(c[1]), R(0)});
-      Call("vertex_argb", {R(vb), R(colour)});
+      CallBuiltinNamed("vertex_position_3d", {R(vb), R(c[0]), R(c[1]), R(0)});
+      CallBuiltinNamed("vertex_argb", {R(vb), R(colour)});
     }
-    Call("vertex_end", {R(vb)});
+    CallBuiltinNamed("vertex_end", {R(vb)});
     return vb;
   };
   const int32_t green = square(0, 0xFF00FF00u), red = square(32, 0xFF0000FFu);
-  Call("vertex_freeze", {R(red)});
+  CallBuiltinNamed("vertex_freeze", {R(red)});
   ASSERT_TRUE(VertexBuffer_Get(red)->m_Frozen);
   GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
   GR_Clear(0xFF000000u, 1.0f, 0, 7);
@@ -365,8 +365,8 @@ TEST_F(VertexBufferPixels, SurfacePixelsGoThroughABufferAndBack) {
   for (int i = 0; i < 36; ++i) in->m_pData[i] = 0;
   EXPECT_EQ(Error("buffer_set_surface", {R(source), R(surface), R(0), R(5), R(0)}), "<no error>");
   EXPECT_EQ(Error("buffer_set_surface", {R(source), R(surface), R(0), R(-1), R(0)}), "<no error>");
-  Call("buffer_seek", {R(target), R(0), R(0)});
-  Call("buffer_get_surface", {R(target), R(surface), R(0), R(0), R(0)});
+  CallBuiltinNamed("buffer_seek", {R(target), R(0), R(0)});
+  CallBuiltinNamed("buffer_get_surface", {R(target), R(surface), R(0), R(0), R(0)});
   EXPECT_NE(out->m_pData[0], 0);
   EXPECT_EQ(Error("buffer_get_surface", {R(target), R(surface + 1), R(0), R(0), R(0)}),
             "surface does not exist " + std::to_string(surface + 1));

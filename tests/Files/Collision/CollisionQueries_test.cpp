@@ -29,11 +29,8 @@ class CollisionQueriesTest : public CollisionFixture {
     Function_Free();
     CollisionFixture::TearDown();
   }
-  RValue Call(const char* name, CInstance* self, std::vector<double> args, CInstance* other = nullptr) {
-    return CallBuiltinWithReals(name, self, other ? other : self, args);
-  }
   double Real(const char* name, CInstance* self, std::vector<double> args, CInstance* other = nullptr) {
-    RValue r = Call(name, self, std::move(args), other);
+    RValue r = CallBuiltinWithReals(name, self, other, std::move(args));
     EXPECT_EQ(r.Kind(), VALUE_REAL) << name;
     return r.val;
   }
@@ -158,15 +155,15 @@ TEST_F(CollisionQueriesTest, PositionMeetingGivesABoolean) {
   Obj(0, "thing");
   Obj(1, "other");
   CInstance* a = Make(0, 100, 100);
-  RValue hit = Call("position_meeting", a, {100, 100, -3});
+  RValue hit = CallBuiltinWithReals("position_meeting", a, a, {100, 100, -3});
   EXPECT_EQ(hit.Kind(), VALUE_BOOL);
   EXPECT_EQ(hit.val, 1.0);
-  RValue miss = Call("position_meeting", a, {300, 100, -3});
+  RValue miss = CallBuiltinWithReals("position_meeting", a, a, {300, 100, -3});
   EXPECT_EQ(miss.Kind(), VALUE_BOOL);
   EXPECT_EQ(miss.val, 0.0);
-  EXPECT_EQ(Call("position_meeting", a, {100, 100, 1}).val, 0.0);  // no instances: false
-  EXPECT_EQ(Call("position_meeting", a, {100, 100, -1}).val, 1.0);
-  EXPECT_EQ(Call("position_meeting", a, {100, 100, 0}).val, 1.0);
+  EXPECT_EQ(CallBuiltinWithReals("position_meeting", a, a, {100, 100, 1}).val, 0.0);  // no instances: false
+  EXPECT_EQ(CallBuiltinWithReals("position_meeting", a, a, {100, 100, -1}).val, 1.0);
+  EXPECT_EQ(CallBuiltinWithReals("position_meeting", a, a, {100, 100, 0}).val, 1.0);
   EXPECT_EQ(Real("instance_position", a, {100, 100, 0}), Id(a));
   EXPECT_EQ(Real("position_empty", a, {100, 100}), 0.0);
   EXPECT_EQ(Real("position_empty", a, {300, 100}), 1.0);
@@ -217,7 +214,7 @@ TEST_F(CollisionQueriesTest, ListFormsCheckTheListFirst) {
   EXPECT_STREQ(Error_LastReportText(), "Data structure with index does not exist.");
   g_ErrorRaised = false;
   g_ErrorSuppress = false;
-  EXPECT_THROW(Call("instance_place_list", nullptr, {0, 0, 0, 7, 0}), QBTSLException);
+  EXPECT_THROW(CallBuiltinWithReals("instance_place_list", nullptr, nullptr, {0, 0, 0, 7, 0}), QBTSLException);
 }
 
 TEST_F(CollisionQueriesTest, Distances) {
@@ -241,8 +238,8 @@ TEST_F(CollisionQueriesTest, ScriptObjectLibraryGivesInstances) {
   Obj(0, "thing");
   CInstance* a = Make(0, 100, 100);
   g_ScriptObjectLibrary = true;
-  RValue r = Call("collision_point", nullptr, {100, 100, 0, 0, 0});
-  RValue none = Call("collision_point", nullptr, {500, 100, 0, 0, 0});
+  RValue r = CallBuiltinWithReals("collision_point", nullptr, nullptr, {100, 100, 0, 0, 0});
+  RValue none = CallBuiltinWithReals("collision_point", nullptr, nullptr, {500, 100, 0, 0, 0});
   g_ScriptObjectLibrary = false;
   EXPECT_EQ(r.Kind(), VALUE_OBJECT);
   EXPECT_EQ(r.pObj, a);

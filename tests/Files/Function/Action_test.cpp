@@ -67,13 +67,6 @@ class ActionTest : public InstanceFixture {
     Function_Free();
     InstanceFixture::TearDown();
   }
-  double Call(const char* name, CInstance* self, std::vector<double> args) {
-    return CallBuiltinWithReals(name, self, self, args).val;
-  }
-  // Calls with values and no instance; the result slot starts as real 7.
-  RValue CallValues(const char* name, std::vector<RValue> args) {
-    return CallBuiltinWithValues(name, std::move(args), RValue_MakeReal(7));
-  }
 };
 
 TEST_F(ActionTest, OneTableOf136NamesOver126Routines) {
@@ -117,15 +110,15 @@ TEST_F(ActionTest, OneTableOf136NamesOver126Routines) {
 
 TEST_F(ActionTest, RelativeMovesAndEventsStartAbsolute) {
   CInstance* me = m_room->CreateInstance(100, 50, 0);
-  Call("action_set_relative", me, {1});
-  Call("action_move_to", me, {10, 0});
+  CallBuiltinReal("action_set_relative", {1}, me, me);
+  CallBuiltinReal("action_move_to", {10, 0}, me, me);
   EXPECT_EQ(me->m_x, 110.0f);
   EXPECT_EQ(me->m_y, 50.0f);
   // An event runs with the flag clear, and the caller gets it back.
   bool seenRelative = true;
   On(1, 0, 0, "create", [&](CInstance* self, CInstance*) {
     seenRelative = g_ArgumentRelative;
-    Call("action_move_to", self, {10, 0});
+    CallBuiltinReal("action_move_to", {10, 0}, self, self);
   });
   Link();
   CInstance* b = m_room->CreateInstance(300, 300, 1);
@@ -133,22 +126,22 @@ TEST_F(ActionTest, RelativeMovesAndEventsStartAbsolute) {
   EXPECT_FALSE(seenRelative);
   EXPECT_EQ(b->m_x, 10.0f);
   EXPECT_TRUE(g_ArgumentRelative);
-  Call("action_set_relative", me, {0});
-  Call("action_move_to", me, {10, 0});
+  CallBuiltinReal("action_set_relative", {0}, me, me);
+  CallBuiltinReal("action_move_to", {10, 0}, me, me);
   EXPECT_EQ(me->m_x, 10.0f);
 }
 
 TEST_F(ActionTest, RelativeAlarmAddsOnlyToARunningAlarm) {
   CInstance* me = m_room->CreateInstance(0, 0, 0);
-  Call("action_set_relative", me, {1});
+  CallBuiltinReal("action_set_relative", {1}, me, me);
   me->SetAlarm(0, -1);
-  Call("action_set_alarm", me, {30, 0});
+  CallBuiltinReal("action_set_alarm", {30, 0}, me, me);
   EXPECT_EQ(me->GetAlarm(0), 30);
   me->SetAlarm(1, 5);
-  Call("action_set_alarm", me, {30, 1});
+  CallBuiltinReal("action_set_alarm", {30, 1}, me, me);
   EXPECT_EQ(me->GetAlarm(1), 35);
-  Call("action_set_relative", me, {0});
-  Call("action_set_alarm", me, {30, 1});
+  CallBuiltinReal("action_set_relative", {0}, me, me);
+  CallBuiltinReal("action_set_alarm", {30, 1}, me, me);
   EXPECT_EQ(me->GetAlarm(1), 30);
 }
 
@@ -156,7 +149,7 @@ TEST_F(ActionTest, MoveReadsAKeypadOfNineCharacters) {
   CInstance* me = m_room->CreateInstance(0, 0, 0);
   me->SetDirection(90);
   me->SetSpeed(3);
-  CallBuiltinWithValues("action_move", {Text("000000000"), RValue_MakeReal(4)}, RValue_MakeReal(0));
+  CallBuiltinReleasing("action_move", {Text("000000000"), RValue_MakeReal(4)});
   EXPECT_EQ(me->m_speed, 3.0f);  // no '1': nothing changes
   int32_t id = -1;
   ASSERT_TRUE(Code_Function_Find("action_move", &id));
@@ -181,67 +174,67 @@ TEST_F(ActionTest, MoveReadsAKeypadOfNineCharacters) {
   EXPECT_EQ(me->m_direction, 225.0f);
   EXPECT_THROW(move("111", 4), QBTSLException);
   EXPECT_EQ(Error_LastReport().message.find("Wrong argument to action_move()."), 0u);
-  EXPECT_THROW(Call("action_move", me, {111111111, 4}), QBTSLException);  // a number is no text
+  EXPECT_THROW(CallBuiltinReal("action_move", {111111111, 4}, me, me), QBTSLException);  // a number is no text
 }
 
 TEST_F(ActionTest, LivesAndHealthEventsFireOnceWhenCrossingTheLimit) {
   m_room->CreateInstance(0, 0, 0);
-  Call("action_set_life", nullptr, {0});
+  CallBuiltinReal("action_set_life", {0}, nullptr, nullptr);
   EXPECT_EQ(Log(), "no lives");
-  Call("action_set_life", nullptr, {0});
+  CallBuiltinReal("action_set_life", {0}, nullptr, nullptr);
   EXPECT_EQ(Log(), "no lives");
-  EXPECT_EQ(Call("action_if_life", nullptr, {0, 0}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("action_if_life", {0, 0}, nullptr, nullptr), 1.0);
   ClearLog();
-  Call("action_set_health", nullptr, {0});
-  Call("action_set_health", nullptr, {-5});
+  CallBuiltinReal("action_set_health", {0}, nullptr, nullptr);
+  CallBuiltinReal("action_set_health", {-5}, nullptr, nullptr);
   EXPECT_EQ(Log(), "no health");
   g_ArgumentRelative = true;
-  Call("action_set_score", nullptr, {5});
-  Call("action_set_score", nullptr, {5});
+  CallBuiltinReal("action_set_score", {5}, nullptr, nullptr);
+  CallBuiltinReal("action_set_score", {5}, nullptr, nullptr);
   EXPECT_EQ(g_Score, 10);
-  EXPECT_EQ(Call("action_if_score", nullptr, {20, 1}), 1.0);
-  EXPECT_EQ(Call("action_if_score", nullptr, {20, 2}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("action_if_score", {20, 1}, nullptr, nullptr), 1.0);
+  EXPECT_EQ(CallBuiltinReal("action_if_score", {20, 2}, nullptr, nullptr), 0.0);
 }
 
 TEST_F(ActionTest, DiceNumbersAndVariables) {
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(Call("action_if_dice", nullptr, {1}), 1.0);
-    EXPECT_EQ(Call("action_if_dice", nullptr, {0.5}), 1.0);
+    EXPECT_EQ(CallBuiltinReal("action_if_dice", {1}, nullptr, nullptr), 1.0);
+    EXPECT_EQ(CallBuiltinReal("action_if_dice", {0.5}, nullptr, nullptr), 1.0);
   }
   m_room->CreateInstance(0, 0, 1);
   m_room->CreateInstance(0, 0, 1);
-  EXPECT_EQ(Call("action_if_number", nullptr, {1, 3, 1}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("action_if_number", {1, 3, 1}, nullptr, nullptr), 1.0);
   m_room->CreateInstance(0, 0, 1);
-  EXPECT_EQ(Call("action_if_number", nullptr, {1, 3, 1}), 0.0);
-  EXPECT_EQ(Call("action_if_number", nullptr, {1, 3, 0}), 1.0);
-  EXPECT_EQ(Call("action_if_variable", nullptr, {1, 2, 1}), 1.0);
-  EXPECT_EQ(Call("action_if_variable", nullptr, {2, 2, 4}), 1.0);
-  EXPECT_EQ(Call("action_if_variable", nullptr, {2, 2, 2}), 0.0);
-  EXPECT_EQ(Call("action_if_variable", nullptr, {2, 2 + 1e-7, 0}), 1.0);  // within the epsilon
-  RValue r = CallValues("action_if", {Text("kept")});
+  EXPECT_EQ(CallBuiltinReal("action_if_number", {1, 3, 1}, nullptr, nullptr), 0.0);
+  EXPECT_EQ(CallBuiltinReal("action_if_number", {1, 3, 0}, nullptr, nullptr), 1.0);
+  EXPECT_EQ(CallBuiltinReal("action_if_variable", {1, 2, 1}, nullptr, nullptr), 1.0);
+  EXPECT_EQ(CallBuiltinReal("action_if_variable", {2, 2, 4}, nullptr, nullptr), 1.0);
+  EXPECT_EQ(CallBuiltinReal("action_if_variable", {2, 2, 2}, nullptr, nullptr), 0.0);
+  EXPECT_EQ(CallBuiltinReal("action_if_variable", {2, 2 + 1e-7, 0}, nullptr, nullptr), 1.0);  // within the epsilon
+  RValue r = CallBuiltinReleasing("action_if", {Text("kept")});
   EXPECT_STREQ(RValue_GetString(&r), "kept");
   RValue_Free(&r);
 }
 
 TEST_F(ActionTest, EmittersMustBeCreatedFirst) {
-  Call("action_partsyst_create", nullptr, {0});
-  EXPECT_THROW(Call("action_partemit_burst", nullptr, {3, 0, 10}), QBTSLException);
+  CallBuiltinReal("action_partsyst_create", {0}, nullptr, nullptr);
+  EXPECT_THROW(CallBuiltinReal("action_partemit_burst", {3, 0, 10}, nullptr, nullptr), QBTSLException);
   EXPECT_EQ(Error_LastReport().message.find("The particle emitter must first be created."), 0u);
-  EXPECT_THROW(Call("action_partemit_stream", nullptr, {3, 0, 10}), QBTSLException);
-  Call("action_parttype_create_old", nullptr, {0, 0, 1, 2, 255, 0});
-  Call("action_parttype_life", nullptr, {0, 5, 10});
-  Call("action_partemit_create", nullptr, {3, 0, 0, 10, 0, 10});
-  Call("action_partemit_burst", nullptr, {3, 0, 10});
-  Call("action_partemit_destroy", nullptr, {3});
-  EXPECT_THROW(Call("action_partemit_burst", nullptr, {3, 0, 10}), QBTSLException);
-  Call("action_partemit_create", nullptr, {3, 0, 0, 10, 0, 10});
-  Call("action_partemit_burst", nullptr, {3, 0, 10});
+  EXPECT_THROW(CallBuiltinReal("action_partemit_stream", {3, 0, 10}, nullptr, nullptr), QBTSLException);
+  CallBuiltinReal("action_parttype_create_old", {0, 0, 1, 2, 255, 0}, nullptr, nullptr);
+  CallBuiltinReal("action_parttype_life", {0, 5, 10}, nullptr, nullptr);
+  CallBuiltinReal("action_partemit_create", {3, 0, 0, 10, 0, 10}, nullptr, nullptr);
+  CallBuiltinReal("action_partemit_burst", {3, 0, 10}, nullptr, nullptr);
+  CallBuiltinReal("action_partemit_destroy", {3}, nullptr, nullptr);
+  EXPECT_THROW(CallBuiltinReal("action_partemit_burst", {3, 0, 10}, nullptr, nullptr), QBTSLException);
+  CallBuiltinReal("action_partemit_create", {3, 0, 0, 10, 0, 10}, nullptr, nullptr);
+  CallBuiltinReal("action_partemit_burst", {3, 0, 10}, nullptr, nullptr);
   // Numbers outside the 16 slots stay outside them.
-  Call("action_partemit_create", nullptr, {16, 0, 0, 10, 0, 10});
-  Call("action_parttype_life", nullptr, {-1, 5, 10});
-  EXPECT_THROW(Call("action_partemit_burst", nullptr, {99, 0, 10}), QBTSLException);
-  Call("action_partsyst_destroy", nullptr, {});
-  Call("action_partsyst_clear", nullptr, {});
+  CallBuiltinReal("action_partemit_create", {16, 0, 0, 10, 0, 10}, nullptr, nullptr);
+  CallBuiltinReal("action_parttype_life", {-1, 5, 10}, nullptr, nullptr);
+  EXPECT_THROW(CallBuiltinReal("action_partemit_burst", {99, 0, 10}, nullptr, nullptr), QBTSLException);
+  CallBuiltinReal("action_partsyst_destroy", {}, nullptr, nullptr);
+  CallBuiltinReal("action_partsyst_clear", {}, nullptr, nullptr);
 }
 
 TEST_F(ActionTest, InstancesAndCaptions) {
@@ -250,16 +243,16 @@ TEST_F(ActionTest, InstancesAndCaptions) {
   On(1, 0, 0, "made", [&](CInstance*, CInstance*) { created = true; });
   Link();
   g_ArgumentRelative = true;
-  Call("action_create_object", me, {1, 10, 20});
+  CallBuiltinReal("action_create_object", {1, 10, 20}, me, me);
   EXPECT_TRUE(created);
-  EXPECT_EQ(Call("action_if_number", nullptr, {1, 1, 0}), 1.0);
-  EXPECT_THROW(Call("action_create_object", me, {42, 0, 0}), QBTSLException);
+  EXPECT_EQ(CallBuiltinReal("action_if_number", {1, 1, 0}, nullptr, nullptr), 1.0);
+  EXPECT_THROW(CallBuiltinReal("action_create_object", {42, 0, 0}, me, me), QBTSLException);
   EXPECT_EQ(Error_LastReport().message.find("Creating instance for non-existing object: 42"), 0u);
-  Call("action_create_object_random", me, {42, 43, 44, 45, 0, 0});  // none exists: nothing, no report
+  CallBuiltinReal("action_create_object_random", {42, 43, 44, 45, 0, 0}, me, me);  // none exists: nothing, no report
 
   std::vector<RValue> caption = {RValue_MakeReal(1), Text("Score: "), RValue_MakeReal(0), Text("Lives"),
                                  RValue_MakeReal(1), Text("HP")};
-  CallValues("action_set_caption", std::move(caption));
+  CallBuiltinReleasing("action_set_caption", std::move(caption));
   EXPECT_TRUE(g_CaptionsSet);
   EXPECT_TRUE(g_ShowScore);
   EXPECT_FALSE(g_ShowLives);
@@ -309,21 +302,21 @@ TEST_F(ActionTest, WebpageGoesThroughTheUrlLayer) {
   StandInOpener opener;
   CaptureConsole release(&g_ReleaseConsole);
   // The address reaches the opener as one argument word: no shell reads it.
-  CallValues("action_webpage", {Text("http://example.org/a b;$(touch x)|y")});
+  CallBuiltinReleasing("action_webpage", {Text("http://example.org/a b;$(touch x)|y")});
   EXPECT_EQ(opener.Opened(std::chrono::seconds(20)), "1\nhttp://example.org/a b;$(touch x)|y\n");
   // What the URL layer refuses or cannot open is the action's own error, and
   // nothing is started.
   for (const char* refused : {"javascript:alert(1)", "http://a/\"b", "no protocol"}) {
-    EXPECT_THROW(CallValues("action_webpage", {Text(refused)}), QBTSLException) << refused;
+    EXPECT_THROW(CallBuiltinReleasing("action_webpage", {Text(refused)}), QBTSLException) << refused;
     EXPECT_STREQ(Error_LastReportText(), "Failed to open the webpage.") << refused;
   }
-  EXPECT_THROW(CallValues("action_webpage", {RValue_MakeReal(5)}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReleasing("action_webpage", {RValue_MakeReal(5)}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "Failed to open the webpage.");
   EXPECT_EQ(opener.Opened(std::chrono::milliseconds(300)), "");
   // With errors suppressed the failure is still raised, once, as the action's.
   {
     ErrorSuppressScope quiet;
-    CallValues("action_webpage", {Text("javascript:x")});
+    CallBuiltinReleasing("action_webpage", {Text("javascript:x")});
     EXPECT_TRUE(quiet.Raised());
     EXPECT_STREQ(Error_LastReportText(), "Failed to open the webpage.");
   }
@@ -531,9 +524,9 @@ TEST_F(ActionTest, ReplaceActionsKeepTheResourcesOwnSettings) {
 }
 
 TEST_F(ActionTest, AForwardingActionWithoutItsBuiltinReportsIt) {
-  EXPECT_THROW(Call("action_cd_stop", nullptr, {}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReal("action_cd_stop", {}, nullptr, nullptr), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "cd_stop is not available");
-  EXPECT_THROW(CallValues("action_message", {Text("hi")}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReleasing("action_message", {Text("hi")}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "show_message is not available");
 }
 

@@ -32,9 +32,8 @@ class BuiltinTest : public ::testing::Test {
 
   static BuiltinFunction* Row(const char* name) { return FindBuiltinRow(name); }
 
-  // Calls the row; the argument values stay owned by the caller. String
-  // arguments given here are kept until the end of the test.
-  RValue Call(const char* name, std::vector<RValue> args = {}) { return CallBuiltinNamed(name, args); }
+  // Rows are called with CallBuiltinNamed (the argument values stay the
+  // caller's). String arguments given here are kept until the end of the test.
   // A string argument released at the end of the test.
   RValue S(const char* text) {
     m_keep.push_back(Str(text));

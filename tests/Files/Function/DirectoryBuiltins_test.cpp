@@ -14,47 +14,19 @@
 #include "Files/IO/FileAccess.h"
 #include "Linux/Process/Process.h"
 #include "Platform/Console.h"
-#include "support/BuiltinCallReleasing.h"
 #include "support/CaptureConsole.h"
 #include "support/TempFolder.h"
+#include "tests/Files/Function/FileBuiltinTest.h"
 
 namespace {
 
-RValue Str(const std::string& s) {
-  RValue v;
-  RValue_Init(&v);
-  RValue_SetStringN(&v, s.data(), static_cast<int32_t>(s.size()));
-  return v;
-}
-RValue N(double d) { return RValue_MakeReal(d); }
 
-class DirectoryBuiltins : public ::testing::Test {
+class DirectoryBuiltins : public FileBuiltinTest {
  protected:
-  void SetUp() override {
-    Function_Free();
-    File_RegisterFunctions();
-    File_SetFolders(program.Text(), save.Text(), program.Text());
-  }
   void TearDown() override {
     FileFind_Reset();
-    Function_Free();
-    File_SetFolders("", "", "");
+    FileBuiltinTest::TearDown();
   }
-  RValue Call(const char* name, std::vector<RValue> args) {
-    return CallBuiltinReleasing(name, std::move(args));
-  }
-  std::string Text(RValue r) {
-    std::string s = RValue_GetString(&r) ? RValue_GetString(&r) : "<none>";
-    RValue_Free(&r);
-    return s;
-  }
-  double Real(RValue r) {
-    EXPECT_EQ(r.Kind(), VALUE_REAL);
-    return r.val;
-  }
-
-  TempFolder program, save;
-  ScopedCurrentFolder cwd{program.Path()};
 };
 
 TEST_F(DirectoryBuiltins, FindListsEachNameOnceAndFoldersOnlyOnRequest) {
@@ -64,18 +36,18 @@ TEST_F(DirectoryBuiltins, FindListsEachNameOnceAndFoldersOnlyOnRequest) {
   save.WriteFile("other.dat", "s");
   std::filesystem::create_directory(save.Path() / "sub.txt");
   std::multiset<std::string> names;
-  for (std::string n = Text(Call("file_find_first", {Str("*.txt"), N(0)})); !n.empty();
-       n = Text(Call("file_find_next", {})))
+  for (std::string n = Text(CallBuiltinReleasing("file_find_first", {Str("*.txt"), N(0)})); !n.empty();
+       n = Text(CallBuiltinReleasing("file_find_next", {})))
     names.insert(n);
   EXPECT_EQ(names, (std::multiset<std::string>{"both.txt", "prog.txt"}));
   names.clear();
-  for (std::string n = Text(Call("file_find_first", {Str("*.txt"), N(0x10)})); !n.empty();
-       n = Text(Call("file_find_next", {})))
+  for (std::string n = Text(CallBuiltinReleasing("file_find_first", {Str("*.txt"), N(0x10)})); !n.empty();
+       n = Text(CallBuiltinReleasing("file_find_next", {})))
     names.insert(n);
   EXPECT_EQ(names.count("sub.txt"), 1u);
-  Call("file_find_close", {});
-  EXPECT_EQ(Text(Call("file_find_next", {})), "");
-  EXPECT_EQ(Text(Call("file_find_first", {Str("*.none"), N(0)})), "");
+  CallBuiltinReleasing("file_find_close", {});
+  EXPECT_EQ(Text(CallBuiltinReleasing("file_find_next", {})), "");
+  EXPECT_EQ(Text(CallBuiltinReleasing("file_find_first", {Str("*.none"), N(0)})), "");
 }
 
 TEST_F(DirectoryBuiltins, FileNameParts) {
@@ -92,54 +64,54 @@ TEST_F(DirectoryBuiltins, FileNameParts) {
       {"filename_dir", "a/b/c.txt", "a/b"},
       {"filename_dir", "nowhere.txt", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(Text(Call(c.fn, {Str(c.name)})), c.want) << c.fn << " " << c.name;
-  EXPECT_EQ(Text(Call("filename_change_ext", {Str("a"), Str("txt")})), "a.txt");
-  EXPECT_EQ(Text(Call("filename_change_ext", {Str("a"), Str(".txt")})), "a.txt");
-  EXPECT_EQ(Text(Call("filename_change_ext", {Str("a.b.c"), Str(".d")})), "a.b.d");
-  EXPECT_EQ(Text(Call("filename_change_ext", {Str("a"), Str("")})), "a");
+  for (const Case& c : cases) EXPECT_EQ(Text(CallBuiltinReleasing(c.fn, {Str(c.name)})), c.want) << c.fn << " " << c.name;
+  EXPECT_EQ(Text(CallBuiltinReleasing("filename_change_ext", {Str("a"), Str("txt")})), "a.txt");
+  EXPECT_EQ(Text(CallBuiltinReleasing("filename_change_ext", {Str("a"), Str(".txt")})), "a.txt");
+  EXPECT_EQ(Text(CallBuiltinReleasing("filename_change_ext", {Str("a.b.c"), Str(".d")})), "a.b.d");
+  EXPECT_EQ(Text(CallBuiltinReleasing("filename_change_ext", {Str("a"), Str("")})), "a");
   save.WriteFile("here.txt", "");
-  EXPECT_EQ(Text(Call("filename_path", {Str("here.txt")})), save.Text());
-  EXPECT_EQ(Text(Call("filename_dir", {Str("here.txt")})), save.Path().string());
+  EXPECT_EQ(Text(CallBuiltinReleasing("filename_path", {Str("here.txt")})), save.Text());
+  EXPECT_EQ(Text(CallBuiltinReleasing("filename_dir", {Str("here.txt")})), save.Path().string());
   RValue undefined;
   RValue_Init(&undefined);
   undefined.kind = VALUE_UNDEFINED;
-  EXPECT_THROW(Call("filename_dir", {undefined}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReleasing("filename_dir", {undefined}), QBTSLException);
 }
 
 TEST_F(DirectoryBuiltins, FoldersAreCreatedAndDestroyedInTheSaveArea) {
-  EXPECT_EQ(Real(Call("directory_create", {Str("x/y/z")})), 1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("directory_create", {Str("x/y/z")})), 1);
   EXPECT_TRUE(std::filesystem::is_directory(save.Path() / "x/y/z"));
-  EXPECT_EQ(Real(Call("directory_exists", {Str("x/y")})), 1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("directory_exists", {Str("x/y")})), 1);
   std::filesystem::create_directory(program.Path() / "pdir");
-  EXPECT_EQ(Real(Call("directory_exists", {Str("pdir")})), 1);
-  EXPECT_EQ(Real(Call("directory_exists", {Str("none")})), 0);
+  EXPECT_EQ(Real(CallBuiltinReleasing("directory_exists", {Str("pdir")})), 1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("directory_exists", {Str("none")})), 0);
 
   // A link inside the folder being destroyed is removed, its target kept.
   TempFolder outside;
   outside.WriteFile("keep.txt", "k");
   save.WriteFile("x/y/f.txt", "f");
   std::filesystem::create_directory_symlink(outside.Path(), save.Path() / "x/y/link");
-  Call("directory_destroy", {Str("x")});
+  CallBuiltinReleasing("directory_destroy", {Str("x")});
   EXPECT_FALSE(std::filesystem::exists(save.Path() / "x"));
   EXPECT_EQ(outside.ReadFile("keep.txt"), "k");
   // The program folder is never a target.
-  Call("directory_destroy", {Str("../" + program.Path().filename().string() + "/pdir")});
+  CallBuiltinReleasing("directory_destroy", {Str("../" + program.Path().filename().string() + "/pdir")});
   EXPECT_TRUE(std::filesystem::is_directory(program.Path() / "pdir"));
 }
 
 TEST_F(DirectoryBuiltins, ProgramsStartWithoutAShell) {
   CaptureConsole log(&g_ReleaseConsole);
-  EXPECT_EQ(Real(Call("execute_program", {Str("/nonexistent/prog"), Str(""), N(1)})), -1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("execute_program", {Str("/nonexistent/prog"), Str(""), N(1)})), -1);
   EXPECT_NE(log.text.find("Cannot execute /nonexistent/prog\n"), std::string::npos);
   // The argument text is data: a ';' or '$(..)' reaches the program as it stands.
-  EXPECT_EQ(Real(Call("execute_program", {Str("touch"), Str("\"a b\" x;touch$(y)"), N(1)})), 0);
+  EXPECT_EQ(Real(CallBuiltinReleasing("execute_program", {Str("touch"), Str("\"a b\" x;touch$(y)"), N(1)})), 0);
   EXPECT_TRUE(std::filesystem::exists(program.Path() / "a b"));
   EXPECT_TRUE(std::filesystem::exists(program.Path() / "x;touch$(y)"));
-  EXPECT_EQ(Real(Call("execute_shell", {Str(""), Str("")})), 0);
-  EXPECT_EQ(Text(Call("parameter_string", {N(100000)})), "");
+  EXPECT_EQ(Real(CallBuiltinReleasing("execute_shell", {Str(""), Str("")})), 0);
+  EXPECT_EQ(Text(CallBuiltinReleasing("parameter_string", {N(100000)})), "");
   setenv("TESSARO_TEST_VAR", "v1", 1);
-  EXPECT_EQ(Text(Call("environment_get_variable", {Str("TESSARO_TEST_VAR")})), "v1");
-  EXPECT_EQ(Text(Call("environment_get_variable", {Str("TESSARO_TEST_UNSET_VAR")})), "");
+  EXPECT_EQ(Text(CallBuiltinReleasing("environment_get_variable", {Str("TESSARO_TEST_VAR")})), "v1");
+  EXPECT_EQ(Text(CallBuiltinReleasing("environment_get_variable", {Str("TESSARO_TEST_UNSET_VAR")})), "");
 }
 
 TEST(ProcessSplit, QuotesGroupBlanksAndNothingElseIsInterpreted) {

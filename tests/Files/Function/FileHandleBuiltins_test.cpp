@@ -11,143 +11,115 @@
 #include "Files/Function/Function_FileHandles.h"
 #include "Files/IO/FileAccess.h"
 #include "Platform/Console.h"
-#include "support/BuiltinCallReleasing.h"
 #include "support/CaptureConsole.h"
 #include "support/FileSizeLimit.h"
 #include "support/SeedCorpus.h"
 #include "support/TempFolder.h"
+#include "tests/Files/Function/FileBuiltinTest.h"
 
 namespace {
 
-RValue Str(const std::string& s) {
-  RValue v;
-  RValue_Init(&v);
-  RValue_SetStringN(&v, s.data(), static_cast<int32_t>(s.size()));
-  return v;
-}
-RValue N(double d) { return RValue_MakeReal(d); }
 
-class FileHandleBuiltins : public ::testing::Test {
+class FileHandleBuiltins : public FileBuiltinTest {
  protected:
-  void SetUp() override {
-    Function_Free();
-    File_RegisterFunctions();
-    File_SetFolders(program.Text(), save.Text(), program.Text());
-  }
   void TearDown() override {
     FileHandles_Reset();
-    Function_Free();
-    File_SetFolders("", "", "");
     g_ErrorSuppress = false;
+    FileBuiltinTest::TearDown();
   }
-  RValue Call(const char* name, std::vector<RValue> args) {
-    return CallBuiltinReleasing(name, std::move(args));
-  }
-  std::string Text(RValue r) {
-    std::string s = RValue_GetString(&r) ? std::string(r.pRefString->m_pString, size_t(r.pRefString->m_size)) : "<none>";
-    RValue_Free(&r);
-    return s;
-  }
-  double Real(RValue r) {
-    EXPECT_EQ(r.Kind(), VALUE_REAL);
-    return r.val;
-  }
-
-  TempFolder program, save;
-  ScopedCurrentFolder cwd{program.Path()};
 };
 
 TEST_F(FileHandleBuiltins, TextHandlesRunOutAtThirtyTwo) {
-  for (int i = 1; i <= 31; ++i) EXPECT_EQ(Real(Call("file_text_open_from_string", {Str("x")})), i);
-  EXPECT_THROW(Call("file_text_open_from_string", {Str("x")}), QBTSLException);
+  for (int i = 1; i <= 31; ++i) EXPECT_EQ(Real(CallBuiltinReleasing("file_text_open_from_string", {Str("x")})), i);
+  EXPECT_THROW(CallBuiltinReleasing("file_text_open_from_string", {Str("x")}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "Cannot open another file (maximum exceeded).");
   // Binary handles are counted apart.
-  for (int i = 1; i <= 31; ++i) EXPECT_EQ(Real(Call("file_bin_open", {Str("b" + std::to_string(i)), N(1)})), i);
-  EXPECT_THROW(Call("file_bin_open", {Str("b"), N(1)}), QBTSLException);
+  for (int i = 1; i <= 31; ++i) EXPECT_EQ(Real(CallBuiltinReleasing("file_bin_open", {Str("b" + std::to_string(i)), N(1)})), i);
+  EXPECT_THROW(CallBuiltinReleasing("file_bin_open", {Str("b"), N(1)}), QBTSLException);
 }
 
 TEST_F(FileHandleBuiltins, WritesCrLfAndReadsLinesBack) {
-  const double w = Real(Call("file_text_open_write", {Str("dir/t.txt")}));
-  Call("file_text_write_string", {N(w), Str("a\nb")});
-  Call("file_text_writeln", {N(w)});
-  Call("file_text_write_real", {N(w), N(2.5)});
-  Call("file_text_close", {N(w)});
+  const double w = Real(CallBuiltinReleasing("file_text_open_write", {Str("dir/t.txt")}));
+  CallBuiltinReleasing("file_text_write_string", {N(w), Str("a\nb")});
+  CallBuiltinReleasing("file_text_writeln", {N(w)});
+  CallBuiltinReleasing("file_text_write_real", {N(w), N(2.5)});
+  CallBuiltinReleasing("file_text_close", {N(w)});
   EXPECT_EQ(save.ReadFile("dir/t.txt"), "a\r\nb\r\n2.5 ");
   EXPECT_FALSE(program.Exists("dir/t.txt"));
 
   save.WriteFile("r.txt", "\xEF\xBB\xBF" "a\r\nb\r\n");
-  const double r = Real(Call("file_text_open_read", {Str("r.txt")}));
-  EXPECT_EQ(Text(Call("file_text_read_string", {N(r)})), "a");
-  EXPECT_EQ(Real(Call("file_text_eoln", {N(r)})), 1);
-  EXPECT_EQ(Text(Call("file_text_readln", {N(r)})), "\r\n");
-  EXPECT_EQ(Text(Call("file_text_read_string", {N(r)})), "b");
-  EXPECT_EQ(Text(Call("file_text_readln", {N(r)})), "\r\n");
-  EXPECT_EQ(Real(Call("file_text_eof", {N(r)})), 1);
-  EXPECT_EQ(Text(Call("file_text_readln", {N(r)})), "");
-  Call("file_text_close", {N(r)});
+  const double r = Real(CallBuiltinReleasing("file_text_open_read", {Str("r.txt")}));
+  EXPECT_EQ(Text(CallBuiltinReleasing("file_text_read_string", {N(r)})), "a");
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_text_eoln", {N(r)})), 1);
+  EXPECT_EQ(Text(CallBuiltinReleasing("file_text_readln", {N(r)})), "\r\n");
+  EXPECT_EQ(Text(CallBuiltinReleasing("file_text_read_string", {N(r)})), "b");
+  EXPECT_EQ(Text(CallBuiltinReleasing("file_text_readln", {N(r)})), "\r\n");
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_text_eof", {N(r)})), 1);
+  EXPECT_EQ(Text(CallBuiltinReleasing("file_text_readln", {N(r)})), "");
+  CallBuiltinReleasing("file_text_close", {N(r)});
 }
 
 TEST_F(FileHandleBuiltins, ReadRealsAndMissingFiles) {
-  const double h = Real(Call("file_text_open_from_string", {Str("  3.5 x\n")}));
-  EXPECT_EQ(Real(Call("file_text_read_real", {N(h)})), 3.5);
-  EXPECT_EQ(Real(Call("file_text_read_real", {N(h)})), 0);
-  EXPECT_EQ(Real(Call("file_text_open_read", {Str("missing.txt")})), -1);
-  EXPECT_THROW(Call("file_text_write_string", {N(h), Str("no")}), QBTSLException);
+  const double h = Real(CallBuiltinReleasing("file_text_open_from_string", {Str("  3.5 x\n")}));
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_text_read_real", {N(h)})), 3.5);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_text_read_real", {N(h)})), 0);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_text_open_read", {Str("missing.txt")})), -1);
+  EXPECT_THROW(CallBuiltinReleasing("file_text_write_string", {N(h), Str("no")}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "File not opened for writing.");
-  EXPECT_THROW(Call("file_text_eof", {N(30)}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReleasing("file_text_eof", {N(30)}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "File is not opened for reading.");
-  EXPECT_THROW(Call("file_text_close", {N(32)}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReleasing("file_text_close", {N(32)}), QBTSLException);
 }
 
 TEST_F(FileHandleBuiltins, BinaryModes) {
   save.WriteFile("b.dat", "ABC");
   // Mode 2 read and closed keeps the content.
-  double h = Real(Call("file_bin_open", {Str("b.dat"), N(2)}));
-  EXPECT_EQ(Real(Call("file_bin_size", {N(h)})), 3);
-  EXPECT_EQ(Real(Call("file_bin_read_byte", {N(h)})), 'A');
-  Call("file_bin_close", {N(h)});
+  double h = Real(CallBuiltinReleasing("file_bin_open", {Str("b.dat"), N(2)}));
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_bin_size", {N(h)})), 3);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_bin_read_byte", {N(h)})), 'A');
+  CallBuiltinReleasing("file_bin_close", {N(h)});
   EXPECT_EQ(save.ReadFile("b.dat"), "ABC");
   // Mode 1 empties it even without a write.
-  h = Real(Call("file_bin_open", {Str("b.dat"), N(1)}));
-  EXPECT_THROW(Call("file_bin_read_byte", {N(h)}), QBTSLException);
+  h = Real(CallBuiltinReleasing("file_bin_open", {Str("b.dat"), N(1)}));
+  EXPECT_THROW(CallBuiltinReleasing("file_bin_read_byte", {N(h)}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "Error reading byte.");
-  Call("file_bin_close", {N(h)});
+  CallBuiltinReleasing("file_bin_close", {N(h)});
   EXPECT_EQ(save.ReadFile("b.dat"), "");
   // Writes, seeks and a read handle that ignores writes.
-  h = Real(Call("file_bin_open", {Str("c.dat"), N(2)}));
-  Call("file_bin_write_byte", {N(h), N(0x141)});
-  Call("file_bin_write_byte", {N(h), N(0x42)});
-  Call("file_bin_seek", {N(h), N(-5)});
-  EXPECT_EQ(Real(Call("file_bin_position", {N(h)})), 0);
-  Call("file_bin_close", {N(h)});
+  h = Real(CallBuiltinReleasing("file_bin_open", {Str("c.dat"), N(2)}));
+  CallBuiltinReleasing("file_bin_write_byte", {N(h), N(0x141)});
+  CallBuiltinReleasing("file_bin_write_byte", {N(h), N(0x42)});
+  CallBuiltinReleasing("file_bin_seek", {N(h), N(-5)});
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_bin_position", {N(h)})), 0);
+  CallBuiltinReleasing("file_bin_close", {N(h)});
   EXPECT_EQ(save.ReadFile("c.dat"), "AB");
-  h = Real(Call("file_bin_open", {Str("c.dat"), N(0)}));
-  Call("file_bin_write_byte", {N(h), N(0x43)});
-  Call("file_bin_rewrite", {N(h)});
-  Call("file_bin_write_byte", {N(h), N(0x5A)});
-  Call("file_bin_close", {N(h)});
+  h = Real(CallBuiltinReleasing("file_bin_open", {Str("c.dat"), N(0)}));
+  CallBuiltinReleasing("file_bin_write_byte", {N(h), N(0x43)});
+  CallBuiltinReleasing("file_bin_rewrite", {N(h)});
+  CallBuiltinReleasing("file_bin_write_byte", {N(h), N(0x5A)});
+  CallBuiltinReleasing("file_bin_close", {N(h)});
   EXPECT_EQ(save.ReadFile("c.dat"), "Z");
-  EXPECT_EQ(Real(Call("file_bin_open", {Str("none.dat"), N(0)})), -1);
-  EXPECT_THROW(Call("file_bin_close", {N(5)}), QBTSLException);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_bin_open", {Str("none.dat"), N(0)})), -1);
+  EXPECT_THROW(CallBuiltinReleasing("file_bin_close", {N(5)}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "Trying to close unopened file.");
 }
 
 TEST_F(FileHandleBuiltins, WholeFilesStayInTheSaveArea) {
   program.WriteFile("p.txt", "prog");
-  EXPECT_EQ(Real(Call("file_exists", {Str("p.txt")})), 1);
-  EXPECT_EQ(Real(Call("file_delete", {Str("p.txt")})), 0);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_exists", {Str("p.txt")})), 1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_delete", {Str("p.txt")})), 0);
   EXPECT_TRUE(program.Exists("p.txt"));
-  EXPECT_EQ(Real(Call("file_copy", {Str("p.txt"), Str("q.txt")})), 0);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_copy", {Str("p.txt"), Str("q.txt")})), 0);
   EXPECT_EQ(save.ReadFile("q.txt"), "prog");
-  EXPECT_EQ(Real(Call("file_rename", {Str("q.txt"), Str("r.txt")})), 1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_rename", {Str("q.txt"), Str("r.txt")})), 1);
   EXPECT_EQ(save.ReadFile("r.txt"), "prog");
-  EXPECT_EQ(Real(Call("file_delete", {Str("r.txt")})), 1);
-  EXPECT_EQ(Real(Call("file_exists", {Str("r.txt")})), 0);
-  EXPECT_EQ(Real(Call("file_copy", {Str("nothing"), Str("x")})), -1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_delete", {Str("r.txt")})), 1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_exists", {Str("r.txt")})), 0);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_copy", {Str("nothing"), Str("x")})), -1);
   // Appending to a program-folder file appends to a save-area copy.
-  const double h = Real(Call("file_text_open_append", {Str("p.txt")}));
-  Call("file_text_write_string", {N(h), Str("+")});
-  Call("file_text_close", {N(h)});
+  const double h = Real(CallBuiltinReleasing("file_text_open_append", {Str("p.txt")}));
+  CallBuiltinReleasing("file_text_write_string", {N(h), Str("+")});
+  CallBuiltinReleasing("file_text_close", {N(h)});
   EXPECT_EQ(save.ReadFile("p.txt"), "prog+");
   EXPECT_EQ(program.ReadFile("p.txt"), "prog");
 }
@@ -161,28 +133,28 @@ TEST_F(FileHandleBuiltins, AFullSaveAreaKeepsTheOldFilesAndSaysSo) {
   const char* const names[] = {"t.txt", "a.txt", "b.bin", "c.txt", "s.ini", "w.txt", "p.txt"};
   for (const char* name : names) save.WriteFile(name, old);
   program.WriteFile("big.txt", big);
-  const double t = Real(Call("file_text_open_write", {Str("t.txt")}));
-  Call("file_text_write_string", {N(t), Str(big)});
-  const double a = Real(Call("file_text_open_append", {Str("a.txt")}));
-  Call("file_text_write_string", {N(a), Str(big)});
-  const double b = Real(Call("file_bin_open", {Str("b.bin"), N(1)}));
-  for (int i = 0; i < 2048; ++i) Call("file_bin_write_byte", {N(b), N(i & 0xFF)});
-  Call("ini_open", {Str("s.ini")});
-  Call("ini_write_string", {Str("s"), Str("k"), Str(big)});
+  const double t = Real(CallBuiltinReleasing("file_text_open_write", {Str("t.txt")}));
+  CallBuiltinReleasing("file_text_write_string", {N(t), Str(big)});
+  const double a = Real(CallBuiltinReleasing("file_text_open_append", {Str("a.txt")}));
+  CallBuiltinReleasing("file_text_write_string", {N(a), Str(big)});
+  const double b = Real(CallBuiltinReleasing("file_bin_open", {Str("b.bin"), N(1)}));
+  for (int i = 0; i < 2048; ++i) CallBuiltinReleasing("file_bin_write_byte", {N(b), N(i & 0xFF)});
+  CallBuiltinReleasing("ini_open", {Str("s.ini")});
+  CallBuiltinReleasing("ini_write_string", {Str("s"), Str("k"), Str(big)});
   CaptureConsole console(&g_ReleaseConsole);
   {
     const FileSizeLimit full(1024);
-    Call("file_text_close", {N(t)});
-    Call("file_text_close", {N(a)});
-    Call("file_bin_close", {N(b)});
-    EXPECT_EQ(Real(Call("file_copy", {Str("big.txt"), Str("c.txt")})), -1);
-    Text(Call("ini_close", {}));
-    Call("file_open_write", {Str("w.txt")});
-    Call("file_write_string", {Str(big)});
-    Call("file_close", {});
-    Call("file_open_append", {Str("p.txt")});
-    Call("file_write_string", {Str(big)});
-    Call("file_close", {});
+    CallBuiltinReleasing("file_text_close", {N(t)});
+    CallBuiltinReleasing("file_text_close", {N(a)});
+    CallBuiltinReleasing("file_bin_close", {N(b)});
+    EXPECT_EQ(Real(CallBuiltinReleasing("file_copy", {Str("big.txt"), Str("c.txt")})), -1);
+    Text(CallBuiltinReleasing("ini_close", {}));
+    CallBuiltinReleasing("file_open_write", {Str("w.txt")});
+    CallBuiltinReleasing("file_write_string", {Str(big)});
+    CallBuiltinReleasing("file_close", {});
+    CallBuiltinReleasing("file_open_append", {Str("p.txt")});
+    CallBuiltinReleasing("file_write_string", {Str(big)});
+    CallBuiltinReleasing("file_close", {});
   }
   for (const char* name : names) {
     EXPECT_EQ(save.ReadFile(name), old) << name;
@@ -208,11 +180,11 @@ TEST_F(FileHandleBuiltins, SingleFileWritersReplaceTheFileWholeAtClose) {
                {"file_open_append", "fresh.txt", "new\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Call(c.open, {Str(c.name)});
-    Call("file_write_string", {Str("new")});
-    Call("file_writeln", {});
+    CallBuiltinReleasing(c.open, {Str(c.name)});
+    CallBuiltinReleasing("file_write_string", {Str("new")});
+    CallBuiltinReleasing("file_writeln", {});
     EXPECT_EQ(save.Exists(c.name) ? save.ReadFile(c.name) : "<none>", save.Exists(c.name) ? "old" : "<none>");
-    Call("file_close", {});
+    CallBuiltinReleasing("file_close", {});
     EXPECT_EQ(save.ReadFile(c.name), c.after);
   }
   // A hard link in the save area to a file outside it.
@@ -220,9 +192,9 @@ TEST_F(FileHandleBuiltins, SingleFileWritersReplaceTheFileWholeAtClose) {
   std::filesystem::create_hard_link(program.Path() / "outside.txt", save.Path() / "linked.txt");
   for (const char* open : {"file_open_write", "file_open_append"}) {
     SCOPED_TRACE(open);
-    Call(open, {Str("linked.txt")});
-    Call("file_write_string", {Str("+")});
-    Call("file_close", {});
+    CallBuiltinReleasing(open, {Str("linked.txt")});
+    CallBuiltinReleasing("file_write_string", {Str("+")});
+    CallBuiltinReleasing("file_close", {});
     EXPECT_EQ(program.ReadFile("outside.txt"), "outside");
   }
   EXPECT_EQ(save.ReadFile("linked.txt"), "++");
@@ -230,23 +202,23 @@ TEST_F(FileHandleBuiltins, SingleFileWritersReplaceTheFileWholeAtClose) {
 }
 
 TEST_F(FileHandleBuiltins, SingleFileFunctionsGoThroughTheResolver) {
-  Call("file_open_write", {Str("../escape.txt")});
-  EXPECT_THROW(Call("file_write_string", {Str("x")}), QBTSLException);
+  CallBuiltinReleasing("file_open_write", {Str("../escape.txt")});
+  EXPECT_THROW(CallBuiltinReleasing("file_write_string", {Str("x")}), QBTSLException);
   EXPECT_FALSE(std::filesystem::exists(program.Path().parent_path() / "escape.txt"));
-  Call("file_open_write", {Str("s.txt")});
-  Call("file_write_string", {Str("hi")});
-  Call("file_writeln", {});
-  Call("file_write_real", {N(1.5)});
-  Call("file_close", {});
+  CallBuiltinReleasing("file_open_write", {Str("s.txt")});
+  CallBuiltinReleasing("file_write_string", {Str("hi")});
+  CallBuiltinReleasing("file_writeln", {});
+  CallBuiltinReleasing("file_write_real", {N(1.5)});
+  CallBuiltinReleasing("file_close", {});
   EXPECT_EQ(save.ReadFile("s.txt"), "hi\n    1.5000");
-  Call("file_open_read", {Str("s.txt")});
-  EXPECT_EQ(Text(Call("file_read_string", {})), "hi");
-  EXPECT_EQ(Real(Call("file_read_real", {})), 1.5);
-  EXPECT_EQ(Real(Call("file_eof", {})), 1);
-  Call("file_close", {});
-  EXPECT_THROW(Call("file_readln", {}), QBTSLException);
+  CallBuiltinReleasing("file_open_read", {Str("s.txt")});
+  EXPECT_EQ(Text(CallBuiltinReleasing("file_read_string", {})), "hi");
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_read_real", {})), 1.5);
+  EXPECT_EQ(Real(CallBuiltinReleasing("file_eof", {})), 1);
+  CallBuiltinReleasing("file_close", {});
+  EXPECT_THROW(CallBuiltinReleasing("file_readln", {}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "File not opened for reading.");
-  EXPECT_THROW(Call("file_open_write", {Str("")}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReleasing("file_open_write", {Str("")}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "Error opening file for writing.");
 }
 

@@ -46,31 +46,31 @@ TEST_F(MathTest, SingleArgumentFunctions) {
       {"radtodeg", 3.1415927410125732, 180},
   };
   for (const OneArgCase& c : cases)
-    EXPECT_DOUBLE_EQ(Num(Call(c.name, {Real(c.x)})), c.expected) << c.name << "(" << c.x << ")";
+    EXPECT_DOUBLE_EQ(Num(CallBuiltinNamed(c.name, {Real(c.x)})), c.expected) << c.name << "(" << c.x << ")";
 }
 
 TEST_F(MathTest, SnappingFollowsTheEpsilon) {
-  EXPECT_EQ(Num(Call("sin", {Real(1e-6)})), 0.0);
-  Call("math_set_epsilon", {Real(0)});
-  EXPECT_EQ(Num(Call("math_get_epsilon")), 1e-11);
-  EXPECT_EQ(Num(Call("sin", {Real(1e-6)})), std::sin(1e-6));
-  RValue r = Call("math_set_epsilon", {Real(1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("sin", {Real(1e-6)})), 0.0);
+  CallBuiltinNamed("math_set_epsilon", {Real(0)});
+  EXPECT_EQ(Num(CallBuiltinNamed("math_get_epsilon")), 1e-11);
+  EXPECT_EQ(Num(CallBuiltinNamed("sin", {Real(1e-6)})), std::sin(1e-6));
+  RValue r = CallBuiltinNamed("math_set_epsilon", {Real(1)});
   EXPECT_EQ(r.Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  EXPECT_EQ(Num(Call("math_get_epsilon")), 1e-11);
-  Call("math_set_epsilon", {Real(-0.5)});
-  EXPECT_EQ(Num(Call("math_get_epsilon")), 1e-11);
-  Call("math_set_epsilon", {Real(0.00001)});
+  EXPECT_EQ(Num(CallBuiltinNamed("math_get_epsilon")), 1e-11);
+  CallBuiltinNamed("math_set_epsilon", {Real(-0.5)});
+  EXPECT_EQ(Num(CallBuiltinNamed("math_get_epsilon")), 1e-11);
+  CallBuiltinNamed("math_set_epsilon", {Real(0.00001)});
   EXPECT_EQ(g_MathEpsilon, 0.00001);
 }
 
 TEST_F(MathTest, DomainErrorsAreReported) {
-  EXPECT_EQ(REPORTED_ERROR(Call("sqrt", {Real(-1)})), "Cannot apply sqrt to negative number.");
-  EXPECT_EQ(REPORTED_ERROR(Call("arcsin", {Real(1.5)})), "Error in function arcsin().");
-  EXPECT_EQ(REPORTED_ERROR(Call("darcsin", {Real(-2)})), "Error in function arcsin().");
-  EXPECT_EQ(REPORTED_ERROR(Call("arccos", {Real(2)})), "Error in function arccos().");
-  EXPECT_EQ(REPORTED_ERROR(Call("darccos", {Real(2)})), "Error in function arccos().");
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("sqrt", {Real(-1)})), "Cannot apply sqrt to negative number.");
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("arcsin", {Real(1.5)})), "Error in function arcsin().");
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("darcsin", {Real(-2)})), "Error in function arcsin().");
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("arccos", {Real(2)})), "Error in function arccos().");
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("darccos", {Real(2)})), "Error in function arccos().");
   ErrorSuppressScope quiet;
-  EXPECT_EQ(Num(Call("sqrt", {Real(-4)})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("sqrt", {Real(-4)})), 0.0);
   EXPECT_TRUE(quiet.Raised());
 }
 
@@ -122,19 +122,19 @@ TEST_F(MathTest, MultiArgumentFunctions) {
   for (const ManyArgCase& c : cases) {
     std::vector<RValue> args;
     for (double d : c.args) args.push_back(Real(d));
-    EXPECT_DOUBLE_EQ(Num(Call(c.name, args)), c.expected) << c.name;
+    EXPECT_DOUBLE_EQ(Num(CallBuiltinNamed(c.name, args)), c.expected) << c.name;
   }
-  const double half = Num(Call("lengthdir_x", {Real(1), Real(60)}));
+  const double half = Num(CallBuiltinNamed("lengthdir_x", {Real(1), Real(60)}));
   EXPECT_NE(half, std::trunc(half));  // keeps its fraction
 }
 
 TEST_F(MathTest, MinAndMaxGiveTheArgumentItself) {
   RValue seven = S("7");
-  RValue r = Call("max", {seven, Real(3)});
+  RValue r = CallBuiltinNamed("max", {seven, Real(3)});
   EXPECT_EQ(Text(r), "7");
-  RValue tie = Call("min", {I32(2), Real(2)});  // the earliest wins a tie
+  RValue tie = CallBuiltinNamed("min", {I32(2), Real(2)});  // the earliest wins a tie
   EXPECT_EQ(tie.Kind(), static_cast<uint32_t>(VALUE_INT32));
-  EXPECT_EQ(REPORTED_ERROR(Call("max", {S("abc"), Real(1)})),
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("max", {S("abc"), Real(1)})),
             "max argument 1 incorrect type (string) expecting a Number (VORA)");
 }
 
@@ -145,48 +145,48 @@ TEST_F(MathTest, RandomIntegersTakeTwoStepsAndReals_one) {
   const uint32_t next = Random_Next();
   const uint64_t x = (uint64_t(d & 0x7FFFFFFF) << 32) | c;
   Random_SetSeed(1234);
-  EXPECT_EQ(Num(Call("irandom_range", {Real(5), Real(15)})), double(5 + x % 11));
+  EXPECT_EQ(Num(CallBuiltinNamed("irandom_range", {Real(5), Real(15)})), double(5 + x % 11));
   EXPECT_EQ(Random_Next(), next);  // exactly two steps were taken
 
   Random_SetSeed(1234);
   const double u = Random_Real(1.0);
   const uint32_t after = Random_Next();
   Random_SetSeed(1234);
-  EXPECT_DOUBLE_EQ(Num(Call("random_range", {Real(10), Real(4)})), 4 + u * 6);
+  EXPECT_DOUBLE_EQ(Num(CallBuiltinNamed("random_range", {Real(10), Real(4)})), 4 + u * 6);
   EXPECT_EQ(Random_Next(), after);  // one step
 
   Random_SetSeed(99);
-  EXPECT_EQ(Num(Call("irandom", {Real(0)})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("irandom", {Real(0)})), 0.0);
   for (int i = 0; i < 200; ++i) {
-    const double v = Num(Call("irandom", {Real(-3)}));
+    const double v = Num(CallBuiltinNamed("irandom", {Real(-3)}));
     EXPECT_TRUE(v >= -3 && v <= 0) << v;
-    const double w = Num(Call("irandom_range", {Real(-2), Real(2)}));
+    const double w = Num(CallBuiltinNamed("irandom_range", {Real(-2), Real(2)}));
     EXPECT_TRUE(w >= -2 && w <= 2 && w == std::trunc(w)) << w;
-    const double r = Num(Call("random", {Real(5)}));
+    const double r = Num(CallBuiltinNamed("random", {Real(5)}));
     EXPECT_TRUE(r >= 0 && r < 5) << r;
   }
   // The extremes of the 64-bit range do not overflow.
-  const double big = Num(Call("irandom_range", {I64(INT64_MIN), I64(INT64_MAX)}));
+  const double big = Num(CallBuiltinNamed("irandom_range", {I64(INT64_MIN), I64(INT64_MAX)}));
   EXPECT_TRUE(std::isfinite(big));
 }
 
 TEST_F(MathTest, SeedsAndChoice) {
-  Call("random_set_seed", {Real(4000000000.0)});
-  EXPECT_EQ(Num(Call("random_get_seed")), 4000000000.0);
-  const double seed = Num(Call("randomize"));
-  EXPECT_EQ(Num(Call("random_get_seed")), seed);
+  CallBuiltinNamed("random_set_seed", {Real(4000000000.0)});
+  EXPECT_EQ(Num(CallBuiltinNamed("random_get_seed")), 4000000000.0);
+  const double seed = Num(CallBuiltinNamed("randomize"));
+  EXPECT_EQ(Num(CallBuiltinNamed("random_get_seed")), seed);
 
   Random_SetSeed(7);
   const uint32_t k = Random_Next() % 3;
   Random_SetSeed(7);
   RValue b = S("b");
-  RValue chosen = Call("choose", {Real(10), b, Real(30)});
+  RValue chosen = CallBuiltinNamed("choose", {Real(10), b, Real(30)});
   if (k == 1) EXPECT_EQ(Text(chosen), "b");
   else EXPECT_EQ(Num(chosen), k == 0 ? 10 : 30);
-  EXPECT_EQ(Num(Call("choose")), 0.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("choose")), 0.0);
 
-  EXPECT_EQ(Num(Call("random_use_old_version", {Real(1)})), 0.0);
-  Call("random_use_old_version", {Real(0)});
+  EXPECT_EQ(Num(CallBuiltinNamed("random_use_old_version", {Real(1)})), 0.0);
+  CallBuiltinNamed("random_use_old_version", {Real(0)});
 }
 
 TEST_F(MathTest, DirectHelpers) {

@@ -52,7 +52,7 @@ class MethodTest : public BuiltinTest {
 };
 
 TEST_F(MethodTest, MethodOfAScriptId) {
-  RValue m = Call("method", {Undef(), Real(100001)});
+  RValue m = CallBuiltinNamed("method", {Undef(), Real(100001)});
   CScriptRef* ref = Ref(m);
   ASSERT_NE(ref, nullptr);
   EXPECT_STREQ(ref->m_class, "method");
@@ -64,62 +64,62 @@ TEST_F(MethodTest, MethodOfAScriptId) {
   EXPECT_NE(ref->m_prototype->FindValue("toString"), nullptr);
   ASSERT_NE(ref->m_staticObject, nullptr);
 
-  EXPECT_EQ(Num(Call("is_method", {m})), 1.0);
-  EXPECT_EQ(Text(Call("typeof", {m})), "method");
-  EXPECT_EQ(Text(Call("instanceof", {m})), "function");
-  EXPECT_EQ(Num(Call("method_get_index", {m})), 100001.0);
-  EXPECT_EQ(Call("method_get_self", {m}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Num(CallBuiltinNamed("is_method", {m})), 1.0);
+  EXPECT_EQ(Text(CallBuiltinNamed("typeof", {m})), "method");
+  EXPECT_EQ(Text(CallBuiltinNamed("instanceof", {m})), "function");
+  EXPECT_EQ(Num(CallBuiltinNamed("method_get_index", {m})), 100001.0);
+  EXPECT_EQ(CallBuiltinNamed("method_get_self", {m}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
 
   // A second method of the same script shares its static object and the prototype.
-  RValue again = Call("method", {Undef(), Real(100001)});
+  RValue again = CallBuiltinNamed("method", {Undef(), Real(100001)});
   EXPECT_EQ(Ref(again)->m_staticObject, ref->m_staticObject);
   EXPECT_EQ(Ref(again)->m_prototype, ref->m_prototype);
   EXPECT_EQ(Script_Get(1)->m_static, ref->m_staticObject);
-  RValue foo = Call("method", {Undef(), Real(100000)});
+  RValue foo = CallBuiltinNamed("method", {Undef(), Real(100000)});
   EXPECT_EQ(Ref(foo)->m_flags & QBOBJECT_FLAG_SCRIPT_METHOD, 0u);
   EXPECT_NE(Ref(foo)->m_staticObject, ref->m_staticObject);
 }
 
 TEST_F(MethodTest, MethodOfABuiltInRow) {
   const int32_t randomize = RowIndex("randomize");
-  RValue m = Call("method", {Undef(), Real(randomize)});
+  RValue m = CallBuiltinNamed("method", {Undef(), Real(randomize)});
   CScriptRef* ref = Ref(m);
   ASSERT_NE(ref, nullptr);
   EXPECT_EQ(ref->m_callBuiltin, Function_GetRow(randomize)->routine);
   // Two rows share the routine: the last one answers.
-  EXPECT_EQ(Num(Call("method_get_index", {m})), RowIndex("randomise"));
+  EXPECT_EQ(Num(CallBuiltinNamed("method_get_index", {m})), RowIndex("randomise"));
 }
 
 TEST_F(MethodTest, FunctionArgumentsThatNameNothing) {
-  EXPECT_EQ(Call("method", {Undef(), Real(-1)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  EXPECT_EQ(Call("method", {Undef(), Real(0x1000000 | 100001)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  EXPECT_EQ(Call("method", {Undef(), Real(100009)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  EXPECT_EQ(Call("method", {Undef(), Real(99999)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(CallBuiltinNamed("method", {Undef(), Real(-1)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(CallBuiltinNamed("method", {Undef(), Real(0x1000000 | 100001)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(CallBuiltinNamed("method", {Undef(), Real(100009)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(CallBuiltinNamed("method", {Undef(), Real(99999)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
   QBObjectBase* plain = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
-  EXPECT_EQ(Call("method", {Undef(), ObjectValue(plain)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  EXPECT_EQ(Call("method_get_index", {Real(3)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  EXPECT_EQ(Call("method_get_self", {ObjectValue(plain)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(CallBuiltinNamed("method", {Undef(), ObjectValue(plain)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(CallBuiltinNamed("method_get_index", {Real(3)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(CallBuiltinNamed("method_get_self", {ObjectValue(plain)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
 }
 
 TEST_F(MethodTest, RebindingAFunctionValue) {
-  RValue m = Call("method", {Undef(), Real(100000)});
+  RValue m = CallBuiltinNamed("method", {Undef(), Real(100000)});
   QBObjectBase* st = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
-  RValue bound = Call("method", {ObjectValue(st), m});
+  RValue bound = CallBuiltinNamed("method", {ObjectValue(st), m});
   EXPECT_EQ(Ref(bound)->m_callScript, Script_Get(0));
-  RValue self = Call("method_get_self", {bound});
+  RValue self = CallBuiltinNamed("method_get_self", {bound});
   ASSERT_EQ(self.Kind(), static_cast<uint32_t>(VALUE_OBJECT));
   EXPECT_EQ(self.pObj, st);
-  EXPECT_EQ(Num(Call("method_get_index", {bound})), 100000.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("method_get_index", {bound})), 100000.0);
 }
 
 // Instances bound by id: the instance tests.
 TEST_F(MethodTest, InstanceTargetsThatNameNoInstance) {
-  EXPECT_EQ(REPORTED_ERROR(Call("method", {Real(100005), Real(100000)})), "Unable to find instance for id 100005");
-  EXPECT_EQ(REPORTED_ERROR(Call("method", {Real(-16), Real(100000)})), "<no error>");
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("method", {Real(100005), Real(100000)})), "Unable to find instance for id 100005");
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("method", {Real(-16), Real(100000)})), "<no error>");
 }
 
 TEST_F(MethodTest, ThePrototypeIsMadeAgainAfterAGamePass) {
-  RValue first = Call("method", {Undef(), Real(100000)});
+  RValue first = CallBuiltinNamed("method", {Undef(), Real(100000)});
   QBObjectBase* prototype = Ref(first)->m_prototype;
   // The pass ends as the shutdown ends it (its scripts go first), and the
   // next pass loads its scripts again.
@@ -130,7 +130,7 @@ TEST_F(MethodTest, ThePrototypeIsMadeAgainAfterAGamePass) {
                                     {true, "bar", 0x80000000u | fixture::kScriptBar}}));
   ASSERT_TRUE(Script_Prepare());
   GC_CreateGlobalObject(0);
-  RValue second = Call("method", {Undef(), Real(100000)});
+  RValue second = CallBuiltinNamed("method", {Undef(), Real(100000)});
   ASSERT_NE(Ref(second), nullptr);
   EXPECT_TRUE(GC_IsLive(Ref(second)->m_prototype));
   EXPECT_STREQ(Ref(second)->m_prototype->m_class, "[[Method]]");
@@ -138,20 +138,20 @@ TEST_F(MethodTest, ThePrototypeIsMadeAgainAfterAGamePass) {
 }
 
 TEST_F(MethodTest, TheGlobalObjectIsAnInstanceOfGlobal) {
-  EXPECT_EQ(Text(Call("instanceof", {ObjectValue(g_GlobalObject)})), "global");
-  EXPECT_EQ(Num(Call("is_struct", {ObjectValue(g_GlobalObject)})), 1.0);
+  EXPECT_EQ(Text(CallBuiltinNamed("instanceof", {ObjectValue(g_GlobalObject)})), "global");
+  EXPECT_EQ(Num(CallBuiltinNamed("is_struct", {ObjectValue(g_GlobalObject)})), 1.0);
 }
 
 TEST_F(MethodTest, CollectorStatistics) {
   const bool saved = g_GCAutoCollect;
-  Call("gc_enable", {Bool(false)});
-  EXPECT_EQ(Num(Call("gc_is_enabled")), 0.0);
-  Call("gc_enable", {Bool(true)});
-  EXPECT_EQ(Num(Call("gc_is_enabled")), 1.0);
+  CallBuiltinNamed("gc_enable", {Bool(false)});
+  EXPECT_EQ(Num(CallBuiltinNamed("gc_is_enabled")), 0.0);
+  CallBuiltinNamed("gc_enable", {Bool(true)});
+  EXPECT_EQ(Num(CallBuiltinNamed("gc_is_enabled")), 1.0);
   g_GCAutoCollect = saved;
-  Call("gc_collect");
+  CallBuiltinNamed("gc_collect");
 
-  RValue stats = Call("gc_get_stats");
+  RValue stats = CallBuiltinNamed("gc_get_stats");
   ASSERT_EQ(stats.Kind(), static_cast<uint32_t>(VALUE_OBJECT));
   QBObjectBase* s = stats.pObj;
   for (const char* name : {"objects_touched", "objects_collected", "traversal_time", "collection_time", "gc_frame",
@@ -187,21 +187,21 @@ class VariableTest : public MethodTest {
 TEST_F(VariableTest, StructMembersByName) {
   QBObjectBase* st = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
   RValue s = ObjectValue(st);
-  EXPECT_EQ(Num(Call("variable_struct_names_count", {s})), 0.0);
-  Call("variable_struct_set", {s, S("alpha"), Real(1)});
-  Call("variable_struct_set", {s, S("beta"), S("two")});
-  Call("variable_instance_set", {s, S("gamma"), Real(3)});  // the same routine
-  EXPECT_EQ(Num(Call("variable_struct_get", {s, S("alpha")})), 1.0);
-  EXPECT_EQ(Text(Call("variable_struct_get", {s, S("beta")})), "two");
-  EXPECT_EQ(Call("variable_struct_get", {s, S("missing")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  RValue yes = Call("variable_struct_exists", {s, S("gamma")});
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_struct_names_count", {s})), 0.0);
+  CallBuiltinNamed("variable_struct_set", {s, S("alpha"), Real(1)});
+  CallBuiltinNamed("variable_struct_set", {s, S("beta"), S("two")});
+  CallBuiltinNamed("variable_instance_set", {s, S("gamma"), Real(3)});  // the same routine
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_struct_get", {s, S("alpha")})), 1.0);
+  EXPECT_EQ(Text(CallBuiltinNamed("variable_struct_get", {s, S("beta")})), "two");
+  EXPECT_EQ(CallBuiltinNamed("variable_struct_get", {s, S("missing")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  RValue yes = CallBuiltinNamed("variable_struct_exists", {s, S("gamma")});
   EXPECT_EQ(yes.Kind(), static_cast<uint32_t>(VALUE_BOOL));
   EXPECT_EQ(yes.val, 1.0);
-  EXPECT_EQ(Num(Call("variable_struct_exists", {s, S("delta")})), 0.0);
-  EXPECT_EQ(Num(Call("variable_struct_names_count", {s})), 3.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_struct_exists", {s, S("delta")})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_struct_names_count", {s})), 3.0);
 
   // Names come in the order of the member map.
-  RValue names = Call("variable_struct_get_names", {s});
+  RValue names = CallBuiltinNamed("variable_struct_get_names", {s});
   ASSERT_EQ(names.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
   ASSERT_EQ(names.pArray->m_length, 3);
   std::vector<std::string> expected;
@@ -214,31 +214,31 @@ TEST_F(VariableTest, StructMembersByName) {
   QBObjectBase* proto = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
   proto->AddReal("inherited", 9, 0);
   st->m_prototype = proto;
-  EXPECT_EQ(Num(Call("variable_struct_get", {s, S("inherited")})), 9.0);
-  EXPECT_EQ(Num(Call("variable_struct_exists", {s, S("inherited")})), 1.0);
-  Call("variable_struct_set", {s, S("inherited"), Real(10)});
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_struct_get", {s, S("inherited")})), 9.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_struct_exists", {s, S("inherited")})), 1.0);
+  CallBuiltinNamed("variable_struct_set", {s, S("inherited"), Real(10)});
   EXPECT_EQ(proto->FindValue("inherited")->val, 9.0);
-  EXPECT_EQ(Num(Call("variable_struct_get", {s, S("inherited")})), 10.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_struct_get", {s, S("inherited")})), 10.0);
   st->m_prototype = nullptr;
 }
 
 TEST_F(VariableTest, GlobalMembers) {
-  EXPECT_EQ(Call("variable_global_get", {S("nope_never_set")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  EXPECT_EQ(Num(Call("variable_global_exists", {S("nope_never_set")})), 0.0);
-  Call("variable_global_set", {S("g_total"), Real(42)});
-  EXPECT_EQ(Num(Call("variable_global_get", {S("g_total")})), 42.0);
-  EXPECT_EQ(Num(Call("variable_global_exists", {S("g_total")})), 1.0);
+  EXPECT_EQ(CallBuiltinNamed("variable_global_get", {S("nope_never_set")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_global_exists", {S("nope_never_set")})), 0.0);
+  CallBuiltinNamed("variable_global_set", {S("g_total"), Real(42)});
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_global_get", {S("g_total")})), 42.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_global_exists", {S("g_total")})), 1.0);
   // The global object as a target (-5) reads the same members.
-  EXPECT_EQ(Num(Call("variable_instance_get", {Real(-5), S("g_total")})), 42.0);
-  Call("variable_instance_set", {Real(-5), S("g_other"), Real(7)});
-  EXPECT_EQ(Num(Call("variable_global_get", {S("g_other")})), 7.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_instance_get", {Real(-5), S("g_total")})), 42.0);
+  CallBuiltinNamed("variable_instance_set", {Real(-5), S("g_other"), Real(7)});
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_global_get", {S("g_other")})), 7.0);
 }
 
 // Instance targets with instances: the instance tests.
 TEST_F(VariableTest, InstanceTargetsThatNameNoInstance) {
-  EXPECT_EQ(Call("variable_instance_get", {Real(100001), S("x")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  EXPECT_EQ(Num(Call("variable_instance_names_count", {Real(100001)})), -1.0);
-  RValue names = Call("variable_instance_get_names", {Real(-1)});
+  EXPECT_EQ(CallBuiltinNamed("variable_instance_get", {Real(100001), S("x")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_instance_names_count", {Real(100001)})), -1.0);
+  RValue names = CallBuiltinNamed("variable_instance_get_names", {Real(-1)});
   ASSERT_EQ(names.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
   EXPECT_EQ(names.pArray->m_length, 0);
   RValue_Clear(&names);

@@ -68,16 +68,16 @@ class DateTest : public MiscTest {
  protected:
   void SetUp() override {
     MiscTest::SetUp();
-    Call("date_set_timezone", {Real(1)});
+    CallBuiltinNamed("date_set_timezone", {Real(1)});
   }
   double Date(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    return Num(Call("date_create_datetime", {Real(y), Real(mo), Real(d), Real(h), Real(mi), Real(s)}));
+    return Num(CallBuiltinNamed("date_create_datetime", {Real(y), Real(mo), Real(d), Real(h), Real(mi), Real(s)}));
   }
-  double Get(const char* name, double date) { return Num(Call(name, {Real(date)})); }
+  double Get(const char* name, double date) { return Num(CallBuiltinNamed(name, {Real(date)})); }
 };
 
 TEST_F(DateTest, CreateAndReadBack) {
-  EXPECT_EQ(Num(Call("date_get_timezone")), 1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("date_get_timezone")), 1.0);
   const double noon = Date(2000, 1, 1, 12, 0, 0);
   EXPECT_DOUBLE_EQ(noon, 36526.5 + 0.5 / 86400);  // the encoded half second
   struct Case {
@@ -95,7 +95,7 @@ TEST_F(DateTest, CreateAndReadBack) {
   EXPECT_EQ(Get("date_days_in_month", Date(2021, 2, 3)), 28.0);
   EXPECT_EQ(Get("date_get_second", Date(2021, 5, 6, 7, 8, 59)), 59.0);
   // date_create_time lies on 31 December 1899.
-  const double t = Num(Call("date_create_time", {Real(6), Real(30), Real(15)}));
+  const double t = Num(CallBuiltinNamed("date_create_time", {Real(6), Real(30), Real(15)}));
   EXPECT_EQ(Get("date_get_year", t), 1899.0);
   EXPECT_EQ(Get("date_get_hour", t), 6.0);
   EXPECT_EQ(Get("date_get_minute", t), 30.0);
@@ -131,10 +131,10 @@ TEST_F(DateTest, DatesBeforeAndAround1970) {
 
 TEST_F(DateTest, Increments) {
   const double jan31 = Date(2021, 1, 31);
-  const double march = Num(Call("date_inc_month", {Real(jan31), Real(1)}));
+  const double march = Num(CallBuiltinNamed("date_inc_month", {Real(jan31), Real(1)}));
   EXPECT_EQ(Get("date_get_month", march), 3.0);
   EXPECT_EQ(Get("date_get_day", march), 3.0);
-  const double feb29 = Num(Call("date_inc_day", {Real(Date(2020, 3, 1)), Real(-1)}));
+  const double feb29 = Num(CallBuiltinNamed("date_inc_day", {Real(Date(2020, 3, 1)), Real(-1)}));
   EXPECT_EQ(Get("date_get_month", feb29), 2.0);
   EXPECT_EQ(Get("date_get_day", feb29), 29.0);
   struct Case {
@@ -146,12 +146,12 @@ TEST_F(DateTest, Increments) {
                {"date_inc_hour", 25, "date_get_day", 32 - 31}, {"date_inc_minute", 90, "date_get_hour", 1},
                {"date_inc_second", 61, "date_get_minute", 1}};
   for (const Case& c : cases) {
-    const double d = Num(Call(c.name, {Real(jan31), Real(c.amount)}));
+    const double d = Num(CallBuiltinNamed(c.name, {Real(jan31), Real(c.amount)}));
     EXPECT_EQ(Get(c.getter, d), c.expected) << c.name;
   }
   // Increments work in UTC whatever the setting.
   g_DateUseLocal = 1;
-  const double local = Num(Call("date_inc_day", {Real(jan31), Real(1)}));
+  const double local = Num(CallBuiltinNamed("date_inc_day", {Real(jan31), Real(1)}));
   EXPECT_DOUBLE_EQ(local - jan31, 1.0);
 }
 
@@ -161,40 +161,40 @@ TEST_F(DateTest, ValidityComparisonAndSpans) {
     double expected;
   } dates[] = {{1969, 12, 31, 0}, {2020, 2, 29, 1}, {2021, 2, 29, 0}, {2021, 13, 1, 0}, {2021, 4, 31, 0}, {2021, 4, 30, 1}};
   for (const Case& c : dates)
-    EXPECT_EQ(Num(Call("date_valid_date", {Real(c.y), Real(c.m), Real(c.d)})), c.expected) << c.y << "-" << c.m << "-" << c.d;
-  EXPECT_EQ(Num(Call("date_valid_time", {Real(23), Real(59), Real(59)})), 1.0);
-  EXPECT_EQ(Num(Call("date_valid_time", {Real(24), Real(0), Real(0)})), 0.0);
-  EXPECT_EQ(Num(Call("date_valid_datetime", {Real(2020), Real(2), Real(29), Real(12), Real(60), Real(0)})), 0.0);
-  EXPECT_EQ(Num(Call("date_valid_datetime", {Real(2020), Real(2), Real(29), Real(12), Real(0), Real(0)})), 1.0);
+    EXPECT_EQ(Num(CallBuiltinNamed("date_valid_date", {Real(c.y), Real(c.m), Real(c.d)})), c.expected) << c.y << "-" << c.m << "-" << c.d;
+  EXPECT_EQ(Num(CallBuiltinNamed("date_valid_time", {Real(23), Real(59), Real(59)})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("date_valid_time", {Real(24), Real(0), Real(0)})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("date_valid_datetime", {Real(2020), Real(2), Real(29), Real(12), Real(60), Real(0)})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("date_valid_datetime", {Real(2020), Real(2), Real(29), Real(12), Real(0), Real(0)})), 1.0);
 
-  EXPECT_EQ(Num(Call("date_compare_datetime", {Real(2.5), Real(2.25)})), 1.0);
-  EXPECT_EQ(Num(Call("date_compare_date", {Real(2.5), Real(2.25)})), 0.0);
-  EXPECT_EQ(Num(Call("date_compare_time", {Real(2.25), Real(1.5)})), -1.0);
-  EXPECT_EQ(Num(Call("date_date_of", {Real(5.75)})), 5.0);
-  EXPECT_EQ(Num(Call("date_time_of", {Real(5.75)})), 0.75);
-  EXPECT_EQ(Num(Call("date_day_span", {Real(1), Real(4)})), Num(Call("date_day_span", {Real(4), Real(1)})));
-  EXPECT_DOUBLE_EQ(Num(Call("date_year_span", {Real(0), Real(365.25)})), 1.0);
-  EXPECT_DOUBLE_EQ(Num(Call("date_hour_span", {Real(0), Real(0.5)})), 12.0);
-  EXPECT_DOUBLE_EQ(Num(Call("date_second_span", {Real(0), Real(1)})), 86400.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("date_compare_datetime", {Real(2.5), Real(2.25)})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("date_compare_date", {Real(2.5), Real(2.25)})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("date_compare_time", {Real(2.25), Real(1.5)})), -1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("date_date_of", {Real(5.75)})), 5.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("date_time_of", {Real(5.75)})), 0.75);
+  EXPECT_EQ(Num(CallBuiltinNamed("date_day_span", {Real(1), Real(4)})), Num(CallBuiltinNamed("date_day_span", {Real(4), Real(1)})));
+  EXPECT_DOUBLE_EQ(Num(CallBuiltinNamed("date_year_span", {Real(0), Real(365.25)})), 1.0);
+  EXPECT_DOUBLE_EQ(Num(CallBuiltinNamed("date_hour_span", {Real(0), Real(0.5)})), 12.0);
+  EXPECT_DOUBLE_EQ(Num(CallBuiltinNamed("date_second_span", {Real(0), Real(1)})), 86400.0);
 }
 
 TEST_F(DateTest, TextsTimezoneAndCurrentTime) {
   const double d = Date(2021, 3, 4, 5, 6, 7);
-  EXPECT_EQ(Text(Call("date_time_string", {Real(d)})).find("05:06:07") != std::string::npos, true);
-  EXPECT_FALSE(Text(Call("date_date_string", {Real(d)})).empty());
-  EXPECT_FALSE(Text(Call("date_datetime_string", {Real(d)})).empty());
-  EXPECT_EQ(Text(Call("date_time_string", {Real(1e300)})), "invalid time");
+  EXPECT_EQ(Text(CallBuiltinNamed("date_time_string", {Real(d)})).find("05:06:07") != std::string::npos, true);
+  EXPECT_FALSE(Text(CallBuiltinNamed("date_date_string", {Real(d)})).empty());
+  EXPECT_FALSE(Text(CallBuiltinNamed("date_datetime_string", {Real(d)})).empty());
+  EXPECT_EQ(Text(CallBuiltinNamed("date_time_string", {Real(1e300)})), "invalid time");
   EXPECT_EQ(Get("date_get_year", 1e300), -1.0);
   EXPECT_EQ(Get("date_get_day_of_year", 1e300), 0.0);
   EXPECT_EQ(Get("date_days_in_year", 1e300), 365.0);
 
-  const double now = Num(Call("date_current_datetime"));
+  const double now = Num(CallBuiltinNamed("date_current_datetime"));
   EXPECT_EQ(Get("date_is_today", now), 1.0);
   EXPECT_EQ(Get("date_is_today", now - 2), 0.0);
-  EXPECT_NEAR(Num(Call("date_current_time")), now, 1.0 / 86400 * 2);
+  EXPECT_NEAR(Num(CallBuiltinNamed("date_current_time")), now, 1.0 / 86400 * 2);
 
-  Call("date_set_timezone", {Real(0)});
-  EXPECT_EQ(Num(Call("date_get_timezone")), 0.0);
+  CallBuiltinNamed("date_set_timezone", {Real(0)});
+  EXPECT_EQ(Num(CallBuiltinNamed("date_get_timezone")), 0.0);
   // Local fields under a fixed zone five hours west of UTC.
   const char* savedTz = std::getenv("TZ");
   const std::string keep = savedTz ? savedTz : "";
@@ -219,7 +219,7 @@ TEST_F(MiscTest, ShowDebugMessageSplitsLongTexts) {
   g_DebugConsole = &console;
   Debug_Shutdown();
   const std::string text(3000, 'x');
-  Call("show_debug_message", {S(text)});
+  CallBuiltinNamed("show_debug_message", {S(text)});
   ASSERT_EQ(console.lines.size(), 3u);
   EXPECT_EQ(console.lines[0].size(), 1023u);
   EXPECT_EQ(console.lines[1].size(), 1023u);
@@ -229,20 +229,20 @@ TEST_F(MiscTest, ShowDebugMessageSplitsLongTexts) {
   EXPECT_EQ(Debug_PendingMessages().back().type, 1);
   EXPECT_EQ(Debug_PendingMessages().back().text, text.substr(0, 511));
   g_DebugMode = true;  // a debug build's messages stay off the queue
-  Call("show_debug_message", {S("quiet")});
+  CallBuiltinNamed("show_debug_message", {S("quiet")});
   EXPECT_EQ(Debug_PendingMessages().size(), 1u);
   g_DebugMode = false;
   g_DataFileMajorVersion = 1;
-  Call("show_debug_message", {S("quiet")});
+  CallBuiltinNamed("show_debug_message", {S("quiet")});
   EXPECT_EQ(Debug_PendingMessages().size(), 1u);
   console.lines.clear();
-  Call("show_debug_message", {Real(2.5)});
-  Call("show_debug_message", {S(std::string(1024, 'y'))});
+  CallBuiltinNamed("show_debug_message", {Real(2.5)});
+  CallBuiltinNamed("show_debug_message", {S(std::string(1024, 'y'))});
   ASSERT_EQ(console.lines.size(), 2u);
   EXPECT_EQ(console.lines[0], "2.50\n");
   EXPECT_EQ(console.lines[1].size(), 1025u);
   console.lines.clear();
-  Call("show_debug_message", {S(std::string(1025, 'z'))});
+  CallBuiltinNamed("show_debug_message", {S(std::string(1025, 'z'))});
   ASSERT_EQ(console.lines.size(), 2u);
   EXPECT_EQ(console.lines[1], "zz\n");
   g_DebugConsole = saved;
@@ -252,33 +252,33 @@ TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
   Debug_Shutdown();
   g_VMIgnoreBadRefs = 0;
   const bool savedTrace = g_EngineOptions.VMTrace, savedOutput = g_OutputDebugString, savedGC = g_GCMultithreadRequested;
-  Call("debug_event", {S("VMTraceOn")});
+  CallBuiltinNamed("debug_event", {S("VMTraceOn")});
   EXPECT_TRUE(g_EngineOptions.VMTrace);
-  Call("debug_event", {S("VMTraceOff")});
+  CallBuiltinNamed("debug_event", {S("VMTraceOff")});
   EXPECT_FALSE(g_EngineOptions.VMTrace);
-  Call("debug_event", {S("OutputDebugOn")});
+  CallBuiltinNamed("debug_event", {S("OutputDebugOn")});
   EXPECT_TRUE(g_OutputDebugString);
-  Call("debug_event", {S("OutputDebugOff")});
+  CallBuiltinNamed("debug_event", {S("OutputDebugOff")});
   EXPECT_FALSE(g_OutputDebugString);
   // "MultithreadGCOff" is compared over 15 bytes, where it still differs from "MultithreadGCOn".
-  Call("debug_event", {S("MultithreadGCOff")});
-  Call("debug_event", {S("VMBadRefsIgnore")});
+  CallBuiltinNamed("debug_event", {S("MultithreadGCOff")});
+  CallBuiltinNamed("debug_event", {S("VMBadRefsIgnore")});
   EXPECT_EQ(g_VMIgnoreBadRefs, 1);
-  Call("debug_event", {S("BreakOnError")});
+  CallBuiltinNamed("debug_event", {S("BreakOnError")});
   EXPECT_TRUE(Debug_BreakOnError());
-  Call("debug_event", {S("100% sure")});  // not read as a format
+  CallBuiltinNamed("debug_event", {S("100% sure")});  // not read as a format
   EXPECT_EQ(Debug_PendingMessages().back().text, "100% sure");
   EXPECT_FALSE(g_GCMultithreadRequested);
-  Call("debug_event", {S("VMBadRefsCrash")});
+  CallBuiltinNamed("debug_event", {S("VMBadRefsCrash")});
   EXPECT_EQ(g_VMIgnoreBadRefs, 0);
-  Call("debug_event", {S("MultithreadGCOn")});
+  CallBuiltinNamed("debug_event", {S("MultithreadGCOn")});
   EXPECT_TRUE(g_GCMultithreadRequested);
   EXPECT_EQ(Debug_PendingMessages().size(), 10u);
 
   RecordingConsole console;
   tagIConsole* saved = g_ReleaseConsole;
   g_ReleaseConsole = &console;
-  Call("debug_event", {S("ResourceCounts")});
+  CallBuiltinNamed("debug_event", {S("ResourceCounts")});
   g_ReleaseConsole = saved;
   // Without a room there is no instance count.
   ASSERT_EQ(console.lines.size(), 19u);
@@ -288,9 +288,9 @@ TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
   EXPECT_EQ(console.lines[18], "Particle Emitters: 0\n");
 
   const uint32_t overlay = g_EngineOptions.DebugOverlayFlags;
-  Call("show_debug_overlay", {Bool(true)});
+  CallBuiltinNamed("show_debug_overlay", {Bool(true)});
   EXPECT_EQ(g_EngineOptions.DebugOverlayFlags & 2u, 2u);
-  Call("show_debug_overlay", {Bool(false)});
+  CallBuiltinNamed("show_debug_overlay", {Bool(false)});
   EXPECT_EQ(g_EngineOptions.DebugOverlayFlags & 2u, 0u);
   g_EngineOptions.DebugOverlayFlags = overlay;
   g_EngineOptions.VMTrace = savedTrace;
@@ -303,44 +303,44 @@ TEST_F(MiscTest, DebugEventCommandsMatchTheirPrefixes) {
 // instance tests)
 
 TEST_F(MiscTest, EventsAndAlarmsWithoutSelfDoNothing) {
-  Call("event_user", {Real(3)});
-  Call("event_perform", {Real(2), Real(5)});
-  Call("event_perform_object", {Real(4), Real(8), Real(0)});
-  Call("event_inherited");
-  Call("alarm_set", {Real(11), Real(30)});
-  EXPECT_EQ(Num(Call("alarm_get", {Real(11)})), -1.0);
+  CallBuiltinNamed("event_user", {Real(3)});
+  CallBuiltinNamed("event_perform", {Real(2), Real(5)});
+  CallBuiltinNamed("event_perform_object", {Real(4), Real(8), Real(0)});
+  CallBuiltinNamed("event_inherited");
+  CallBuiltinNamed("alarm_set", {Real(11), Real(30)});
+  EXPECT_EQ(Num(CallBuiltinNamed("alarm_get", {Real(11)})), -1.0);
 }
 
 // The game speed is the frame timer's target rate.
 TEST_F(MiscTest, GameSpeedIsTheFrameTimersTarget) {
   FrameTimer_SetFPS(0);
   FrameTimer_Update();
-  EXPECT_EQ(Num(Call("game_get_speed", {Real(0)})), 0.0);  // measuring, no target
-  EXPECT_EQ(Num(Call("game_get_speed", {Real(1)})), 0.0);
-  Call("game_set_speed", {Real(16666), Real(1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("game_get_speed", {Real(0)})), 0.0);  // measuring, no target
+  EXPECT_EQ(Num(CallBuiltinNamed("game_get_speed", {Real(1)})), 0.0);
+  CallBuiltinNamed("game_set_speed", {Real(16666), Real(1)});
   EXPECT_DOUBLE_EQ(g_FrameTimer.targetFps, 1000000.0 / 16666);
-  EXPECT_DOUBLE_EQ(Num(Call("game_get_speed", {Real(0)})), 1000000.0 / 16666);
-  EXPECT_DOUBLE_EQ(Num(Call("game_get_speed", {Real(1)})), 16666.0);
-  Call("game_set_speed", {Real(60), Real(0)});
+  EXPECT_DOUBLE_EQ(Num(CallBuiltinNamed("game_get_speed", {Real(0)})), 1000000.0 / 16666);
+  EXPECT_DOUBLE_EQ(Num(CallBuiltinNamed("game_get_speed", {Real(1)})), 16666.0);
+  CallBuiltinNamed("game_set_speed", {Real(60), Real(0)});
   EXPECT_EQ(g_FrameTimer.targetFps, 60.0);
   EXPECT_EQ(FrameTimer_GetFPS(), 60.0);
-  Call("game_set_speed", {Real(30), Real(2)});  // unknown type: nothing
+  CallBuiltinNamed("game_set_speed", {Real(30), Real(2)});  // unknown type: nothing
   EXPECT_EQ(g_FrameTimer.targetFps, 60.0);
-  EXPECT_EQ(REPORTED_ERROR(Call("game_set_speed", {Real(-1), Real(0)})),
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("game_set_speed", {Real(-1), Real(0)})),
             "game_set_speed() - game time can't run backwards");
   EXPECT_EQ(g_FrameTimer.targetFps, 60.0);
-  Call("game_set_speed", {Real(0), Real(0)});
+  CallBuiltinNamed("game_set_speed", {Real(0), Real(0)});
   EXPECT_EQ(g_FrameTimer.targetFps, 0.0);
-  EXPECT_EQ(Num(Call("game_get_speed", {Real(0)})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("game_get_speed", {Real(0)})), 0.0);
 }
 
 TEST_F(MiscTest, FallbacksWithoutTheirLayers) {
-  EXPECT_EQ(Call("variable_global_get", {S("score")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-  RValue exists = Call("variable_instance_exists", {Real(-1), S("x")});
+  EXPECT_EQ(CallBuiltinNamed("variable_global_get", {S("score")}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+  RValue exists = CallBuiltinNamed("variable_instance_exists", {Real(-1), S("x")});
   EXPECT_EQ(exists.Kind(), static_cast<uint32_t>(VALUE_BOOL));
   EXPECT_EQ(exists.val, 0.0);
-  EXPECT_EQ(Num(Call("variable_struct_names_count", {Real(-1)})), -1.0);
-  EXPECT_EQ(Num(Call("alarm_get", {Real(0)})), -1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_struct_names_count", {Real(-1)})), -1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("alarm_get", {Real(0)})), -1.0);
   EXPECT_EQ(Row("variable_struct_get")->routine, Row("variable_instance_get")->routine);
 }
 
@@ -375,11 +375,11 @@ TEST_F(MiscTest, ExtensionOptions) {
   IniFile ini;
   ini.LoadFromString("[MyExt]\nkey=value\n");
   g_OptionsIni = &ini;
-  EXPECT_EQ(Text(Call("extension_get_string", {S("MyExt"), S("key")})), "value");
-  EXPECT_EQ(Text(Call("extension_get_string", {S("MyExt"), S("other")})), "<none>");
-  EXPECT_EQ(REPORTED_ERROR(Call("extension_get_string", {S("Nope"), S("key")})),
+  EXPECT_EQ(Text(CallBuiltinNamed("extension_get_string", {S("MyExt"), S("key")})), "value");
+  EXPECT_EQ(Text(CallBuiltinNamed("extension_get_string", {S("MyExt"), S("other")})), "<none>");
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("extension_get_string", {S("Nope"), S("key")})),
             "extension_get_string() - Extension not found, extension name not listed with options");
-  EXPECT_EQ(REPORTED_ERROR(Call("extension_get_string", {S("MyExt")})),
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("extension_get_string", {S("MyExt")})),
             "extension_get_string() - should be passed two parameters");
   g_OptionsIni = saved;
 }
@@ -406,7 +406,7 @@ class ExternalTest : public MiscTest {
     File_SetFolders(m_savedProgram, m_savedSave, m_savedWorking);
     MiscTest::TearDown();
   }
-  double Define(std::vector<RValue> args) { return Num(Call("external_define", args)); }
+  double Define(std::vector<RValue> args) { return Num(CallBuiltinNamed("external_define", args)); }
 
   TempFolder m_program, m_save;
   std::string m_savedProgram, m_savedSave, m_savedWorking;
@@ -415,19 +415,19 @@ class ExternalTest : public MiscTest {
 TEST_F(ExternalTest, DefinesAndCallsFunctionsOfTheProgramFolder) {
   const double hypot = Define({S("mathlib.so"), S("hypot"), Real(0), Real(0), Real(2), Real(0), Real(0)});
   ASSERT_GE(hypot, 0.0);
-  EXPECT_EQ(Num(Call("external_call", {Real(hypot), Real(3), Real(4)})), 5.0);
-  EXPECT_EQ(Num(Call("external_call2", {Real(hypot), Real(6), Real(8)})), 10.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("external_call", {Real(hypot), Real(3), Real(4)})), 5.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("external_call2", {Real(hypot), Real(6), Real(8)})), 10.0);
   // A text argument travels in its own register file.
   const double nan = Define({S("mathlib.dll"), S("nan"), Real(0), Real(0), Real(1), Real(1)});  // ".dll" finds ".so"
   ASSERT_GE(nan, 0.0);
-  EXPECT_TRUE(std::isnan(Num(Call("external_call", {Real(nan), S("")}))));
+  EXPECT_TRUE(std::isnan(Num(CallBuiltinNamed("external_call", {Real(nan), S("")}))));
   // fma(a, b, c) through the fixed three-argument form.
-  const double fma = Num(Call("external_define3", {S("mathlib.so"), S("fma"), Real(0), Real(0), Real(0), Real(0)}));
-  EXPECT_EQ(Num(Call("external_call3", {Real(fma), Real(2), Real(3), Real(4)})), 10.0);
-  EXPECT_EQ(Num(Call("external_call", {Real(-1)})), -1.0);
+  const double fma = Num(CallBuiltinNamed("external_define3", {S("mathlib.so"), S("fma"), Real(0), Real(0), Real(0), Real(0)}));
+  EXPECT_EQ(Num(CallBuiltinNamed("external_call3", {Real(fma), Real(2), Real(3), Real(4)})), 10.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("external_call", {Real(-1)})), -1.0);
 
-  Call("external_free", {S("mathlib.so")});
-  EXPECT_EQ(Num(Call("external_call", {Real(hypot), Real(3), Real(4)})), -1.0);  // forgotten with its library
+  CallBuiltinNamed("external_free", {S("mathlib.so")});
+  EXPECT_EQ(Num(CallBuiltinNamed("external_call", {Real(hypot), Real(3), Real(4)})), -1.0);  // forgotten with its library
 }
 
 TEST_F(ExternalTest, RefusesWhatItMustNot) {
@@ -450,7 +450,7 @@ TEST_F(ExternalTest, RefusesWhatItMustNot) {
   cases.push_back({{S("../saved.so"), S("hypot"), Real(0), Real(0), Real(0)}, "Error defining an external function."});
   cases.push_back({{S("mathlib.so"), S("no_such_symbol"), Real(0), Real(0), Real(0)},
                    "Error defining an external function."});
-  for (Case& c : cases) EXPECT_EQ(REPORTED_ERROR(Call("external_define", c.args)), c.error);
+  for (Case& c : cases) EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("external_define", c.args)), c.error);
 
   ErrorSuppressScope quiet;
   {
@@ -462,7 +462,7 @@ TEST_F(ExternalTest, RefusesWhatItMustNot) {
   }
   std::vector<RValue> tooMany = {Real(0)};
   for (int i = 0; i < 17; ++i) tooMany.push_back(Real(1));
-  EXPECT_EQ(Num(Call("external_call", tooMany)), -1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("external_call", tooMany)), -1.0);
   EXPECT_TRUE(quiet.Raised());
 }
 

@@ -97,7 +97,7 @@ TEST_F(StringTable, TextResults) {
       {"string_upper", {T(face)}, face},
   };
   for (const TextCase& c : cases) {
-    RValue r = Call(c.name, Args(c.args));
+    RValue r = CallBuiltinNamed(c.name, Args(c.args));
     EXPECT_EQ(Text(r), c.expected) << c.name << " " << c.args[0].s;
   }
 }
@@ -143,13 +143,13 @@ TEST_F(StringTable, NumberResults) {
       {"string_count", {T(kFace), T(kFace + kFace)}, 2},
   };
   for (const NumberCase& c : cases)
-    EXPECT_EQ(Num(Call(c.name, Args(c.args))), c.expected) << c.name << " " << c.args[0].s;
+    EXPECT_EQ(Num(CallBuiltinNamed(c.name, Args(c.args))), c.expected) << c.name << " " << c.args[0].s;
 }
 
 TEST_F(StringTest, SetByteAtOutsideTheTextIsAnError) {
-  EXPECT_EQ(REPORTED_ERROR(Call("string_set_byte_at", {S("abc"), Real(4), Real(65)})),
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("string_set_byte_at", {S("abc"), Real(4), Real(65)})),
             "string_set_byte_at : index beyond end of string");
-  EXPECT_EQ(REPORTED_ERROR(Call("string_set_byte_at", {S("abc"), Real(0), Real(65)})),
+  EXPECT_EQ(REPORTED_ERROR(CallBuiltinNamed("string_set_byte_at", {S("abc"), Real(0), Real(65)})),
             "string_set_byte_at : index beyond end of string");
 }
 
@@ -158,7 +158,7 @@ TEST_F(StringTest, CaseMappingIgnoresTheProcessLocale) {
   const char* saved = std::setlocale(LC_ALL, nullptr);
   const std::string keep = saved ? saved : "C";
   std::setlocale(LC_ALL, "C");
-  EXPECT_EQ(Text(Call("string_upper", {S("\xC3\xA9t\xC3\xA9")})), "\xC3\x89T\xC3\x89");
+  EXPECT_EQ(Text(CallBuiltinNamed("string_upper", {S("\xC3\xA9t\xC3\xA9")})), "\xC3\x89T\xC3\x89");
   EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");  // and the locale is not touched
   std::setlocale(LC_ALL, keep.c_str());
 }

@@ -41,7 +41,7 @@ class GPUBuiltinTest : public BuiltinTest {
   // What the call reports ("" when nothing).
   std::string Report(const char* name, std::vector<RValue> args = {}) {
     ErrorSuppressScope suppress;
-    RValue r = Call(name, std::move(args));
+    RValue r = CallBuiltinNamed(name, std::move(args));
     RValue_Clear(&r);
     return g_ErrorRaised ? Error_LastReportText() : "";
   }

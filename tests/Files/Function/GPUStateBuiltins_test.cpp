@@ -17,17 +17,17 @@ uint32_t Bits(float f) {
 }
 
 TEST_F(GPUStateBuiltins, BlendModes) {
-  Call("gpu_set_blendmode", {R(1)});
-  EXPECT_EQ(Num(Call("gpu_get_blendmode")), 1);
-  EXPECT_EQ(Reals(Call("gpu_get_blendmode_ext")), (std::vector<double>{5, 2}));
-  Call("gpu_set_blendmode_ext_sepalpha", {R(5), R(6), R(2), R(2)});
-  EXPECT_EQ(Num(Call("gpu_get_blendmode")), -1);
+  CallBuiltinNamed("gpu_set_blendmode", {R(1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_blendmode")), 1);
+  EXPECT_EQ(Reals(CallBuiltinNamed("gpu_get_blendmode_ext")), (std::vector<double>{5, 2}));
+  CallBuiltinNamed("gpu_set_blendmode_ext_sepalpha", {R(5), R(6), R(2), R(2)});
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_blendmode")), -1);
   EXPECT_EQ(GPUState_GetRenderState(GPURS_SEPARATEALPHABLENDENABLE), 1u);
-  Call("gpu_set_blendmode", {R(7)});  // any other value: the normal factors
-  EXPECT_EQ(Reals(Call("gpu_get_blendmode_ext_sepalpha")), (std::vector<double>{5, 6, 5, 6}));
-  EXPECT_EQ(Num(Call("gpu_get_blendmode")), 0);
-  Call("gpu_set_blendmode_ext", {A({1, 4, 99})});  // an array of at least two
-  EXPECT_EQ(Num(Call("gpu_get_blendmode")), 3);
+  CallBuiltinNamed("gpu_set_blendmode", {R(7)});  // any other value: the normal factors
+  EXPECT_EQ(Reals(CallBuiltinNamed("gpu_get_blendmode_ext_sepalpha")), (std::vector<double>{5, 6, 5, 6}));
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_blendmode")), 0);
+  CallBuiltinNamed("gpu_set_blendmode_ext", {A({1, 4, 99})});  // an array of at least two
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_blendmode")), 3);
   EXPECT_EQ(GPUState_GetRenderState(GPURS_SEPARATEALPHABLENDENABLE), 0u);
 
   EXPECT_EQ(Report("gpu_set_blendmode_ext", {A({1})}), "gpu_set_blendmode_ext() - invalid array (must be 2 values)");
@@ -38,36 +38,36 @@ TEST_F(GPUStateBuiltins, BlendModes) {
 }
 
 TEST_F(GPUStateBuiltins, FogColourWriteAndSamplers) {
-  Call("gpu_set_fog", {R(1), R(0x0000FF), R(10), R(100)});
-  Call("gpu_set_fog", {A({0, 0x00FF00, 20, 200})});  // off: colour and range stay
-  EXPECT_EQ(Reals(Call("gpu_get_fog")), (std::vector<double>{0, double(0xFF0000FFu), 10, 100}));
+  CallBuiltinNamed("gpu_set_fog", {R(1), R(0x0000FF), R(10), R(100)});
+  CallBuiltinNamed("gpu_set_fog", {A({0, 0x00FF00, 20, 200})});  // off: colour and range stay
+  EXPECT_EQ(Reals(CallBuiltinNamed("gpu_get_fog")), (std::vector<double>{0, double(0xFF0000FFu), 10, 100}));
   EXPECT_EQ(Report("gpu_set_fog", {A({1, 2, 3})}), "gpu_set_fog() - invalid array (must be 4 values)");
 
-  Call("gpu_set_colourwriteenable", {R(1), R(0), R(1), R(0)});
-  EXPECT_EQ(Reals(Call("gpu_get_colorwriteenable")), (std::vector<double>{1, 0, 1, 0}));
+  CallBuiltinNamed("gpu_set_colourwriteenable", {R(1), R(0), R(1), R(0)});
+  EXPECT_EQ(Reals(CallBuiltinNamed("gpu_get_colorwriteenable")), (std::vector<double>{1, 0, 1, 0}));
 
-  Call("gpu_set_texrepeat", {R(1)});
-  EXPECT_EQ(Num(Call("gpu_get_texrepeat")), 1);
+  CallBuiltinNamed("gpu_set_texrepeat", {R(1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_texrepeat")), 1);
   for (int s = 0; s < 8; ++s) EXPECT_EQ(GPUState_GetSamplerState(s, GPUSS_ADDRESSV), 0u);
-  Call("gpu_set_texfilter", {R(0)});
-  Call("gpu_set_texfilter_ext", {R(3), R(1)});
-  EXPECT_EQ(Num(Call("gpu_get_texfilter_ext", {R(3)})), 1);
-  EXPECT_EQ(Num(Call("gpu_get_texfilter_ext", {R(2)})), 0);
-  Call("gpu_set_tex_max_mip_ext", {R(2), R(2.5)});
-  EXPECT_EQ(Num(Call("gpu_get_tex_max_mip_ext", {R(2)})), 2.5);
+  CallBuiltinNamed("gpu_set_texfilter", {R(0)});
+  CallBuiltinNamed("gpu_set_texfilter_ext", {R(3), R(1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_texfilter_ext", {R(3)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_texfilter_ext", {R(2)})), 0);
+  CallBuiltinNamed("gpu_set_tex_max_mip_ext", {R(2), R(2.5)});
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_tex_max_mip_ext", {R(2)})), 2.5);
 
   const uint32_t aniso = GPUState_GetSamplerState(0, GPUSS_MAXANISO);
-  Call("gpu_set_tex_max_aniso", {R(0)});
+  CallBuiltinNamed("gpu_set_tex_max_aniso", {R(0)});
   EXPECT_EQ(GPUState_GetSamplerState(0, GPUSS_MAXANISO), aniso);
-  EXPECT_EQ(Num(Call("gpu_get_tex_max_aniso_ext", {R(9)})), -1);  // no such stage
-  Call("gpu_set_tex_max_aniso_ext", {R(1), R(8)});
-  EXPECT_EQ(Num(Call("gpu_get_tex_max_aniso_ext", {R(1)})), 8);
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_tex_max_aniso_ext", {R(9)})), -1);  // no such stage
+  CallBuiltinNamed("gpu_set_tex_max_aniso_ext", {R(1), R(8)});
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_tex_max_aniso_ext", {R(1)})), 8);
 }
 
 TEST_F(GPUStateBuiltins, StateAsAMap) {
-  Call("gpu_set_fog", {R(1), R(0x123456), R(1.5), R(99)});
-  Call("gpu_set_tex_mip_bias", {R(-0.5)});
-  const int map = static_cast<int>(Num(Call("gpu_get_state")));
+  CallBuiltinNamed("gpu_set_fog", {R(1), R(0x123456), R(1.5), R(99)});
+  CallBuiltinNamed("gpu_set_tex_mip_bias", {R(-0.5)});
+  const int map = static_cast<int>(Num(CallBuiltinNamed("gpu_get_state")));
   ASSERT_NE(DS_Map(map), nullptr);
   EXPECT_EQ(DS_Map(map)->Size(), 98);
   EXPECT_EQ(DS_Map(map)->FindText("fogstart")->value.val, 1.5);
@@ -75,7 +75,7 @@ TEST_F(GPUStateBuiltins, StateAsAMap) {
 
   static GPUStateRecord before;
   before = g_GPUState;
-  Call("gpu_set_state", {R(map)});
+  CallBuiltinNamed("gpu_set_state", {R(map)});
   EXPECT_EQ(std::memcmp(g_GPUState.requestedRender, before.requestedRender, sizeof before.requestedRender), 0);
   EXPECT_EQ(std::memcmp(g_GPUState.requestedSampler, before.requestedSampler, sizeof before.requestedSampler), 0);
 
@@ -92,7 +92,7 @@ TEST_F(GPUStateBuiltins, StateAsAMap) {
   DS_Map(small)->Add(&k, &v);
   RValue_Clear(&k);
   before = g_GPUState;
-  Call("gpu_set_state", {R(small)});
+  CallBuiltinNamed("gpu_set_state", {R(small)});
   for (int s = 0; s < 8; ++s)
     for (int st = 0; st < 10; ++st)
       EXPECT_EQ(GPUState_GetSamplerState(s, st),
@@ -113,13 +113,13 @@ TEST_F(GPUStateBuiltins, StateAsAMap) {
 }
 
 TEST_F(GPUStateBuiltins, PushPopAndFlush) {
-  Call("gpu_set_cullmode", {R(2)});
-  Call("gpu_push_state");
-  Call("gpu_set_cullmode", {R(3)});
-  EXPECT_EQ(Num(Call("gpu_get_cullmode")), 3);
-  Call("gpu_pop_state");
-  EXPECT_EQ(Num(Call("gpu_get_cullmode")), 2);
-  EXPECT_EQ(Num(Call("draw_flush")), 0);
+  CallBuiltinNamed("gpu_set_cullmode", {R(2)});
+  CallBuiltinNamed("gpu_push_state");
+  CallBuiltinNamed("gpu_set_cullmode", {R(3)});
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_cullmode")), 3);
+  CallBuiltinNamed("gpu_pop_state");
+  EXPECT_EQ(Num(CallBuiltinNamed("gpu_get_cullmode")), 2);
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_flush")), 0);
 }
 
 }  // namespace

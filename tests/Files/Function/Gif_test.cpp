@@ -245,7 +245,7 @@ TEST_F(GifTest, BuiltinsOpenSaveAndRefuseClosedIndices) {
   EXPECT_EQ(CallBuiltinWithReals("gif_add_surface", nullptr, nullptr, {gif, 12345, 5}).val, -1.0);
   const std::vector<uint8_t> pixels = Pixels(1, 1, [](int32_t, int32_t) { return 0u; });
   ASSERT_EQ(Gif_AddFrame(static_cast<int32_t>(gif), pixels.data(), 1, 1, 0, 0, 0, 0), 0);
-  EXPECT_EQ(CallBuiltinWithValues("gif_save", {RValue_MakeReal(gif), Text("clip.gif")}, RValue_MakeReal(7)).val, 0.0);
+  EXPECT_EQ(CallBuiltinReleasing("gif_save", {RValue_MakeReal(gif), Text("clip.gif")}).val, 0.0);
   const std::string file = save.ReadFile("clip.gif");
   EXPECT_EQ(file.substr(0, 6), "GIF89a");
   // Into a save area with no room: the old file stays and the console says so.
@@ -255,14 +255,13 @@ TEST_F(GifTest, BuiltinsOpenSaveAndRefuseClosedIndices) {
   {
     CaptureConsole console(&g_ReleaseConsole);
     const FileSizeLimit full(256);
-    EXPECT_EQ(CallBuiltinWithValues("gif_save", {RValue_MakeReal(second), Text("clip.gif")}, RValue_MakeReal(7)).val, 0.0);
+    EXPECT_EQ(CallBuiltinReleasing("gif_save", {RValue_MakeReal(second), Text("clip.gif")}).val, 0.0);
     EXPECT_NE(console.text.find("Error! could not write file '" + save.Text() + "clip.gif' (File too large)"),
               std::string::npos)
         << console.text;
   }
   EXPECT_EQ(save.ReadFile("clip.gif"), file);
-  EXPECT_EQ(CallBuiltinWithValues("gif_save", {RValue_MakeReal(gif), Text("again.gif")},
-                                  RValue_MakeReal(7)).val, -1.0);
+  EXPECT_EQ(CallBuiltinReleasing("gif_save", {RValue_MakeReal(gif), Text("again.gif")}).val, -1.0);
   EXPECT_FALSE(save.Exists("again.gif"));
   EXPECT_EQ(CallBuiltinWithReals("gif_save_buffer", nullptr, nullptr, {gif}).val, -1.0);
   Function_Free();
@@ -327,21 +326,18 @@ class GifSurfaceTest : public batchtest::BatchDevice {
     EXPECT_TRUE(Surface_ResetTarget());
     return id;
   }
-  static double Call(const char* name, std::vector<double> args) {
-    return CallBuiltinWithReals(name, nullptr, nullptr, args).val;
-  }
   int savedMajor = 0;
 };
 
 TEST_F(GifSurfaceTest, FramesShowTheSurfaceFromTheOffset) {
   BATCH_DEVICE_OR_SKIP();
   const double surface = HalfGreen();
-  const double gif = Call("gif_open", {66, 32, 0xFF0000});  // background blue: index 3
+  const double gif = CallBuiltinReal("gif_open", {66, 32, 0xFF0000});  // background blue: index 3
   ASSERT_EQ(gif, 0.0);
-  EXPECT_EQ(Call("gif_add_surface", {gif, surface, 7}), 0.0);  // quality 2 by default
-  EXPECT_EQ(Call("gif_add_surface", {gif, surface, 9, 2, 1, 0}), 0.0);
-  EXPECT_EQ(Call("gif_add_surface", {gif + 1, surface, 9}), -1.0);
-  const double buffer = Call("gif_save_buffer", {gif});
+  EXPECT_EQ(CallBuiltinReal("gif_add_surface", {gif, surface, 7}), 0.0);  // quality 2 by default
+  EXPECT_EQ(CallBuiltinReal("gif_add_surface", {gif, surface, 9, 2, 1, 0}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("gif_add_surface", {gif + 1, surface, 9}), -1.0);
+  const double buffer = CallBuiltinReal("gif_save_buffer", {gif});
   ASSERT_GE(buffer, 0.0);
   Decoded d(TakeBuffer(static_cast<int32_t>(buffer)));
   ASSERT_NE(d.file, nullptr);

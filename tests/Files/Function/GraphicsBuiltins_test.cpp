@@ -147,10 +147,6 @@ RValue P(intptr_t handle) {
 
 BuiltinFunction* Row(const char* name) { return FindBuiltinRow(name); }
 
-// Calls a row by name as the interpreter does; the result starts undefined.
-RValue Call(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr) {
-  return CallBuiltinNamed(name, args, self, self);
-}
 double Num(RValue v) {
   EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_REAL));
   return v.val;
@@ -166,7 +162,7 @@ std::vector<double> Reals(RValue v) {
 // What a call reports ("" when nothing).
 std::string Report(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr) {
   ErrorSuppressScope suppress;
-  RValue r = Call(name, std::move(args), self);
+  RValue r = CallBuiltinNamed(name, std::move(args), self, self);
   RValue_Clear(&r);
   return g_ErrorRaised ? Error_LastReportText() : "";
 }
@@ -236,48 +232,48 @@ TEST_F(GraphicsBuiltins, EveryNameIsRegisteredOnceWithItsArgumentCount) {
 }
 
 TEST_F(GraphicsBuiltins, ColoursAreUnmaskedAndReadBackByChannel) {
-  EXPECT_EQ(Num(Call("make_colour_rgb", {R(300), R(0), R(0)})), 300);
-  EXPECT_EQ(Num(Call("colour_get_red", {R(300)})), 44);
-  EXPECT_EQ(Num(Call("make_color", {R(1), R(2), R(3)})), 1 + 2 * 256 + 3 * 65536);
-  EXPECT_EQ(Num(Call("colour_get_green", {R(0x123456)})), 0x34);
-  EXPECT_EQ(Num(Call("color_get_blue", {R(0x123456)})), 0x12);
-  EXPECT_EQ(Num(Call("make_colour_hsv", {R(0), R(0), R(255)})), 0xFFFFFF);
-  EXPECT_EQ(Num(Call("make_colour_hsv", {R(0), R(255), R(255)})), 0x0000FF);
-  EXPECT_EQ(Num(Call("colour_get_value", {R(0x0000FF)})), 255);
-  EXPECT_EQ(Num(Call("colour_get_saturation", {R(0xFFFFFF)})), 0);
-  EXPECT_EQ(Num(Call("merge_colour", {R(0x000000), R(0x0000FF), R(1)})), 0x0000FF);
+  EXPECT_EQ(Num(CallBuiltinNamed("make_colour_rgb", {R(300), R(0), R(0)})), 300);
+  EXPECT_EQ(Num(CallBuiltinNamed("colour_get_red", {R(300)})), 44);
+  EXPECT_EQ(Num(CallBuiltinNamed("make_color", {R(1), R(2), R(3)})), 1 + 2 * 256 + 3 * 65536);
+  EXPECT_EQ(Num(CallBuiltinNamed("colour_get_green", {R(0x123456)})), 0x34);
+  EXPECT_EQ(Num(CallBuiltinNamed("color_get_blue", {R(0x123456)})), 0x12);
+  EXPECT_EQ(Num(CallBuiltinNamed("make_colour_hsv", {R(0), R(0), R(255)})), 0xFFFFFF);
+  EXPECT_EQ(Num(CallBuiltinNamed("make_colour_hsv", {R(0), R(255), R(255)})), 0x0000FF);
+  EXPECT_EQ(Num(CallBuiltinNamed("colour_get_value", {R(0x0000FF)})), 255);
+  EXPECT_EQ(Num(CallBuiltinNamed("colour_get_saturation", {R(0xFFFFFF)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("merge_colour", {R(0x000000), R(0x0000FF), R(1)})), 0x0000FF);
 }
 
 TEST_F(GraphicsBuiltins, DrawStateSettersAndGetters) {
-  Call("draw_set_colour", {R(static_cast<double>(0xAB123456u))});
-  EXPECT_EQ(Num(Call("draw_get_color")), 0x123456);
-  Call("draw_set_alpha", {R(0.5)});
-  EXPECT_NEAR(Num(Call("draw_get_alpha")), 127.0 / 255.0, 1e-6);
-  Call("draw_set_halign", {R(1)});
-  Call("draw_set_valign", {R(2)});
-  EXPECT_EQ(Num(Call("draw_get_halign")), 1);
-  EXPECT_EQ(Num(Call("draw_get_valign")), 2);
-  Call("draw_set_font", {R(57)});  // no such font: the default one
-  EXPECT_EQ(Num(Call("draw_get_font")), -1);
-  Call("draw_set_circle_precision", {R(33)});
-  EXPECT_EQ(Num(Call("draw_get_circle_precision")), 32);
-  Call("draw_set_alpha_test_ref_value", {R(40)});
-  EXPECT_EQ(Num(Call("draw_get_alpha_test_ref_value")), 40);
-  Call("draw_set_swf_aa_level", {R(3)});
-  EXPECT_EQ(Num(Call("draw_get_swf_aa_level")), 1);
-  Call("draw_set_swf_aa_level", {R(-2)});
-  EXPECT_EQ(Num(Call("draw_get_swf_aa_level")), 0);
-  EXPECT_EQ(Num(Call("draw_enable_skeleton_blendmodes", {R(0)})), -1);
-  EXPECT_EQ(Num(Call("draw_get_enable_skeleton_blendmodes")), 0);
-  Call("draw_enable_skeleton_blendmodes", {R(1)});
-  EXPECT_EQ(Num(Call("draw_get_enable_skeleton_blendmodes")), 1);
-  Call("shader_enable_corner_id", {R(1)});
+  CallBuiltinNamed("draw_set_colour", {R(static_cast<double>(0xAB123456u))});
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_get_color")), 0x123456);
+  CallBuiltinNamed("draw_set_alpha", {R(0.5)});
+  EXPECT_NEAR(Num(CallBuiltinNamed("draw_get_alpha")), 127.0 / 255.0, 1e-6);
+  CallBuiltinNamed("draw_set_halign", {R(1)});
+  CallBuiltinNamed("draw_set_valign", {R(2)});
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_get_halign")), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_get_valign")), 2);
+  CallBuiltinNamed("draw_set_font", {R(57)});  // no such font: the default one
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_get_font")), -1);
+  CallBuiltinNamed("draw_set_circle_precision", {R(33)});
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_get_circle_precision")), 32);
+  CallBuiltinNamed("draw_set_alpha_test_ref_value", {R(40)});
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_get_alpha_test_ref_value")), 40);
+  CallBuiltinNamed("draw_set_swf_aa_level", {R(3)});
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_get_swf_aa_level")), 1);
+  CallBuiltinNamed("draw_set_swf_aa_level", {R(-2)});
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_get_swf_aa_level")), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_enable_skeleton_blendmodes", {R(0)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_get_enable_skeleton_blendmodes")), 0);
+  CallBuiltinNamed("draw_enable_skeleton_blendmodes", {R(1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_get_enable_skeleton_blendmodes")), 1);
+  CallBuiltinNamed("shader_enable_corner_id", {R(1)});
   EXPECT_TRUE(Draw_GetCornerIds());
-  Call("shader_enable_corner_id", {R(0)});
-  Call("draw_enable_drawevent", {R(0)});
+  CallBuiltinNamed("shader_enable_corner_id", {R(0)});
+  CallBuiltinNamed("draw_enable_drawevent", {R(0)});
   EXPECT_FALSE(g_DrawEventEnabled);
-  Call("draw_enable_drawevent", {R(1)});
-  Call("draw_set_colour_write_enable", {R(1), R(0), R(1), R(0)});
+  CallBuiltinNamed("draw_enable_drawevent", {R(1)});
+  CallBuiltinNamed("draw_set_colour_write_enable", {R(1), R(0), R(1), R(0)});
   EXPECT_EQ(GPUState_GetRenderState(GPURS_COLORWRITEENABLE), 0x5u);
 }
 
@@ -322,11 +318,11 @@ TEST_F(GraphicsBuiltins, TextureHandlesThatNameNothingAreRefused) {
   EXPECT_EQ(Report("texture_set_priority", {P(bogus), R(1)}), "Illegal texture supplied.");
   EXPECT_EQ(Report("draw_primitive_begin_texture", {R(4), P(bogus)}), "Illegal texture supplied.");
   EXPECT_EQ(Report("texture_get_width", {R(1 << 20)}), "Illegal texture supplied.");
-  EXPECT_EQ(Num(Call("texture_exists", {P(bogus)})), 0);
-  EXPECT_EQ(Num(Call("texture_exists", {R(-1)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_exists", {P(bogus)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_exists", {R(-1)})), 0);
   // -1 and plain slots have the whole texture as their coordinates.
-  EXPECT_EQ(Reals(Call("texture_get_uvs", {R(-1)})), kWholeUVs);
-  EXPECT_EQ(Num(Call("texture_get_width", {R(-1)})), 1);
+  EXPECT_EQ(Reals(CallBuiltinNamed("texture_get_uvs", {R(-1)})), kWholeUVs);
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_get_width", {R(-1)})), 1);
 }
 
 TEST_F(GraphicsBuiltins, TheGlobalTextureScaleIsAPositivePowerOfTwo) {
@@ -340,29 +336,29 @@ TEST_F(GraphicsBuiltins, TheGlobalTextureScaleIsAPositivePowerOfTwo) {
 }
 
 TEST_F(GraphicsBuiltins, DisplaySettingsAndFixedAnswers) {
-  EXPECT_EQ(Num(Call("display_get_timing_method")), 1);
-  Call("display_set_timing_method", {R(2)});
-  EXPECT_EQ(Num(Call("display_get_timing_method")), 1);
-  Call("display_set_timing_method", {R(0)});
+  EXPECT_EQ(Num(CallBuiltinNamed("display_get_timing_method")), 1);
+  CallBuiltinNamed("display_set_timing_method", {R(2)});
+  EXPECT_EQ(Num(CallBuiltinNamed("display_get_timing_method")), 1);
+  CallBuiltinNamed("display_set_timing_method", {R(0)});
   EXPECT_TRUE(g_Pacing.timingMethodSleep);
-  EXPECT_EQ(Num(Call("display_get_timing_method")), 0);
-  Call("display_set_timing_method", {R(1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("display_get_timing_method")), 0);
+  CallBuiltinNamed("display_set_timing_method", {R(1)});
   EXPECT_FALSE(g_Pacing.timingMethodSleep);
-  const int margin = Num(Call("display_get_sleep_margin"));
-  Call("display_set_sleep_margin", {R(3)});
-  EXPECT_EQ(Num(Call("display_get_sleep_margin")), 3);
-  Call("display_set_sleep_margin", {R(margin)});
+  const int margin = Num(CallBuiltinNamed("display_get_sleep_margin"));
+  CallBuiltinNamed("display_set_sleep_margin", {R(3)});
+  EXPECT_EQ(Num(CallBuiltinNamed("display_get_sleep_margin")), 3);
+  CallBuiltinNamed("display_set_sleep_margin", {R(margin)});
   for (const char* name : {"window_get_sizeable", "window_get_showborder", "window_get_showicons",
                            "window_get_stayontop", "display_get_orientation", "display_get_windows_alternate_sync"})
-    EXPECT_EQ(Num(Call(name)), 0) << name;
-  EXPECT_EQ(Num(Call("display_set_ui_visibility", {R(1)})), 0);
-  Call("surface_depth_disable", {R(1)});
+    EXPECT_EQ(Num(CallBuiltinNamed(name)), 0) << name;
+  EXPECT_EQ(Num(CallBuiltinNamed("display_set_ui_visibility", {R(1)})), 0);
+  CallBuiltinNamed("surface_depth_disable", {R(1)});
   EXPECT_FALSE(g_SurfaceDepthBuffers);
-  EXPECT_EQ(Num(Call("surface_get_depth_disable")), 1);
-  Call("surface_depth_disable", {R(0)});
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_get_depth_disable")), 1);
+  CallBuiltinNamed("surface_depth_disable", {R(0)});
   EXPECT_TRUE(g_SurfaceDepthBuffers);
-  Call("window_set_caption", {S_("Clicker")});
-  RValue caption = Call("window_get_caption");
+  CallBuiltinNamed("window_set_caption", {S_("Clicker")});
+  RValue caption = CallBuiltinNamed("window_get_caption");
   ASSERT_EQ(caption.Kind(), static_cast<uint32_t>(VALUE_STRING));
   EXPECT_STREQ(RValue_GetString(&caption), "Clicker");
   RValue_Clear(&caption);
@@ -421,30 +417,30 @@ TEST_F(GraphicsSurfaces, CreationResizeAndFree) {
   EXPECT_EQ(Report("surface_create", {R(0), R(100)}), "Can't create a surface with either a width or height of 0");
   EXPECT_EQ(Surface_Count(), 0);
   EXPECT_EQ(Report("surface_create_ext", {R(4), R(4), R(0)}), "surface_create_ext() not supported");
-  const double id = Num(Call("surface_create", {R(16), R(8)}));
+  const double id = Num(CallBuiltinNamed("surface_create", {R(16), R(8)}));
   ASSERT_GE(id, 0);
-  EXPECT_EQ(Num(Call("surface_exists", {R(id)})), 1);
-  EXPECT_EQ(Num(Call("surface_get_width", {R(id)})), 16);
-  EXPECT_EQ(Num(Call("surface_get_height", {R(id)})), 8);
-  RValue texture = Call("surface_get_texture", {R(id)});
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_exists", {R(id)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_get_width", {R(id)})), 16);
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_get_height", {R(id)})), 8);
+  RValue texture = CallBuiltinNamed("surface_get_texture", {R(id)});
   EXPECT_EQ(texture.Kind(), static_cast<uint32_t>(VALUE_PTR));
-  EXPECT_EQ(Num(Call("texture_exists", {texture})), 1);
-  EXPECT_EQ(Reals(Call("texture_get_uvs", {texture})), kWholeUVs);
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_exists", {texture})), 1);
+  EXPECT_EQ(Reals(CallBuiltinNamed("texture_get_uvs", {texture})), kWholeUVs);
 
   EXPECT_EQ(Report("surface_resize", {R(id), R(0), R(4)}), "Invalid surface dimensions");
   EXPECT_EQ(Report("surface_resize", {R(999), R(4), R(4)}), "Surface does not exist");
-  EXPECT_EQ(Num(Call("surface_resize", {R(id), R(32), R(4)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_resize", {R(id), R(32), R(4)})), 1);
   EXPECT_EQ(Surface_GetWidth(static_cast<int32_t>(id)), 32);
 
   // A target cannot be freed.
-  EXPECT_EQ(Num(Call("surface_set_target", {R(id)})), 1);
-  EXPECT_EQ(Num(Call("surface_get_target")), id);
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_set_target", {R(id)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_get_target")), id);
   EXPECT_EQ(Report("surface_free", {R(id)}),
             "Surface in use via surface_set_target(). It can not be freed until it has been removed from the surface "
             "stack.");
   EXPECT_TRUE(Surface_Exists(static_cast<int32_t>(id)));
-  EXPECT_EQ(Num(Call("surface_reset_target")), 1);
-  Call("surface_free", {R(id)});
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_reset_target")), 1);
+  CallBuiltinNamed("surface_free", {R(id)});
   EXPECT_FALSE(Surface_Exists(static_cast<int32_t>(id)));
   EXPECT_EQ(Report("surface_free", {R(-1)}), "");
 }
@@ -456,7 +452,7 @@ TEST_F(GraphicsSurfaces, TheApplicationSurfaceIsResizedAtTheNextFrame) {
   EXPECT_EQ(Report("surface_resize", {R(app), R(8193), R(100)}), "Invalid surface dimensions");
   int32_t w = 0, h = 0;
   EXPECT_FALSE(Surface_TakeApplicationSizeRequest(&w, &h));
-  EXPECT_EQ(Num(Call("surface_resize", {R(app), R(8192), R(8192)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_resize", {R(app), R(8192), R(8192)})), 1);
   EXPECT_EQ(Surface_GetWidth(app), kSize);  // not yet
   ASSERT_TRUE(Surface_TakeApplicationSizeRequest(&w, &h));
   EXPECT_EQ(w, 8192);
@@ -479,8 +475,8 @@ TEST_F(GraphicsSurfaces, CoordinatesOfAPageEntryAndEntriesTheFileDoesNotHold) {
   EXPECT_EQ(std::vector<double>(uvs, uvs + 8), kWholeUVs);
   // An entry the loaded file does not hold is not a texture handle.
   EXPECT_EQ(Report("texture_get_uvs", {P(reinterpret_cast<intptr_t>(&entry))}), "Illegal texture supplied.");
-  EXPECT_EQ(Num(Call("texture_exists", {R(slot)})), 1);
-  EXPECT_EQ(Num(Call("texture_get_width", {R(slot)})), GR_Texture_GetTexWidth(slot));
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_exists", {R(slot)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_get_width", {R(slot)})), GR_Texture_GetTexWidth(slot));
   GR_Texture_Free(slot);
 }
 
@@ -513,13 +509,13 @@ TEST_F(GraphicsSprites, TheInstanceImageRuleAndTheDrawsThatSkipIt) {
   CSprite* s = MakeSprite(3, 4, 4, &index);
   CInstance inst(20, 30, 100000, -1, false);
   inst.SetImageIndex(2.7f);
-  Call("draw_sprite", {R(index), R(-1), R(10), R(10)}, &inst);
+  CallBuiltinNamed("draw_sprite", {R(index), R(-1), R(10), R(10)}, &inst, &inst);
   EXPECT_EQ(FramesDrawn(s), std::vector<int>{2});
-  Call("draw_sprite_ext", {R(index), R(4), R(10), R(10), R(1), R(1), R(0), R(0xFFFFFF), R(1)}, &inst);
+  CallBuiltinNamed("draw_sprite_ext", {R(index), R(4), R(10), R(10), R(1), R(1), R(0), R(0xFFFFFF), R(1)}, &inst, &inst);
   EXPECT_EQ(FramesDrawn(s), std::vector<int>{1});  // wrapped by the sprite draw
   // draw_sprite_pos passes -1 on: the last frame, whatever the instance shows.
   inst.SetImageIndex(0.0f);
-  Call("draw_sprite_pos", {R(index), R(-1), R(0), R(0), R(4), R(0), R(4), R(4), R(0), R(4), R(1)}, &inst);
+  CallBuiltinNamed("draw_sprite_pos", {R(index), R(-1), R(0), R(0), R(4), R(0), R(4), R(4), R(0), R(4), R(1)}, &inst, &inst);
   EXPECT_EQ(FramesDrawn(s), std::vector<int>{2});
   // Tiling needs a running room.
   ASSERT_EQ(g_RunRoom, nullptr);
@@ -532,12 +528,12 @@ TEST_F(GraphicsSprites, TexturesAndCoordinatesOfFramesWithoutEntries) {
   BATCH_DEVICE_OR_SKIP();
   int32_t index = -1;
   CSprite* s = MakeSprite(2, 4, 4, &index);
-  RValue texture = Call("sprite_get_texture", {R(index), R(1)});
+  RValue texture = CallBuiltinNamed("sprite_get_texture", {R(index), R(1)});
   ASSERT_EQ(texture.Kind(), static_cast<uint32_t>(VALUE_PTR));
   EXPECT_EQ(reinterpret_cast<intptr_t>(texture.ptr), s->m_textures[1]);  // the slot the frame owns
-  EXPECT_EQ(Num(Call("texture_exists", {texture})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_exists", {texture})), 1);
   EXPECT_EQ(Report("texture_get_width", {texture}), "");
-  EXPECT_EQ(Reals(Call("sprite_get_uvs", {R(index), R(-3)})), kWholeUVs);
+  EXPECT_EQ(Reals(CallBuiltinNamed("sprite_get_uvs", {R(index), R(-3)})), kWholeUVs);
 
   // Vector and skeleton sprites are refused, each with its own text.
   s->m_kind = SPRITE_KIND_VECTOR;
@@ -602,26 +598,26 @@ TEST_F(GraphicsPixels, SurfaceCopiesReplaceThePixelsWithBlendingOff) {
   const int32_t destination = Cleared(8, 8, 0xFFFF0000u);
   const int32_t part = Cleared(8, 8, 0xFFFF0000u);
   const auto gpuBlend = GPUState_GetRenderState(GPURS_ALPHABLENDENABLE);
-  Call("surface_copy", {R(destination), R(0), R(0), R(source)});
-  Call("surface_copy_part", {R(part), R(4), R(0), R(source), R(0), R(0), R(4), R(8)});
+  CallBuiltinNamed("surface_copy", {R(destination), R(0), R(0), R(source)});
+  CallBuiltinNamed("surface_copy_part", {R(part), R(4), R(0), R(source), R(0), R(0), R(4), R(8)});
   EXPECT_EQ(GPUState_GetRenderState(GPURS_ALPHABLENDENABLE), gpuBlend);
   EXPECT_EQ(Surface_StackDepth(), 0);
-  EXPECT_EQ(Num(Call("surface_getpixel_ext", {R(destination), R(3), R(3)})), halfRed);
-  EXPECT_EQ(Num(Call("surface_getpixel", {R(destination), R(3), R(3)})), halfRed & 0xFFFFFFu);
-  EXPECT_EQ(Num(Call("surface_getpixel_ext", {R(part), R(5), R(2)})), halfRed);
-  EXPECT_EQ(Num(Call("surface_getpixel_ext", {R(part), R(1), R(2)})), 0xFFFF0000u);
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_getpixel_ext", {R(destination), R(3), R(3)})), halfRed);
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_getpixel", {R(destination), R(3), R(3)})), halfRed & 0xFFFFFFu);
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_getpixel_ext", {R(part), R(5), R(2)})), halfRed);
+  EXPECT_EQ(Num(CallBuiltinNamed("surface_getpixel_ext", {R(part), R(1), R(2)})), 0xFFFF0000u);
 }
 
 TEST_F(GraphicsPixels, SavesStayInTheSaveAreaAndScreenPartsAreClipped) {
   BATCH_DEVICE_OR_SKIP();
   const int32_t id = Cleared(8, 4, 0xFF00FF00u);
-  Call("surface_save", {R(id), S_("shots/whole.png")});
+  CallBuiltinNamed("surface_save", {R(id), S_("shots/whole.png")});
   EXPECT_EQ(SavedSize("shots/whole.png"), std::make_pair(8, 4));
-  Call("surface_save_part", {R(id), S_("part.png"), R(2), R(1), R(3), R(2)});
+  CallBuiltinNamed("surface_save_part", {R(id), S_("part.png"), R(2), R(1), R(3), R(2)});
   EXPECT_EQ(SavedSize("part.png"), std::make_pair(3, 2));
   // Names that leave the save area make no file and no folder.
-  Call("surface_save", {R(id), S_("made/../../escape.png")});
-  Call("screen_save", {S_("../escape2.png")});
+  CallBuiltinNamed("surface_save", {R(id), S_("made/../../escape.png")});
+  CallBuiltinNamed("screen_save", {S_("../escape2.png")});
   EXPECT_FALSE(File_ExistsUtf8((program.Text() + "escape.png").c_str()));
   EXPECT_FALSE(File_ExistsUtf8((save.Text() + "made").c_str()));
   EXPECT_FALSE(File_ExistsUtf8((save.Text() + "../escape2.png").c_str()));
@@ -629,11 +625,11 @@ TEST_F(GraphicsPixels, SavesStayInTheSaveAreaAndScreenPartsAreClipped) {
   // The window's client size (a null window of the device's size) limits the part.
   NullWindowScope nullWindowScope;
   ASSERT_TRUE(PlatformWindow_Create("null", -1, -1, kSize, kSize, 0));
-  Call("screen_save_part", {S_("screen.png"), R(-10), R(0), R(40), R(10)});
+  CallBuiltinNamed("screen_save_part", {S_("screen.png"), R(-10), R(0), R(40), R(10)});
   EXPECT_EQ(SavedSize("screen.png"), std::make_pair(30, 10));
-  Call("screen_save_part", {S_("edge.png"), R(kSize - 5), R(kSize - 3), R(40), R(10)});
+  CallBuiltinNamed("screen_save_part", {S_("edge.png"), R(kSize - 5), R(kSize - 3), R(40), R(10)});
   EXPECT_EQ(SavedSize("edge.png"), std::make_pair(5, 3));
-  Call("screen_save_part", {S_("none.png"), R(-50), R(0), R(40), R(10)});
+  CallBuiltinNamed("screen_save_part", {S_("none.png"), R(-50), R(0), R(40), R(10)});
   EXPECT_EQ(SavedSize("none.png").first, -1);
   PlatformWindow_Destroy();
 }
@@ -641,12 +637,12 @@ TEST_F(GraphicsPixels, SavesStayInTheSaveAreaAndScreenPartsAreClipped) {
 TEST_F(GraphicsPixels, ScreenPixelsWithAndWithoutAlpha) {
   BATCH_DEVICE_OR_SKIP();
   GR_Clear(0xFFFFFFFFu, 1.0f, 0, 1);
-  EXPECT_EQ(Num(Call("draw_getpixel_ext", {R(1), R(1)})), 4294967295.0);
-  EXPECT_EQ(Num(Call("draw_getpixel", {R(1), R(1)})), 0xFFFFFF);
-  Call("draw_clear_alpha", {R(0x0000FF), R(0)});
-  EXPECT_EQ(Num(Call("draw_getpixel_ext", {R(2), R(2)})), 0x000000FF);
-  Call("draw_clear", {R(0x00FF00)});
-  EXPECT_EQ(Num(Call("draw_getpixel_ext", {R(2), R(2)})), 0xFF00FF00u);
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_getpixel_ext", {R(1), R(1)})), 4294967295.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_getpixel", {R(1), R(1)})), 0xFFFFFF);
+  CallBuiltinNamed("draw_clear_alpha", {R(0x0000FF), R(0)});
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_getpixel_ext", {R(2), R(2)})), 0x000000FF);
+  CallBuiltinNamed("draw_clear", {R(0x00FF00)});
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_getpixel_ext", {R(2), R(2)})), 0xFF00FF00u);
 }
 
 // The window built-ins over the null window.
@@ -655,20 +651,20 @@ TEST(GraphicsWindow, SizeCaptionCursorAndFullScreenRequests) {
   Function_Graphics_Register();
   NullWindowScope scope;
   ASSERT_TRUE(PlatformWindow_Create("null", -1, -1, 320, 200, 0));
-  EXPECT_EQ(Num(Call("window_get_width")), 320);
-  EXPECT_EQ(Num(Call("window_get_height")), 200);
-  Call("window_set_caption", {S_("Tessaro")});
+  EXPECT_EQ(Num(CallBuiltinNamed("window_get_width")), 320);
+  EXPECT_EQ(Num(CallBuiltinNamed("window_get_height")), 200);
+  CallBuiltinNamed("window_set_caption", {S_("Tessaro")});
   EXPECT_STREQ(Window_GetCaption(), "Tessaro");
-  Call("window_set_cursor", {R(-1)});  // cr_none
-  EXPECT_EQ(Num(Call("window_get_cursor")), -1);
+  CallBuiltinNamed("window_set_cursor", {R(-1)});  // cr_none
+  EXPECT_EQ(Num(CallBuiltinNamed("window_get_cursor")), -1);
   const bool fullscreen = Window_GetFullscreen();
-  Call("window_set_fullscreen", {R(1)});
-  EXPECT_EQ(Num(Call("window_get_fullscreen")), 1);
-  Call("window_set_fullscreen", {R(0)});
-  EXPECT_EQ(Num(Call("window_get_fullscreen")), 0);
+  CallBuiltinNamed("window_set_fullscreen", {R(1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("window_get_fullscreen")), 1);
+  CallBuiltinNamed("window_set_fullscreen", {R(0)});
+  EXPECT_EQ(Num(CallBuiltinNamed("window_get_fullscreen")), 0);
   Window_SetFullscreen(fullscreen);
-  Call("window_set_colour", {R(static_cast<double>(0x80123456u))});
-  EXPECT_EQ(Num(Call("window_get_color")), 0x123456);
+  CallBuiltinNamed("window_set_colour", {R(static_cast<double>(0x80123456u))});
+  EXPECT_EQ(Num(CallBuiltinNamed("window_get_color")), 0x123456);
   PlatformWindow_Destroy();
   FreeStrings();
   Function_Free();

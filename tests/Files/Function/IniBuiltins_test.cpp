@@ -10,58 +10,27 @@
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/IO/FileAccess.h"
-#include "support/BuiltinCall.h"
 #include "support/TempFolder.h"
+#include "tests/Files/Function/FileBuiltinTest.h"
 
 namespace {
 
-RValue Str(const char* s) {
-  RValue v;
-  RValue_Init(&v);
-  RValue_SetString(&v, s);
-  return v;
-}
-class IniBuiltins : public ::testing::Test {
+class IniBuiltins : public FileBuiltinTest {
  protected:
-  void SetUp() override {
-    Function_Free();
-    File_RegisterFunctions();
-    File_SetFolders(program.Text(), save.Text(), program.Text());
-  }
   void TearDown() override {
-    RValue r = Call("ini_close", {});
+    RValue r = CallBuiltinReleasing("ini_close");
     RValue_Free(&r);
-    Function_Free();
-    File_SetFolders("", "", "");
+    FileBuiltinTest::TearDown();
   }
-  // Calls a registered built-in by name; the arguments are released afterwards.
-  RValue Call(const char* name, std::vector<RValue> args) {
-    RValue result;
-    RValue_Init(&result);
-    result.kind = VALUE_UNDEFINED;
-    return CallBuiltinWithValues(name, std::move(args), result);
-  }
-  std::string Text(RValue r) {
-    std::string s = RValue_GetString(&r) ? RValue_GetString(&r) : "<not a string>";
-    RValue_Free(&r);
-    return s;
-  }
-  double Real(RValue r) {
-    EXPECT_EQ(r.Kind(), VALUE_REAL);
-    return r.val;
-  }
-
-  TempFolder program, save;
-  ScopedCurrentFolder cwd{program.Path()};
 };
 
 TEST_F(IniBuiltins, ClosingAFileOutsideTheSaveAreaCreatesNoFolderThere) {
   TempFolder outside;
   const std::string name = outside.Text() + "made/deeper/game.ini";
-  Call("ini_open", {Str(name.c_str())});
-  Call("ini_write_string", {Str("s"), Str("k"), Str("v")});
+  CallBuiltinReleasing("ini_open", {Str(name.c_str())});
+  CallBuiltinReleasing("ini_write_string", {Str("s"), Str("k"), Str("v")});
   testing::internal::CaptureStdout();
-  const std::string text = Text(Call("ini_close", {}));
+  const std::string text = Text(CallBuiltinReleasing("ini_close", {}));
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(text, "[s]\r\nk=\"v\"\r\n");
   EXPECT_NE(log.find("Error! not allowing file operation with filename '" + name + "'."), std::string::npos) << log;
@@ -69,42 +38,42 @@ TEST_F(IniBuiltins, ClosingAFileOutsideTheSaveAreaCreatesNoFolderThere) {
 }
 
 TEST_F(IniBuiltins, WriteReadAndCloseWritesTheSaveArea) {
-  Call("ini_open", {Str("game.ini")});
-  Call("ini_write_string", {Str("s"), Str("k1"), Str("a")});
-  Call("ini_write_real", {Str("s"), Str("k2"), RValue_MakeReal(1)});
-  EXPECT_EQ(Text(Call("ini_read_string", {Str("s"), Str("k2"), Str("")})), "1.000000");
-  EXPECT_EQ(Real(Call("ini_read_real", {Str("s"), Str("k2"), RValue_MakeReal(0)})), 1.0);
-  EXPECT_EQ(Text(Call("ini_read_string", {Str("s"), Str("missing"), RValue_MakeReal(5)})), "5");
-  EXPECT_EQ(Real(Call("ini_read_real", {Str("s"), Str("missing"), RValue_MakeReal(2.5)})), 2.5);
-  EXPECT_EQ(Real(Call("ini_key_exists", {Str("s"), Str("k1")})), 1.0);
-  EXPECT_EQ(Real(Call("ini_section_exists", {Str("t")})), 0.0);
-  std::string text = Text(Call("ini_close", {}));
+  CallBuiltinReleasing("ini_open", {Str("game.ini")});
+  CallBuiltinReleasing("ini_write_string", {Str("s"), Str("k1"), Str("a")});
+  CallBuiltinReleasing("ini_write_real", {Str("s"), Str("k2"), RValue_MakeReal(1)});
+  EXPECT_EQ(Text(CallBuiltinReleasing("ini_read_string", {Str("s"), Str("k2"), Str("")})), "1.000000");
+  EXPECT_EQ(Real(CallBuiltinReleasing("ini_read_real", {Str("s"), Str("k2"), RValue_MakeReal(0)})), 1.0);
+  EXPECT_EQ(Text(CallBuiltinReleasing("ini_read_string", {Str("s"), Str("missing"), RValue_MakeReal(5)})), "5");
+  EXPECT_EQ(Real(CallBuiltinReleasing("ini_read_real", {Str("s"), Str("missing"), RValue_MakeReal(2.5)})), 2.5);
+  EXPECT_EQ(Real(CallBuiltinReleasing("ini_key_exists", {Str("s"), Str("k1")})), 1.0);
+  EXPECT_EQ(Real(CallBuiltinReleasing("ini_section_exists", {Str("t")})), 0.0);
+  std::string text = Text(CallBuiltinReleasing("ini_close", {}));
   EXPECT_EQ(text, "[s]\r\nk2=\"1.000000\"\r\nk1=\"a\"\r\n");
   EXPECT_EQ(save.ReadFile("game.ini"), text);
   EXPECT_FALSE(program.Exists("game.ini"));
 }
 
 TEST_F(IniBuiltins, OpenFromStringIsNeverWritten) {
-  Call("ini_open_from_string", {Str("[a]\nx=1\n")});
-  Call("ini_write_string", {Str("a"), Str("y"), Str("2")});
-  EXPECT_EQ(Real(Call("ini_key_delete", {Str("a"), Str("x")})), 1.0);
-  EXPECT_EQ(Real(Call("ini_section_delete", {Str("zz")})), 0.0);
-  EXPECT_EQ(Text(Call("ini_close", {})), "[a]\r\ny=\"2\"\r\n");
+  CallBuiltinReleasing("ini_open_from_string", {Str("[a]\nx=1\n")});
+  CallBuiltinReleasing("ini_write_string", {Str("a"), Str("y"), Str("2")});
+  EXPECT_EQ(Real(CallBuiltinReleasing("ini_key_delete", {Str("a"), Str("x")})), 1.0);
+  EXPECT_EQ(Real(CallBuiltinReleasing("ini_section_delete", {Str("zz")})), 0.0);
+  EXPECT_EQ(Text(CallBuiltinReleasing("ini_close", {})), "[a]\r\ny=\"2\"\r\n");
   EXPECT_TRUE(std::filesystem::is_empty(save.Path()));
 }
 
 TEST_F(IniBuiltins, OpeningAnotherClosesAndWritesTheFirst) {
-  Call("ini_open", {Str("one.ini")});
-  Call("ini_write_string", {Str("s"), Str("k"), Str("v")});
-  Call("ini_open", {Str("two.ini")});
+  CallBuiltinReleasing("ini_open", {Str("one.ini")});
+  CallBuiltinReleasing("ini_write_string", {Str("s"), Str("k"), Str("v")});
+  CallBuiltinReleasing("ini_open", {Str("two.ini")});
   EXPECT_EQ(save.ReadFile("one.ini"), "[s]\r\nk=\"v\"\r\n");
   // An empty name changes nothing: two.ini stays open.
-  Call("ini_open", {Str("")});
+  CallBuiltinReleasing("ini_open", {Str("")});
   ASSERT_NE(g_IniFile, nullptr);
   EXPECT_STREQ(g_IniFile->FileName(), "two.ini");
 }
 
-TEST_F(IniBuiltins, CloseWithNothingOpenGivesEmptyText) { EXPECT_EQ(Text(Call("ini_close", {})), ""); }
+TEST_F(IniBuiltins, CloseWithNothingOpenGivesEmptyText) { EXPECT_EQ(Text(CallBuiltinReleasing("ini_close", {})), ""); }
 
 TEST_F(IniBuiltins, UndefinedIniFileErrors) {
   struct Case { const char* name; int argc; const char* text; };
@@ -121,12 +90,12 @@ TEST_F(IniBuiltins, UndefinedIniFileErrors) {
   for (const auto& c : cases) {
     std::vector<RValue> args;
     for (int i = 0; i < c.argc; ++i) args.push_back(RValue_MakeReal(4));
-    EXPECT_THROW(Call(c.name, args), QBTSLException) << c.name;
+    EXPECT_THROW(CallBuiltinReleasing(c.name, args), QBTSLException) << c.name;
     EXPECT_STREQ(Error_LastReportText(), c.text) << c.name;
   }
   // Suppressed: ini_read_real still gives its default.
   g_ErrorSuppress = true;
-  EXPECT_EQ(Real(Call("ini_read_real", {Str("s"), Str("k"), RValue_MakeReal(9)})), 9.0);
+  EXPECT_EQ(Real(CallBuiltinReleasing("ini_read_real", {Str("s"), Str("k"), RValue_MakeReal(9)})), 9.0);
   g_ErrorSuppress = false;
   g_ErrorRaised = false;
 }

@@ -37,10 +37,9 @@ class InteractionTest : public ::testing::Test {
     g_ErrorSuppress = false;
     g_ErrorRaised = false;
   }
-  static RValue Call(const char* name, std::vector<RValue> args) {
-    RValue result = CallBuiltinNamed(name, args);
-    for (RValue& a : args) RValue_Free(&a);
-    Kept().push_back(result);  // freed after the test
+  // The result, kept to be freed after the test.
+  static RValue Keep(RValue result) {
+    Kept().push_back(result);
     return result;
   }
   static std::vector<RValue>& Kept() {
@@ -63,33 +62,33 @@ TEST_F(InteractionTest, TheFamilyRegistersItsDialogRowsInOrder) {
 
 TEST_F(InteractionTest, DialogsShowTheCaptionAndTheValueAsText) {
   dialog.backend.answers = {{true, {}}};
-  RValue r = Call("show_question", {R(3)});
+  RValue r = Keep(CallBuiltinReleasing("show_question", {R(3)}));
   EXPECT_EQ(r.val, 1.0);
   EXPECT_EQ(dialog.backend.title, "Made with Tessaro: Engine");
   EXPECT_EQ(dialog.backend.asked, std::vector<std::string>{"3"});
-  r = Call("show_question", {Str("again?")});
+  r = Keep(CallBuiltinReleasing("show_question", {Str("again?")}));
   EXPECT_EQ(r.val, 0.0);  // no answer left: No
-  Call("show_message", {R(2.5)});
+  Keep(CallBuiltinReleasing("show_message", {R(2.5)}));
   EXPECT_EQ(dialog.backend.messages, std::vector<std::string>{"2.50"});
 }
 
 TEST_F(InteractionTest, GetIntegerAndGetString) {
   dialog.backend.answers = {{true, {"12abc"}}, {true, {"abc"}}, {false, {}}, {true, {"typed"}}, {false, {}}};
-  EXPECT_EQ(Call("get_integer", {Str("How many?"), R(5)}).val, 12.0);
-  EXPECT_EQ(Call("get_integer", {Str("How many?"), R(5)}).val, 0.0);
-  EXPECT_EQ(Call("get_integer", {Str("How many?"), R(5)}).Kind(), VALUE_UNDEFINED);  // cancelled
-  EXPECT_EQ(TextOf(Call("get_string", {Str("Name?"), Str("x")})), "typed");
-  const RValue cancelled = Call("get_string", {Str("Name?"), Str("x")});
+  EXPECT_EQ(Keep(CallBuiltinReleasing("get_integer", {Str("How many?"), R(5)})).val, 12.0);
+  EXPECT_EQ(Keep(CallBuiltinReleasing("get_integer", {Str("How many?"), R(5)})).val, 0.0);
+  EXPECT_EQ(Keep(CallBuiltinReleasing("get_integer", {Str("How many?"), R(5)})).Kind(), VALUE_UNDEFINED);  // cancelled
+  EXPECT_EQ(TextOf(Keep(CallBuiltinReleasing("get_string", {Str("Name?"), Str("x")}))), "typed");
+  const RValue cancelled = Keep(CallBuiltinReleasing("get_string", {Str("Name?"), Str("x")}));
   EXPECT_EQ(cancelled.Kind(), VALUE_STRING);
   EXPECT_EQ(TextOf(cancelled), "");
   EXPECT_EQ(dialog.backend.defaults[0], "5");
 }
 
 TEST_F(InteractionTest, AsyncBuiltinsReturnTheRequestIds) {
-  const double first = Call("show_message_async", {Str("hello")}).val;
-  EXPECT_EQ(Call("get_string_async", {Str("p"), Str("d")}).val, first + 1);
-  EXPECT_EQ(Call("get_login_async", {Str("u"), Str("p")}).val, first + 2);
-  EXPECT_EQ(Call("show_question_async", {Str("q")}).val, first + 3);
+  const double first = Keep(CallBuiltinReleasing("show_message_async", {Str("hello")})).val;
+  EXPECT_EQ(Keep(CallBuiltinReleasing("get_string_async", {Str("p"), Str("d")})).val, first + 1);
+  EXPECT_EQ(Keep(CallBuiltinReleasing("get_login_async", {Str("u"), Str("p")})).val, first + 2);
+  EXPECT_EQ(Keep(CallBuiltinReleasing("show_question_async", {Str("q")})).val, first + 3);
   EXPECT_EQ(Async_RequestCount(), 4);
 }
 
@@ -113,7 +112,7 @@ TEST_F(InteractionTest, UnimplementedBuiltinsWriteTheirLineAndAnswer) {
     CaptureConsole release(&g_ReleaseConsole);
     std::vector<RValue> args;
     for (int i = 0; i < c.args; ++i) args.push_back(Str("x"));
-    const RValue r = Call(c.name, std::move(args));
+    const RValue r = Keep(CallBuiltinReleasing(c.name, std::move(args)));
     EXPECT_EQ(release.text, c.line) << c.name;
     if (c.resultKind < 0) {
       EXPECT_EQ(r.Kind(), VALUE_UNDEFINED) << c.name;
@@ -129,14 +128,14 @@ TEST_F(InteractionTest, UnimplementedBuiltinsWriteTheirLineAndAnswer) {
 
 TEST_F(InteractionTest, ShowErrorReportsTheTextUnformatted) {
   g_ErrorSuppress = true;
-  Call("show_error", {Str("100% wrong %s"), R(1)});
+  Keep(CallBuiltinReleasing("show_error", {Str("100% wrong %s"), R(1)}));
   EXPECT_TRUE(g_ErrorRaised);
   EXPECT_STREQ(Error_LastReportText(), "100% wrong %s");
 }
 
 TEST_F(InteractionTest, SplashSettingsAreStoredAndTheServiceShowsNothing) {
-  Call("splash_set_size", {R(320), R(200)});
-  Call("show_text", {Str("readme.txt"), R(1), R(255), R(10)});
+  Keep(CallBuiltinReleasing("splash_set_size", {R(320), R(200)}));
+  Keep(CallBuiltinReleasing("show_text", {Str("readme.txt"), R(1), R(255), R(10)}));
   const SplashSettings& s = Splash_Settings();
   EXPECT_EQ(s.width, 320);
   EXPECT_EQ(s.height, 200);
@@ -146,21 +145,21 @@ TEST_F(InteractionTest, SplashSettingsAreStoredAndTheServiceShowsNothing) {
 }
 
 TEST_F(InteractionTest, HighScoreBuiltins) {
-  Call("highscore_add", {Str("ann"), R(50)});
-  Call("highscore_add", {Str("bob"), R(70)});
-  EXPECT_EQ(Call("highscore_value", {R(1)}).val, 70.0);
-  EXPECT_EQ(TextOf(Call("highscore_name", {R(2)})), "ann");
-  EXPECT_EQ(TextOf(Call("highscore_name", {R(3)})), "<nobody>");
-  EXPECT_EQ(TextOf(Call("highscore_name", {R(11)})), "");
-  Call("highscore_set_strings", {Str("caption"), Str("---"), Str("hint")});
-  Call("highscore_clear", {});
+  Keep(CallBuiltinReleasing("highscore_add", {Str("ann"), R(50)}));
+  Keep(CallBuiltinReleasing("highscore_add", {Str("bob"), R(70)}));
+  EXPECT_EQ(Keep(CallBuiltinReleasing("highscore_value", {R(1)})).val, 70.0);
+  EXPECT_EQ(TextOf(Keep(CallBuiltinReleasing("highscore_name", {R(2)}))), "ann");
+  EXPECT_EQ(TextOf(Keep(CallBuiltinReleasing("highscore_name", {R(3)}))), "<nobody>");
+  EXPECT_EQ(TextOf(Keep(CallBuiltinReleasing("highscore_name", {R(11)}))), "");
+  Keep(CallBuiltinReleasing("highscore_set_strings", {Str("caption"), Str("---"), Str("hint")}));
+  Keep(CallBuiltinReleasing("highscore_clear", {}));
   for (int p = 1; p <= 10; ++p) {
-    EXPECT_EQ(TextOf(Call("highscore_name", {R(p)})), "---");
-    EXPECT_EQ(Call("highscore_value", {R(p)}).val, 0.0);
+    EXPECT_EQ(TextOf(Keep(CallBuiltinReleasing("highscore_name", {R(p)}))), "---");
+    EXPECT_EQ(Keep(CallBuiltinReleasing("highscore_value", {R(p)})).val, 0.0);
   }
-  Call("highscore_set_font", {Str(""), R(30), R(0)});
+  Keep(CallBuiltinReleasing("highscore_set_font", {Str(""), R(30), R(0)}));
   EXPECT_EQ(HighScore_Display().fontName, "Times New Roman");
-  Call("highscore_set_font", {Str("Serif"), R(30), R(0)});
+  Keep(CallBuiltinReleasing("highscore_set_font", {Str("Serif"), R(30), R(0)}));
   EXPECT_EQ(HighScore_Display().fontName, "Serif");
   EXPECT_EQ(HighScore_Display().fontSize, 30.0);
 }

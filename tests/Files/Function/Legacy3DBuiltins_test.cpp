@@ -59,27 +59,27 @@ class LightBuiltins : public GPUBuiltinTest {
 };
 
 TEST_F(LightBuiltins, DirectionalAndPointLightsReadBack) {
-  EXPECT_EQ(Num(Call("draw_light_get_ambient")), 4294967295.0);
-  Call("draw_light_define_direction", {R(0), R(0), R(0), R(2), R(0xFFFFFF)});
-  EXPECT_EQ(Reals(Call("draw_light_get", {R(0)})), (std::vector<double>{0, 0, 0, 0, -1, 1, 4294967295.0}));
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_light_get_ambient")), 4294967295.0);
+  CallBuiltinNamed("draw_light_define_direction", {R(0), R(0), R(0), R(2), R(0xFFFFFF)});
+  EXPECT_EQ(Reals(CallBuiltinNamed("draw_light_get", {R(0)})), (std::vector<double>{0, 0, 0, 0, -1, 1, 4294967295.0}));
   const GR_LightState* block = GR_GetLightState();
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->lights[0].xyz[2], 1.0f);  // not negated in the device block
   EXPECT_EQ(block->lights[0].kind, 0);
-  Call("draw_light_enable", {R(0), R(1)});
-  EXPECT_EQ(Reals(Call("draw_light_get", {R(0)}))[0], 1);
+  CallBuiltinNamed("draw_light_enable", {R(0), R(1)});
+  EXPECT_EQ(Reals(CallBuiltinNamed("draw_light_get", {R(0)}))[0], 1);
   // A point light stores its position and range; redefining it as
   // directional clears them.
-  Call("draw_light_define_point", {R(1), R(10), R(20), R(30), R(50), R(0x0000FF)});
-  EXPECT_EQ(Reals(Call("draw_light_get", {R(1)})), (std::vector<double>{0, 1, 10, 20, 30, 50, 0xFF0000FF}));
-  Call("draw_light_define_direction", {R(1), R(3), R(0), R(0), R(0)});
-  EXPECT_EQ(Reals(Call("draw_light_get", {R(1)})), (std::vector<double>{0, 0, -1, 0, 0, 1, 0xFF000000}));
+  CallBuiltinNamed("draw_light_define_point", {R(1), R(10), R(20), R(30), R(50), R(0x0000FF)});
+  EXPECT_EQ(Reals(CallBuiltinNamed("draw_light_get", {R(1)})), (std::vector<double>{0, 1, 10, 20, 30, 50, 0xFF0000FF}));
+  CallBuiltinNamed("draw_light_define_direction", {R(1), R(3), R(0), R(0), R(0)});
+  EXPECT_EQ(Reals(CallBuiltinNamed("draw_light_get", {R(1)})), (std::vector<double>{0, 0, -1, 0, 0, 1, 0xFF000000}));
   // A zero direction stays zero: no NaN reaches the record or the device.
-  Call("draw_light_define_direction", {R(2), R(0), R(0), R(0), R(0xFFFFFF)});
-  for (double v : Reals(Call("draw_light_get", {R(2)}))) EXPECT_FALSE(std::isnan(v));
+  CallBuiltinNamed("draw_light_define_direction", {R(2), R(0), R(0), R(0), R(0xFFFFFF)});
+  for (double v : Reals(CallBuiltinNamed("draw_light_get", {R(2)}))) EXPECT_FALSE(std::isnan(v));
   for (float v : GR_GetLightState()->lights[2].xyz) EXPECT_EQ(v, 0.0f);
-  Call("draw_light_define_ambient", {R(0x102030)});
-  EXPECT_EQ(Num(Call("draw_light_get_ambient")), 0x102030);
+  CallBuiltinNamed("draw_light_define_ambient", {R(0x102030)});
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_light_get_ambient")), 0x102030);
   EXPECT_NEAR(GR_GetLightState()->ambient[0], 0x30 / 255.0, 1e-6);
 }
 
@@ -91,18 +91,18 @@ TEST_F(LightBuiltins, BadIndicesAndCountsAreReported) {
   EXPECT_EQ(Report("draw_light_get", {R(8)}), "draw_light_get() - light index out of range");
   EXPECT_EQ(Report("draw_light_get", {R(0), R(1)}),
             "draw_light_get() - wrong number of arguments - should take light index");
-  Call("draw_set_lighting", {R(1)});
-  EXPECT_EQ(Num(Call("draw_get_lighting")), 1);
-  Call("draw_set_lighting", {R(0)});
+  CallBuiltinNamed("draw_set_lighting", {R(1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("draw_get_lighting")), 1);
+  CallBuiltinNamed("draw_set_lighting", {R(0)});
 }
 
 TEST_F(Legacy3DBuiltins, ModelsSaveToFilesAndBuffersAndLoadBack) {
-  const int m = static_cast<int>(Num(Call("d3d_model_create")));
-  Call("d3d_model_primitive_begin", {R(m), R(4)});
-  Call("d3d_model_vertex", {R(m), R(1), R(2), R(3)});
-  Call("d3d_model_vertex_colour", {R(m), R(4), R(5), R(6), R(255), R(0.5)});
-  Call("d3d_model_primitive_end", {R(m)});
-  Call("d3d_model_cylinder", {R(m), R(0), R(0), R(0), R(1), R(1), R(1), R(1), R(1), R(1), R(24)});
+  const int m = static_cast<int>(Num(CallBuiltinNamed("d3d_model_create")));
+  CallBuiltinNamed("d3d_model_primitive_begin", {R(m), R(4)});
+  CallBuiltinNamed("d3d_model_vertex", {R(m), R(1), R(2), R(3)});
+  CallBuiltinNamed("d3d_model_vertex_colour", {R(m), R(4), R(5), R(6), R(255), R(0.5)});
+  CallBuiltinNamed("d3d_model_primitive_end", {R(m)});
+  CallBuiltinNamed("d3d_model_cylinder", {R(m), R(0), R(0), R(0), R(1), R(1), R(1), R(1), R(1), R(1), R(24)});
   TempFolder folder;
   const std::string path = folder.Text() + "m.txt";
   ASSERT_TRUE(Model3D_SaveToFile(m, path.c_str()));
@@ -110,7 +110,7 @@ TEST_F(Legacy3DBuiltins, ModelsSaveToFilesAndBuffersAndLoadBack) {
   EXPECT_EQ(text.substr(0, 6), "100\n5\n");
   EXPECT_NE(text.find("\n2     1.0000     2.0000     3.0000     0.0000"), std::string::npos);
   EXPECT_NE(text.find("   255.0000     0.5000"), std::string::npos);
-  const int copy = static_cast<int>(Num(Call("d3d_model_create")));
+  const int copy = static_cast<int>(Num(CallBuiltinNamed("d3d_model_create")));
   ASSERT_TRUE(Model3D_LoadFromFile(copy, path.c_str()));
   ASSERT_EQ(Model3D_Get(copy)->commands.size(), 5u);
   EXPECT_EQ(Model3D_Get(copy)->commands[4].values[9], 24.0f);
@@ -118,9 +118,9 @@ TEST_F(Legacy3DBuiltins, ModelsSaveToFilesAndBuffersAndLoadBack) {
 
   const int buffer = Buffer_Create(64, 1, 1);
   ASSERT_GE(buffer, 0);
-  Call("d3d_model_save_buffer", {R(m), R(buffer)});
-  const int fromBuffer = static_cast<int>(Num(Call("d3d_model_create")));
-  Call("d3d_model_load_buffer", {R(fromBuffer), R(buffer)});
+  CallBuiltinNamed("d3d_model_save_buffer", {R(m), R(buffer)});
+  const int fromBuffer = static_cast<int>(Num(CallBuiltinNamed("d3d_model_create")));
+  CallBuiltinNamed("d3d_model_load_buffer", {R(fromBuffer), R(buffer)});
   ASSERT_EQ(Model3D_Get(fromBuffer)->commands.size(), 5u);
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(Model3D_Get(fromBuffer)->commands[i].kind, Model3D_Get(m)->commands[i].kind);
@@ -153,9 +153,9 @@ TEST_F(Legacy3DBuiltins, RefusedAndCutShortModelTexts) {
   folder.WriteFile("bad.txt", "hello\n");
   const std::string program = File_ProgramFolder(), save = File_SaveFolder(), working = File_WorkingDirectory();
   File_SetFolders(folder.Text(), folder.Text() + "save/", folder.Text());
-  const int m = static_cast<int>(Num(Call("d3d_model_create")));
-  EXPECT_EQ(Num(Call("d3d_model_load", {R(m), S("bad.txt")})), 0);
-  EXPECT_EQ(Num(Call("d3d_model_load", {R(m), S("missing.txt")})), 0);
+  const int m = static_cast<int>(Num(CallBuiltinNamed("d3d_model_create")));
+  EXPECT_EQ(Num(CallBuiltinNamed("d3d_model_load", {R(m), S("bad.txt")})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("d3d_model_load", {R(m), S("missing.txt")})), 0);
   File_SetFolders(program, save, working);
 }
 
@@ -178,33 +178,33 @@ TEST(GraphicsRecorder, StripsAndFansBecomeLists) {
 }
 
 TEST_F(Legacy3DBuiltins, DrawnModelsRecordPerTextureAndFollowTheDrawColour) {
-  const int m = static_cast<int>(Num(Call("d3d_model_create")));
-  Call("d3d_model_primitive_begin", {R(m), R(4)});
-  for (int i = 0; i < 3; ++i) Call("d3d_model_vertex", {R(m), R(i), R(0), R(0)});
-  Call("d3d_model_primitive_end", {R(m)});
+  const int m = static_cast<int>(Num(CallBuiltinNamed("d3d_model_create")));
+  CallBuiltinNamed("d3d_model_primitive_begin", {R(m), R(4)});
+  for (int i = 0; i < 3; ++i) CallBuiltinNamed("d3d_model_vertex", {R(m), R(i), R(0), R(0)});
+  CallBuiltinNamed("d3d_model_primitive_end", {R(m)});
   g_DrawState.colour = 0xFF0000FFu;
-  Call("d3d_model_draw", {R(m), R(0), R(0), R(0), R(-1)});
+  CallBuiltinNamed("d3d_model_draw", {R(m), R(0), R(0), R(0), R(-1)});
   Model3D* model = Model3D_Get(m);
   ASSERT_EQ(model->recorderCount, 1);
   GraphicsRecorder* node = model->recorderHead;
   ASSERT_EQ(node->triangles.vertices.size(), 3u);
   EXPECT_EQ(node->triangles.vertices[0].colour, 0xFF0000FEu);
   g_DrawState.colour = 0xFF00FF00u;
-  Call("d3d_model_draw", {R(m), R(0), R(0), R(0), R(-1)});
+  CallBuiltinNamed("d3d_model_draw", {R(m), R(0), R(0), R(0), R(-1)});
   EXPECT_EQ(model->recorderCount, 1);
   EXPECT_EQ(node->triangles.vertices[0].colour, 0xFF00FF00u);
-  Call("d3d_model_draw", {R(m), R(0), R(0), R(0), R(123456)});  // another texture: a second node
+  CallBuiltinNamed("d3d_model_draw", {R(m), R(0), R(0), R(0), R(123456)});  // another texture: a second node
   EXPECT_EQ(model->recorderCount, 2);
   // Coloured vertices only: the node is never recoloured.
-  const int c = static_cast<int>(Num(Call("d3d_model_create")));
-  Call("d3d_model_primitive_begin", {R(c), R(4)});
-  for (int i = 0; i < 3; ++i) Call("d3d_model_vertex_colour", {R(c), R(i), R(0), R(0), R(0x123456), R(1)});
-  Call("d3d_model_primitive_end", {R(c)});
-  Call("d3d_model_draw", {R(c), R(0), R(0), R(0), R(-1)});
+  const int c = static_cast<int>(Num(CallBuiltinNamed("d3d_model_create")));
+  CallBuiltinNamed("d3d_model_primitive_begin", {R(c), R(4)});
+  for (int i = 0; i < 3; ++i) CallBuiltinNamed("d3d_model_vertex_colour", {R(c), R(i), R(0), R(0), R(0x123456), R(1)});
+  CallBuiltinNamed("d3d_model_primitive_end", {R(c)});
+  CallBuiltinNamed("d3d_model_draw", {R(c), R(0), R(0), R(0), R(-1)});
   EXPECT_EQ(Model3D_Get(c)->recorderHead->colourMark, 1);
   const uint32_t own = Model3D_Get(c)->recorderHead->triangles.vertices[0].colour;
   g_DrawState.colour = 0xFFFFFFFFu;
-  Call("d3d_model_draw", {R(c), R(0), R(0), R(0), R(-1)});
+  CallBuiltinNamed("d3d_model_draw", {R(c), R(0), R(0), R(0), R(-1)});
   EXPECT_EQ(Model3D_Get(c)->recorderHead->triangles.vertices[0].colour, own);
   EXPECT_EQ(g_ActiveRecorder, nullptr);
 }

@@ -48,11 +48,6 @@ class QuboTest : public ::testing::Test {
   }
 
   static BuiltinFunction* Row(const char* name) { return FindBuiltinRow(name); }
-  static RValue Call(BuiltinFunction* row, std::vector<RValue> args) {
-    RValue result = CallBuiltinRow(row, args.data(), args.size());
-    for (RValue& a : args) RValue_Free(&a);
-    return result;
-  }
 
   TempFolder program, save;
 };
@@ -118,7 +113,7 @@ TEST_F(QuboTest, OtherPlatformCallsAnswerMinusOneWhateverTheArguments) {
     for (int n : {0, 1, 3}) {
       std::vector<RValue> args;
       for (int i = 0; i < n; ++i) args.push_back(i == 1 ? Str("text") : RValue_MakeReal(i));
-      const RValue r = Call(Row(name), std::move(args));
+      const RValue r = CallBuiltinReleasing(name, std::move(args));
       EXPECT_EQ(r.Kind(), VALUE_REAL) << name;
       EXPECT_EQ(r.val, -1.0) << name << " with " << n;
     }
@@ -150,7 +145,7 @@ TEST_F(QuboTest, OperatingSystemVariablesKeepTheirValues) {
 TEST_F(QuboTest, APauseLastsOneFrame) {
   InitQuboFunctions();
   CaptureConsole release(&g_ReleaseConsole);
-  auto paused = [&] { return Call(Row("os_is_paused"), {}).val; };
+  auto paused = [&] { return CallBuiltinReleasing("os_is_paused").val; };
 
   MainWindow_HandleEvent(WindowEvent::Of(WindowEventKind::FocusGained));
   Qubo_Tick();
@@ -161,7 +156,7 @@ TEST_F(QuboTest, APauseLastsOneFrame) {
   EXPECT_EQ(paused(), 0.0);  // not before the next step
   Qubo_Tick();
   EXPECT_EQ(paused(), 1.0);
-  EXPECT_EQ(Call(Row("Qubo_OSPauseEvent"), {}).val, 1.0);
+  EXPECT_EQ(CallBuiltinReleasing("Qubo_OSPauseEvent").val, 1.0);
   EXPECT_EQ(release.text, "Pause event has been registered for this frame\n");
   Qubo_Tick();
   EXPECT_EQ(paused(), 0.0);

@@ -56,13 +56,6 @@ class QuboGuiTest : public ::testing::Test {
     g_RoomDisplay = RoomDisplayDefaults{};
     g_ErrorSuppress = false;
   }
-  static RValue Call(const char* name, std::vector<double> args = {}) {
-    return CallBuiltinWithReals(name, nullptr, nullptr, args);
-  }
-  static double Real(const char* name, std::vector<double> args = {}) {
-    const RValue r = Call(name, std::move(args));
-    return r.Kind() == VALUE_REAL ? r.val : -999.0;
-  }
 
   NullWindowScope m_window;
 };
@@ -70,26 +63,26 @@ class QuboGuiTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(QuboGuiTest, TheGuiSizeIsSetThenGivenBackByMaximising) {
-  EXPECT_EQ(Real("display_get_gui_width"), 640);  // no surface: the window's size
-  EXPECT_EQ(Real("display_get_gui_height"), 480);
-  EXPECT_EQ(Real("display_set_gui_size", {640, 360}), 0);
-  EXPECT_EQ(Real("display_get_gui_width"), 640);
-  EXPECT_EQ(Real("display_get_gui_height"), 360);
+  EXPECT_EQ(CallBuiltinReal("display_get_gui_width"), 640);  // no surface: the window's size
+  EXPECT_EQ(CallBuiltinReal("display_get_gui_height"), 480);
+  EXPECT_EQ(CallBuiltinReal("display_set_gui_size", {640, 360}), 0);
+  EXPECT_EQ(CallBuiltinReal("display_get_gui_width"), 640);
+  EXPECT_EQ(CallBuiltinReal("display_get_gui_height"), 360);
   EXPECT_FALSE(g_RoomDisplay.guiMaximised);
 
-  Call("display_set_gui_maximise", {2, 3});
+  CallBuiltinWithReals("display_set_gui_maximise", nullptr, nullptr, {2, 3});
   EXPECT_TRUE(g_RoomDisplay.guiMaximised);
   EXPECT_EQ(g_RoomDisplay.guiMaximiseScaleX, 2.0f);
   EXPECT_EQ(g_RoomDisplay.guiMaximiseScaleY, 3.0f);
   EXPECT_EQ(g_RoomDisplay.guiMaximiseOffsetX, 2147483648.0f);  // none given
-  EXPECT_EQ(Real("display_get_gui_width"), 640);
-  EXPECT_EQ(Real("display_get_gui_height"), 480);
+  EXPECT_EQ(CallBuiltinReal("display_get_gui_width"), 640);
+  EXPECT_EQ(CallBuiltinReal("display_get_gui_height"), 480);
 
-  Call("display_set_gui_maximize", {1.5, 1.5, 10, -4});
+  CallBuiltinWithReals("display_set_gui_maximize", nullptr, nullptr, {1.5, 1.5, 10, -4});
   EXPECT_EQ(g_RoomDisplay.guiMaximiseOffsetX, 10.0f);
   EXPECT_EQ(g_RoomDisplay.guiMaximiseOffsetY, -4.0f);
   // Setting a size again drops the scales and offsets.
-  Call("display_set_gui_size", {320, 240});
+  CallBuiltinWithReals("display_set_gui_size", nullptr, nullptr, {320, 240});
   EXPECT_FALSE(g_RoomDisplay.guiMaximised);
   EXPECT_EQ(g_RoomDisplay.guiMaximiseScaleX, 1.0f);
   EXPECT_EQ(g_RoomDisplay.guiMaximiseOffsetY, 2147483648.0f);
@@ -98,16 +91,16 @@ TEST_F(QuboGuiTest, TheGuiSizeIsSetThenGivenBackByMaximising) {
 TEST_F(QuboGuiTest, DevicePositionsMapToTheGuiAndUnknownDevicesGiveNothing) {
   input_messages::Move(101, 61);
   IO_Update();
-  ASSERT_EQ(Real("device_mouse_raw_x", {0}), 101);
-  ASSERT_EQ(Real("device_mouse_raw_y", {0}), 61);
-  Call("display_set_gui_size", {320, 240});  // half the window
-  EXPECT_EQ(Real("device_mouse_x_to_gui", {0}), 50);  // floored
-  EXPECT_EQ(Real("device_mouse_y_to_gui", {0}), 30);
+  ASSERT_EQ(CallBuiltinReal("device_mouse_raw_x", {0}), 101);
+  ASSERT_EQ(CallBuiltinReal("device_mouse_raw_y", {0}), 61);
+  CallBuiltinWithReals("display_set_gui_size", nullptr, nullptr, {320, 240});  // half the window
+  EXPECT_EQ(CallBuiltinReal("device_mouse_x_to_gui", {0}), 50);  // floored
+  EXPECT_EQ(CallBuiltinReal("device_mouse_y_to_gui", {0}), 30);
   for (double device : {10.0, -1.0}) {
-    EXPECT_EQ(Real("device_mouse_raw_x", {device}), 0);
-    EXPECT_EQ(Real("Qubo_MouseYRaw", {device}), 0);
-    EXPECT_EQ(Call("device_mouse_x_to_gui", {device}).Kind(), VALUE_UNDEFINED);
-    EXPECT_EQ(Call("device_mouse_y_to_gui", {device}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(CallBuiltinReal("device_mouse_raw_x", {device}), 0);
+    EXPECT_EQ(CallBuiltinReal("Qubo_MouseYRaw", {device}), 0);
+    EXPECT_EQ(CallBuiltinWithReals("device_mouse_x_to_gui", nullptr, nullptr, {device}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(CallBuiltinWithReals("device_mouse_y_to_gui", nullptr, nullptr, {device}).Kind(), VALUE_UNDEFINED);
   }
 }
 
@@ -115,31 +108,31 @@ TEST_F(QuboGuiTest, TheApplicationSurfaceComesBackAtTheSizeItHad) {
   const int32_t id = Surface_Create(320, 200, -1);
   ASSERT_GE(id, 0);
   Surface_SetApplicationSurface(id);
-  EXPECT_EQ(Real("application_surface_is_enabled"), 1);
-  EXPECT_EQ(Real("display_get_gui_width"), 320);  // the surface's size
+  EXPECT_EQ(CallBuiltinReal("application_surface_is_enabled"), 1);
+  EXPECT_EQ(CallBuiltinReal("display_get_gui_width"), 320);  // the surface's size
 
-  Call("application_surface_enable", {0});
-  EXPECT_EQ(Real("application_surface_is_enabled"), 0);
-  EXPECT_EQ(Real("display_get_gui_width"), 640);  // the window's while it is off
+  CallBuiltinWithReals("application_surface_enable", nullptr, nullptr, {0});
+  EXPECT_EQ(CallBuiltinReal("application_surface_is_enabled"), 0);
+  EXPECT_EQ(CallBuiltinReal("display_get_gui_width"), 640);  // the window's while it is off
   int32_t w = 0, h = 0;
   EXPECT_FALSE(Surface_TakeApplicationSizeRequest(&w, &h));
-  Call("application_surface_enable", {0.6});
-  EXPECT_EQ(Real("application_surface_is_enabled"), 1);
+  CallBuiltinWithReals("application_surface_enable", nullptr, nullptr, {0.6});
+  EXPECT_EQ(CallBuiltinReal("application_surface_is_enabled"), 1);
   ASSERT_TRUE(Surface_TakeApplicationSizeRequest(&w, &h));
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 200);
   // Switching it on while it is on asks for nothing.
-  Call("application_surface_enable", {1});
+  CallBuiltinWithReals("application_surface_enable", nullptr, nullptr, {1});
   EXPECT_FALSE(Surface_TakeApplicationSizeRequest(&w, &h));
 
-  Call("application_surface_draw_enable", {0.4});
+  CallBuiltinWithReals("application_surface_draw_enable", nullptr, nullptr, {0.4});
   EXPECT_FALSE(g_ApplicationSurfaceDrawEnabled);
-  Call("application_surface_draw_enable", {1});
+  CallBuiltinWithReals("application_surface_draw_enable", nullptr, nullptr, {1});
   EXPECT_TRUE(g_ApplicationSurfaceDrawEnabled);
 }
 
 TEST_F(QuboGuiTest, ThePositionIsTheSurfacesRectangleInTheWindow) {
-  RValue r = Call("application_get_position");
+  RValue r = CallBuiltinWithReals("application_get_position", nullptr, nullptr, {});
   ASSERT_EQ(r.Kind(), VALUE_ARRAY);
   int left, top, right, bottom;
   GR_GetAppSurfaceRect(&left, &top, &right, &bottom);
@@ -154,20 +147,20 @@ TEST_F(QuboGuiTest, ThePositionIsTheSurfacesRectangleInTheWindow) {
 }
 
 TEST_F(QuboGuiTest, TheVirtualKeyTableHandsOut128HandlesAndReusesFreedOnes) {
-  for (int i = 1; i <= IO_VIRTUAL_KEY_COUNT; ++i) ASSERT_EQ(Real("virtual_key_add", {0, 0, 10, 10, 'A'}), i);
-  EXPECT_EQ(Real("Qubo_AddVirtualKey", {0, 0, 10, 10, 'A'}), -1);
-  Call("virtual_key_delete", {5});
-  EXPECT_EQ(Real("virtual_key_add", {0, 0, 10, 10, 'B'}), 5);
+  for (int i = 1; i <= IO_VIRTUAL_KEY_COUNT; ++i) ASSERT_EQ(CallBuiltinReal("virtual_key_add", {0, 0, 10, 10, 'A'}), i);
+  EXPECT_EQ(CallBuiltinReal("Qubo_AddVirtualKey", {0, 0, 10, 10, 'A'}), -1);
+  CallBuiltinWithReals("virtual_key_delete", nullptr, nullptr, {5});
+  EXPECT_EQ(CallBuiltinReal("virtual_key_add", {0, 0, 10, 10, 'B'}), 5);
   g_ErrorSuppress = true;
   g_ErrorRaised = false;
-  Call("virtual_key_show", {129});
+  CallBuiltinWithReals("virtual_key_show", nullptr, nullptr, {129});
   EXPECT_TRUE(g_ErrorRaised);
   EXPECT_STREQ(Error_LastReportText(), "Illegal virtual key handle");
 }
 
 TEST_F(QuboGuiTest, OtherPlatformsRegionsDoNothing) {
   for (const char* name : {"clickable_add", "clickable_exists", "clickable_delete", "clickable_set_style"})
-    EXPECT_EQ(Call(name, {1, 2, 3, 4, 5, 6}).Kind(), VALUE_UNDEFINED) << name;
+    EXPECT_EQ(CallBuiltinWithReals(name, nullptr, nullptr, {1, 2, 3, 4, 5, 6}).Kind(), VALUE_UNDEFINED) << name;
 }
 
 // Inside the GUI pass the new size takes effect at once; outside it waits for
@@ -176,12 +169,12 @@ TEST_F(QuboGuiTest, ASizeSetDuringTheGuiPassAppliesToTheRestOfIt) {
   g_RoomDisplay.guiFlag = true;
   Draw_SetGUITransform();
   EXPECT_EQ(Room_GetVisibleArea().right, 640);
-  Call("display_set_gui_size", {320, 240});
+  CallBuiltinWithReals("display_set_gui_size", nullptr, nullptr, {320, 240});
   EXPECT_EQ(Room_GetVisibleArea().right, 320);
   EXPECT_EQ(Room_GetVisibleArea().bottom, 240);
-  Call("display_set_gui_maximise", {2, 2});
+  CallBuiltinWithReals("display_set_gui_maximise", nullptr, nullptr, {2, 2});
   EXPECT_EQ(Room_GetVisibleArea().right, 320);  // 640 window pixels at 2 per unit
   g_RoomDisplay.guiFlag = false;
-  Call("display_set_gui_size", {100, 100});
+  CallBuiltinWithReals("display_set_gui_size", nullptr, nullptr, {100, 100});
   EXPECT_EQ(Room_GetVisibleArea().right, 320);
 }

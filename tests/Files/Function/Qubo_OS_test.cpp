@@ -66,11 +66,6 @@ class QuboOSTest : public ::testing::Test {
     Function_Free();
     DS_FreeAll();
   }
-  static RValue Call(const char* name, std::vector<RValue> args = {}) {
-    RValue result;
-    RValue_SetUndefined(&result);
-    return CallBuiltinWithValues(name, std::move(args), result);
-  }
   static std::string Text(RValue v) {
     std::string s = v.Kind() == VALUE_STRING && v.pRefString->m_pString ? v.pRefString->m_pString : "<not text>";
     RValue_Free(&v);
@@ -112,18 +107,18 @@ TEST(OSLanguage, LocaleNamesFindTheirIdentifierAndCountry) {
 TEST_F(QuboOSTest, LanguageAndRegionFollowTheLocaleVariablesInOrder) {
   {
     LocaleScope locale("da_DK.UTF-8", "fr_FR.UTF-8", "en_GB.UTF-8");
-    EXPECT_EQ(Text(Call("os_get_language")), "da");
-    EXPECT_EQ(Text(Call("os_get_region")), "DK");
+    EXPECT_EQ(Text(CallBuiltinReleasing("os_get_language")), "da");
+    EXPECT_EQ(Text(CallBuiltinReleasing("os_get_region")), "DK");
   }
   {
     LocaleScope locale(nullptr, "fr_CA.UTF-8", "en_GB.UTF-8");
-    EXPECT_EQ(Text(Call("os_get_language")), "fr");
-    EXPECT_EQ(Text(Call("os_get_region")), "CA");
+    EXPECT_EQ(Text(CallBuiltinReleasing("os_get_language")), "fr");
+    EXPECT_EQ(Text(CallBuiltinReleasing("os_get_region")), "CA");
   }
   {
     LocaleScope locale("", nullptr, "C");
-    EXPECT_EQ(Text(Call("os_get_language")), "--");
-    EXPECT_EQ(Text(Call("os_get_region")), "");
+    EXPECT_EQ(Text(CallBuiltinReleasing("os_get_language")), "--");
+    EXPECT_EQ(Text(CallBuiltinReleasing("os_get_region")), "");
   }
 }
 
@@ -137,7 +132,7 @@ TEST(OSDeviceId, TheIdentifierIsAKeyedHashOfTheMachineId) {
 }
 
 TEST_F(QuboOSTest, TheInfoMapHoldsTheDeviceEntriesAndAHashedUdid) {
-  RValue r = Call("os_get_info");
+  RValue r = CallBuiltinReleasing("os_get_info");
   ASSERT_EQ(r.Kind(), VALUE_REAL);
   const int32_t index = int32_t(r.val);
   CDS_Map* map = DsMap_Get(index);
@@ -181,25 +176,25 @@ TEST_F(QuboOSTest, FixedAnswersAndTheKernelVersion) {
       {"device_get_tilt_z", 0},  {"device_is_keypad_open", 0}, {"Qubo_IsKeypadOpen", 0},
   };
   for (const auto& [name, value] : fixed) {
-    const RValue r = Call(name);
+    const RValue r = CallBuiltinReleasing(name);
     ASSERT_EQ(r.Kind(), VALUE_REAL) << name;
     EXPECT_EQ(r.val, value) << name;
   }
   for (const char* name : {"os_request_permission", "os_check_permission", "os_lock_orientation"})
     for (double arg : {1.0, 0.0, -3.0}) {
-      const RValue r = Call(name, {RValue_MakeReal(arg)});
+      const RValue r = CallBuiltinReleasing(name, {RValue_MakeReal(arg)});
       EXPECT_EQ(r.Kind(), VALUE_REAL) << name;
       EXPECT_EQ(r.val, 0.0) << name;
     }
-  EXPECT_EQ(Call("os_check_permission", {Str("android.permission.CAMERA")}).val, 0.0);
-  EXPECT_EQ(Text(Call("os_get_config")), "Default");
-  EXPECT_EQ(Text(Call("Qubo_GetConfig")), "Default");
-  EXPECT_EQ(Call("os_powersave_enable", {RValue_MakeReal(1)}).Kind(), VALUE_UNDEFINED);
-  const double network = Call("os_is_network_connected").val;
+  EXPECT_EQ(CallBuiltinReleasing("os_check_permission", {Str("android.permission.CAMERA")}).val, 0.0);
+  EXPECT_EQ(Text(CallBuiltinReleasing("os_get_config")), "Default");
+  EXPECT_EQ(Text(CallBuiltinReleasing("Qubo_GetConfig")), "Default");
+  EXPECT_EQ(CallBuiltinReleasing("os_powersave_enable", {RValue_MakeReal(1)}).Kind(), VALUE_UNDEFINED);
+  const double network = CallBuiltinReleasing("os_is_network_connected").val;
   EXPECT_TRUE(network == 0 || network == 1);
 
-  const double t0 = Call("get_timer").val;
-  const double t1 = Call("Qubo_GetTimer").val;
+  const double t0 = CallBuiltinReleasing("get_timer").val;
+  const double t1 = CallBuiltinReleasing("Qubo_GetTimer").val;
   EXPECT_LE(t0, t1);
 
   utsname names{};

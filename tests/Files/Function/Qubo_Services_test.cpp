@@ -44,10 +44,9 @@ class ServicesTest : public ::testing::Test {
     g_ErrorSuppress = false;
     g_ErrorRaised = false;
   }
-  static RValue Call(const char* name, std::vector<RValue> args) {
-    RValue result = CallBuiltinNamed(name, args);
-    for (RValue& a : args) RValue_Free(&a);
-    Kept().push_back(result);  // freed after the test
+  // The result, kept to be freed after the test.
+  static RValue Keep(RValue result) {
+    Kept().push_back(result);
     return result;
   }
   static std::vector<RValue>& Kept() {
@@ -55,11 +54,11 @@ class ServicesTest : public ::testing::Test {
     return kept;
   }
   static RValue R(double d) { return RValue_MakeReal(d); }
-  static std::string Text(const char* name, const char* arg) { return TextOf(Call(name, {Str(arg)})); }
+  static std::string Text(const char* name, const char* arg) { return TextOf(Keep(CallBuiltinReleasing(name, {Str(arg)}))); }
   // The error the call raised ("" for none).
   static std::string ErrorOf(const char* name, std::vector<RValue> args) {
     g_ErrorRaised = false;
-    Call(name, std::move(args));
+    Keep(CallBuiltinReleasing(name, std::move(args)));
     return g_ErrorRaised ? Error_LastReportText() : "";
   }
   static std::string Md5Hex(const std::string& bytes) {
@@ -86,7 +85,7 @@ TEST_F(ServicesTest, DigestsOfTexts) {
   SHA1_HexDigest("a\0b\0c\0", 6, out);
   EXPECT_EQ(Text("sha1_string_unicode", "abc"), out);
   // A number is hashed as its text.
-  EXPECT_EQ(TextOf(Call("md5_string_utf8", {R(12)})), Md5Hex("12"));
+  EXPECT_EQ(TextOf(Keep(CallBuiltinReleasing("md5_string_utf8", {R(12)}))), Md5Hex("12"));
 }
 
 TEST_F(ServicesTest, UnicodeUnitsAreNotSurrogatePairs) {
@@ -154,25 +153,25 @@ TEST_F(ServicesTest, ArgumentChecksOfTheServices) {
 }
 
 TEST_F(ServicesTest, FixedResults) {
-  EXPECT_EQ(Call("achievement_post", {Str("a"), R(50)}).val, 0.0);
-  EXPECT_EQ(Call("ads_disable", {R(4)}).Kind(), VALUE_UNDEFINED);
-  EXPECT_EQ(Call("achievement_available", {}).val, 0.0);
-  EXPECT_EQ(TextOf(Call("openfeint_accept_challenge", {})), "");
-  EXPECT_EQ(TextOf(Call("extension_stubfunc_string", {})), "");
-  EXPECT_EQ(Call("extension_stubfunc_real", {}).val, 0.0);
-  EXPECT_EQ(Call("push_get_application_badge_number", {}).val, -1.0);
+  EXPECT_EQ(Keep(CallBuiltinReleasing("achievement_post", {Str("a"), R(50)})).val, 0.0);
+  EXPECT_EQ(Keep(CallBuiltinReleasing("ads_disable", {R(4)})).Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(Keep(CallBuiltinReleasing("achievement_available", {})).val, 0.0);
+  EXPECT_EQ(TextOf(Keep(CallBuiltinReleasing("openfeint_accept_challenge", {}))), "");
+  EXPECT_EQ(TextOf(Keep(CallBuiltinReleasing("extension_stubfunc_string", {}))), "");
+  EXPECT_EQ(Keep(CallBuiltinReleasing("extension_stubfunc_real", {})).val, 0.0);
+  EXPECT_EQ(Keep(CallBuiltinReleasing("push_get_application_badge_number", {})).val, -1.0);
   // The cloud answers with the id the next request will get.
-  const double next = Call("cloud_string_save", {Str("data"), Str("desc")}).val;
+  const double next = Keep(CallBuiltinReleasing("cloud_string_save", {Str("data"), Str("desc")})).val;
   EXPECT_EQ(next, double(Http_PeekRequestId()));
   EXPECT_EQ(Http_TakeRequestId(), int32_t(next));
 }
 
 TEST_F(ServicesTest, CloudFileSaveNeedsTheFile) {
   CaptureConsole release(&g_ReleaseConsole);
-  EXPECT_EQ(Call("cloud_file_save", {Str("none.sav"), Str("d")}).val, 0.0);
+  EXPECT_EQ(Keep(CallBuiltinReleasing("cloud_file_save", {Str("none.sav"), Str("d")})).val, 0.0);
   EXPECT_EQ(release.text, "ERROR!!! :: Failed to open file: none.sav\n");
   save.WriteFile("game.sav", "progress");
-  EXPECT_EQ(Call("cloud_file_save", {Str("game.sav"), Str("d")}).val, double(Http_PeekRequestId()));
+  EXPECT_EQ(Keep(CallBuiltinReleasing("cloud_file_save", {Str("game.sav"), Str("d")})).val, double(Http_PeekRequestId()));
 }
 
 TEST_F(ServicesTest, ConsoleLinesOfTheStubs) {
@@ -204,7 +203,7 @@ TEST_F(ServicesTest, ConsoleLinesOfTheStubs) {
   for (Case& c : cases) {
     CaptureConsole release(&g_ReleaseConsole);
     g_ErrorRaised = false;
-    Call(c.name, std::move(c.args));
+    Keep(CallBuiltinReleasing(c.name, std::move(c.args)));
     EXPECT_EQ(release.text, c.line) << c.name;
     EXPECT_EQ(g_ErrorRaised, c.errors) << c.name;
     if (c.errors) {
@@ -212,7 +211,7 @@ TEST_F(ServicesTest, ConsoleLinesOfTheStubs) {
     }
   }
   CaptureConsole debug(&g_DebugConsole);
-  const RValue r = Call("iap_status", {});
+  const RValue r = Keep(CallBuiltinReleasing("iap_status", {}));
   EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
   EXPECT_EQ(debug.text.rfind("IAP routine has been deprecated. Please see Helpdesk for more details. ", 0), 0u);
   EXPECT_EQ(debug.text.back(), '\n');

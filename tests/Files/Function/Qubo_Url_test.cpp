@@ -68,11 +68,6 @@ class UrlTest : public ::testing::Test {
     g_ErrorSuppress = false;
     g_ErrorRaised = false;
   }
-  static RValue Call(const char* name, std::vector<RValue> args) {
-    RValue result;
-    RValue_SetUndefined(&result);
-    return CallBuiltinWithValues(name, std::move(args), result);
-  }
   // What the stand-in opener recorded ("" when it did not run in time).
   std::string Opened(int waitMs = 5000) {
     for (int i = 0; i < waitMs / 10 && !bin.Exists("opened"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -120,7 +115,7 @@ TEST_F(UrlTest, ArgumentAndProtocolErrorsAreReported) {
   };
   for (Case& c : cases) {
     g_ErrorRaised = false;
-    const RValue r = Call(c.name, std::move(c.args));
+    const RValue r = CallBuiltinReleasing(c.name, std::move(c.args));
     EXPECT_TRUE(g_ErrorRaised) << c.error;
     EXPECT_STREQ(Error_LastReportText(), c.error);
     EXPECT_EQ(r.Kind(), VALUE_REAL);
@@ -136,7 +131,7 @@ TEST_F(UrlTest, UnsafeAddressesAndOtherProtocolsAreRefusedWithoutStartingAnythin
   for (const char* url : {"http://a/\"b", "http://a/b\" --x", "https://a/\nb", "http://a/\tb", "http://a/\x7f",
                           "javascript:alert(1)", "smb://host/share", "ssh://host", "file:etc/passwd", "-x:y"}) {
     g_ErrorRaised = false;
-    const RValue r = Call("url_open", {Str(url)});
+    const RValue r = CallBuiltinReleasing("url_open", {Str(url)});
     EXPECT_TRUE(g_ErrorRaised) << url;
     EXPECT_STREQ(Error_LastReportText(), "Could not launch openUrl");
     EXPECT_EQ(r.val, 1.0) << url;
@@ -149,15 +144,15 @@ TEST_F(UrlTest, UnsafeAddressesAndOtherProtocolsAreRefusedWithoutStartingAnythin
 TEST_F(UrlTest, TheOpenerGetsTheAddressAsOneWordInTheWorkingFolder) {
   PathScope path(bin.Path().string(), false);
   const std::string folder = work.Path().string() + "\n";
-  RValue r = Call("url_open", {Str("http://a//b c;$(x)")});
+  RValue r = CallBuiltinReleasing("url_open", {Str("http://a//b c;$(x)")});
   EXPECT_EQ(r.val, 0.0);
   EXPECT_EQ(Opened(), "1\nhttp://a/b c;$(x)\n" + folder);
 
-  r = Call("url_open_full", {Str("HTTPS://x.org/p"), Str("_blank"), Str("width=10")});
+  r = CallBuiltinReleasing("url_open_full", {Str("HTTPS://x.org/p"), Str("_blank"), Str("width=10")});
   EXPECT_EQ(r.val, 0.0);
   EXPECT_EQ(Opened(), "1\nHTTPS://x.org/p\n" + folder);
 
-  r = Call("Qubo_OpenURL_ext", {Str("mailto:a@b.org"), Str("_self")});
+  r = CallBuiltinReleasing("Qubo_OpenURL_ext", {Str("mailto:a@b.org"), Str("_self")});
   EXPECT_EQ(r.val, 0.0);
   EXPECT_EQ(Opened(), "1\nmailto:a@b.org\n" + folder);
 }
@@ -168,9 +163,9 @@ TEST_F(UrlTest, SavedAndIncludedFilesOpenByName) {
   program.WriteFile("page.html", "<p>included</p>");
   program.WriteFile("only.html", "<p>included</p>");
   const std::string folder = work.Path().string() + "\n";
-  EXPECT_EQ(Call("url_open", {Str("page.html")}).val, 0.0);
+  EXPECT_EQ(CallBuiltinReleasing("url_open", {Str("page.html")}).val, 0.0);
   EXPECT_EQ(Opened(), "1\n" + (save.Path() / "page.html").string() + "\n" + folder);
-  EXPECT_EQ(Call("url_open", {Str("only.html")}).val, 0.0);
+  EXPECT_EQ(CallBuiltinReleasing("url_open", {Str("only.html")}).val, 0.0);
   EXPECT_EQ(Opened(), "1\n" + (program.Path() / "only.html").string() + "\n" + folder);
 }
 
@@ -178,14 +173,14 @@ TEST_F(UrlTest, AMissingOpenerIsAFailure) {
   PathScope path(work.Path().string(), true);  // no xdg-open there
   g_ErrorSuppress = true;
   CaptureConsole release(&g_ReleaseConsole);
-  EXPECT_EQ(Call("url_open", {Str("http://example.org/")}).val, 1.0);
+  EXPECT_EQ(CallBuiltinReleasing("url_open", {Str("http://example.org/")}).val, 1.0);
   EXPECT_TRUE(g_ErrorRaised);
   EXPECT_STREQ(Error_LastReportText(), "Could not launch openUrl");
   EXPECT_EQ(release.text, "OpenURL: ShellExecute failed.\n");
 }
 
 TEST_F(UrlTest, TheDomainIsAlwaysLocalhost) {
-  RValue r = Call("url_get_domain", {Str("http://example.org")});
+  RValue r = CallBuiltinReleasing("url_get_domain", {Str("http://example.org")});
   EXPECT_EQ(TextOf(r), "localhost");
   RValue_Free(&r);
 }
@@ -195,30 +190,25 @@ TEST(MainWindowBuiltins, ClipboardCaptionHandleAndPriority) {
   ASSERT_TRUE(PlatformWindow_Create("", 0, 0, 320, 240, 0));
   Function_Free();
   Function_Misc_Register();
-  auto call = [](const char* name, std::vector<RValue> args) {
-    RValue result;
-    RValue_SetUndefined(&result);
-    return CallBuiltinWithValues(name, std::move(args), result);
-  };
-  EXPECT_EQ(call("clipboard_has_text", {}).val, 0.0);
-  RValue r = call("clipboard_get_text", {});
+  EXPECT_EQ(CallBuiltinReleasing("clipboard_has_text", {}).val, 0.0);
+  RValue r = CallBuiltinReleasing("clipboard_get_text", {});
   EXPECT_EQ(TextOf(r), "");
   RValue_Free(&r);
-  EXPECT_EQ(call("clipboard_set_text", {Str("grüße")}).Kind(), VALUE_UNDEFINED);
-  EXPECT_EQ(call("clipboard_has_text", {}).val, 1.0);
-  r = call("clipboard_get_text", {});
+  EXPECT_EQ(CallBuiltinReleasing("clipboard_set_text", {Str("grüße")}).Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(CallBuiltinReleasing("clipboard_has_text", {}).val, 1.0);
+  r = CallBuiltinReleasing("clipboard_get_text", {});
   EXPECT_EQ(TextOf(r), "grüße");
   RValue_Free(&r);
-  call("clipboard_set_text", {Str("")});
-  EXPECT_EQ(call("clipboard_has_text", {}).val, 0.0);
+  CallBuiltinReleasing("clipboard_set_text", {Str("")});
+  EXPECT_EQ(CallBuiltinReleasing("clipboard_has_text", {}).val, 0.0);
   EXPECT_EQ(window.backend.clipboard, "");
 
-  call("set_application_title", {Str("Stock Line")});
+  CallBuiltinReleasing("set_application_title", {Str("Stock Line")});
   EXPECT_EQ(window.backend.caption, "Stock Line");
-  r = call("window_handle", {});
+  r = CallBuiltinReleasing("window_handle", {});
   EXPECT_EQ(r.Kind(), VALUE_PTR);
   EXPECT_EQ(r.ptr, static_cast<void*>(PlatformWindow_Handle()));
-  EXPECT_EQ(call("window_device", {}).Kind(), VALUE_PTR);
+  EXPECT_EQ(CallBuiltinReleasing("window_device", {}).Kind(), VALUE_PTR);
   PlatformWindow_Destroy();
   Function_Free();
 

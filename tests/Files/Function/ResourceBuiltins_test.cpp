@@ -68,7 +68,7 @@ class ResourceBuiltins : public BuiltinTest {
   std::string ErrorOf(const char* name, std::vector<RValue> args) {
     g_ErrorSuppress = true;
     g_ErrorRaised = false;
-    RValue r = Call(name, std::move(args));
+    RValue r = CallBuiltinNamed(name, std::move(args));
     RValue_Clear(&r);
     g_ErrorSuppress = false;
     return g_ErrorRaised ? Error_LastReportText() : "(no error)";
@@ -211,15 +211,15 @@ TEST_F(ResourceBuiltins, AssetLookupByNameFollowsTheKindOrder) {
       {"nothing here", -1, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Num(Call("asset_get_index", {S(c.name)})), c.index) << c.name;
-    EXPECT_EQ(Num(Call("asset_get_type", {S(c.name)})), c.type) << c.name;
+    EXPECT_EQ(Num(CallBuiltinNamed("asset_get_index", {S(c.name)})), c.index) << c.name;
+    EXPECT_EQ(Num(CallBuiltinNamed("asset_get_type", {S(c.name)})), c.type) << c.name;
   }
   // A name that is only a constant gives the constant's value.
   Code_Constant_Init();
   RValue expected{};
   ASSERT_TRUE(Code_Constant_GetValue("bm_add", &expected));
-  EXPECT_EQ(Num(Call("asset_get_index", {S("bm_add")})), expected.val);
-  EXPECT_EQ(Num(Call("asset_get_type", {S("bm_add")})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("asset_get_index", {S("bm_add")})), expected.val);
+  EXPECT_EQ(Num(CallBuiltinNamed("asset_get_type", {S("bm_add")})), -1);
   Code_Constant_Free();
   EXPECT_STREQ(Resource_GetAssetName(100000, ASSET_SCRIPT), "mover");
   EXPECT_STREQ(Resource_GetAssetName(0, ASSET_ROOM), "__newroom0");
@@ -232,8 +232,8 @@ TEST_F(ResourceBuiltins, AssetIndexPrefersAnAssetToAConstantOfTheSameName) {
   auto* object = new CObject(7);
   object->SetName("c_red");
   ObjectRegistry_Insert(object);
-  EXPECT_EQ(Num(Call("asset_get_index", {S("c_red")})), 7);
-  EXPECT_EQ(Num(Call("asset_get_index", {S("c_blue")})), 0xFF0000);
+  EXPECT_EQ(Num(CallBuiltinNamed("asset_get_index", {S("c_red")})), 7);
+  EXPECT_EQ(Num(CallBuiltinNamed("asset_get_index", {S("c_blue")})), 0xFF0000);
   Code_Constant_Free();
 }
 
@@ -244,7 +244,7 @@ TEST_F(ResourceBuiltins, TagRowsCheckTheirArguments) {
   RValue_Init(&empty);
   Array_MakeIn(&empty, nullptr);  // no element store
   m_keep.push_back(empty);
-  EXPECT_EQ(Num(Call("asset_has_tags", {S("__newsprite0"), empty})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("asset_has_tags", {S("__newsprite0"), empty})), 0);
   EXPECT_EQ(release.text, "asset_has_tag: array parameter 2 invalid\n");
   struct Case {
     const char* name;
@@ -263,24 +263,24 @@ TEST_F(ResourceBuiltins, TagRowsCheckTheirArguments) {
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.name, c.args), c.error) << c.name;
   // Tags added by name are found by name, by index and by tag.
-  EXPECT_EQ(Num(Call("asset_add_tags", {S("__newsprite0"), S("hero")})), 1);
-  EXPECT_EQ(Num(Call("asset_has_tags", {R(0), Array({S("hero")}), R(1)})), 1);
-  EXPECT_EQ(Reals(Call("tag_get_asset_ids", {S("hero"), R(1)})), std::vector<double>{0});
-  RValue names = Call("tag_get_assets", {S("hero")});
+  EXPECT_EQ(Num(CallBuiltinNamed("asset_add_tags", {S("__newsprite0"), S("hero")})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("asset_has_tags", {R(0), Array({S("hero")}), R(1)})), 1);
+  EXPECT_EQ(Reals(CallBuiltinNamed("tag_get_asset_ids", {S("hero"), R(1)})), std::vector<double>{0});
+  RValue names = CallBuiltinNamed("tag_get_assets", {S("hero")});
   ASSERT_EQ(names.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
   ASSERT_EQ(names.pArray->m_length, 1);
   EXPECT_STREQ(RValue_GetString(&names.pArray->m_items[0]), "__newsprite0");
   RValue_Clear(&names);
-  EXPECT_EQ(Num(Call("asset_remove_tags", {S("__newsprite0"), S("hero")})), 1);
-  EXPECT_EQ(Num(Call("asset_has_any_tag", {S("__newsprite0"), S("hero")})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("asset_remove_tags", {S("__newsprite0"), S("hero")})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("asset_has_any_tag", {S("__newsprite0"), S("hero")})), 0);
   Tag_Reset();
 }
 
 TEST_F(ResourceBuiltins, TextureGroupsByName) {
   CaptureConsole release(&g_ReleaseConsole);
-  EXPECT_EQ(Num(Call("texture_is_ready", {S("missing")})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_is_ready", {S("missing")})), 0);
   EXPECT_EQ(release.text, "texture_is_ready(): Texture group missing not found\n");
-  EXPECT_EQ(Reals(Call("texturegroup_get_sprites", {S("missing")})), std::vector<double>{});
+  EXPECT_EQ(Reals(CallBuiltinNamed("texturegroup_get_sprites", {S("missing")})), std::vector<double>{});
   EXPECT_EQ(ErrorOf("texturegroup_get_fonts", {}), "texturegroup_get_fonts() - needs the name of the texture group");
   // A slot answers from its device copy's resident flag.
   const uint32_t px = 0xFFFFFFFFu;
@@ -289,12 +289,12 @@ TEST_F(ResourceBuiltins, TextureGroupsByName) {
   GR_D3DTexture* texture = GR_Texture_GetEntry(slot)->texture;
   ASSERT_NE(texture, nullptr);
   texture->flags &= ~GR_TEXF_UNPACKED;
-  EXPECT_EQ(Num(Call("texture_is_ready", {R(slot)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_is_ready", {R(slot)})), 0);
   texture->flags |= GR_TEXF_UNPACKED;
-  EXPECT_EQ(Num(Call("texture_is_ready", {R(slot)})), 1);
-  EXPECT_EQ(Num(Call("texture_is_ready", {R(slot + 50)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_is_ready", {R(slot)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_is_ready", {R(slot + 50)})), 0);
   GR_Texture_Free(slot);
-  EXPECT_EQ(Num(Call("texture_debug_messages", {R(2)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("texture_debug_messages", {R(2)})), -1);
   EXPECT_EQ(g_TextureDebugMessages, 2);
   g_TextureDebugMessages = 0;
 }
@@ -304,40 +304,40 @@ TEST_F(ResourceBuiltins, TextureGroupsByName) {
 
 TEST_F(ResourceBuiltins, SpriteGettersOfMissingSpritesAnswerMinusOne) {
   const int32_t s = SpriteWithFrames({{4, 4}}, 4, 4);
-  EXPECT_EQ(Num(Call("sprite_get_precise", {R(s)})), 1);
-  EXPECT_EQ(Num(Call("sprite_delete", {R(s)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_get_precise", {R(s)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_delete", {R(s)})), 1);
   for (const char* name : {"sprite_get_precise", "sprite_get_number", "sprite_get_width", "sprite_get_transparent",
                            "sprite_get_bbox_bottom", "sprite_delete", "sprite_duplicate"})
-    EXPECT_EQ(Num(Call(name, {R(s)})), -1) << name;
-  EXPECT_EQ(Text(Call("sprite_get_name", {R(s)})), "<undefined>");
-  EXPECT_EQ(Num(Call("sprite_exists", {R(s)})), 0);
+    EXPECT_EQ(Num(CallBuiltinNamed(name, {R(s)})), -1) << name;
+  EXPECT_EQ(Text(CallBuiltinNamed("sprite_get_name", {R(s)})), "<undefined>");
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_exists", {R(s)})), 0);
 }
 
 TEST_F(ResourceBuiltins, SpriteReplaceAndAddTakeOnlyTheirForms) {
   const int32_t s = SpriteWithFrames({{4, 4}}, 4, 4);
   std::vector<RValue> eight = {R(s), S("x.png"), R(1), R(0), R(0), R(0), R(0), R(0)};
-  EXPECT_EQ(Num(Call("sprite_replace", eight)), -1);
-  EXPECT_EQ(Num(Call("sprite_get_width", {R(s)})), 4);  // untouched
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_replace", eight)), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_get_width", {R(s)})), 4);  // untouched
   // Seven arguments of the add form are neither the short nor the long form.
-  EXPECT_EQ(Num(Call("sprite_add", {S("x.png"), R(1), R(0), R(0), R(0), R(0), R(0)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_add", {S("x.png"), R(1), R(0), R(0), R(0), R(0), R(0)})), -1);
   EXPECT_EQ(Sprite_Count(), 1);
 }
 
 TEST_F(ResourceBuiltins, SpriteBoxAndPreciseSetters) {
   const int32_t s = SpriteWithFrames({{4, 4}}, 4, 4);
-  Call("sprite_set_bbox", {R(s), R(1), R(1), R(2), R(2)});  // mode 0: the box stays
-  EXPECT_EQ(Num(Call("sprite_get_bbox_right", {R(s)})), Sprite_Data(s)->m_bboxRight);
+  CallBuiltinNamed("sprite_set_bbox", {R(s), R(1), R(1), R(2), R(2)});  // mode 0: the box stays
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_get_bbox_right", {R(s)})), Sprite_Data(s)->m_bboxRight);
   EXPECT_NE(Sprite_Data(s)->m_bboxRight, 2);
-  Call("sprite_set_bbox_mode", {R(s), R(2)});
-  Call("sprite_set_bbox", {R(s), R(1), R(1), R(2), R(3)});
-  EXPECT_EQ(Num(Call("sprite_get_bbox_bottom", {R(s)})), 3);
-  Call("sprite_set_offset", {R(s), R(2), R(1)});
-  EXPECT_EQ(Num(Call("sprite_get_xoffset", {R(s)})), 2);
+  CallBuiltinNamed("sprite_set_bbox_mode", {R(s), R(2)});
+  CallBuiltinNamed("sprite_set_bbox", {R(s), R(1), R(1), R(2), R(3)});
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_get_bbox_bottom", {R(s)})), 3);
+  CallBuiltinNamed("sprite_set_offset", {R(s), R(2), R(1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_get_xoffset", {R(s)})), 2);
   Sprite_Data(s)->m_kind = SPRITE_KIND_VECTOR;
   EXPECT_EQ(ErrorOf("sprite_set_precise", {R(s), R(1)}),
             "sprite_set_precise: can't set precise collision on vector sprite with no collision masks generated");
   EXPECT_EQ(ErrorOf("sprite_set_precise", {R(s), R(0)}), "(no error)");
-  EXPECT_EQ(Num(Call("sprite_get_precise", {R(s)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_get_precise", {R(s)})), 0);
 }
 
 TEST_F(ResourceBuiltins, SpriteCopiesRefuseOtherKinds) {
@@ -357,20 +357,20 @@ TEST_F(ResourceBuiltins, SpriteCopiesRefuseOtherKinds) {
 TEST_F(ResourceBuiltins, SpriteFlushMultiSkipsMissingSprites) {
   const int32_t a = SpriteWithFrames({{2, 2}}, 2, 2), b = SpriteWithFrames({{2, 2}}, 2, 2);
   CaptureConsole release(&g_ReleaseConsole);
-  EXPECT_EQ(Num(Call("sprite_flush_multi", {Array({R(a), R(77), R(b)})})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_flush_multi", {Array({R(a), R(77), R(b)})})), 0);
   EXPECT_EQ(release.text, "sprite_flush_multi: Sprite id 77 not found\n");
   release.text.clear();
-  EXPECT_EQ(Num(Call("sprite_prefetch_multi", {Array({S("x")})})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_prefetch_multi", {Array({S("x")})})), 0);
   EXPECT_EQ(release.text, "sprite_prefetch_multi: array entry 0 has wrong type\n");
   release.text.clear();
-  EXPECT_EQ(Num(Call("sprite_flush_multi", {R(a)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_flush_multi", {R(a)})), -1);
   EXPECT_EQ(release.text, "sprite_flush_multi: parameter should be array of sprite indices\n");
   release.text.clear();
   Sprite_Data(b)->m_kind = SPRITE_KIND_VECTOR;  // ends the call: later entries are not reached
-  EXPECT_EQ(Num(Call("sprite_flush_multi", {Array({R(b), R(77)})})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_flush_multi", {Array({R(b), R(77)})})), -1);
   EXPECT_EQ(release.text, "sprite_flush_multi: not supported for vector sprites (sprite id 1)\n");
   release.text.clear();
-  EXPECT_EQ(Num(Call("sprite_flush", {R(77)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("sprite_flush", {R(77)})), 0);
   EXPECT_EQ(release.text, "sprite_flush: Sprite id 77 not found\n");
   Sprite_Data(b)->m_kind = SPRITE_KIND_BITMAP;
 }
@@ -404,12 +404,12 @@ class ResourceSaves : public ResourceBuiltins {
 TEST_F(ResourceSaves, FramesAreSavedAtTheirOwnSize) {
   // A merged frame larger than the sprite, and one smaller.
   const int32_t s = SpriteWithFrames({{4, 3}, {9, 7}, {2, 1}}, 4, 3);
-  Call("sprite_save", {R(s), R(1), S("one.png")});
+  CallBuiltinNamed("sprite_save", {R(s), R(1), S("one.png")});
   EXPECT_EQ(PngSize("one.png"), (std::pair<int, int>{9, 7}));
-  Call("sprite_save_strip", {R(s), S("strip.png")});
+  CallBuiltinNamed("sprite_save_strip", {R(s), S("strip.png")});
   EXPECT_EQ(PngSize("strip.png"), (std::pair<int, int>{12, 3}));
   // Names outside the save area are refused.
-  Call("sprite_save_strip", {R(s), S("../out.png")});
+  CallBuiltinNamed("sprite_save_strip", {R(s), S("../out.png")});
   EXPECT_FALSE(root.Exists("out.png"));
 }
 
@@ -418,7 +418,7 @@ TEST_F(ResourceSaves, FramesAreSavedAtTheirOwnSize) {
 // refused with the message when no place allows the path.
 TEST_F(ResourceSaves, ImagesFromAbsolutePathsLoadOrAreRefusedNotBoth) {
   const int32_t s = SpriteWithFrames({{4, 3}}, 4, 3);
-  Call("sprite_save_strip", {R(s), S("strip.png")});
+  CallBuiltinNamed("sprite_save_strip", {R(s), S("strip.png")});
   std::filesystem::create_directories(root.Path() / "program");
   std::filesystem::copy_file(root.Path() / "save" / "strip.png", root.Path() / "program" / "tiles.png");
   TempFolder outside;
@@ -431,12 +431,12 @@ TEST_F(ResourceSaves, ImagesFromAbsolutePathsLoadOrAreRefusedNotBoth) {
   File_SetFolders(root.Text() + "program/", "", root.Text() + "program/");
   for (const Case& c : cases) {
     CaptureConsole release(&g_ReleaseConsole);
-    const double background = Num(Call("background_add", {S(c.path), R(0), R(0)}));
-    const double sprite = Num(Call("sprite_add", {S(c.path), R(1), R(0), R(0), R(0), R(0)}));
+    const double background = Num(CallBuiltinNamed("background_add", {S(c.path), R(0), R(0)}));
+    const double sprite = Num(CallBuiltinNamed("sprite_add", {S(c.path), R(1), R(0), R(0), R(0), R(0)}));
     EXPECT_EQ(background >= 0, c.loads) << c.path;
     EXPECT_EQ(sprite >= 0, c.loads) << c.path;
     if (c.loads) {
-      EXPECT_EQ(Num(Call("background_get_width", {R(background)})), 4) << c.path;
+      EXPECT_EQ(Num(CallBuiltinNamed("background_get_width", {R(background)})), 4) << c.path;
     }
     EXPECT_EQ(release.text.find("not allowing file operation") == std::string::npos, c.loads) << release.text;
   }
@@ -444,32 +444,32 @@ TEST_F(ResourceSaves, ImagesFromAbsolutePathsLoadOrAreRefusedNotBoth) {
 
 TEST_F(ResourceSaves, SpritesAddedFromSavedStrips) {
   const int32_t s = SpriteWithFrames({{4, 3}, {4, 3}}, 4, 3);
-  Call("sprite_save_strip", {R(s), S("strip.png")});
+  CallBuiltinNamed("sprite_save_strip", {R(s), S("strip.png")});
   ASSERT_EQ(PngSize("strip.png"), (std::pair<int, int>{8, 3}));
   struct Case {
     double frames;
     double width;  // -1: no sprite
   } cases[] = {{2, 4}, {1, 8}, {0, 8}, {-3, 8}, {100000, 1}};
   for (const Case& c : cases) {
-    const double added = Num(Call("sprite_add", {S("strip.png"), R(c.frames), R(0), R(0), R(0), R(0)}));
+    const double added = Num(CallBuiltinNamed("sprite_add", {S("strip.png"), R(c.frames), R(0), R(0), R(0), R(0)}));
     ASSERT_GE(added, 0) << c.frames;
-    EXPECT_GE(Num(Call("sprite_get_number", {R(added)})), 1) << c.frames;
+    EXPECT_GE(Num(CallBuiltinNamed("sprite_get_number", {R(added)})), 1) << c.frames;
     if (c.frames == 2 || c.frames == 1) {
-      EXPECT_EQ(Num(Call("sprite_get_width", {R(added)})), c.width) << c.frames;
+      EXPECT_EQ(Num(CallBuiltinNamed("sprite_get_width", {R(added)})), c.width) << c.frames;
     }
   }
   for (const char* name : {"../strip.png", "/etc/passwd", "missing.png", ""})
-    EXPECT_EQ(Num(Call("sprite_add", {S(name), R(1), R(0), R(0), R(0), R(0)})), -1) << name;
+    EXPECT_EQ(Num(CallBuiltinNamed("sprite_add", {S(name), R(1), R(0), R(0), R(0), R(0)})), -1) << name;
 }
 
 TEST_F(ResourceSaves, SpritesWithoutFrameImagesWriteNothing) {
   const int32_t s = Sprite_AddEmpty();
   Sprite_Data(s)->m_frameCount = 2;  // frames on texture pages only, as the data file's
   CaptureConsole release(&g_ReleaseConsole);
-  Call("sprite_save_strip", {R(s), S("strip.png")});
+  CallBuiltinNamed("sprite_save_strip", {R(s), S("strip.png")});
   EXPECT_EQ(release.text, "sprite_save_strip() failed - Missing bitmap data\n");
   release.text.clear();
-  Call("sprite_save", {R(s), R(5), S("one.png")});
+  CallBuiltinNamed("sprite_save", {R(s), R(5), S("one.png")});
   EXPECT_EQ(release.text, "sprite_save() failed - no bitmap data available\n");
   EXPECT_FALSE(root.Exists("save/strip.png"));
   EXPECT_FALSE(root.Exists("save/one.png"));
@@ -479,13 +479,13 @@ TEST_F(ResourceSaves, SpritesWithoutFrameImagesWriteNothing) {
 // Backgrounds and fonts.
 
 TEST_F(ResourceBuiltins, BackgroundRows) {
-  const double b = Num(Call("background_create_gradient", {R(64), R(32), R(0xFF), R(0xFF00), R(0)}));
+  const double b = Num(CallBuiltinNamed("background_create_gradient", {R(64), R(32), R(0xFF), R(0xFF00), R(0)}));
   EXPECT_EQ(b, 0);
   EXPECT_EQ(Background_Count(), 1);
-  EXPECT_EQ(Num(Call("background_get_width", {R(b)})), 64);
-  EXPECT_EQ(Num(Call("background_get_transparent", {R(5)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("background_get_width", {R(b)})), 64);
+  EXPECT_EQ(Num(CallBuiltinNamed("background_get_transparent", {R(5)})), -1);
   CaptureConsole release(&g_ReleaseConsole);
-  EXPECT_EQ(Num(Call("background_flush_multi", {Array({R(0), S("x"), R(99)})})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("background_flush_multi", {Array({R(0), S("x"), R(99)})})), 0);
   EXPECT_EQ(release.text,
             "background_flush_multi: array entry 1 has wrong type\n"
             "background_flush_multi: Background id 99 not found\n");
@@ -495,17 +495,17 @@ TEST_F(ResourceBuiltins, BackgroundRows) {
             "Trying to replace non-existing background.");
   // A size no picture can have leaves the new background empty.
   release.text.clear();
-  const double huge = Num(Call("background_create_colour", {R(100000), R(100000), R(0xFF)}));
+  const double huge = Num(CallBuiltinNamed("background_create_colour", {R(100000), R(100000), R(0xFF)}));
   EXPECT_EQ(huge, 1);
   EXPECT_EQ(release.text, "background_create_colour: size 100000 x 100000 is too large\n");
-  EXPECT_EQ(Num(Call("background_get_width", {R(huge)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("background_get_width", {R(huge)})), 0);
 }
 
 TEST_F(ResourceBuiltins, FontRowsOfMissingFonts) {
-  EXPECT_EQ(Num(Call("font_get_dynamic_texture_size")), 1024);
-  EXPECT_EQ(Num(Call("font_get_bold", {R(40)})), 0);
-  EXPECT_EQ(Num(Call("font_get_size", {R(40)})), 0);
-  EXPECT_EQ(Num(Call("font_get_first", {R(40)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("font_get_dynamic_texture_size")), 1024);
+  EXPECT_EQ(Num(CallBuiltinNamed("font_get_bold", {R(40)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("font_get_size", {R(40)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("font_get_first", {R(40)})), -1);
   EXPECT_EQ(ErrorOf("font_delete", {R(40)}), "Trying to delete non-existing font.");
   EXPECT_EQ(ErrorOf("font_add_sprite", {R(3), R(32), R(1), R(0)}), "Trying to create font from non-existing sprite.");
   EXPECT_EQ(ErrorOf("font_replace_sprite", {R(40), R(3), R(32), R(1), R(0)}), "Trying to replace non-existing font.");
@@ -515,19 +515,19 @@ TEST_F(ResourceBuiltins, SpriteFontsAreMadeAndReplaced) {
   Font_Init();
   const int32_t letters = SpriteWithFrames({{4, 6}, {4, 6}, {4, 6}}, 4, 6);
   const int32_t digits = SpriteWithFrames({{5, 7}, {5, 7}}, 5, 7);
-  const double f = Num(Call("font_add_sprite", {R(letters), R('A'), R(1), R(0)}));
+  const double f = Num(CallBuiltinNamed("font_add_sprite", {R(letters), R('A'), R(1), R(0)}));
   ASSERT_GE(f, 0);
   CFontTQ* font = Font_Data(int32_t(f));
   EXPECT_NE(font->GetGlyph('C'), nullptr);
   EXPECT_EQ(ErrorOf("font_replace_sprite", {R(f), R(40), R('0'), R(1), R(0)}),
             "Trying to replace font from non-existing sprite.");
-  EXPECT_EQ(Num(Call("font_replace_sprite", {R(f), R(digits), R('0'), R(1), R(0)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("font_replace_sprite", {R(f), R(digits), R('0'), R(1), R(0)})), 1);
   EXPECT_NE(font->GetGlyph('1'), nullptr);
   EXPECT_EQ(font->GetGlyph('C'), nullptr);
-  EXPECT_EQ(Num(Call("font_replace_sprite_ext", {R(f), R(letters), S("xyz"), R(1), R(0)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("font_replace_sprite_ext", {R(f), R(letters), S("xyz"), R(1), R(0)})), 1);
   EXPECT_NE(font->GetGlyph('z'), nullptr);
   EXPECT_EQ(font->GetGlyph('1'), nullptr);
-  EXPECT_EQ(Num(Call("font_delete", {R(f)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("font_delete", {R(f)})), 1);
   Font_FreeAll();
 }
 
@@ -550,19 +550,19 @@ class ResourceObjects : public ResourceBuiltins {
 };
 
 TEST_F(ResourceObjects, AncestorsAndParents) {
-  EXPECT_EQ(Num(Call("object_is_ancestor", {R(1), R(1)})), 0);
-  EXPECT_EQ(Num(Call("object_is_ancestor", {R(2), R(0)})), 1);
-  EXPECT_EQ(Num(Call("object_is_ancestor", {R(0), R(2)})), 0);
-  EXPECT_EQ(Num(Call("object_is_ancestor", {R(9), R(0)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("object_is_ancestor", {R(1), R(1)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("object_is_ancestor", {R(2), R(0)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("object_is_ancestor", {R(0), R(2)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("object_is_ancestor", {R(9), R(0)})), 0);
   EXPECT_EQ(ErrorOf("object_set_parent", {R(0), R(2)}), "Creating a cycle in the parent relation.");
-  EXPECT_EQ(Num(Call("object_get_parent", {R(0)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("object_get_parent", {R(0)})), -1);
   EXPECT_EQ(ErrorOf("object_set_parent", {R(0), R(50)}), "Setting a non-existing parent.");
-  Call("object_set_parent", {R(2), R(0)});
-  EXPECT_EQ(Num(Call("object_get_parent", {R(2)})), 0);
+  CallBuiltinNamed("object_set_parent", {R(2), R(0)});
+  EXPECT_EQ(Num(CallBuiltinNamed("object_get_parent", {R(2)})), 0);
   EXPECT_EQ(Object_Get(2)->m_pParent, Object_Get(0));
-  EXPECT_EQ(Num(Call("object_is_ancestor", {R(2), R(1)})), 0);
-  Call("object_set_parent", {R(2), R(-4)});
-  EXPECT_EQ(Num(Call("object_get_parent", {R(2)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("object_is_ancestor", {R(2), R(1)})), 0);
+  CallBuiltinNamed("object_set_parent", {R(2), R(-4)});
+  EXPECT_EQ(Num(CallBuiltinNamed("object_get_parent", {R(2)})), -1);
   EXPECT_EQ(Object_Get(2)->m_pParent, nullptr);
 }
 
@@ -570,12 +570,12 @@ TEST_F(ResourceObjects, InstancesFollowTheNewParentChain) {
   auto* instance = new CInstance(0, 0, 100001, 2, false);
   Object_Get(2)->AddInstance(instance);
   ASSERT_EQ(Object_Get(1)->m_instancesAll.count, 1);
-  Call("object_set_parent", {R(2), R(0)});
+  CallBuiltinNamed("object_set_parent", {R(2), R(0)});
   EXPECT_EQ(Object_Get(1)->m_instancesAll.count, 0);
   EXPECT_EQ(Object_Get(0)->m_instancesAll.count, 1);
-  Call("object_set_parent", {R(2), R(-1)});
+  CallBuiltinNamed("object_set_parent", {R(2), R(-1)});
   EXPECT_EQ(Object_Get(0)->m_instancesAll.count, 0);
-  Call("object_set_parent", {R(2), R(1)});
+  CallBuiltinNamed("object_set_parent", {R(2), R(1)});
   EXPECT_EQ(Object_Get(0)->m_instancesAll.count, 1);
   // Leaving through the chain empties every list: nothing is left pointing at it.
   Object_Get(2)->RemoveInstance(instance);
@@ -584,31 +584,31 @@ TEST_F(ResourceObjects, InstancesFollowTheNewParentChain) {
 }
 
 TEST_F(ResourceObjects, FlagsAndMissingObjects) {
-  Call("object_set_solid", {R(1), R(1)});
-  Call("object_set_collisions", {R(1), R(1)});
-  EXPECT_EQ(Num(Call("object_get_solid", {R(1)})), 1);
+  CallBuiltinNamed("object_set_solid", {R(1), R(1)});
+  CallBuiltinNamed("object_set_collisions", {R(1), R(1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("object_get_solid", {R(1)})), 1);
   EXPECT_EQ(Object_Get(1)->m_flags & (OBJECT_FLAG_SOLID | OBJECT_FLAG_COLLISIONS_ENABLED),
             OBJECT_FLAG_SOLID | OBJECT_FLAG_COLLISIONS_ENABLED);
-  Call("object_set_solid", {R(1), R(0)});
-  EXPECT_EQ(Num(Call("object_get_solid", {R(1)})), 0);
-  EXPECT_EQ(Num(Call("object_get_solid", {R(9)})), 0);
-  EXPECT_EQ(Num(Call("object_get_sprite", {R(9)})), -1);
-  EXPECT_EQ(Text(Call("object_get_name", {R(2)})), "obj2");
+  CallBuiltinNamed("object_set_solid", {R(1), R(0)});
+  EXPECT_EQ(Num(CallBuiltinNamed("object_get_solid", {R(1)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("object_get_solid", {R(9)})), 0);
+  EXPECT_EQ(Num(CallBuiltinNamed("object_get_sprite", {R(9)})), -1);
+  EXPECT_EQ(Text(CallBuiltinNamed("object_get_name", {R(2)})), "obj2");
   EXPECT_EQ(ErrorOf("object_delete", {R(9)}), "Trying to delete non-existing object.");
 }
 
 TEST_F(ResourceBuiltins, ScriptNamesAndExecution) {
   ASSERT_TRUE(fixture::LoadScripts({{true, "tsl_Script_foo", fixture::kScriptFoo}}));
   ASSERT_TRUE(Script_Prepare());
-  EXPECT_EQ(Text(Call("script_get_name", {R(100000)})), "foo");
-  EXPECT_EQ(Text(Call("script_get_name", {R(-5)})), "<unknown>");
-  EXPECT_EQ(Text(Call("script_get_name", {R(99999)})), "<unknown>");
+  EXPECT_EQ(Text(CallBuiltinNamed("script_get_name", {R(100000)})), "foo");
+  EXPECT_EQ(Text(CallBuiltinNamed("script_get_name", {R(-5)})), "<unknown>");
+  EXPECT_EQ(Text(CallBuiltinNamed("script_get_name", {R(99999)})), "<unknown>");
   int32_t id = -1;
   ASSERT_TRUE(Code_Function_Find("sprite_exists", &id));
-  EXPECT_EQ(Text(Call("script_get_name", {R(id)})), "sprite_exists");
+  EXPECT_EQ(Text(CallBuiltinNamed("script_get_name", {R(id)})), "sprite_exists");
   // A built-in by its id, with exactly its own argument count.
   Sprite_AddEmpty();
-  EXPECT_EQ(Num(Call("script_execute", {R(id), R(0)})), 1);
+  EXPECT_EQ(Num(CallBuiltinNamed("script_execute", {R(id), R(0)})), 1);
   EXPECT_EQ(ErrorOf("script_execute", {R(id)}), "script_execute: sprite_exists takes 1 arguments, 0 given");
   EXPECT_EQ(ErrorOf("script_execute", {R(id), R(0), R(1)}), "script_execute: sprite_exists takes 1 arguments, 2 given");
   // A script gets the remaining arguments; its result becomes the result.
@@ -616,7 +616,7 @@ TEST_F(ResourceBuiltins, ScriptNamesAndExecution) {
                                               RValue** args) {
     RValue_SetString(result, argc == 2 && args[1]->val == 5 ? "two" : "other");
   };
-  EXPECT_EQ(Text(Call("script_execute", {R(100000), S("x"), R(5)})), "two");
+  EXPECT_EQ(Text(CallBuiltinNamed("script_execute", {R(100000), S("x"), R(5)})), "two");
   EXPECT_EQ(ErrorOf("script_execute", {R(100004)}), "Trying to execute non-existing script.");
 }
 
@@ -624,10 +624,10 @@ TEST_F(ResourceBuiltins, ScriptNamesAndExecution) {
 // Rooms.
 
 TEST_F(ResourceBuiltins, RoomRows) {
-  const double r = Num(Call("room_add"));
-  EXPECT_EQ(Reals(Call("room_get_viewport", {R(r), R(8)})), std::vector<double>(5, 0.0));
-  Call("room_set_viewport", {R(r), R(1), R(1), R(10), R(20), R(300), R(200)});
-  EXPECT_EQ(Reals(Call("room_get_viewport", {R(r), R(1)})), (std::vector<double>{1, 10, 20, 300, 200}));
+  const double r = Num(CallBuiltinNamed("room_add"));
+  EXPECT_EQ(Reals(CallBuiltinNamed("room_get_viewport", {R(r), R(8)})), std::vector<double>(5, 0.0));
+  CallBuiltinNamed("room_set_viewport", {R(r), R(1), R(1), R(10), R(20), R(300), R(200)});
+  EXPECT_EQ(Reals(CallBuiltinNamed("room_get_viewport", {R(r), R(1)})), (std::vector<double>{1, 10, 20, 300, 200}));
   Background_AddEmpty();
   struct Case {
     double alpha;
@@ -635,7 +635,7 @@ TEST_F(ResourceBuiltins, RoomRows) {
   } cases[] = {{1.5, 0xFFFFFFFFu}, {-1, 0x00FFFFFFu}, {0.5, 0x7FFFFFFFu}};
   for (const Case& c : cases) {
     const double tile =
-        Num(Call("room_tile_add_ext", {R(r), R(0), R(0), R(0), R(8), R(8), R(1), R(2), R(3), R(2), R(2), R(c.alpha)}));
+        Num(CallBuiltinNamed("room_tile_add_ext", {R(r), R(0), R(0), R(0), R(8), R(8), R(1), R(2), R(3), R(2), R(2), R(c.alpha)}));
     const auto& records = *Room_Data(int32_t(r))->m_tileRecords;
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().id, tile);
@@ -644,17 +644,17 @@ TEST_F(ResourceBuiltins, RoomRows) {
   }
   EXPECT_EQ(ErrorOf("room_tile_add", {R(r), R(5), R(0), R(0), R(8), R(8), R(1), R(2), R(3)}),
             "Background does not exist.");
-  EXPECT_EQ(Num(Call("room_tile_add", {R(40), R(0), R(0), R(0), R(8), R(8), R(1), R(2), R(3)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("room_tile_add", {R(40), R(0), R(0), R(0), R(8), R(8), R(1), R(2), R(3)})), -1);
   std::vector<RValue> background = {R(r), R(8), R(1), R(1), R(0), R(5), R(5), R(1), R(1), R(0), R(0), R(1)};
-  Call("room_set_background", background);  // index 8: nothing
+  CallBuiltinNamed("room_set_background", background);  // index 8: nothing
   background[1] = R(7);
-  Call("room_set_background", background);
+  CallBuiltinNamed("room_set_background", background);
   EXPECT_TRUE(Room_Data(int32_t(r))->m_backgrounds[7]->visible);
   EXPECT_EQ(Room_Data(int32_t(r))->m_backgrounds[7]->x, 5.0f);
-  Call("room_set_caption", {R(r), S("Hello")});
+  CallBuiltinNamed("room_set_caption", {R(r), S("Hello")});
   EXPECT_STREQ(Room_Data(int32_t(r))->m_caption, "Hello");
-  EXPECT_EQ(Num(Call("room_get_camera", {R(r), R(9)})), -1);
-  EXPECT_EQ(Num(Call("room_instance_add", {R(40), R(0), R(0), R(0)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("room_get_camera", {R(r), R(9)})), -1);
+  EXPECT_EQ(Num(CallBuiltinNamed("room_instance_add", {R(40), R(0), R(0), R(0)})), -1);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "Files/Code/Error.h"
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics_API/Colour.h"
-#include "Linux/GPU/NullDevice.h"
 #include "tests/Files/Graphics_API/DrawCapture.h"
 
 namespace {
@@ -47,8 +46,9 @@ TEST_F(DrawShapes, RectangleFillOffsetsItsSecondCornerAndOutlineRunsHalfAPixelIn
   } cases[] = {{10, 10, 20, 20, 10, Past(21)}, {20, 20, 10, 10, 11, Past(20)}, {10.5f, 10.5f, 19.5f, 19.5f, 10.5f, 20.5f}};
   for (const Case& c : cases) {
     Draw_Rectangle(c.x1, c.y1, c.x2, c.y2, false);
-    const auto drawn = Drawn();
+    auto drawn = Drawn();
     ASSERT_EQ(drawn.size(), 1u);
+    drawn[0] = AsFan(drawn[0]);
     EXPECT_EQ(drawn[0].kind, PR_TRIANGLEFAN);
     EXPECT_EQ(drawn[0].count, 5);
     EXPECT_EQ(drawn[0].texture, WhiteTexture());
@@ -87,8 +87,9 @@ TEST_F(DrawShapes, GradientColoursTakeTheDrawAlpha) {
   Draw_LineColour(0, 0, 10, 0, 0xFF0000, 0x0000FF);
   Draw_CircleColour(50, 50, 10, 0x00FF00, 0x0000FF, false);
   Draw_TriangleColour(0, 0, 10, 0, 0, 10, 0x111111, 0x222222, 0x333333, false);
-  const auto drawn = Drawn();
+  auto drawn = Drawn();
   ASSERT_EQ(drawn.size(), 4u);
+  drawn[0] = AsFan(drawn[0]);
   const uint32_t corners[5] = {0x7F0000FFu, 0x7F00FF00u, 0x7FFF0000u, 0x7FFFFFFFu, 0x7F0000FFu};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(drawn[0].V24(i).colour, corners[i]) << i;
   EXPECT_EQ(drawn[1].V16(0).colour, 0x7FFF0000u);
@@ -150,6 +151,7 @@ TEST_F(DrawShapes, LinesWideLinesAndArrows) {
   Draw_LineWidth(3, 3, 3, 3, 4);  // zero length: nothing
   drawn = Drawn();
   ASSERT_EQ(drawn.size(), 1u);
+  drawn[0] = AsFan(drawn[0]);
   EXPECT_EQ(drawn[0].kind, PR_TRIANGLEFAN);
   ASSERT_EQ(drawn[0].count, 4);
   const float expected[4][2] = {{0.5f, 2.5f}, {10.5f, 2.5f}, {10.5f, -1.5f}, {0.5f, -1.5f}};
@@ -200,8 +202,9 @@ TEST_F(DrawShapes, RoundRectanglesLimitTheCornerToTheSize) {
   // 10 wide, 40 high: a corner radius of 100 across becomes the width.
   Draw_RoundRect(0, 0, 10, 40, 100, 8, false);
   Draw_RoundRect(0, 0, 10, 40, 100, 8, true);
-  const auto drawn = Drawn();
+  auto drawn = Drawn();
   ASSERT_EQ(drawn.size(), 2u);
+  drawn[0] = AsFan(drawn[0]);
   EXPECT_EQ(drawn[0].kind, PR_TRIANGLEFAN);
   ASSERT_EQ(drawn[0].count, 24 + 6);
   // The fill spans the box's pixels as a filled rectangle does: 0..11.01 and
@@ -276,11 +279,12 @@ TEST_F(DrawShapes, ButtonsAreTwoTrianglesAndTheFace) {
   Draw_SetColour(0x404040);
   Draw_Button(0, 0, 20, 10, true);
   Draw_Button(0, 0, 20, 10, false);
-  const auto drawn = Drawn();
+  auto drawn = Drawn();
   ASSERT_EQ(drawn.size(), 4u);
   ASSERT_EQ(drawn[0].count, 6);
   EXPECT_EQ(drawn[0].V24(0).colour, 0xFFFFFFFFu);  // up: light top-left
   EXPECT_EQ(drawn[0].V24(3).colour, 0xFF808080u);
+  drawn[1] = AsFan(drawn[1]);
   EXPECT_EQ(drawn[1].kind, PR_TRIANGLEFAN);
   EXPECT_EQ(drawn[1].V24(0).colour, 0xFF404040u);
   EXPECT_EQ(drawn[1].V24(0).x, 2.0f);
@@ -289,13 +293,12 @@ TEST_F(DrawShapes, ButtonsAreTwoTrianglesAndTheFace) {
 
 TEST_F(DrawShapes, PointsAndTheClear) {
   BATCH_DEVICE_OR_SKIP();
-  NullGPUCounters& counters = *NullGPU_Counters(g_GR.device);
   Draw_Point(3, 4);
   Draw_PointColour(5, 6, 0x123456);
-  const uint64_t draws = counters.draws;
+  const size_t draws = recording->maker.draws.size();
   Draw_ClearAlpha(0x00FF00, 0.5f);  // draws what was queued first
   EXPECT_EQ(g_GRBatch.kind, -1);
-  EXPECT_GT(counters.draws, draws);
+  EXPECT_GT(recording->maker.draws.size(), draws);
   const auto drawn = Drawn();
   ASSERT_GE(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].kind, PR_POINTLIST);

@@ -1,14 +1,18 @@
-// The null device with every draw of the vertex batch recorded as it leaves
-// the batch (kind, format, texture and the vertices as written), for tests of
-// code that draws through the batch. The draw state starts fresh.
+// A device that records every draw it receives (tests/support/RecordingGPU.h)
+// on the null window, with each draw read back as the vertex batch handed it
+// over (primitive, stride, the texture bound, the vertices as written), for
+// tests of code that draws through the batch. The draw state starts fresh.
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Files/Graphics/DrawState.h"
 #include "Files/Graphics/Textures.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "support/RecordingGPU.h"
 #include "tests/Files/Graphics_API/BatchDevice.h"
 
 namespace batchtest {
@@ -29,40 +33,68 @@ struct CapturedDraw {
   const GR_Vertex36& V36(int i) const { return At<GR_Vertex36>(i); }
 };
 
+// The texture whose device view is bound, or null for the untextured white.
+inline GR_D3DTexture* TextureOfView(const GPUShaderResourceView* view) {
+  if (!view) return nullptr;
+  for (GR_D3DTexture* t = GR_D3DTexture_First(); t; t = t->next)
+    if (t->device && t->device->view == view) return t == GR_D3DTexture_White() ? nullptr : t;
+  return nullptr;
+}
+
+// A triangle list that a fan was drawn as (each triangle the fan's first
+// vertex and two neighbours, in order) turned back into the fan; a draw of
+// kind 0 when the list is not one.
+inline CapturedDraw AsFan(const CapturedDraw& list) {
+  CapturedDraw fan;
+  if (list.kind != PR_TRIANGLELIST || list.count < 3 || list.count % 3 != 0 || list.format <= 0) return fan;
+  const size_t s = static_cast<size_t>(list.format);
+  const uint8_t* v = list.bytes.data();
+  auto same = [&](int a, int b) { return std::memcmp(v + a * s, v + b * s, s) == 0; };
+  for (int t = 0; t < list.count / 3; ++t) {
+    if (!same(3 * t, 0)) return fan;
+    if (t > 0 && !same(3 * t + 1, 3 * t - 1)) return fan;
+  }
+  fan.kind = PR_TRIANGLEFAN;
+  fan.format = list.format;
+  fan.texture = list.texture;
+  fan.count = list.count / 3 + 2;
+  fan.bytes.assign(v, v + 3 * s);
+  for (int t = 1; t < list.count / 3; ++t) fan.bytes.insert(fan.bytes.end(), v + (3 * t + 2) * s, v + (3 * t + 3) * s);
+  return fan;
+}
+
 class DrawCapture : public BatchDevice {
  protected:
   bool UseNullDevice() const override { return true; }
 
   void SetUp() override {
+    recording = std::make_unique<RecordingGPUScope>();
     BatchDevice::SetUp();
-    current = this;
-    // Called by every flush that draws, while the batch still holds the draw.
-    g_GRBatchDrawObserver = [] {
-      const GR_BatchState& b = g_GRBatch;
-      CapturedDraw d;
-      d.kind = b.kind;
-      d.format = b.format;
-      d.count = b.count;
-      d.texture = b.texture;
-      d.bytes.assign(b.staging, b.staging + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride));
-      current->draws.push_back(std::move(d));
-    };
     Draw_InitState();
     Draw_InitCirclePrecision();
+    recording->maker.draws.clear();
   }
 
   void TearDown() override {
     Draw_InitState();
-    g_GRBatchDrawObserver = nullptr;
-    current = nullptr;
     BatchDevice::TearDown();
+    recording.reset();
   }
 
-  // Flushes and hands over what was drawn since the last call.
+  // Flushes and hands over what the device drew since the last call.
   std::vector<CapturedDraw> Drawn() {
     GR_FlushBatch();
     std::vector<CapturedDraw> out;
-    out.swap(draws);
+    for (const RecordedDraw& r : recording->maker.draws) {
+      CapturedDraw d;
+      d.kind = static_cast<int>(r.topology);
+      d.format = static_cast<int>(r.stride);
+      d.count = static_cast<int>(r.count);
+      d.texture = TextureOfView(r.view);
+      d.bytes = r.vertices;
+      out.push_back(std::move(d));
+    }
+    recording->maker.draws.clear();
     return out;
   }
 
@@ -75,8 +107,7 @@ class DrawCapture : public BatchDevice {
 
   static GR_D3DTexture* WhiteTexture() { return GR_Texture_Get(g_GR.defaultTexture); }
 
-  std::vector<CapturedDraw> draws;
-  static inline DrawCapture* current = nullptr;
+  std::unique_ptr<RecordingGPUScope> recording;
 };
 
 }  // namespace batchtest

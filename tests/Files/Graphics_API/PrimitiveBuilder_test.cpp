@@ -45,6 +45,10 @@ TEST_F(PrimitiveBuilder, LongStripsAndFansGoInPiecesThatJoin) {
   GR_Prim_End();
   drawn = Drawn();
   ASSERT_EQ(drawn.size(), 2u);
+  for (CapturedDraw& d : drawn) {
+    d = AsFan(d);
+    EXPECT_EQ(d.kind, PR_TRIANGLEFAN);
+  }
   EXPECT_EQ(drawn[0].count, 1000);
   EXPECT_EQ(drawn[1].count, 502);
   EXPECT_EQ(drawn[1].V36(0).x, 0.0f);
@@ -141,6 +145,7 @@ TEST_F(PrimitiveBuilder, RoundShapesClampTheirSteps) {
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].kind, PR_TRIANGLESTRIP);
     EXPECT_EQ(drawn[0].count, 2 * (c.used + 1));
+    drawn[1] = AsFan(drawn[1]);
     EXPECT_EQ(drawn[1].kind, PR_TRIANGLEFAN);
     EXPECT_EQ(drawn[1].count, c.used + 2);
     // Apex at the top centre; the rim on the base.
@@ -188,6 +193,7 @@ TEST_F(PrimitiveBuilder, BlocksFloorsAndWallsRestoreTheRepeatSetting) {
   GR_3D_DrawWall(2, 2, 0, 2, 2, 10, -1, 1, 1);   // nor in x and y
   drawn = Drawn();
   ASSERT_EQ(drawn.size(), 1u);
+  drawn[0] = AsFan(drawn[0]);
   EXPECT_EQ(drawn[0].kind, PR_TRIANGLEFAN);
   EXPECT_EQ(drawn[0].V36(0).nx, 0.8f);
   EXPECT_EQ(drawn[0].V36(0).ny, -0.6f);

@@ -202,6 +202,7 @@ TEST_F(TexturedQuads, TilingASlotStartsBeforeTheView) {
   ASSERT_EQ(drawn.size(), 3u);  // one fan per tile
   const float columns[3] = {-22, 10, 42};
   for (int i = 0; i < 3; ++i) {
+    drawn[i] = AsFan(drawn[i]);
     EXPECT_EQ(drawn[i].kind, PR_TRIANGLEFAN);
     ASSERT_EQ(drawn[i].count, 4);
     EXPECT_EQ(drawn[i].V24(0).x, columns[i]);

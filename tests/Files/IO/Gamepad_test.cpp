@@ -246,20 +246,20 @@ TEST_F(GamepadTest, BuiltInsAddressDevicesByIndexAndCheckTheirRanges) {
   RValue line;
   RValue_SetUndefined(&line);
   RValue_SetString(&line, "00000000000000000000000000000001,Mine,a:b3");
-  RValue r = CallBuiltinWithValues("gamepad_test_mapping", {RValue_MakeReal(0), line}, RValue_MakeReal(0));
+  RValue r = CallBuiltinReleasing("gamepad_test_mapping", {RValue_MakeReal(0), line});
   RValue_Free(&r);
   EXPECT_EQ(Text("gamepad_get_mapping", 0), "00000000000000000000000000000001,Mine,platform:Windows,a:b3,");
   RValue bad;
   RValue_SetUndefined(&bad);
   RValue_SetString(&bad, "nothing");
-  r = CallBuiltinWithValues("gamepad_test_mapping", {RValue_MakeReal(0), bad}, RValue_MakeReal(0));
+  r = CallBuiltinReleasing("gamepad_test_mapping", {RValue_MakeReal(0), bad});
   RValue_Free(&r);
   EXPECT_EQ(Text("gamepad_get_mapping", 0), "no mapping");
   // Options: none exist.
   RValue name;
   RValue_SetUndefined(&name);
   RValue_SetString(&name, "rumble");
-  r = CallBuiltinWithValues("gamepad_set_option", {RValue_MakeReal(0), name, RValue_MakeReal(1)}, RValue_MakeReal(0));
+  r = CallBuiltinReleasing("gamepad_set_option", {RValue_MakeReal(0), name, RValue_MakeReal(1)});
   EXPECT_EQ(RValue_ToReal(&r), 0);
   RValue_Free(&r);
 }

@@ -33,10 +33,10 @@
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
 #include "Platform/Console.h"
-#include "support/BuiltinCallReleasing.h"
 #include "support/CaptureConsole.h"
 #include "support/InstanceFixture.h"
 #include "support/TempFolder.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -198,9 +198,6 @@ class HttpTest : public InstanceFixture {
           e.headers[TextOf(&n->entry.key)] = TextOf(&n->entry.value);
     events.push_back(e);
   }
-  RValue Call(const char* name, std::vector<RValue> args) {
-    return CallBuiltinReleasing(name, std::move(args));
-  }
   double Real(RValue r) { return r.val; }
   // Runs frame walks until a result event (no "status" 1) for the id arrives.
   const Event* WaitFor(double id) {
@@ -219,7 +216,7 @@ class HttpTest : public InstanceFixture {
 };
 
 TEST_F(HttpTest, GetDeliversTheBodyStatusAndFirstHeader) {
-  const double id = Real(Call("http_get", {Str(server.Url("/hello"))}));
+  const double id = Real(CallBuiltinReleasing("http_get", {Str(server.Url("/hello"))}));
   ASSERT_GE(id, 0);
   const Event* e = WaitFor(id);
   ASSERT_NE(e, nullptr);
@@ -232,7 +229,7 @@ TEST_F(HttpTest, GetDeliversTheBodyStatusAndFirstHeader) {
 }
 
 TEST_F(HttpTest, LargeDownloadsSendProgressFirst) {
-  const double id = Real(Call("http_get", {Str(server.Url("/big"))}));
+  const double id = Real(CallBuiltinReleasing("http_get", {Str(server.Url("/big"))}));
   const Event* e = WaitFor(id);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->text.at("result").size(), size_t(1) << 20);
@@ -245,7 +242,7 @@ TEST_F(HttpTest, LargeDownloadsSendProgressFirst) {
 }
 
 TEST_F(HttpTest, EmptyResponsesReportFailureWithTheServersCode) {
-  const Event* e = WaitFor(Real(Call("http_get", {Str(server.Url("/empty"))})));
+  const Event* e = WaitFor(Real(CallBuiltinReleasing("http_get", {Str(server.Url("/empty"))})));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->real.at("status"), -1);
   EXPECT_EQ(e->real.at("http_status"), 404);
@@ -263,7 +260,7 @@ TEST_F(HttpTest, UnreachableHostsGiveAnErrorNamingTheStep) {
   getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
   close(s);
   const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
-  const Event* e = WaitFor(Real(Call("http_get", {Str(url)})));
+  const Event* e = WaitFor(Real(CallBuiltinReleasing("http_get", {Str(url)})));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->real.at("status"), -1);
   EXPECT_EQ(e->real.at("http_status"), 200);
@@ -271,18 +268,18 @@ TEST_F(HttpTest, UnreachableHostsGiveAnErrorNamingTheStep) {
 }
 
 TEST_F(HttpTest, RefusedUrlsAndHeaders) {
-  EXPECT_EQ(Real(Call("http_get", {Str("HTTP://127.0.0.1/")})), -1);
-  EXPECT_EQ(Real(Call("http_get", {Str("ftp://127.0.0.1/")})), -1);
-  EXPECT_EQ(Real(Call("http_post_string", {Str("file:///etc/passwd"), Str("")})), -1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("http_get", {Str("HTTP://127.0.0.1/")})), -1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("http_get", {Str("ftp://127.0.0.1/")})), -1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("http_post_string", {Str("file:///etc/passwd"), Str("")})), -1);
   CaptureConsole log(&g_ReleaseConsole);
   const int32_t headers = DsMap_Create();
   DS_Map(headers)->AddStringOrReal("X-Ok", 0, "fine");
   DS_Map(headers)->AddStringOrReal("X-Bad", 0, "a\r\nInjected: yes");
-  EXPECT_EQ(Real(Call("http_request", {Str(server.Url("/echo")), Str("GET"), N(headers), Str("")})), -1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("http_request", {Str(server.Url("/echo")), Str("GET"), N(headers), Str("")})), -1);
   const int32_t names = DsMap_Create();
   DS_Map(names)->AddStringOrReal("X-Bad\nName", 0, "v");
-  EXPECT_EQ(Real(Call("http_request", {Str(server.Url("/echo")), Str("GET"), N(names), Str("")})), -1);
-  EXPECT_EQ(Real(Call("http_request", {Str(server.Url("/echo")), Str("GET\r\nX: y"), N(-1), Str("")})), -1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("http_request", {Str(server.Url("/echo")), Str("GET"), N(names), Str("")})), -1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("http_request", {Str(server.Url("/echo")), Str("GET\r\nX: y"), N(-1), Str("")})), -1);
   EXPECT_EQ(Async_RequestCount(), 0);
 }
 
@@ -292,7 +289,7 @@ TEST_F(HttpTest, RequestsSendHeadersAndBodies) {
   DS_Map(headers)->AddStringOrReal("Content-Length", 0, "3");
   const int32_t buffer = Buffer_Create(16, BUFFER_GROW, 1);
   Buffer_WriteBytes(buffer, "0123456789", 10);
-  const Event* e = WaitFor(Real(Call("http_request", {Str(server.Url("/echo")), Str("PUT"), N(headers), N(buffer)})));
+  const Event* e = WaitFor(Real(CallBuiltinReleasing("http_request", {Str(server.Url("/echo")), Str("PUT"), N(headers), N(buffer)})));
   ASSERT_NE(e, nullptr);
   const std::string echo = e->text.at("result");
   EXPECT_EQ(echo.rfind("PUT /echo", 0), 0u) << echo;
@@ -301,12 +298,12 @@ TEST_F(HttpTest, RequestsSendHeadersAndBodies) {
   EXPECT_EQ(echo.substr(echo.size() - 3), "012");
 
   // A body argument naming no buffer sends no body and no length.
-  e = WaitFor(Real(Call("http_request", {Str(server.Url("/echo")), Str("POST"), N(headers), N(999)})));
+  e = WaitFor(Real(CallBuiltinReleasing("http_request", {Str(server.Url("/echo")), Str("POST"), N(headers), N(999)})));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->text.at("result").find("Content-Length: 3"), std::string::npos) << e->text.at("result");
 
   // A form post.
-  e = WaitFor(Real(Call("http_post_string", {Str(server.Url("/echo")), Str("a=1&b=2")})));
+  e = WaitFor(Real(CallBuiltinReleasing("http_post_string", {Str(server.Url("/echo")), Str("a=1&b=2")})));
   ASSERT_NE(e, nullptr);
   EXPECT_NE(e->text.at("result").find("application/x-www-form-urlencoded"), std::string::npos);
   EXPECT_EQ(e->text.at("result").substr(e->text.at("result").size() - 7), "a=1&b=2");
@@ -314,7 +311,7 @@ TEST_F(HttpTest, RequestsSendHeadersAndBodies) {
 
 TEST_F(HttpTest, AnEmptyBufferBodyReceivesTheResponse) {
   const int32_t buffer = Buffer_Create(1, BUFFER_GROW, 1);
-  const Event* e = WaitFor(Real(Call("http_request", {Str(server.Url("/hello")), Str("GET"), N(-1), N(buffer)})));
+  const Event* e = WaitFor(Real(CallBuiltinReleasing("http_request", {Str(server.Url("/hello")), Str("GET"), N(-1), N(buffer)})));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->real.at("status"), 0);
   EXPECT_EQ(e->real.at("result"), 10);
@@ -326,7 +323,7 @@ TEST_F(HttpTest, AnEmptyBufferBodyReceivesTheResponse) {
 }
 
 TEST_F(HttpTest, GetFileWritesIntoANewSaveFolder) {
-  const Event* e = WaitFor(Real(Call("http_get_file", {Str(server.Url("/hello")), Str("dl/sub/h.txt")})));
+  const Event* e = WaitFor(Real(CallBuiltinReleasing("http_get_file", {Str(server.Url("/hello")), Str("dl/sub/h.txt")})));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->real.at("status"), 0);
   EXPECT_EQ(save.ReadFile("dl/sub/h.txt"), "hello body");
@@ -334,7 +331,7 @@ TEST_F(HttpTest, GetFileWritesIntoANewSaveFolder) {
 
 TEST_F(HttpTest, NineRequestsRunEightAndQueueTheNinth) {
   std::vector<double> ids;
-  for (int i = 0; i < 9; ++i) ids.push_back(Real(Call("http_get", {Str(server.Url("/hold"))})));
+  for (int i = 0; i < 9; ++i) ids.push_back(Real(CallBuiltinReleasing("http_get", {Str(server.Url("/hold"))})));
   EXPECT_EQ(Http_RunningCount(), 8);
   EXPECT_EQ(Async_RequestCount(), 9);
   server.m_release = true;
@@ -350,7 +347,7 @@ TEST_F(HttpTest, NineRequestsRunEightAndQueueTheNinth) {
 // the URL the script gave.
 TEST_F(HttpTest, UrlsAreCanonicalisedBeforeTheRequest) {
   const std::string url = server.Url("/my file.txt?q=a b");
-  const Event* e = WaitFor(Real(Call("http_get", {Str(url)})));
+  const Event* e = WaitFor(Real(CallBuiltinReleasing("http_get", {Str(url)})));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->real.at("status"), 0);
   EXPECT_EQ(e->text.at("result"), "found");

@@ -73,10 +73,6 @@ class InputTest : public ::testing::Test {
     g_EngineOptions.InputFilePath = nullptr;
   }
 
-  static double Call(const char* name, std::vector<double> args = {}) {
-    const RValue r = CallBuiltinWithReals(name, nullptr, nullptr, args);
-    return r.Kind() == VALUE_REAL ? r.val : -999.0;
-  }
 
   NullWindowScope m_window;
 };
@@ -110,9 +106,9 @@ TEST_F(InputTest, AClickBetweenFramesIsOnlyReleased) {
   ButtonDown(1, 5, 5);
   ButtonUp(1, 5, 5);
   Frame();
-  EXPECT_EQ(Call("mouse_check_button", {1}), 0.0);
-  EXPECT_EQ(Call("mouse_check_button_released", {1}), 1.0);
-  EXPECT_EQ(Call("mouse_check_button_pressed", {1}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mouse_check_button", {1}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mouse_check_button_released", {1}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("mouse_check_button_pressed", {1}), 0.0);
 
   struct Case {
     const char* name;
@@ -133,7 +129,7 @@ TEST_F(InputTest, AClickBetweenFramesIsOnlyReleased) {
       {"device_mouse_check_button", {12, -1}, 0},
       {"device_mouse_check_button_released", {-3, 1}, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(Call(c.name, c.args), c.expected) << c.name << " " << c.args[0];
+  for (const Case& c : cases) EXPECT_EQ(CallBuiltinReal(c.name, c.args), c.expected) << c.name << " " << c.args[0];
   EXPECT_EQ(IO_GetMouseButton(0), 2);
 }
 
@@ -195,7 +191,7 @@ TEST_F(InputTest, ScriptSettersLastUntilTheNextUpdate) {
   // io_clear forgets device 0 and the text but leaves the other devices.
   IO_SetMouseButton(2, 5);
   IO_SetLastButton(3, 5);
-  Call("io_clear");
+  CallBuiltinReal("io_clear");
   EXPECT_STREQ(IO_GetKeyboardString(), "");
   EXPECT_EQ(IO_GetMouseButton(5), 2);
   EXPECT_EQ(IO_GetLastButton(5), 3);
@@ -207,76 +203,76 @@ TEST_F(InputTest, KeyChecksOfNoKeyAnyKeyAndOutOfRange) {
     double key, expected;
   };
   for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{65, 0}, Case{256, 0}, Case{-5, 0}})
-    EXPECT_EQ(Call("keyboard_check", {c.key}), c.expected) << c.key;
+    EXPECT_EQ(CallBuiltinReal("keyboard_check", {c.key}), c.expected) << c.key;
   KeyDown('A');
   Frame();
   for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{65, 1}, Case{256, 0}, Case{-5, 0}})
-    EXPECT_EQ(Call("keyboard_check", {c.key}), c.expected) << c.key;
-  EXPECT_EQ(Call("keyboard_check_pressed", {1}), 1.0);
-  EXPECT_EQ(Call("keyboard_check_released", {0}), 1.0);
+    EXPECT_EQ(CallBuiltinReal("keyboard_check", {c.key}), c.expected) << c.key;
+  EXPECT_EQ(CallBuiltinReal("keyboard_check_pressed", {1}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("keyboard_check_released", {0}), 1.0);
   // Cleared within the step: no longer pressed for the rest of it.
-  Call("keyboard_clear", {65});
-  EXPECT_EQ(Call("keyboard_check_pressed", {65}), 0.0);
-  EXPECT_EQ(Call("keyboard_check", {65}), 0.0);
+  CallBuiltinReal("keyboard_clear", {65});
+  EXPECT_EQ(CallBuiltinReal("keyboard_check_pressed", {65}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("keyboard_check", {65}), 0.0);
 
   // The key map applies to window messages.
-  Call("keyboard_set_map", {'W', VK_UP});
-  EXPECT_EQ(Call("keyboard_get_map", {'W'}), double(VK_UP));
+  CallBuiltinReal("keyboard_set_map", {'W', VK_UP});
+  EXPECT_EQ(CallBuiltinReal("keyboard_get_map", {'W'}), double(VK_UP));
   KeyDown('W');
   Frame();
-  EXPECT_EQ(Call("keyboard_check", {VK_UP}), 1.0);
-  EXPECT_EQ(Call("keyboard_check", {'W'}), 0.0);
-  Call("keyboard_unset_map");
-  EXPECT_EQ(Call("keyboard_get_map", {'W'}), double('W'));
+  EXPECT_EQ(CallBuiltinReal("keyboard_check", {VK_UP}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("keyboard_check", {'W'}), 0.0);
+  CallBuiltinReal("keyboard_unset_map");
+  EXPECT_EQ(CallBuiltinReal("keyboard_get_map", {'W'}), double('W'));
 }
 
 TEST_F(InputTest, SynthesisedKeysAndDirectChecksStayWithTheGame) {
   // keyboard_key_press reaches only the engine's own input, in the next frame.
-  Call("keyboard_key_press", {'K'});
-  EXPECT_EQ(Call("keyboard_check", {'K'}), 0.0);
+  CallBuiltinReal("keyboard_key_press", {'K'});
+  EXPECT_EQ(CallBuiltinReal("keyboard_check", {'K'}), 0.0);
   Frame();
-  EXPECT_EQ(Call("keyboard_check_pressed", {'K'}), 1.0);
-  EXPECT_EQ(Call("keyboard_check_direct", {'K'}), 0.0);  // no such key went down in the window
-  Call("keyboard_key_release", {'K'});
+  EXPECT_EQ(CallBuiltinReal("keyboard_check_pressed", {'K'}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("keyboard_check_direct", {'K'}), 0.0);  // no such key went down in the window
+  CallBuiltinReal("keyboard_key_release", {'K'});
   Frame();
-  EXPECT_EQ(Call("keyboard_check_released", {'K'}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("keyboard_check_released", {'K'}), 1.0);
 
   // NumLock is the engine's own flag.
-  EXPECT_EQ(Call("keyboard_get_numlock"), 0.0);
-  Call("keyboard_set_numlock", {1});
-  EXPECT_EQ(Call("keyboard_get_numlock"), 1.0);
-  Call("keyboard_set_numlock", {0});
-  EXPECT_EQ(Call("keyboard_get_numlock"), 0.0);
+  EXPECT_EQ(CallBuiltinReal("keyboard_get_numlock"), 0.0);
+  CallBuiltinReal("keyboard_set_numlock", {1});
+  EXPECT_EQ(CallBuiltinReal("keyboard_get_numlock"), 1.0);
+  CallBuiltinReal("keyboard_set_numlock", {0});
+  EXPECT_EQ(CallBuiltinReal("keyboard_get_numlock"), 0.0);
 }
 
 TEST_F(InputTest, WaitsEndWhenTheWindowCloses) {
   // A key-down already waiting ends keyboard_wait at once.
   PlatformWindow_PostEvent(WindowEvent::Key(true, 'J'));
-  Call("keyboard_wait");
+  CallBuiltinReal("keyboard_wait");
   EXPECT_EQ(IO_PendingLastKey(), 'J');
   // No key comes, but the window closes: the wait ends too.
   PlatformWindow_PostEvent(WindowEvent::Of(WindowEventKind::Close));
-  Call("keyboard_wait");
+  CallBuiltinReal("keyboard_wait");
   EXPECT_EQ(g_Running, 0);
   g_Running = 1;
   g_WindowClosed = 0;
   PlatformWindow_PostEvent(WindowEvent::Mouse(WindowEventKind::ButtonDown, 0, 0, 2));
-  Call("mouse_wait");
+  CallBuiltinReal("mouse_wait");
   EXPECT_EQ(IO_PendingLastButton(), 2);
   PlatformWindow_PostEvent(WindowEvent::Of(WindowEventKind::Close));
-  Call("mouse_wait");
+  CallBuiltinReal("mouse_wait");
   EXPECT_EQ(IO_PendingLastButton(), 0);
 }
 
 TEST_F(InputTest, DirectCheckReadsTheWindowAndZeroWithoutTheFocus) {
   PlatformWindow_PostEvent(WindowEvent::Key(true, 'D'));
   Win32_ProcessMessages();
-  EXPECT_EQ(Call("keyboard_check_direct", {'D'}), 1.0);  // before any update
+  EXPECT_EQ(CallBuiltinReal("keyboard_check_direct", {'D'}), 1.0);  // before any update
   Send(WindowEventKind::FocusLost);
-  EXPECT_EQ(Call("keyboard_check_direct", {'D'}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("keyboard_check_direct", {'D'}), 0.0);
   Send(WindowEventKind::FocusGained);
-  EXPECT_EQ(Call("keyboard_check_direct", {'D'}), 1.0);
-  EXPECT_EQ(Call("keyboard_check_direct", {300}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("keyboard_check_direct", {'D'}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("keyboard_check_direct", {300}), 0.0);
 }
 
 TEST_F(InputTest, MousePositionsMapThroughTheViewsAndTheLetterbox) {
@@ -287,10 +283,10 @@ TEST_F(InputTest, MousePositionsMapThroughTheViewsAndTheLetterbox) {
   Move(100, 50);
   Frame();
   // No view: the room over the displayed size.
-  EXPECT_EQ(Call("device_mouse_x", {0}), 200.0);
+  EXPECT_EQ(CallBuiltinReal("device_mouse_x", {0}), 200.0);
   EXPECT_EQ(IO_GetMouseY(0), 100);
-  EXPECT_EQ(Call("device_mouse_raw_x", {0}), 100.0);
-  EXPECT_EQ(Call("device_mouse_raw_y", {12}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("device_mouse_raw_x", {0}), 100.0);
+  EXPECT_EQ(CallBuiltinReal("device_mouse_raw_y", {12}), 0.0);
   // A view: through its port.
   room->m_views[0]->visible = true;
   View_SetPort(0, 0, 0, 640, 480, 1000, 500, 320, 240, 0, -1, -1);
@@ -305,10 +301,10 @@ TEST_F(InputTest, MousePositionsMapThroughTheViewsAndTheLetterbox) {
 TEST_F(InputTest, WheelAndFocusLoss) {
   Wheel(1);
   Frame();
-  EXPECT_EQ(Call("mouse_wheel_up"), 1.0);
-  EXPECT_EQ(Call("mouse_wheel_down"), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mouse_wheel_up"), 1.0);
+  EXPECT_EQ(CallBuiltinReal("mouse_wheel_down"), 0.0);
   Frame();
-  EXPECT_EQ(Call("mouse_wheel_up"), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mouse_wheel_up"), 0.0);
 
   KeyDown('A');
   ButtonDown(3);
@@ -322,42 +318,42 @@ TEST_F(InputTest, WheelAndFocusLoss) {
   ButtonDown(1);
   ButtonDown(3);
   Frame();
-  Call("mouse_clear", {-1});
-  EXPECT_EQ(Call("mouse_check_button", {-1}), 0.0);
+  CallBuiltinReal("mouse_clear", {-1});
+  EXPECT_EQ(CallBuiltinReal("mouse_check_button", {-1}), 0.0);
   Frame();
-  EXPECT_EQ(Call("mouse_check_button", {-1}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mouse_check_button", {-1}), 0.0);
 }
 
 TEST_F(InputTest, JoysticksThroughTheSystem) {
-  EXPECT_EQ(Call("joystick_exists", {1}), 0.0);
-  EXPECT_EQ(Call("joystick_direction", {1}), 101.0);
-  EXPECT_EQ(Call("joystick_pov", {1}), -1.0);
-  EXPECT_EQ(Call("joystick_axes", {1}), 0.0);
-  EXPECT_EQ(Call("joystick_xpos", {1}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_exists", {1}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_direction", {1}), 101.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_pov", {1}), -1.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_axes", {1}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_xpos", {1}), 0.0);
 
   VirtualJoystick stick;
   ASSERT_TRUE(stick.Ok());
   stick.Set(10000, 60000, (1u << 0) | (1u << 31));
-  EXPECT_EQ(Call("joystick_exists", {1}), 1.0);
-  EXPECT_EQ(Call("joystick_exists", {2}), 0.0);  // id 2 is the second joystick
-  EXPECT_EQ(Call("joystick_direction", {1}), 97.0);  // down-left
-  EXPECT_EQ(Call("joystick_axes", {1}), 6.0);
-  EXPECT_EQ(Call("joystick_buttons", {1}), 32.0);
-  EXPECT_EQ(Call("joystick_has_pov", {1}), 1.0);
-  EXPECT_EQ(Call("joystick_check_button", {1, 1}), 1.0);
-  EXPECT_EQ(Call("joystick_check_button", {1, 2}), 0.0);
-  EXPECT_EQ(Call("joystick_check_button", {1, 32}), 1.0);
-  EXPECT_EQ(Call("joystick_check_button", {1, 33}), 0.0);
-  EXPECT_EQ(Call("joystick_check_button", {1, 0}), 0.0);
-  EXPECT_NEAR(Call("joystick_xpos", {1}), 10000.0 / 32767.0 - 1.0, 1e-6);
-  EXPECT_EQ(Call("joystick_pov", {1}), -1.0);  // hat centred
+  EXPECT_EQ(CallBuiltinReal("joystick_exists", {1}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_exists", {2}), 0.0);  // id 2 is the second joystick
+  EXPECT_EQ(CallBuiltinReal("joystick_direction", {1}), 97.0);  // down-left
+  EXPECT_EQ(CallBuiltinReal("joystick_axes", {1}), 6.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_buttons", {1}), 32.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_has_pov", {1}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_check_button", {1, 1}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_check_button", {1, 2}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_check_button", {1, 32}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_check_button", {1, 33}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_check_button", {1, 0}), 0.0);
+  EXPECT_NEAR(CallBuiltinReal("joystick_xpos", {1}), 10000.0 / 32767.0 - 1.0, 1e-6);
+  EXPECT_EQ(CallBuiltinReal("joystick_pov", {1}), -1.0);  // hat centred
   stick.SetHat(SDL_HAT_RIGHT);
-  EXPECT_EQ(Call("joystick_pov", {1}), 90.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_pov", {1}), 90.0);
   RValue name = CallBuiltinWithReals("joystick_name", nullptr, nullptr, {1});
   EXPECT_EQ(name.Kind(), VALUE_STRING);
   RValue_Free(&name);
   stick.Detach();
-  EXPECT_EQ(Call("joystick_direction", {0}), 101.0);
+  EXPECT_EQ(CallBuiltinReal("joystick_direction", {0}), 101.0);
 }
 
 TEST_F(InputTest, RecordingWritesOneRecordPerFrameAndPlaybackReproducesIt) {

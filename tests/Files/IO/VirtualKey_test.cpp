@@ -56,10 +56,6 @@ class VirtualKeyTest : public ::testing::Test {
     IO_SetPointerRecords(&block[0][0]);
     IO_Update();
   }
-  static double Call(const char* name, std::vector<double> args) {
-    RValue r = CallBuiltinWithReals(name, nullptr, nullptr, args);
-    return r.Kind() == VALUE_REAL ? r.val : -999.0;
-  }
 
   NullWindowScope m_window;
 };
@@ -102,7 +98,7 @@ TEST_F(VirtualKeyTest, OptionsFileButtonsDriveTheirKeysAndButtons) {
 }
 
 TEST_F(VirtualKeyTest, OverlappingKeysBothDriveAndThe33rdKeyNeverGoesDown) {
-  for (int i = 0; i < 33; i++) ASSERT_EQ(Call("virtual_key_add", {0, 0, 100, 100, double(65 + (i % 26))}), i + 1);
+  for (int i = 0; i < 33; i++) ASSERT_EQ(CallBuiltinReal("virtual_key_add", {0, 0, 100, 100, double(65 + (i % 26))}), i + 1);
   // Key 33 alone drives '0'.
   IO_VirtualKeys()[32].key = '0';
   Frame({{50, 50}});
@@ -114,30 +110,30 @@ TEST_F(VirtualKeyTest, OverlappingKeysBothDriveAndThe33rdKeyNeverGoesDown) {
 }
 
 TEST_F(VirtualKeyTest, BuiltInsCheckHandlesAndShownDeletedKeysAreNeverHit) {
-  const double h = Call("virtual_key_add", {0, 0, 50, 50, 'K'});
+  const double h = CallBuiltinReal("virtual_key_add", {0, 0, 50, 50, 'K'});
   ASSERT_EQ(h, 1);
-  Call("virtual_key_show", {h});
+  CallBuiltinReal("virtual_key_show", {h});
   EXPECT_EQ(IO_VirtualKeys()[0].flags, IO_VIRTUAL_KEY_IN_USE | IO_VIRTUAL_KEY_SHOWN);
-  Call("virtual_key_delete", {h});
+  CallBuiltinReal("virtual_key_delete", {h});
   EXPECT_EQ(IO_VirtualKeys()[0].flags, 0);
-  Call("virtual_key_show", {h});
+  CallBuiltinReal("virtual_key_show", {h});
   EXPECT_EQ(IO_VirtualKeys()[0].flags, IO_VIRTUAL_KEY_SHOWN);
   Frame({{10, 10}});
   EXPECT_FALSE(IO_KeyPressed('K'));
   // Its record is not handed out again until the room ends.
-  EXPECT_EQ(Call("virtual_key_add", {0, 0, 5, 5, 'L'}), 2);
+  EXPECT_EQ(CallBuiltinReal("virtual_key_add", {0, 0, 5, 5, 'L'}), 2);
   IO_VirtualKey_ClearAll();
-  EXPECT_EQ(Call("virtual_key_add", {0, 0, 5, 5, 'L'}), 1);
+  EXPECT_EQ(CallBuiltinReal("virtual_key_add", {0, 0, 5, 5, 'L'}), 1);
   g_ErrorSuppress = true;
   for (double bad : {0.0, 129.0, -1.0}) {
-    Call("virtual_key_hide", {bad});
+    CallBuiltinReal("virtual_key_hide", {bad});
     EXPECT_STREQ(Error_LastReportText(), "Illegal virtual key handle");
   }
 }
 
 TEST_F(VirtualKeyTest, TheSavedSectionRoundTripsAndAWrongMarkFailsTheLoad) {
-  Call("virtual_key_add", {1, 2, 3, 4, 'Q'});
-  Call("virtual_key_show", {1});
+  CallBuiltinReal("virtual_key_add", {1, 2, 3, 4, 'Q'});
+  CallBuiltinReal("virtual_key_show", {1});
   Buffer_Standard buffer(64, 1, 1);
   IO_SaveState(&buffer);
   ASSERT_EQ(buffer.m_Position, 8 + 128 * 44);

@@ -120,9 +120,6 @@ class MotionBuiltinsTest : public InstanceFixture {
     Path_Free();
     InstanceFixture::TearDown();
   }
-  RValue Call(const char* name, CInstance* self, std::vector<double> args) {
-    return CallBuiltinWithReals(name, self, self, args);
-  }
 };
 
 TEST_F(MotionBuiltinsTest, GameFamilyRegistersEachNameOnce) {
@@ -168,46 +165,46 @@ TEST_F(MotionBuiltinsTest, InstanceCreateIsUnknownInLayerMode) {
 }
 
 TEST_F(MotionBuiltinsTest, GeometryResultsAreReals) {
-  RValue r = Call("point_in_rectangle", nullptr, {5, 5, 0, 0, 10, 10});
+  RValue r = CallBuiltinWithReals("point_in_rectangle", nullptr, nullptr, {5, 5, 0, 0, 10, 10});
   EXPECT_EQ(r.Kind(), VALUE_REAL);
   EXPECT_EQ(r.val, 1.0);
-  EXPECT_EQ(Call("point_in_rectangle", nullptr, {5, 5, 10, 0, 0, 10}).val, 0.0);
-  EXPECT_EQ(Call("rectangle_in_rectangle", nullptr, {0, 0, 10, 10, 10, 0, 20, 10}).val, 2.0);
-  EXPECT_EQ(Call("rectangle_in_triangle", nullptr, {1, 1, 10, 10, 0, 0, 100, 0, 0, 100}).val, 1.0);
-  EXPECT_EQ(Call("point_in_circle", nullptr, {3, 4, 0, 0, 5}).val, 1.0);
+  EXPECT_EQ(CallBuiltinWithReals("point_in_rectangle", nullptr, nullptr, {5, 5, 10, 0, 0, 10}).val, 0.0);
+  EXPECT_EQ(CallBuiltinWithReals("rectangle_in_rectangle", nullptr, nullptr, {0, 0, 10, 10, 10, 0, 20, 10}).val, 2.0);
+  EXPECT_EQ(CallBuiltinWithReals("rectangle_in_triangle", nullptr, nullptr, {1, 1, 10, 10, 0, 0, 100, 0, 0, 100}).val, 1.0);
+  EXPECT_EQ(CallBuiltinWithReals("point_in_circle", nullptr, nullptr, {3, 4, 0, 0, 5}).val, 1.0);
   // Arguments are read in single precision: both edges round to the same float.
-  EXPECT_EQ(Call("point_in_rectangle", nullptr, {0.1, 0, 0.1000000001, 0, 1, 1}).val, 1.0);
-  EXPECT_EQ(Call("transition_define", nullptr, {1, 2}).val, -1.0);
-  EXPECT_EQ(Call("transition_exists", nullptr, {1}).val, -1.0);
-  Call("sleep", nullptr, {0});
+  EXPECT_EQ(CallBuiltinWithReals("point_in_rectangle", nullptr, nullptr, {0.1, 0, 0.1000000001, 0, 1, 1}).val, 1.0);
+  EXPECT_EQ(CallBuiltinWithReals("transition_define", nullptr, nullptr, {1, 2}).val, -1.0);
+  EXPECT_EQ(CallBuiltinWithReals("transition_exists", nullptr, nullptr, {1}).val, -1.0);
+  CallBuiltinWithReals("sleep", nullptr, nullptr, {0});
 }
 
 TEST_F(MotionBuiltinsTest, PlaceSnappedMotionAndPaths) {
   CInstance* me = m_room->CreateInstance(32, 17, 0);
-  EXPECT_EQ(Call("place_snapped", me, {16, 0}).val, 1.0);
-  EXPECT_EQ(Call("place_snapped", me, {16, 16}).val, 0.0);
-  EXPECT_EQ(Call("place_snapped", me, {0, 17.0005}).val, 1.0);  // within 0.001
+  EXPECT_EQ(CallBuiltinWithReals("place_snapped", me, me, {16, 0}).val, 1.0);
+  EXPECT_EQ(CallBuiltinWithReals("place_snapped", me, me, {16, 16}).val, 0.0);
+  EXPECT_EQ(CallBuiltinWithReals("place_snapped", me, me, {0, 17.0005}).val, 1.0);  // within 0.001
 
-  Call("motion_set", me, {90, 5});
+  CallBuiltinWithReals("motion_set", me, me, {90, 5});
   EXPECT_EQ(me->m_hspeed, 0.0f);
   EXPECT_EQ(me->m_vspeed, -5.0f);
-  Call("motion_add", me, {270, 5});
+  CallBuiltinWithReals("motion_add", me, me, {270, 5});
   EXPECT_EQ(me->m_speed, 0.0f);
 
   const int32_t path = Path_Add();
   Path_Data(path)->AddPoint(10, 20, 100);
   Path_Data(path)->AddPoint(110, 20, 100);
-  Call("path_start", me, {static_cast<double>(path), 25, 0, 1});  // absolute
+  CallBuiltinWithReals("path_start", me, me, {static_cast<double>(path), 25, 0, 1});  // absolute
   EXPECT_EQ(me->m_x, 10.0f);
   EXPECT_EQ(me->m_y, 20.0f);
   EXPECT_EQ(me->m_pathState->pathScale, 1.0f);
   EXPECT_TRUE(me->AdvancePath() == false);
   EXPECT_EQ(me->m_x, 35.0f);
-  Call("path_end", me, {});
+  CallBuiltinWithReals("path_end", me, me, {});
   EXPECT_EQ(me->m_pathState->pathIndex, -1);
   // Without a self instance the motion built-ins do nothing.
-  Call("motion_set", nullptr, {0, 1});
-  Call("move_random", nullptr, {0, 0});
+  CallBuiltinWithReals("motion_set", nullptr, nullptr, {0, 1});
+  CallBuiltinWithReals("move_random", nullptr, nullptr, {0, 0});
 }
 
 }  // namespace

@@ -273,53 +273,50 @@ class MotionGridBuiltinsTest : public MotionGridTest {
     DS_FreeAll();
     MotionGridTest::TearDown();
   }
-  static double Call(const char* name, std::vector<double> args) {
-    return CallBuiltinWithReals(name, nullptr, nullptr, args).val;
-  }
 };
 
 TEST_F(MotionGridBuiltinsTest, CellsPathsAndInvalidIndices) {
-  const double grid = Call("mp_grid_create", {0, 0, 3, 2, 16, 16});
-  Call("mp_grid_add_cell", {grid, 1, 0});
-  Call("mp_grid_add_cell", {grid, 5, 5});  // outside: ignored
-  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 1, 0}), -1.0);
-  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 0, 0}), 0.0);
-  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 3, 0}), -1.0);
-  EXPECT_EQ(Call("mp_grid_get_cell", {grid + 7, 0, 0}), -1.0);
+  const double grid = CallBuiltinReal("mp_grid_create", {0, 0, 3, 2, 16, 16});
+  CallBuiltinReal("mp_grid_add_cell", {grid, 1, 0});
+  CallBuiltinReal("mp_grid_add_cell", {grid, 5, 5});  // outside: ignored
+  EXPECT_EQ(CallBuiltinReal("mp_grid_get_cell", {grid, 1, 0}), -1.0);
+  EXPECT_EQ(CallBuiltinReal("mp_grid_get_cell", {grid, 0, 0}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_grid_get_cell", {grid, 3, 0}), -1.0);
+  EXPECT_EQ(CallBuiltinReal("mp_grid_get_cell", {grid + 7, 0, 0}), -1.0);
   const double path = Path_Add();
-  EXPECT_EQ(Call("mp_grid_path", {grid, path, 8, 8, 40, 8, 0}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("mp_grid_path", {grid, path, 8, 8, 40, 8, 0}), 1.0);
   EXPECT_EQ(Path_Data(static_cast<int32_t>(path))->GetNumber(), 5);
-  EXPECT_EQ(Call("mp_grid_path", {grid + 7, path, 8, 8, 40, 8, 0}), 0.0);
-  EXPECT_THROW(Call("mp_grid_path", {grid, path + 5, 8, 8, 40, 8, 0}), QBTSLException);
+  EXPECT_EQ(CallBuiltinReal("mp_grid_path", {grid + 7, path, 8, 8, 40, 8, 0}), 0.0);
+  EXPECT_THROW(CallBuiltinReal("mp_grid_path", {grid, path + 5, 8, 8, 40, 8, 0}), QBTSLException);
   EXPECT_EQ(Error_LastReport().message.find("Trying to assign to a non-existing path."), 0u);
-  Call("mp_grid_clear_cell", {grid, 1, 0});
-  EXPECT_EQ(Call("mp_grid_path", {grid, path, 8, 8, 40, 8, 0}), 1.0);
+  CallBuiltinReal("mp_grid_clear_cell", {grid, 1, 0});
+  EXPECT_EQ(CallBuiltinReal("mp_grid_path", {grid, path, 8, 8, 40, 8, 0}), 1.0);
   EXPECT_EQ(Path_Data(static_cast<int32_t>(path))->GetNumber(), 3);
-  Call("mp_grid_add_rectangle", {grid, 0, 0, 47, 31});
-  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 2, 1}), -1.0);
-  Call("mp_grid_clear_rectangle", {grid, 16, 16, 16, 16});
-  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 1, 1}), 0.0);
-  Call("mp_grid_clear_all", {grid});
-  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 2, 1}), 0.0);
-  Call("mp_grid_destroy", {grid});
+  CallBuiltinReal("mp_grid_add_rectangle", {grid, 0, 0, 47, 31});
+  EXPECT_EQ(CallBuiltinReal("mp_grid_get_cell", {grid, 2, 1}), -1.0);
+  CallBuiltinReal("mp_grid_clear_rectangle", {grid, 16, 16, 16, 16});
+  EXPECT_EQ(CallBuiltinReal("mp_grid_get_cell", {grid, 1, 1}), 0.0);
+  CallBuiltinReal("mp_grid_clear_all", {grid});
+  EXPECT_EQ(CallBuiltinReal("mp_grid_get_cell", {grid, 2, 1}), 0.0);
+  CallBuiltinReal("mp_grid_destroy", {grid});
   EXPECT_EQ(Grid_CountUsed(), 0);
-  EXPECT_THROW(Call("mp_grid_create", {0, 0, 3, 2, 0, 16}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReal("mp_grid_create", {0, 0, 3, 2, 0, 16}), QBTSLException);
 }
 
 TEST_F(MotionGridBuiltinsTest, ToDsGridCopiesOrReportsSizes) {
-  const double grid = Call("mp_grid_create", {0, 0, 3, 2, 16, 16});
-  Call("mp_grid_add_cell", {grid, 2, 1});
+  const double grid = CallBuiltinReal("mp_grid_create", {0, 0, 3, 2, 16, 16});
+  CallBuiltinReal("mp_grid_add_cell", {grid, 2, 1});
   const int32_t ds = DS_CreateGrid(3, 2);
   const int32_t other = DS_CreateGrid(2, 3);
-  Call("mp_grid_to_ds_grid", {grid, static_cast<double>(ds)});
+  CallBuiltinReal("mp_grid_to_ds_grid", {grid, static_cast<double>(ds)});
   EXPECT_EQ(DS_Grid(ds)->Cell(2, 1)->val, -1.0);
   EXPECT_EQ(DS_Grid(ds)->Cell(0, 1)->val, 0.0);
   RValue marker = RValue_MakeReal(5);
   DS_Grid(other)->Set(0, 0, &marker);
-  EXPECT_THROW(Call("mp_grid_to_ds_grid", {grid, static_cast<double>(other)}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReal("mp_grid_to_ds_grid", {grid, static_cast<double>(other)}), QBTSLException);
   EXPECT_EQ(Error_LastReport().message.find("Error, grid sizes do not match (mp_grid_to_ds_grid) "), 0u);
   EXPECT_EQ(DS_Grid(other)->Cell(0, 0)->val, 5.0);
-  EXPECT_THROW(Call("mp_grid_to_ds_grid", {grid, 77}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReal("mp_grid_to_ds_grid", {grid, 77}), QBTSLException);
   EXPECT_EQ(Error_LastReport().message.find("Invalid source or destination grid"), 0u);
 }
 
@@ -361,9 +358,6 @@ class MotionGridInstancesTest : public CollisionFixture {
     }
     return out;
   }
-  static double Call(const char* name, std::vector<double> args) {
-    return CallBuiltinWithReals(name, nullptr, nullptr, args).val;
-  }
 };
 
 // A 45-degree square at (40, 40) on 10-pixel cells: its box is about
@@ -393,15 +387,15 @@ TEST_F(MotionGridInstancesTest, PreciseTestsTheShapeOtherwiseTheBoxIsMarked) {
   turned->SetImageAngle(45);
   turned->m_maskIndex = kOriented;  // a mask: not tested unless precise
   Make(2, 8, 72);                   // another object: box -8..23 x 56..87
-  const double grid = Call("mp_grid_create", {0, 0, 8, 8, 10, 10});
-  Call("mp_grid_add_instances", {grid, 1, 0});
+  const double grid = CallBuiltinReal("mp_grid_create", {0, 0, 8, 8, 10, 10});
+  CallBuiltinReal("mp_grid_add_instances", {grid, 1, 0});
   EXPECT_EQ(Picture(static_cast<int32_t>(grid)), kWholeBox);
-  Call("mp_grid_clear_all", {grid});
-  Call("mp_grid_add_instances", {grid, 1, 1});
+  CallBuiltinReal("mp_grid_clear_all", {grid});
+  CallBuiltinReal("mp_grid_add_instances", {grid, 1, 1});
   EXPECT_EQ(Picture(static_cast<int32_t>(grid)), kDiamond);
   // All instances: object 2's box joins, clamped to the grid; cells already
   // forbidden stay so.
-  Call("mp_grid_add_instances", {grid, -3, 0});
+  CallBuiltinReal("mp_grid_add_instances", {grid, -3, 0});
   EXPECT_EQ(Picture(static_cast<int32_t>(grid)),
             "........\n"
             ".######.\n"
@@ -411,7 +405,7 @@ TEST_F(MotionGridInstancesTest, PreciseTestsTheShapeOtherwiseTheBoxIsMarked) {
             "#######.\n"
             "#######.\n"
             "###.....\n");
-  Call("mp_grid_add_instances", {grid + 1, -3, 0});  // no such grid: nothing
+  CallBuiltinReal("mp_grid_add_instances", {grid + 1, -3, 0});  // no such grid: nothing
 }
 
 TEST_F(MotionGridInstancesTest, OrientedRectanglesWithoutAMaskAreAlwaysTested) {
@@ -419,12 +413,12 @@ TEST_F(MotionGridInstancesTest, OrientedRectanglesWithoutAMaskAreAlwaysTested) {
   turned->SetImageAngle(45);
   CInstance* plain = Make(0, 40, 40);
   plain->SetImageAngle(45);
-  const double grid = Call("mp_grid_create", {0, 0, 8, 8, 10, 10});
-  Call("mp_grid_add_instances", {grid, 1, 0});  // not precise, yet tested
+  const double grid = CallBuiltinReal("mp_grid_create", {0, 0, 8, 8, 10, 10});
+  CallBuiltinReal("mp_grid_add_instances", {grid, 1, 0});  // not precise, yet tested
   EXPECT_EQ(Picture(static_cast<int32_t>(grid)), kDiamond);
   // A plain rectangle's shape is its box, precise or not.
-  Call("mp_grid_clear_all", {grid});
-  Call("mp_grid_add_instances", {grid, 0, 1});
+  CallBuiltinReal("mp_grid_clear_all", {grid});
+  CallBuiltinReal("mp_grid_add_instances", {grid, 0, 1});
   EXPECT_EQ(Picture(static_cast<int32_t>(grid)), kWholeBox);
 }
 
@@ -449,7 +443,8 @@ TEST_F(MotionGridDrawTest, CellsAreFilledRedWhenForbiddenAndGreenOtherwise) {
   CallBuiltinWithReals("mp_grid_add_cell", nullptr, nullptr, {grid, 1, 0});
   CallBuiltinWithReals("mp_grid_draw", nullptr, nullptr, {grid});
   std::vector<GR_Vertex24> v;
-  for (const batchtest::CapturedDraw& d : Drawn()) {
+  for (const batchtest::CapturedDraw& list : Drawn()) {
+    const batchtest::CapturedDraw d = AsFan(list);
     EXPECT_EQ(d.kind, PR_TRIANGLEFAN);  // filled, not outlines
     for (int i = 0; i < d.count; ++i) v.push_back(d.V24(i));
   }

@@ -39,9 +39,6 @@ class MotionMovementTest : public CollisionFixture {
     w->SetImageYScale(10);
     return w;
   }
-  void Call(const char* name, CInstance* self, std::vector<double> args) {
-    CallBuiltinWithReals(name, self, self, args);
-  }
 };
 
 TEST_F(MotionMovementTest, BounceAgainstAWallFlipsOnlyHSpeed) {
@@ -49,7 +46,7 @@ TEST_F(MotionMovementTest, BounceAgainstAWallFlipsOnlyHSpeed) {
   TallWall(135, 100);  // left edge 119: one step right touches it
   me->SetHSpeed(4);
   me->SetVSpeed(2);
-  Call("move_bounce_solid", me, {0});
+  CallBuiltinReal("move_bounce_solid", {0}, me, me);
   EXPECT_EQ(me->m_hspeed, -4.0f);
   EXPECT_EQ(me->m_vspeed, 2.0f);
   // A non-solid instance is no obstacle for the solid form, but is for the all form.
@@ -102,7 +99,7 @@ TEST_F(MotionMovementTest, AdvancedBounce) {
 TEST_F(MotionMovementTest, MoveContact) {
   CInstance* me = Make(0, 100, 100);
   TallWall(200, 100);  // left edge 184
-  Call("move_contact_solid", me, {0, 0});
+  CallBuiltinReal("move_contact_solid", {0, 0}, me, me);
   EXPECT_LT(me->m_x, 200.0f);
   EXPECT_TRUE(Command_PlaceFree(me, me->m_x, me->m_y));
   EXPECT_FALSE(Command_PlaceFree(me, me->m_x + 1, me->m_y));
@@ -123,7 +120,7 @@ TEST_F(MotionMovementTest, MoveOutsideStopsAtTheFirstFreePlace) {
   Make(2, 110, 100);  // non-solid: only the all form sees it (right edge 125)
   Command_MoveOutside(me, 0, 100, false);
   EXPECT_EQ(me->m_x, 100.0f);
-  Call("move_outside_all", me, {0, 100});
+  CallBuiltinReal("move_outside_all", {0, 100}, me, me);
   EXPECT_TRUE(Command_PlaceEmpty(me, me->m_x, me->m_y, -3));
   EXPECT_FALSE(Command_PlaceEmpty(me, me->m_x - 1, me->m_y, -3));
   EXPECT_LT(me->m_x, 200.0f);
@@ -136,7 +133,7 @@ TEST_F(MotionMovementTest, MoveOutsideStopsAtTheFirstFreePlace) {
 
 TEST_F(MotionMovementTest, MoveSnapAndTowardsPoint) {
   CInstance* me = Make(0, 13, 24);
-  Call("move_snap", me, {0, 16});
+  CallBuiltinReal("move_snap", {0, 16}, me, me);
   EXPECT_EQ(me->m_x, 13.0f);
   EXPECT_EQ(me->m_y, 32.0f);  // 1.5 rounds to 2
   me->SetPosition(13, 40);
@@ -144,7 +141,7 @@ TEST_F(MotionMovementTest, MoveSnapAndTowardsPoint) {
   EXPECT_EQ(me->m_y, 32.0f);  // 2.5 rounds to even
 
   me->SetPosition(0, 0);
-  Call("move_towards_point", me, {30, 40, 5});
+  CallBuiltinReal("move_towards_point", {30, 40, 5}, me, me);
   EXPECT_FLOAT_EQ(me->m_hspeed, 3.0f);
   EXPECT_FLOAT_EQ(me->m_vspeed, 4.0f);
   EXPECT_EQ(me->m_speed, 5.0f);
@@ -160,7 +157,7 @@ TEST_F(MotionMovementTest, MoveWrap) {
   CInstance* me = Make(0, 0, 0);
   for (const Case& c : cases) {
     me->SetPosition(c.x, c.y);
-    Call("move_wrap", me, {1, 1, c.margin});
+    CallBuiltinReal("move_wrap", {1, 1, c.margin}, me, me);
     EXPECT_EQ(me->m_x, c.wantX) << c.x << "," << c.y;
     EXPECT_EQ(me->m_y, c.wantY) << c.x << "," << c.y;
   }
@@ -192,7 +189,7 @@ TEST_F(MotionMovementTest, MoveRandomFindsFreeSnappedPlaces) {
   Random_SetSeed(1234);
   CInstance* me = Make(0, 100, 100);
   for (int i = 0; i < 20; ++i) {
-    Call("move_random", me, {8, 8});
+    CallBuiltinReal("move_random", {8, 8}, me, me);
     EXPECT_GE(me->m_x, 16.0f);
     EXPECT_LT(me->m_x, 640.0f - 15.0f);
     EXPECT_GE(me->m_y, 16.0f);
@@ -239,13 +236,13 @@ TEST_F(MotionMovementTest, InstancePositionListWithItsRegisteredArguments) {
   CInstance* far = Make(2, 140, 100);
   CInstance* near = Make(2, 110, 100);
   const int32_t list = DsList_Create();
-  Call("instance_position_list", nullptr, {125, 100, 2, static_cast<double>(list)});
+  CallBuiltinReal("instance_position_list", {125, 100, 2, static_cast<double>(list)}, nullptr, nullptr);
   ASSERT_NE(DS_List(list)->GetItem(1), nullptr);
   EXPECT_EQ(DS_List(list)->GetItem(2), nullptr);
   EXPECT_EQ(DS_List(list)->GetItem(0)->val, static_cast<double>(far->m_id));  // in the order found
   const int32_t ordered = DsList_Create();
   // Nearest to (124, 100) first: the one made second.
-  Call("instance_position_list", nullptr, {124, 100, 2, static_cast<double>(ordered), 1});
+  CallBuiltinReal("instance_position_list", {124, 100, 2, static_cast<double>(ordered), 1}, nullptr, nullptr);
   ASSERT_NE(DS_List(ordered)->GetItem(1), nullptr);
   EXPECT_EQ(DS_List(ordered)->GetItem(0)->val, static_cast<double>(near->m_id));
   EXPECT_EQ(DS_List(ordered)->GetItem(1)->val, static_cast<double>(far->m_id));

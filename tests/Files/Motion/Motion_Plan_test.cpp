@@ -43,29 +43,26 @@ class MotionPlanTest : public CollisionFixture {
     w->SetImageYScale(10);
     return w;
   }
-  double Call(const char* name, CInstance* self, std::vector<double> args) {
-    return CallBuiltinWithReals(name, self, self, args).val;
-  }
 };
 
 TEST_F(MotionPlanTest, LinearStepAnswersReachedEvenWhenBlocked) {
   CInstance* me = Make(0, 100, 100);
   TallWall(132, 100);  // left edge 116: one pixel right is blocked
-  EXPECT_EQ(Call("mp_linear_step", me, {101, 100, 4, 0}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("mp_linear_step", {101, 100, 4, 0}, me, me), 1.0);
   EXPECT_EQ(me->m_x, 100.0f);
   // A step that does not reach moves stepsize towards the goal and sets the direction.
-  EXPECT_EQ(Call("mp_linear_step", me, {100, 0, 4, 0}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_linear_step", {100, 0, 4, 0}, me, me), 0.0);
   EXPECT_FLOAT_EQ(me->m_y, 96.0f);
   EXPECT_FLOAT_EQ(me->m_direction, 90.0f);
   // At the goal exactly: reached, nothing moves.
-  EXPECT_EQ(Call("mp_linear_step", me, {100, 96, 4, 0}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("mp_linear_step", {100, 96, 4, 0}, me, me), 1.0);
   // A non-solid prop blocks only with checkall, or as the named object.
   Make(2, 100, 61);  // box 45..76: a step from 96 to 92 touches it
-  EXPECT_EQ(Call("mp_linear_step", me, {100, 0, 4, 1}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_linear_step", {100, 0, 4, 1}, me, me), 0.0);
   EXPECT_FLOAT_EQ(me->m_y, 96.0f);
-  EXPECT_EQ(Call("mp_linear_step_object", me, {100, 0, 4, 2}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_linear_step_object", {100, 0, 4, 2}, me, me), 0.0);
   EXPECT_FLOAT_EQ(me->m_y, 96.0f);
-  EXPECT_EQ(Call("mp_linear_step_object", me, {100, 0, 4, 1}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_linear_step_object", {100, 0, 4, 1}, me, me), 0.0);
   EXPECT_FLOAT_EQ(me->m_y, 92.0f);
 }
 
@@ -74,7 +71,7 @@ TEST_F(MotionPlanTest, LinearPathStopsBeforeAWallAndRestoresTheInstance) {
   me->SetDirection(45);
   TallWall(200, 100);  // left edge 184: the mover's right edge may reach 183 (x 168)
   const int32_t path = Path_Add();
-  EXPECT_EQ(Call("mp_linear_path", me, {static_cast<double>(path), 300, 100, 10, 0}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_linear_path", {static_cast<double>(path), 300, 100, 10, 0}, me, me), 0.0);
   const CPath* p = Path_Data(path);
   ASSERT_EQ(p->GetNumber(), 7);  // 100, 110, ..., 160
   EXPECT_EQ(p->GetPoint(0)->x, 100.0f);
@@ -82,47 +79,47 @@ TEST_F(MotionPlanTest, LinearPathStopsBeforeAWallAndRestoresTheInstance) {
   EXPECT_EQ(me->m_x, 100.0f);
   EXPECT_FLOAT_EQ(me->m_direction, 45.0f);
   // Open ground: the path ends at the goal.
-  EXPECT_EQ(Call("mp_linear_path", me, {static_cast<double>(path), 100, 75, 10, 0}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("mp_linear_path", {static_cast<double>(path), 100, 75, 10, 0}, me, me), 1.0);
   ASSERT_EQ(p->GetNumber(), 4);
   EXPECT_EQ(p->GetPoint(3)->y, 75.0f);
-  EXPECT_EQ(Call("mp_linear_path", me, {static_cast<double>(path), 100, 75, 0, 0}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_linear_path", {static_cast<double>(path), 100, 75, 0, 0}, me, me), 0.0);
   EXPECT_EQ(p->GetNumber(), 4);
-  EXPECT_THROW(Call("mp_linear_path", me, {static_cast<double>(path + 3), 100, 75, 10, 0}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReal("mp_linear_path", {static_cast<double>(path + 3), 100, 75, 10, 0}, me, me), QBTSLException);
   EXPECT_EQ(Error_LastReport().message.find("Trying to assign to a non-existing path."), 0u);
 }
 
 TEST_F(MotionPlanTest, PotentialStepTurnsOnTheSpotUntilAWayOpens) {
   CInstance* me = Make(0, 100, 100);  // facing right (0)
   TallWall(132, 100);                 // left edge 116: every step with a rightward part is blocked
-  EXPECT_EQ(Call("mp_potential_step", me, {0, 100, 4, 0}), 0.0);  // goal straight behind
+  EXPECT_EQ(CallBuiltinReal("mp_potential_step", {0, 100, 4, 0}, me, me), 0.0);  // goal straight behind
   EXPECT_FLOAT_EQ(me->m_direction, 30.0f);
   EXPECT_EQ(me->m_x, 100.0f);
-  EXPECT_EQ(Call("mp_potential_step", me, {0, 100, 4, 0}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_potential_step", {0, 100, 4, 0}, me, me), 0.0);
   EXPECT_FLOAT_EQ(me->m_direction, 60.0f);
   EXPECT_EQ(me->m_y, 100.0f);
   // Straight up is within 30 degrees now and free: the first such try is taken.
-  EXPECT_EQ(Call("mp_potential_step", me, {0, 100, 4, 0}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_potential_step", {0, 100, 4, 0}, me, me), 0.0);
   EXPECT_FLOAT_EQ(me->m_direction, 90.0f);
   EXPECT_FLOAT_EQ(me->m_x, 100.0f);
   EXPECT_FLOAT_EQ(me->m_y, 96.0f);
 
   // Without turning on the spot nothing changes when no direction works.
-  Call("mp_potential_settings", nullptr, {30, 10, 3, 0});
+  CallBuiltinReal("mp_potential_settings", {30, 10, 3, 0}, nullptr, nullptr);
   CInstance* boxed = Make(0, 300, 300);
   boxed->SetDirection(180);
   TallWall(268, 300);
-  EXPECT_EQ(Call("mp_potential_step", boxed, {400, 300, 4, 0}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_potential_step", {400, 300, 4, 0}, boxed, boxed), 0.0);
   EXPECT_FLOAT_EQ(boxed->m_direction, 180.0f);
   EXPECT_EQ(boxed->m_x, 300.0f);
 }
 
 TEST_F(MotionPlanTest, PotentialSettingsAreAtLeastOne) {
-  Call("mp_potential_settings", nullptr, {0, 0, 0, 0});
+  CallBuiltinReal("mp_potential_settings", {0, 0, 0, 0}, nullptr, nullptr);
   EXPECT_EQ(g_PotentialSettings.maxrot, 1.0f);
   EXPECT_EQ(g_PotentialSettings.rotstep, 1.0f);
   EXPECT_EQ(g_PotentialSettings.ahead, 1.0f);
   EXPECT_FALSE(g_PotentialSettings.onspot);
-  Call("mp_potential_settings", nullptr, {45, 5, 2, 1});
+  CallBuiltinReal("mp_potential_settings", {45, 5, 2, 1}, nullptr, nullptr);
   EXPECT_EQ(g_PotentialSettings.maxrot, 45.0f);
   EXPECT_TRUE(g_PotentialSettings.onspot);
 }
@@ -133,10 +130,10 @@ TEST_F(MotionPlanTest, PotentialPaths) {
   Path_Data(path)->AddPoint(1, 2, 3);
   const double p = path;
   // A factor below 1 leaves the path alone.
-  EXPECT_EQ(Call("mp_potential_path", me, {p, 200, 100, 4, 0.5, 0}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_potential_path", {p, 200, 100, 4, 0.5, 0}, me, me), 0.0);
   ASSERT_EQ(Path_Data(path)->GetNumber(), 1);
   // Open ground straight ahead: 100, 104, ..., 196, then the goal.
-  EXPECT_EQ(Call("mp_potential_path", me, {p, 200, 100, 4, 2, 0}), 1.0);
+  EXPECT_EQ(CallBuiltinReal("mp_potential_path", {p, 200, 100, 4, 2, 0}, me, me), 1.0);
   EXPECT_EQ(Path_Data(path)->GetNumber(), 26);
   EXPECT_EQ(Path_Data(path)->GetPoint(25)->x, 200.0f);
   EXPECT_EQ(me->m_x, 100.0f);
@@ -145,7 +142,7 @@ TEST_F(MotionPlanTest, PotentialPaths) {
   // down the corridor, and gives up once the path is too long or stalls.
   TallWall(132, 100);
   TallWall(68, 100);
-  EXPECT_EQ(Call("mp_potential_path", me, {p, 300, 100, 4, 3, 0}), 0.0);
+  EXPECT_EQ(CallBuiltinReal("mp_potential_path", {p, 300, 100, 4, 3, 0}, me, me), 0.0);
   EXPECT_GT(Path_Data(path)->GetNumber(), 1);
   EXPECT_EQ(me->m_x, 100.0f);
   EXPECT_EQ(me->m_y, 100.0f);
@@ -177,7 +174,7 @@ TEST_F(MotionPlanTest, NaNStepsAndPathStepsOfZeroOrLessAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Call(c.name, me, c.args), 0.0);
+    EXPECT_EQ(CallBuiltinReal(c.name, c.args, me, me), 0.0);
     EXPECT_EQ(me->m_x, 100.0f);
     EXPECT_EQ(me->m_y, 100.0f);
     EXPECT_EQ(Path_Data(path)->GetNumber(), 1);
@@ -193,7 +190,7 @@ TEST_F(MotionPlanTest, AnInfiniteStepReachesTheGoalInOneStep) {
   for (const char* step : {"mp_linear_step", "mp_potential_step"}) {
     SCOPED_TRACE(step);
     CInstance* me = Make(0, 100, 100);
-    EXPECT_EQ(Call(step, me, {200, 150, inf, 0}), 1.0);
+    EXPECT_EQ(CallBuiltinReal(step, {200, 150, inf, 0}, me, me), 1.0);
     EXPECT_EQ(me->m_x, 200.0f);
     EXPECT_EQ(me->m_y, 150.0f);
   }
@@ -208,7 +205,7 @@ TEST_F(MotionPlanTest, AnInfiniteStepReachesTheGoalInOneStep) {
   for (const Case& c : paths) {
     SCOPED_TRACE(c.name);
     CInstance* me = Make(0, 100, 100);
-    EXPECT_EQ(Call(c.name, me, c.args), 1.0);
+    EXPECT_EQ(CallBuiltinReal(c.name, c.args, me, me), 1.0);
     EXPECT_EQ(me->m_x, 100.0f);
     EXPECT_EQ(me->m_y, 100.0f);
     ASSERT_EQ(Path_Data(path)->GetNumber(), 2);

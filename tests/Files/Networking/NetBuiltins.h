@@ -52,7 +52,7 @@ class NetworkBuiltins : public NetFixture, public BuiltinCalls {
     return all;
   }
   void Do(const char* name, std::vector<RValue> args) {
-    RValue r = Call(name, std::move(args));
+    RValue r = CallBuiltinNamed(name, std::move(args));
     RValue_Free(&r);
   }
   static std::string Type(const NetEvent& e) { return e.keys.at("type"); }

@@ -175,9 +175,6 @@ class LanguageBuiltinsOnInstancesTest : public InstanceFixture {
     Function_Free();
     InstanceFixture::TearDown();
   }
-  RValue Call(CInstance* self, const char* name, std::vector<RValue> args = {}) {
-    return CallBuiltinNamed(name, args, self, self);
-  }
   static RValue Real(double v) { return RValue_MakeReal(v); }
   RValue Name(const char* text) {
     RValue v;
@@ -214,17 +211,17 @@ TEST_F(LanguageBuiltinsOnInstancesTest, EventsAlarmsAndMethodsOfInstances) {
   On(0, EVENT_OTHER, 10, "user0");
   Link();
   CInstance* a = Command_InstanceCreate(0, 0, 0);
-  Call(a, "event_perform", {Real(EVENT_OTHER), Real(10)});
-  Call(a, "event_user", {Real(0)});
-  Call(a, "event_perform_object", {Real(0), Real(EVENT_OTHER), Real(10)});
+  CallBuiltinNamed("event_perform", {Real(EVENT_OTHER), Real(10)}, a, a);
+  CallBuiltinNamed("event_user", {Real(0)}, a, a);
+  CallBuiltinNamed("event_perform_object", {Real(0), Real(EVENT_OTHER), Real(10)}, a, a);
   EXPECT_EQ(Log(), "user0 user0 user0");
-  Call(a, "alarm_set", {Real(3), Real(20)});
-  EXPECT_EQ(Call(a, "alarm_get", {Real(3)}).val, 20.0);
-  EXPECT_EQ(Call(a, "alarm_get", {Real(12)}).val, -1.0);
+  CallBuiltinNamed("alarm_set", {Real(3), Real(20)}, a, a);
+  EXPECT_EQ(CallBuiltinNamed("alarm_get", {Real(3)}, a, a).val, 20.0);
+  EXPECT_EQ(CallBuiltinNamed("alarm_get", {Real(12)}, a, a).val, -1.0);
   // A method bound through an object index holds that object's first instance.
-  RValue m = Call(a, "method", {Real(0), Real(0)});
+  RValue m = CallBuiltinNamed("method", {Real(0), Real(0)}, a, a);
   ASSERT_EQ(m.Kind(), static_cast<uint32_t>(VALUE_OBJECT));
-  RValue self = Call(a, "method_get_self", {m});
+  RValue self = CallBuiltinNamed("method_get_self", {m}, a, a);
   EXPECT_EQ(self.val, 100000.0);
   RValue_Free(&m);
 }
@@ -238,22 +235,22 @@ TEST_F(LanguageBuiltinsOnInstancesTest, VariablesOfInstancesByName) {
   Variable_BuiltIn_Init();
   g_NewCodeFormat = true;  // member names come from the instance-name slots
   // By id and by self; a member and an instance built-in.
-  Call(a, "variable_instance_set", {Real(b->m_id), Name("health_pack"), Real(3)});
-  EXPECT_EQ(Call(a, "variable_instance_get", {Real(b->m_id), Name("health_pack")}).val, 3.0);
-  Call(a, "variable_instance_set", {Real(-1), Name("x"), Real(42)});
+  CallBuiltinNamed("variable_instance_set", {Real(b->m_id), Name("health_pack"), Real(3)}, a, a);
+  EXPECT_EQ(CallBuiltinNamed("variable_instance_get", {Real(b->m_id), Name("health_pack")}, a, a).val, 3.0);
+  CallBuiltinNamed("variable_instance_set", {Real(-1), Name("x"), Real(42)}, a, a);
   EXPECT_EQ(a->m_x, 42.0f);
-  EXPECT_EQ(Call(a, "variable_instance_get", {Real(-1), Name("x")}).val, 42.0);
-  EXPECT_EQ(Call(a, "variable_instance_names_count", {Real(b->m_id)}).val, 1.0);
-  RValue names = Call(a, "variable_instance_get_names", {Real(b->m_id)});
+  EXPECT_EQ(CallBuiltinNamed("variable_instance_get", {Real(-1), Name("x")}, a, a).val, 42.0);
+  EXPECT_EQ(CallBuiltinNamed("variable_instance_names_count", {Real(b->m_id)}, a, a).val, 1.0);
+  RValue names = CallBuiltinNamed("variable_instance_get_names", {Real(b->m_id)}, a, a);
   ASSERT_EQ(names.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
   ASSERT_EQ(names.pArray->m_length, 1);
   EXPECT_STREQ(RValue_GetString(&names.pArray->m_items[0]), "health_pack");
   RValue_Free(&names);
   // exists walks the instances an object index names.
-  EXPECT_EQ(Call(a, "variable_instance_exists", {Real(1), Name("health_pack")}).val, 1.0);
-  EXPECT_EQ(Call(a, "variable_instance_exists", {Real(0), Name("health_pack")}).val, 0.0);
+  EXPECT_EQ(CallBuiltinNamed("variable_instance_exists", {Real(1), Name("health_pack")}, a, a).val, 1.0);
+  EXPECT_EQ(CallBuiltinNamed("variable_instance_exists", {Real(0), Name("health_pack")}, a, a).val, 0.0);
   b->SetDeactivated(true);
-  EXPECT_EQ(Call(a, "variable_instance_exists", {Real(1), Name("health_pack")}).val, 0.0);
+  EXPECT_EQ(CallBuiltinNamed("variable_instance_exists", {Real(1), Name("health_pack")}, a, a).val, 0.0);
   g_NewCodeFormat = false;
   Code_Variable_ResetForTests();
   Variable_TearDown();

@@ -44,8 +44,7 @@ class ParticleBuiltins : public ::testing::Test {
     g_Fps = 0;
   }
   static double Call(const char* name, std::vector<RValue> args = {}) {
-    RValue prepared = RValue_MakeReal(-99);
-    RValue r = CallBuiltinWithValues(name, std::move(args), prepared);
+    RValue r = CallBuiltinReleasing(name, std::move(args));
     const double d = r.Kind() == VALUE_REAL ? r.val : -1000;
     RValue_Free(&r);
     return d;

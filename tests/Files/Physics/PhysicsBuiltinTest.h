@@ -24,18 +24,11 @@ class PhysicsBuiltinTest : public PhysicsTest {
     PhysicsTest::TearDown();
   }
 
-  // The result as a real (calls from `self`, other = self).
-  double Call(const char* name, const std::vector<double>& args, CInstance* self = nullptr) {
-    RValue r = CallBuiltinWithReals(name, self, self, args);
-    const double v = r.kind == VALUE_REAL ? r.val : -12345.0;
-    RValue_Free(&r);
-    return v;
-  }
   // What the call reports ("" when nothing); the result in *value.
   std::string Report(const char* name, const std::vector<double>& args, CInstance* self = nullptr,
                      double* value = nullptr) {
     ErrorSuppressScope suppress;
-    const double v = Call(name, args, self);
+    const double v = CallBuiltinReal(name, args, self, self);
     if (value) *value = v;
     return g_ErrorRaised ? Error_LastReportText() : "";
   }

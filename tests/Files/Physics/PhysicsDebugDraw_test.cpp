@@ -38,11 +38,11 @@ TEST(PhysicsDebugColours, ComponentsTimes256KeepTheirLowByte) {
 TEST_F(PhysicsDebugDraw, WorldDrawingFollowsTheFlags) {
   CInstance* crate = m_room->CreateInstance(100, 100, 0);
   BindBox(crate, 10, 10, 1);
-  Call("physics_world_draw_debug", {16});
-  Call("physics_world_draw_debug", {32});
+  CallBuiltinReal("physics_world_draw_debug", {16});
+  CallBuiltinReal("physics_world_draw_debug", {32});
   EXPECT_EQ(g_GRBatch.count, 0);
   Draw_SetColour(0x123456);
-  Call("physics_world_draw_debug", {1});
+  CallBuiltinReal("physics_world_draw_debug", {1});
   // A solid polygon: two triangles of the box, in pixels.
   EXPECT_GT(g_GRBatch.count, 0);
   EXPECT_NE(Draw_GetColour() & 0xFFFFFF, 0x123456u);  // the library's colour stays set
@@ -55,8 +55,8 @@ TEST_F(PhysicsDebugDraw, BodyDrawingShowsShapesAndARevoluteCross) {
   CInstance* b = m_room->CreateInstance(200, 100, 0);
   BindBox(a, 10, 10, 1);
   BindBox(b, 10, 10, 1);
-  ASSERT_GT(Call("physics_joint_revolute_create", {double(a->m_id), double(b->m_id), 150, 120, 0, 0, 0, 0, 0, 0, 0}), 0);
-  Call("physics_draw_debug", {}, a);
+  ASSERT_GT(CallBuiltinReal("physics_joint_revolute_create", {double(a->m_id), double(b->m_id), 150, 120, 0, 0, 0, 0, 0, 0, 0}), 0);
+  CallBuiltinReal("physics_draw_debug", {}, a, a);
   ASSERT_EQ(g_GRBatch.kind, PR_LINELIST);
   ASSERT_EQ(g_GRBatch.count, 12);  // four box edges, then the cross
   const GR_Vertex16* v = Lines();
@@ -88,7 +88,7 @@ TEST_F(PhysicsDebugDraw, ACircleIsDrawnAroundTheBodyOrigin) {
   const float ox = Lines()[0].x;  // the primitive drawing's pixel offset
   g_GRBatch.count = 0;
   g_GRBatch.kind = -1;
-  Call("physics_draw_debug", {}, ball);
+  CallBuiltinReal("physics_draw_debug", {}, ball, ball);
   ASSERT_GT(g_GRBatch.count, 0);
   const GR_Vertex16* v = Lines();
   float minX = 1e9f, maxX = -1e9f;

@@ -25,11 +25,11 @@ class PhysicsJoints : public PhysicsBuiltinTest {
     BindBox(b, 10, 10, 1);
   }
   double Revolute(double lower = -45, double upper = 45) {
-    return Call("physics_joint_revolute_create", {double(a->m_id), double(b->m_id), 150, 100, lower, upper, 1, 10, 2,
+    return CallBuiltinReal("physics_joint_revolute_create", {double(a->m_id), double(b->m_id), 150, 100, lower, upper, 1, 10, 2,
                                                   0, 0});
   }
-  double Get(double joint, int code) { return Call("physics_joint_get_value", {joint, double(code)}); }
-  void Set(double joint, int code, double value) { Call("physics_joint_set_value", {joint, double(code), value}); }
+  double Get(double joint, int code) { return CallBuiltinReal("physics_joint_get_value", {joint, double(code)}); }
+  void Set(double joint, int code, double value) { CallBuiltinReal("physics_joint_set_value", {joint, double(code), value}); }
 
   CInstance* a = nullptr;
   CInstance* b = nullptr;
@@ -40,7 +40,7 @@ TEST_F(PhysicsJoints, TheFirstJointOfARunIsOne) {
   EXPECT_EXIT(std::exit(Revolute() == 1.0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
   const double first = Revolute();
   EXPECT_GE(first, 1.0);
-  EXPECT_EQ(Call("physics_joint_distance_create", {double(a->m_id), double(b->m_id), 100, 100, 200, 100, 0}),
+  EXPECT_EQ(CallBuiltinReal("physics_joint_distance_create", {double(a->m_id), double(b->m_id), 100, 100, 200, 100, 0}),
             first + 1);
 }
 
@@ -87,18 +87,18 @@ TEST_F(PhysicsJoints, EachKindWithItsCodes) {
   for (const Case& c : kCases) {
     std::vector<double> args = {ia, ib};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const double j = Call(c.creator, args);
+    const double j = CallBuiltinReal(c.creator, args);
     ASSERT_GT(j, 0) << c.creator;
     EXPECT_NEAR(Get(j, c.code), c.read, 1e-3) << c.creator;
     Set(j, c.code, c.write);
     EXPECT_NEAR(Get(j, c.code), c.reread, 1e-3) << c.creator;
     EXPECT_EQ(Get(j, 19), 0) << c.creator;  // revolute only
-    Call("physics_joint_delete", {j});
+    CallBuiltinReal("physics_joint_delete", {j});
     EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(j)), nullptr);
   }
   // The world still steps with springs and limits in place.
-  Call("physics_joint_wheel_create", {ia, ib, 150, 100, 0, 1, 1, 4, 2, 3, 0.5, 0});
-  Call("physics_joint_rope_create", {ia, ib, 100, 100, 200, 100, 150, 0});
+  CallBuiltinReal("physics_joint_wheel_create", {ia, ib, 150, 100, 0, 1, 1, 4, 2, 3, 0.5, 0});
+  CallBuiltinReal("physics_joint_rope_create", {ia, ib, 100, 100, 200, 100, 150, 0});
   for (int i = 0; i < 30; i++) World()->Update(60, false);
   EXPECT_TRUE(std::isfinite(a->m_x) && std::isfinite(b->m_y));
 }
@@ -107,13 +107,13 @@ TEST_F(PhysicsJoints, MotorsWeldAngleAndGears) {
   const double rev = Revolute();
   auto* joint = static_cast<b2RevoluteJoint*>(PhysicsJoint_Find(static_cast<int32_t>(rev))->joint);
   EXPECT_FALSE(joint->IsMotorEnabled());
-  Call("physics_joint_enable_motor", {rev, 1});
+  CallBuiltinReal("physics_joint_enable_motor", {rev, 1});
   EXPECT_TRUE(joint->IsMotorEnabled());
-  const double dist = Call("physics_joint_distance_create", {double(a->m_id), double(b->m_id), 100, 100, 200, 100, 0});
-  Call("physics_joint_enable_motor", {dist, 1});  // nothing to enable
+  const double dist = CallBuiltinReal("physics_joint_distance_create", {double(a->m_id), double(b->m_id), 100, 100, 200, 100, 0});
+  CallBuiltinReal("physics_joint_enable_motor", {dist, 1});  // nothing to enable
   EXPECT_NEAR(Get(dist, 15), 100, 1e-3);
 
-  const double weld = Call("physics_joint_weld_create", {double(a->m_id), double(b->m_id), 150, 100, 90, 0, 0, 0});
+  const double weld = CallBuiltinReal("physics_joint_weld_create", {double(a->m_id), double(b->m_id), 150, 100, 90, 0, 0, 0});
   EXPECT_NEAR(Get(weld, 8), -kPi / 2, 1e-5);
 
   // A revolute and a distance joint pass the engine's test; the library refuses.
@@ -132,8 +132,8 @@ TEST_F(PhysicsJoints, RecordsGoWithBodiesGearsAndWorlds) {
   CInstance* c = m_room->CreateInstance(300, 100, 0);
   BindBox(c, 10, 10, 1);
   const double r1 = Revolute();
-  const double r2 = Call("physics_joint_revolute_create", {double(b->m_id), double(c->m_id), 250, 100, 0, 0, 0, 0, 0, 0, 0});
-  const double gear = Call("physics_joint_gear_create", {double(a->m_id), double(c->m_id), r1, r2, 2});
+  const double r2 = CallBuiltinReal("physics_joint_revolute_create", {double(b->m_id), double(c->m_id), 250, 100, 0, 0, 0, 0, 0, 0, 0});
+  const double gear = CallBuiltinReal("physics_joint_gear_create", {double(a->m_id), double(c->m_id), r1, r2, 2});
   ASSERT_GT(gear, 0);
   // The gear couples through b: b's body going takes both joints and the gear.
   PhysicsObject_Release(b);
@@ -143,9 +143,9 @@ TEST_F(PhysicsJoints, RecordsGoWithBodiesGearsAndWorlds) {
   EXPECT_EQ(World()->m_world->GetJointCount(), 0);
   World()->Update(60, false);
 
-  const double kept = Call("physics_joint_distance_create", {double(a->m_id), double(c->m_id), 100, 100, 300, 100, 0});
+  const double kept = CallBuiltinReal("physics_joint_distance_create", {double(a->m_id), double(c->m_id), 100, 100, 300, 100, 0});
   ASSERT_NE(PhysicsJoint_Find(static_cast<int32_t>(kept)), nullptr);
-  Call("physics_joint_delete", {12345});  // unknown: silent
+  CallBuiltinReal("physics_joint_delete", {12345});  // unknown: silent
   MakeWorld();  // the old world goes with its joints' records
   EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(kept)), nullptr);
   EXPECT_EQ(Report("physics_joint_get_value", {kept, 0}), "A joint does not exist");
@@ -165,7 +165,7 @@ TEST_F(PhysicsJoints, CreatorMessages) {
   EXPECT_EQ(Report("physics_joint_rope_create", {ia, double(bare->m_id), 0, 0, 0, 0, 10, 0}),
             "physics_rope_distance_create: An instance does not have an associated physics representation");
   // -1 is self; an object index names its first instance.
-  EXPECT_GT(Call("physics_joint_distance_create", {-1, 0, 100, 100, 200, 100, 0}, b), 0);
+  EXPECT_GT(CallBuiltinReal("physics_joint_distance_create", {-1, 0, 100, 100, 200, 100, 0}, b, b), 0);
   // A joint of a body with itself is the library's refusal.
   EXPECT_EQ(Report("physics_joint_weld_create", {-1, ia, 0, 0, 0, 0, 0, 0}, a), "def->bodyA != def->bodyB ");
   EXPECT_EQ(Report("physics_joint_friction_create", {ia, double(b->m_id), 0, 0, -1, 0, 0}),
@@ -174,7 +174,7 @@ TEST_F(PhysicsJoints, CreatorMessages) {
   EXPECT_EQ(Report("physics_joint_distance_create", {ia, double(b->m_id), NAN, 0, 0, 0, 0}, nullptr, &value),
             "b2IsValid(value) ");
   EXPECT_EQ(value, -1);
-  const double dist = Call("physics_joint_distance_create", {ia, double(b->m_id), 100, 100, 200, 100, 0});
+  const double dist = CallBuiltinReal("physics_joint_distance_create", {ia, double(b->m_id), 100, 100, 200, 100, 0});
   EXPECT_EQ(Report("physics_joint_set_value", {dist, 15, NAN}), "b2IsValid(value) ");
 
   delete m_room->m_pPhysicsWorld;
@@ -185,22 +185,22 @@ TEST_F(PhysicsJoints, CreatorMessages) {
 }
 
 TEST_F(PhysicsJoints, FixtureBodyAndWorldMessages) {
-  const double f = Call("physics_fixture_create", {});
+  const double f = CallBuiltinReal("physics_fixture_create", {});
   EXPECT_EQ(Report("physics_fixture_set_density", {9999, 1}), "The physics fixture does not exist");
-  Call("physics_fixture_set_circle_shape", {f, 5});
-  Call("physics_fixture_set_density", {f, 1});
+  CallBuiltinReal("physics_fixture_set_circle_shape", {f, 5});
+  CallBuiltinReal("physics_fixture_set_density", {f, 1});
   double value = 0;
   EXPECT_EQ(Report("physics_fixture_bind", {f, 1}, a, &value), "");  // object 1 has no instance
   EXPECT_EQ(value, -1);
   EXPECT_EQ(Report("physics_fixture_bind", {f, 555555}, a, &value), "");
   EXPECT_EQ(value, -1);
   CInstance* bare = m_room->CreateInstance(0, 0, 1);
-  EXPECT_EQ(Call("physics_fixture_bind", {f, -2}, bare), 0);  // -2 is self here
+  EXPECT_EQ(CallBuiltinReal("physics_fixture_bind", {f, -2}, bare, bare), 0);  // -2 is self here
   ASSERT_NE(bare->m_physicsBody, nullptr);
-  EXPECT_EQ(Call("physics_fixture_bind_ext", {f, -1, 4, 0}, bare), 1);
-  EXPECT_EQ(Call("physics_get_density", {1}, bare), 1);
+  EXPECT_EQ(CallBuiltinReal("physics_fixture_bind_ext", {f, -1, 4, 0}, bare, bare), 1);
+  EXPECT_EQ(CallBuiltinReal("physics_get_density", {1}, bare, bare), 1);
 
-  Call("physics_fixture_set_polygon_shape", {f});
+  CallBuiltinReal("physics_fixture_set_polygon_shape", {f});
   EXPECT_EQ(Report("physics_fixture_add_point", {f, 0, 0}), "");
   EXPECT_EQ(Report("physics_fixture_add_point", {f, 10, 0}), "");
   EXPECT_EQ(Report("physics_fixture_add_point", {f, 10, -10}),
@@ -212,7 +212,7 @@ TEST_F(PhysicsJoints, FixtureBodyAndWorldMessages) {
   EXPECT_EQ(value, -1);
   EXPECT_EQ(Report("physics_pause_enable", {1}), "");
   EXPECT_TRUE(World()->m_paused);
-  Call("physics_world_update_speed", {30});
+  CallBuiltinReal("physics_world_update_speed", {30});
   EXPECT_EQ(World()->m_updateSpeed, 30);
 
   delete m_room->m_pPhysicsWorld;
@@ -223,15 +223,15 @@ TEST_F(PhysicsJoints, FixtureBodyAndWorldMessages) {
             "physics_pause_enable() The current room does not have a physics world representation");
   EXPECT_EQ(Report("physics_particle_get_radius", {}),
             "physics_particle_radius() The current room does not have a physics world representation");
-  Call("physics_world_create", {0.5});
+  CallBuiltinReal("physics_world_create", {0.5});
   ASSERT_NE(World(), nullptr);
   EXPECT_EQ(World()->m_pixelsToMetres, 0.5f);
   CRoom* saved = g_RunRoom;
   g_RunRoom = nullptr;
   EXPECT_EQ(Report("physics_world_update_speed", {30}), "No room is available to create a physics world for");
   g_RunRoom = saved;
-  Call("physics_fixture_delete", {f});
-  Call("physics_fixture_delete", {f});  // unknown now: silent
+  CallBuiltinReal("physics_fixture_delete", {f});
+  CallBuiltinReal("physics_fixture_delete", {f});  // unknown now: silent
 }
 
 }  // namespace

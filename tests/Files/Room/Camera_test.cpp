@@ -297,11 +297,6 @@ class CameraBuiltinTest : public CameraTest {
     Function_Free();
     CameraTest::TearDown();
   }
-  RValue Call(const char* name, std::vector<RValue> args) {
-    RValue result = CallBuiltinNamed(name, args);
-    for (RValue& a : args) RValue_Free(&a);
-    return result;
-  }
   static RValue R(double d) { return RValue_MakeReal(d); }
   static double Real(RValue v) {
     const double d = RValue_ToReal(&v);
@@ -326,24 +321,24 @@ TEST_F(CameraBuiltinTest, RegistersAllFortySevenOnce) {
 }
 
 TEST_F(CameraBuiltinTest, CreateViewDefaultsAndTheViewFields) {
-  const double id = Real(Call("camera_create_view", {R(10), R(20), R(320), R(240)}));
+  const double id = Real(CallBuiltinReleasing("camera_create_view", {R(10), R(20), R(320), R(240)}));
   EXPECT_GE(id, 0);
-  EXPECT_EQ(Real(Call("camera_get_view_angle", {R(id)})), 0);
-  EXPECT_EQ(Real(Call("camera_get_view_target", {R(id)})), -1);
-  EXPECT_EQ(Real(Call("camera_get_view_speed_x", {R(id)})), -1);
-  EXPECT_EQ(Real(Call("camera_get_view_speed_y", {R(id)})), -1);
-  EXPECT_EQ(Real(Call("camera_get_view_border_x", {R(id)})), 0);
-  EXPECT_EQ(Real(Call("camera_get_view_width", {R(id)})), 320);
-  Call("camera_set_view_pos", {R(id), R(55.5), R(-7)});
-  EXPECT_EQ(Real(Call("camera_get_view_x", {R(id)})), 55.5);
-  EXPECT_EQ(Real(Call("camera_get_view_y", {R(id)})), -7);
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_view_angle", {R(id)})), 0);
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_view_target", {R(id)})), -1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_view_speed_x", {R(id)})), -1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_view_speed_y", {R(id)})), -1);
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_view_border_x", {R(id)})), 0);
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_view_width", {R(id)})), 320);
+  CallBuiltinReleasing("camera_set_view_pos", {R(id), R(55.5), R(-7)});
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_view_x", {R(id)})), 55.5);
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_view_y", {R(id)})), -7);
   EXPECT_TRUE(g_CameraManager.GetCamera(static_cast<int32_t>(id))->IsDirty());
-  const double full = Real(Call("camera_create_view", {R(0), R(0), R(10), R(10), R(15), R(100001), R(4), R(5),
+  const double full = Real(CallBuiltinReleasing("camera_create_view", {R(0), R(0), R(10), R(10), R(15), R(100001), R(4), R(5),
                                                         R(6), R(7), R(99)}));
-  EXPECT_EQ(Real(Call("camera_get_view_target", {R(full)})), 100001);
-  EXPECT_EQ(Real(Call("camera_get_view_border_y", {R(full)})), 7);
-  Call("camera_destroy", {R(id)});
-  EXPECT_EQ(Real(Call("camera_get_view_x", {R(id)})), -1);  // no camera: -1, no error
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_view_target", {R(full)})), 100001);
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_view_border_y", {R(full)})), 7);
+  CallBuiltinReleasing("camera_destroy", {R(id)});
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_view_x", {R(id)})), -1);  // no camera: -1, no error
 }
 
 TEST_F(CameraBuiltinTest, ArgumentCountAndMatrixErrors) {
@@ -359,23 +354,23 @@ TEST_F(CameraBuiltinTest, ArgumentCountAndMatrixErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THROW(Call(c.name, std::vector<RValue>(static_cast<size_t>(c.args), R(0))), QBTSLException);
+    EXPECT_THROW(CallBuiltinReleasing(c.name, std::vector<RValue>(static_cast<size_t>(c.args), R(0))), QBTSLException);
     EXPECT_STREQ(Error_LastReportText(), c.message);
   }
-  const double id = Real(Call("camera_create", {}));
+  const double id = Real(CallBuiltinReleasing("camera_create", {}));
   Matrix before = g_CameraManager.GetCamera(static_cast<int32_t>(id))->m_view;
-  EXPECT_THROW(Call("camera_set_view_mat", {R(id), ArrayOf(15, 1)}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReleasing("camera_set_view_mat", {R(id), ArrayOf(15, 1)}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "camera_set_view_mat() - must be 16 entries in array");
-  EXPECT_THROW(Call("camera_set_proj_mat", {R(id), R(3)}), QBTSLException);
+  EXPECT_THROW(CallBuiltinReleasing("camera_set_proj_mat", {R(id), R(3)}), QBTSLException);
   EXPECT_STREQ(Error_LastReportText(), "camera_set_proj_mat() - array invalid (has it been created properly?)");
   const Matrix& after = g_CameraManager.GetCamera(static_cast<int32_t>(id))->m_view;
   for (int i = 0; i < 16; i++) EXPECT_EQ(after.m[i], before.m[i]);
 }
 
 TEST_F(CameraBuiltinTest, ProjectionComesBackWithItsSecondColumnNegated) {
-  const double id = Real(Call("camera_create", {}));
-  Call("camera_set_proj_mat", {R(id), ArrayOf(16, 1)});
-  RValue m = Call("camera_get_proj_mat", {R(id)});
+  const double id = Real(CallBuiltinReleasing("camera_create", {}));
+  CallBuiltinReleasing("camera_set_proj_mat", {R(id), ArrayOf(16, 1)});
+  RValue m = CallBuiltinReleasing("camera_get_proj_mat", {R(id)});
   ASSERT_EQ(m.Kind(), VALUE_ARRAY);
   ASSERT_EQ(m.pArray->m_length, 16);
   for (int i = 0; i < 16; i++) {
@@ -383,37 +378,37 @@ TEST_F(CameraBuiltinTest, ProjectionComesBackWithItsSecondColumnNegated) {
     EXPECT_EQ(RValue_ToReal(&m.pArray->m_items[i]), expect) << i;
   }
   RValue_Free(&m);
-  RValue v = Call("camera_get_view_mat", {R(id)});
+  RValue v = CallBuiltinReleasing("camera_get_view_mat", {R(id)});
   EXPECT_EQ(RValue_ToReal(&v.pArray->m_items[0]), 1.0);  // identity for a new camera
   RValue_Free(&v);
 }
 
 TEST_F(CameraBuiltinTest, DefaultActiveAndScripts) {
-  const double a = Real(Call("camera_create", {}));
-  EXPECT_EQ(Real(Call("camera_get_default", {})), -1);
-  Call("camera_set_default", {R(a)});
-  EXPECT_EQ(Real(Call("camera_get_default", {})), a);
-  Call("camera_set_default", {R(77)});  // no such camera: unchanged
-  EXPECT_EQ(Real(Call("camera_get_default", {})), a);
-  EXPECT_EQ(Real(Call("camera_get_active", {})), -1);
-  Call("camera_apply", {R(a)});
-  Call("camera_set_update_script", {R(a), R(12)});
-  EXPECT_EQ(Real(Call("camera_get_update_script", {R(a)})), 12);
-  EXPECT_EQ(Real(Call("camera_get_end_script", {R(a)})), -1);
+  const double a = Real(CallBuiltinReleasing("camera_create", {}));
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_default", {})), -1);
+  CallBuiltinReleasing("camera_set_default", {R(a)});
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_default", {})), a);
+  CallBuiltinReleasing("camera_set_default", {R(77)});  // no such camera: unchanged
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_default", {})), a);
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_active", {})), -1);
+  CallBuiltinReleasing("camera_apply", {R(a)});
+  CallBuiltinReleasing("camera_set_update_script", {R(a), R(12)});
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_update_script", {R(a)})), 12);
+  EXPECT_EQ(Real(CallBuiltinReleasing("camera_get_end_script", {R(a)})), -1);
 }
 
 TEST_F(CameraBuiltinTest, ViewBuiltinsReadAndWriteTheCurrentRoomsViews) {
-  Call("view_set_visible", {R(0), R(1)});
+  CallBuiltinReleasing("view_set_visible", {R(0), R(1)});
   EXPECT_TRUE(m_room->m_views[0]->visible);
-  Call("view_set_visible", {R(0), R(0.4)});
+  CallBuiltinReleasing("view_set_visible", {R(0), R(0.4)});
   EXPECT_FALSE(m_room->m_views[0]->visible);
-  Call("view_set_visible", {R(9), R(1)});  // outside 0..7: view 0
+  CallBuiltinReleasing("view_set_visible", {R(9), R(1)});  // outside 0..7: view 0
   EXPECT_TRUE(m_room->m_views[0]->visible);
-  Call("view_set_camera", {R(3), R(2.5)});  // halves to even
+  CallBuiltinReleasing("view_set_camera", {R(3), R(2.5)});  // halves to even
   EXPECT_EQ(m_room->m_views[3]->cameraId, 2);
-  EXPECT_EQ(Real(Call("view_get_camera", {R(3)})), 2);
-  Call("view_set_wport", {R(1), R(99.5)});
-  EXPECT_EQ(Real(Call("view_get_wport", {R(1)})), 100);
+  EXPECT_EQ(Real(CallBuiltinReleasing("view_get_camera", {R(3)})), 2);
+  CallBuiltinReleasing("view_set_wport", {R(1), R(99.5)});
+  EXPECT_EQ(Real(CallBuiltinReleasing("view_get_wport", {R(1)})), 100);
   EXPECT_EQ(View_GetCamera(3), 2);
   View_SetCamera(-1, 7);
   EXPECT_EQ(m_room->m_views[0]->cameraId, 7);

@@ -1,5 +1,5 @@
-// The drawing of layer elements on the null device, with every draw recorded
-// as it leaves the vertex batch: the walk of a layer's elements, tilemaps
+// The drawing of layer elements on a device that records every draw it
+// receives (vertices, world matrix, texture, stencil): the walk of a layer's elements, tilemaps
 // written straight into the batch (the cells a view shows, the corners of a
 // mirrored and turned tile, batches larger than one reservation), and the
 // colour fill of a background element without a sprite.
@@ -32,6 +32,7 @@
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "support/InstanceFixture.h"
+#include "support/RecordingGPU.h"
 
 namespace {
 
@@ -39,13 +40,12 @@ struct Drawn {
   int kind = 0, format = 0;
   std::vector<uint8_t> bytes;
   Matrix world{};
-  const void* texture = nullptr;
+  const void* texture = nullptr;  // the shader resource view bound
   uint32_t stencilRef = 0, stencilFunc = 0, stencilPass = 0;
   int Count() const { return static_cast<int>(bytes.size()) / format; }
   const GR_Vertex24& V24(int i) const { return reinterpret_cast<const GR_Vertex24*>(bytes.data())[i]; }
   const GR_Vertex16& V16(int i) const { return reinterpret_cast<const GR_Vertex16*>(bytes.data())[i]; }
 };
-std::vector<Drawn> s_drawn;
 
 class RoomLayerDraw : public InstanceFixture {
  protected:
@@ -57,6 +57,7 @@ class RoomLayerDraw : public InstanceFixture {
     g_LayerMode = true;
     AddObject(0, "obj");
     Link();
+    m_recording = std::make_unique<RecordingGPUScope>();
     m_window = std::make_unique<NullWindowScope>();
     ASSERT_TRUE(PlatformWindow_Create("null", -1, -1, kSize, kSize, PLATFORM_WINDOW_OPENGL));
     m_started = GR_D3D_Init(PlatformWindow_Handle(), kSize, kSize, 0);
@@ -66,24 +67,10 @@ class RoomLayerDraw : public InstanceFixture {
     GR_InvalidateCullRect();
     Sprite_Clear();
     Background_Clear();
-    s_drawn.clear();
-    g_GRBatchDrawObserver = [] {
-      const GR_BatchState& b = g_GRBatch;
-      Drawn d;
-      GR_GetMatrix(GR_MATRIX_WORLD, &d.world);
-      d.texture = b.texture;
-      d.stencilRef = GPUState_GetRenderState(GPURS_STENCILREF);
-      d.stencilFunc = GPUState_GetRenderState(GPURS_STENCILFUNC);
-      d.stencilPass = GPUState_GetRenderState(GPURS_STENCILPASS);
-      d.kind = b.kind;
-      d.format = b.stride;
-      d.bytes.assign(b.staging, b.staging + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride));
-      s_drawn.push_back(std::move(d));
-    };
+    m_recording->maker.draws.clear();
   }
 
   void TearDown() override {
-    g_GRBatchDrawObserver = nullptr;
     Sprite_Clear();
     Background_Clear();
     GR_VertexBatch_Shutdown();
@@ -94,6 +81,7 @@ class RoomLayerDraw : public InstanceFixture {
     g_GRBatch = GR_BatchState{};
     GR_Matrices_Init();
     m_window.reset();
+    m_recording.reset();
     InstanceFixture::TearDown();
     g_LayerMode = false;
   }
@@ -124,14 +112,34 @@ class RoomLayerDraw : public InstanceFixture {
   }
 
   // Every 24-byte vertex drawn, in order.
-  static std::vector<GR_Vertex24> Vertices24() {
+  std::vector<GR_Vertex24> Vertices24() {
     std::vector<GR_Vertex24> all;
-    for (const Drawn& d : s_drawn)
+    for (const Drawn& d : DrawnSoFar())
       if (d.format == 24)
         for (int i = 0; i < d.Count(); ++i) all.push_back(d.V24(i));
     return all;
   }
 
+  // What the device drew so far (the batch's pending vertices not included).
+  std::vector<Drawn>& DrawnSoFar() {
+    for (const RecordedDraw& r : m_recording->maker.draws) {
+      Drawn d;
+      r.World(d.world.m);
+      d.texture = r.view;
+      d.stencilRef = r.stencilRef;
+      d.stencilFunc = static_cast<uint32_t>(r.depthStencil.frontFace.stencilFunc);
+      d.stencilPass = static_cast<uint32_t>(r.depthStencil.frontFace.stencilPassOp);
+      d.kind = static_cast<int>(r.topology);
+      d.format = static_cast<int>(r.stride);
+      d.bytes = r.vertices;
+      m_drawn.push_back(std::move(d));
+    }
+    m_recording->maker.draws.clear();
+    return m_drawn;
+  }
+
+  std::unique_ptr<RecordingGPUScope> m_recording;
+  std::vector<Drawn> m_drawn;
   std::unique_ptr<NullWindowScope> m_window;
   bool m_started = false;
   uint32_t m_table[16] = {};
@@ -267,8 +275,8 @@ TEST_F(RoomLayerDraw, ABackgroundWithoutASpriteFillsTheTargetWithItsColour) {
   Matrix view;
   GR_GetMatrix(GR_MATRIX_VIEW, &view);
   Layers_Draw({0, 0, kSize, kSize});
-  ASSERT_EQ(s_drawn.size(), 1u);
-  const Drawn& d = s_drawn[0];
+  ASSERT_EQ(DrawnSoFar().size(), 1u);
+  const Drawn& d = DrawnSoFar()[0];
   EXPECT_EQ(d.kind, PR_TRIANGLESTRIP);
   ASSERT_EQ(d.format, 16);
   ASSERT_EQ(d.Count(), 4);
@@ -356,15 +364,15 @@ TEST_F(RoomLayerDraw, TheCursorSpriteIsDrawnLastAtTheMouse) {
   const int32_t kept = g_CursorSprite;
   g_CursorSprite = sprite + 1;
   Room_DrawFrame();
-  const size_t without = s_drawn.size();  // the application surface's copy
+  const size_t without = DrawnSoFar().size();  // the application surface's copy
   g_CursorSprite = sprite;
-  s_drawn.clear();
+  DrawnSoFar().clear();
   Room_DrawFrame();
-  ASSERT_EQ(s_drawn.size(), without + 1);
-  ASSERT_EQ(s_drawn.back().format, 24);
-  ASSERT_EQ(s_drawn.back().Count(), 6);
+  ASSERT_EQ(DrawnSoFar().size(), without + 1);
+  ASSERT_EQ(DrawnSoFar().back().format, 24);
+  ASSERT_EQ(DrawnSoFar().back().Count(), 6);
   std::vector<GR_Vertex24> v;
-  for (int i = 0; i < 6; ++i) v.push_back(s_drawn.back().V24(i));
+  for (int i = 0; i < 6; ++i) v.push_back(DrawnSoFar().back().V24(i));
   float left = v[0].x, right = v[0].x;
   for (const GR_Vertex24& p : v) left = std::min(left, p.x), right = std::max(right, p.x);
   EXPECT_EQ(left, static_cast<float>(Window_GetMouseX()));
@@ -389,9 +397,9 @@ TEST_F(RoomLayerDraw, ASequenceElementDrawsTheFrameItsTrackShowsWhereTheElementS
   // What frame 2 looks like when drawn directly.
   sprite->DrawExt(2, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   GR_FlushBatch();
-  ASSERT_FALSE(s_drawn.empty());
-  const Drawn reference = s_drawn.back();
-  s_drawn.clear();
+  ASSERT_FALSE(DrawnSoFar().empty());
+  const Drawn reference = DrawnSoFar().back();
+  DrawnSoFar().clear();
 
   g_SequenceManager.Clear();
   CSequence* seq = g_SequenceManager.AddSequence();
@@ -420,8 +428,8 @@ TEST_F(RoomLayerDraw, ASequenceElementDrawsTheFrameItsTrackShowsWhereTheElementS
 
   LayerElement_DrawSequence({0, 0, kSize, kSize}, layer, e);
   GR_FlushBatch();
-  ASSERT_EQ(s_drawn.size(), 1u);
-  const Drawn& d = s_drawn[0];
+  ASSERT_EQ(DrawnSoFar().size(), 1u);
+  const Drawn& d = DrawnSoFar()[0];
   EXPECT_EQ(d.texture, reference.texture);
   ASSERT_EQ(d.Count(), reference.Count());
   for (int i = 0; i < d.Count(); ++i) {
@@ -490,7 +498,7 @@ TEST_F(RoomLayerDraw, ANestedClipMaskTestsItsSubjectAgainstReferenceTwo) {
   LayerElement_DrawSequence({0, 0, kSize, kSize}, layer, e);
   GR_FlushBatch();
   bool innerSubject = false, innerMask = false;
-  for (const Drawn& d : s_drawn) {
+  for (const Drawn& d : DrawnSoFar()) {
     ASSERT_EQ(d.format, 24);
     const float x = d.world.m[12];
     if (x == 24.0f && d.stencilPass == 7) {

@@ -191,21 +191,15 @@ TEST_F(GestureTest, OutsideLayerModeThereAreNoGesturesAndNoTracks) {
 TEST_F(GestureTest, SettingsBuiltInsConvertSecondsAndKeepTheirValues) {
   Function_Free();
   Gesture_RegisterBuiltins();
-  auto call = [](const char* name, std::vector<double> args) {
-    RValue r = CallBuiltinWithReals(name, nullptr, nullptr, args);
-    const double d = r.Kind() == VALUE_REAL ? r.val : -999;
-    RValue_Free(&r);
-    return d;
-  };
-  EXPECT_DOUBLE_EQ(call("gesture_get_drag_time", {}), 0.16);
-  call("gesture_drag_time", {0.25});
+  EXPECT_DOUBLE_EQ(CallBuiltinReal("gesture_get_drag_time", {}), 0.16);
+  CallBuiltinReal("gesture_drag_time", {0.25});
   EXPECT_EQ(g_GestureSettings.dragTime, 250000);
-  EXPECT_DOUBLE_EQ(call("gesture_get_drag_time", {}), 0.25);
-  call("gesture_flick_speed", {3.5});
-  EXPECT_DOUBLE_EQ(call("gesture_get_flick_speed", {}), 3.5);
-  call("gesture_tap_count", {0});
-  EXPECT_EQ(call("gesture_get_tap_count", {}), 0);
-  EXPECT_DOUBLE_EQ(call("gesture_get_rotate_angle", {}), 5);
+  EXPECT_DOUBLE_EQ(CallBuiltinReal("gesture_get_drag_time", {}), 0.25);
+  CallBuiltinReal("gesture_flick_speed", {3.5});
+  EXPECT_DOUBLE_EQ(CallBuiltinReal("gesture_get_flick_speed", {}), 3.5);
+  CallBuiltinReal("gesture_tap_count", {0});
+  EXPECT_EQ(CallBuiltinReal("gesture_get_tap_count", {}), 0);
+  EXPECT_DOUBLE_EQ(CallBuiltinReal("gesture_get_rotate_angle", {}), 5);
   Function_Free();
 }
 

@@ -60,15 +60,10 @@ class RequestsTest : public InstanceFixture {
     g_GameData.gameEndListOffset = 0;
     InstanceFixture::TearDown();
   }
-  RValue Call(const char* name, std::vector<RValue> args = {}) {
-    RValue result;
-    RValue_Init(&result);
-    return CallBuiltinWithValues(name, std::move(args), result);
-  }
   // The call's report text ("" when it raised none), with errors thrown.
   std::string Raised(const char* name, std::vector<RValue> args = {}) {
     try {
-      RValue r = Call(name, std::move(args));
+      RValue r = CallBuiltinReleasing(name, std::move(args));
       RValue_Free(&r);
     } catch (const QBTSLException&) {
       return Error_LastReportText();
@@ -147,7 +142,7 @@ TEST_F(RequestsTest, RoomNextAndPrevious) {
       {"room_previous", 7, 2}, {"room_previous", 4, -1}, {"room_previous", 11, -1},
   };
   for (const auto& c : cases) {
-    RValue r = Call(c.call, {RValue_MakeReal(c.room)});
+    RValue r = CallBuiltinReleasing(c.call, {RValue_MakeReal(c.room)});
     EXPECT_EQ(r.val, c.want) << c.call << " " << c.room;
     RValue_Free(&r);
   }
@@ -155,12 +150,12 @@ TEST_F(RequestsTest, RoomNextAndPrevious) {
 
 TEST_F(RequestsTest, RestartInLayerModeTellsTheDebuggerLink) {
   g_LayerMode = true;
-  Call("game_restart");
+  CallBuiltinReleasing("game_restart");
   ASSERT_EQ(Debug_PendingMessages().size(), 1u);
   EXPECT_EQ(Debug_PendingMessages()[0].text, "Game restarted");
   EXPECT_EQ(Debug_PendingMessages()[0].type, 2);
   g_DebugMode = true;
-  Call("game_restart");
+  CallBuiltinReleasing("game_restart");
   EXPECT_EQ(Debug_PendingMessages().size(), 1u);
 }
 
@@ -186,13 +181,13 @@ TEST_F(RequestsTest, GameEndRunsItsCodeOnceOnTheGlobalObject) {
   On(0, EVENT_OTHER, 20, "first", [&](CInstance* self, CInstance* other) {
     onGlobal.push_back(self == global && other == global);
     Command_GameEnd();  // game_end from a game-end script does nothing more
-    RValue r = Call("game_end", {RValue_MakeReal(9)});
+    RValue r = CallBuiltinReleasing("game_end", {RValue_MakeReal(9)});
     RValue_Free(&r);
   });
   On(0, EVENT_OTHER, 21, "second");
   Link();
   SetGameEndList({1, 0});
-  RValue r = Call("game_end", {RValue_MakeReal(3)});
+  RValue r = CallBuiltinReleasing("game_end", {RValue_MakeReal(3)});
   RValue_Free(&r);
   EXPECT_EQ(Log(), "second first");
   EXPECT_EQ(onGlobal, (std::vector<bool>{true}));
@@ -202,7 +197,7 @@ TEST_F(RequestsTest, GameEndRunsItsCodeOnceOnTheGlobalObject) {
   // The list runs once per game.
   ClearLog();
   g_NewRoom = -1;
-  r = Call("game_end");
+  r = CallBuiltinReleasing("game_end");
   RValue_Free(&r);
   EXPECT_EQ(Log(), "");
   EXPECT_EQ(g_NewRoom, -100);

@@ -35,12 +35,6 @@ class AudioBuiltins : public AudioTest {
       if (std::strcmp(Function_GetRow(i)->name, name) == 0) return i;
     return -1;
   }
-  // Calls the row with real arguments; the result starts undefined.
-  RValue Call(const char* name, const std::vector<double>& args = {}) {
-    std::vector<RValue> values;
-    for (double d : args) values.push_back(RValue_MakeReal(d));
-    return CallBuiltinNamed(name, values);
-  }
   static double Num(const RValue& v) {
     EXPECT_EQ(v.Kind(), uint32_t(VALUE_REAL));
     return v.val;
@@ -71,32 +65,32 @@ TEST_F(AudioBuiltins, AllRowsAreRegisteredInTheirOrder) {
 }
 
 TEST_F(AudioBuiltins, PlaybackRowsCallTheirWorkers) {
-  const double voice = Num(Call("audio_play_sound", {0, 0, 0}));
+  const double voice = Num(CallBuiltinWithReals("audio_play_sound", nullptr, nullptr, {0, 0, 0}));
   EXPECT_EQ(voice, 400001.0);
-  EXPECT_EQ(Num(Call("audio_is_playing", {voice})), 1.0);
-  EXPECT_EQ(Num(Call("audio_is_playing", {0})), 1.0);
-  RValue none = Call("audio_sound_gain", {voice, 0.25, 0});
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_is_playing", nullptr, nullptr, {voice})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_is_playing", nullptr, nullptr, {0})), 1.0);
+  RValue none = CallBuiltinWithReals("audio_sound_gain", nullptr, nullptr, {voice, 0.25, 0});
   EXPECT_EQ(none.Kind(), uint32_t(VALUE_UNDEFINED));
-  EXPECT_EQ(Num(Call("audio_sound_get_gain", {voice})), 0.25);
-  Call("audio_sound_pitch", {voice, 2});
-  EXPECT_EQ(Num(Call("audio_sound_get_pitch", {voice})), 2.0);
-  EXPECT_EQ(Num(Call("audio_exists", {0})), 1.0);
-  EXPECT_EQ(Num(Call("audio_sound_is_playable", {3})), 0.0);
-  EXPECT_EQ(Num(Call("audio_get_type", {0})), 0.0);
-  EXPECT_EQ(Num(Call("audio_sound_length", {0})), 1.0);
-  EXPECT_EQ(Num(Call("audio_system")), 1.0);
-  EXPECT_EQ(Num(Call("audio_system_is_available")), 1.0);
-  RValue name = Call("audio_get_name", {voice});
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_sound_get_gain", nullptr, nullptr, {voice})), 0.25);
+  CallBuiltinWithReals("audio_sound_pitch", nullptr, nullptr, {voice, 2});
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_sound_get_pitch", nullptr, nullptr, {voice})), 2.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_exists", nullptr, nullptr, {0})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_sound_is_playable", nullptr, nullptr, {3})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_get_type", nullptr, nullptr, {0})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_sound_length", nullptr, nullptr, {0})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_system", nullptr, nullptr, {})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_system_is_available", nullptr, nullptr, {})), 1.0);
+  RValue name = CallBuiltinWithReals("audio_get_name", nullptr, nullptr, {voice});
   ASSERT_EQ(name.Kind(), uint32_t(VALUE_STRING));
   EXPECT_STREQ(RValue_GetString(&name), "snd0");
   RValue_Free(&name);
-  Call("audio_pause_sound", {0});
-  EXPECT_EQ(Num(Call("audio_is_paused", {voice})), 1.0);
-  Call("audio_resume_all");
-  EXPECT_EQ(Num(Call("audio_is_paused", {voice})), 0.0);
-  Call("audio_stop_sound", {voice});
-  EXPECT_EQ(Num(Call("audio_is_playing", {voice})), 0.0);
-  EXPECT_EQ(Num(Call("audio_play_sound", {9, 0, 0})), 0.0);
+  CallBuiltinWithReals("audio_pause_sound", nullptr, nullptr, {0});
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_is_paused", nullptr, nullptr, {voice})), 1.0);
+  CallBuiltinWithReals("audio_resume_all", nullptr, nullptr, {});
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_is_paused", nullptr, nullptr, {voice})), 0.0);
+  CallBuiltinWithReals("audio_stop_sound", nullptr, nullptr, {voice});
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_is_playing", nullptr, nullptr, {voice})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_play_sound", nullptr, nullptr, {9, 0, 0})), 0.0);
   EXPECT_EQ(release.text, "Error: no sound exists for soundid 9\n");
 }
 
@@ -105,34 +99,34 @@ TEST_F(AudioBuiltins, NoAudioWritesNoResultsButTheTwoThatAlwaysAnswer) {
   for (const char* name : {"audio_play_sound", "audio_is_playing", "audio_exists", "audio_system", "audio_get_name",
                            "audio_sound_length", "audio_music_is_playing", "audio_debug"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Call(name, {0, 0, 0}).Kind(), uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(CallBuiltinWithReals(name, nullptr, nullptr, {0, 0, 0}).Kind(), uint32_t(VALUE_UNDEFINED));
   }
-  EXPECT_EQ(Num(Call("audio_system_is_available")), 1.0);
-  EXPECT_EQ(Num(Call("audio_sound_is_playable", {0})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_system_is_available", nullptr, nullptr, {})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_sound_is_playable", nullptr, nullptr, {0})), 0.0);
   EXPECT_TRUE(g_Audio.voices.empty());
   EXPECT_EQ(release.text, "");
 }
 
 TEST_F(AudioBuiltins, PositionalAndGroupRowsPassTheirArgumentsThrough) {
-  EXPECT_EQ(Num(Call("audio_emitter_create")), 0.0);
-  Call("audio_emitter_position", {0, 1, 2, 3});
-  EXPECT_EQ(Num(Call("audio_emitter_get_y", {0})), 2.0);
-  Call("audio_emitter_gain", {0, 0.5});
-  EXPECT_EQ(Num(Call("audio_emitter_get_gain", {0})), 0.5);
-  const double voice = Num(Call("audio_play_sound_on", {0, 0, 0, 1}));
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_emitter_create", nullptr, nullptr, {})), 0.0);
+  CallBuiltinWithReals("audio_emitter_position", nullptr, nullptr, {0, 1, 2, 3});
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_emitter_get_y", nullptr, nullptr, {0})), 2.0);
+  CallBuiltinWithReals("audio_emitter_gain", nullptr, nullptr, {0, 0.5});
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_emitter_get_gain", nullptr, nullptr, {0})), 0.5);
+  const double voice = Num(CallBuiltinWithReals("audio_play_sound_on", nullptr, nullptr, {0, 0, 0, 1}));
   EXPECT_GT(voice, 400000.0);
-  Call("audio_sound_set_listener_mask", {voice, 4294967295.0});
-  EXPECT_EQ(Num(Call("audio_sound_get_listener_mask", {voice})), 4294967295.0);
-  EXPECT_EQ(Num(Call("audio_get_listener_count")), 1.0);
-  EXPECT_EQ(Num(Call("audio_group_is_loaded", {0})), 1.0);
-  EXPECT_EQ(Num(Call("audio_group_load", {0})), 0.0);
-  EXPECT_EQ(Num(Call("audio_group_load_progress", {0})), 100.0);
-  RValue group = Call("audio_group_name", {5});
+  CallBuiltinWithReals("audio_sound_set_listener_mask", nullptr, nullptr, {voice, 4294967295.0});
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_sound_get_listener_mask", nullptr, nullptr, {voice})), 4294967295.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_get_listener_count", nullptr, nullptr, {})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_group_is_loaded", nullptr, nullptr, {0})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_group_load", nullptr, nullptr, {0})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_group_load_progress", nullptr, nullptr, {0})), 100.0);
+  RValue group = CallBuiltinWithReals("audio_group_name", nullptr, nullptr, {5});
   ASSERT_EQ(group.Kind(), uint32_t(VALUE_STRING));
   EXPECT_STREQ(RValue_GetString(&group), "<undefined>");
   RValue_Free(&group);
   // The sync-group rows without an answer still make the result a real.
-  RValue result = Call("audio_start_sync_group", {3});
+  RValue result = CallBuiltinWithReals("audio_start_sync_group", nullptr, nullptr, {3});
   EXPECT_EQ(result.Kind(), uint32_t(VALUE_REAL));
   EXPECT_EQ(release.text, "");
 }
@@ -142,19 +136,19 @@ TEST_F(AudioBuiltins, WithoutAudioOnlyStoppingARecorderAnswers) {
   for (const char* name : {"audio_emitter_create", "audio_group_load", "audio_create_play_queue",
                            "audio_get_recorder_count", "audio_create_sync_group", "audio_destroy_stream"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Call(name, {1, 8000, 0}).Kind(), uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(CallBuiltinWithReals(name, nullptr, nullptr, {1, 8000, 0}).Kind(), uint32_t(VALUE_UNDEFINED));
   }
-  EXPECT_EQ(Num(Call("audio_stop_recording", {0})), -1.0);
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_stop_recording", nullptr, nullptr, {0})), -1.0);
   EXPECT_EQ(release.text, "audio_stop_recording : recorder 0 is not currently recording\n");
 }
 
 TEST_F(AudioBuiltins, DeprecatedMusicRowsOnlySaySo) {
-  Call("audio_play_music", {0, 1});
-  Call("audio_stop_music");
-  Call("audio_pause_music");
-  Call("audio_resume_music");
-  Call("audio_music_gain", {1, 0});
-  EXPECT_EQ(Num(Call("audio_music_is_playing")), 0.0);
+  CallBuiltinWithReals("audio_play_music", nullptr, nullptr, {0, 1});
+  CallBuiltinWithReals("audio_stop_music", nullptr, nullptr, {});
+  CallBuiltinWithReals("audio_pause_music", nullptr, nullptr, {});
+  CallBuiltinWithReals("audio_resume_music", nullptr, nullptr, {});
+  CallBuiltinWithReals("audio_music_gain", nullptr, nullptr, {1, 0});
+  EXPECT_EQ(Num(CallBuiltinWithReals("audio_music_is_playing", nullptr, nullptr, {})), 0.0);
   EXPECT_EQ(release.text,
             "audio_play_music :: deprecated function\naudio_stop_music :: deprecated function\n"
             "audio_pause_music :: deprecated function\naudio_resume_music :: deprecated function\n"
@@ -172,7 +166,7 @@ TEST_F(AudioBuiltins, DebugReplacesTheOverlayFlagWordAndLeavesARealWithoutValue)
   EXPECT_EQ(g_EngineOptions.DebugOverlayFlags, 16u);
   EXPECT_EQ(result.Kind(), uint32_t(VALUE_REAL));
   EXPECT_EQ(result.val, 12.5);
-  Call("audio_debug", {0});
+  CallBuiltinWithReals("audio_debug", nullptr, nullptr, {0});
   EXPECT_EQ(g_EngineOptions.DebugOverlayFlags, 0u);
 }
 

@@ -81,11 +81,6 @@ TEST_F(ScriptSounds, BufferSoundRangesAndLengths) {
 TEST_F(ScriptSounds, ABufferBehindASoundCanBeNeitherDeletedNorResized) {
   Function_Free();
   Buffer_RegisterFunctions();
-  auto call = [](const char* name, std::vector<double> args) {
-    std::vector<RValue> values;
-    for (double d : args) values.push_back(RValue_MakeReal(d));
-    CallBuiltinNamed(name, values);
-  };
   g_ErrorSuppress = true;
   const int32_t buffer = Filled(64);
   const int32_t sound = Audio_CreateBufferSound(buffer, BUFFER_U8, 8000, 0, 0, 0);
@@ -93,9 +88,9 @@ TEST_F(ScriptSounds, ABufferBehindASoundCanBeNeitherDeletedNorResized) {
   ASSERT_GT(voice, AUDIO_VOICE_BASE);
   const uint8_t* block = Buffer_Get(buffer)->m_pData;
 
-  call("buffer_resize", {double(buffer), 4096});
+  CallBuiltinWithReals("buffer_resize", nullptr, nullptr, {double(buffer), 4096});
   EXPECT_STREQ(Error_LastReportText(), "Cannot resize buffer, it's in use by 1 others");
-  call("buffer_delete", {double(buffer)});
+  CallBuiltinWithReals("buffer_delete", nullptr, nullptr, {double(buffer)});
   EXPECT_STREQ(Error_LastReportText(), "Cannot delete buffer, it's in use by 1 others");
   ASSERT_NE(Buffer_Get(buffer), nullptr);
   EXPECT_EQ(Buffer_Get(buffer)->m_pData, block);
@@ -110,7 +105,7 @@ TEST_F(ScriptSounds, ABufferBehindASoundCanBeNeitherDeletedNorResized) {
   EXPECT_EQ(Audio_FreeBufferSound(sound), 1);
   EXPECT_EQ(Audio_FreeBufferSound(sound), 0);
   EXPECT_FALSE(Audio_IsPlaying(voice));
-  call("buffer_delete", {double(buffer)});
+  CallBuiltinWithReals("buffer_delete", nullptr, nullptr, {double(buffer)});
   EXPECT_EQ(Buffer_Get(buffer), nullptr);
   Function_Free();
 }

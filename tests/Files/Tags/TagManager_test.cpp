@@ -223,24 +223,19 @@ TEST_F(TagTest, RecordsOutsideTheFileFailTheLoad) {
 TEST_F(TagTest, AddAndClearBuiltins) {
   Function_Free();
   Tag_RegisterFunctions();
-  auto call = [](const char* name, std::vector<RValue> args) {
-    RValue result = CallBuiltinNamed(name, args);
-    for (RValue& a : args) FreeValues({&a});
-    return result;
-  };
   auto str = [](const char* text) { return Str(text); };
-  RValue r = call("asset_add_tags", {RValue_MakeReal(4), ArrayOf({Str("a"), RValue_MakeReal(2), Str("b")}), RValue_MakeReal(1)});
+  RValue r = CallBuiltinReleasing("asset_add_tags", {RValue_MakeReal(4), ArrayOf({Str("a"), RValue_MakeReal(2), Str("b")}), RValue_MakeReal(1)});
   EXPECT_EQ(r.Kind(), VALUE_REAL);
   EXPECT_EQ(r.val, 1.0);
   EXPECT_EQ(TagsOf(4, 1), (Tags{"a", "b"}));
-  r = call("asset_add_tags", {RValue_MakeReal(4), str("a"), RValue_MakeReal(1)});
+  r = CallBuiltinReleasing("asset_add_tags", {RValue_MakeReal(4), str("a"), RValue_MakeReal(1)});
   EXPECT_EQ(r.val, 0.0);
-  r = call("asset_clear_tags", {RValue_MakeReal(4), RValue_MakeReal(1)});
+  r = CallBuiltinReleasing("asset_clear_tags", {RValue_MakeReal(4), RValue_MakeReal(1)});
   EXPECT_EQ(r.val, 1.0);
   EXPECT_EQ(TagsOf(4, 1), Tags{});
 
   // A name the lookup does not know is an asset without tags.
-  r = call("asset_add_tags", {str("spr_none"), str("a")});
+  r = CallBuiltinReleasing("asset_add_tags", {str("spr_none"), str("a")});
   EXPECT_EQ(r.val, 0.0);
 
   g_ErrorSuppress = true;
@@ -256,7 +251,7 @@ TEST_F(TagTest, AddAndClearBuiltins) {
   cases.push_back({"asset_clear_tags", {RValue_MakeReal(4)}, "asset_clear_tags() - asset type argument is required"});
   for (Case& c : cases) {
     g_ErrorRaised = false;
-    RValue result = call(c.name, c.args);
+    RValue result = CallBuiltinReleasing(c.name, c.args);
     EXPECT_TRUE(g_ErrorRaised) << c.error;
     EXPECT_STREQ(Error_LastReportText(), c.error);
     EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);

@@ -208,32 +208,32 @@ class AnimCurveBuiltins : public SequenceObjectTest {
 
 TEST_F(AnimCurveBuiltins, CreateDestroyAndExists) {
   CAnimCurve* data = DataCurve(1);
-  RValue made = Call("animcurve_create");
+  RValue made = CallBuiltinNamed("animcurve_create");
   ASSERT_EQ(made.Kind(), uint32_t(VALUE_OBJECT));
   auto* c = static_cast<CAnimCurve*>(made.pObj);
   EXPECT_EQ(c->index, 1);
   EXPECT_STREQ(c->m_class, "AnimationCurve");
-  EXPECT_EQ(Num(Call("animcurve_exists", {R(1)})), 1.0);
-  EXPECT_EQ(Num(Call("animcurve_exists", {Obj(c)})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("animcurve_exists", {R(1)})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("animcurve_exists", {Obj(c)})), 1.0);
   EXPECT_EQ(ErrorOf("animcurve_destroy", {R(0)}), "animcurve_destroy() - can't delete a curve created in the IDE");
   EXPECT_EQ(g_AnimCurveManager.GetCurve(0), data);
   EXPECT_EQ(ErrorOf("animcurve_destroy", {Obj(c)}), "(no error)");
-  EXPECT_EQ(Num(Call("animcurve_exists", {R(1)})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("animcurve_exists", {R(1)})), 0.0);
   EXPECT_EQ(ErrorOf("animcurve_destroy", {R(1)}), "animcurve_destroy() - specified curve not valid");
   EXPECT_EQ(ErrorOf("animcurve_get", {R(9)}), "animcurve_get() - specified curve not valid");
   // The freed slot is taken by the next curve.
-  RValue again = Call("animcurve_create");
+  RValue again = CallBuiltinNamed("animcurve_create");
   EXPECT_EQ(static_cast<CAnimCurve*>(again.pObj)->index, 1);
-  EXPECT_EQ(Call("animcurve_get", {R(0)}).pObj, data);
+  EXPECT_EQ(CallBuiltinNamed("animcurve_get", {R(0)}).pObj, data);
 }
 
 TEST_F(AnimCurveBuiltins, ChannelsByIndexAndName) {
   CAnimCurve* c = DataCurve(3);
-  EXPECT_EQ(Call("animcurve_get_channel", {R(0), S("ch2")}).pObj, c->channels[2]);
-  EXPECT_EQ(Call("animcurve_get_channel", {Obj(c), R(1)}).pObj, c->channels[1]);
+  EXPECT_EQ(CallBuiltinNamed("animcurve_get_channel", {R(0), S("ch2")}).pObj, c->channels[2]);
+  EXPECT_EQ(CallBuiltinNamed("animcurve_get_channel", {Obj(c), R(1)}).pObj, c->channels[1]);
   EXPECT_EQ(ErrorOf("animcurve_get_channel", {R(0), S("nope")}), "(no error)");
-  EXPECT_EQ(Num(Call("animcurve_get_channel", {R(0), S("nope")})), -1.0);
-  EXPECT_EQ(Num(Call("animcurve_get_channel", {R(5), R(0)})), -1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("animcurve_get_channel", {R(0), S("nope")})), -1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("animcurve_get_channel", {R(5), R(0)})), -1.0);
   const std::pair<std::vector<RValue>, const char*> kErrors[] = {
       {{R(0), R(3)}, "animcurve_get_channel() - specified channel index out of range"},
       {{S("x"), R(0)}, "animcurve_get_channel() - first parameter must be either curve ID or curve object"},
@@ -243,7 +243,7 @@ TEST_F(AnimCurveBuiltins, ChannelsByIndexAndName) {
   };
   for (const auto& [args, text] : kErrors) EXPECT_EQ(ErrorOf("animcurve_get_channel", args), text);
 
-  EXPECT_FLOAT_EQ(float(Num(Call("animcurve_channel_evaluate", {Obj(c->channels[2]), R(0.5)}))), 1.5f);
+  EXPECT_FLOAT_EQ(float(Num(CallBuiltinNamed("animcurve_channel_evaluate", {Obj(c->channels[2]), R(0.5)}))), 1.5f);
   EXPECT_EQ(ErrorOf("animcurve_channel_evaluate", {Obj(c), R(0.5)}),
             "animcurvechannel_evaluate() - first parameter is not valid animation curve channel");
 }
@@ -265,8 +265,8 @@ TEST_F(AnimCurveBuiltins, CurveAndChannelProperties) {
   }
 
   // A channel made by a built-in, with points made by a built-in.
-  RValue ch = Call("animcurve_channel_new");
-  RValue p0 = Call("animcurve_point_new"), p1 = Call("animcurve_point_new");
+  RValue ch = CallBuiltinNamed("animcurve_channel_new");
+  RValue p0 = CallBuiltinNamed("animcurve_point_new"), p1 = CallBuiltinNamed("animcurve_point_new");
   Set(p1.pObj, "posx", R(1));
   Set(p1.pObj, "value", R(4));
   EXPECT_EQ(Num(Get(p1.pObj, "value")), 4.0);
@@ -469,29 +469,29 @@ TEST_F(AnimCurveBuiltins, StructBuiltinsGoThroughTheProperties) {
   // names the registry gives by their ids.
   const bool newFormat = g_NewCodeFormat;
   g_NewCodeFormat = true;
-  RValue ch = Call("animcurve_channel_new");
-  RValue p0 = Call("animcurve_point_new"), p1 = Call("animcurve_point_new");
-  Call("variable_struct_set", {p0, S("value"), R(5)});
-  Call("variable_struct_set", {p1, S("posx"), R(1)});
-  Call("variable_struct_set", {p1, S("value"), R(5)});
+  RValue ch = CallBuiltinNamed("animcurve_channel_new");
+  RValue p0 = CallBuiltinNamed("animcurve_point_new"), p1 = CallBuiltinNamed("animcurve_point_new");
+  CallBuiltinNamed("variable_struct_set", {p0, S("value"), R(5)});
+  CallBuiltinNamed("variable_struct_set", {p1, S("posx"), R(1)});
+  CallBuiltinNamed("variable_struct_set", {p1, S("value"), R(5)});
   EXPECT_EQ(static_cast<CCurvePoint*>(p0.pObj)->value, 5.0f);
-  EXPECT_EQ(Num(Call("variable_struct_get", {p1, S("posx")})), 1.0);
-  EXPECT_EQ(Num(Call("variable_struct_get", {p0, S("value")})), 5.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_struct_get", {p1, S("posx")})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("variable_struct_get", {p0, S("value")})), 5.0);
   RValue points;
   RValue_Init(&points);
   RefDynamicArrayOfRValue* a = Array_MakeIn(&points, nullptr);
   Array_Resize(a, 2);
   a->m_items[0] = p0;
   a->m_items[1] = p1;
-  Call("variable_struct_set", {ch, S("points"), points});
-  Call("variable_struct_set", {ch, S("name"), S("rise")});
-  EXPECT_FLOAT_EQ(float(Num(Call("animcurve_channel_evaluate", {ch, R(0.5)}))), 5.0f);
-  RValue name = Call("variable_struct_get", {ch, S("name")});
+  CallBuiltinNamed("variable_struct_set", {ch, S("points"), points});
+  CallBuiltinNamed("variable_struct_set", {ch, S("name"), S("rise")});
+  EXPECT_FLOAT_EQ(float(Num(CallBuiltinNamed("animcurve_channel_evaluate", {ch, R(0.5)}))), 5.0f);
+  RValue name = CallBuiltinNamed("variable_struct_get", {ch, S("name")});
   EXPECT_STREQ(RValue_GetString(&name), "rise");
   RValue_Clear(&name);
   // The property objects stay in place.
   EXPECT_TRUE(Property_IsPropertyValue(p0.pObj->FindValue("value")));
-  RValue names = Call("variable_struct_get_names", {p0});
+  RValue names = CallBuiltinNamed("variable_struct_get_names", {p0});
   ASSERT_EQ(names.Kind(), uint32_t(VALUE_ARRAY));
   std::vector<std::string> got;
   for (int32_t i = 0; i < names.pArray->m_length; ++i) got.push_back(RValue_GetString(&names.pArray->m_items[i]));

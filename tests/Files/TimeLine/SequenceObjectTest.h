@@ -21,7 +21,7 @@ class SequenceObjectTest : public BuiltinTest {
   }
   std::string ErrorOf(const char* name, std::vector<RValue> args) {
     ErrorSuppressScope quiet;
-    RValue r = Call(name, std::move(args));
+    RValue r = CallBuiltinNamed(name, std::move(args));
     RValue_Clear(&r);
     return g_ErrorRaised ? Error_LastReportText() : "(no error)";
   }

@@ -43,23 +43,23 @@ class SequenceBuiltins : public SequenceObjectTest {
 
 TEST_F(SequenceBuiltins, SettersClampAndGettersReadBack) {
   CSequence* s = g_SequenceManager.AddSequence();
-  Call("sequence_length", {Obj(s), R(-5)});
-  EXPECT_EQ(Num(Call("sequence_get_length", {R(s->index)})), 0.0);
-  Call("sequence_length", {R(s->index), R(42.7)});
-  EXPECT_EQ(Num(Call("sequence_get_length", {Obj(s)})), 42.0);
-  Call("sequence_fps", {Obj(s), R(-1)});
-  EXPECT_EQ(Num(Call("sequence_get_fps", {Obj(s)})), 0.0);
-  Call("sequence_loopmode", {Obj(s), R(2)});
-  EXPECT_EQ(Num(Call("sequence_get_loopmode", {Obj(s)})), 2.0);
-  RValue name = Call("sequence_get_name", {Obj(s)});
+  CallBuiltinNamed("sequence_length", {Obj(s), R(-5)});
+  EXPECT_EQ(Num(CallBuiltinNamed("sequence_get_length", {R(s->index)})), 0.0);
+  CallBuiltinNamed("sequence_length", {R(s->index), R(42.7)});
+  EXPECT_EQ(Num(CallBuiltinNamed("sequence_get_length", {Obj(s)})), 42.0);
+  CallBuiltinNamed("sequence_fps", {Obj(s), R(-1)});
+  EXPECT_EQ(Num(CallBuiltinNamed("sequence_get_fps", {Obj(s)})), 0.0);
+  CallBuiltinNamed("sequence_loopmode", {Obj(s), R(2)});
+  EXPECT_EQ(Num(CallBuiltinNamed("sequence_get_loopmode", {Obj(s)})), 2.0);
+  RValue name = CallBuiltinNamed("sequence_get_name", {Obj(s)});
   EXPECT_STREQ(RValue_GetString(&name), "");
   RValue_Clear(&name);
   RValue text;
   RValue_Init(&text);
   RValue_SetString(&text, "seq_made");
-  Call("sequence_name", {Obj(s), text});
+  CallBuiltinNamed("sequence_name", {Obj(s), text});
   RValue_Clear(&text);
-  name = Call("sequence_get_name", {Obj(s)});
+  name = CallBuiltinNamed("sequence_get_name", {Obj(s)});
   EXPECT_STREQ(RValue_GetString(&name), "seq_made");
   RValue_Clear(&name);
   int32_t type = -1;
@@ -67,29 +67,29 @@ TEST_F(SequenceBuiltins, SettersClampAndGettersReadBack) {
   EXPECT_EQ(type, ASSET_SEQUENCE);
   EXPECT_STREQ(Resource_GetAssetName(s->index, ASSET_SEQUENCE), "seq_made");
   // No sequence: -1 quietly.
-  EXPECT_EQ(Num(Call("sequence_get_length", {R(77)})), -1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("sequence_get_length", {R(77)})), -1.0);
   EXPECT_EQ(ErrorOf("sequence_length", {R(0)}), "sequence_length() - wrong number of arguments");
 }
 
 TEST_F(SequenceBuiltins, MadeObjectsAndUnsupportedTypes) {
-  RValue track = Call("sequence_track_new", {R(7)});
+  RValue track = CallBuiltinNamed("sequence_track_new", {R(7)});
   ASSERT_EQ(track.Kind(), uint32_t(VALUE_OBJECT));
-  EXPECT_EQ(Num(Call("sequence_track_get_type", {track})), 7.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("sequence_track_get_type", {track})), 7.0);
   EXPECT_EQ(ErrorOf("sequence_track_new", {R(12)}), "Unsupported track type");
   EXPECT_EQ(ErrorOf("sequence_keyframe_new", {R(8)}), "Unsupported keyframe type");
   EXPECT_EQ(ErrorOf("sequence_keyframedata_new", {R(12)}), "Unsupported keyframe type");
   for (int type : {1, 2, 3, 4, 5, 6, 7, 13, 14, 15, 16}) {
-    RValue k = Call("sequence_keyframe_new", {R(type)});
+    RValue k = CallBuiltinNamed("sequence_keyframe_new", {R(type)});
     EXPECT_EQ(k.Kind(), uint32_t(VALUE_OBJECT)) << type;
     EXPECT_EQ(k.pObj->m_kind, OBJECT_KIND_KEYFRAME) << type;
-    RValue d = Call("sequence_keyframedata_new", {R(type)});
+    RValue d = CallBuiltinNamed("sequence_keyframedata_new", {R(type)});
     EXPECT_EQ(d.pObj->m_kind, OBJECT_KIND_TRACK_KEY) << type;
   }
-  RValue made = Call("sequence_create");
+  RValue made = CallBuiltinNamed("sequence_create");
   ASSERT_EQ(made.Kind(), uint32_t(VALUE_OBJECT));
-  EXPECT_EQ(Num(Call("sequence_exists", {made})), 1.0);
-  Call("sequence_destroy", {made});
-  EXPECT_EQ(Num(Call("sequence_exists", {made})), 0.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("sequence_exists", {made})), 1.0);
+  CallBuiltinNamed("sequence_destroy", {made});
+  EXPECT_EQ(Num(CallBuiltinNamed("sequence_exists", {made})), 0.0);
   EXPECT_EQ(ErrorOf("sequence_get", {R(99)}), "sequence_get() - specified sequence not valid");
 }
 
@@ -109,10 +109,10 @@ TEST_F(SequenceBuiltins, AKeyframeAsADsMap) {
   auto* map = new Keyframe<CSequenceTrackKey>::ChannelMap(1);
   map->Insert(0, k);
   t->keyframeStore->AddKeyframe(5, 10, true, false, map);
-  EXPECT_EQ(Num(Call("sequence_track_get_numkeyframes", {R(t->trackId)})), 1.0);
-  EXPECT_EQ(Num(Call("sequence_track_get_keyframe", {R(t->trackId), R(-1)})), -1.0);
-  EXPECT_EQ(Num(Call("sequence_track_get_keyframe", {R(t->trackId), R(1)})), -1.0);
-  const int32_t m = int32_t(Num(Call("sequence_track_get_keyframe", {R(t->trackId), R(0)})));
+  EXPECT_EQ(Num(CallBuiltinNamed("sequence_track_get_numkeyframes", {R(t->trackId)})), 1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("sequence_track_get_keyframe", {R(t->trackId), R(-1)})), -1.0);
+  EXPECT_EQ(Num(CallBuiltinNamed("sequence_track_get_keyframe", {R(t->trackId), R(1)})), -1.0);
+  const int32_t m = int32_t(Num(CallBuiltinNamed("sequence_track_get_keyframe", {R(t->trackId), R(0)})));
   ASSERT_GE(m, 0);
   CDS_Map* ds = DsMap_Get(m);
   ASSERT_NE(ds, nullptr);
@@ -158,7 +158,7 @@ TEST_F(SequenceBuiltins, ObjectsOfASequenceAreListedOnceEvenThroughItself) {
   nest(a, a);
   instanceTrack(b, {2});
   instanceTrack(b, {4});
-  RValue list = Call("sequence_get_objects", {Obj(a)});
+  RValue list = CallBuiltinNamed("sequence_get_objects", {Obj(a)});
   ASSERT_EQ(list.Kind(), uint32_t(VALUE_ARRAY));
   std::vector<double> got;
   for (int32_t i = 0; i < list.pArray->m_length; ++i) got.push_back(list.pArray->m_items[i].val);

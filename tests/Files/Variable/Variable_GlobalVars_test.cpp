@@ -266,13 +266,12 @@ TEST_F(GlobalVars, VariableGlobalBuiltInsReachBuiltInNames) {
   g_GlobalObject = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
   Function_Free();
   Function_Misc_Register();
-  auto call = [this](const char* name, std::vector<RValue> args) { return CallBuiltinNamed(name, args, m_self, m_self); };
   RValue name = Text("score");
-  call("variable_global_set", {name, RValue_MakeReal(9)});
+  CallBuiltinNamed("variable_global_set", {name, RValue_MakeReal(9)}, m_self, m_self);
   EXPECT_EQ(GetReal(m_self, "score"), 9.0);
-  EXPECT_EQ(call("variable_global_get", {name}).val, 9.0);
+  EXPECT_EQ(CallBuiltinNamed("variable_global_get", {name}, m_self, m_self).val, 9.0);
   RValue speed = Text("room_speed");
-  const RValue r = call("variable_global_exists", {speed});
+  const RValue r = CallBuiltinNamed("variable_global_exists", {speed}, m_self, m_self);
   EXPECT_EQ(r.Kind(), VALUE_BOOL);
   EXPECT_EQ(r.val, 1.0);
   RValue_Free(&name);
