@@ -202,6 +202,15 @@ double ChangeRound(World& world, int64_t n) {
 void BM_ListChanges(benchmark::State& state) {
   World& world = TheWorld();
   const int64_t n = state.range(0);
+  // The room of the with-visits may be larger: its last instances go first.
+  if (int64_t(world.instances.size()) > n) {
+    while (int64_t(world.instances.size()) > n) {
+      Command_InstanceDestroy(world.instances.back());
+      world.instances.pop_back();
+    }
+    Instance_ProcessDeferred();
+    world.room->RemoveDeletedInstances();
+  }
   GrowTo(world, n);
   peer::Comparison c;
   for (auto _ : state) {
