@@ -146,7 +146,7 @@ void CRoom::DeleteMarked(CInstance* instance) {
 void CRoom::RemoveDeletedInstances() {
   int32_t n = g_DeletedCount;
   g_DeletedCount = 0;
-  static std::vector<CInstance*> marked, group;
+  static std::vector<CInstance*> marked, active, inactive;
   marked.assign(g_Deletions.items, g_Deletions.items + g_Deletions.count);
   g_Deletions.Clear();  // freeing an instance below then finds it on no list
   if (n == 0) return;
@@ -154,13 +154,15 @@ void CRoom::RemoveDeletedInstances() {
   if (rebuild) CollisionTree_Destroy();
   if (marked.size() == static_cast<size_t>(n) && FewChanged(this, marked.size())) {
     // Every mark is on record: the active list's instances first, then the
-    // inactive list's, each in its list's order, as a walk would find them.
-    for (const bool inactive : {false, true}) {
-      Gather(&group, marked, [inactive](const CInstance* inst) {
-        return InInactiveList(inst) == inactive && (inst->m_instFlags & INSTANCE_FLAG_DELETED);
+    // inactive list's, each in its list's order, as a walk would find them
+    // (both taken before any is freed).
+    for (const bool fromInactive : {false, true}) {
+      Gather(fromInactive ? &inactive : &active, marked, [fromInactive](const CInstance* inst) {
+        return InInactiveList(inst) == fromInactive && (inst->m_instFlags & INSTANCE_FLAG_DELETED);
       });
-      for (CInstance* inst : group) DeleteMarked(inst);
     }
+    for (CInstance* inst : active) DeleteMarked(inst);
+    for (CInstance* inst : inactive) DeleteMarked(inst);
   } else {
     for (RoomInstanceList* list : {&m_Active, &m_Deactive}) {
       CInstance* next = nullptr;
