@@ -143,7 +143,7 @@ class CRoom {
   void CopyInstance(CInstance* instance);
   int32_t AddInstanceData(float x, float y, int32_t objectIndex);
   void ClearInstanceData();
-  void DeleteInstance(CInstance* instance, bool leaveCollector);
+  void DeleteInstance(CInstance* instance);
   void DetachInstance(CInstance* instance);
   void RemoveInstance(CInstance* instance);
   void RemoveDeletedInstances();
@@ -229,6 +229,10 @@ class CRoom {
 
  private:
   void FreeInstances(RoomInstanceList& list, bool active);
+  // One instance between the lists, and a marked instance out of the room.
+  void Reactivate(CInstance* instance);
+  void Deactivate(CInstance* instance);
+  void DeleteMarked(CInstance* instance);
   void LinkNewInstance(CInstance* instance, CLayer* layer);
   void BuildFromRecords(CRoom* source);
   // A blank entry of the room's own, shared with the rooms built from it.
