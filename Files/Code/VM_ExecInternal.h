@@ -206,6 +206,11 @@ void VM_RunChecked(VMFrame* frame, uint8_t** sp);
 
 // Reports a store into a variable that failed (a read-only variable).
 void VM_StoreFailed(VMFrame* frame, int32_t target, int32_t id);
+
+// The script object a value of kind object or pointer names, or null. A
+// pointer value need not point at one (an element reference, a window handle,
+// pointer_invalid): only one that points at a live script object is taken.
+QBObjectBase* VM_TargetObject(const RValue* v);
 // Moves the frame to a byte offset of its code; false (error reported) when
 // the offset is not the start of an instruction of the block.
 bool VM_JumpTo(VMFrame* frame, int64_t offset);

@@ -210,6 +210,10 @@ class CRoom {
   // Run-time content.
   RoomInstanceList m_Active;
   RoomInstanceList m_Deactive;
+  // Set when instances were placed on the lists without the record of
+  // pending activation changes (a loaded game): the next update walks both
+  // lists instead of applying only the recorded changes.
+  bool m_activationUnrecorded = false;
   std::vector<int32_t> m_createdIds;
   std::vector<RoomTile> m_tiles;
   std::vector<int32_t> m_sequenceElements;

@@ -198,7 +198,8 @@ void CRoom::UpdateActiveLists() {
   // the active list's deactivated ones, in its order (taken after the first
   // move, which may have placed the list's instances anew).
   // Called with nothing on record, it walks both lists.
-  if (g_ActivationChanges.count != 0 && FewChanged(this, static_cast<size_t>(g_ActivationChanges.count))) {
+  if (!m_activationUnrecorded && g_ActivationChanges.count != 0 &&
+      FewChanged(this, static_cast<size_t>(g_ActivationChanges.count))) {
     static std::vector<CInstance*> changed, group;
     changed.assign(g_ActivationChanges.items, g_ActivationChanges.items + g_ActivationChanges.count);
     Gather(&group, changed, [](const CInstance* inst) { return InInactiveList(inst) && !Deactivated(inst); });
@@ -207,6 +208,7 @@ void CRoom::UpdateActiveLists() {
     for (CInstance* inst : group) Deactivate(inst);
     return;
   }
+  m_activationUnrecorded = false;
   CInstance* next = nullptr;
   for (CInstance* inst = m_Deactive.first; inst; inst = next) {
     next = inst->m_pNext;

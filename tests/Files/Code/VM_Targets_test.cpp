@@ -132,6 +132,31 @@ TEST_F(VMTargetTest, BadTargetValuesRaiseScriptErrors) {
   }
 }
 
+// Target values that name no script object: a pointer that is an element
+// reference, a handle or pointer_invalid reads and writes nothing (no
+// object is taken from its payload), and an instance id written in the field
+// whose stack target lies near the top of the int32 range wraps.
+TEST_F(VMTargetTest, PointersAndIdsThatNameNoObject) {
+  const char* programs[] = {
+      "push.i 2\n push.v local:0[+]\n push.v stack:100000\n popz.v\n",
+      "push.i 2\n push.v local:0[+]\n push.d 1\n conv.d.v\n pop.v.v stack:100000\n",
+      "push.i 1\n conv.i.v\n push.i 2147483647\n .word 0x4555FFFE\n .word 0xC0000000\n",
+  };
+  for (const char* program : programs) {
+    const std::string error = RunError(program);
+    EXPECT_NE(error, "") << program;
+  }
+  RValue handle;
+  RValue_Init(&handle);
+  handle.kind = VALUE_PTR;
+  handle.v64 = -1;  // pointer_invalid
+  const std::string error = REPORTED_ERROR({
+    RValue r = Run("push.v arg:0\n push.v stack:100001\n ret.v", {handle}, 1);
+    RValue_Free(&r);
+  });
+  EXPECT_NE(error, "<no error>");
+}
+
 TEST_F(VMTargetTest, DeleteOfAPropertyLeavesItsOutcome) {
   m_object.pObj->AddReal("gone", 1, PROPERTY_ASSIGNED);
   m_object.pObj->AddReal("kept", 1, PROPERTY_ENUMERABLE | PROPERTY_WRITABLE);  // not configurable
