@@ -273,8 +273,6 @@ static_assert(offsetof(QBObjectBase, m_pNextFree) == 128);
 
 }  // namespace
 
-void QBObject_SetNameRegistry(const QBObjectNameRegistry& registry) { s_registry = registry; }
-
 int QBObject_FindSlotId(const char* name) { return s_registry.find(name); }
 int QBObject_FindAllocSlotId(const char* name) { return s_registry.findAlloc(name); }
 

@@ -218,11 +218,9 @@ QBObjectBase* QBObjectBase_CreateMethodObject();
 // Native routine: self is the function value's CScriptRef.
 TESSARO_BUILTIN(CScriptRef_ToString);
 
-// Name lookups used by the by-name slot operations: the variable-name registry
-// by default; tests may install others.
+// Name lookups used by the by-name slot operations: the variable-name registry.
 struct QBObjectNameRegistry {
   int (*find)(const char* name);       // id, or -1 when the name is not registered
   int (*findAlloc)(const char* name);  // id, registering the name when new
   int (*findBuiltin)(const char* name);  // built-in variable index, or -1
 };
-void QBObject_SetNameRegistry(const QBObjectNameRegistry& registry);

@@ -309,18 +309,6 @@ void CollisionTree_Destroy() {
   EmptyQueue(g_CollisionQueue);
 }
 
-void CollisionTree_Reset() {
-  delete g_CollisionTree;
-  g_CollisionTree = nullptr;
-  CollisionTree_Rebuild(true);
-  g_AllInCollisionTree = false;
-}
-
-void CollisionTree_Delete() {
-  delete g_CollisionTree;
-  g_CollisionTree = nullptr;
-}
-
 void CollisionTree_Free() {
   EmptyQueue(g_TreeUpdateQueue);
   EmptyQueue(g_CollisionQueue);

@@ -76,11 +76,6 @@ void CollisionTree_Rebuild(bool clearQueryMarks);
 int32_t CollisionTree_RebuildCount();
 // Room end and game end: an empty tree, both queues emptied.
 void CollisionTree_Destroy();
-// Clearing a room's state: the tree deleted, rebuilt with marks cleared, and
-// the "every object" switch off.
-void CollisionTree_Reset();
-// Deletes the tree (none until the next rebuild or first need).
-void CollisionTree_Delete();
 // Frees the tree and the pair list (shutdown).
 void CollisionTree_Free();
 

@@ -34,7 +34,6 @@ void HighScore_ReadBytes(const uint8_t* bytes, size_t size);
 
 // The default name of empty entries ("<nobody>" at first).
 void HighScore_SetDefaultName(const char* name);
-const char* HighScore_DefaultName();
 
 // Display settings of the table view.
 struct HighScoreDisplay {

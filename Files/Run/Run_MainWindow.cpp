@@ -201,11 +201,6 @@ void MainWindow_GetCreatedSize(int* w, int* h) {
 int MainWindow_CursorKind() { return Window_GetCursor(); }
 int MainWindow_CaptureCount() { return s_captureCount; }
 
-void MainWindow_GetMousePosition(int* x, int* y) {
-  if (x) *x = IO_GetWindowMouseX(0);
-  if (y) *y = IO_GetWindowMouseY(0);
-}
-
 void MainWindow_HandleEvent(const WindowEvent& e) {
   switch (e.kind) {
     case WindowEventKind::KeyDown:

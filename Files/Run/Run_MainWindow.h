@@ -38,8 +38,6 @@ void MainWindow_HandleEvent(const WindowEvent& event);
 int MainWindow_CursorKind();
 // Mouse buttons held inside a capture.
 int MainWindow_CaptureCount();
-// Mouse device 0's client position as the last input update took it.
-void MainWindow_GetMousePosition(int* x, int* y);
 
 // The pump: hands every waiting window event to the handler (main thread
 // only); a quit event clears the running flag, sets the window-closed flag

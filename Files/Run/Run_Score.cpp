@@ -146,7 +146,6 @@ void HighScore_Save() {
 }
 
 void HighScore_SetDefaultName(const char* name) { TheTable().defaultName = name ? name : ""; }
-const char* HighScore_DefaultName() { return TheTable().defaultName.c_str(); }
 
 HighScoreDisplay& HighScore_Display() { return TheTable().display; }
 
