@@ -22,6 +22,9 @@
 //   strswitch  a switch on strings in a loop, with break and continue
 //   globals    a loop over global variables
 //   flood      a grid flood fill in arrays, through an explicit stack
+//   fields     float math on instance variables of self and of another
+//              instance reached by its id
+//   calls      a script of six arguments read through argument0..5 and argument[k]
 #pragma once
 
 #include <cstdint>
@@ -309,6 +312,63 @@ inline Game Flood(int64_t n) {
                   " push.v local:%total\n");
 }
 
+// obj_body (id 100001, made first): px = 0, vx = 1. In obj_main's create event,
+// o = 100001, then n times:
+//   self.vx = self.vx * 0.999 + o.vx * 0.5
+//   o.px = o.px + self.vx * 0.016
+//   o.vx = o.vx * 0.9999
+// answer floor(o.px). `o.f` is the instance whose id `o` holds: the id, then
+// the stack target -9, then the variable.
+inline Game Fields(int64_t n) {
+  GameBuilder g("fw_fields", false);
+  const auto of = [](const std::string& op, const std::string& name) {
+    return " push.v local:%o\n pushi.e -9\n " + op + " stk:%" + name + "\n";
+  };
+  const int bodyCreate =
+      g.Code("tsl_Object_obj_body_Create_0", " pushi.e 0\n pop.v.i self:%px\n pushi.e 1\n pop.v.i self:%vx\n");
+  const int mainCreate = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      " push.i 100001\n pop.v.i local:%o\n pushi.e 0\n pop.v.i self:%vx\n" +
+          Count("i", Imm32(n),
+                " push.v self:%vx\n push.d 0.999\n mul.v.d\n" + of("push.v", "vx") + " push.d 0.5\n mul.v.d\n add.v.v\n"
+                " pop.v.v self:%vx\n" +
+                    of("push.v", "px") + " push.v self:%vx\n push.d 0.016\n mul.v.d\n add.v.v\n" + of("pop.v.v", "px") +
+                    of("push.v", "vx") + " push.d 0.9999\n mul.v.d\n" + of("pop.v.v", "vx"),
+                "l") +
+          bytecodegames::Print(g, of("push.v", "px") + " call $floor 1\n") + bytecodegames::End(g),
+      8);
+  bytecodegames::AddCreate(g.Object("obj_main"), mainCreate);
+  bytecodegames::AddCreate(g.Object("obj_body"), bodyCreate);
+  // the body first, so that it is made when the main instance's create event runs
+  bytecodegames::OneInstanceRoom(g, 1, 0, 100001);
+  bytecodegames::OneInstanceRoom(g, 0, 0, 100002);
+  return g.Build();
+}
+
+// mix6(a0, ..., a5): t = a0 - a1 + a2 - a3 + a4 - a5 through argument0..5,
+// then t = t + argument[k] for k = 0 .. 5; s = s + mix6(i, 1, 2, 3, i, 5) for i < n
+inline Game Calls(int64_t n) {
+  GameBuilder g("fw_calls", false);
+  std::string body = " push.v builtin:%argument0\n";
+  for (int a = 1; a < 6; ++a)
+    body += " push.v builtin:%argument" + std::to_string(a) + "\n" + (a % 2 ? " sub.v.v\n" : " add.v.v\n");
+  body += " pop.v.v local:%t\n" +
+          Count("k", " pushi.e 6\n",
+                " push.v local:%t\n push.v local:%k\n conv.v.i\n chkindex\n push.v builtin:%argument[]\n add.v.v\n"
+                " pop.v.v local:%t\n",
+                "a") +
+          " push.v local:%t\n ret.v\n";
+  g.Script("mix6", body, 6);
+  return OneEvent(g,
+                  " pushi.e 0\n pop.v.i local:%s\n" +
+                      Count("i", Imm32(n),
+                            " pushi.e 5\n conv.i.v\n push.v local:%i\n pushi.e 3\n conv.i.v\n pushi.e 2\n conv.i.v\n"
+                            " pushi.e 1\n conv.i.v\n push.v local:%i\n call $mix6 6\n push.v local:%s\n add.v.v\n"
+                            " pop.v.v local:%s\n",
+                            "l"),
+                  " push.v local:%s\n");
+}
+
 struct FileWorkload {
   const char* name;
   int64_t n;                     // its size; the file of size 0 is the start-up it is measured against
@@ -321,7 +381,8 @@ inline const std::vector<FileWorkload>& FileWorkloads() {
       {"strings", 200000, Strings}, {"switch", 5000000, Switch}, {"sort", 100, Sort},
       {"with", 3000, With},         {"floats", 2000000, Floats}, {"hash", 10000, Hash},
       {"dsmap", 100000, DsMap},     {"args", 1000000, Args},     {"strswitch", 2000000, StringSwitch},
-      {"globals", 2000000, Globals}, {"flood", 60, Flood},
+      {"globals", 2000000, Globals}, {"flood", 60, Flood},       {"fields", 2000000, Fields},
+      {"calls", 500000, Calls},
   };
   return all;
 }

@@ -205,6 +205,33 @@ function work.flood(n)
   return total
 end
 
+-- Fields: the other instance is reached through its id at every access.
+function work.fields(n)
+  local instances = {[100001] = {px = 0, vx = 1}}
+  local self = {vx = 0}
+  local o = 100001
+  for _ = 1, n do
+    self.vx = self.vx * 0.999 + instances[o].vx * 0.5
+    instances[o].px = instances[o].px + self.vx * 0.016
+    instances[o].vx = instances[o].vx * 0.9999
+  end
+  return floor(instances[o].px)
+end
+
+-- Calls: the arguments by name and by their position (argument[k]).
+function work.calls(n)
+  local select = select
+  local function mix6(...)
+    local a0, a1, a2, a3, a4, a5 = ...
+    local t = a0 - a1 + a2 - a3 + a4 - a5
+    for k = 1, 6 do t = t + select(k, ...) end
+    return t
+  end
+  local s = 0
+  for i = 0, n - 1 do s = mix6(i, 1, 2, 3, i, 5) + s end
+  return s
+end
+
 local f = work[name]
 if not f then
   io.stderr:write("unknown file workload\n")

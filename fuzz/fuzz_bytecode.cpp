@@ -11,6 +11,10 @@
 // program would end there with its out-of-memory notice, and here that ends
 // the run instead.
 //
+// Every input runs twice, on the same code entry: in the prepared loop, and
+// then in the checked loop that a connected debugger makes the interpreter
+// run (the back end of tests/support/CheckedLoop.h).
+//
 // Leaks are not counted inside the run: code whose instructions read a stack
 // value as another type than it was written with (which no compiled code
 // does) leaves that value untracked, and the interpreter does not check the
@@ -26,12 +30,14 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VM_Debugger.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Run/Run_With.h"
 #include "FuzzSupport.h"
 #include "Platform/MemoryManager.h"
+#include "support/CheckedLoop.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -95,28 +101,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vm->m_size = int32_t(words.size() * 4);
   vm->m_numLocals = 4;
   code.m_pVM = vm;
-  RValue args[1] = {RValue_MakeReal(3)};
-  RValue result;
-  RValue_SetUndefined(&result);
-  const bool saved = g_ErrorSuppress;
-  g_ErrorSuppress = true;
-  MemoryManager_SetOutOfMemoryHandler([](size_t) { throw std::bad_alloc(); });
+  const VMDebugger* const debugger = g_VMDebugger;
+  for (int loop = 0; loop < 2; ++loop) {
+    if (loop == 1) CheckedLoop_Install();
+    RValue args[1] = {RValue_MakeReal(3)};
+    RValue result;
+    RValue_SetUndefined(&result);
+    const bool saved = g_ErrorSuppress;
+    g_ErrorSuppress = true;
+    MemoryManager_SetOutOfMemoryHandler([](size_t) { throw std::bad_alloc(); });
 #if TESSARO_FUZZ_LSAN
-  __lsan_disable();
+    __lsan_disable();
 #endif
-  try {
-    VMBranchBudgetScope budget(1u << 16);
-    VM_ExecCode(&code, nullptr, nullptr, &result, nullptr, 1, args, nullptr, nullptr);
-  } catch (const QBTSLException&) {
-  } catch (const std::bad_alloc&) {
+    try {
+      VMBranchBudgetScope budget(1u << 16);
+      VM_ExecCode(&code, nullptr, nullptr, &result, nullptr, 1, args, nullptr, nullptr);
+    } catch (const QBTSLException&) {
+    } catch (const std::bad_alloc&) {
+    }
+#if TESSARO_FUZZ_LSAN
+    __lsan_enable();
+#endif
+    g_ErrorSuppress = saved;
+    g_ErrorRaised = false;
+    JS_ResetExceptionState();
+    RValue_Free(&result);
+    RValue_Free(&args[0]);
   }
-#if TESSARO_FUZZ_LSAN
-  __lsan_enable();
-#endif
-  g_ErrorSuppress = saved;
-  g_ErrorRaised = false;
-  JS_ResetExceptionState();
-  RValue_Free(&result);
-  RValue_Free(&args[0]);
+  g_VMDebugger = debugger;
   return 0;
 }

@@ -6,13 +6,17 @@
 # with exit code 1 on that error, its text a line of the program's output;
 # every broken file must end it with exit code 1 (printing the line of its
 # .message file, when it has one); the shipped game keeps its
-# compiled code.
+# compiled code. With a second program (the same program with its bytecode
+# run in the interpreter's checked loop), every game runs through both, and
+# the second must print the same lines, end with the same exit code and say
+# the same on its output and error streams as the first.
 #
-#   check.sh PROGRAM GENERATOR WORK_FOLDER
+#   check.sh PROGRAM GENERATOR WORK_FOLDER [CHECKED_PROGRAM]
 set -u
 program=$1
 generator=$2
 work=$3
+checked=${4:-}
 rm -rf "$work"
 mkdir -p "$work/save"
 "$generator" "$work" || { echo "the generator failed"; exit 1; }
@@ -27,25 +31,61 @@ fail() {
   failures=$((failures + 1))
 }
 
-for expected in "$work"/*.expected; do
-  name=$(basename "$expected" .expected)
-  out="$work/$name.out"
+# Game NAME's output in FILE without what differs from run to run: the time
+# the start-up's collision test took and the memory in use at the first room
+# (which the prepared loop's decoded steps are part of); for a network game,
+# whose engine messages fall between its client's connection messages as the
+# client's timing has it, its printed lines in order and then the rest sorted.
+steady() {
+  local name=$1 file=$2
+  local figures=(-e 's/^\(Collision Event time(microsecs)=\)[0-9]*$/\1/' -e 's/^\(Memory in use: \)[0-9]* bytes$/\1/')
+  case "$name" in
+    net_*) grep -a '^@@ ' "$file"; grep -a -v '^@@ ' "$file" | sed "${figures[@]}" | LC_ALL=C sort ;;
+    *) sed "${figures[@]}" "$file" ;;
+  esac
+}
+
+# Runs game NAME through PROGRAM, its output in OUT and ERR; sets `code`.
+run_game() {
+  local program=$1 name=$2 out=$3 err=$4 port game
+  # Each run starts from an empty save area: a game that saved finds nothing of a run before.
+  rm -rf "$work/save"
+  mkdir -p "$work/save"
   # The timeout only guards against a game that never ends.
   case "$name" in
     net_*)
       # A network game serves a client that sends it a burst (burst_client.py).
       port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-      TESSARO_BURST_PORT=$port timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$work/$name.err" &
+      TESSARO_BURST_PORT=$port timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$err" &
       game=$!
       python3 "$(dirname "$0")/burst_client.py" "$port" 100000 || fail "$name: the client failed"
       wait "$game"
       code=$?
       ;;
     *)
-      timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$work/$name.err"
+      timeout 120 "$program" -game "$work/$name.win" -noerrors >"$out" 2>"$err"
       code=$?
       ;;
   esac
+}
+
+for expected in "$work"/*.expected; do
+  name=$(basename "$expected" .expected)
+  out="$work/$name.out"
+  if [ -n "$checked" ]; then
+    run_game "$checked" "$name" "$work/$name.checked.out" "$work/$name.checked.err"
+    checked_code=$code
+  fi
+  run_game "$program" "$name" "$out" "$work/$name.err"
+  if [ -n "$checked" ]; then
+    [ "$checked_code" -eq "$code" ] || fail "$name ended with exit code $checked_code in the checked loop, $code in the prepared one"
+    for stream in out err; do
+      if ! diff <(steady "$name" "$work/$name.$stream") <(steady "$name" "$work/$name.checked.$stream") >"$work/$name.$stream.diff"; then
+        fail "$name said other things on its std$stream in the checked loop than in the prepared one:"
+        head -20 "$work/$name.$stream.diff"
+      fi
+    done
+  fi
   grep -a '^@@ ' "$out" | sed 's/^@@ //' >"$work/$name.lines"
   if [ -f "$work/$name.error" ]; then
     [ "$code" -eq 1 ] || fail "$name ended with exit code $code, not 1 on its error"
