@@ -70,6 +70,16 @@ static bool ReachesLocals(uint32_t word, uint32_t ref, bool hasRef) {
   }
 }
 
+// Whether an instruction names a local of the running code by the id a
+// compiler gives it: a local read, or a push or pop of the locals object's
+// variable, of an id from 100000 up.
+static bool NamesCompilerLocal(uint32_t word, uint32_t ref, bool hasRef) {
+  const uint32_t opcode = (word >> 24) & 0x1F;
+  if (!hasRef || int32_t(ref & 0x07FFFFFF) < 100000) return false;
+  if (opcode == 1) return true;
+  return (opcode == 0 || opcode == 5) && (ref & 0x60000000u) == 0x20000000u && int16_t(word & 0xFFFF) == -7;
+}
+
 void VMBuffer::Prepare() {
   if (m_pHandlers || !m_pBuffer || m_size <= 0) return;
   const int32_t length = m_size & ~3;
@@ -92,7 +102,7 @@ void VMBuffer::Prepare() {
   m_instructionCount = count;
   // 3. Number the instructions and pick their handlers.
   int32_t o = 0;
-  bool usesLocals = false;
+  bool usesLocals = false, localIds = false;
   for (int32_t n = 0; n < count; ++n) {
     uint32_t word = wordAt(o);
     int32_t operand = OperandSize(word);
@@ -112,11 +122,13 @@ void VMBuffer::Prepare() {
       else h = g_VMHandlers.callScript;
     }
     if (!usesLocals) usesLocals = ReachesLocals(word, operand >= 4 ? wordAt(o + 4) : 0, operand >= 4);
+    if (!localIds) localIds = NamesCompilerLocal(word, operand >= 4 ? wordAt(o + 4) : 0, operand >= 4);
     m_pOffsetMap[o / 4] = n;
     m_pHandlers[n] = h;
     o += 4 + operand;
   }
   m_usesLocals = usesLocals;
+  m_localIds = localIds;
 }
 
 CCode::CCode(int32_t index, bool flag) {

@@ -53,6 +53,10 @@ class VMBuffer {
   // the code running it (the interpreter then makes that object only when
   // something outside the bytecode asks for it).
   bool m_usesLocals = true;
+  // True when the block names a local by the id a compiler gives it (100000
+  // and up): the locals objects of its runs then serve those ids from their
+  // fixed slots (VM_NewLocals).
+  bool m_localIds = false;
   // The interpreter's decoded form of the block (its fused steps), made on
   // first run, and the code-patch count it was made at (see VM_CodePatched).
   void* m_pFast = nullptr;

@@ -131,9 +131,10 @@ RValue* VM_CallMethod(CInstance* self, CInstance* other, RValue* result, int32_t
   return result;
 }
 
-QBObjectBase* VM_NewLocals(int32_t slotCount) {
+QBObjectBase* VM_NewLocals(int32_t slotCount, bool compilerIds) {
   QBObjectBase* locals = QBObjectBase_Alloc(slotCount, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
   locals->m_class = "Locals";
+  if (compilerIds) locals->m_flags |= QBOBJECT_FLAG_LOCAL_IDS;
   return locals;
 }
 

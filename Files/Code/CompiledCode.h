@@ -58,8 +58,10 @@ CInstance* VM_MethodSelf(const CScriptRef* ref, CInstance* self);
 // else through JS_Call) with the arguments as values, as `useSelf`.
 void VM_CallScriptRef(CScriptRef* ref, const RValue* method, CInstance* useSelf, CInstance* other, RValue* result,
                       int32_t argc, RValue* values);
-// A new script object of class "Locals" for a call's local variables.
-QBObjectBase* VM_NewLocals(int32_t slotCount);
+// A new script object of class "Locals" for a call's local variables; with
+// `compilerIds` its fixed slots serve the ids a compiler gives locals (from
+// 100000 up: QBOBJECT_FLAG_LOCAL_IDS), else ids from 0.
+QBObjectBase* VM_NewLocals(int32_t slotCount, bool compilerIds = false);
 
 // Makes a value that holds nothing yet a string value with a copy of the text.
 void RValue_InitString(RValue* v, const char* text);

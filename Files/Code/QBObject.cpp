@@ -322,15 +322,14 @@ RValue* QBObjectBase::FindOrAllocSlot(int slot) {
   return cell;
 }
 
-// The fixed slot array serves the ids it has room for; any other id goes to
-// the slot map (an id past the array never indexes beyond it).
+// (An id outside the fixed slots never indexes beyond them.)
 RValue* QBObjectBase::GetSlot(int slot) {
-  if (m_yyvars && slot >= 0 && slot < m_numVars) return &m_yyvars[slot];
+  if (RValue* fixed = FixedSlot(slot)) return fixed;
   return FindOrAllocSlot(slot);
 }
 
 RValue* QBObjectBase::FindSlot(int slot) {
-  if (m_yyvars && slot >= 0 && slot < m_numVars) return &m_yyvars[slot];
+  if (RValue* fixed = FixedSlot(slot)) return fixed;
   return FindSlotInMap(slot);
 }
 

@@ -25,6 +25,11 @@ enum QBObjectKind : int32_t {
 constexpr uint32_t QBOBJECT_FLAG_EXTENSIBLE = 1;
 constexpr uint32_t QBOBJECT_FLAG_DISPOSED = 2;
 constexpr uint32_t QBOBJECT_FLAG_SCRIPT_METHOD = 4;
+// The fixed slots serve the ids of locals as a compiler numbers them (from
+// QBOBJECT_LOCAL_ID_FIRST up) instead of ids from 0: a locals object whose
+// code's locals carry such ids.
+constexpr uint32_t QBOBJECT_FLAG_LOCAL_IDS = 8;
+constexpr int32_t QBOBJECT_LOCAL_ID_FIRST = 100000;
 
 // The routine of every built-in: (result, self, other, argument count, arguments).
 using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
@@ -66,7 +71,13 @@ class QBObjectBase : public CInstanceBase {
   // or lies in an older generation than the one being collected.
   bool MarkBase(uint32_t* markBits, int bitCount);
 
-  // Slot access.
+  // Slot access. The fixed slot array serves the ids from FixedFirstId() up,
+  // as many as it has room for; any other id goes to the slot map.
+  int32_t FixedFirstId() const { return (m_flags & QBOBJECT_FLAG_LOCAL_IDS) ? QBOBJECT_LOCAL_ID_FIRST : 0; }
+  RValue* FixedSlot(int32_t id) const {
+    const int64_t i = int64_t(id) - FixedFirstId();
+    return m_yyvars && i >= 0 && i < m_numVars ? &m_yyvars[i] : nullptr;
+  }
   RValue* GetSlot(int slot);
   RValue* FindSlot(int slot);
   RValue* FindOrAllocSlot(int slot);

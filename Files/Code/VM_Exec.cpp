@@ -105,7 +105,7 @@ QBObjectBase* VM_FrameLocals(VMFrame* frame) {
       frame->localsBorrowed = 1;
       return frame->locals;
     }
-    frame->locals = VM_NewLocals(LocalsCount(frame->code));
+    frame->locals = NewCodeLocals(frame->code);
     frame->localsBorrowed = 0;
     if (g_ScriptObjectLibrary && frame->callDepth == 0) {
       // As the run's start does for a locals object: slot 0 holds the (absent) arguments object.
@@ -132,7 +132,7 @@ void vm_frame::FreeLocals(QBObjectBase* locals) {
 int32_t g_VMMethodsInFrame = 0;
 
 QBObjectBase* VM_NewMethodLocals(const CCode* code) {
-  QBObjectBase* locals = VM_NewLocals(code->m_locals);
+  QBObjectBase* locals = VM_NewLocals(code->m_locals, code->m_pVM && code->m_pVM->m_localIds);
   if (g_ScriptObjectLibrary) {
     // Slot 0 holds the (absent) arguments object.
     GCRootScope root(locals);
@@ -339,7 +339,7 @@ void VM_ExecCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
     frame.locals = locals;
     frame.localsBorrowed = 1;
   } else if (argumentsObject) {
-    frame.locals = VM_NewLocals(LocalsCount(code));
+    frame.locals = NewCodeLocals(code);
     frame.localsBorrowed = 0;
   } else {
     OwnLocals(&frame, code);

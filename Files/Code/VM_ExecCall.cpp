@@ -316,8 +316,7 @@ uint8_t* EnterMethodInFrame(CCode* code, const RValue& method, const RValue& sel
                             VMFrame* f) {
   auto* ref = static_cast<CScriptRef*>(method.pObj);
   CInstance* self = f->self;
-  if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
-    self = reinterpret_cast<CInstance*>(selfValue.pObj);
+  if (QBObjectBase* const o = VM_TargetObject(&selfValue)) self = reinterpret_cast<CInstance*>(o);
   self = VM_MethodSelf(ref, self);
   const int32_t length = JS_DeclaredCount(ref);
   int32_t count = length > argc ? length : argc;
@@ -425,8 +424,7 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
     // A bound function value puts its bound arguments in front of the passed ones.
     BoundArguments bound(method, argc, argv);
     CInstance* self = f->self;
-    if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
-      self = reinterpret_cast<CInstance*>(selfValue.pObj);
+    if (QBObjectBase* const o = VM_TargetObject(&selfValue)) self = reinterpret_cast<CInstance*>(o);
     RValue result;
     RValue_SetUndefined(&result);
     try {

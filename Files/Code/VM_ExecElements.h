@@ -49,7 +49,7 @@ inline __attribute__((always_inline)) const RValue* PlainElementToRead(const RVa
   RefDynamicArrayOfRValue* const a = slot->pArray;
   if (!a) return nullptr;
   const int32_t at = IndexOfReal(index->val);
-  if (uint32_t(at) >= uint32_t(a->m_length)) return nullptr;
+  if (uint32_t(at) >= uint32_t(a->m_length) || at >= kVMCheckedIndexLimit) return nullptr;
   const RValue* const item = &a->m_items[at];
   if (!PlainElementKind(item->kind)) return nullptr;
   Array_SetOwnerIfNone(a);
@@ -68,7 +68,7 @@ inline __attribute__((always_inline)) RValue* PlainElementToStore(RValue* slot, 
   RefDynamicArrayOfRValue* const a = slot->pArray;
   if (!a) return nullptr;
   const int32_t at = IndexOfReal(index);
-  if (!ArrayWritableInPlace(a) || uint32_t(at) >= uint32_t(a->m_length)) return nullptr;
+  if (!ArrayWritableInPlace(a) || uint32_t(at) >= uint32_t(a->m_length) || at >= kVMCheckedIndexLimit) return nullptr;
   RValue* const item = &a->m_items[at];
   if (!PlainElementKind(item->kind)) return nullptr;
   Array_SetOwnerIfNone(a);

@@ -171,7 +171,7 @@ inline int32_t IndexOfReal(double d) {
 
 // QBObjectBase::FindSlot, inline: the fixed slots, then the slot map.
 [[gnu::always_inline]] inline RValue* FindSlotInline(QBObjectBase* o, int32_t id) {
-  if (o->m_yyvars && id >= 0 && id < o->m_numVars) return &o->m_yyvars[id];
+  if (RValue* fixed = o->FixedSlot(id)) return fixed;
   if (!o->m_yyvarsMap) return nullptr;
   RValue** cell = o->m_yyvarsMap->Find(id);
   return cell ? *cell : nullptr;
@@ -192,8 +192,8 @@ __attribute__((noinline)) inline RValue* FindLocalOrNull(QBObjectBase* o, int32_
 
 // QBObjectBase::FindSlot, the fixed slots inline.
 inline RValue* FindLocal(QBObjectBase* o, int32_t id) {
-  if (o->m_yyvars && id >= 0 && id < o->m_numVars) [[likely]]
-    return &o->m_yyvars[id];
+  if (RValue* fixed = o->FixedSlot(id)) [[likely]]
+    return fixed;
   return FindLocalInMap(o, id);
 }
 

@@ -55,11 +55,16 @@ inline int32_t LocalsCount(const CCode* code) {
   return code->m_pVM->m_numLocals > code->m_locals ? code->m_pVM->m_numLocals : code->m_locals;
 }
 
+// A new locals object for a run of a code entry.
+inline QBObjectBase* NewCodeLocals(const CCode* code) {
+  return VM_NewLocals(LocalsCount(code), code->m_pVM->m_localIds);
+}
+
 // Gives the running code of a frame its own locals object, or marks it to be
 // made on first use when the code's bytecode never reaches it.
 inline void OwnLocals(VMFrame* frame, const CCode* code) {
   if (code->m_pVM->m_usesLocals) {
-    frame->locals = VM_NewLocals(LocalsCount(code));
+    frame->locals = NewCodeLocals(code);
     frame->localsBorrowed = 0;
   } else {
     frame->locals = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "Files/Code/Array.h"
@@ -40,6 +41,7 @@
 namespace vm_frame {
 
 using namespace vm_fast;
+
 
 // Runs the commonest instruction shapes of the frame's code inline, from a
 // position the caller checked, with the same effects as their handlers:
@@ -131,6 +133,8 @@ using namespace vm_fast;
   X(popEnvStep, VMF_POPENV, PopEnvStep)                                                 \
   X(popzStep, VMF_POPZ, PopzStep)                                                       \
   X(constStoreLocalStep, VMF_K_STORE_LOCAL, ConstStoreLocalStep)                        \
+  X(dupStringCompareBranch3, VMF_DUP_S_SET_BRANCH + 0, DupStringCompareBranch<3>)      \
+  X(dupStringCompareBranch4, VMF_DUP_S_SET_BRANCH + 1, DupStringCompareBranch<4>)      \
   X(stepSync, VMF_END, StepSync)                                                        \
   X(callValue, VMF_CALL_VALUE, CallValue)
 
@@ -190,6 +194,20 @@ using namespace vm_fast;
   X(varConstMulStoreSelf, VMF_VAR_K_MUL_STORE, VarConstStore<'*', InlineLoop::kWhereSelf>)     \
   X(pushSelf, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereSelf>)
 
+// The steps of an argument built-in (at 4 * VMF_KINDS + kind): the kinds not
+// named here run from the word (the decoding gives an argument built-in no other).
+#define VM_INLINE_ARGUMENT_STEPS(X)                                                                              \
+  X(pushArgument, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereArgument>)                                             \
+  X(varConstAddArgument, VMF_VAR_K_ADD, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '+', false>)   \
+  X(varConstSubArgument, VMF_VAR_K_SUB, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '-', false>)   \
+  X(varConstMulArgument, VMF_VAR_K_MUL, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '*', false>)   \
+  X(varConstCompareBranchArgument1, VMF_VAR_K_SET_BRANCH + 0, VarConstCompareBranch<InlineLoop::kWhereArgument, 1>) \
+  X(varConstCompareBranchArgument2, VMF_VAR_K_SET_BRANCH + 1, VarConstCompareBranch<InlineLoop::kWhereArgument, 2>) \
+  X(varConstCompareBranchArgument3, VMF_VAR_K_SET_BRANCH + 2, VarConstCompareBranch<InlineLoop::kWhereArgument, 3>) \
+  X(varConstCompareBranchArgument4, VMF_VAR_K_SET_BRANCH + 3, VarConstCompareBranch<InlineLoop::kWhereArgument, 4>) \
+  X(varConstCompareBranchArgument5, VMF_VAR_K_SET_BRANCH + 4, VarConstCompareBranch<InlineLoop::kWhereArgument, 5>) \
+  X(varConstCompareBranchArgument6, VMF_VAR_K_SET_BRANCH + 5, VarConstCompareBranch<InlineLoop::kWhereArgument, 6>)
+
 // The instruction words the loop runs itself: X(label, first byte, member).
 #define VM_INLINE_WORDS(X)           \
   X(push, 0xC0, Push)                \
@@ -239,11 +257,13 @@ using namespace vm_fast;
       L.step = &L.fast[L.index];                                           \
       if (L.step->kind == VMF_WORD) {                                      \
         L.word = VM_Load<uint32_t>(L.code + L.pc);                         \
+        VM_COUNT_WORD(L.word);                                             \
         goto* table[L.word >> 24];                                         \
       }                                                                    \
+      VM_COUNT_STEP(L.step);                                               \
       goto* L.step->handler;                                               \
-    case Go::Step: goto* L.step->handler;                                  \
-    case Go::Table: goto* table[L.word >> 24];                             \
+    case Go::Step: VM_COUNT_STEP(L.step); goto* L.step->handler;          \
+    case Go::Table: VM_COUNT_WORD(L.word); goto* table[L.word >> 24];     \
     case Go::ByWord: goto byWord;                                          \
     case Go::StepSync: goto stepSync;                                      \
     case Go::StepSlow: goto stepSlow;                                      \
@@ -283,33 +303,42 @@ using namespace vm_fast;
 
 __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInOut) {
   static const void* table[256];
-  static const void* steps[4 * VMF_KINDS];
+  static const void* steps[5 * VMF_KINDS];
   static bool ready = false;
   if (!ready) {
-    for (const void*& entry : table) entry = &&slow;
-#define VM_WORD_ENTRY(label, first, ...) table[first] = &&label;
-    VM_INLINE_WORDS(VM_WORD_ENTRY)
-    VM_INLINE_WORD_ALIASES(VM_WORD_ENTRY)
+    // The labels are listed as data, (index, label) pairs, and set by one loop.
+    struct Entry {
+      int32_t at;
+      const void* label;
+    };
+#define VM_WORD_ENTRY(label, first, ...) {first, &&label},
+    static const Entry kWords[] = {VM_INLINE_WORDS(VM_WORD_ENTRY) VM_INLINE_WORD_ALIASES(VM_WORD_ENTRY)};
 #undef VM_WORD_ENTRY
-#define VM_STEP_ENTRY(label, kind, ...) steps[kind] = &&label;
-    VM_INLINE_STEPS(VM_STEP_ENTRY)
+#define VM_STEP_ENTRY(label, kind, ...) {kind, &&label},
+    static const Entry kSteps[] = {VM_INLINE_STEPS(VM_STEP_ENTRY)};
+    // Steps of an argument, a local and a variable of self: the same, less
+    // the test of where the variable lives, where the loop has such a form.
+    static const Entry kArgSteps[] = {VM_INLINE_ARG_STEPS(VM_STEP_ENTRY)};
+    static const Entry kLocalSteps[] = {VM_INLINE_LOCAL_STEPS(VM_STEP_ENTRY)};
+    static const Entry kSelfSteps[] = {VM_INLINE_SELF_STEPS(VM_STEP_ENTRY)};
+    static const Entry kArgumentSteps[] = {VM_INLINE_ARGUMENT_STEPS(VM_STEP_ENTRY)};
 #undef VM_STEP_ENTRY
-    // Steps of an argument: the same, less the test of where the variable lives.
-    for (int k = 0; k < VMF_KINDS; ++k) steps[VMF_KINDS + k] = steps[k];
-#define VM_ARG_STEP_ENTRY(label, kind, ...) steps[VMF_KINDS + kind] = &&label;
-    VM_INLINE_ARG_STEPS(VM_ARG_STEP_ENTRY)
-#undef VM_ARG_STEP_ENTRY
-    // Steps of a local: the same, less the test of where the variable lives.
-    for (int k = 0; k < VMF_KINDS; ++k) steps[2 * VMF_KINDS + k] = steps[k];
-#define VM_LOCAL_STEP_ENTRY(label, kind, ...) steps[2 * VMF_KINDS + kind] = &&label;
-    VM_INLINE_LOCAL_STEPS(VM_LOCAL_STEP_ENTRY)
-#undef VM_LOCAL_STEP_ENTRY
-    // Steps of a variable of self, the same way.
-    for (int k = 0; k < VMF_KINDS; ++k) steps[3 * VMF_KINDS + k] = steps[k];
-#define VM_SELF_STEP_ENTRY(label, kind, ...) steps[3 * VMF_KINDS + kind] = &&label;
-    VM_INLINE_SELF_STEPS(VM_SELF_STEP_ENTRY)
-#undef VM_SELF_STEP_ENTRY
+    for (const void*& entry : table) entry = &&slow;
+    for (const Entry& e : kWords) table[e.at] = e.label;
+    for (const Entry& e : kSteps) steps[e.at] = e.label;
+    for (int where = 1; where < 4; ++where)
+      for (int k = 0; k < VMF_KINDS; ++k) steps[where * VMF_KINDS + k] = steps[k];
+    for (const Entry& e : kArgSteps) steps[VMF_KINDS + e.at] = e.label;
+    for (const Entry& e : kLocalSteps) steps[2 * VMF_KINDS + e.at] = e.label;
+    for (const Entry& e : kSelfSteps) steps[3 * VMF_KINDS + e.at] = e.label;
+    for (int k = 0; k < VMF_KINDS; ++k) steps[4 * VMF_KINDS + k] = &&byWord;
+    for (const Entry& e : kArgumentSteps) steps[4 * VMF_KINDS + e.at] = e.label;
     g_VMStepLabels = steps;
+#if defined(TESSARO_STEP_COUNTS)
+#define VM_STEP_NAME(label, kind, ...) g_StepCounts.names[kind] = #label;
+    VM_INLINE_STEPS(VM_STEP_NAME)
+#undef VM_STEP_NAME
+#endif
     ready = true;
   }
   InlineLoop L(frame, spInOut);
@@ -320,6 +349,7 @@ reload:
   VM_INLINE_ARG_STEPS(VM_LABEL)
   VM_INLINE_LOCAL_STEPS(VM_LABEL)
   VM_INLINE_SELF_STEPS(VM_LABEL)
+  VM_INLINE_ARGUMENT_STEPS(VM_LABEL)
   VM_INLINE_WORDS(VM_LABEL)
   VM_INLINE_TAILS(VM_TAIL)
 }
@@ -327,10 +357,13 @@ reload:
 #undef VM_TAIL
 #undef VM_LABEL
 #undef VM_GO
+#undef VM_COUNT_WORD
+#undef VM_COUNT_STEP
 
 #undef VM_INLINE_TAILS
 #undef VM_INLINE_WORD_ALIASES
 #undef VM_INLINE_WORDS
+#undef VM_INLINE_ARGUMENT_STEPS
 #undef VM_INLINE_SELF_STEPS
 #undef VM_INLINE_LOCAL_STEPS
 #undef VM_INLINE_ARG_STEPS

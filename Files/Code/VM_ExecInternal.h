@@ -186,12 +186,31 @@ uint8_t* VM_DoExit(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* VM_DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* VM_DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 
+// The comparison of two texts as set compares two strings: -1, 0 or 1 by
+// their order.
+inline double VM_CompareTexts(const char* a, const char* b) {
+  const int c = std::strcmp(a, b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+// The case tests of a switch on strings as the fast loop runs them (as
+// RunCaseTests, VM_ExecCaseTests.h, runs those on reals): the string value
+// on top (`top`) compared by set of `kind` (3 or 4) with the string constant
+// of each step's id, the steps of the same label after the first; gives the
+// step to go on with.
+struct VMFastStep;
+VMFastStep* VM_RunStringCaseTests(VMFastStep* step, const RefString* top, int kind);
+
 // Runs the instruction at the frame's (checked) position as the checked loop
 // does, while a debugger is connected.
 void VM_RunChecked(VMFrame* frame, uint8_t** sp);
 
 // Reports a store into a variable that failed (a read-only variable).
 void VM_StoreFailed(VMFrame* frame, int32_t target, int32_t id);
+
+// The script object a value of kind object or pointer names, or null. A
+// pointer value need not point at one (an element reference, a window handle,
+// pointer_invalid): only one that points at a live script object is taken.
+QBObjectBase* VM_TargetObject(const RValue* v);
 // Moves the frame to a byte offset of its code; false (error reported) when
 // the offset is not the start of an instruction of the block.
 bool VM_JumpTo(VMFrame* frame, int64_t offset);
@@ -280,13 +299,23 @@ enum : uint8_t {
   VMF_POPZ,              // popz.v
   VMF_K_STORE_LOCAL,     // an int or real constant made a value, and a pop.v.v of it into a local, without an index
   VMF_CALL_VALUE,        // call of a method value (call.v), with 64 arguments at most
+  VMF_DUP_S_SET_BRANCH,  // dup.v 0, push.s of a string constant, set.v.s of kind 3 or 4 and the bt or bf (a switch's
+                         // case test on strings): the kinds in order
+  VMF_DUP_S_SET_BRANCH_LAST = VMF_DUP_S_SET_BRANCH + 1,
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
+// The index from which chkindex refuses an element (as below 0); the element
+// steps take only indexes below it, whether or not a check comes before them.
+constexpr int32_t kVMCheckedIndexLimit = 32000;
 // Where a decoded step's variable lives. Self and other are read by step
 // only for user variables that exist on the instance itself and hold a plain
-// value; any other case runs the instruction from its word.
-enum : uint8_t { VMF_AT_LOCAL = 0, VMF_AT_ARG = 1, VMF_AT_SELF = 2, VMF_AT_OTHER = 3 };
+// value; any other case runs the instruction from its word. An argument
+// built-in (argument0 to argument15 read as a variable of self) names the
+// argument of its number, read by step while there is a self and the
+// argument is neither an array nor an object (the built-in's getter reads
+// those its own way).
+enum : uint8_t { VMF_AT_LOCAL = 0, VMF_AT_ARG = 1, VMF_AT_SELF = 2, VMF_AT_OTHER = 3, VMF_AT_ARGUMENT = 4 };
 struct VMFastStep {
   const void* handler = nullptr;  // where the fast loop runs the step (from g_VMStepLabels)
   uint8_t kind = VMF_WORD;
@@ -324,7 +353,8 @@ struct VMFastStep {
 // VMF_KINDS entries, then as many for steps whose variable is an argument,
 // a local and a variable of self, in turn (their own entries where the loop
 // has a form for that place alone; a step with no variable has VMF_AT_LOCAL
-// and takes the same entry as the first ones).
+// and takes the same entry as the first ones), then as many for an argument
+// built-in (the word's own where the loop has no form for it).
 extern const void* const* g_VMStepLabels;
 // The decoded steps of a prepared block, made again after code was patched.
 VMFastStep* VM_FastSteps(VMBuffer* vm);

@@ -845,10 +845,7 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
       return ok;
     };
     if (L.t == VT_S && R.t == VT_S) {
-      const char* a = TextOf(L.s);
-      const char* b = TextOf(R.s);
-      const int c = std::strcmp(a, b);
-      d = c < 0 ? -1 : c > 0 ? 1 : 0;
+      d = VM_CompareTexts(TextOf(L.s), TextOf(R.s));
     } else if ((L.t == VT_S && num(R)) || (R.t == VT_S && num(L))) {
       Num& s = L.t == VT_S ? L : R;
       const bool ok = parse(s, L.t == VT_S ? R : L);
@@ -1085,5 +1082,19 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     default:
       VM_Error(f, "DoConv :: Execution Error");
       return sp;
+  }
+}
+
+VMFastStep* VM_RunStringCaseTests(VMFastStep* step, const RefString* top, int kind) {
+  const char* const text = TextOf(top);
+  const double e = g_MathEpsilon;
+  for (;;) {
+    const char* const constant = VM_StringConstant(step->id);
+    const double d = VM_CompareTexts(text, constant ? constant : "");
+    const bool result = kind == 3 ? (d >= -e && d <= e) : (d < -e || d > e);
+    ++g_BranchCounter;
+    VMFastStep* const next = result ? step->ifTrue : step->ifFalse;
+    if (result || next->handler != step->handler || ((g_BranchCounter + 1) & 4095) == 0) return next;
+    step = next;
   }
 }

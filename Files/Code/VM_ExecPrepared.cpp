@@ -7,6 +7,7 @@
 #include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Code/VM_Variables.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -49,35 +50,106 @@ struct Decoder {
       *where = target == -1 ? VMF_AT_SELF : VMF_AT_OTHER;
       return true;
     }
+    const int32_t number = ArgumentBuiltin(*id);
+    if ((target == -1 || (target == -6 && !Variable_GlobalFlag(*id))) && number >= 0) {
+      *where = VMF_AT_ARGUMENT;
+      *id = number;
+      return true;
+    }
     return false;
   }
 
-  // A constant made a real value at o: push.i k with conv.i.v, pushi.e k with
-  // conv.i.v, or push.d k with conv.d.v. Gives its bytes and instructions.
-  bool Constant(int32_t o, double* k, int32_t* bytes, int32_t* count) const {
+  // The argument number of the built-in variable argument0 .. argument15
+  // (one read through its getter whatever self is), else -1.
+  static int32_t ArgumentBuiltin(int32_t id) {
+    if (id < g_BuiltinVariableFirstGlobal || id >= g_BuiltinVariableCount || !g_BuiltinVariables[id].name) return -1;
+    const char* name = g_BuiltinVariables[id].name;
+    if (std::strncmp(name, "argument", 8) != 0) return -1;
+    const char* digits = name + 8;
+    if (digits[0] < '0' || digits[0] > '9') return -1;
+    int32_t n = digits[0] - '0';
+    if (digits[1] >= '0' && digits[1] <= '9' && n != 0) {
+      n = n * 10 + (digits[1] - '0');
+      ++digits;
+    }
+    return digits[1] == 0 && n < 16 ? n : -1;
+  }
+
+  // A constant at o: made a real value (push.i k or pushi.e k with conv.i.v,
+  // push.d k with conv.d.v; *type VT_V), or as it is pushed, for an
+  // operation that reads it by its own type (pushi.e k and push.i k: VT_I,
+  // push.d k: VT_D, push.l k: VT_L, the value k). Gives its bytes and
+  // instructions.
+  bool Constant(int32_t o, double* k, int32_t* bytes, int32_t* count, int* type) const {
     if (o + 4 > length) return false;
     const uint32_t w = Word(o);
     int32_t conv = 0;
-    if ((w & 0xFFFF0000u) == 0xC0020000u && o + 12 <= length) {
+    uint32_t convWord = 0;
+    if ((w & 0xFFFF0000u) == 0xC0020000u && o + 8 <= length) {
       int32_t v;
       std::memcpy(&v, vm->m_pBuffer + o + 4, 4);
       *k = v;
+      *type = VT_I;
       conv = o + 8;
-      if ((Word(conv) & 0xFFFF0F00u) != 0x07520000u) return false;
-    } else if ((w >> 24) == 0x84 && o + 8 <= length) {
+      convWord = 0x07520000u;
+    } else if ((w >> 24) == 0x84) {
       *k = int16_t(w & 0xFFFF);
+      *type = VT_I;
       conv = o + 4;
-      if ((Word(conv) & 0xFFFF0F00u) != 0x07520000u) return false;
-    } else if ((w & 0xFFFF0000u) == 0xC0000000u && o + 16 <= length) {
+      convWord = 0x07520000u;
+    } else if ((w & 0xFFFF0000u) == 0xC0000000u && o + 12 <= length) {
       std::memcpy(k, vm->m_pBuffer + o + 4, 8);
+      *type = VT_D;
       conv = o + 12;
-      if ((Word(conv) & 0xFFFF0F00u) != 0x07500000u) return false;
+      convWord = 0x07500000u;
+    } else if ((w & 0xFFFF0000u) == 0xC0030000u && o + 12 <= length) {
+      int64_t v;
+      std::memcpy(&v, vm->m_pBuffer + o + 4, 8);
+      *k = double(v);
+      *bytes = 12;
+      *type = VT_L;
+      *count = 1;
+      return true;
     } else {
       return false;
     }
-    *bytes = conv + 4 - o;
-    *count = 2;
+    if (conv + 4 <= length && (Word(conv) & 0xFFFF0F00u) == convWord) {
+      *bytes = conv + 4 - o;
+      *count = 2;
+      *type = VT_V;
+      return true;
+    }
+    *bytes = conv - o;
+    *count = 1;
     return true;
+  }
+
+  // Whether the operation word `next` takes a value beneath (its second type
+  // v) and a constant of this type on top as a real variable's step computes
+  // them: a made value, or a typed one under the typed rules (an arithmetic
+  // of mode 0 or a compare of kinds 1 to 6, which give a real's result from
+  // the constant as a real).
+  static bool TakesConstant(uint32_t next, int type) {
+    if (((next >> 20) & 0xF) != VT_V || int((next >> 16) & 0xF) != type) return false;
+    return type == VT_V || (next >> 24) == 0x15 || ((next >> 8) & 0xF) == 0;
+  }
+  // Whether the word at `at` is a pop of the constant into a local, without
+  // an index, that stores a real: pop.v.v of a made value (the local's own
+  // handler), pop.v.i or pop.v.d (the general one, whose target is the
+  // locals object only without the instance-id bit).
+  bool StoresConstantInLocal(int32_t at, int type) const {
+    if (at + 8 > length || (Word(at + 4) & 0xA0000000u) != 0xA0000000u) return false;
+    const uint32_t w = Word(at);
+    if (type == VT_V) return w == 0x4555FFF9u;
+    return (type == VT_I || type == VT_D) && w == (0x4505FFF9u | uint32_t(type) << 20) && !(Word(at + 4) & 0x40000000u);
+  }
+
+  // The bytes of a chkindex at o numbered n (the check of the index that a
+  // compiler writes before an element's push or pop), else 0. (The element
+  // steps take no index the check refuses: none below 0, none from
+  // kVMCheckedIndexLimit.)
+  int32_t IndexCheckAt(int32_t o, int32_t n) const {
+    return o + 4 <= length && IndexAt(o) == n && Word(o) == 0xFF0FFFFFu ? 4 : 0;
   }
 
   // A bt or bf right after the instruction `n` at o, to a start of an
@@ -94,6 +166,41 @@ struct Decoder {
     return true;
   }
 
+  // An int or real constant made a value: pushed, stored into a local, or
+  // compared with the value beneath and the branch on the result; a typed
+  // constant stored or compared the same way. False when the instruction at
+  // o is none of them (a typed constant that no such operation reads).
+  bool ConstantStep(int32_t o, int32_t n, VMFastStep* s) const {
+    double k = 0;
+    int32_t kb = 0, kc = 0;
+    int kt = VT_V;
+    if (!Constant(o, &k, &kb, &kc, &kt) || (kc == 2 && IndexAt(o + kb - 4) != n + 1)) return false;
+    // (A typed constant is a step only with the operation that reads it.)
+    if (kt == VT_V) s->kind = VMF_PUSH_REAL;
+    s->k = k;
+    s->next = kc;
+    const int32_t at = o + kb;
+    if (at + 4 > length || IndexAt(at) != n + kc) return kt == VT_V;
+    const uint32_t next = Word(at);
+    if (StoresConstantInLocal(at, kt)) {
+      s->kind = VMF_K_STORE_LOCAL;
+      s->id = int32_t(Word(at + 4) & 0x07FFFFFF);
+      s->next = kc + 1;
+      return true;
+    }
+    const int kind = int((next >> 8) & 0xF);
+    if ((next >> 24) == 0x15 && TakesConstant(next, kt) && kind >= 1 && kind <= 6 && BranchAfter(at, n + kc, s)) {
+      s->kind = uint8_t(VMF_K_SET_BRANCH + kind - 1);
+      s->next = kc + 2;
+      return true;
+    }
+    if (kt != VT_V) {
+      s->k = 0;
+      s->next = 1;
+    }
+    return kt == VT_V;
+  }
+
   VMFastStep Decode(int32_t o, int32_t n) const {
     VMFastStep s;
     s.pc = o;
@@ -105,7 +212,9 @@ struct Decoder {
       s.kind = VMF_PUSH_VAR;
       s.arg = where;
       s.id = id;
-      if (o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x9C &&
+      // (An argument built-in: its push alone, or with a constant.)
+      const bool plain = where != VMF_AT_ARGUMENT;
+      if (plain && o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x9C &&
           (Word(o + 8) & 0x00FF0000u) == 0x00050000u) {
         s.kind = VMF_RET_VAR;
         return s;
@@ -114,6 +223,7 @@ struct Decoder {
       uint8_t where2 = 0;
       int32_t id2 = 0;
       if (IndexAt(o + 8) == n + 1 && PushVar(o + 8, &where2, &id2)) {
+        if (!plain || where2 == VMF_AT_ARGUMENT) return s;
         const int32_t c = o + 16;
         if (c + 4 > length || IndexAt(c) != n + 2) return s;
         const uint32_t cw = Word(c);
@@ -128,7 +238,7 @@ struct Decoder {
         return s;
       }
       // The value beneath compared with the variable, and the branch on the result.
-      if (o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x15 &&
+      if (plain && o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x15 &&
           (Word(o + 8) & 0x00FF0000u) == 0x00550000u) {
         const int kind = int((Word(o + 8) >> 8) & 0xF);
         if (kind >= 1 && kind <= 6 && BranchAfter(o + 8, n + 1, &s)) {
@@ -137,22 +247,24 @@ struct Decoder {
         }
         return s;
       }
-      // The value made an int32 index into a local array, and its element pushed.
-      if (o + 20 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) & 0xFFFF0F00u) == 0x07250000u &&
-          IndexAt(o + 12) == n + 2 && Word(o + 12) == 0xC005FFF9u && (Word(o + 16) & 0xF0000000u) == 0x20000000u) {
+      // The value made an int32 index into a local array (and checked), and its element pushed.
+      const int32_t check = IndexCheckAt(o + 12, n + 2), e = o + 12 + check, en = n + 2 + check / 4;
+      if (plain && e + 8 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) & 0xFFFF0F00u) == 0x07250000u &&
+          IndexAt(e) == en && Word(e) == 0xC005FFF9u && (Word(e + 4) & 0xF0000000u) == 0x20000000u) {
         s.kind = VMF_VAR_ELEMENT;
         s.arg2 = VMF_AT_LOCAL;
-        s.id2 = int32_t(Word(o + 16) & 0x07FFFFFF);
-        s.next = 3;
+        s.id2 = int32_t(Word(e + 4) & 0x07FFFFFF);
+        s.next = 3 + check / 4;
         return s;
       }
       double k = 0;
       int32_t kb = 0, kc = 0;
-      if (!Constant(o + 8, &k, &kb, &kc)) return s;
+      int kt = VT_V;
+      if (!Constant(o + 8, &k, &kb, &kc, &kt)) return s;
       const int32_t at = o + 8 + kb;
       if (at + 4 > length || IndexAt(o + 8) != n + 1 || IndexAt(at) != n + 1 + kc) return s;
       const uint32_t next = Word(at);
-      if ((next & 0x00FF0000u) != 0x00550000u) return s;
+      if (!TakesConstant(next, kt)) return s;
       const uint32_t op = next >> 24;
       const int kind = int((next >> 8) & 0xF);
       if (op == 0x15) {
@@ -169,7 +281,7 @@ struct Decoder {
       s.next = 1 + kc + 1;
       const int32_t c = at + 4;
       // A store of the result into the same local or variable of self or other.
-      if (where != VMF_AT_ARG && c + 8 <= length && IndexAt(c) == n + s.next &&
+      if (where != VMF_AT_ARG && plain && c + 8 <= length && IndexAt(c) == n + s.next &&
           Word(c) == (where == VMF_AT_LOCAL ? 0x4555FFF9u : where == VMF_AT_SELF ? 0x4555FFFFu : 0x4555FFFEu) &&
           (Word(c + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(c + 4) & 0x07FFFFFF) == id) {
         s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));
@@ -177,51 +289,41 @@ struct Decoder {
         return s;
       }
       // A script call with one argument after it (its own step decodes it).
-      if (c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
+      if (plain && c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
           vm->m_pHandlers[n + s.next] == g_VMHandlers.callScript)
         s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
       return s;
     }
-    // An int or real constant made a value: pushed, or compared with the
-    // value beneath and the branch on the result.
+    if (ConstantStep(o, n, &s)) return s;
     double k = 0;
     int32_t kb = 0, kc = 0;
-    if (Constant(o, &k, &kb, &kc) && IndexAt(o + kb - 4) == n + 1) {
-      s.kind = VMF_PUSH_REAL;
-      s.k = k;
-      s.next = kc;
-      const int32_t at = o + kb;
-      if (at + 4 > length || IndexAt(at) != n + kc) return s;
-      const uint32_t next = Word(at);
-      // Stored into a local.
-      if (next == 0x4555FFF9u) {
-        if (at + 8 <= length && (Word(at + 4) & 0xA0000000u) == 0xA0000000u) {
-          s.kind = VMF_K_STORE_LOCAL;
-          s.id = int32_t(Word(at + 4) & 0x07FFFFFF);
-          s.next = kc + 1;
-        }
-        return s;
-      }
-      if ((next & 0x00FF0000u) != 0x00550000u) return s;
-      const uint32_t op = next >> 24;
-      const int kind = int((next >> 8) & 0xF);
-      if (op == 0x15 && kind >= 1 && kind <= 6 && BranchAfter(at, n + kc, &s)) {
-        s.kind = uint8_t(VMF_K_SET_BRANCH + kind - 1);
-        s.next = kc + 2;
-      }
-      return s;
-    }
+    int kt = VT_V;
     // dup.v 0, a constant compared with the copy, and the branch on the result.
-    if (w == 0x86050000u && IndexAt(o + 4) == n + 1 && Constant(o + 4, &k, &kb, &kc) &&
-        IndexAt(o + kb) == n + kc && IndexAt(o + 4 + kb) == n + 1 + kc) {
+    if (w == 0x86050000u && IndexAt(o + 4) == n + 1 && Constant(o + 4, &k, &kb, &kc, &kt) &&
+        (kc == 1 || IndexAt(o + kb) == n + kc) && IndexAt(o + 4 + kb) == n + 1 + kc) {
       const int32_t at = o + 4 + kb;
       const uint32_t next = Word(at);
       const int kind = int((next >> 8) & 0xF);
-      if ((next >> 24) == 0x15 && (next & 0x00FF0000u) == 0x00550000u && kind >= 1 && kind <= 6 &&
+      if ((next >> 24) == 0x15 && TakesConstant(next, kt) && kind >= 1 && kind <= 6 &&
           BranchAfter(at, n + 1 + kc, &s)) {
         s.kind = uint8_t(VMF_DUP_K_SET_BRANCH + kind - 1);
         s.k = k;
         s.next = 1 + kc + 2;
+      }
+      return s;
+    }
+    // dup.v 0, a string constant compared with the copy for (in)equality, and the branch on the result.
+    if (w == 0x86050000u && o + 16 <= length && IndexAt(o + 4) == n + 1 && Word(o + 4) == 0xC0060000u &&
+        IndexAt(o + 12) == n + 2) {
+      const uint32_t next = Word(o + 12);
+      const int kind = int((next >> 8) & 0xF);
+      int32_t index;
+      std::memcpy(&index, vm->m_pBuffer + o + 8, 4);
+      if ((next >> 24) == 0x15 && (next & 0x00FF0000u) == 0x00560000u && (kind == 3 || kind == 4) &&
+          VM_StringConstant(index) && BranchAfter(o + 12, n + 2, &s)) {
+        s.kind = uint8_t(VMF_DUP_S_SET_BRANCH + kind - 3);
+        s.id = index;
+        s.next = 4;
       }
       return s;
     }
@@ -237,12 +339,13 @@ struct Decoder {
       s.next = 2;
       return s;
     }
-    // conv.v.i, and pop.v.v into the element of a local array at that index.
-    if ((w & 0xFFFF0F00u) == 0x07250000u && o + 12 <= length && IndexAt(o + 4) == n + 1 && Word(o + 4) == 0x4555FFF9u &&
-        (Word(o + 8) & 0xA0000000u) == 0x20000000u) {
+    // conv.v.i (and chkindex), and pop.v.v into the element of a local array at that index.
+    const int32_t check = IndexCheckAt(o + 4, n + 1), p = o + 4 + check;
+    if ((w & 0xFFFF0F00u) == 0x07250000u && p + 8 <= length && IndexAt(p) == n + 1 + check / 4 &&
+        Word(p) == 0x4555FFF9u && (Word(p + 4) & 0xA0000000u) == 0x20000000u) {
       s.kind = VMF_POP_ELEMENT;
-      s.id = int32_t(Word(o + 8) & 0x07FFFFFF);
-      s.next = 2;
+      s.id = int32_t(Word(p + 4) & 0x07FFFFFF);
+      s.next = 2 + check / 4;
       return s;
     }
     // set of two values, kinds 1 to 6, and the bt or bf after it.
@@ -359,6 +462,7 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
     const int32_t where = s.arg == VMF_AT_ARG                  ? VMF_KINDS
                           : s.arg == VMF_AT_LOCAL && s.id >= 0 ? 2 * VMF_KINDS
                           : s.arg == VMF_AT_SELF               ? 3 * VMF_KINDS
+                          : s.arg == VMF_AT_ARGUMENT           ? 4 * VMF_KINDS
                                                                : 0;
     s.handler = g_VMStepLabels[s.kind + where];
     s.after = n < count ? &s + s.next : nullptr;

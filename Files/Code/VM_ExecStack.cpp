@@ -19,7 +19,15 @@
 #include "Files/Javascript/Javascript_Internals.h"
 #include "Files/Javascript/Javascript_Object.h"
 
+QBObjectBase* VM_TargetObject(const RValue* v) {
+  if (v->Kind() == VALUE_OBJECT) return v->pObj;
+  if (v->Kind() != VALUE_PTR) return nullptr;
+  return v->pObj && GC_IsLive(v->pObj) ? v->pObj : nullptr;
+}
+
 namespace {
+
+QBObjectBase* TargetObject(const RValue* v) { return VM_TargetObject(v); }
 
 inline QBObjectBase* AsObject(CInstance* i) { return reinterpret_cast<QBObjectBase*>(i); }
 
@@ -48,7 +56,7 @@ bool FoundOwner(const VMFrame* f, int32_t target, const RValue* targetValue) {
     case -9: {
       if (!targetValue) return false;
       const uint32_t k = targetValue->Kind();
-      if (k == VALUE_OBJECT || k == VALUE_PTR) return targetValue->pObj != nullptr;
+      if (k == VALUE_OBJECT || k == VALUE_PTR) return TargetObject(targetValue) != nullptr;
       return k != VALUE_UNDEFINED && targetValue->kind != VALUE_UNSET;
     }
     default: return target >= 0;
@@ -130,8 +138,8 @@ bool ReadTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, bool make
       if (!targetValue) return false;
       const uint32_t k = targetValue->Kind();
       if (k == VALUE_OBJECT || k == VALUE_PTR) {
-        if (!targetValue->pObj) return false;
-        return Variable_GetValueOfObject(targetValue->pObj, id, index, out, makeArray, grow);
+        QBObjectBase* const o = TargetObject(targetValue);
+        return o && Variable_GetValueOfObject(o, id, index, out, makeArray, grow);
       }
       if (k == VALUE_UNDEFINED || targetValue->kind == VALUE_UNSET) {
         if (g_VMIgnoreBadRefs) {
@@ -214,8 +222,10 @@ bool WriteTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, RValue* 
     case -9: {
       if (!targetValue) return false;
       const uint32_t k = targetValue->Kind();
-      if (k == VALUE_OBJECT || k == VALUE_PTR)
-        return targetValue->pObj && Variable_SetValueOfObject(targetValue->pObj, id, index, value);
+      if (k == VALUE_OBJECT || k == VALUE_PTR) {
+        QBObjectBase* const o = TargetObject(targetValue);
+        return o && Variable_SetValueOfObject(o, id, index, value);
+      }
       if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_STRING)
         return VM_SetOnTarget(RValue_ToInt32(targetValue), id, index, value);
       if (g_VMIgnoreBadRefs) return true;
@@ -289,7 +299,9 @@ bool ReadRefInputs(uint32_t word, uint32_t ref, bool hasRef, uint8_t* sp, VMFram
   } else {
     in->target = int16_t(word & 0xFFFF);
   }
-  if (hasRef && (ref & 0x40000000u)) in->target += 100000;
+  // (An instance id written in the field: a target taken from the stack may lie
+  // near the top of the int32 range, and the sum wraps as the word's does.)
+  if (hasRef && (ref & 0x40000000u)) in->target = int32_t(uint32_t(in->target) + 100000u);
   if (in->target == -9 || in->target == -10) {
     if (!VM_CheckPop(p, in->target == -10 ? 32 : 16, f)) return false;
     in->targetValue = VM_Load<RValue>(p);
@@ -347,7 +359,7 @@ void ReadIndexed(VMFrame* f, RefInputs* in, int32_t id, RValue* out) {
   }
   QBObjectBase* o = nullptr;
   if (k == VALUE_OBJECT || k == VALUE_PTR) {
-    o = tv->pObj;
+    o = TargetObject(tv);
   } else if (k == VALUE_UNDEFINED || k == VALUE_UNSET) {
     char text[2048];
     std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.",
@@ -387,7 +399,7 @@ void WriteIndexed(RefInputs* in, int32_t id, RValue* value) {
     RValue_SetIndexed(tv, value, in->index);
     return;
   }
-  if ((k != VALUE_OBJECT && k != VALUE_PTR) || !tv->pObj) {
+  if ((k != VALUE_OBJECT && k != VALUE_PTR) || !TargetObject(tv)) {
     if (g_VMIgnoreBadRefs) return;
     RValue key;
     RValue_Init(&key);
@@ -432,8 +444,8 @@ bool DeleteTarget(VMFrame* f, RefInputs* in, int32_t id) {
     }
     case -10: {
       const uint32_t k = in->targetValue.Kind();
-      if ((k != VALUE_OBJECT && k != VALUE_PTR) || !in->targetValue.pObj) return false;
-      QBObjectBase* o = in->targetValue.pObj;
+      QBObjectBase* const o = k == VALUE_OBJECT || k == VALUE_PTR ? TargetObject(&in->targetValue) : nullptr;
+      if (!o) return false;
       RValue name;
       if (!KeyName(&in->keyValue, &name)) return false;
       RValue result;
@@ -901,7 +913,7 @@ static uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMFrame* f) {
       if (!VM_CheckPop(sp, 4, f)) return sp;
       const int32_t i = VM_Load<int32_t>(sp);
       if (i < 0) VM_Error(f, "Array index must be positive");
-      else if (i >= 32000) VM_Error(f, "Array index must be < %d", 32000);
+      else if (i >= kVMCheckedIndexLimit) VM_Error(f, "Array index must be < %d", kVMCheckedIndexLimit);
       return sp;
     }
     case -2: {  // pushaf

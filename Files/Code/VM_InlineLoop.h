@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Code/Array.h"
@@ -21,6 +23,39 @@
 namespace vm_frame {
 
 using namespace vm_fast;
+
+#if defined(TESSARO_STEP_COUNTS)
+// The counting build's tallies (tools/step_counts.sh): the decoded steps run,
+// by kind and by where their variable lives, the words the loop runs itself
+// and the handlers it runs, by first byte; written at exit to the file that
+// TESSARO_STEP_COUNTS names, one "step|word|handler name count" line each.
+struct StepCounts {
+  uint64_t steps[VMF_KINDS][5] = {};
+  uint64_t words[256] = {};
+  uint64_t handlers[256] = {};
+  const char* names[VMF_KINDS] = {};
+  ~StepCounts() {
+    const char* path = std::getenv("TESSARO_STEP_COUNTS");
+    FILE* out = path ? std::fopen(path, "a") : nullptr;
+    if (!out) return;
+    static const char* kWhere[5] = {"local", "arg", "self", "other", "argument"};
+    for (int k = 0; k < VMF_KINDS; ++k)
+      for (int w = 0; w < 5; ++w)
+        if (steps[k][w]) std::fprintf(out, "step %s.%s %llu\n", names[k] ? names[k] : "?", kWhere[w], (unsigned long long)steps[k][w]);
+    for (int b = 0; b < 256; ++b) {
+      if (words[b]) std::fprintf(out, "word 0x%02X %llu\n", b, (unsigned long long)words[b]);
+      if (handlers[b]) std::fprintf(out, "handler 0x%02X %llu\n", b, (unsigned long long)handlers[b]);
+    }
+    std::fclose(out);
+  }
+};
+inline StepCounts g_StepCounts;
+#define VM_COUNT_STEP(s) ++g_StepCounts.steps[(s)->kind][(s)->arg % 5]
+#define VM_COUNT_WORD(w) ++g_StepCounts.words[(w) >> 24]
+#else
+#define VM_COUNT_STEP(s) ((void)0)
+#define VM_COUNT_WORD(w) ((void)0)
+#endif
 
 // Where the loop goes after a step: the dispatch at the position, the step
 // now in the record, the word's label, a shared tail or label of the loop,
@@ -99,10 +134,11 @@ struct InlineLoop {
   RValue value;
   uint8_t* low;  // kept below every stack position reached
   // The fixed slots of the frame's locals and their count (null and 0 while
-  // it has none, or none fixed), kept whenever the loop changes the frame's
-  // locals (Reload, a lean call's entry and return): a step finds a local
-  // among them with one range test. Locals made later (by a handler, which
-  // the loop leaves by Reload) are found the general way until then.
+  // it has none, or none that serve the ids a compiler gives locals), kept
+  // whenever the loop changes the frame's locals (Reload, a lean call's entry
+  // and return): a step finds a local among them with one range test. Locals
+  // made later (by a handler, which the loop leaves by Reload) are found the
+  // general way until then.
   RValue* localSlots = nullptr;
   uint32_t localCount = 0;
   bool stackRoom = false;  // whether the machine stack had room for a method's lean call
@@ -129,7 +165,8 @@ struct InlineLoop {
 
   // Where a step's variable is known to live from its decoding (the handler
   // Prepare gives it): anywhere (false), an argument (true), a local or self.
-  enum VarWhere : int { kWhereAny = 0, kWhereArg = 1, kWhereLocal = 2, kWhereSelf = 3 };
+  enum VarWhere : int { kWhereAny = 0, kWhereArg = 1, kWhereLocal = 2, kWhereSelf = 3, kWhereArgument = 4 };
+  VM_INLINE const RValue* ArgumentOfBuiltin();
 
   // Arithmetic, compares and branches (VM_InlineMath.h).
   template <int kWhere, int32_t kRoom, char kOp, bool kCall>
@@ -142,6 +179,8 @@ struct InlineLoop {
   VM_INLINE Go CompareBranch();
   template <int K>
   VM_INLINE Go DupConstCompareBranch();
+  template <int K>
+  VM_INLINE Go DupStringCompareBranch();
   template <int K>
   VM_INLINE Go ConstCompareBranch();
   template <int K, int kWhere = kWhereAny>
@@ -284,14 +323,22 @@ struct InlineLoop {
       VM_STEP_LOCAL(out);                                  \
     else if constexpr (kWhere == kWhereSelf)               \
       out = StepInstanceSlot(step, frame->self);           \
+    else if constexpr (kWhere == kWhereArgument)           \
+      out = ArgumentOfBuiltin();                           \
     else                                                   \
       VM_STEP_VAR(out);                                    \
   } while (0)
 
+// FindLocalOrNull of the frame's locals, out of line (the frame, not its
+// locals, is what each step has at hand).
+__attribute__((noinline)) inline RValue* FindFrameLocal(VMFrame* frame, int32_t id) {
+  return frame->locals ? FindSlotInline(frame->locals, id) : nullptr;
+}
+
 // (The slots are read only below the count: none are kept once it is 0.)
 VM_INLINE void InlineLoop::KeepLocals(QBObjectBase* locals) {
   localCount = 0;
-  if (locals && locals->m_yyvars && locals->m_numVars > 0) {
+  if (locals && locals->m_yyvars && locals->m_numVars > 0 && locals->FixedFirstId() == QBOBJECT_LOCAL_ID_FIRST) {
     localSlots = locals->m_yyvars;
     localCount = uint32_t(locals->m_numVars);
   }
@@ -299,8 +346,19 @@ VM_INLINE void InlineLoop::KeepLocals(QBObjectBase* locals) {
 
 // The slot of the frame's local id, or null when it has none.
 VM_INLINE RValue* InlineLoop::Local(int32_t id) {
-  if (uint32_t(id) < localCount) [[likely]] return &localSlots[id];
-  return FindLocalOrNull(frame->locals, id);
+  const uint32_t i = uint32_t(id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
+  if (i < localCount) [[likely]] return &localSlots[i];
+  return FindFrameLocal(frame, id);
+}
+
+// The argument an argument built-in's step reads (VMF_AT_ARGUMENT), or null
+// for the word to read it: with no self, past the arguments, or an array or
+// object (whose getter's read sets an owner or reads a property through).
+VM_INLINE const RValue* InlineLoop::ArgumentOfBuiltin() {
+  if (!frame->self || uint32_t(step->id) >= uint32_t(argCount)) return nullptr;
+  const RValue* const a = &args[step->id];
+  const uint32_t kind = a->Kind();
+  return kind == VALUE_ARRAY || kind == VALUE_OBJECT ? nullptr : a;
 }
 
 VM_INLINE Go InlineLoop::Branch(bool result) {
@@ -390,6 +448,9 @@ VM_INLINE Go InlineLoop::StepRet() {
 static inline void RunHandler(VMFrame* frame, uint8_t** sp) {
   const int32_t pc = frame->pc, index = frame->preparedIndex;
   const uint32_t word = VM_Load<uint32_t>(frame->bytecode + pc);
+#if defined(TESSARO_STEP_COUNTS)
+  ++g_StepCounts.handlers[word >> 24];
+#endif
   frame->currentOffset = pc;
   frame->pc = pc + 4 + VM_OperandSize(word);
   frame->preparedIndex = index + 1;

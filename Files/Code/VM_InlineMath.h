@@ -99,6 +99,21 @@ VM_INLINE Go InlineLoop::DupConstCompareBranch() {
   return Go::Step;
 }
 
+// The string value on top compared with a string constant (kinds 3 and 4)
+// and the branch on the result, as DupConstCompareBranch leaves a real (the
+// tags the copy, the constant's entry and the compare leave below it
+// written), and the case tests on strings after it.
+template <int K>
+VM_INLINE Go InlineLoop::DupStringCompareBranch() {
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_STRING ||
+      ((g_BranchCounter + 1) & 4095) == 0)
+    return Go::ByWord;
+  std::memset(VM_TAG(sp) - 8, 0, 8);
+  if (sp - 20 < low) low = sp - 20;
+  step = VM_RunStringCaseTests(step, VM_Load<const RefString*>(sp), K);
+  return Go::Step;
+}
+
 // The real value on top compared with a constant and the branch on the result.
 template <int K>
 VM_INLINE Go InlineLoop::ConstCompareBranch() {

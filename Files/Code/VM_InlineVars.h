@@ -123,7 +123,8 @@ VM_INLINE Go InlineLoop::VarElement() {
   RValue *from, *slot;
   if constexpr (kLookup == kLocalVar) {
     // (Both among the kept slots with one test of the larger id.)
-    const uint32_t first = uint32_t(step->id), second = uint32_t(step->id2);
+    const uint32_t first = uint32_t(step->id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
+                   second = uint32_t(step->id2) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
     if ((first > second ? first : second) < localCount) [[likely]] {
       from = localSlots + first;
       slot = localSlots + second;

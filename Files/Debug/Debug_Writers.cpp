@@ -88,7 +88,7 @@ void ForEachSlot(QBObjectBase* o, F&& f) {
   if (!o) return;
   if (o->m_yyvars)
     for (int32_t i = 0; i < o->m_numVars; ++i)
-      if (o->m_yyvars[i].kind != VALUE_UNSET) f(i, &o->m_yyvars[i]);
+      if (o->m_yyvars[i].kind != VALUE_UNSET) f(o->FixedFirstId() + i, &o->m_yyvars[i]);
   if (const QBSlotMap* map = o->m_yyvarsMap)
     for (int i = 0; i < map->Capacity(); ++i) {
       const QBSlotMap::Element& e = map->At(i);

@@ -1,6 +1,7 @@
 // CInstance: construction, setters, object changes, copying and the id table.
 #include "Files/Instance/Instance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -390,14 +391,17 @@ CInstance* Instance_Find(int32_t id) {
   return s_idTable->Find(id);
 }
 
-void Instance_Register(CInstance* instance) { InstanceTable()->Insert(instance->m_id, instance); }
+void Instance_Register(CInstance* instance) {
+  InstanceTable()->Insert(instance->m_id, instance);
+  instance->m_idEntries++;
+}
 
 void Instance_Unregister(CInstance* instance) {
-  if (!s_idTable) return;
+  if (!s_idTable || instance->m_idEntries <= 0) return;
   // Only the table's entry for this very instance goes, also when another
   // instance with the same id was registered before it (two room records may
   // carry one id): a freed instance must never stay behind in the table.
-  s_idTable->DeleteEntry(instance->m_id, instance);
+  if (s_idTable->DeleteEntry(instance->m_id, instance)) instance->m_idEntries--;
 }
 
 void Instance_DeleteAll() {
@@ -412,6 +416,7 @@ void Instance_DeleteAll() {
     }
     CInstance* inst = n->value;
     s_idTable->Delete(n->key);
+    inst->m_idEntries--;
     delete inst;
   }
   s_idTable->Clear(CHash<CInstance>::kDelete);
@@ -444,6 +449,78 @@ bool BuildRuns(RoomInstanceList* list) {
   return true;
 }
 
+// Place labels: 62 bits of space; an instance added at either end of a list
+// steps 2^32 beyond its neighbour (a million appends fit 2^52), one added
+// between two takes the middle of their gap. A gap used up relabels the
+// smallest aligned range of labels around the new instance that is sparse
+// enough, spreading its instances evenly: a range of 2^i labels may hold up
+// to (2 / 1.4)^i instances, so a relabel costs O(log n) per insertion in the
+// long run.
+constexpr int kPlaceBits = 62;
+constexpr uint64_t kPlaceSpace = uint64_t(1) << kPlaceBits;
+constexpr uint64_t kPlaceEndStep = uint64_t(1) << 32;
+
+void SpreadPlaces(CInstance* inst) {
+  CInstance* left = inst;
+  CInstance* right = inst;
+  uint64_t count = 1;
+  double allowed = 1.0;
+  for (int bits = 1; bits <= kPlaceBits; bits++) {
+    allowed *= 2.0 / 1.4;
+    const uint64_t size = uint64_t(1) << bits;
+    const uint64_t base = inst->m_listPlace & ~(size - 1);
+    while (left->m_pPrev && left->m_pPrev->m_listPlace >= base) {
+      left = left->m_pPrev;
+      count++;
+    }
+    while (right->m_pNext && right->m_pNext->m_listPlace - base < size) {
+      right = right->m_pNext;
+      count++;
+    }
+    if (bits < kPlaceBits && (static_cast<double>(count) > allowed || count * 2 > size)) continue;
+    const uint64_t spacing = size / count;
+    uint64_t place = base + spacing / 2;
+    for (CInstance* i = left;; i = i->m_pNext) {
+      i->m_listPlace = place;
+      place += spacing;
+      if (i == right) break;
+    }
+    return;
+  }
+}
+
+// Labels an instance just linked between its neighbours.
+void TakePlace(CInstance* inst) {
+  const CInstance* prev = inst->m_pPrev;
+  const CInstance* next = inst->m_pNext;
+  if (!prev && !next) {
+    inst->m_listPlace = kPlaceSpace / 2;
+    return;
+  }
+  if (!next) {
+    const uint64_t room = kPlaceSpace - 1 - prev->m_listPlace;  // free labels after the last
+    if (room >= 1) {
+      inst->m_listPlace = prev->m_listPlace + std::min(kPlaceEndStep, (room + 1) / 2);
+      return;
+    }
+    inst->m_listPlace = prev->m_listPlace;
+  } else if (!prev) {
+    const uint64_t room = next->m_listPlace;  // free labels before the first
+    if (room >= 1) {
+      inst->m_listPlace = next->m_listPlace - std::min(kPlaceEndStep, (room + 1) / 2);
+      return;
+    }
+    inst->m_listPlace = next->m_listPlace;
+  } else {
+    if (next->m_listPlace - prev->m_listPlace >= 2) {
+      inst->m_listPlace = prev->m_listPlace + (next->m_listPlace - prev->m_listPlace) / 2;
+      return;
+    }
+    inst->m_listPlace = prev->m_listPlace;
+  }
+  SpreadPlaces(inst);  // no free label: the tie with a neighbour is spread out
+}
+
 // The instance to insert after: the last one whose sort depth is not above
 // `depth`, found walking back from the last instance.
 CInstance* InsertPoint(RoomInstanceList* list, float depth) {
@@ -471,6 +548,7 @@ void InstanceList_InsertSorted(RoomInstanceList* list, CInstance* instance) {
   else list->first = instance;
   list->count++;
   if (list->runs) (*list->runs)[instance->m_sortDepth] = instance;
+  TakePlace(instance);
 }
 
 void InstanceList_Append(RoomInstanceList* list, CInstance* instance) {
@@ -481,6 +559,13 @@ void InstanceList_Append(RoomInstanceList* list, CInstance* instance) {
   else list->first = instance;
   list->last = instance;
   list->count++;
+  TakePlace(instance);
+}
+
+void InstanceList_SortByPlace(CInstance** instances, int32_t count) {
+  std::sort(instances, instances + count, [](const CInstance* a, const CInstance* b) {
+    return a->m_listPlace != b->m_listPlace ? a->m_listPlace < b->m_listPlace : a < b;
+  });
 }
 
 void InstanceList_Remove(RoomInstanceList* list, CInstance* instance) {

@@ -241,6 +241,10 @@ class CInstance : public QBObjectBase {
   int16_t m_reserved16 = 2;
   CInstance* m_pNext = nullptr;  // room list
   CInstance* m_pPrev = nullptr;
+  // The instance's place in its room list: labels rise along the list, so
+  // that instances gathered from anywhere go back into list order by sorting
+  // their labels (InstanceList_SortByPlace).
+  uint64_t m_listPlace = 0;
   float m_depth = 0;
   float m_sortDepth = 0;
   float m_knownFrameCount = -1.0f;
@@ -248,8 +252,13 @@ class CInstance : public QBObjectBase {
   // How often the instance stands on each deferred-change list (activation,
   // object change, depth change; Files/Instance/Instance_Deferred.h).
   int32_t m_deferredRecords[3] = {0, 0, 0};
+  // The pass of the deletion list that holds the instance (0: none).
+  uint32_t m_deletionPass = 0;
   // The object-list nodes that hold this instance.
   std::vector<ObjectListEntry> m_objectNodes;
+  // How many entries of the id table hold the instance: leaving a table that
+  // holds it no more (freeing after removal from the room) is no search.
+  int32_t m_idEntries = 0;
   // PreFree ran: the destructor (possibly on the collector thread) leaves the lists alone.
   bool m_preFreed = false;
 
@@ -274,6 +283,9 @@ extern uint64_t g_EventStepCounter;
 void InstanceList_InsertSorted(RoomInstanceList* list, CInstance* instance);
 void InstanceList_Remove(RoomInstanceList* list, CInstance* instance);
 void InstanceList_Append(RoomInstanceList* list, CInstance* instance);
+// Puts instances of one room list in the order they stand on it (duplicates
+// end up side by side).
+void InstanceList_SortByPlace(CInstance** instances, int32_t count);
 
 // The instance's skeleton state, made on first use when its sprite is a
 // skeleton sprite with data (null otherwise); freed with FreeSkeleton

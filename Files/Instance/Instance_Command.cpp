@@ -92,7 +92,7 @@ namespace {
 
 void MarkDeleted(CInstance* inst) {
   inst->m_instFlags |= INSTANCE_FLAG_DELETED;
-  g_DeletedCount++;
+  Instance_RecordDeletion(inst);
   if (inst->m_instFlags & INSTANCE_FLAG_DEACTIVATED) g_InactiveListDirty = true;
   else g_ActiveListDirty = true;
 }

@@ -9,6 +9,7 @@
 DeferredInstanceList g_ActivationChanges(0);
 DeferredInstanceList g_ObjectChanges(1);
 DeferredInstanceList g_DepthChanges(2);
+DeletedInstanceList g_Deletions;
 int32_t g_DeletedCount = 0;
 bool g_ActiveListDirty = false;
 bool g_InactiveListDirty = false;
@@ -38,6 +39,29 @@ void DeferredInstanceList::Free() {
   InstancePtrList::Free();
 }
 
+void DeletedInstanceList::Add(CInstance* instance) {
+  InstancePtrList::Add(instance);
+  instance->m_deletionPass = m_pass;
+}
+
+bool DeletedInstanceList::Contains(const CInstance* instance) const { return instance->m_deletionPass == m_pass; }
+
+void DeletedInstanceList::Remove(const CInstance* instance) {
+  if (!Contains(instance)) return;
+  InstancePtrList::Remove(instance);
+  const_cast<CInstance*>(instance)->m_deletionPass = 0;
+}
+
+void DeletedInstanceList::Clear() {
+  InstancePtrList::Clear();
+  if (++m_pass == 0) m_pass = 1;
+}
+
+void DeletedInstanceList::Free() {
+  Clear();
+  InstancePtrList::Free();
+}
+
 void Instance_RecordObjectChange(CInstance* instance) {
   if (!g_ObjectChanges.Contains(instance)) g_ObjectChanges.Add(instance);
 }
@@ -48,6 +72,11 @@ void Instance_RecordDepthChange(CInstance* instance) {
 
 void Instance_RecordActivation(CInstance* instance) { g_ActivationChanges.Add(instance); }
 
+void Instance_RecordDeletion(CInstance* instance) {
+  g_DeletedCount++;
+  if (!g_Deletions.Contains(instance)) g_Deletions.Add(instance);
+}
+
 void InstanceList_MarkDirty() {
   g_ActiveListDirty = true;
   g_InactiveListDirty = true;
@@ -57,6 +86,7 @@ void Instance_ForgetDeferred(CInstance* instance) {
   g_ActivationChanges.Remove(instance);
   g_DepthChanges.Remove(instance);
   g_ObjectChanges.Remove(instance);
+  g_Deletions.Remove(instance);
 }
 
 void Instance_RelinkInRoom(CInstance* instance) {
@@ -97,4 +127,6 @@ void Instance_FreeDeferred() {
   g_ActivationChanges.Free();
   g_ObjectChanges.Free();
   g_DepthChanges.Free();
+  g_Deletions.Free();
+  g_DeletedCount = 0;
 }

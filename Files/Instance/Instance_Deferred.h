@@ -26,14 +26,31 @@ struct DeferredInstanceList : InstancePtrList {
   int m_which;  // which of the instance's counters is this list's
 };
 
+// The instances marked deleted since the room last compacted its lists, each
+// once, in the order marked. Each pass of the list has a number, which the
+// instances on it carry: emptying the list starts a new pass and touches no
+// instance.
+struct DeletedInstanceList : InstancePtrList {
+  void Add(CInstance* instance);
+  bool Contains(const CInstance* instance) const;
+  void Remove(const CInstance* instance);
+  void Clear();
+  void Free();
+
+ private:
+  uint32_t m_pass = 1;
+};
+
 // Instances whose deactivated flag was switched since the last deferred step.
 extern DeferredInstanceList g_ActivationChanges;
 // Instances whose object changed (instance_change) since the last deferred step.
 extern DeferredInstanceList g_ObjectChanges;
 // Instances whose depth changed and that must be placed again in the room's list.
 extern DeferredInstanceList g_DepthChanges;
-// Instances marked deleted since the room last compacted its lists.
+// Instances marked deleted since the room last compacted its lists: how
+// often an instance was marked, and each instance once.
 extern int32_t g_DeletedCount;
+extern DeletedInstanceList g_Deletions;
 // The active and inactive snapshots must be rebuilt.
 extern bool g_ActiveListDirty;
 extern bool g_InactiveListDirty;
@@ -41,6 +58,7 @@ extern bool g_InactiveListDirty;
 void Instance_RecordObjectChange(CInstance* instance);  // once per instance
 void Instance_RecordDepthChange(CInstance* instance);   // once per instance
 void Instance_RecordActivation(CInstance* instance);
+void Instance_RecordDeletion(CInstance* instance);      // each time one is marked deleted
 void InstanceList_MarkDirty();
 // Drops an instance from every deferred list (it is being freed).
 void Instance_ForgetDeferred(CInstance* instance);

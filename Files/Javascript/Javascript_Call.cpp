@@ -187,7 +187,7 @@ void RunScript(CScriptRef* ref, CScript* script, QBObjectBase* self, QBObjectBas
   }
   CCode* code = script->m_code;
   if (!code) return;
-  QBObjectBase* locals = VM_NewLocals(code->m_locals);
+  QBObjectBase* locals = VM_NewLocals(code->m_locals, code->m_pVM && code->m_pVM->m_localIds);
   GCRootScope rootLocals(locals);
   if (ref->m_functionValue.Kind() == VALUE_OBJECT) locals->m_pEnclosingScope = ref->m_functionValue.pObj;
   // The arguments object counts the arguments passed; its elements reach the declared count.

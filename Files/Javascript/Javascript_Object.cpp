@@ -84,15 +84,9 @@ void JS_StoreSlot(QBObjectBase* container, RValue* slot, const RValue* value, ui
   Barrier(container, slot);
 }
 
-RValue* JS_InternalSlot(QBObjectBase* object, int slot) {
-  if (object->m_yyvars && slot < object->m_numVars) return &object->m_yyvars[slot];
-  return object->FindOrAllocSlot(slot);
-}
+RValue* JS_InternalSlot(QBObjectBase* object, int slot) { return object->GetSlot(slot); }
 
-RValue* JS_FindInternalSlot(QBObjectBase* object, int slot) {
-  if (object->m_yyvars && slot < object->m_numVars) return &object->m_yyvars[slot];
-  return object->FindSlotInMap(slot);
-}
+RValue* JS_FindInternalSlot(QBObjectBase* object, int slot) { return object->FindSlot(slot); }
 
 QBObjectBase* JS_InternalObject(QBObjectBase* object, int slot) {
   if (!object) return nullptr;

@@ -143,7 +143,7 @@ class CRoom {
   void CopyInstance(CInstance* instance);
   int32_t AddInstanceData(float x, float y, int32_t objectIndex);
   void ClearInstanceData();
-  void DeleteInstance(CInstance* instance, bool leaveCollector);
+  void DeleteInstance(CInstance* instance);
   void DetachInstance(CInstance* instance);
   void RemoveInstance(CInstance* instance);
   void RemoveDeletedInstances();
@@ -210,6 +210,10 @@ class CRoom {
   // Run-time content.
   RoomInstanceList m_Active;
   RoomInstanceList m_Deactive;
+  // Set when instances were placed on the lists without the record of
+  // pending activation changes (a loaded game): the next update walks both
+  // lists instead of applying only the recorded changes.
+  bool m_activationUnrecorded = false;
   std::vector<int32_t> m_createdIds;
   std::vector<RoomTile> m_tiles;
   std::vector<int32_t> m_sequenceElements;
@@ -229,6 +233,10 @@ class CRoom {
 
  private:
   void FreeInstances(RoomInstanceList& list, bool active);
+  // One instance between the lists, and a marked instance out of the room.
+  void Reactivate(CInstance* instance);
+  void Deactivate(CInstance* instance);
+  void DeleteMarked(CInstance* instance);
   void LinkNewInstance(CInstance* instance, CLayer* layer);
   void BuildFromRecords(CRoom* source);
   // A blank entry of the room's own, shared with the rooms built from it.

@@ -1,5 +1,6 @@
 // CRoom at run time: building from a template, instance creation and removal,
 // the active and inactive lists, instance records made at run time.
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Code/Code.h"
@@ -87,11 +88,10 @@ void CRoom::CopyInstance(CInstance* instance) {
 // ---------------------------------------------------------------------------
 // Removal
 
-void CRoom::DeleteInstance(CInstance* instance, bool leaveCollector) {
+void CRoom::DeleteInstance(CInstance* instance) {
   Layer_RemoveInstance(this, instance);
   Instance_Unregister(instance);
   instance->Unlink();
-  if (leaveCollector) GCObjectContainer_Remove(instance);
   if (instance->m_instFlags & INSTANCE_FLAG_IN_INACTIVE_LIST) InstanceList_Remove(&m_Deactive, instance);
   else InstanceList_Remove(&m_Active, instance);
   instance->m_pNext = instance->m_pPrev = nullptr;
@@ -115,43 +115,108 @@ void CRoom::RemoveInstance(CInstance* instance) {
   instance->m_pNext = instance->m_pPrev = nullptr;
 }
 
+namespace {
+
+// A change touching fewer instances than a 32nd of the room's lists is
+// applied to them alone, taken in list order; a larger one walks the lists.
+bool FewChanged(const CRoom* room, size_t changed) {
+  return room == g_RunRoom && changed * 32 < static_cast<size_t>(room->m_Active.count) + room->m_Deactive.count;
+}
+
+// The instances of `from` that `pick` takes, in the order of their list.
+template <typename Pick>
+void Gather(std::vector<CInstance*>* out, const std::vector<CInstance*>& from, Pick pick) {
+  out->clear();
+  for (CInstance* inst : from)
+    if (pick(inst)) out->push_back(inst);
+  InstanceList_SortByPlace(out->data(), static_cast<int32_t>(out->size()));
+  out->erase(std::unique(out->begin(), out->end()), out->end());
+}
+
+bool InInactiveList(const CInstance* inst) { return (inst->m_instFlags & INSTANCE_FLAG_IN_INACTIVE_LIST) != 0; }
+bool Deactivated(const CInstance* inst) { return (inst->m_instFlags & INSTANCE_FLAG_DEACTIVATED) != 0; }
+
+}  // namespace
+
+void CRoom::DeleteMarked(CInstance* instance) {
+  g_DepthChanges.Remove(instance);
+  DeleteInstance(instance);
+}
+
 void CRoom::RemoveDeletedInstances() {
   int32_t n = g_DeletedCount;
+  g_DeletedCount = 0;
+  static std::vector<CInstance*> marked, active, inactive;
+  marked.assign(g_Deletions.items, g_Deletions.items + g_Deletions.count);
+  g_Deletions.Clear();  // freeing an instance below then finds it on no list
+  if (n == 0) return;
   const bool rebuild = n >= ROOM_TREE_REBUILD_DELETIONS;
   if (rebuild) CollisionTree_Destroy();
-  for (RoomInstanceList* list : {&m_Active, &m_Deactive}) {
-    CInstance* next = nullptr;
-    for (CInstance* inst = list->first; inst && n > 0; inst = next) {
-      next = inst->m_pNext;
-      if (!(inst->m_instFlags & INSTANCE_FLAG_DELETED)) continue;
-      g_DepthChanges.Remove(inst);
-      DeleteInstance(inst, true);
-      n--;
+  if (marked.size() == static_cast<size_t>(n) && FewChanged(this, marked.size())) {
+    // Every mark is on record: the active list's instances first, then the
+    // inactive list's, each in its list's order, as a walk would find them
+    // (both taken before any is freed).
+    for (const bool fromInactive : {false, true}) {
+      Gather(fromInactive ? &inactive : &active, marked, [fromInactive](const CInstance* inst) {
+        return InInactiveList(inst) == fromInactive && (inst->m_instFlags & INSTANCE_FLAG_DELETED);
+      });
+    }
+    for (CInstance* inst : active) DeleteMarked(inst);
+    for (CInstance* inst : inactive) DeleteMarked(inst);
+  } else {
+    for (RoomInstanceList* list : {&m_Active, &m_Deactive}) {
+      CInstance* next = nullptr;
+      for (CInstance* inst = list->first; inst && n > 0; inst = next) {
+        next = inst->m_pNext;
+        if (!(inst->m_instFlags & INSTANCE_FLAG_DELETED)) continue;
+        DeleteMarked(inst);
+        n--;
+      }
     }
   }
   if (rebuild) CollisionTree_Rebuild(false);
-  g_DeletedCount = 0;
+}
+
+void CRoom::Reactivate(CInstance* inst) {
+  InstanceList_Remove(&m_Deactive, inst);
+  InstanceList_InsertSorted(&m_Active, inst);
+  inst->m_instFlags &= ~INSTANCE_FLAG_IN_INACTIVE_LIST;
+  if (inst->m_pObject) inst->m_pObject->AddInstance(inst);
+  Layer_InstanceActiveChanged(this, inst);
+}
+
+void CRoom::Deactivate(CInstance* inst) {
+  InstanceList_Remove(&m_Active, inst);
+  InstanceList_Append(&m_Deactive, inst);
+  if (inst->m_pObject) inst->m_pObject->RemoveInstance(inst);
+  inst->m_instFlags |= INSTANCE_FLAG_IN_INACTIVE_LIST;
+  Layer_InstanceActiveChanged(this, inst);
 }
 
 void CRoom::UpdateActiveLists() {
+  // The inactive list's reactivated instances go first, in its order; then
+  // the active list's deactivated ones, in its order (taken after the first
+  // move, which may have placed the list's instances anew).
+  // Called with nothing on record, it walks both lists.
+  if (!m_activationUnrecorded && g_ActivationChanges.count != 0 &&
+      FewChanged(this, static_cast<size_t>(g_ActivationChanges.count))) {
+    static std::vector<CInstance*> changed, group;
+    changed.assign(g_ActivationChanges.items, g_ActivationChanges.items + g_ActivationChanges.count);
+    Gather(&group, changed, [](const CInstance* inst) { return InInactiveList(inst) && !Deactivated(inst); });
+    for (CInstance* inst : group) Reactivate(inst);
+    Gather(&group, changed, [](const CInstance* inst) { return !InInactiveList(inst) && Deactivated(inst); });
+    for (CInstance* inst : group) Deactivate(inst);
+    return;
+  }
+  m_activationUnrecorded = false;
   CInstance* next = nullptr;
   for (CInstance* inst = m_Deactive.first; inst; inst = next) {
     next = inst->m_pNext;
-    if (inst->m_instFlags & INSTANCE_FLAG_DEACTIVATED) continue;
-    InstanceList_Remove(&m_Deactive, inst);
-    InstanceList_InsertSorted(&m_Active, inst);
-    inst->m_instFlags &= ~INSTANCE_FLAG_IN_INACTIVE_LIST;
-    if (inst->m_pObject) inst->m_pObject->AddInstance(inst);
-    Layer_InstanceActiveChanged(this, inst);
+    if (!Deactivated(inst)) Reactivate(inst);
   }
   for (CInstance* inst = m_Active.first; inst; inst = next) {
     next = inst->m_pNext;
-    if (!(inst->m_instFlags & INSTANCE_FLAG_DEACTIVATED)) continue;
-    InstanceList_Remove(&m_Active, inst);
-    InstanceList_Append(&m_Deactive, inst);
-    if (inst->m_pObject) inst->m_pObject->RemoveInstance(inst);
-    inst->m_instFlags |= INSTANCE_FLAG_IN_INACTIVE_LIST;
-    Layer_InstanceActiveChanged(this, inst);
+    if (Deactivated(inst)) Deactivate(inst);
   }
 }
 

@@ -228,6 +228,9 @@ bool CRoom::LoadState(IBuffer* buffer, bool registerInstances) {
         Instance_Register(inst);
         Layer_AddInstance(this, inst);
       }
+      // A change of activation pending when the game was saved is on no
+      // record now: the next update finds it by walking the lists.
+      if ((pass == 0) == ((inst->m_instFlags & INSTANCE_FLAG_DEACTIVATED) != 0)) m_activationUnrecorded = true;
     }
   }
   return r.ok;

@@ -26,19 +26,24 @@ Game Switches() {
   GameBuilder g("conf_switch", false);
   const std::vector<std::pair<std::string, std::string>> texts = {
       {" push.s \"apple\"\n conv.s.v\n set.v.v 3\n", "apple"}, {" push.s \"pear\"\n set.v.s 3\n", "pear"}};
+  // Typed string cases only, run as one chain of tests.
+  const std::vector<std::pair<std::string, std::string>> words = {
+      {" push.s \"apple\"\n set.v.s 3\n", "apple"}, {" push.s \"pear\"\n set.v.s 3\n", "pear"},
+      {" push.s \"fig\"\n set.v.s 3\n", "fig"}};
   const std::vector<std::pair<std::string, std::string>> reals = {
       {" pushi.e 1\n set.v.i 3\n", "one"}, {" push.d 2.5\n set.v.d 3\n", "two and a half"},
       {" push.l 3\n set.v.l 3\n", "three"}};
   const int create = g.Code(
       "tsl_Object_obj_main_Create_0",
       Switch(g, Text("pear"), texts, "s1") + Switch(g, Text("apple"), texts, "s2") +
-          Switch(g, Text("plum"), texts, "s3") + Switch(g, " push.d 2.5\n conv.d.v\n", reals, "r1") +
+          Switch(g, Text("plum"), texts, "s3") + Switch(g, Text("fig"), words, "s4") +
+          Switch(g, Text("figs"), words, "s5") + Switch(g, " push.d 2.5\n conv.d.v\n", reals, "r1") +
           // 5 / 2 computed at run time is 2.5 too
           " pushi.e 5\n pop.v.i local:%n\n" + Switch(g, " push.v local:%n\n pushi.e 2\n div.v.i\n", reals, "r2") +
           Switch(g, " push.l 3\n conv.l.v\n", reals, "r3") + Switch(g, Text("plum"), reals, "r4") + End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
-  g.Expect({"pear", "apple", "default", "two and a half", "two and a half", "three", "default"});
+  g.Expect({"pear", "apple", "default", "fig", "default", "two and a half", "two and a half", "three", "default"});
   return g.Build();
 }
 

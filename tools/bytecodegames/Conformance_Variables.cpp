@@ -97,10 +97,34 @@ Game Operands() {
   return g.Build();
 }
 
+// The argument built-ins read as variables with typed constants: scaled,
+// counted down, compared and added, with a string and an argument left out
+// (undefined) beside them.
+Game ArgumentSteps() {
+  GameBuilder g("conf_argument_steps", false);
+  g.Script("hb_argk",
+           Print(g, " push.v builtin:%argument0\n pushi.e 2\n mul.v.i\n") +
+               Print(g, " push.v builtin:%argument0\n pushi.e 1\n sub.v.i\n") +
+               " push.v builtin:%argument1\n pushi.e 3\n set.v.i 1\n bf ge\n" + Print(g, Text("lt")) +
+               " b done\nge:\n" + Print(g, Text("ge")) + "done:\n" + Print(g, " push.v builtin:%argument2\n") +
+               " push.v builtin:%argument0\n push.v builtin:%argument1\n add.v.v\n ret.v\n",
+           3);
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      Print(g, " push.s \"x\"\n conv.s.v\n" + Imm(1) + Imm(3) + " call $hb_argk 3\n") +
+          Print(g, Imm(3) + Imm(7) + Imm(4) + " call $hb_argk 3\n") +
+          Print(g, Imm(1) + Imm(9) + " call $hb_argk 2\n") + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"6", "2", "lt", "x", "4", "8", "3", "ge", "3", "11", "18", "8", "lt", "undefined", "10"});
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
   games.push_back(Scopes());
   games.push_back(Operands());
+  games.push_back(ArgumentSteps());
   return games;
 }
 

@@ -554,6 +554,82 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
   EXPECT_EQ(Outcome(cases.back().program, inputs[0]()), "kind 0 value 5002 / <no error>");
 }
 
+// Constants pushed by their own type (pushi.e, push.i, push.d, push.l) and
+// read by a typed operation: the steps that take them as a real variable's
+// constant give what the typed rules give, and the forms whose rules differ
+// (an arithmetic of mode 1, a store that keeps an int64) stay words; and the
+// element shapes with the index check a compiler writes inside them.
+TEST_F(VMCheckedTest, TypedConstantsGiveTheSameOutcomeInBothLoops) {
+  struct Case {
+    std::string program;
+    int32_t index;
+    uint8_t kind;
+  };
+  const std::string yesNo = "\n pushi.e 0\n pop.v.i local:2\n push.v local:2\n ret.v\n yes:\n push.v arg:0\n ret.v";
+  std::vector<Case> cases;
+  for (const char* k : {"pushi.e 3", "push.i 70000", "push.d 2.5", "push.l 5000000000"}) {
+    const std::string t = k[4] == 'i' ? "i" : std::string(1, k[5]);  // (pushi.e is read as an int32)
+    const std::string c = std::string(" ") + k + "\n ";
+    for (const char* op : {"add", "sub", "mul"}) {
+      const uint8_t at = std::string(op) == "add" ? 0 : std::string(op) == "sub" ? 1 : 2;
+      cases.push_back({"push.v arg:0\n" + c + op + ".v." + t + "\n ret.v", 0, uint8_t(VMF_VAR_K_ADD + at)});
+      cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n" + c + op + ".v." + t +
+                           "\n pop.v.v local:1\n push.v local:1\n ret.v",
+                       2, uint8_t(VMF_VAR_K_ADD_STORE + at)});
+    }
+    for (int kind = 1; kind <= 6; ++kind) {
+      const std::string set = "set.v." + t + " " + std::to_string(kind);
+      cases.push_back({"push.v arg:0\n" + c + set + "\n bt yes" + yesNo, 0, uint8_t(VMF_VAR_K_SET_BRANCH + kind - 1)});
+      cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n" + c + set + "\n bf yes" + yesNo, 3,
+                       uint8_t(VMF_K_SET_BRANCH + kind - 1)});
+    }
+    // A switch's case tests, the typed one between made ones.
+    cases.push_back({"push.v arg:0\n dup.v 0\n push.i 2\n conv.i.v\n set.v.v 3\n bt yes\n dup.v 0\n" + c +
+                         "set.v." + t + " 3\n bt yes\n dup.v 0\n push.d 5\n conv.d.v\n set.v.v 3\n bt yes\n popz.v" +
+                         yesNo,
+                     6, uint8_t(VMF_DUP_K_SET_BRANCH + 2)});
+    cases.push_back({"push.v arg:0\n" + c + "add.v." + t + " 1\n ret.v", 0, VMF_PUSH_VAR});
+  }
+  // Stored into a local: as a real from pop.v.i and pop.v.d, kept an int64 by pop.v.l.
+  cases.push_back({"push.v arg:1\n pop.v.v local:1\n pushi.e -7\n pop.v.i local:1\n push.v local:1\n ret.v", 2,
+                   VMF_K_STORE_LOCAL});
+  cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.d 0.25\n pop.v.d local:1\n push.v local:1\n ret.v", 2,
+                   VMF_K_STORE_LOCAL});
+  cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.l 5000000000\n pop.v.l local:1\n push.v local:1\n ret.v", 2,
+                   VMF_WORD});
+  // Elements read and stored at an index that a chkindex checks first (and
+  // one it refuses, past the limit, of an array that has it).
+  cases.push_back({"push.v arg:1\n push.i 3\n pop.v.v local:1[]\n push.v arg:0\n conv.v.i\n chkindex\n"
+                   " push.v local:1[]\n ret.v",
+                   3, VMF_VAR_ELEMENT});
+  cases.push_back({"push.v arg:1\n push.i 3\n pop.v.v local:1[]\n push.v arg:1\n push.v arg:0\n conv.v.i\n"
+                   " chkindex\n pop.v.v local:1[]\n push.i 3\n push.v local:1[]\n ret.v",
+                   5, VMF_POP_ELEMENT});
+  cases.push_back({"push.v arg:1\n push.i 32000\n pop.v.v local:1[]\n push.i 32000\n conv.i.v\n pop.v.v local:2\n"
+                   " push.v local:2\n conv.v.i\n chkindex\n push.v local:1[]\n ret.v",
+                   6, VMF_VAR_ELEMENT});
+  const std::vector<std::function<std::vector<RValue>()>> inputs = {
+      [] { return std::vector<RValue>{RValue_MakeReal(3), RValue_MakeReal(1)}; },
+      [] { return std::vector<RValue>{RValue_MakeReal(2.5), RValue_MakeReal(-1)}; },
+      [] { return std::vector<RValue>{RValue_MakeReal(2.9999999999), RValue_MakeReal(0)}; },
+      [] { return std::vector<RValue>{RValue_MakeReal(5e9), RValue_MakeReal(0)}; },
+      [] { return std::vector<RValue>{RValue_MakeReal(std::nan("")), RValue_MakeReal(1)}; },
+      [] { return std::vector<RValue>{I32(3), I32(2)}; },
+      [] { return std::vector<RValue>{I32(2147483647), I32(1)}; },
+      [] { return std::vector<RValue>{I64(5000000000), I64(1)}; },
+      [&] { return std::vector<RValue>{Text("3"), Text("ab")}; },
+      [] { return std::vector<RValue>{Undef(), RValue_MakeReal(1)}; },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      SCOPED_TRACE("inputs " + std::to_string(i));
+      ExpectSameInBothLoops(c.program, inputs[i]);
+    }
+    ExpectDecodedAs(c.program, c.index, c.kind);
+  }
+}
+
 TEST_F(VMCheckedTest, ABoundedRunEndsAtTheSameBranchInBothLoops) {
   // The count starts at each place of the loop's round, so that the branch
   // that uses the budget up (every 4096th runs its handler) is each of the

@@ -32,6 +32,13 @@ TEST(BytecodeCorpus, SeedsAreAssembledPrograms) {
                       // Once repeated a string entry that held no string.
                       {"mul_of_a_string_outside_the_table", Bytes("push.s 0xDB00\n conv.s.v\n mul.i.v")},
                       {"mul_of_a_word_read_as_a_string", Bytes("push.i 3\n push.i 0\n mul.i.s\n conv.s.v\n ret.v")},
+                      // Once overflowed the target: an instance id written in the field over a stack target
+                      // at the top of the int32 range.
+                      {"stack_target_at_the_int32_top", Bytes("push.i 1\n conv.i.v\n push.i 2147483647\n"
+                                                              ".word 0x4555FFFE\n .word 0xC0000000\n")},
+                      // Once took an element reference for an object.
+                      {"element_reference_as_target", Bytes("push.i 2\n push.v local:0[+]\n push.v stack:100000\n"
+                                                            "popz.v\n")},
                       {"calls_and_with", Bytes("push.i -1\n pushenv out\n push.i 1\n popz.i\n out:\n popenv out\n"
                                                "call 100000 0\n call 3 0\n exit")},
                   });

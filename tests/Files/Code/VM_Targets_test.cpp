@@ -132,6 +132,31 @@ TEST_F(VMTargetTest, BadTargetValuesRaiseScriptErrors) {
   }
 }
 
+// Target values that name no script object: a pointer that is an element
+// reference, a handle or pointer_invalid reads and writes nothing (no
+// object is taken from its payload), and an instance id written in the field
+// whose stack target lies near the top of the int32 range wraps.
+TEST_F(VMTargetTest, PointersAndIdsThatNameNoObject) {
+  const char* programs[] = {
+      "push.i 2\n push.v local:0[+]\n push.v stack:100000\n popz.v\n",
+      "push.i 2\n push.v local:0[+]\n push.d 1\n conv.d.v\n pop.v.v stack:100000\n",
+      "push.i 1\n conv.i.v\n push.i 2147483647\n .word 0x4555FFFE\n .word 0xC0000000\n",
+  };
+  for (const char* program : programs) {
+    const std::string error = RunError(program);
+    EXPECT_NE(error, "") << program;
+  }
+  RValue handle;
+  RValue_Init(&handle);
+  handle.kind = VALUE_PTR;
+  handle.v64 = -1;  // pointer_invalid
+  const std::string error = REPORTED_ERROR({
+    RValue r = Run("push.v arg:0\n push.v stack:100001\n ret.v", {handle}, 1);
+    RValue_Free(&r);
+  });
+  EXPECT_NE(error, "<no error>");
+}
+
 TEST_F(VMTargetTest, DeleteOfAPropertyLeavesItsOutcome) {
   m_object.pObj->AddReal("gone", 1, PROPERTY_ASSIGNED);
   m_object.pObj->AddReal("kept", 1, PROPERTY_ENUMERABLE | PROPERTY_WRITABLE);  // not configurable
@@ -142,6 +167,29 @@ TEST_F(VMTargetTest, DeleteOfAPropertyLeavesItsOutcome) {
   RValue_Init(&seen);
   EXPECT_EQ(JS_GetProperty(m_object.pObj, &seen, "gone"), int(VALUE_UNSET));
   EXPECT_NE(JS_GetProperty(m_object.pObj, &seen, "kept"), int(VALUE_UNSET));
+}
+
+// A locals object whose code names its locals by the ids a compiler gives
+// them holds those ids in its fixed slots: a store through the locals target
+// is the cell that every other way of reaching the local reads; ids past the
+// fixed slots live in its slot map, and id 1 is none of them.
+TEST_F(VMTargetTest, LocalsOfCompilerIdsAreOneCellOnEveryPath) {
+  QBObjectBase* locals = VM_NewLocals(4, true);
+  GCRootScope keep(locals);
+  RValue r = RunIn(locals,
+                   "pushi.e 5\n pop.v.i local:100001\n"
+                   "push.v local:100001\n pushloc 100001\n add.v.v\n push.v chain:100001\n add.v.v\n"
+                   "push.v scope:100001\n add.v.v\n pop.v.v local:100002\n"
+                   "pushi.e 9\n pop.v.i local:100007\n"
+                   "push.v local:100002\n push.v local:100007\n add.v.v\n ret.v");
+  EXPECT_EQ(r.val, 29);
+  ASSERT_NE(locals->m_yyvars, nullptr);
+  EXPECT_EQ(locals->FindSlot(100001), &locals->m_yyvars[1]);
+  EXPECT_EQ(locals->m_yyvars[1].val, 5);
+  EXPECT_EQ(locals->m_yyvars[2].val, 20);
+  ASSERT_NE(locals->FindSlot(100007), nullptr);
+  EXPECT_EQ(locals->FindSlot(100007)->val, 9);
+  EXPECT_EQ(locals->FindSlot(1), nullptr);
 }
 
 TEST_F(VMTargetTest, TheScopeChainReadsAndWritesTheInnermostHolder) {

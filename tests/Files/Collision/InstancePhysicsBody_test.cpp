@@ -123,7 +123,7 @@ TEST_F(InstancePhysicsBodyTest, ObjectChangeAndDestructionReleaseTheBody) {
   EXPECT_EQ(world->GetBodyCount(), 0);
   CInstance* b = Make(0, 80, 50);
   ASSERT_NE(b->m_physicsBody, nullptr);
-  m_room->DeleteInstance(b, true);
+  m_room->DeleteInstance(b);
   EXPECT_EQ(world->GetBodyCount(), 0);
 }
 

@@ -62,9 +62,9 @@ TEST_F(LayerMembershipTest, DepthPlacementUsesDynamicLayersOnly) {
   EXPECT_EQ(LayerOf(b), LayerOf(a));
   const int32_t shared = a->m_layerId;
   EXPECT_EQ(Layer_GetInstanceLayerId(m_room, b->m_id), shared);
-  m_room->DeleteInstance(a, false);
+  m_room->DeleteInstance(a);
   EXPECT_NE(Layer_FindById(m_room, shared), nullptr);
-  m_room->DeleteInstance(b, false);
+  m_room->DeleteInstance(b);
   EXPECT_EQ(Layer_FindById(m_room, shared), nullptr);
   EXPECT_EQ(m_room->m_layers.count, 1);
 }

@@ -11,6 +11,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/QBObject.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/Instance_Deferred.h"
 #include "Files/Code/RefString.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Layers.h"
@@ -267,3 +268,31 @@ TEST_F(LayerStateTest, ARoomComesBackFromItsBlock) {
 }
 
 }  // namespace
+
+// A deactivation still pending when the room was saved is on no record after
+// the load: the next update of the lists applies it, even when other changes
+// are on record (which alone would be applied instead of a walk).
+TEST_F(LayerStateTest, AnActivationPendingAtTheSaveIsAppliedAfterTheLoad) {
+  std::vector<CInstance*> made;
+  for (int i = 0; i < 64; ++i) made.push_back(m_room->CreateInstance(float(i), 0, 0));
+  made[5]->m_instFlags |= INSTANCE_FLAG_DEACTIVATED;  // on the active list until the update
+  TypedBuffer buffer;
+  ASSERT_TRUE(m_room->SaveState(&buffer));
+  made[5]->m_instFlags &= ~INSTANCE_FLAG_DEACTIVATED;
+
+  CRoom back;
+  ASSERT_TRUE(back.LoadState(&buffer, false));
+  ASSERT_EQ(back.m_Active.count, 64);
+  CRoom* const running = g_RunRoom;
+  g_RunRoom = &back;
+  CInstance* first = back.m_Active.first;
+  first->m_instFlags |= INSTANCE_FLAG_DEACTIVATED;
+  Instance_RecordActivation(first);
+  back.UpdateActiveLists();
+  g_ActivationChanges.Clear();
+  g_RunRoom = running;
+  EXPECT_EQ(back.m_Active.count, 62);
+  ASSERT_EQ(back.m_Deactive.count, 2);
+  EXPECT_EQ(back.m_Deactive.first->m_id, made[0]->m_id);
+  EXPECT_EQ(back.m_Deactive.first->m_pNext->m_id, made[5]->m_id);
+}

@@ -4,7 +4,9 @@
 #include "Files/Collision/CollisionTree.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -220,6 +222,102 @@ TEST_F(RoomRuntimeTest, ManyDeletionsInOnePhaseRebuildTheCollisionTree) {
   }
 }
 
+// A room's lists after many rounds of changes, some touching a few
+// instances (applied to those alone) and some touching many (a walk of the
+// lists), against a plain model of the walk: the lists and the object's list
+// keep the same order either way. Depths repeat, so equal depths keep their
+// order of arrival, and crowding one depth relabels places many times.
+TEST_F(RoomRuntimeTest, ChangesToFewOrManyInstancesKeepTheListsInOrder) {
+  CObject* obj = AddObject(0, "obj");
+  struct Model {
+    std::vector<std::pair<int32_t, float>> active;  // id, depth
+    std::vector<int32_t> inactive, object;
+    std::vector<int32_t> Active() const {
+      std::vector<int32_t> ids;
+      for (const auto& e : active) ids.push_back(e.first);
+      return ids;
+    }
+    void Insert(int32_t id, float depth) {
+      size_t at = active.size();
+      while (at > 0 && depth < active[at - 1].second) at--;
+      active.insert(active.begin() + static_cast<std::ptrdiff_t>(at), {id, depth});
+    }
+    static void Erase(std::vector<int32_t>* v, int32_t id) { v->erase(std::find(v->begin(), v->end(), id)); }
+  } model;
+  std::map<int32_t, float> depthOf;
+  std::map<int32_t, bool> off;  // deactivated
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  auto make = [&](float depth) {
+    CInstance* inst = m_room->CreateInstanceDepth(0, 0, depth, 0);
+    model.Insert(inst->m_id, depth);
+    model.object.push_back(inst->m_id);
+    depthOf[inst->m_id] = depth;
+    off[inst->m_id] = false;
+  };
+  for (int i = 0; i < 600; i++) make(static_cast<float>(next(4) * 10));
+  for (int round = 0; round < 120; round++) {
+    SCOPED_TRACE(round);
+    const uint32_t changes = round % 5 == 4 ? 60 : 1 + next(8);  // many, or a few
+    std::vector<int32_t> ids;
+    for (const auto& e : depthOf) ids.push_back(e.first);
+    for (uint32_t c = 0; c < changes; c++) {
+      const int32_t id = ids[next(static_cast<uint32_t>(ids.size()))];
+      if (off[id]) Instance_ActivateTarget(nullptr, nullptr, id);
+      else Instance_DeactivateObject(nullptr, nullptr, id);
+      off[id] = (Instance_Find(id)->m_instFlags & INSTANCE_FLAG_DEACTIVATED) != 0;
+    }
+    // Crowd one depth between two others: each lands in the same gap.
+    for (int i = 0; i < 40; i++) make(10.0f);
+    Instance_ProcessDeferred();
+    std::vector<int32_t> back;
+    for (size_t i = 0; i < model.inactive.size();) {
+      const int32_t id = model.inactive[i];
+      if (off[id]) {
+        i++;
+        continue;
+      }
+      model.inactive.erase(model.inactive.begin() + static_cast<std::ptrdiff_t>(i));
+      model.Insert(id, depthOf[id]);
+      model.object.push_back(id);
+    }
+    for (const auto& e : std::vector<std::pair<int32_t, float>>(model.active)) {
+      if (!off[e.first]) continue;
+      model.active.erase(std::find(model.active.begin(), model.active.end(), e));
+      model.inactive.push_back(e.first);
+      Model::Erase(&model.object, e.first);
+    }
+    // Deletions, active and inactive alike.
+    const uint32_t deletions = round % 7 == 6 ? 40 : next(4);
+    for (uint32_t d = 0; d < deletions; d++) {
+      const int32_t id = ids[next(static_cast<uint32_t>(ids.size()))];
+      if (!depthOf.count(id)) continue;
+      depthOf.erase(id);
+      if (off[id]) {
+        // Destroyed by its id while deactivated: it leaves the inactive list.
+        Command_InstanceDestroy(Instance_Find(id));
+        Model::Erase(&model.inactive, id);
+        continue;
+      }
+      Instance_DestroyTargets(nullptr, nullptr, id, false);
+      model.active.erase(std::find_if(model.active.begin(), model.active.end(),
+                                      [id](const auto& e) { return e.first == id; }));
+      Model::Erase(&model.object, id);
+    }
+    m_room->RemoveDeletedInstances();
+    ASSERT_EQ(Ids(m_room->m_Active), model.Active());
+    ASSERT_EQ(Ids(m_room->m_Deactive), model.inactive);
+    std::vector<int32_t> listed;
+    for (ObjectInstanceNode* n = obj->m_instances.head; n; n = n->next) listed.push_back(n->instance->m_id);
+    ASSERT_EQ(listed, model.object);
+    for (const RoomInstanceList* list : {&m_room->m_Active, &m_room->m_Deactive})
+      for (CInstance* i = list->first; i && i->m_pNext; i = i->m_pNext) ASSERT_LT(i->m_listPlace, i->m_pNext->m_listPlace);
+  }
+}
+
 TEST_F(RoomRuntimeTest, ActivationMovesInstancesBetweenTheLists) {
   CObject* obj = AddObject(0, "obj");
   CInstance* a = m_room->CreateInstanceDepth(0, 0, 10, 0);
@@ -251,7 +349,7 @@ TEST_F(RoomRuntimeTest, ActivationMovesInstancesBetweenTheLists) {
   EXPECT_EQ(Ids(m_room->m_Deactive), (std::vector<int32_t>{c->m_id}));
   EXPECT_EQ(Ids(m_room->m_Active), (std::vector<int32_t>{a->m_id, b->m_id}));
   Room_FreeInstance(d);
-  m_room->DeleteInstance(c, true);
+  m_room->DeleteInstance(c);
   EXPECT_EQ(m_room->m_Deactive.count, 0);
   EXPECT_EQ(m_room->m_Active.count, 2);
 }
@@ -491,8 +589,8 @@ TEST_F(RoomRuntimeTest, RecordsSharingAnIdLeaveNoFreedInstanceInTheIdTable) {
   CInstance* second = first->m_pNext;
   EXPECT_EQ(Instance_Find(100007), first);
 
-  m_room->DeleteInstance(second, true);  // the later one leaves first
+  m_room->DeleteInstance(second);  // the later one leaves first
   EXPECT_EQ(Instance_Find(100007), first);
-  m_room->DeleteInstance(first, true);
+  m_room->DeleteInstance(first);
   EXPECT_EQ(Instance_Find(100007), nullptr);
 }
