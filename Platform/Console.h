@@ -53,8 +53,9 @@ struct TErrStreamConsole : tagIConsole {
   int32_t m_length = 0;
 };
 
-// The remote debugger's message list: TConsole hands each line to it while
-// g_DebuggerConnected is set. Null (the default) drops the lines.
+// The remote debugger's console text: TConsole hands each line to it while
+// g_DebuggerConnected is set. The debugger link sets both when a debugger
+// connects; null (the default) drops the lines.
 using ConsoleDebuggerSink = void (*)(const char* text);
 extern ConsoleDebuggerSink g_ConsoleDebuggerSink;
 

@@ -17,7 +17,8 @@ extern char* g_DebugOutputFileName;
 // every main and debug console line also goes to the debugger output (stderr here).
 extern bool g_OutputDebugString;
 
-// True while a remote debugger is connected; console lines are then handed to it.
+// True while a remote debugger is connected (the debugger link sets it); console
+// lines are then handed to it.
 extern bool g_DebuggerConnected;
 
 // The game data file's major version (0 until a data file is read) and layer

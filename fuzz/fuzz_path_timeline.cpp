@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Path_Free();
 
-  g_pfnTimeLineRunMoment = nullptr;
   if (TimeLine_Load(chunk, length, file.data())) {
     for (int32_t i = 0; i < TimeLine_Count(); ++i) {
       TimeLine_Find(TimeLine_Name(i));
@@ -51,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   TimeLine_Free();
-  g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
   g_GameData = GameDataState{};
   return 0;
 }

@@ -94,6 +94,9 @@ void Debug_SetConnected(bool on) {
                                      &Debug_TakeError};
   g_VMDebugger = &kLinkCalls;
   s_connected = on;
+  // The consoles hand their lines to the link's console text while connected.
+  g_ConsoleDebuggerSink = &Debug_AppendConsoleText;
+  g_DebuggerConnected = on;
   if (on) {
     g_DebugConsole->Output("Debugger connected\n");
     g_TimingByWait = false;
@@ -366,6 +369,7 @@ void Debug_Shutdown() {
   Debug_ClearWatchpoints();
   if (s_connected) {
     s_connected = false;
+    g_DebuggerConnected = false;
     g_TimingByWait = true;
   }
   Debug_State() = DebugLinkState{};

@@ -8,8 +8,6 @@
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
-TimeLineMomentRunner g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
-
 void Perform_Event_TimeLine(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
   if (g_NewRoom != -1) return;
   const CTimeLine* t = TimeLine_Data(timeline);
@@ -35,8 +33,8 @@ namespace {
 // Moments without code, and any moment once its timeline is gone, are skipped.
 void RunOne(CInstance* self, int32_t timeline, int32_t moment) {
   const CTimeLine* t = TimeLine_Data(timeline);
-  if (!t || t->GetEvent(moment) == 0 || !g_pfnTimeLineRunMoment) return;
-  g_pfnTimeLineRunMoment(self, self, timeline, moment);
+  if (!t || t->GetEvent(moment) == 0) return;
+  Perform_Event_TimeLine(self, self, timeline, moment);
 }
 
 }  // namespace

@@ -6,11 +6,6 @@
 
 class CInstance;
 
-// Runs one moment for self and other: Perform_Event_TimeLine, or a stand-in
-// that a test puts in its place.
-using TimeLineMomentRunner = void (*)(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
-extern TimeLineMomentRunner g_pfnTimeLineRunMoment;
-
 // One moment of a timeline for self and other: nothing while a room change is
 // pending, when the timeline does not exist or when the moment has no code.
 // Otherwise, under event type 100000 with the moment's time as the event number
@@ -18,7 +13,7 @@ extern TimeLineMomentRunner g_pfnTimeLineRunMoment;
 // runs, or its script with no arguments; the current event is restored after.
 void Perform_Event_TimeLine(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 
-// Runs, through g_pfnTimeLineRunMoment (self as self and other), the moments
+// Runs, through Perform_Event_TimeLine (self as self and other), the moments
 // that a step from position p at speed s passes over, q being the position at
 // the start of the previous step. The range is fixed before the first moment
 // runs. False, running nothing, when the timeline does not exist or has no

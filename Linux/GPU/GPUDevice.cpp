@@ -292,11 +292,6 @@ GPUResult GPUSwapChain::GetDepthBuffer(GPUTexture2D** texture) {
 }
 
 GPUResult GPUSwapChain::Present(uint32_t syncInterval) {
-  if (m_injected != GPU_OK) {
-    GPUResult r = m_injected;
-    m_injected = GPU_OK;
-    return r;
-  }
   if (!m_backBuffer) return GPU_ERROR_INVALID_CALL;
   return PresentFrame(syncInterval);
 }

@@ -563,9 +563,6 @@ class GPUSwapChain {
   uint32_t Width() const { return m_width; }
   uint32_t Height() const { return m_height; }
 
-  // Test hook: the next Present returns this result (once) instead of presenting.
-  void InjectPresentResult(GPUResult r) { m_injected = r; }
-
  protected:
   explicit GPUSwapChain(GPUDevice* device) : m_device(device) {}
   virtual ~GPUSwapChain();
@@ -580,7 +577,4 @@ class GPUSwapChain {
   GPUTexture2D* m_backBuffer = nullptr;
   GPUTexture2D* m_depthBuffer = nullptr;
   uint32_t m_width = 0, m_height = 0;
-
- private:
-  GPUResult m_injected = GPU_OK;
 };

@@ -85,13 +85,21 @@ CObject* InstanceFixture::AddObject(int32_t index, const char* name, int32_t par
 }
 
 void InstanceFixture::On(int32_t object, int32_t type, int32_t subtype, const std::string& tag, Body body) {
+  const int32_t code = AddCode(tag, std::move(body));
+  if (code >= 0) Object_Get(object)->AddEvent(type, subtype, new CEvent(code, object));
+}
+
+int32_t InstanceFixture::AddCode(const std::string& tag, Body body) {
   const int32_t code = static_cast<int32_t>(m_bodies.size());
-  ASSERT_LT(code, kEventFunctions) << "the fixture game has " << kEventFunctions << " event functions";
+  if (code >= kEventFunctions) {
+    ADD_FAILURE() << "the fixture game has " << kEventFunctions << " event functions";
+    return -1;
+  }
   m_bodies.push_back([this, tag, body](CInstance* self, CInstance* other) {
     m_log.push_back(tag);
     if (body) body(self, other);
   });
-  Object_Get(object)->AddEvent(type, subtype, new CEvent(code, object));
+  return code;
 }
 
 void InstanceFixture::Link() { Object_LinkParents(); }

@@ -25,6 +25,9 @@ class InstanceFixture : public ::testing::Test {
   CObject* AddObject(int32_t index, const char* name, int32_t parent = -1);
   // An event of `object` that records "<tag>" (and then runs `body`, if any).
   void On(int32_t object, int32_t type, int32_t subtype, const std::string& tag, Body body = nullptr);
+  // Code of the fixture game bound to no event (a timeline moment's, say) that
+  // records "<tag>" and then runs `body`: gives its code index.
+  int32_t AddCode(const std::string& tag, Body body = nullptr);
   // Links parents and flattens events (after all objects and events are added).
   void Link();
 

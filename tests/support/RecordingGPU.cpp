@@ -161,9 +161,27 @@ class RecordingContext final : public GPUContext {
   uint32_t m_stencilRef = 0;
 };
 
+// A swap chain whose presents give the results the maker holds.
+class RecordingSwapChain final : public WindowlessSwapChain {
+ public:
+  RecordingSwapChain(GPUDevice* device, RecordingGPUMaker* maker) : WindowlessSwapChain(device), m_maker(maker) {}
+
+ protected:
+  GPUResult PresentFrame(uint32_t) override {
+    ++m_maker->presents;
+    if (m_maker->presentResults.empty()) return GPU_OK;
+    const GPUResult r = m_maker->presentResults.front();
+    m_maker->presentResults.pop_front();
+    return r;
+  }
+
+ private:
+  RecordingGPUMaker* m_maker;
+};
+
 class RecordingDevice final : public GPUDevice {
  public:
-  explicit RecordingDevice(RecordingGPUMaker* maker) {
+  explicit RecordingDevice(RecordingGPUMaker* maker) : m_maker(maker) {
     m_null = true;
     m_clipControl = true;
     m_renderer = "Recording device";
@@ -186,9 +204,10 @@ class RecordingDevice final : public GPUDevice {
     *out = NewShader(vertex);
     return GPU_OK;
   }
-  GPUSwapChain* NewSwapChain() override { return new WindowlessSwapChain(this); }
+  GPUSwapChain* NewSwapChain() override { return new RecordingSwapChain(this, m_maker); }
 
  private:
+  RecordingGPUMaker* m_maker;
   BufferBytes m_bytes;
 };
 

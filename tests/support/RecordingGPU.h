@@ -7,10 +7,13 @@
 // device it keeps every object and draws nothing (IsNull; read-back gives
 // nothing). RecordingGPUScope installs its maker with GPU_SetDeviceMaker for
 // the scope: every device made meanwhile, for any driver, is a recording one,
-// and its draws go to the scope's list.
+// and its draws go to the scope's list. Its swap chains count the presents
+// and give the results the test scripts (a lost device, a failed present),
+// then GPU_OK.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "Linux/GPU/GPUDevice.h"
@@ -41,6 +44,11 @@ class RecordingGPUMaker final : public GPUDeviceMaker {
   std::vector<RecordedDraw> draws;
   // Draws whose vertices lay outside their buffers (recorded without vertices).
   uint64_t outOfRange = 0;
+  // The results the next presents give, one each, the first first; GPU_OK
+  // once none is left.
+  std::deque<GPUResult> presentResults;
+  // Presents that reached a swap chain of these devices.
+  uint64_t presents = 0;
 };
 
 class RecordingGPUScope {

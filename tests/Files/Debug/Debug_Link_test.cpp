@@ -28,6 +28,7 @@
 #include "Files/Support/Support_DsPools.h"
 #include "Files/Support/Support_DsQueues.h"
 #include "Files/Code/DebugInfo.h"
+#include "Platform/Console.h"
 #include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
 #include "support/RoomTestFile.h"
@@ -477,6 +478,25 @@ class FakeDebugger {
   int m_listen = -1;
   int m_peer = -1;
 };
+
+TEST_F(DebugLinkTest, ConsoleLinesReachTheDebuggerOnlyWhileItIsConnected) {
+  TConsole console(0);
+  console.Output("before\n");
+  Debug_SetConnected(true);
+  EXPECT_TRUE(g_DebuggerConnected);
+  console.Output("line %d\n", 1);
+  Debug_SetConnected(false);
+  EXPECT_FALSE(g_DebuggerConnected);
+  console.Output("after\n");
+  const std::string& text = Debug_State().console;
+  EXPECT_NE(text.find("line 1\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("before"), std::string::npos) << text;
+  EXPECT_EQ(text.find("after"), std::string::npos) << text;
+  // The game's end drops the connection and the flag with it.
+  Debug_SetConnected(true);
+  Debug_Shutdown();
+  EXPECT_FALSE(g_DebuggerConnected);
+}
 
 TEST_F(DebugLinkTest, TheEngineConnectsOutToADebuggerAndServesIt) {
   EXPECT_FALSE(DebugConnection_SetTarget("example:0"));

@@ -2,6 +2,7 @@
 // reporter on a hidden window's GL context.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,14 @@
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Linux/GPU/GLFunctions.h"
 #include "Linux/GPU/NullDevice.h"
+#include "Linux/Window/NullWindow.h"
+#include "Linux/Window/PlatformWindow.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
 #include "support/DeviceSkip.h"
 #include "support/GPUTestWindow.h"
+#include "support/RecordingGPU.h"
 #include "support/ScriptedDisplay.h"
 
 namespace {
@@ -454,8 +458,6 @@ TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
     EXPECT_EQ(g_GR.swapChain->Width(), 64u) << frame;
   }
   EXPECT_EQ(g_GR.windowChangeCountdown, 1);
-  // At 1 the frame is not presented: an injected failure stays unconsumed.
-  g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_REMOVED);
   GR_BeginScene();
   GR_EndFrame(true);
   GPUSwapChain* chain = g_GR.swapChain;
@@ -469,7 +471,6 @@ TEST_F(GRDevice, SizeChangeIsAppliedThroughTheCountdown) {
   EXPECT_EQ(GR_GetBackBufferWidth(), 40);
   EXPECT_EQ(g_GR.frameTarget->Desc().width, 40u);
   EXPECT_EQ(g_GR.pendingWidth, -1);
-  g_GR.swapChain->InjectPresentResult(GPU_OK);
 
   GR_BeginScene();
   GR_D3D_ClearTargets(0xFF00FF00u, 1.0f, 0);
@@ -494,7 +495,7 @@ TEST_F(GRDevice, LeavingFullscreenRestoresTheRememberedWindowedSize) {
   EXPECT_FALSE(g_GR.fullscreenActive);
 }
 
-TEST_F(GRDevice, LostDeviceIsReportedOnceAndRecreated) {
+TEST_F(GRDevice, LostDeviceIsReportedOnce) {
   CaptureConsole log(&g_ReleaseConsole);
   START_OR_SKIP(32, 32);
   g_GR.device->SetDeviceRemovedReason(GPU_ERROR_DEVICE_RESET);
@@ -503,57 +504,6 @@ TEST_F(GRDevice, LostDeviceIsReportedOnceAndRecreated) {
   GR_CHECK(GPU_E_FAIL, "later");
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("\nDevice lost - reason: 0x887a0007\n"), std::string::npos) << messages[0];
-
-  // A present that finds the device gone re-creates everything.
-  log.text.clear();
-  g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_RESET);
-  GR_BeginScene();
-  GR_EndFrame(true);
-  EXPECT_FALSE(g_GR.deviceLostReported);
-  ASSERT_NE(g_GR.device, nullptr);
-  ASSERT_NE(g_GR.swapChain, nullptr);
-  EXPECT_EQ(g_GR.swapChain->Width(), 32u);
-  EXPECT_NE(log.text.find("DirectX11: Using"), std::string::npos);
-  EXPECT_EQ(g_StateManager.flags & SMF_BLEND, static_cast<uint32_t>(SMF_BLEND));
-  GR_BeginScene();
-  GR_D3D_ClearTargets(0xFF0000FFu, 1.0f, 0);
-  GR_EndFrame(true);
-  EXPECT_EQ(BackBufferPixel(3, 3), 0xFF0000FFu);
-
-  // A removal whose reason is the removal itself is only logged.
-  log.text.clear();
-  messages.clear();
-  g_GR.device->SetDeviceRemovedReason(GPU_ERROR_DEVICE_REMOVED);
-  GR_CHECK(GPU_ERROR_DEVICE_REMOVED, "x");
-  EXPECT_TRUE(messages.empty());
-  EXPECT_NE(log.text.find("Device lost - reason: 0x887a0005"), std::string::npos);
-}
-
-TEST_F(GRDevice, InvalidPresentResizesInPlaceOnlyWhileActive) {
-  START_OR_SKIP(32, 32);
-  pacing.slept = 0;
-  GPUTexture2D* before = g_GR.backBuffer;
-  g_GR.windowActive = false;
-  g_GR.swapChain->InjectPresentResult(GPU_ERROR_INVALID_CALL);
-  GR_BeginScene();
-  GR_EndFrame(true);
-  EXPECT_EQ(g_GR.backBuffer, before);
-  EXPECT_EQ(pacing.slept, 0);
-  g_GR.windowActive = true;
-  g_GR.swapChain->InjectPresentResult(GPU_ERROR_INVALID_CALL);
-  GR_BeginScene();
-  GR_EndFrame(true);
-  EXPECT_NE(g_GR.backBuffer, before);  // buffers made again
-  EXPECT_EQ(pacing.slept, 1000000);
-  EXPECT_TRUE(messages.empty());
-
-  // A frame that is not shown is only paced.
-  g_GR.presentTime = 5;
-  g_GR.swapChain->InjectPresentResult(GPU_ERROR_DEVICE_REMOVED);
-  GR_BeginScene();
-  EXPECT_TRUE(GR_EndFrame(false));
-  EXPECT_EQ(g_GR.presentTime, 0);
-  EXPECT_EQ(g_GR.swapChain->Present(0), GPU_ERROR_DEVICE_REMOVED);  // still pending: nothing presented
 }
 
 TEST_F(GRDevice, ReporterTextNamesCallLineAndFile) {
@@ -626,3 +576,113 @@ TEST_F(GRDevice, StartUpFailsWithoutAUsableColourDepth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same start-up on the null window, every device made by the recording
+// back end (support/RecordingGPU.h): its presents are counted and give the
+// results a test scripts.
+class GRDeviceTwin : public GRDevice {
+ protected:
+  void Start(int w, int h) {
+    ASSERT_TRUE(PlatformWindow_Create("null", -1, -1, w, h, PLATFORM_WINDOW_OPENGL));
+    ASSERT_TRUE(GR_D3D_Init(PlatformWindow_Handle(), w, h, 0));
+    ASSERT_TRUE(g_GR.device->IsNull());
+  }
+  void TearDown() override {
+    GRDevice::TearDown();
+    PlatformWindow_Destroy();
+  }
+  static void Frame(bool show = true) {
+    GR_BeginScene();
+    GR_EndFrame(show);
+  }
+
+  NullWindowScope nullWindow;
+  RecordingGPUScope recording;
+  std::deque<GPUResult>& results = recording.maker.presentResults;
+  uint64_t& presents = recording.maker.presents;
+};
+
+}  // namespace
+
+TEST_F(GRDeviceTwin, FrameEndedAtCountdownOneIsNotPresented) {
+  Start(64, 48);
+  g_GR.pendingWidth = 40;
+  g_GR.pendingHeight = 30;
+  g_GR.windowChangeCountdown = 10;
+  for (int frame = 0; frame < 9; ++frame) GR_D3D_RunWindowCountdown();
+  ASSERT_EQ(g_GR.windowChangeCountdown, 1);
+  results = {GPU_ERROR_DEVICE_REMOVED};
+  const uint64_t before = presents;
+  Frame();
+  EXPECT_EQ(presents, before);
+  EXPECT_EQ(results.size(), 1u);  // still waiting for a present
+  results.clear();
+  GR_D3D_RunWindowCountdown();
+  EXPECT_EQ(g_GR.swapChain->Width(), 40u);
+  Frame();
+  EXPECT_EQ(presents, before + 1);
+}
+
+TEST_F(GRDeviceTwin, PresentThatFindsTheDeviceGoneRecreatesEverything) {
+  CaptureConsole log(&g_ReleaseConsole);
+  Start(32, 32);
+  log.text.clear();
+  for (GPUResult lost : {GPU_ERROR_DEVICE_RESET, GPU_ERROR_DEVICE_REMOVED}) {
+    SCOPED_TRACE(lost);
+    results = {lost};
+    g_GR.deviceLostReported = true;
+    Frame();
+    EXPECT_TRUE(results.empty());
+    EXPECT_FALSE(g_GR.deviceLostReported);
+    ASSERT_NE(g_GR.device, nullptr);
+    ASSERT_NE(g_GR.swapChain, nullptr);
+    EXPECT_EQ(g_GR.swapChain->Width(), 32u);
+    EXPECT_EQ(g_GR.frameTarget->Desc().width, 32u);
+    EXPECT_NE(log.text.find("DirectX11: Using"), std::string::npos);
+    EXPECT_EQ(g_StateManager.flags & SMF_BLEND, static_cast<uint32_t>(SMF_BLEND));
+    log.text.clear();
+    // The new device shows the next frame.
+    const uint64_t before = presents;
+    Frame();
+    EXPECT_EQ(presents, before + 1);
+  }
+  EXPECT_TRUE(messages.empty());
+
+  // The new device reports its own loss; one whose reason is the removal
+  // itself is only logged.
+  g_GR.device->SetDeviceRemovedReason(GPU_ERROR_DEVICE_REMOVED);
+  GR_CHECK(GPU_ERROR_DEVICE_REMOVED, "x");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_NE(log.text.find("Device lost - reason: 0x887a0005"), std::string::npos);
+}
+
+TEST_F(GRDeviceTwin, InvalidPresentResizesInPlaceOnlyWhileActive) {
+  Start(32, 32);
+  pacing.slept = 0;
+  GPUTexture2D* before = g_GR.backBuffer;
+  GPUDevice* device = g_GR.device;
+  g_GR.windowActive = false;
+  results = {GPU_ERROR_INVALID_CALL};
+  Frame();
+  EXPECT_EQ(g_GR.backBuffer, before);
+  EXPECT_EQ(pacing.slept, 0);
+  g_GR.windowActive = true;
+  results = {GPU_ERROR_INVALID_CALL};
+  Frame();
+  EXPECT_NE(g_GR.backBuffer, before);  // buffers made again
+  EXPECT_EQ(g_GR.device, device);      // on the same device
+  EXPECT_EQ(pacing.slept, 1000000);
+  EXPECT_TRUE(messages.empty());
+
+  // A frame that is not shown is only paced.
+  g_GR.presentTime = 5;
+  results = {GPU_ERROR_DEVICE_REMOVED};
+  const uint64_t presented = presents;
+  GR_BeginScene();
+  EXPECT_TRUE(GR_EndFrame(false));
+  EXPECT_EQ(g_GR.presentTime, 0);
+  EXPECT_EQ(presents, presented);
+  EXPECT_EQ(results.size(), 1u);  // nothing presented
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Error.h"
 #include "Files/Collision/CollisionFixture.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/EventDispatch.h"
@@ -17,12 +18,12 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
-#include "Files/TimeLine/TimeLine_Step.h"
 #include "Linux/Input/LegacyJoystick.h"
 #include "Linux/Window/NullWindow.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/EngineSettings.h"
 #include "support/InputMessages.h"
+#include "support/TimelineFile.h"
 #include "support/VirtualJoystick.h"
 
 using namespace input_messages;
@@ -374,16 +375,15 @@ TEST_F(EventPhasesTest, AsyncEventsOnlyForAsyncSubtypesAndWhileARoomChangeIsPend
 
 TEST_F(EventPhasesTest, TimeLinePhaseStepsRunningInstancesWithATimeline) {
   AddObject(0, "tl");
+  // Moments 0, 5 and 10 of a timeline loaded from a file, their compiled code logging "<time>:<instance>".
+  const int32_t code = AddCode("", [this](CInstance* self, CInstance*) {
+    m_log.push_back(std::to_string(g_CurrentEventNumber) + ":" + std::to_string(self->m_id - INSTANCE_ID_FIRST));
+  });
   Build();
   TimeLine_Init();
-  const int32_t t = TimeLine_Add();
-  for (int32_t m : {0, 5, 10}) TimeLine_Data(t)->AddScriptMoment(m, 0);
-  static std::vector<std::string>* log;
-  log = &m_log;
-  g_pfnTimeLineRunMoment = [](CInstance* self, CInstance*, int32_t timeline, int32_t moment) {
-    log->push_back(std::to_string(TimeLine_Data(timeline)->GetTime(moment)) + ":" +
-                   std::to_string(self->m_id - INSTANCE_ID_FIRST));
-  };
+  TimelineFile file;
+  ASSERT_TRUE(file.Load({{"tl_steps", {{0, code}, {5, code}, {10, code}}}}));
+  const int32_t t = 0;
   CInstance* running = Make(0, 0, 0);
   CInstance* noTimeline = Make(0, 0, 0);
   CInstance* stopped = Make(0, 0, 0);
@@ -399,8 +399,8 @@ TEST_F(EventPhasesTest, TimeLinePhaseStepsRunningInstancesWithATimeline) {
     ran += Log() + "|";
     ClearLog();
   }
-  g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
   TimeLine_Free();
+  g_GameData = GameDataState{};
   // Moments 0, 5 and 10 in steps 1, 6 and 11; looping runs moment 0 again in step 12.
   EXPECT_EQ(steps, (std::vector<int>{1, 6, 11, 12}));
   EXPECT_EQ(ran, "0:0|||||5:0|||||10:0|0:0|");

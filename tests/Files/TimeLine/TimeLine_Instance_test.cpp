@@ -4,10 +4,12 @@
 
 #include <vector>
 
+#include "Files/Code/Error.h"
 #include "Files/Instance/Instance_Command.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
 #include "support/InstanceFixture.h"
+#include "support/TimelineFile.h"
 
 namespace {
 
@@ -15,33 +17,34 @@ std::vector<int32_t> s_times;
 CInstance* s_instance = nullptr;
 void (*s_then)(CInstance* self, int32_t time) = nullptr;
 
-void Recorder(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
-  EXPECT_EQ(self, s_instance);
-  EXPECT_EQ(other, s_instance);
-  const int32_t time = TimeLine_Data(timeline)->GetTime(moment);
-  s_times.push_back(time);
-  if (s_then) s_then(self, time);
-}
-
+// One timeline with moments 0, 5 and 10, loaded from a file: each moment's
+// compiled code records the moment's time and then runs s_then.
 class TimeLineInstance : public InstanceFixture {
  protected:
   void SetUp() override {
     InstanceFixture::SetUp();
     AddObject(0, "o");
+    const int32_t code = AddCode("", [](CInstance* self, CInstance* other) {
+      EXPECT_EQ(self, s_instance);
+      EXPECT_EQ(other, s_instance);
+      EXPECT_EQ(g_CurrentEventType, EVENT_TYPE_TIMELINE);
+      s_times.push_back(g_CurrentEventNumber);
+      if (s_then) s_then(self, g_CurrentEventNumber);
+    });
     Link();
     TimeLine_Init();
-    timeline = TimeLine_Add();
-    for (int32_t t : {0, 5, 10}) TimeLine_Data(timeline)->AddScriptMoment(t, 0);
+    ASSERT_TRUE(m_file.Load({{"tl_three", {{0, code}, {5, code}, {10, code}}}}));
+    timeline = 0;
     s_instance = Command_InstanceCreate(0, 0, 0);
     s_times.clear();
     s_then = nullptr;
-    g_pfnTimeLineRunMoment = Recorder;
   }
   void TearDown() override {
-    g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
     TimeLine_Free();
+    g_GameData = GameDataState{};
     InstanceFixture::TearDown();
   }
+  TimelineFile m_file;
   int32_t timeline = -1;
 };
 

@@ -3,8 +3,6 @@
 // timeline's index, and the previous event context comes back afterwards.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "Files/Code/Error.h"
 #include "Files/Room/Room.h"
 #include "Platform/GameData.h"
@@ -12,8 +10,7 @@
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
 #include "support/CompiledGameFixture.h"
-#include "tools/datafile/DataFileWriter.h"
-#include "tools/datafile/TimelineChunk.h"
+#include "support/TimelineFile.h"
 
 namespace {
 
@@ -39,7 +36,6 @@ class TimeLinePerform : public ::testing::Test {
     s_seen.clear();
     TimeLine_Init();
     g_GameData = GameDataState{};
-    g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
   }
   void TearDown() override {
     TimeLine_Free();
@@ -49,21 +45,10 @@ class TimeLinePerform : public ::testing::Test {
 
   // Loads two timelines: slot 1 has moments 3 (kLineCreate) and 8 (no code).
   void LoadTimelines() {
-    datafile::DataFileWriter w;
-    auto& t = w.AddChunk(std::make_unique<datafile::TimelineChunkWriter>());
-    t.Add({"tl_empty", {}});
-    t.Add({"tl_line", {{3, fixture::kLineCreate}, {8, -1}}});
-    file = w.Build();
-    g_GameData.data = file.data();
-    g_GameData.size = file.size();
-    size_t at = 8;
-    while (std::memcmp(&file[at], "TMLN", 4) != 0) at += 8 + (file[at + 4] | file[at + 5] << 8);
-    uint32_t length;
-    std::memcpy(&length, &file[at + 4], 4);
-    ASSERT_TRUE(TimeLine_Load(&file[at + 8], length, file.data()));
+    ASSERT_TRUE(file.Load({{"tl_empty", {}}, {"tl_line", {{3, fixture::kLineCreate}, {8, -1}}}}));
   }
 
-  std::vector<uint8_t> file;
+  TimelineFile file;
 };
 
 CInstance* const kSelf = reinterpret_cast<CInstance*>(0x100);

@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Error.h"
 #include "Files/Object/Event.h"
+#include "Files/Room/Room.h"
+#include "Files/Script/Script.h"
 #include "Platform/GameData.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeLine/TimeLine_Step.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/datafile/TimelineChunk.h"
 #include "support/ChunkFileHolder.h"
+#include "support/CompiledGameFixture.h"
 
 using namespace datafile;
 
@@ -25,43 +29,51 @@ std::vector<int32_t> Times(const CTimeLine& t) {
   return out;
 }
 
-// What the moment runner saw: (timeline, moment time) in order, and a hook the
-// moment's "code" may use.
+// What the moments' code saw: (timeline, moment time) in order, and what else
+// the code does. Every moment of Make calls script 0, whose compiled body
+// records the timeline event it runs under.
 struct Ran {
   int32_t timeline, time;
   bool operator==(const Ran& o) const { return timeline == o.timeline && time == o.time; }
 };
 std::vector<Ran> s_ran;
-std::function<void(int32_t timeline, int32_t moment)> s_code;
+std::function<void(int32_t timeline, int32_t time)> s_code;
 CInstance* const kSelf = reinterpret_cast<CInstance*>(0x1000);
 
-void Runner(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+void RecordMoment(StackTraceFrame&, CInstance* self, CInstance* other, RValue*, int32_t, RValue**) {
   EXPECT_EQ(self, kSelf);
   EXPECT_EQ(other, kSelf);
-  s_ran.push_back({timeline, TimeLine_Data(timeline)->GetTime(moment)});
-  if (s_code) s_code(timeline, moment);
+  EXPECT_EQ(g_CurrentEventType, EVENT_TYPE_TIMELINE);
+  s_ran.push_back({g_CurrentObjectIndex, g_CurrentEventNumber});
+  if (s_code) s_code(g_CurrentObjectIndex, g_CurrentEventNumber);
 }
 
 class TimeLineTest : public ::testing::Test, public ChunkFileHolder {
  public:
   void SetUp() override {
+    fixture::ResetEngine();
+    fixture::Attach();
+    ASSERT_TRUE(fixture::LoadScripts({{true, "tsl_Script_foo", uint32_t(fixture::kScriptFoo)}}));
+    ASSERT_TRUE(Script_Prepare());
+    fixture::g_Bodies[fixture::kScriptFoo] = RecordMoment;
     TimeLine_Init();
     g_GameData = GameDataState{};
+    g_NewRoom = -1;
     s_ran.clear();
     s_code = nullptr;
-    g_pfnTimeLineRunMoment = Runner;
   }
   void TearDown() override {
     TimeLine_Free();
     g_GameData = GameDataState{};
-    g_pfnTimeLineRunMoment = Perform_Event_TimeLine;
+    g_NewRoom = -1;
     s_code = nullptr;
+    fixture::ResetEngine();
   }
 
-  // A run-time timeline with script moments at the given times.
+  // A run-time timeline whose moments at the given times call script 0.
   int32_t Make(std::initializer_list<int32_t> times) {
     const int32_t index = TimeLine_Add();
-    for (int32_t t : times) TimeLine_Data(index)->AddScriptMoment(t, 7);
+    for (int32_t t : times) TimeLine_Data(index)->AddScriptMoment(t, 0);
     return index;
   }
 
@@ -124,7 +136,7 @@ TEST_F(TimeLineTest, MomentEdits) {
   t.AddScriptMoment(10, 9);  // a moment exists there: unchanged
   EXPECT_EQ(Times(t), (std::vector<int32_t>{0, 5, 10}));
   EXPECT_EQ(TimeLine_EntryScript(t.GetEvent(1)), 3);
-  EXPECT_EQ(TimeLine_EntryScript(t.GetEvent(2)), 7);
+  EXPECT_EQ(TimeLine_EntryScript(t.GetEvent(2)), 0);
   EXPECT_TRUE(TimeLine_EntryIsScript(t.GetEvent(2)));
 
   t.SetMomentScript(10, 9);
@@ -189,7 +201,7 @@ TEST_F(TimeLineTest, LoadsTheTimelineChunk) {
   EXPECT_EQ(TimeLine_Find(""), -1);
   EXPECT_EQ(TimeLine_Add(), 3);
 
-  // A moment without code is not handed to the runner.
+  // A moment without code runs nothing.
   TimeLineFollower f;
   f.index = 0;
   f.running = true;
@@ -285,8 +297,8 @@ TEST_F(TimeLineTest, MomentCodeThatMovesThePosition) {
   TimeLineFollower f;
   f.index = Make({0, 5, 10});
   f.running = true;
-  s_code = [&f](int32_t, int32_t moment) {
-    if (moment == 0) f.position = 8;
+  s_code = [&f](int32_t, int32_t time) {
+    if (time == 0) f.position = 8;
   };
   EXPECT_EQ(Steps(f, 1), (Runs{{0}}));
   EXPECT_EQ(f.position, 8.0f);  // the speed is not added afterwards
@@ -314,8 +326,8 @@ TEST_F(TimeLineTest, RangeIsFixedBeforeTheFirstMomentRuns) {
   f.index = a;
   f.running = true;
   f.speed = 3;
-  s_code = [&f, b](int32_t, int32_t moment) {
-    if (moment == 0) {
+  s_code = [&f, b](int32_t, int32_t time) {
+    if (time == 0) {
       f.index = b;  // another timeline from now on
       TimeLine_Data(f.index)->ClearMoment(2);
     }
@@ -328,8 +340,8 @@ TEST_F(TimeLineTest, RangeIsFixedBeforeTheFirstMomentRuns) {
   const int32_t c = Make({0, 1, 2});
   f.index = c;
   f.position = 0;
-  s_code = [c](int32_t, int32_t moment) {
-    if (moment == 0) TimeLine_Delete(c);
+  s_code = [c](int32_t, int32_t time) {
+    if (time == 0) TimeLine_Delete(c);
   };
   Steps(f, 1);
   EXPECT_EQ(s_ran, (std::vector<Ran>{{c, 0}}));
@@ -356,11 +368,12 @@ TEST_F(TimeLineTest, StepsThatDoNothing) {
     EXPECT_EQ(f.position, 0.0f) << c.what;
     EXPECT_EQ(f.previous, 0.0f) << c.what;
   }
-  // Without a runner the position still moves on.
-  g_pfnTimeLineRunMoment = nullptr;
+  // While a room change is pending the moments are held back, but the position
+  // still moves on.
+  g_NewRoom = 2;
   TimeLineFollower f;
   f.index = full;
   f.running = true;
-  TimeLine_Step(kSelf, f);
+  EXPECT_EQ(Steps(f, 1), (Runs{{}}));
   EXPECT_EQ(f.position, 1.0f);
 }

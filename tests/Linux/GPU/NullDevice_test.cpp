@@ -132,9 +132,8 @@ TEST_F(NullDeviceTest, DynamicBuffersKeepWhatIsWrittenWithinBounds) {
   GPUSwapChain* chain = nullptr;
   ASSERT_EQ(GPUSwapChain::Create(dev, 32, 16, &chain), GPU_OK);
   EXPECT_EQ(chain->Present(0), GPU_OK);
-  chain->InjectPresentResult(GPU_ERROR_DEVICE_REMOVED);
-  EXPECT_EQ(chain->Present(0), GPU_ERROR_DEVICE_REMOVED);
-  EXPECT_EQ(counters->presents, 1u);
+  EXPECT_EQ(chain->Present(1), GPU_OK);
+  EXPECT_EQ(counters->presents, 2u);
   chain->Release();
 }
 
