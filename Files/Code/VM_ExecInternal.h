@@ -314,8 +314,17 @@ constexpr int32_t kVMCheckedIndexLimit = 32000;
 // built-in (argument0 to argument15 read as a variable of self) names the
 // argument of its number, read by step while there is a self and the
 // argument is neither an array nor an object (the built-in's getter reads
-// those its own way).
-enum : uint8_t { VMF_AT_LOCAL = 0, VMF_AT_ARG = 1, VMF_AT_SELF = 2, VMF_AT_OTHER = 3, VMF_AT_ARGUMENT = 4 };
+// those its own way). A global variable (pushglb, or a push or pop of the
+// global target, or of the built-in target for an id the global flag marks)
+// is read by step as a user variable of self is, in the global object.
+enum : uint8_t {
+  VMF_AT_LOCAL = 0,
+  VMF_AT_ARG = 1,
+  VMF_AT_SELF = 2,
+  VMF_AT_OTHER = 3,
+  VMF_AT_ARGUMENT = 4,
+  VMF_AT_GLOBAL = 5,
+};
 struct VMFastStep {
   const void* handler = nullptr;  // where the fast loop runs the step (from g_VMStepLabels)
   uint8_t kind = VMF_WORD;

@@ -28,11 +28,17 @@ struct Decoder {
     return (n == 0 && o != 0) ? -1 : n;
   }
 
-  // push.v without an index of an argument (below 256), a local, or a user
-  // variable of self or other: where it lives (VMF_AT_*) and its id.
+  // push.v without an index of an argument (below 256), a local, a user
+  // variable of self or other or a global, or a pushglb: where it lives
+  // (VMF_AT_*) and its id.
   bool PushVar(int32_t o, uint8_t* where, int32_t* id) const {
     if (o + 8 > length) return false;
     const uint32_t w = Word(o);
+    if ((w & 0xFFFF0000u) == 0xC2050000u && (Word(o + 4) & 0xF0000000u) == 0xA0000000u) {
+      *where = VMF_AT_GLOBAL;
+      *id = int32_t(Word(o + 4) & 0x07FFFFFF);
+      return true;
+    }
     if ((w >> 24) != 0xC0 || ((w >> 16) & 0xF) != 5) return false;
     const uint32_t ref = Word(o + 4);
     if ((ref & 0xF0000000u) != 0xA0000000u) return false;
@@ -48,6 +54,10 @@ struct Decoder {
     }
     if ((target == -1 || target == -2) && *id >= VARIABLE_USER_ID_FIRST) {
       *where = target == -1 ? VMF_AT_SELF : VMF_AT_OTHER;
+      return true;
+    }
+    if (target == -5 || (target == -6 && Variable_GlobalFlag(*id))) {
+      *where = VMF_AT_GLOBAL;
       return true;
     }
     const int32_t number = ArgumentBuiltin(*id);
@@ -142,6 +152,24 @@ struct Decoder {
     const uint32_t w = Word(at);
     if (type == VT_V) return w == 0x4555FFF9u;
     return (type == VT_I || type == VT_D) && w == (0x4505FFF9u | uint32_t(type) << 20) && !(Word(at + 4) & 0x40000000u);
+  }
+
+  // Whether the word w is a pop.v.v without an index into the variable at
+  // (where, id): a local, a user variable of self or other, or a global (by
+  // the global target, or the built-in one for an id the global flag marks).
+  static bool StoresInto(uint32_t w, uint8_t where, int32_t id) {
+    switch (where) {
+      case VMF_AT_LOCAL:
+        return w == 0x4555FFF9u;
+      case VMF_AT_SELF:
+        return w == 0x4555FFFFu;
+      case VMF_AT_OTHER:
+        return w == 0x4555FFFEu;
+      case VMF_AT_GLOBAL:
+        return w == 0x4555FFFBu || (w == 0x4555FFFAu && Variable_GlobalFlag(id));
+      default:
+        return false;
+    }
   }
 
   // The bytes of a chkindex at o numbered n (the check of the index that a
@@ -280,9 +308,8 @@ struct Decoder {
       s.k = k;
       s.next = 1 + kc + 1;
       const int32_t c = at + 4;
-      // A store of the result into the same local or variable of self or other.
-      if (where != VMF_AT_ARG && plain && c + 8 <= length && IndexAt(c) == n + s.next &&
-          Word(c) == (where == VMF_AT_LOCAL ? 0x4555FFF9u : where == VMF_AT_SELF ? 0x4555FFFFu : 0x4555FFFEu) &&
+      // A store of the result into the same local, variable of self or other, or global.
+      if (c + 8 <= length && IndexAt(c) == n + s.next && StoresInto(Word(c), where, id) &&
           (Word(c + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(c + 4) & 0x07FFFFFF) == id) {
         s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));
         s.next += 1;
@@ -392,6 +419,17 @@ struct Decoder {
         s.kind = VMF_POP_INSTANCE;
         s.arg = (w & 1) ? VMF_AT_SELF : VMF_AT_OTHER;
         s.id = int32_t(ref & 0x07FFFFFF);
+      }
+      return s;
+    }
+    // pop.v.v into a global, without an index.
+    if ((w | 1u) == 0x4555FFFBu && o + 8 <= length) {
+      const uint32_t ref = Word(o + 4);
+      const int32_t gid = int32_t(ref & 0x07FFFFFF);
+      if ((ref & 0xF0000000u) == 0xA0000000u && StoresInto(w, VMF_AT_GLOBAL, gid)) {
+        s.kind = VMF_POP_INSTANCE;
+        s.arg = VMF_AT_GLOBAL;
+        s.id = gid;
       }
       return s;
     }

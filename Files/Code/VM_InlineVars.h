@@ -101,8 +101,8 @@ VM_INLINE Go InlineLoop::PopLocalStep() {  // pop.v.v of a plain value or a stri
   VM_STEP(1);
 }
 
-VM_INLINE Go InlineLoop::PopInstanceStep() {  // pop.v.v of a plain value into a plain user variable of self or other
-  RValue* const slot = StepInstanceSlot(step, step->arg == VMF_AT_SELF ? frame->self : frame->other);
+VM_INLINE Go InlineLoop::PopInstanceStep() {  // pop.v.v of a plain value into a plain user variable of self or other, or a plain global
+  RValue* const slot = StepInstanceSlot(step, VarHolder(frame, step->arg));
   if (!slot || sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);
   if (!PlainValueKind(kind)) return Go::ByWord;

@@ -28,6 +28,9 @@ std::vector<Game> Games() {
   // An instance variable never set, named with self's object.
   games.push_back(EndsOn("conf_error_unset", " push.v self:%nosuch\n popz.v\n",
                          "Variable obj_main.nosuch(100001, -2147483648) not set before reading it."));
+  // A global never set, read by pushglb.
+  games.push_back(EndsOn("conf_error_unset_global", " pushglb %g_none\n popz.v\n",
+                         "global variable name 'g_none' index (100001) not set before reading it."));
   // An array compared with a number.
   games.push_back(EndsOn("conf_error_array_less", " push.v local:%a\n pushi.e 1\n set.v.i 1\n popz.b\n",
                          "illegal array use"));

@@ -120,9 +120,33 @@ Game ArgumentSteps() {
   return g.Build();
 }
 
+// Globals read and written in a loop, by pushglb and by the global target:
+// compared with a constant, added into another, counted and stored back; then
+// a string stored over a counted one, a real over the string, and two globals
+// compared.
+Game GlobalSteps() {
+  GameBuilder g("conf_global_steps", false);
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      " pushi.e 0\n pop.v.i global:%g_i\n pushi.e 0\n pop.v.i global:%g_s\n"
+      "top:\n pushglb %g_i\n pushi.e 6\n set.v.i 1\n bf done\n"
+      " pushglb %g_s\n push.v global:%g_i\n add.v.v\n pop.v.v global:%g_s\n"
+      " pushglb %g_i\n pushi.e 1\n add.v.i\n pop.v.v global:%g_i\n b top\ndone:\n" +
+          Print(g, " pushglb %g_s\n") + Print(g, " push.v global:%g_i\n") + " push.s \"txt\"\n conv.s.v\n" +
+          " pop.v.v global:%g_i\n" + Print(g, " pushglb %g_i\n") + Imm(4) + " pop.v.v global:%g_i\n" +
+          Print(g, " pushglb %g_i\n pushi.e 2\n mul.v.i\n") +
+          " pushglb %g_i\n pushglb %g_s\n set.v.v 1\n bf notless\n" + Print(g, Text("less")) + "notless:\n" +
+          End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"15", "6", "txt", "8", "less"});
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
   games.push_back(Scopes());
+  games.push_back(GlobalSteps());
   games.push_back(Operands());
   games.push_back(ArgumentSteps());
   return games;
