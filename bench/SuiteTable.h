@@ -17,6 +17,22 @@ struct SuiteRow {
   double ours, lua, luajit;
 };
 
+// The counters of one workload's benchmark: our time, each peer's that ran,
+// and the ratios to them.
+inline void SetSuiteCounters(benchmark::State& state, double ours, double lua, double luajit) {
+  state.counters["ours_ms"] = ours;
+  if (lua > 0) {
+    state.counters["lua_ms"] = lua;
+    state.counters["x_lua"] = ours / lua;
+  } else {
+    state.SetLabel("no Lua reference");
+  }
+  if (luajit > 0) {
+    state.counters["luajit_joff_ms"] = luajit;
+    state.counters["x_luajit_joff"] = ours / luajit;
+  }
+}
+
 inline void PrintSuiteTable(benchmark::State& state, const std::vector<SuiteRow>& rows, int decimals) {
   double logLua = 0, logJit = 0;
   int countLua = 0, countJit = 0;

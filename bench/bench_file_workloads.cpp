@@ -145,17 +145,7 @@ void Measure(benchmark::State& state, const FileWorkload& w) {
     return;
   }
   const Row row{w.name, peer::Median(ours), peer::Median(lua), peer::Median(luajit)};
-  state.counters["ours_ms"] = row.ours;
-  if (row.lua > 0) {
-    state.counters["lua_ms"] = row.lua;
-    state.counters["x_lua"] = row.ours / row.lua;
-  } else {
-    state.SetLabel("no Lua reference");
-  }
-  if (row.luajit > 0) {
-    state.counters["luajit_joff_ms"] = row.luajit;
-    state.counters["x_luajit_joff"] = row.ours / row.luajit;
-  }
+  bench::SetSuiteCounters(state, row.ours, row.lua, row.luajit);
   Rows().push_back(row);
 }
 

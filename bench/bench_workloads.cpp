@@ -59,17 +59,7 @@ void Measure(benchmark::State& state, const Workload& w) {
     state.SetIterationTime(c.ours / 1000.0);
   }
   if (answer != w.expected) state.SkipWithError("the answer changed between runs");
-  state.counters["ours_ms"] = c.ours;
-  if (c.lua > 0) {
-    state.counters["lua_ms"] = c.lua;
-    state.counters["x_lua"] = c.ours / c.lua;
-  } else {
-    state.SetLabel("no Lua reference");
-  }
-  if (c.luajit > 0) {
-    state.counters["luajit_joff_ms"] = c.luajit;
-    state.counters["x_luajit_joff"] = c.ours / c.luajit;
-  }
+  bench::SetSuiteCounters(state, c.ours, c.lua, c.luajit);
   Rows().push_back({w.name, c.ours, c.lua, c.luajit});
 }
 void BM_Workload_fib(benchmark::State& state) { Measure(state, WorkloadNamed("fib")); }

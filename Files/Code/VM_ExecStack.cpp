@@ -27,8 +27,6 @@ QBObjectBase* VM_TargetObject(const RValue* v) {
 
 namespace {
 
-QBObjectBase* TargetObject(const RValue* v) { return VM_TargetObject(v); }
-
 inline QBObjectBase* AsObject(CInstance* i) { return reinterpret_cast<QBObjectBase*>(i); }
 
 const char* VarName(int32_t target, int32_t id) {
@@ -56,7 +54,7 @@ bool FoundOwner(const VMFrame* f, int32_t target, const RValue* targetValue) {
     case -9: {
       if (!targetValue) return false;
       const uint32_t k = targetValue->Kind();
-      if (k == VALUE_OBJECT || k == VALUE_PTR) return TargetObject(targetValue) != nullptr;
+      if (k == VALUE_OBJECT || k == VALUE_PTR) return VM_TargetObject(targetValue) != nullptr;
       return k != VALUE_UNDEFINED && targetValue->kind != VALUE_UNSET;
     }
     default: return target >= 0;
@@ -138,7 +136,7 @@ bool ReadTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, bool make
       if (!targetValue) return false;
       const uint32_t k = targetValue->Kind();
       if (k == VALUE_OBJECT || k == VALUE_PTR) {
-        QBObjectBase* const o = TargetObject(targetValue);
+        QBObjectBase* const o = VM_TargetObject(targetValue);
         return o && Variable_GetValueOfObject(o, id, index, out, makeArray, grow);
       }
       if (k == VALUE_UNDEFINED || targetValue->kind == VALUE_UNSET) {
@@ -223,7 +221,7 @@ bool WriteTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, RValue* 
       if (!targetValue) return false;
       const uint32_t k = targetValue->Kind();
       if (k == VALUE_OBJECT || k == VALUE_PTR) {
-        QBObjectBase* const o = TargetObject(targetValue);
+        QBObjectBase* const o = VM_TargetObject(targetValue);
         return o && Variable_SetValueOfObject(o, id, index, value);
       }
       if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_STRING)
@@ -359,7 +357,7 @@ void ReadIndexed(VMFrame* f, RefInputs* in, int32_t id, RValue* out) {
   }
   QBObjectBase* o = nullptr;
   if (k == VALUE_OBJECT || k == VALUE_PTR) {
-    o = TargetObject(tv);
+    o = VM_TargetObject(tv);
   } else if (k == VALUE_UNDEFINED || k == VALUE_UNSET) {
     char text[2048];
     std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.",
@@ -399,7 +397,7 @@ void WriteIndexed(RefInputs* in, int32_t id, RValue* value) {
     RValue_SetIndexed(tv, value, in->index);
     return;
   }
-  if ((k != VALUE_OBJECT && k != VALUE_PTR) || !TargetObject(tv)) {
+  if (!VM_TargetObject(tv)) {
     if (g_VMIgnoreBadRefs) return;
     RValue key;
     RValue_Init(&key);
@@ -443,8 +441,7 @@ bool DeleteTarget(VMFrame* f, RefInputs* in, int32_t id) {
       return true;
     }
     case -10: {
-      const uint32_t k = in->targetValue.Kind();
-      QBObjectBase* const o = k == VALUE_OBJECT || k == VALUE_PTR ? TargetObject(&in->targetValue) : nullptr;
+      QBObjectBase* const o = VM_TargetObject(&in->targetValue);
       if (!o) return false;
       RValue name;
       if (!KeyName(&in->keyValue, &name)) return false;
