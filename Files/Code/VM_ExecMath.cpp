@@ -193,7 +193,7 @@ bool Compute(int op, Num& L, Num& R, bool unsignedShr, Num* out, VMFrame* f) {
             VM_Error(f, "DoMod :: Divide by zero");
             return true;
           }
-          out->d = std::fmod(a, b);
+          out->d = VM_ModReals(a, b);
           return true;
         case REM: {
           out->t = VT_D;
@@ -600,11 +600,9 @@ uint8_t* VM_DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     if (op == ADD && ((word >> 8) & 0xF) == 0 && l.kind == VALUE_STRING && r.kind == VALUE_STRING) {
       RValue joined;
       joined.v64 = 0;
-      joined.pRefString = RefString_Join(l.pRefString, r.pRefString);
+      joined.pRefString = VM_JoinTaking(l.pRefString, r.pRefString);
       joined.flags = 0;
       joined.kind = VALUE_STRING;
-      RefString_Release(l.pRefString);
-      RefString_Release(r.pRefString);
       VM_Forget(sp);
       VM_Store(sp + 16, joined);
       return sp + 16;
@@ -1085,12 +1083,28 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   }
 }
 
+double VM_ModReals(double a, double b) {
+  // Integral operands of int32 range: the remainder of the integer division
+  // is fmod's, exactly, its zero signed as the dividend.
+  if (std::fabs(a) <= 2147483647.0 && std::fabs(b) <= 2147483647.0) {
+    const int32_t x = int32_t(a), y = int32_t(b);
+    if (double(x) == a && double(y) == b && y != 0) {
+      const int32_t r = x % y;
+      return r != 0 ? double(r) : std::copysign(0.0, a);
+    }
+  }
+  return std::fmod(a, b);
+}
+
 VMFastStep* VM_RunStringCaseTests(VMFastStep* step, const RefString* top, int kind) {
   const char* const text = TextOf(top);
   const double e = g_MathEpsilon;
   for (;;) {
-    const char* const constant = VM_StringConstant(step->id);
-    const double d = VM_CompareTexts(text, constant ? constant : "");
+    // (The step's record of the constant, which a string pushed from the
+    // same block's constant of that text is.)
+    const RefString* const record = step->text;
+    const char* const constant = record ? TextOf(record) : VM_StringConstant(step->id);
+    const double d = record && record == top ? 0.0 : VM_CompareTexts(text, constant ? constant : "");
     const bool result = kind == 3 ? (d >= -e && d <= e) : (d < -e || d > e);
     ++g_BranchCounter;
     VMFastStep* const next = result ? step->ifTrue : step->ifFalse;
