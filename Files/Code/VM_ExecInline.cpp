@@ -136,7 +136,10 @@ using namespace vm_fast;
   X(dupStringCompareBranch3, VMF_DUP_S_SET_BRANCH + 0, DupStringCompareBranch<3>)      \
   X(dupStringCompareBranch4, VMF_DUP_S_SET_BRANCH + 1, DupStringCompareBranch<4>)      \
   X(stepSync, VMF_END, StepSync)                                                        \
-  X(callValue, VMF_CALL_VALUE, CallValue)
+  X(callValue, VMF_CALL_VALUE, CallValue)                                               \
+  X(varArgumentElement, VMF_VAR_ARGUMENT_ELEMENT, VarArgumentElement)                   \
+  X(varConstMod, VMF_VAR_K_MOD, VarConstArithmetic<false, kMinFree, '%', false>)        \
+  X(modReals, VMF_MOD, ArithmeticReals<'%', false>)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.

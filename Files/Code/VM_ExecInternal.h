@@ -302,6 +302,10 @@ enum : uint8_t {
   VMF_DUP_S_SET_BRANCH,  // dup.v 0, push.s of a string constant, set.v.s of kind 3 or 4 and the bt or bf (a switch's
                          // case test on strings): the kinds in order
   VMF_DUP_S_SET_BRANCH_LAST = VMF_DUP_S_SET_BRANCH + 1,
+  VMF_VAR_ARGUMENT_ELEMENT,  // push.v as VMF_PUSH_VAR, conv.v.i, and push.v of the element of the argument built-in
+                             // `argument` at that index (an argument by its number)
+  VMF_VAR_K_MOD,         // as VMF_VAR_K_ADD, mod under the typed rules (a constant that is not 0 as mod takes it)
+  VMF_MOD,               // mod of two values under the typed rules
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
@@ -350,7 +354,7 @@ struct VMFastStep {
   CCode* callee = nullptr;
   VMBuffer* calleeVM = nullptr;
   VMFastStep* calleeStart = nullptr;
-  int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; -1: made when asked for
+  int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; 0: its own, made at entry; -1: made when asked for
   // The cell of the step's user variable in the object it last found it in
   // through the shared cell cache, with that object's cell stamp then (0:
   // none), as vm_fast::InstanceCellCache keeps it (see VM_ExecStepSlots.h).
