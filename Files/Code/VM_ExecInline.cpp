@@ -142,7 +142,10 @@ using namespace vm_fast;
   X(callBuiltinStep, VMF_CALL_BUILTIN, CallBuiltinStep)                                 \
   X(constModStep, VMF_K_MOD, ConstModStep)                                              \
   X(stepSync, VMF_END, StepSync)                                                        \
-  X(callValue, VMF_CALL_VALUE, CallValue)
+  X(callValue, VMF_CALL_VALUE, CallValue)                                               \
+  X(varArgumentElement, VMF_VAR_ARGUMENT_ELEMENT, VarArgumentElement)                   \
+  X(varConstMod, VMF_VAR_K_MOD, VarConstArithmetic<false, kMinFree, '%', false>)        \
+  X(modReals, VMF_MOD, ArithmeticReals<'%', false>)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.

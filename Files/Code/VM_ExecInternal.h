@@ -306,6 +306,10 @@ enum : uint8_t {
   VMF_DUP_S_SET_BRANCH,  // dup.v 0, push.s of a string constant, set.v.s of kind 3 or 4 and the bt or bf (a switch's
                          // case test on strings): the kinds in order
   VMF_DUP_S_SET_BRANCH_LAST = VMF_DUP_S_SET_BRANCH + 1,
+  VMF_VAR_ARGUMENT_ELEMENT,  // push.v as VMF_PUSH_VAR, conv.v.i, and push.v of the element of the argument built-in
+                             // `argument` at that index (an argument by its number)
+  VMF_VAR_K_MOD,         // as VMF_VAR_K_ADD, mod under the typed rules (a constant that is not 0 as mod takes it)
+  VMF_MOD,               // mod of two values under the typed rules
   VMF_PUSH_STRING,       // push.s of a string constant: the step's own record shared (see VMFastStep::text)
   VMF_PUSH_STRING_VALUE, // push.s and conv.s.v: the constant made a value
   VMF_STRING_STORE_LOCAL,  // push.s and a pop.v.s of it into a local, without an index
@@ -362,7 +366,7 @@ struct VMFastStep {
   CCode* callee = nullptr;
   VMBuffer* calleeVM = nullptr;
   VMFastStep* calleeStart = nullptr;
-  int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; -1: made when asked for
+  int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; 0: its own, made at entry; -1: made when asked for
   // The cell of the step's user variable in the object it last found it in
   // through the shared cell cache, with that object's cell stamp then (0:
   // none), as vm_fast::InstanceCellCache keeps it (see VM_ExecStepSlots.h).
@@ -387,9 +391,6 @@ VMFastStep* VM_FastSteps(VMBuffer* vm);
 // and tags the caller checked, and puts its result in their place, as the
 // call's handler does; gives the new stack pointer.
 uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8_t* sp, VMFrame* frame);
-// The remainder of a / b as mod computes it for two reals (b not near 0):
-// fmod's result, for integral operands without the library call.
-double VM_ModReals(double a, double b);
 // The work of the string and built-in call steps out of the fast loop's way
 // (VM_ExecStrings.cpp). A step of VMF_STRING_STORE_LOCAL stores its constant
 // into the local's slot when that holds a plain value or a string; one of

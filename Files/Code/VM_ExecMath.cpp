@@ -193,7 +193,7 @@ bool Compute(int op, Num& L, Num& R, bool unsignedShr, Num* out, VMFrame* f) {
             VM_Error(f, "DoMod :: Divide by zero");
             return true;
           }
-          out->d = VM_ModReals(a, b);
+          out->d = std::fmod(a, b);
           return true;
         case REM: {
           out->t = VT_D;
@@ -1081,19 +1081,6 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
       VM_Error(f, "DoConv :: Execution Error");
       return sp;
   }
-}
-
-double VM_ModReals(double a, double b) {
-  // Integral operands of int32 range: the remainder of the integer division
-  // is fmod's, exactly, its zero signed as the dividend.
-  if (std::fabs(a) <= 2147483647.0 && std::fabs(b) <= 2147483647.0) {
-    const int32_t x = int32_t(a), y = int32_t(b);
-    if (double(x) == a && double(y) == b && y != 0) {
-      const int32_t r = x % y;
-      return r != 0 ? double(r) : std::copysign(0.0, a);
-    }
-  }
-  return std::fmod(a, b);
 }
 
 VMFastStep* VM_RunStringCaseTests(VMFastStep* step, const RefString* top, int kind) {

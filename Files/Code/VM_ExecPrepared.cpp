@@ -178,6 +178,26 @@ struct Decoder {
     }
   }
 
+  // conv.v.i of the value the push.v at o numbered n pushed (and chkindex),
+  // and push.v of the element of the argument built-in `argument` at that
+  // index, read through the built-in's getter whatever self is: sets the
+  // step's kind and extent.
+  bool ArgumentElement(int32_t o, int32_t n, VMFastStep* s) const {
+    const int32_t check = IndexCheckAt(o + 12, n + 2), e = o + 12 + check;
+    if (e + 8 > length || IndexAt(o + 8) != n + 1 || (Word(o + 8) & 0xFFFF0F00u) != 0x07250000u ||
+        IndexAt(e) != n + 2 + check / 4 || (Word(e + 4) & 0xF0000000u) != 0x20000000u)
+      return false;
+    const uint32_t w = Word(e);
+    const int32_t id = int32_t(Word(e + 4) & 0x07FFFFFF);
+    if (w != 0xC005FFFFu && !(w == 0xC005FFFAu && !Variable_GlobalFlag(id))) return false;
+    if (id < g_BuiltinVariableFirstGlobal || id >= g_BuiltinVariableCount || !g_BuiltinVariables[id].name ||
+        std::strcmp(g_BuiltinVariables[id].name, "argument") != 0)
+      return false;
+    s->kind = VMF_VAR_ARGUMENT_ELEMENT;
+    s->next = 3 + check / 4;
+    return true;
+  }
+
   // The bytes of a chkindex at o numbered n (the check of the index that a
   // compiler writes before an element's push or pop), else 0. (The element
   // steps take no index the check refuses: none below 0, none from
@@ -353,6 +373,7 @@ struct Decoder {
         s.next = 3 + check / 4;
         return s;
       }
+      if (plain && ArgumentElement(o, n, &s)) return s;
       double k = 0;
       int32_t kb = 0, kc = 0;
       int kt = VT_V;
@@ -369,6 +390,15 @@ struct Decoder {
         s.kind = uint8_t(VMF_VAR_K_SET_BRANCH + kind - 1);
         s.k = k;
         s.next = 1 + kc + 2;
+        return s;
+      }
+      if (op == 0x0B) {
+        // (A divisor mod refuses stays with the word, which reports it.)
+        if (kind == 0 && !(std::fabs(k) < 1e-10)) {
+          s.kind = VMF_VAR_K_MOD;
+          s.k = k;
+          s.next = 1 + kc + 1;
+        }
         return s;
       }
       if (op != 0x0C && op != 0x0D && op != 0x08) return s;
@@ -521,6 +551,10 @@ struct Decoder {
         vm->m_pHandlers[n] == &VM_DoCall) {
       s.kind = VMF_CALL_VALUE;
       s.count = int32_t(w & 0xFFFF);
+      return s;
+    }
+    if ((w & 0xFFFF0F00u) == 0x0B550000u) {
+      s.kind = VMF_MOD;  // (under the typed rules only)
       return s;
     }
     if (((w >> 24) == 0x0C || (w >> 24) == 0x0D || (w >> 24) == 0x08) && (w & 0x00FF0000u) == 0x00550000u) {

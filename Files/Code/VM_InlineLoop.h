@@ -6,6 +6,7 @@
 // VM_ExecInline.cpp: only it includes this and the step headers.)
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -97,13 +98,22 @@ enum class Go : uint8_t {
 
 #define VM_INLINE [[gnu::always_inline]] inline
 
-// The arithmetic of a step family: '+', '-' or '*'.
+// The arithmetic of a step family: '+', '-', '*' or '%' (mod of reals, its
+// divisor one that mod takes).
 template <char kOp>
 VM_INLINE double Apply(double a, double b) {
-  static_assert(kOp == '+' || kOp == '-' || kOp == '*');
+  static_assert(kOp == '+' || kOp == '-' || kOp == '*' || kOp == '%');
   if constexpr (kOp == '+') return a + b;
   else if constexpr (kOp == '-') return a - b;
-  else return a * b;
+  else if constexpr (kOp == '*') return a * b;
+  else {
+    // Whole numbers in int32 range by a positive one: the remainder fmod
+    // gives, exactly (its sign the dividend's, a zero's too), without the call.
+    const int32_t x = IndexOfReal(a), y = IndexOfReal(b);
+    if (y > 0 && double(x) == a && double(y) == b) [[likely]]
+      return std::copysign(double(x % y), a);
+    return std::fmod(a, b);
+  }
 }
 
 // Two ways through the code: decoded steps (`step`), and instruction words
@@ -212,6 +222,7 @@ struct InlineLoop {
   VM_INLINE Go VarElement();
   template <int kWhere>
   VM_INLINE Go PushVar();
+  VM_INLINE Go VarArgumentElement();
 
   // Calls and returns (VM_InlineCalls.h).
   VM_INLINE Go CallScript();

@@ -154,6 +154,28 @@ VM_INLINE Go InlineLoop::VarElement() {
   return Go::Step;
 }
 
+// The argument that `argument[index]` reads, at a real variable made an
+// index (VM_STEP_VAR), pushed as the built-in's getter gives it while there
+// is a self; an index past the arguments, or an argument that is an array or
+// an object, is read by the word.
+VM_INLINE Go InlineLoop::VarArgumentElement() {
+  if (sp < freeLimit) return Go::StepSync;
+  const RValue* from;
+  VM_STEP_VAR(from);
+  if (!from || from->kind != VALUE_REAL || !frame->self) return Go::ByWord;
+  const int32_t at = IndexOfReal(from->val);
+  if (uint32_t(at) >= uint32_t(argCount) || at >= kVMCheckedIndexLimit) return Go::ByWord;
+  const RValue* const a = &args[at];
+  const uint32_t kind = a->Kind();
+  if (kind == VALUE_ARRAY || kind == VALUE_OBJECT || a->kind == VALUE_UNSET) return Go::ByWord;
+  Array_LowerIndexError();
+  sp -= 16;
+  VM_LOW();
+  PushCopy(sp, VM_TAG(sp), a);
+  step = step->after;
+  return Go::Step;
+}
+
 // push.v of an argument or a set local (VM_STEP_VAR), or of an argument or a
 // local alone (kWhere: VM_STEP_VAR_WHERE).
 template <int kWhere>

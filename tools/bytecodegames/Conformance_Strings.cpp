@@ -98,12 +98,16 @@ Game Strings() {
           Print(g, " pushi.e 1\n conv.i.v\n pushi.e -6\n conv.i.v\n pushi.e 3\n mod.v.i\n div.v.v\n") +
           Print(g, " pushi.e 1\n conv.i.v\n pushi.e 6\n conv.i.v\n pushi.e -3\n mod.v.i\n div.v.v\n") +
           Print(g, " push.d 5000000000.5\n conv.d.v\n push.i 1000003\n mod.v.i\n") +
+          Print(g, " push.d -5000000000\n conv.d.v\n pushi.e 7\n mod.v.i\n") +
+          Print(g, " push.d -2147483648\n conv.d.v\n pushi.e 3\n mod.v.i\n") +
+          Print(g, " push.i 2147483647\n conv.i.v\n pushi.e -1\n mod.v.i\n") +
+          Print(g, " pushi.e -7\n conv.i.v\n pushi.e -3\n mod.v.i\n") +
           Print(g, " push.s \"9\"\n conv.s.v\n pushi.e 4\n mod.v.i\n") + End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
   g.Expect({"abababababc", "11", "abababababc", "abababababc!", "over a number", "over a string", "over an array",
             "twice", "twice", "215", "1", "4", "3", "579627", "411751", "7", "a", "c", "", "1", "-1", "1", "1.50",
-            "2", "2", "-inf", "inf", "985003.50", "1"});
+            "2", "2", "-inf", "inf", "985003.50", "-2", "-2", "0", "-1", "1"});
   return g.Build();
 }
 

@@ -280,26 +280,4 @@ TEST_F(VMPreparedTest, AStringOperandThatCannotBeANumberIsReleasedOnceByTheError
   Debug_SetConnected(false);
 }
 
-TEST_F(VMPreparedTest, AModByAConstantIsFmodsResultForEveryPairOfOperands) {
-  // Integral operands take the integer remainder: it must be fmod's, the
-  // sign of a zero included, and anything else is left to fmod.
-  const double inf = INFINITY, nan = std::nan("");
-  const std::pair<double, double> cases[] = {
-      {7, 3},          {-7, 3},          {7, -3},        {-7, -3},         {6, 3},         {-6, 3},
-      {6, -3},         {0.0, 5},         {-0.0, 5},      {1e9, 7},         {-2147483647, 2}, {2147483647, -1},
-      {-2147483648.0, 3}, {5e9, 1000003}, {-5e9, 7},     {7.5, 2},         {7, 2.5},       {-7.25, 0.5},
-      {1, 3e9},        {inf, 3},         {3, inf},       {nan, 3},         {3, nan},       {4503599627370497.0, 3},
-  };
-  for (const auto& [a, b] : cases) {
-    const double ours = VM_ModReals(a, b), libm = std::fmod(a, b);
-    SCOPED_TRACE(std::to_string(a) + " mod " + std::to_string(b));
-    if (std::isnan(libm)) {
-      EXPECT_TRUE(std::isnan(ours));
-    } else {
-      EXPECT_EQ(ours, libm);
-      EXPECT_EQ(std::signbit(ours), std::signbit(libm));
-    }
-  }
-}
-
 }  // namespace
