@@ -2,7 +2,9 @@
 // keep it up to date lazily, and the collision phase of the frame step.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Files/Collision/RTree.h"
 #include "Files/Instance/Instance.h"
@@ -66,6 +68,10 @@ void Collision_QueueInstance(CInstance* instance);
 void CollisionTree_RemoveInstance(CInstance* instance);
 // Recomputes and re-inserts every instance of the tree-update queue.
 void CollisionTree_Flush();
+// The same, and the members of the collision queue, head first, listed into
+// queued (the queue itself is left as it is): both queues are walked in one
+// loop, so that the fetches of the two walks overlap.
+void CollisionTree_FlushListingQueue(std::vector<CInstance*>& queued);
 // Before a query: -1 nothing to test, 1 search the tree, 2 walk the
 // instances. *object receives the object of an object target (or null).
 int32_t CollisionTree_EnsureTarget(int32_t target, CObject** object);
@@ -82,15 +88,13 @@ void CollisionTree_Free();
 // The solid flag of an instance, with the tree told.
 void Instance_SetSolid(CInstance* instance, bool solid);
 
-// Asks the cache for the fields the collision phase reads of an instance
-// (object, flags, box, position, tree entry, queue links), ahead of a walk
-// reaching it.
-inline void Collision_PrefetchInstance(const CInstance* instance) {
-  const char* from = reinterpret_cast<const char*>(&instance->m_pObject);
-  const char* to = reinterpret_cast<const char*>(&instance->m_links[2]);
-  for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
-  __builtin_prefetch(to - 1);
-}
+// Reads the fields the collision phase reads of each of count instances
+// (object, flags, box, position, tree entry, queue links), all of them at
+// once, just before the work on them: the fetches of different instances
+// overlap instead of each waiting its turn. Fetch hints do not serve here:
+// where a hint misses the address-translation cache the processor waits on
+// it as on a read.
+void Collision_BringInInstances(CInstance* const* instances, size_t count);
 
 // The collision phase of a frame.
 void Collision_ProcessEvents();

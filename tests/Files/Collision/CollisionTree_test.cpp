@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "CollisionFixture.h"
 #include "Files/Instance/Instance_Command.h"
 #include "Files/Instance/Instance_Deferred.h"
@@ -77,6 +81,46 @@ TEST_F(CollisionTreeTest, RemovalAfterTheBoxChanged) {
   other->ComputeBoundingBox(false);
   CollisionTree_Flush();
   EXPECT_THAT(InTree(8000, 8000, 10000, 10000), ElementsAre(other));
+}
+
+// The flush that lists the collision queue walks both queues from both
+// ends: queues of every length around the batch of updates, an odd and an
+// even middle, and a collision queue in another order than the update queue
+// (members queued again for collisions only, a solid one on the update queue
+// alone). The listing is the collision queue head first, which stays as it
+// was; every update is made.
+TEST_F(CollisionTreeTest, FlushListsTheCollisionQueueInOrder) {
+  Obj(1, "hit", OBJECT_FLAG_COLLISIONS);
+  Obj(2, "wall", OBJECT_FLAG_SOLID);
+  std::mt19937 rng(9);
+  for (int count : {0, 1, 2, 3, 15, 16, 17, 40}) {
+    std::vector<CInstance*> all;
+    for (int i = 0; i < count; i++) all.push_back(Make(1, float(i * 50), 0));
+    CInstance* wall = Make(2, -500, 0);
+    CollisionTree_Flush();
+    while (CInstance* q = InstanceQueue_Head(g_CollisionQueue)) InstanceQueue_Unlink(g_CollisionQueue, q);
+    std::shuffle(all.begin(), all.end(), rng);
+    for (CInstance* inst : all) inst->SetPosition(inst->m_x, inst->m_y + 1000);
+    wall->SetPosition(-500, 1000);
+    for (size_t i = 0; i < all.size(); i += 3) Collision_QueueInstance(all[i]);
+    std::vector<CInstance*> want;
+    for (CInstance* q = InstanceQueue_Head(g_CollisionQueue); q; q = InstanceQueue_Next(g_CollisionQueue, q))
+      want.push_back(q);
+    ASSERT_EQ(want.size(), all.size());
+
+    std::vector<CInstance*> listed = {wall};  // replaced, not added to
+    CollisionTree_FlushListingQueue(listed);
+    EXPECT_EQ(listed, want) << count << " queued";
+    EXPECT_EQ(InstanceQueue_Count(g_CollisionQueue), count);
+    EXPECT_EQ(InstanceQueue_Count(g_TreeUpdateQueue), 0);
+    std::vector<CInstance*> moved = InTree(-1000, 900, 100000, 100000);
+    EXPECT_EQ(moved.size(), all.size() + 1) << count << " queued";
+    EXPECT_TRUE(InTree(-1000, -100, 100000, 100).empty());
+
+    for (CInstance* inst : all) Command_InstanceDestroy(inst);
+    Command_InstanceDestroy(wall);
+    m_room->RemoveDeletedInstances();
+  }
 }
 
 TEST_F(CollisionTreeTest, FreedInstancesLeaveTheTree) {
