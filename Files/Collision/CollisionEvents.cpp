@@ -49,7 +49,7 @@ struct Queued {
   CCollisionTree::Rect rect;
 };
 std::vector<Queued> s_queued, s_sortSwap;
-std::vector<CInstance*> s_listed;  // the collision queue, head first, as the flush found it
+std::vector<CInstance*> s_recheck;  // precise multi-mask members, queued again after the pass
 std::vector<CollisionPair> s_found;  // pairs in search order
 struct Segment {
   int32_t start, count;
@@ -98,6 +98,41 @@ void SortByKey() {
     for (size_t i = 0; i < n; i++) s_sortSwap[counts[(s_queued[i].key >> shift) & kMask]++] = s_queued[i];
     s_queued.swap(s_sortSwap);
   }
+}
+
+// Takes the head of the collision queue off it; a live one gets its rank,
+// its box and curve key in s_queued, and this pass's number.
+void Take(CInstance* inst) {
+  InstanceQueue_Unlink(g_CollisionQueue, inst);
+  if (!IsLive(inst)) return;
+  Queued q;
+  q.rank = static_cast<int32_t>(s_queued.size());
+  q.inst = inst;
+  q.rect.minX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxLeft : inst->m_bboxRight;
+  q.rect.maxX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxRight : inst->m_bboxLeft;
+  q.rect.minY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxTop : inst->m_bboxBottom;
+  q.rect.maxY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxBottom : inst->m_bboxTop;
+  q.key = CurveKey(q.rect);
+  s_queued.push_back(q);
+  inst->m_collisionRank = q.rank;
+  if (inst->m_instFlags & INSTANCE_FLAG_PRECISE_BBOX) {
+    const CollisionSprite* sprite = Sprite_CollisionData(inst->CollisionSpriteIndex());
+    if (sprite && sprite->maskCount > 1) s_recheck.push_back(inst);
+  }
+  inst->m_lastCollisionPass = g_CollisionPass;
+}
+
+// During the flush, after the update of an instance: the members at the
+// head of the queue that are not live are taken off, and the instance is
+// taken when it is then the head (its box is final: later updates do not
+// touch it).
+void TakeIfHead(CInstance* updated) {
+  CInstance* head = InstanceQueue_Head(g_CollisionQueue);
+  while (head && !IsLive(head)) {
+    Take(head);
+    head = InstanceQueue_Head(g_CollisionQueue);
+  }
+  if (head == updated) Take(updated);
 }
 
 // The instances each search of a batch found (the queued instance itself
@@ -150,45 +185,15 @@ void Collision_ProcessEvents() {
   ProfilerScope section(PROFILE_ENGINE, PROF_HandleCollision);
   g_CollisionPairs.count = 0;
   if (!g_CollisionTree) return;
-  CollisionTree_FlushListingQueue(s_listed);
-
   // The queue is taken in order: each live member gets its rank and this
   // pass's number (searches only read the tree, so doing this before the
-  // searches changes nothing they find). The members come from the listing
-  // the flush made, their records brought in a batch at a time; should the
-  // queue no longer start with the next one listed, it is walked from its
-  // head.
-  std::vector<CInstance*> recheck;
+  // searches changes nothing they find). Members are taken during the flush,
+  // right after their own update, whenever they are then at the head of the
+  // queue (which the moves of a frame make the common case); the rest after.
   s_queued.clear();
-  size_t listed = 0, ready = 0;  // [listed, ready) brought in
-  while (CInstance* inst = InstanceQueue_Head(g_CollisionQueue)) {
-    if (listed < s_listed.size() && s_listed[listed] == inst) {
-      if (listed == ready) {
-        ready = std::min(listed + kBatch, s_listed.size());
-        Collision_BringInInstances(&s_listed[listed], ready - listed);
-      }
-      listed++;
-    } else {
-      listed = ready = s_listed.size();
-    }
-    InstanceQueue_Unlink(g_CollisionQueue, inst);
-    if (!IsLive(inst)) continue;
-    Queued q;
-    q.rank = static_cast<int32_t>(s_queued.size());
-    q.inst = inst;
-    q.rect.minX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxLeft : inst->m_bboxRight;
-    q.rect.maxX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxRight : inst->m_bboxLeft;
-    q.rect.minY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxTop : inst->m_bboxBottom;
-    q.rect.maxY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxBottom : inst->m_bboxTop;
-    q.key = CurveKey(q.rect);
-    s_queued.push_back(q);
-    inst->m_collisionRank = q.rank;
-    if (inst->m_instFlags & INSTANCE_FLAG_PRECISE_BBOX) {
-      const CollisionSprite* sprite = Sprite_CollisionData(inst->CollisionSpriteIndex());
-      if (sprite && sprite->maskCount > 1) recheck.push_back(inst);
-    }
-    inst->m_lastCollisionPass = g_CollisionPass;
-  }
+  s_recheck.clear();
+  CollisionTree_Flush(TakeIfHead);
+  while (CInstance* inst = InstanceQueue_Head(g_CollisionQueue)) Take(inst);
 
   // Each one searched with its box; the pair {queued, found} is recorded when
   // either object has a collision event for the other's.
@@ -204,6 +209,7 @@ void Collision_ProcessEvents() {
                     s_grid.Build(*g_CollisionTree);
   // A batch of searches, then the records of every instance they found
   // brought in at once, then the batch's pairs.
+  const bool bringIn = Collision_BringInPays();
   for (size_t first = 0; first < n; first += kBatch) {
     const size_t last = std::min(first + kBatch, n);
     s_hits.clear();
@@ -215,7 +221,7 @@ void Collision_ProcessEvents() {
         g_CollisionTree->Search(s_queued[i].rect, CollectHit, s_queued[i].inst);
       s_hitSpans[i] = Segment{start, static_cast<int32_t>(s_hits.size()) - start};
     }
-    BringInFound();
+    if (bringIn) BringInFound();
     for (size_t i = first; i < last; i++) RecordPairs(s_queued[i], s_hitSpans[i]);
   }
   // The pairs in queue order, each member's in the order its search found them.
@@ -227,7 +233,7 @@ void Collision_ProcessEvents() {
     }
   }
   g_CollisionPass++;
-  for (CInstance* inst : recheck) InstanceQueue_PushHead(g_CollisionQueue, inst);
+  for (CInstance* inst : s_recheck) InstanceQueue_PushHead(g_CollisionQueue, inst);
 
   // Events may move, create or destroy instances; pairs recorded stay. The
   // records of both instances of each pair are brought in a batch of pairs
@@ -235,7 +241,7 @@ void Collision_ProcessEvents() {
   // only flagged).
   CInstance* members[2 * kBatch];
   for (int32_t i = 0; i < g_CollisionPairs.count; i++) {
-    if (i % int32_t(kBatch) == 0) {
+    if (bringIn && i % int32_t(kBatch) == 0) {
       size_t count = 0;
       for (int32_t j = i; j < g_CollisionPairs.count && j < i + int32_t(kBatch); j++) {
         members[count++] = g_CollisionPairs.items[j].first;

@@ -223,55 +223,31 @@ void CollisionTree_RemoveInstance(CInstance* instance) {
 
 namespace {
 
-// Lists the members of queues head first, walking each from both of its
-// ends and all of them in one loop: the records a walk reads are seldom in
-// the cache, and each step's reads do not wait for one another, so a walk of
-// n members costs about n / (2 x queues) fetch delays instead of n.
-struct QueueWalk {
-  InstanceQueue* queue;
-  std::vector<CInstance*>* out;
-  std::vector<CInstance*>* fromBack;  // taken from the back, last member first
-  const InstanceLink* front = nullptr;  // next member to take from the front
-  const InstanceLink* back = nullptr;   // next member to take from the back
-  bool done = false;
-};
+std::vector<CInstance*> s_fromBack;
 
-void ListQueues(QueueWalk* walks, int count) {
-  int open = 0;
-  for (int i = 0; i < count; i++) {
-    QueueWalk& w = walks[i];
-    w.out->clear();
-    w.fromBack->clear();
-    const InstanceLink* h = Head(*w.queue);
-    w.done = h->next == h;
-    w.front = h->next;
-    w.back = h->prev;
-    open += !w.done;
+// Lists the members of a queue head first into out, walking from both of its
+// ends at once: the records a walk reads are seldom in the cache, and the
+// two walks' reads do not wait for one another, so a walk of n members
+// costs about n / 2 fetch delays instead of n.
+void ListQueue(InstanceQueue& queue, std::vector<CInstance*>& out) {
+  out.clear();
+  s_fromBack.clear();
+  const InstanceLink* h = Head(queue);
+  if (h->next == h) return;
+  const InstanceLink* front = h->next;  // next member to take from the front
+  const InstanceLink* back = h->prev;   // next member to take from the back
+  for (;;) {
+    out.push_back(InstanceOf(front, queue.link));
+    if (front == back) break;
+    s_fromBack.push_back(InstanceOf(back, queue.link));
+    if (front->next == back) break;
+    front = front->next;
+    back = back->prev;
   }
-  while (open > 0) {
-    for (int i = 0; i < count; i++) {
-      QueueWalk& w = walks[i];
-      if (w.done) continue;
-      w.out->push_back(InstanceOf(w.front, w.queue->link));
-      bool met = w.front == w.back;
-      if (!met) {
-        w.fromBack->push_back(InstanceOf(w.back, w.queue->link));
-        const InstanceLink* next = w.front->next;
-        met = next == w.back;
-        w.front = next;
-        w.back = w.back->prev;
-      }
-      if (met) {
-        w.out->insert(w.out->end(), w.fromBack->rbegin(), w.fromBack->rend());
-        w.done = true;
-        open--;
-      }
-    }
-  }
+  out.insert(out.end(), s_fromBack.rbegin(), s_fromBack.rend());
 }
 
 std::vector<CInstance*> s_updates;  // the tree-update queue, head first
-std::vector<CInstance*> s_fromBack[2];
 
 // Brings in what the updates of count (at most kBatch) listed members read:
 // their records, then the leaves and leaves' parents of those in the tree.
@@ -282,7 +258,7 @@ void BringInUpdates(CInstance* const* members, size_t count) {
   int32_t entries[kBatch];
   for (size_t k = 0; k < count; k++)
     entries[k] = (members[k]->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE) ? members[k]->m_treeEntry
-                                                                              : CCollisionTree::NO_ENTRY;
+                                                                             : CCollisionTree::NO_ENTRY;
   g_CollisionTree->BringInEntries(entries, static_cast<int>(count));
 }
 
@@ -293,7 +269,7 @@ void BringInUpdates(CInstance* const* members, size_t count) {
 // for its own in turn. The updates still take the queue from its head;
 // should the head not be the member listed next, the rest is taken from the
 // queue alone.
-void FlushListed() {
+void FlushListed(void (*updated)(CInstance*)) {
   const size_t n = s_updates.size();
   size_t i = 0, ready = 0;  // [i, ready) brought in
   while (CInstance* inst = PopHead(g_TreeUpdateQueue)) {
@@ -309,9 +285,15 @@ void FlushListed() {
     if (!IsLive(inst)) continue;
     // Skeleton sprites take their box from the pose.
     inst->ComputeBoundingBox(true);
+    if (updated) updated(inst);
   }
 }
 }  // namespace
+
+bool Collision_BringInPays() {
+  constexpr int32_t kBringInMin = 4096;
+  return g_CollisionTree && g_CollisionTree->Size() >= kBringInMin;
+}
 
 void Collision_BringInInstances(CInstance* const* instances, size_t count) {
   uintptr_t sink = 0;
@@ -322,17 +304,11 @@ void Collision_BringInInstances(CInstance* const* instances, size_t count) {
   __asm__ volatile("" : : "r"(sink));
 }
 
-void CollisionTree_Flush() {
-  QueueWalk walk{&g_TreeUpdateQueue, &s_updates, &s_fromBack[0]};
-  ListQueues(&walk, 1);
-  FlushListed();
-}
-
-void CollisionTree_FlushListingQueue(std::vector<CInstance*>& queued) {
-  QueueWalk walks[2] = {{&g_TreeUpdateQueue, &s_updates, &s_fromBack[0]},
-                        {&g_CollisionQueue, &queued, &s_fromBack[1]}};
-  ListQueues(walks, 2);
-  FlushListed();
+void CollisionTree_Flush(void (*updated)(CInstance*)) {
+  // In a small tree the queue is taken from its head as it stands.
+  s_updates.clear();
+  if (Collision_BringInPays()) ListQueue(g_TreeUpdateQueue, s_updates);
+  FlushListed(updated);
 }
 
 int32_t CollisionTree_EnsureTarget(int32_t target, CObject** objectOut) {

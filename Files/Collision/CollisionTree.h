@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "Files/Collision/RTree.h"
 #include "Files/Instance/Instance.h"
@@ -66,12 +65,11 @@ void CollisionTree_MarkDirty(CInstance* instance);
 void Collision_QueueInstance(CInstance* instance);
 // Leaves the tree (when in it) and both queues.
 void CollisionTree_RemoveInstance(CInstance* instance);
-// Recomputes and re-inserts every instance of the tree-update queue.
-void CollisionTree_Flush();
-// The same, and the members of the collision queue, head first, listed into
-// queued (the queue itself is left as it is): both queues are walked in one
-// loop, so that the fetches of the two walks overlap.
-void CollisionTree_FlushListingQueue(std::vector<CInstance*>& queued);
+// Recomputes and re-inserts every instance of the tree-update queue; each
+// live one, right after its update, is handed to updated when given (the
+// collision phase takes the members of its own queue there, while their
+// records are at hand).
+void CollisionTree_Flush(void (*updated)(CInstance*) = nullptr);
 // Before a query: -1 nothing to test, 1 search the tree, 2 walk the
 // instances. *object receives the object of an object target (or null).
 int32_t CollisionTree_EnsureTarget(int32_t target, CObject** object);
@@ -91,10 +89,13 @@ void Instance_SetSolid(CInstance* instance, bool solid);
 // Reads the fields the collision phase reads of each of count instances
 // (object, flags, box, position, tree entry, queue links), all of them at
 // once, just before the work on them: the fetches of different instances
-// overlap instead of each waiting its turn. Fetch hints do not serve here:
-// where a hint misses the address-translation cache the processor waits on
-// it as on a read.
+// overlap instead of each waiting its turn. (Fetch hints served worse: with
+// a hundred thousand instances the processor waited on them as on reads.)
 void Collision_BringInInstances(CInstance* const* instances, size_t count);
+// Whether bringing records in pays: below a few thousand entries in the tree
+// the records the phase reads stay in the cache from one frame to the next,
+// and the reads ahead would only add work.
+bool Collision_BringInPays();
 
 // The collision phase of a frame.
 void Collision_ProcessEvents();

@@ -83,43 +83,45 @@ TEST_F(CollisionTreeTest, RemovalAfterTheBoxChanged) {
   EXPECT_THAT(InTree(8000, 8000, 10000, 10000), ElementsAre(other));
 }
 
-// The flush that lists the collision queue walks both queues from both
-// ends: queues of every length around the batch of updates, an odd and an
-// even middle, and a collision queue in another order than the update queue
-// (members queued again for collisions only, a solid one on the update queue
-// alone). The listing is the collision queue head first, which stays as it
-// was; every update is made.
-TEST_F(CollisionTreeTest, FlushListsTheCollisionQueueInOrder) {
+// The flush updates its queue head first, each live member once (as the
+// instances handed on after their updates show), and leaves it empty: in a
+// small tree straight from the queue, in a large one from a listing made
+// walking from both ends and a batch at a time. Queues of every length
+// around the batch, with an odd and an even middle, a destroyed member among
+// them.
+std::vector<CInstance*> s_updated;
+void RecordUpdate(CInstance* inst) { s_updated.push_back(inst); }
+
+TEST_F(CollisionTreeTest, FlushUpdatesTheQueueHeadFirst) {
   Obj(1, "hit", OBJECT_FLAG_COLLISIONS);
   Obj(2, "wall", OBJECT_FLAG_SOLID);
   std::mt19937 rng(9);
-  for (int count : {0, 1, 2, 3, 15, 16, 17, 40}) {
-    std::vector<CInstance*> all;
-    for (int i = 0; i < count; i++) all.push_back(Make(1, float(i * 50), 0));
-    CInstance* wall = Make(2, -500, 0);
+  for (int filler : {0, 4096}) {
+    // Walls that stay put make the tree large.
+    for (int i = 0; i < filler; i++) Make(2, float(i % 64) * 40, -40000.0f - float(i / 64) * 40);
     CollisionTree_Flush();
-    while (CInstance* q = InstanceQueue_Head(g_CollisionQueue)) InstanceQueue_Unlink(g_CollisionQueue, q);
-    std::shuffle(all.begin(), all.end(), rng);
-    for (CInstance* inst : all) inst->SetPosition(inst->m_x, inst->m_y + 1000);
-    wall->SetPosition(-500, 1000);
-    for (size_t i = 0; i < all.size(); i += 3) Collision_QueueInstance(all[i]);
-    std::vector<CInstance*> want;
-    for (CInstance* q = InstanceQueue_Head(g_CollisionQueue); q; q = InstanceQueue_Next(g_CollisionQueue, q))
-      want.push_back(q);
-    ASSERT_EQ(want.size(), all.size());
+    ASSERT_EQ(Collision_BringInPays(), filler > 0);
+    for (int count : {0, 1, 2, 3, 15, 16, 17, 40}) {
+      std::vector<CInstance*> all;
+      for (int i = 0; i < count; i++) all.push_back(Make(1, float(i * 50), 0));
+      CollisionTree_Flush();
+      std::shuffle(all.begin(), all.end(), rng);
+      for (CInstance* inst : all) inst->SetPosition(inst->m_x, inst->m_y + 1000);
+      if (count > 2) Command_InstanceDestroy(all[1]);
+      std::vector<CInstance*> want;
+      for (CInstance* q = InstanceQueue_Head(g_TreeUpdateQueue); q; q = InstanceQueue_Next(g_TreeUpdateQueue, q))
+        if (q->IsLive()) want.push_back(q);
+      ASSERT_EQ(want.size(), all.size() - (count > 2 ? 1 : 0));
 
-    std::vector<CInstance*> listed = {wall};  // replaced, not added to
-    CollisionTree_FlushListingQueue(listed);
-    EXPECT_EQ(listed, want) << count << " queued";
-    EXPECT_EQ(InstanceQueue_Count(g_CollisionQueue), count);
-    EXPECT_EQ(InstanceQueue_Count(g_TreeUpdateQueue), 0);
-    std::vector<CInstance*> moved = InTree(-1000, 900, 100000, 100000);
-    EXPECT_EQ(moved.size(), all.size() + 1) << count << " queued";
-    EXPECT_TRUE(InTree(-1000, -100, 100000, 100).empty());
+      s_updated.clear();
+      CollisionTree_Flush(RecordUpdate);
+      EXPECT_EQ(s_updated, want) << count << " queued";
+      EXPECT_EQ(InstanceQueue_Count(g_TreeUpdateQueue), 0);
+      EXPECT_EQ(InTree(-1000, 900, 100000, 100000).size(), want.size()) << count << " queued";
 
-    for (CInstance* inst : all) Command_InstanceDestroy(inst);
-    Command_InstanceDestroy(wall);
-    m_room->RemoveDeletedInstances();
+      for (CInstance* inst : all) Command_InstanceDestroy(inst);
+      m_room->RemoveDeletedInstances();
+    }
   }
 }
 
