@@ -306,6 +306,15 @@ enum : uint8_t {
                              // `argument` at that index (an argument by its number)
   VMF_VAR_K_MOD,         // as VMF_VAR_K_ADD, mod under the typed rules (a constant that is not 0 as mod takes it)
   VMF_MOD,               // mod of two values under the typed rules
+  VMF_K_ADD,             // an int or real constant, made a value or as it is pushed, and an add of the value beneath
+                         // and it that takes it as VMF_VAR_K_ADD does
+  VMF_K_SUB,             // ... sub
+  VMF_K_MUL,             // ... mul
+  VMF_K_MOD,             // ... mod (as VMF_VAR_K_MOD)
+  VMF_VAR_K_ADD_LOCAL,   // as VMF_VAR_K_ADD, and a pop.v.v of the sum into another local, without an index
+  VMF_VAR_K_SUB_LOCAL,   // ... sub, and the store
+  VMF_VAR_K_MUL_LOCAL,   // ... mul, and the store
+  VMF_VAR_K_MOD_LOCAL,   // as VMF_VAR_K_MOD, and the store
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
