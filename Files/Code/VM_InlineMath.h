@@ -251,9 +251,7 @@ VM_INLINE Go InlineLoop::ConcatenateStore() {
   RefString* const right = VM_Load<RefString*>(sp);
   RValue* const slot = Local(step->id);
   if (!left || !right || !slot || !(PlainKind(slot->kind) || slot->kind == VALUE_STRING)) return Go::ByWord;
-  RefString* const joined = RefString_Join(left, right);
-  RefString_Release(left);
-  RefString_Release(right);
+  RefString* const joined = VM_JoinTaking(left, right);
   g_ArrayIndexContainer = frame->locals;
   Array_LowerIndexError();
   RValue previous;
