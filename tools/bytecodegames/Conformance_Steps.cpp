@@ -158,12 +158,35 @@ Game FewDeclaredLocals() {
   return g.Build();
 }
 
+// Throws out of scripts with locals, two calls deep, caught by the caller in
+// a loop: each call's locals go with the unwinding.
+Game ThrowsThroughLocals() {
+  GameBuilder g("conf_throw_through_locals", false, kScriptObjectLibrary);
+  g.Script("hb_local_throw",
+           " push.v builtin:%argument0\n pushi.e 2\n mul.v.i\n pop.v.v local:%t\n push.v local:%t\n"
+           " call $@@throw@@ 1\n ret.v\n",
+           1);
+  // hb_local_pass(n) = hb_local_throw(n + 1) + n, which never returns
+  g.Script("hb_local_pass",
+           " push.v builtin:%argument0\n pop.v.v local:%u\n push.v local:%u\n pushi.e 1\n add.v.i\n"
+           " call $hb_local_throw 1\n push.v local:%u\n add.v.v\n ret.v\n",
+           1);
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      Loop("i", 3, TryCatch(g, " push.v local:%i\n call $hb_local_pass 1\n popz.v\n", "c"), "l") + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"caught2", "caught4", "caught6"});
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
   games.push_back(ModSteps());
   games.push_back(ConstantSteps());
   games.push_back(ArgumentElements());
   games.push_back(FewDeclaredLocals());
+  games.push_back(ThrowsThroughLocals());
   return games;
 }
 
