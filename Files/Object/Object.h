@@ -35,6 +35,10 @@ struct ObjectInstanceList {
   ObjectInstanceNode* head = nullptr;
   ObjectInstanceNode* tail = nullptr;
   int32_t count = 0;
+  // An instance was put on the list while it stood on it already (a parent
+  // chain that comes back to an object): a walk must then take each instance
+  // once. Dropped when the list is empty again.
+  bool repeats = false;
 
   // Appends the instance in a node of its own record when one is given (it
   // must be free), else in a fresh memory-manager node.

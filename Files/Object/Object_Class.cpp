@@ -11,6 +11,8 @@
 // Instance lists
 
 void ObjectInstanceList::Append(CInstance* instance, ObjectInstanceNode* inRecord) {
+  ObjectListEntries& places = instance->m_objectNodes;
+  for (uint32_t i = 0; i < places.size() && !repeats; i++) repeats = places[i].list == this;
   auto* n = inRecord ? inRecord : static_cast<ObjectInstanceNode*>(MEM_ALLOC(sizeof(ObjectInstanceNode)));
   n->instance = instance;
   n->next = nullptr;
@@ -52,7 +54,7 @@ bool ObjectInstanceList::Remove(CInstance* instance) {
   if (n->prev) n->prev->next = n->next; else head = n->next;
   if (n->next) n->next->prev = n->prev; else tail = n->prev;
   ReleaseNode(n);
-  count--;
+  if (--count == 0) repeats = false;
   return true;
 }
 
@@ -66,6 +68,7 @@ void ObjectInstanceList::Clear() {
   }
   head = tail = nullptr;
   count = 0;
+  repeats = false;
 }
 
 // ---------------------------------------------------------------------------

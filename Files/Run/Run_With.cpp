@@ -115,7 +115,11 @@ int32_t CollectObject(WithIterator* it, CInstance** self, int32_t objectIndex) {
   CObject* object = Object_Get(objectIndex);
   if (!object) return 0;
   Gathering g(object->m_instancesAll.count + g_ObjectChanges.count + g_ActivationChanges.count);
-  const uint32_t mark = Instance_NextGatherMark();
+  // Instances are marked as they are gathered only where one may come twice
+  // (the pending changes, a list that holds one twice), so that the walk
+  // over a large list writes nothing into the instances.
+  const bool once = g_ObjectChanges.count > 0 || g_ActivationChanges.count > 0 || object->m_instancesAll.repeats;
+  const uint32_t mark = once ? Instance_NextGatherMark() : 0;
   // Nodes lie where the list's instances were made, mostly one after another
   // in the order they were made (most nodes are part of the instance record,
   // beside its flags): the node as far ahead as the last step went, times
@@ -126,7 +130,10 @@ int32_t CollectObject(WithIterator* it, CInstance** self, int32_t objectIndex) {
       const ptrdiff_t step = reinterpret_cast<char*>(n->next) - reinterpret_cast<char*>(n);
       __builtin_prefetch(reinterpret_cast<char*>(n) + step * kGatherAhead);
     }
-    if (n->instance->IsLive()) g.AddOnce(n->instance, mark);
+    CInstance* inst = n->instance;
+    if (!inst->IsLive()) continue;
+    if (once) g.AddOnce(inst, mark);
+    else g.Add(inst);
   }
   for (int32_t i = 0; i < g_ObjectChanges.count; i++) {
     CInstance* inst = g_ObjectChanges.items[i];
