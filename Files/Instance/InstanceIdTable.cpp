@@ -3,89 +3,72 @@
 
 #include "Platform/MemoryManager.h"
 
-InstanceIdTable::~InstanceIdTable() { MemoryManager_Free(m_slots); }
+InstanceIdTable::~InstanceIdTable() {
+  for (int i = 0; i < m_pages.Capacity(); i++)
+    if (m_pages.At(i).InUse()) MemoryManager_Free(m_pages.At(i).value);
+}
 
-InstanceIdTable::Slot* InstanceIdTable::FindSlot(int32_t id) const {
-  if (!m_slots) return nullptr;
-  for (uint32_t i = Home(id);; i = (i + 1) & m_mask) {
-    Slot& s = m_slots[i];
-    if (!s.oldest) return nullptr;
-    if (s.id == id) return &s;
-  }
+InstanceIdTable::Page* InstanceIdTable::FindPage(int32_t number) const {
+  if (m_lastPage && m_lastNumber == number) return m_lastPage;
+  Page* const* found = m_pages.Find(number);
+  if (!found) return nullptr;
+  m_lastNumber = number;
+  m_lastPage = *found;
+  return *found;
 }
 
 CInstance* InstanceIdTable::Find(int32_t id) const {
-  const Slot* s = FindSlot(id);
-  return s ? s->oldest : nullptr;
-}
-
-void InstanceIdTable::Place(const Slot& slot) {
-  uint32_t i = Home(slot.id);
-  while (m_slots[i].oldest) i = (i + 1) & m_mask;
-  m_slots[i] = slot;
-}
-
-void InstanceIdTable::Resize(uint32_t capacity) {
-  Slot* old = m_slots;
-  const uint32_t oldCapacity = Capacity();
-  m_slots = static_cast<Slot*>(MemoryManager_Alloc(sizeof(Slot) * capacity, __FILE__, __LINE__, true));
-  m_mask = capacity - 1;
-  m_shift = 32;
-  for (uint32_t c = capacity; c > 1; c >>= 1) m_shift--;
-  for (uint32_t i = 0; i < oldCapacity; i++)
-    if (old[i].oldest) Place(old[i]);
-  MemoryManager_Free(old);
+  const Page* page = FindPage(PageNumber(id));
+  return page ? page->slots[SlotIndex(id)].oldest : nullptr;
 }
 
 void InstanceIdTable::Insert(int32_t id, CInstance* instance) {
   m_entries++;
-  if (Slot* s = FindSlot(id)) {
-    s->held++;
+  Page* page = FindPage(PageNumber(id));
+  if (!page) {
+    page = static_cast<Page*>(MemoryManager_Alloc(sizeof(Page), __FILE__, __LINE__, true));
+    m_pages.Insert(PageNumber(id), page);
+    m_lastNumber = PageNumber(id);
+    m_lastPage = page;
+  }
+  Slot& s = page->slots[SlotIndex(id)];
+  if (s.oldest) {
+    s.held++;
     m_later.emplace(id, instance);  // after the id's earlier ones
     return;
   }
-  if ((m_used + 1) * 4 > Capacity() * 3) Resize(Capacity() ? Capacity() * 2 : kMinimum);
-  Place(Slot{instance, id, 1});
-  m_used++;
-}
-
-// Backward-shift removal: an entry after the hole moves into it when the hole
-// lies on its probe path (between its home and its slot).
-void InstanceIdTable::Vacate(Slot* slot) {
-  uint32_t hole = static_cast<uint32_t>(slot - m_slots);
-  for (uint32_t i = (hole + 1) & m_mask; m_slots[i].oldest; i = (i + 1) & m_mask) {
-    const uint32_t home = Home(m_slots[i].id);
-    if (((i - home) & m_mask) >= ((i - hole) & m_mask)) {
-      m_slots[hole] = m_slots[i];
-      hole = i;
-    }
-  }
-  m_slots[hole].oldest = nullptr;
-  m_used--;
-  if (Capacity() > kMinimum && m_used * 16 < Capacity()) Resize(Capacity() / 4 > kMinimum ? Capacity() / 4 : kMinimum);
+  s = Slot{instance, 1};
+  page->used++;
 }
 
 bool InstanceIdTable::Remove(int32_t id, const CInstance* instance) {
-  Slot* s = FindSlot(id);
-  if (!s) return false;
-  if (s->oldest == instance) {
+  Page* page = FindPage(PageNumber(id));
+  if (!page) return false;
+  Slot& s = page->slots[SlotIndex(id)];
+  if (!s.oldest) return false;
+  if (s.oldest == instance) {
     m_entries--;
-    if (s->held == 1) {
-      Vacate(s);
+    if (s.held > 1) {
+      // The next oldest entry of the id takes the slot.
+      auto next = m_later.find(id);
+      s.oldest = next->second;
+      s.held--;
+      m_later.erase(next);
       return true;
     }
-    // The next oldest entry of the id takes the slot.
-    auto next = m_later.find(id);
-    s->oldest = next->second;
-    s->held--;
-    m_later.erase(next);
+    s = Slot{nullptr, 0};
+    if (--page->used == 0) {
+      m_pages.Remove(PageNumber(id));
+      if (m_lastPage == page) m_lastPage = nullptr;
+      MemoryManager_Free(page);
+    }
     return true;
   }
   auto [from, to] = m_later.equal_range(id);
   for (auto it = from; it != to; ++it) {
     if (it->second != instance) continue;
     m_later.erase(it);
-    s->held--;
+    s.held--;
     m_entries--;
     return true;
   }
@@ -93,11 +76,16 @@ bool InstanceIdTable::Remove(int32_t id, const CInstance* instance) {
 }
 
 CInstance* InstanceIdTable::FirstFrom(uint32_t* cursor, int32_t* id) const {
-  for (int pass = 0; pass < 2; pass++, *cursor = 0)
-    for (uint32_t& i = *cursor; i < Capacity(); i++)
-      if (m_slots[i].oldest) {
-        *id = m_slots[i].id;
-        return m_slots[i].oldest;
+  for (int pass = 0; pass < 2; pass++, *cursor = 0) {
+    for (uint32_t& i = *cursor; i < uint32_t(m_pages.Capacity()); i++) {
+      const auto& entry = m_pages.At(int(i));
+      if (!entry.InUse()) continue;
+      for (int32_t k = 0; k < kPageIds; k++) {
+        if (!entry.value->slots[k].oldest) continue;
+        *id = int32_t(uint32_t(entry.key) << kPageBits) + k;
+        return entry.value->slots[k].oldest;
       }
+    }
+  }
   return nullptr;
 }

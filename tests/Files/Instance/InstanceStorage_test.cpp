@@ -54,9 +54,10 @@ TEST(InstanceIdTable, AnIdHeldMoreThanOnceAnswersItsOldestEntry) {
 }
 
 // Many ids in the shapes rooms leave behind (a run made one after another,
-// every other one gone, every 1,024th kept, ids far apart): every id held is
-// found with its instance and no other is, through growing and shrinking.
-TEST(InstanceIdTable, EveryIdHeldIsFoundThroughGrowthAndShrinking) {
+// every other one gone, every 1,024th kept, ids far apart, ids a file gave
+// below 0): every id held is found with its instance and no other is, as the
+// table grows and gives pages back.
+TEST(InstanceIdTable, EveryIdHeldIsFoundAsTheTableGrowsAndGivesPagesBack) {
   struct Shape {
     const char* name;
     int32_t first, count, stride;
@@ -67,6 +68,7 @@ TEST(InstanceIdTable, EveryIdHeldIsFoundThroughGrowthAndShrinking) {
       {"every other gone", 100000, 100000, 1, 2},
       {"every 1,024th kept", 100000, 300000, 1, 1024},
       {"far apart", 100000, 5000, 65536, 3},
+      {"either side of 0", -1000, 2000, 1, 3},
   };
   for (const Shape& sh : shapes) {
     InstanceIdTable table;
