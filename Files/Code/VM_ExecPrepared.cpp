@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/RefString.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Variables.h"
 #include "Platform/MemoryManager.h"
@@ -16,6 +19,8 @@ namespace {
 struct Decoder {
   const VMBuffer* vm;
   int32_t length;
+  // The string constants' records made for the block so far, by index.
+  std::vector<std::pair<int32_t, RefString*>>* texts;
 
   uint32_t Word(int32_t o) const {
     uint32_t w;
@@ -243,11 +248,72 @@ struct Decoder {
       s->next = kc + 2;
       return true;
     }
+    // The mod of the value beneath by the constant (no error to report).
+    if ((next >> 24) == 0x0B && ((next >> 8) & 0xF) == 0 && TakesConstant(next, kt) && !(std::fabs(k) < 1e-10)) {
+      s->kind = VMF_K_MOD;
+      s->next = kc + 1;
+      return true;
+    }
     if (kt != VT_V) {
       s->k = 0;
       s->next = 1;
     }
     return kt == VT_V;
+  }
+
+  // A reference to the record of the string constant of `index`, one record
+  // per text of the block that its steps share; null outside the table.
+  RefString* Text(int32_t index) const {
+    for (const auto& [at, record] : *texts)
+      if (at == index) {
+        RefString_AddRef(record);
+        return record;
+      }
+    const char* const text = VM_StringConstant(index);
+    if (!text) return nullptr;
+    RefString* const record = RefString_Make(text, int32_t(std::strlen(text)));
+    texts->emplace_back(index, record);
+    return record;
+  }
+  int32_t Operand(int32_t o) const {
+    int32_t v;
+    std::memcpy(&v, vm->m_pBuffer + o + 4, 4);
+    return v;
+  }
+
+  // push.s of a string constant at o: pushed, made a value (conv.s.v), or
+  // stored into a local without an index (pop.v.s, the general pop's store).
+  bool StringStep(int32_t o, int32_t n, VMFastStep* s) const {
+    if (o + 8 > length || Word(o) != 0xC0060000u) return false;
+    s->text = Text(Operand(o));
+    if (!s->text) return false;
+    s->kind = VMF_PUSH_STRING;
+    const int32_t at = o + 8;
+    if (at + 4 > length || IndexAt(at) != n + 1) return true;
+    if (Word(at) == 0x07560000u) {
+      s->kind = VMF_PUSH_STRING_VALUE;
+      s->next = 2;
+    } else if (Word(at) == 0x4565FFF9u && at + 8 <= length && (Word(at + 4) & 0xE0000000u) == 0xA0000000u) {
+      s->kind = VMF_STRING_STORE_LOCAL;
+      s->id = int32_t(Word(at + 4) & 0x07FFFFFF);
+      s->next = 2;
+    }
+    return true;
+  }
+
+  // After push.v of the local `id` at o: push.s, add.v.s of mode 0 and a
+  // pop.v.v of the sum into the same local (a string appended to).
+  bool AppendStep(int32_t o, int32_t n, int32_t id, VMFastStep* s) const {
+    const int32_t k = o + 8, add = o + 16, pop = o + 20;
+    if (pop + 8 > length || Word(k) != 0xC0060000u || Word(add) != 0x0C560000u || Word(pop) != 0x4555FFF9u ||
+        IndexAt(k) != n + 1 || IndexAt(add) != n + 2 || IndexAt(pop) != n + 3 ||
+        (Word(pop + 4) & 0xF0000000u) != 0xA0000000u || int32_t(Word(pop + 4) & 0x07FFFFFF) != id)
+      return false;
+    s->text = Text(Operand(k));
+    if (!s->text) return false;
+    s->kind = VMF_VAR_S_ADD_STORE;
+    s->next = 4;
+    return true;
   }
 
   VMFastStep Decode(int32_t o, int32_t n) const {
@@ -268,6 +334,7 @@ struct Decoder {
         s.kind = VMF_RET_VAR;
         return s;
       }
+      if (where == VMF_AT_LOCAL && AppendStep(o, n, id, &s)) return s;
       // A second variable, compared with the first, and the branch on the result.
       uint8_t where2 = 0;
       int32_t id2 = 0;
@@ -352,7 +419,7 @@ struct Decoder {
         s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
       return s;
     }
-    if (ConstantStep(o, n, &s)) return s;
+    if (ConstantStep(o, n, &s) || StringStep(o, n, &s)) return s;
     double k = 0;
     int32_t kb = 0, kc = 0;
     int kt = VT_V;
@@ -381,6 +448,7 @@ struct Decoder {
           VM_StringConstant(index) && BranchAfter(o + 12, n + 2, &s)) {
         s.kind = uint8_t(VMF_DUP_S_SET_BRANCH + kind - 3);
         s.id = index;
+        s.text = Text(index);
         s.next = 4;
       }
       return s;
@@ -472,6 +540,12 @@ struct Decoder {
       s.count = int32_t(w & 0xFFFF);
       return s;
     }
+    if ((w >> 24) == 0xD9 && vm->m_pHandlers[n] == g_VMHandlers.callBuiltin && o + 8 <= length) {
+      s.kind = VMF_CALL_BUILTIN;
+      s.id = Operand(o);
+      s.count = int32_t(w & 0xFFFF);
+      return s;
+    }
     // call.v: a method value (its self value beneath, then the arguments).
     if ((w >> 24) == 0x99 && ((w >> 16) & 0xF) == 5 && (w & 0xFFFF) <= 64 &&
         vm->m_pHandlers[n] == &VM_DoCall) {
@@ -512,15 +586,32 @@ const void* const* g_VMStepLabels = nullptr;
 
 void VM_CodePatched() { ++g_VMCodeEpoch; }
 
+namespace {
+// Drops the string records the decoded steps of the block hold.
+void ReleaseStepTexts(VMBuffer* vm) {
+  auto* const steps = static_cast<VMFastStep*>(vm->m_pFast);
+  for (int32_t n = 0; n <= vm->m_instructionCount; ++n) steps[n].text = RefString_Release(steps[n].text);
+}
+}  // namespace
+
+void VM_FreeFastSteps(VMBuffer* vm) {
+  if (!vm->m_pFast) return;
+  ReleaseStepTexts(vm);
+  MEM_FREE(vm->m_pFast);
+  vm->m_pFast = nullptr;
+}
+
 VMFastStep* VM_FastSteps(VMBuffer* vm) {
   if (!vm || !vm->m_pHandlers || !vm->m_pOffsetMap || !g_VMStepLabels) return nullptr;
   if (vm->m_pFast && vm->m_fastEpoch == g_VMCodeEpoch) return static_cast<VMFastStep*>(vm->m_pFast);
   const int32_t count = vm->m_instructionCount;
   // Decoded again in place: a loop running the block reads its steps afresh
   // at its next reload.
-  if (!vm->m_pFast) vm->m_pFast = MEM_ALLOC(sizeof(VMFastStep) * size_t(count + 1));
+  if (vm->m_pFast) ReleaseStepTexts(vm);
+  else vm->m_pFast = MEM_ALLOC(sizeof(VMFastStep) * size_t(count + 1));
   auto* steps = static_cast<VMFastStep*>(vm->m_pFast);
-  const Decoder d{vm, vm->m_size & ~3};
+  std::vector<std::pair<int32_t, RefString*>> texts;
+  const Decoder d{vm, vm->m_size & ~3, &texts};
   int32_t o = 0;
   for (int32_t n = 0; n < count; ++n) {
     new (&steps[n]) VMFastStep(d.Decode(o, n));

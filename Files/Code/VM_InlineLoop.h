@@ -93,6 +93,7 @@ enum class Go : uint8_t {
   PopInstance,
   CallChecked,
   Ret,
+  Called,           // after a handler or a built-in ran, the state written back before it
 };
 
 #define VM_INLINE [[gnu::always_inline]] inline
@@ -171,6 +172,7 @@ struct InlineLoop {
   VM_INLINE Go StepCallChecked();
   VM_INLINE Go StepRet();
   VM_INLINE Go Slow();
+  VM_INLINE Go Called();
   VM_INLINE Go Sync();
 
   // Where a step's variable is known to live from its decoding (the handler
@@ -203,6 +205,7 @@ struct InlineLoop {
   VM_INLINE Go ArithmeticRealsStore();
   VM_INLINE Go ConcatenateStore();
   VM_INLINE Go PushRealStep();
+  VM_INLINE Go ConstModStep();
   VM_INLINE Go JumpStep();
 
   // Variables, members and elements (VM_InlineVars.h).
@@ -235,6 +238,12 @@ struct InlineLoop {
   VM_INLINE void ClearArgumentTags(const RValue* above);
   VM_INLINE Go RetLean();
   VM_INLINE Go RetLeanInPlace();
+
+  // String constants and built-in calls (VM_InlineStrings.h).
+  VM_INLINE Go PushStringStep();
+  VM_INLINE Go PushStringValueStep();
+  VM_INLINE Go StringIntoLocalStep();
+  VM_INLINE Go CallBuiltinStep();
 
   // The instruction words the loop runs itself (VM_InlineWords.h).
   VM_INLINE Go Push();
@@ -487,6 +496,10 @@ VM_INLINE Go InlineLoop::Slow() {
   *spInOut = sp;
   frame->lowWater = low;
   RunHandler(frame, spInOut);
+  return Go::Called;
+}
+
+VM_INLINE Go InlineLoop::Called() {
   sp = *spInOut;
   low = frame->lowWater;  // null once the block grew
   if (low && sp < low) low = sp;

@@ -218,9 +218,7 @@ VM_INLINE Go InlineLoop::ConcatenateStore() {
   RefString* const right = VM_Load<RefString*>(sp);
   RValue* const slot = Local(step->id);
   if (!left || !right || !slot || !(PlainKind(slot->kind) || slot->kind == VALUE_STRING)) return Go::ByWord;
-  RefString* const joined = RefString_Join(left, right);
-  RefString_Release(left);
-  RefString_Release(right);
+  RefString* const joined = VM_JoinTaking(left, right);
   g_ArrayIndexContainer = frame->locals;
   Array_LowerIndexError();
   RValue previous;
@@ -245,6 +243,18 @@ VM_INLINE Go InlineLoop::PushRealStep() {  // a constant made a real value
   std::memcpy(sp, &step->k, 8);
   std::memcpy(sp + 8, flagsKind, 8);
   TagValue(VM_TAG(sp));
+  step = step->after;
+  return Go::Step;
+}
+
+// The real value on top made its remainder by the constant, the constant
+// never pushed (the value's entry and tag stay where the mod leaves them).
+VM_INLINE Go InlineLoop::ConstModStep() {
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL) return Go::ByWord;
+  const double v = Apply<'%'>(VM_Load<double>(sp), step->k);
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  std::memcpy(sp, &v, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
   step = step->after;
   return Go::Step;
 }

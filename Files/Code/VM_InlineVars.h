@@ -85,10 +85,12 @@ VM_INLINE Go InlineLoop::ConstStoreLocalStep() {
   return Go::Step;
 }
 
-VM_INLINE Go InlineLoop::PopzStep() {  // popz.v of a plain value (its entry's tags left as they are, as the word's step leaves them)
+// popz.v of a plain value or a string (its entry's tags left as they are, as the word's step leaves them)
+VM_INLINE Go InlineLoop::PopzStep() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);
-  if (!PlainKind(kind) || kind == VALUE_UNSET) return Go::ByWord;
+  if (kind == VALUE_STRING) RefString_Release(VM_Load<RefString*>(sp));
+  else if (!PlainKind(kind) || kind == VALUE_UNSET) return Go::ByWord;
   sp += 16;
   VM_STEP(1);
 }
