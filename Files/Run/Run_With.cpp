@@ -107,7 +107,7 @@ class Gathering {
 };
 
 // How far ahead of the walk an object's list is asked for.
-constexpr ptrdiff_t kGatherAhead = 96;
+constexpr uintptr_t kGatherAhead = 96;
 
 // Gathers an object's instances (its own, its descendants', those changed
 // into it and those activated this step), each once, into the iterator.
@@ -127,8 +127,10 @@ int32_t CollectObject(WithIterator* it, CInstance** self, int32_t objectIndex) {
   // costs a wasted request, never a wrong read.
   for (ObjectInstanceNode* n = object->m_instancesAll.head; n; n = n->next) {
     if (n->next) {
-      const ptrdiff_t step = reinterpret_cast<char*>(n->next) - reinterpret_cast<char*>(n);
-      __builtin_prefetch(reinterpret_cast<char*>(n) + step * kGatherAhead);
+      // (In addresses as numbers: the guess may lie outside any object.)
+      const uintptr_t at = reinterpret_cast<uintptr_t>(n);
+      const uintptr_t step = reinterpret_cast<uintptr_t>(n->next) - at;
+      __builtin_prefetch(reinterpret_cast<const void*>(at + step * kGatherAhead));
     }
     CInstance* inst = n->instance;
     if (!inst->IsLive()) continue;
