@@ -30,7 +30,7 @@ using namespace vm_fast;
 // and the handlers it runs, by first byte; written at exit to the file that
 // TESSARO_STEP_COUNTS names, one "step|word|handler name count" line each.
 struct StepCounts {
-  uint64_t steps[VMF_KINDS][6] = {};
+  uint64_t steps[VMF_KINDS][VMF_AT_PLACES] = {};
   uint64_t words[256] = {};
   uint64_t handlers[256] = {};
   const char* names[VMF_KINDS] = {};
@@ -38,9 +38,9 @@ struct StepCounts {
     const char* path = std::getenv("TESSARO_STEP_COUNTS");
     FILE* out = path ? std::fopen(path, "a") : nullptr;
     if (!out) return;
-    static const char* kWhere[6] = {"local", "arg", "self", "other", "argument", "global"};
+    static const char* kWhere[VMF_AT_PLACES] = {"local", "arg", "self", "other", "argument", "global", "target", "member"};
     for (int k = 0; k < VMF_KINDS; ++k)
-      for (int w = 0; w < 6; ++w)
+      for (int w = 0; w < VMF_AT_PLACES; ++w)
         if (steps[k][w]) std::fprintf(out, "step %s.%s %llu\n", names[k] ? names[k] : "?", kWhere[w], (unsigned long long)steps[k][w]);
     for (int b = 0; b < 256; ++b) {
       if (words[b]) std::fprintf(out, "word 0x%02X %llu\n", b, (unsigned long long)words[b]);
@@ -50,7 +50,7 @@ struct StepCounts {
   }
 };
 inline StepCounts g_StepCounts;
-#define VM_COUNT_STEP(s) ++g_StepCounts.steps[(s)->kind][(s)->arg % 6]
+#define VM_COUNT_STEP(s) ++g_StepCounts.steps[(s)->kind][(s)->arg % VMF_AT_PLACES]
 #define VM_COUNT_WORD(w) ++g_StepCounts.words[(w) >> 24]
 #else
 #define VM_COUNT_STEP(s) ((void)0)
@@ -273,39 +273,33 @@ struct InlineLoop {
     step += (n);                  \
     return Go::Step;              \
   } while (0)
-// The object whose user variable a step names by where it lives (a variable
-// of self, of other or a global).
-VM_INLINE CInstance* VarHolder(const VMFrame* frame, uint8_t where) {
-  return where == VMF_AT_SELF    ? frame->self
-         : where == VMF_AT_OTHER ? frame->other
-                                 : reinterpret_cast<CInstance*>(g_GlobalObject);
-}
-
 // The variable a decoded step reads: an argument or a local that exists, or
-// a user variable of self or other that the instance itself holds with a
-// plain value, or a global that holds one; null otherwise.
-#define VM_STEP_VAR(out)                                                                        \
-  do {                                                                                          \
-    out = nullptr;                                                                              \
-    if (step->arg == VMF_AT_ARG) {                                                              \
-      if (uint32_t(step->id) < uint32_t(argCount)) out = &args[step->id];                       \
-    } else if (step->arg == VMF_AT_LOCAL) {                                                     \
-      out = Local(step->id);                                                                    \
-    } else {                                                                                    \
-      out = StepInstanceSlot(step, VarHolder(frame, step->arg));                               \
-    }                                                                                           \
+// a user variable that the object of its place (StepPlaceSlot: self, other,
+// the global object, a target, what a variable names) holds itself with a
+// plain value; null otherwise.
+#define VM_STEP_VAR(out)                                                  \
+  do {                                                                    \
+    out = nullptr;                                                        \
+    if (step->arg == VMF_AT_ARG) {                                        \
+      if (uint32_t(step->id) < uint32_t(argCount)) out = &args[step->id]; \
+    } else if (step->arg == VMF_AT_LOCAL) {                               \
+      out = Local(step->id);                                              \
+    } else {                                                              \
+      out = StepPlaceSlot(step, frame, args, argCount, false);            \
+    }                                                                     \
   } while (0)
-// VM_STEP_VAR of the variable at (where, id) of the step.
-#define VM_VAR_AT(out, WHERE, ID)                                                     \
-  do {                                                                                \
-    out = nullptr;                                                                    \
-    if ((WHERE) == VMF_AT_ARG) {                                                      \
-      if (uint32_t(ID) < uint32_t(argCount)) out = &args[ID];                         \
-    } else if ((WHERE) == VMF_AT_LOCAL) {                                             \
-      out = Local(ID);                                                                \
-    } else {                                                                          \
-      out = InstanceSlot(VarHolder(frame, WHERE), ID);                                \
-    }                                                                                 \
+// VM_STEP_VAR of the variable at (where, id) of the step (an argument, a
+// local, or a variable of self, other or the global object).
+#define VM_VAR_AT(out, WHERE, ID)                             \
+  do {                                                        \
+    out = nullptr;                                            \
+    if ((WHERE) == VMF_AT_ARG) {                              \
+      if (uint32_t(ID) < uint32_t(argCount)) out = &args[ID]; \
+    } else if ((WHERE) == VMF_AT_LOCAL) {                     \
+      out = Local(ID);                                        \
+    } else {                                                  \
+      out = HolderSlot(frame, WHERE, ID);                     \
+    }                                                         \
   } while (0)
 // VM_STEP_VAR of a step whose variable is an argument.
 #define VM_STEP_ARG(out)                                                \

@@ -33,7 +33,7 @@ VM_INLINE Go InlineLoop::VarConstArithmetic() {
   else return Go::Step;
 }
 
-// A real local, variable of self or other or global and a constant, the result stored
+// A real local or variable of another place and a constant, the result stored
 // back into it: the value the arithmetic makes (no flags) replaces the
 // variable's in place, as the push, the arithmetic and the store would leave it.
 // (kWhere: kWhereLocal for a local, kWhereSelf for a variable of self.)
@@ -45,8 +45,7 @@ VM_INLINE Go InlineLoop::VarConstStore() {
   if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(slot);
   else if constexpr (kWhere == kWhereSelf) slot = StepInstanceSlot(step, frame->self);
   else
-    slot = local ? Local(step->id)
-                 : StepInstanceSlot(step, VarHolder(frame, step->arg));
+    slot = local ? Local(step->id) : StepPlaceSlot(step, frame, args, argCount, true);
   if (!slot || slot->kind != VALUE_REAL) return Go::ByWord;
   const double v = Apply<kOp>(slot->val, step->k);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
