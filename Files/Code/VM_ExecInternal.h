@@ -362,7 +362,10 @@ struct VMFastStep {
   CCode* callee = nullptr;
   VMBuffer* calleeVM = nullptr;
   VMFastStep* calleeStart = nullptr;
-  int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; -1: made when asked for
+  int16_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; -1: made when asked for
+  // The offset in the frame of the object the variable's place names (self,
+  // other, the global object; for any other place VMFrame::noObject).
+  int16_t placeAt = 0;
   // VMF_AT_TARGET: the target's number; VMF_AT_MEMBER: the id of the variable
   // whose value names the object, which lives where arg2 says.
   int32_t target = 0;

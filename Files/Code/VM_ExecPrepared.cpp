@@ -1,6 +1,7 @@
 // The decoded form of a code block for the interpreter's fast loop: the
 // shapes the loop runs as one step are recognised once per block here, not
 // at every run of them.
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -615,6 +616,10 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
                           : s.arg == VMF_AT_ARGUMENT           ? 4 * VMF_KINDS
                                                                : 0;
     s.handler = g_VMStepLabels[s.kind + where];
+    s.placeAt = int16_t(s.arg == VMF_AT_SELF     ? offsetof(VMFrame, self)
+                        : s.arg == VMF_AT_OTHER  ? offsetof(VMFrame, other)
+                        : s.arg == VMF_AT_GLOBAL ? offsetof(VMFrame, globalObject)
+                                                 : offsetof(VMFrame, noObject));
     s.after = n < count ? &s + s.next : nullptr;
     s.ifTrue = s.branchTrue ? &s + s.toDelta : s.after;
     s.ifFalse = s.branchTrue ? s.after : &s + s.toDelta;

@@ -167,6 +167,7 @@ struct InlineLoop {
   // Prepare gives it): anywhere (false), an argument (true), a local or self.
   enum VarWhere : int { kWhereAny = 0, kWhereArg = 1, kWhereLocal = 2, kWhereSelf = 3, kWhereArgument = 4 };
   VM_INLINE const RValue* ArgumentOfBuiltin();
+  VM_INLINE RValue* PlaceSlot(bool store);
 
   // Arithmetic, compares and branches (VM_InlineMath.h).
   template <int kWhere, int32_t kRoom, char kOp, bool kCall>
@@ -274,16 +275,19 @@ struct InlineLoop {
     return Go::Step;              \
   } while (0)
 // The variable a decoded step reads: an argument or a local that exists, or
-// a user variable that the object of its place (StepPlaceSlot: self, other,
-// the global object, a target, what a variable names) holds itself with a
-// plain value; null otherwise.
-#define VM_STEP_VAR(out)                                                  \
+// a user variable that the object of its place holds itself with a plain
+// value; null otherwise. The steps that run most for self, other and
+// globals (HOT) test the cell the step found last inline (PlaceSlot); the
+// others find it out of the loop (StepPlaceSlot), which keeps the loop small.
+#define VM_STEP_VAR(out, HOT)                                             \
   do {                                                                    \
     out = nullptr;                                                        \
     if (step->arg == VMF_AT_ARG) {                                        \
       if (uint32_t(step->id) < uint32_t(argCount)) out = &args[step->id]; \
     } else if (step->arg == VMF_AT_LOCAL) {                               \
       out = Local(step->id);                                              \
+    } else if constexpr (HOT) {                                           \
+      out = PlaceSlot(false);                                             \
     } else {                                                              \
       out = StepPlaceSlot(step, frame, args, argCount, false);            \
     }                                                                     \
@@ -317,7 +321,7 @@ struct InlineLoop {
     out = Local(localId);               \
   } while (0)
 // VM_STEP_VAR of a step whose variable lives where kWhere says.
-#define VM_STEP_VAR_WHERE(out)                             \
+#define VM_STEP_VAR_WHERE(out, HOT)                        \
   do {                                                     \
     if constexpr (kWhere == kWhereArg)                     \
       VM_STEP_ARG(out);                                    \
@@ -328,7 +332,7 @@ struct InlineLoop {
     else if constexpr (kWhere == kWhereArgument)           \
       out = ArgumentOfBuiltin();                           \
     else                                                   \
-      VM_STEP_VAR(out);                                    \
+      VM_STEP_VAR(out, HOT);                               \
   } while (0)
 
 // FindLocalOrNull of the frame's locals, out of line (the frame, not its
@@ -351,6 +355,21 @@ VM_INLINE RValue* InlineLoop::Local(int32_t id) {
   const uint32_t i = uint32_t(id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
   if (i < localCount) [[likely]] return &localSlots[i];
   return FindFrameLocal(frame, id);
+}
+
+// The slot of the step's variable at a place other than an argument or a
+// local: the cell the step found last, while the object its place names in
+// the frame (placeAt) still has it, else StepPlaceSlot out of the loop (every
+// step of a target or of what a variable names goes there: their placeAt
+// names no object). (`store`: for a store into it.)
+VM_INLINE RValue* InlineLoop::PlaceSlot(bool store) {
+  QBObjectBase* o;
+  std::memcpy(&o, reinterpret_cast<const uint8_t*>(frame) + step->placeAt, sizeof o);
+  if (o && step->slotWho == o && step->slotStamp == o->m_cellStamp && !o->m_yyvars) {
+    RValue* const slot = step->slotCell;
+    if (PlainValueKind(slot->kind)) return slot;
+  }
+  return StepPlaceSlot(step, frame, args, argCount, store);
 }
 
 // The argument an argument built-in's step reads (VMF_AT_ARGUMENT), or null
@@ -389,6 +408,7 @@ VM_INLINE Go InlineLoop::Reload() {
   tags = frame->tags;
   tagOrigin = reinterpret_cast<uintptr_t>(tags) - (reinterpret_cast<uintptr_t>(base) >> 2);
   floor = VM_StackFloor(frame);
+  frame->globalObject = g_GlobalObject;
   pc = frame->pc;
   index = frame->preparedIndex;
   fast = VM_FastStepsOf(frame->vm);

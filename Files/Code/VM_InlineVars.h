@@ -105,7 +105,7 @@ VM_INLINE Go InlineLoop::PopLocalStep() {  // pop.v.v of a plain value or a stri
 // target or what a variable names).
 VM_INLINE Go InlineLoop::PopInstanceStep() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 12))) return Go::ByWord;
-  RValue* const slot = StepPlaceSlot(step, frame, args, argCount, true);
+  RValue* const slot = PlaceSlot(true);
   if (!slot) return Go::ByWord;
   Array_LowerIndexError();
   CopyValue(static_cast<void*>(slot), sp);
@@ -137,7 +137,7 @@ VM_INLINE Go InlineLoop::VarElement() {
       slot = pair.second;
     }
   } else {
-    if constexpr (kLookup == kAnyVar) VM_STEP_VAR(from);
+    if constexpr (kLookup == kAnyVar) VM_STEP_VAR(from, false);
     else VM_STEP_ARG(from);
     slot = Local(step->id2);
   }
@@ -161,7 +161,7 @@ template <int kWhere>
 VM_INLINE Go InlineLoop::PushVar() {
   if (sp < freeLimit) return Go::StepSync;
   const RValue* from;
-  VM_STEP_VAR_WHERE(from);
+  VM_STEP_VAR_WHERE(from, true);
   if (!from || from->kind == VALUE_UNSET) return Go::ByWord;
   sp -= 16;
   VM_LOW();
