@@ -1,7 +1,8 @@
 // The interpreter's workloads as whole data files, written the way a compiler
 // writes them (tools/bytecodegames/GameBuilder.h): every variable linked
 // through the variable chunk (locals, instance and global variables carry
-// index + 100000), 16-bit immediates with typed operations, arguments read
+// index + 100000; each code record declares the locals its code names),
+// 16-bit immediates with typed operations, arguments read
 // through the argument built-ins and built-ins called through the function
 // chunk. Each file's one instance runs its workload in its create event,
 // prints the answer as one line and ends the game. Timed by
@@ -54,7 +55,7 @@ inline std::string Imm32(int64_t n) { return " push.i " + Const(n) + "\n"; }
 // A game of one instance whose create event runs `create` and prints `answer`.
 inline Game OneEvent(GameBuilder& g, const std::string& create, const std::string& answer) {
   const int code = g.Code("tsl_Object_obj_main_Create_0",
-                          create + bytecodegames::Print(g, answer) + bytecodegames::End(g), 8);
+                          create + bytecodegames::Print(g, answer) + bytecodegames::End(g));
   bytecodegames::AddCreate(g.Object("obj_main"), code);
   bytecodegames::OneInstanceRoom(g, 0);
   return g.Build();
@@ -335,8 +336,7 @@ inline Game Fields(int64_t n) {
                     of("push.v", "px") + " push.v self:%vx\n push.d 0.016\n mul.v.d\n add.v.v\n" + of("pop.v.v", "px") +
                     of("push.v", "vx") + " push.d 0.9999\n mul.v.d\n" + of("pop.v.v", "vx"),
                 "l") +
-          bytecodegames::Print(g, of("push.v", "px") + " call $floor 1\n") + bytecodegames::End(g),
-      8);
+          bytecodegames::Print(g, of("push.v", "px") + " call $floor 1\n") + bytecodegames::End(g));
   bytecodegames::AddCreate(g.Object("obj_main"), mainCreate);
   bytecodegames::AddCreate(g.Object("obj_body"), bodyCreate);
   // the body first, so that it is made when the main instance's create event runs

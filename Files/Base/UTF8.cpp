@@ -101,16 +101,26 @@ void UTF8_Append(std::string* out, uint32_t c) {
 int32_t UTF8_Length(const char* text) {
   if (!text) return 0;
   int32_t n = 0;
-  while (*text) {
+  for (;;) {
+    // A run of ASCII (bytes 1 to 127) is one code point a byte.
+    for (; static_cast<unsigned char>(*text - 1) < 0x7F; ++text) ++n;
+    if (!*text) return n;
     UTF8_DecodeChar(&text);
     ++n;
   }
-  return n;
 }
 
 const char* UTF8_Skip(const char* text, int32_t n) {
-  while (n-- > 0 && *text) UTF8_DecodeChar(&text);
-  return text;
+  for (;;) {
+    // A run of ASCII (bytes 1 to 127) is one code point a byte.
+    while (n > 0 && static_cast<unsigned char>(*text - 1) < 0x7F) {
+      ++text;
+      --n;
+    }
+    if (n <= 0 || !*text) return text;
+    UTF8_DecodeChar(&text);
+    --n;
+  }
 }
 
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n) {

@@ -38,7 +38,7 @@ int32_t OperandSize(uint32_t word) {
 VMBuffer::~VMBuffer() {
   if (m_pHandlers) MEM_FREE(m_pHandlers);
   if (m_pOffsetMap) MEM_FREE(m_pOffsetMap);
-  if (m_pFast) MEM_FREE(m_pFast);
+  VM_FreeFastSteps(this);
   VM_CodePatched();  // no decoded step may keep pointing at this block
   if (m_ownsBuffer && m_pBuffer) MEM_FREE(m_pBuffer);
 }

@@ -128,6 +128,8 @@ struct VMFrame {
 // Says that a word of some code block's bytecode was rewritten in place (a
 // breakpoint set or cleared): blocks are decoded again before they run on.
 void VM_CodePatched();
+// Frees a block's decoded steps and the string records they hold.
+void VM_FreeFastSteps(VMBuffer* vm);
 
 // The frame being run; null while no bytecode runs.
 extern VMFrame* g_VMCurrentFrame;

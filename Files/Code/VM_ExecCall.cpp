@@ -77,6 +77,12 @@ uint8_t* CallRow(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   }
   if (!VM_CheckPop(sp, 16 * argc, f)) return sp;
   VM_CheckArguments(sp, argc);
+  return VM_CallRowChecked(row, id, argc, sp, f);
+}
+
+}  // namespace
+
+uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   // Values are read in place: arguments must be 8-aligned.
   uint8_t* args = sp;
   if (reinterpret_cast<uintptr_t>(args) & 7) {
@@ -114,6 +120,8 @@ uint8_t* CallRow(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   }
   return ReplaceArgs(sp, argc, &result);
 }
+
+namespace {
 
 uint8_t* CallScriptId(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT);

@@ -37,6 +37,7 @@
 #include "Files/Code/VM_InlineVars.h"
 #include "Files/Code/VM_InlineCalls.h"
 #include "Files/Code/VM_InlineWords.h"
+#include "Files/Code/VM_InlineStrings.h"
 
 namespace vm_frame {
 
@@ -135,8 +136,16 @@ using namespace vm_fast;
   X(constStoreLocalStep, VMF_K_STORE_LOCAL, ConstStoreLocalStep)                        \
   X(dupStringCompareBranch3, VMF_DUP_S_SET_BRANCH + 0, DupStringCompareBranch<3>)      \
   X(dupStringCompareBranch4, VMF_DUP_S_SET_BRANCH + 1, DupStringCompareBranch<4>)      \
+  X(pushStringStep, VMF_PUSH_STRING, PushStringStep)                                    \
+  X(pushStringValueStep, VMF_PUSH_STRING_VALUE, PushStringValueStep)                    \
+  X(stringStoreLocalStep, VMF_STRING_STORE_LOCAL, StringIntoLocalStep)                  \
+  X(callBuiltinStep, VMF_CALL_BUILTIN, CallBuiltinStep)                                 \
+  X(constModStep, VMF_K_MOD, ConstModStep)                                              \
   X(stepSync, VMF_END, StepSync)                                                        \
-  X(callValue, VMF_CALL_VALUE, CallValue)
+  X(callValue, VMF_CALL_VALUE, CallValue)                                               \
+  X(varArgumentElement, VMF_VAR_ARGUMENT_ELEMENT, VarArgumentElement)                   \
+  X(varConstMod, VMF_VAR_K_MOD, VarConstArithmetic<false, kMinFree, '%', false>)        \
+  X(modReals, VMF_MOD, ArithmeticReals<'%', false>)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.
@@ -247,6 +256,7 @@ using namespace vm_fast;
   X(popInstance, PopInstance)                                 \
   X(callChecked, CallChecked)                                 \
   X(slow, Slow)                                               \
+  X(called, Called)                                           \
   X(sync, Sync)
 
 // Goes where the outcome of the member says.
@@ -292,6 +302,7 @@ using namespace vm_fast;
     case Go::PopInstance: goto popInstance;                                \
     case Go::CallChecked: goto callChecked;                                \
     case Go::Ret: goto ret;                                                \
+    case Go::Called: goto called;                                          \
   }                                                                        \
   __builtin_unreachable();
 #define VM_LABEL(label, kind, ...) \
@@ -326,6 +337,7 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     for (const void*& entry : table) entry = &&slow;
     for (const Entry& e : kWords) table[e.at] = e.label;
     for (const Entry& e : kSteps) steps[e.at] = e.label;
+    steps[VMF_VAR_S_ADD_STORE] = steps[VMF_STRING_STORE_LOCAL];  // one label stores or appends a string
     for (int where = 1; where < 4; ++where)
       for (int k = 0; k < VMF_KINDS; ++k) steps[where * VMF_KINDS + k] = steps[k];
     for (const Entry& e : kArgSteps) steps[VMF_KINDS + e.at] = e.label;
@@ -338,6 +350,7 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
 #define VM_STEP_NAME(label, kind, ...) g_StepCounts.names[kind] = #label;
     VM_INLINE_STEPS(VM_STEP_NAME)
 #undef VM_STEP_NAME
+    g_StepCounts.names[VMF_VAR_S_ADD_STORE] = "appendStringStep";
 #endif
     ready = true;
   }

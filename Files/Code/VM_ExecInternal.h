@@ -10,6 +10,8 @@
 #include "Files/Code/RValue.h"
 #include "Files/Code/VMFrame.h"
 
+struct BuiltinFunction;
+
 // (instruction word, stack pointer, pointer just past the word, frame) -> new stack pointer.
 using VMOp = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 
@@ -189,6 +191,8 @@ uint8_t* VM_DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 // The comparison of two texts as set compares two strings: -1, 0 or 1 by
 // their order.
 inline double VM_CompareTexts(const char* a, const char* b) {
+  // (Texts that differ in their first byte, as most do, told without the call.)
+  if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
   const int c = std::strcmp(a, b);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
@@ -302,6 +306,18 @@ enum : uint8_t {
   VMF_DUP_S_SET_BRANCH,  // dup.v 0, push.s of a string constant, set.v.s of kind 3 or 4 and the bt or bf (a switch's
                          // case test on strings): the kinds in order
   VMF_DUP_S_SET_BRANCH_LAST = VMF_DUP_S_SET_BRANCH + 1,
+  VMF_VAR_ARGUMENT_ELEMENT,  // push.v as VMF_PUSH_VAR, conv.v.i, and push.v of the element of the argument built-in
+                             // `argument` at that index (an argument by its number)
+  VMF_VAR_K_MOD,         // as VMF_VAR_K_ADD, mod under the typed rules (a constant that is not 0 as mod takes it)
+  VMF_MOD,               // mod of two values under the typed rules
+  VMF_PUSH_STRING,       // push.s of a string constant: the step's own record shared (see VMFastStep::text)
+  VMF_PUSH_STRING_VALUE, // push.s and conv.s.v: the constant made a value
+  VMF_STRING_STORE_LOCAL,  // push.s and a pop.v.s of it into a local, without an index
+  VMF_VAR_S_ADD_STORE,   // push.v of a local, push.s, add.v.s of mode 0 and a pop.v.v of the joined string into the
+                         // same local
+  VMF_CALL_BUILTIN,      // call of a built-in row by id, its arguments all values
+  VMF_K_MOD,             // an int or real constant (made a value or as pushed) and a mod of mode 0 of the value beneath
+                         // by it
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
@@ -362,7 +378,7 @@ struct VMFastStep {
   CCode* callee = nullptr;
   VMBuffer* calleeVM = nullptr;
   VMFastStep* calleeStart = nullptr;
-  int16_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; -1: made when asked for
+  int16_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; 0: its own, made at entry; -1: made when asked for
   // The offset in the frame of the object the variable's place names (self,
   // other, the global object; for any other place VMFrame::noObject).
   int16_t placeAt = 0;
@@ -375,6 +391,10 @@ struct VMFastStep {
   const QBObjectBase* slotWho = nullptr;
   uint64_t slotStamp = 0;
   RValue* slotCell = nullptr;
+  // A string constant's text as one record the step holds a reference to
+  // (released when the block is decoded again or freed): each run of the step
+  // shares it instead of copying the text.
+  RefString* text = nullptr;
 };
 // The fast loop's entry point for each step kind (set when it first runs):
 // VMF_KINDS entries, then as many for steps whose variable is an argument,
@@ -385,6 +405,22 @@ struct VMFastStep {
 extern const void* const* g_VMStepLabels;
 // The decoded steps of a prepared block, made again after code was patched.
 VMFastStep* VM_FastSteps(VMBuffer* vm);
+// Runs built-in row `row` (of index id) on the argc values at sp, whose count
+// and tags the caller checked, and puts its result in their place, as the
+// call's handler does; gives the new stack pointer.
+uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8_t* sp, VMFrame* frame);
+// The work of the string and built-in call steps out of the fast loop's way
+// (VM_ExecStrings.cpp). A step of VMF_STRING_STORE_LOCAL stores its constant
+// into the local's slot when that holds a plain value or a string; one of
+// VMF_VAR_S_ADD_STORE stores the local's string followed by the constant's
+// text when it holds a string. False, nothing done, for any other.
+bool VM_StringIntoLocal(const VMFastStep* step, RValue* slot);
+// A new string of the left text followed by the right, the references to
+// both taken (released).
+RefString* VM_JoinTaking(RefString* left, RefString* right);
+// The row a VMF_CALL_BUILTIN step calls when its arguments, whose first
+// tag is at `tag`, are all values; null for its handler to run the call.
+BuiltinFunction* VM_BuiltinToCall(const VMFastStep* step, const uint8_t* tag);
 // The code-patch count (see VM_CodePatched).
 extern uint32_t g_VMCodeEpoch;
 inline VMFastStep* VM_FastStepsOf(VMBuffer* vm) {

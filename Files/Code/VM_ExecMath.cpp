@@ -600,11 +600,9 @@ uint8_t* VM_DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
     if (op == ADD && ((word >> 8) & 0xF) == 0 && l.kind == VALUE_STRING && r.kind == VALUE_STRING) {
       RValue joined;
       joined.v64 = 0;
-      joined.pRefString = RefString_Join(l.pRefString, r.pRefString);
+      joined.pRefString = VM_JoinTaking(l.pRefString, r.pRefString);
       joined.flags = 0;
       joined.kind = VALUE_STRING;
-      RefString_Release(l.pRefString);
-      RefString_Release(r.pRefString);
       VM_Forget(sp);
       VM_Store(sp + 16, joined);
       return sp + 16;
@@ -1089,8 +1087,11 @@ VMFastStep* VM_RunStringCaseTests(VMFastStep* step, const RefString* top, int ki
   const char* const text = TextOf(top);
   const double e = g_MathEpsilon;
   for (;;) {
-    const char* const constant = VM_StringConstant(step->id);
-    const double d = VM_CompareTexts(text, constant ? constant : "");
+    // (The step's record of the constant, which a string pushed from the
+    // same block's constant of that text is.)
+    const RefString* const record = step->text;
+    const char* const constant = record ? TextOf(record) : VM_StringConstant(step->id);
+    const double d = record && record == top ? 0.0 : VM_CompareTexts(text, constant ? constant : "");
     const bool result = kind == 3 ? (d >= -e && d <= e) : (d < -e || d > e);
     ++g_BranchCounter;
     VMFastStep* const next = result ? step->ifTrue : step->ifFalse;

@@ -1,12 +1,16 @@
 // The decoded form of a code block for the interpreter's fast loop: the
 // shapes the loop runs as one step are recognised once per block here, not
 // at every run of them.
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "Files/Code/BuiltinVariables.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/RefString.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Variables.h"
 #include "Platform/MemoryManager.h"
@@ -16,6 +20,8 @@ namespace {
 struct Decoder {
   const VMBuffer* vm;
   int32_t length;
+  // The string constants' records made for the block so far, by index.
+  std::vector<std::pair<int32_t, RefString*>>* texts;
 
   uint32_t Word(int32_t o) const {
     uint32_t w;
@@ -264,6 +270,26 @@ struct Decoder {
     }
   }
 
+  // conv.v.i of the value the push.v at o numbered n pushed (and chkindex),
+  // and push.v of the element of the argument built-in `argument` at that
+  // index, read through the built-in's getter whatever self is: sets the
+  // step's kind and extent.
+  bool ArgumentElement(int32_t o, int32_t n, VMFastStep* s) const {
+    const int32_t check = IndexCheckAt(o + 12, n + 2), e = o + 12 + check;
+    if (e + 8 > length || IndexAt(o + 8) != n + 1 || (Word(o + 8) & 0xFFFF0F00u) != 0x07250000u ||
+        IndexAt(e) != n + 2 + check / 4 || (Word(e + 4) & 0xF0000000u) != 0x20000000u)
+      return false;
+    const uint32_t w = Word(e);
+    const int32_t id = int32_t(Word(e + 4) & 0x07FFFFFF);
+    if (w != 0xC005FFFFu && !(w == 0xC005FFFAu && !Variable_GlobalFlag(id))) return false;
+    if (id < g_BuiltinVariableFirstGlobal || id >= g_BuiltinVariableCount || !g_BuiltinVariables[id].name ||
+        std::strcmp(g_BuiltinVariables[id].name, "argument") != 0)
+      return false;
+    s->kind = VMF_VAR_ARGUMENT_ELEMENT;
+    s->next = 3 + check / 4;
+    return true;
+  }
+
   // The bytes of a chkindex at o numbered n (the check of the index that a
   // compiler writes before an element's push or pop), else 0. (The element
   // steps take no index the check refuses: none below 0, none from
@@ -314,11 +340,72 @@ struct Decoder {
       s->next = kc + 2;
       return true;
     }
+    // The mod of the value beneath by the constant (no error to report).
+    if ((next >> 24) == 0x0B && ((next >> 8) & 0xF) == 0 && TakesConstant(next, kt) && !(std::fabs(k) < 1e-10)) {
+      s->kind = VMF_K_MOD;
+      s->next = kc + 1;
+      return true;
+    }
     if (kt != VT_V) {
       s->k = 0;
       s->next = 1;
     }
     return kt == VT_V;
+  }
+
+  // A reference to the record of the string constant of `index`, one record
+  // per text of the block that its steps share; null outside the table.
+  RefString* Text(int32_t index) const {
+    for (const auto& [at, record] : *texts)
+      if (at == index) {
+        RefString_AddRef(record);
+        return record;
+      }
+    const char* const text = VM_StringConstant(index);
+    if (!text) return nullptr;
+    RefString* const record = RefString_Make(text, int32_t(std::strlen(text)));
+    texts->emplace_back(index, record);
+    return record;
+  }
+  int32_t Operand(int32_t o) const {
+    int32_t v;
+    std::memcpy(&v, vm->m_pBuffer + o + 4, 4);
+    return v;
+  }
+
+  // push.s of a string constant at o: pushed, made a value (conv.s.v), or
+  // stored into a local without an index (pop.v.s, the general pop's store).
+  bool StringStep(int32_t o, int32_t n, VMFastStep* s) const {
+    if (o + 8 > length || Word(o) != 0xC0060000u) return false;
+    s->text = Text(Operand(o));
+    if (!s->text) return false;
+    s->kind = VMF_PUSH_STRING;
+    const int32_t at = o + 8;
+    if (at + 4 > length || IndexAt(at) != n + 1) return true;
+    if (Word(at) == 0x07560000u) {
+      s->kind = VMF_PUSH_STRING_VALUE;
+      s->next = 2;
+    } else if (Word(at) == 0x4565FFF9u && at + 8 <= length && (Word(at + 4) & 0xE0000000u) == 0xA0000000u) {
+      s->kind = VMF_STRING_STORE_LOCAL;
+      s->id = int32_t(Word(at + 4) & 0x07FFFFFF);
+      s->next = 2;
+    }
+    return true;
+  }
+
+  // After push.v of the local `id` at o: push.s, add.v.s of mode 0 and a
+  // pop.v.v of the sum into the same local (a string appended to).
+  bool AppendStep(int32_t o, int32_t n, int32_t id, VMFastStep* s) const {
+    const int32_t k = o + 8, add = o + 16, pop = o + 20;
+    if (pop + 8 > length || Word(k) != 0xC0060000u || Word(add) != 0x0C560000u || Word(pop) != 0x4555FFF9u ||
+        IndexAt(k) != n + 1 || IndexAt(add) != n + 2 || IndexAt(pop) != n + 3 ||
+        (Word(pop + 4) & 0xF0000000u) != 0xA0000000u || int32_t(Word(pop + 4) & 0x07FFFFFF) != id)
+      return false;
+    s->text = Text(Operand(k));
+    if (!s->text) return false;
+    s->kind = VMF_VAR_S_ADD_STORE;
+    s->next = 4;
+    return true;
   }
 
   // The variable v on the step (its place, id and instructions).
@@ -346,6 +433,7 @@ struct Decoder {
       s->kind = VMF_RET_VAR;
       return;
     }
+    if (v.where == VMF_AT_LOCAL && AppendStep(o, n, v.id, s)) return;
     // A second variable, compared with the first, and the branch on the result.
     uint8_t where2 = 0;
     int32_t id2 = 0;
@@ -384,6 +472,7 @@ struct Decoder {
       s->next = 3 + check / 4;
       return;
     }
+    if (single && ArgumentElement(o, n, s)) return;
     double k = 0;
     int32_t kb = 0, kc = 0;
     int kt = VT_V;
@@ -400,6 +489,15 @@ struct Decoder {
       s->kind = uint8_t(VMF_VAR_K_SET_BRANCH + kind - 1);
       s->k = k;
       s->next = 1 + kc + 2 + more;
+      return;
+    }
+    if (op == 0x0B) {
+      // (A divisor mod refuses stays with the word, which reports it.)
+      if (kind == 0 && !(std::fabs(k) < 1e-10)) {
+        s->kind = VMF_VAR_K_MOD;
+        s->k = k;
+        s->next = 1 + kc + 1 + more;
+      }
       return;
     }
     if (op != 0x0C && op != 0x0D && op != 0x08) return;
@@ -434,7 +532,7 @@ struct Decoder {
       VarStep(o, n, v, &s);
       return s;
     }
-    if (ConstantStep(o, n, &s)) return s;
+    if (ConstantStep(o, n, &s) || StringStep(o, n, &s)) return s;
     double k = 0;
     int32_t kb = 0, kc = 0;
     int kt = VT_V;
@@ -463,6 +561,7 @@ struct Decoder {
           VM_StringConstant(index) && BranchAfter(o + 12, n + 2, &s)) {
         s.kind = uint8_t(VMF_DUP_S_SET_BRANCH + kind - 3);
         s.id = index;
+        s.text = Text(index);
         s.next = 4;
       }
       return s;
@@ -554,11 +653,21 @@ struct Decoder {
       s.count = int32_t(w & 0xFFFF);
       return s;
     }
+    if ((w >> 24) == 0xD9 && vm->m_pHandlers[n] == g_VMHandlers.callBuiltin && o + 8 <= length) {
+      s.kind = VMF_CALL_BUILTIN;
+      s.id = Operand(o);
+      s.count = int32_t(w & 0xFFFF);
+      return s;
+    }
     // call.v: a method value (its self value beneath, then the arguments).
     if ((w >> 24) == 0x99 && ((w >> 16) & 0xF) == 5 && (w & 0xFFFF) <= 64 &&
         vm->m_pHandlers[n] == &VM_DoCall) {
       s.kind = VMF_CALL_VALUE;
       s.count = int32_t(w & 0xFFFF);
+      return s;
+    }
+    if ((w & 0xFFFF0F00u) == 0x0B550000u) {
+      s.kind = VMF_MOD;  // (under the typed rules only)
       return s;
     }
     if (((w >> 24) == 0x0C || (w >> 24) == 0x0D || (w >> 24) == 0x08) && (w & 0x00FF0000u) == 0x00550000u) {
@@ -590,15 +699,32 @@ const void* const* g_VMStepLabels = nullptr;
 
 void VM_CodePatched() { ++g_VMCodeEpoch; }
 
+namespace {
+// Drops the string records the decoded steps of the block hold.
+void ReleaseStepTexts(VMBuffer* vm) {
+  auto* const steps = static_cast<VMFastStep*>(vm->m_pFast);
+  for (int32_t n = 0; n <= vm->m_instructionCount; ++n) steps[n].text = RefString_Release(steps[n].text);
+}
+}  // namespace
+
+void VM_FreeFastSteps(VMBuffer* vm) {
+  if (!vm->m_pFast) return;
+  ReleaseStepTexts(vm);
+  MEM_FREE(vm->m_pFast);
+  vm->m_pFast = nullptr;
+}
+
 VMFastStep* VM_FastSteps(VMBuffer* vm) {
   if (!vm || !vm->m_pHandlers || !vm->m_pOffsetMap || !g_VMStepLabels) return nullptr;
   if (vm->m_pFast && vm->m_fastEpoch == g_VMCodeEpoch) return static_cast<VMFastStep*>(vm->m_pFast);
   const int32_t count = vm->m_instructionCount;
   // Decoded again in place: a loop running the block reads its steps afresh
   // at its next reload.
-  if (!vm->m_pFast) vm->m_pFast = MEM_ALLOC(sizeof(VMFastStep) * size_t(count + 1));
+  if (vm->m_pFast) ReleaseStepTexts(vm);
+  else vm->m_pFast = MEM_ALLOC(sizeof(VMFastStep) * size_t(count + 1));
   auto* steps = static_cast<VMFastStep*>(vm->m_pFast);
-  const Decoder d{vm, vm->m_size & ~3};
+  std::vector<std::pair<int32_t, RefString*>> texts;
+  const Decoder d{vm, vm->m_size & ~3, &texts};
   int32_t o = 0;
   for (int32_t n = 0; n < count; ++n) {
     new (&steps[n]) VMFastStep(d.Decode(o, n));

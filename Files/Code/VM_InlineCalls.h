@@ -15,8 +15,7 @@
 namespace vm_frame {
 
 // The lean entry: the callee the step found before (prepared, its steps
-// decoded, as many arguments passed as it declares, no locals object to
-// make), with room on the stack and its arguments aligned values. Anything
+// decoded, as many arguments passed as it declares), with room on the stack and its arguments aligned values. Anything
 // else enters it the general way.
 #define VM_CALL_LOOKUP()                                                                  \
   do {                                                                                    \
@@ -126,6 +125,10 @@ VM_INLINE void InlineLoop::EnterCallFrame(CCode* code, int32_t localsBorrowed) {
 VM_INLINE Go InlineLoop::CallEnter() {
   VMCallRecord* const rec = WriteCallRecord(8, 0);
   EnterCallFrame(callee, step->calleeLocalsBorrowed);
+  if (step->calleeLocalsBorrowed == 0) {
+    frame->locals = NewCodeLocals(callee);
+    KeepLocals(frame->locals);
+  }
   return EnterCallee(rec);
 }
 
@@ -136,7 +139,7 @@ VM_INLINE Go InlineLoop::CallFind() {  // the callee changed or was never looked
   // out of date is left to the reload after the general entry).
   if (cvm && cvm->m_pHandlers && !cvm->m_pFast) VM_FastSteps(cvm);
   if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || argc > 64 ||
-      DeclaredArguments(callee) != argc || (!(callee->m_argFlags & 4) && cvm->m_usesLocals))
+      DeclaredArguments(callee) != argc)
     return Go::StepCallChecked;
   const int32_t start = callee->m_offset;
   if (uint32_t(start) >= uint32_t(cvm->m_size & ~3) || (start & 3)) return Go::StepCallChecked;
@@ -144,7 +147,8 @@ VM_INLINE Go InlineLoop::CallFind() {  // the callee changed or was never looked
   if ((startIndex == 0 && start != 0) || startIndex >= cvm->m_instructionCount) return Go::StepCallChecked;
   step->callee = callee;
   step->calleeVM = cvm;
-  step->calleeLocalsBorrowed = (callee->m_argFlags & 4) ? 1 : -1;
+  // (A callee whose bytecode reaches its locals gets its own object at entry, as OwnLocals makes it.)
+  step->calleeLocalsBorrowed = (callee->m_argFlags & 4) ? 1 : cvm->m_usesLocals ? 0 : -1;
   step->calleeStart = static_cast<VMFastStep*>(cvm->m_pFast) + startIndex;
   return Go::CallScript;
 }

@@ -6,6 +6,7 @@
 // VM_ExecInline.cpp: only it includes this and the step headers.)
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -92,17 +93,27 @@ enum class Go : uint8_t {
   PopInstance,
   CallChecked,
   Ret,
+  Called,           // after a handler or a built-in ran, the state written back before it
 };
 
 #define VM_INLINE [[gnu::always_inline]] inline
 
-// The arithmetic of a step family: '+', '-' or '*'.
+// The arithmetic of a step family: '+', '-', '*' or '%' (mod of reals, its
+// divisor one that mod takes).
 template <char kOp>
 VM_INLINE double Apply(double a, double b) {
-  static_assert(kOp == '+' || kOp == '-' || kOp == '*');
+  static_assert(kOp == '+' || kOp == '-' || kOp == '*' || kOp == '%');
   if constexpr (kOp == '+') return a + b;
   else if constexpr (kOp == '-') return a - b;
-  else return a * b;
+  else if constexpr (kOp == '*') return a * b;
+  else {
+    // Whole numbers in int32 range by a positive one: the remainder fmod
+    // gives, exactly (its sign the dividend's, a zero's too), without the call.
+    const int32_t x = IndexOfReal(a), y = IndexOfReal(b);
+    if (y > 0 && double(x) == a && double(y) == b) [[likely]]
+      return std::copysign(double(x % y), a);
+    return std::fmod(a, b);
+  }
 }
 
 // Two ways through the code: decoded steps (`step`), and instruction words
@@ -161,6 +172,7 @@ struct InlineLoop {
   VM_INLINE Go StepCallChecked();
   VM_INLINE Go StepRet();
   VM_INLINE Go Slow();
+  VM_INLINE Go Called();
   VM_INLINE Go Sync();
 
   // Where a step's variable is known to live from its decoding (the handler
@@ -194,6 +206,7 @@ struct InlineLoop {
   VM_INLINE Go ArithmeticRealsStore();
   VM_INLINE Go ConcatenateStore();
   VM_INLINE Go PushRealStep();
+  VM_INLINE Go ConstModStep();
   VM_INLINE Go JumpStep();
 
   // Variables, members and elements (VM_InlineVars.h).
@@ -210,6 +223,7 @@ struct InlineLoop {
   VM_INLINE Go VarElement();
   template <int kWhere>
   VM_INLINE Go PushVar();
+  VM_INLINE Go VarArgumentElement();
 
   // Calls and returns (VM_InlineCalls.h).
   VM_INLINE Go CallScript();
@@ -225,6 +239,12 @@ struct InlineLoop {
   VM_INLINE void ClearArgumentTags(const RValue* above);
   VM_INLINE Go RetLean();
   VM_INLINE Go RetLeanInPlace();
+
+  // String constants and built-in calls (VM_InlineStrings.h).
+  VM_INLINE Go PushStringStep();
+  VM_INLINE Go PushStringValueStep();
+  VM_INLINE Go StringIntoLocalStep();
+  VM_INLINE Go CallBuiltinStep();
 
   // The instruction words the loop runs itself (VM_InlineWords.h).
   VM_INLINE Go Push();
@@ -490,6 +510,10 @@ VM_INLINE Go InlineLoop::Slow() {
   *spInOut = sp;
   frame->lowWater = low;
   RunHandler(frame, spInOut);
+  return Go::Called;
+}
+
+VM_INLINE Go InlineLoop::Called() {
   sp = *spInOut;
   low = frame->lowWater;  // null once the block grew
   if (low && sp < low) low = sp;

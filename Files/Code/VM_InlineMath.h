@@ -7,7 +7,7 @@
 
 namespace vm_frame {
 
-// A real variable and a constant: add, subtract or multiply (kWhere: where
+// A real variable and a constant: add, subtract, multiply or mod (kWhere: where
 // the variable lives). With kCall, the value the one argument of the call
 // after it (with the room a lean entry asks for left below it).
 template <int kWhere, int32_t kRoom, char kOp, bool kCall>
@@ -157,7 +157,7 @@ VM_INLINE Go InlineLoop::VarVarCompareBranch() {
   return Branch(result);
 }
 
-// Add, subtract or multiply two real values. With kRet the step is followed by
+// Add, subtract, multiply or mod two real values. With kRet the step is followed by
 // ret.v: when the two values are all the call left on its stack and it can
 // return the lean way, the result is returned at once.
 template <char kOp, bool kRet>
@@ -166,6 +166,7 @@ VM_INLINE Go InlineLoop::ArithmeticReals() {
   if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
       !BothReal(VM_Load<uint32_t>(sp + 12), VM_Load<uint32_t>(sp + 28)))
     return Go::ByWord;
+  if (kOp == '%' && std::fabs(VM_Load<double>(sp)) < 1e-10) return Go::ByWord;  // (the word reports it)
   const double v = Apply<kOp>(VM_Load<double>(sp + 16), VM_Load<double>(sp));
   if (kRet && sp + 32 == floor) {
     r = reinterpret_cast<VMCallRecord*>(floor);
@@ -216,9 +217,7 @@ VM_INLINE Go InlineLoop::ConcatenateStore() {
   RefString* const right = VM_Load<RefString*>(sp);
   RValue* const slot = Local(step->id);
   if (!left || !right || !slot || !(PlainKind(slot->kind) || slot->kind == VALUE_STRING)) return Go::ByWord;
-  RefString* const joined = RefString_Join(left, right);
-  RefString_Release(left);
-  RefString_Release(right);
+  RefString* const joined = VM_JoinTaking(left, right);
   g_ArrayIndexContainer = frame->locals;
   Array_LowerIndexError();
   RValue previous;
@@ -243,6 +242,18 @@ VM_INLINE Go InlineLoop::PushRealStep() {  // a constant made a real value
   std::memcpy(sp, &step->k, 8);
   std::memcpy(sp + 8, flagsKind, 8);
   TagValue(VM_TAG(sp));
+  step = step->after;
+  return Go::Step;
+}
+
+// The real value on top made its remainder by the constant, the constant
+// never pushed (the value's entry and tag stay where the mod leaves them).
+VM_INLINE Go InlineLoop::ConstModStep() {
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL) return Go::ByWord;
+  const double v = Apply<'%'>(VM_Load<double>(sp), step->k);
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  std::memcpy(sp, &v, 8);
+  std::memcpy(sp + 8, flagsKind, 8);
   step = step->after;
   return Go::Step;
 }

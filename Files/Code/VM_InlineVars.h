@@ -84,10 +84,12 @@ VM_INLINE Go InlineLoop::ConstStoreLocalStep() {
   return Go::Step;
 }
 
-VM_INLINE Go InlineLoop::PopzStep() {  // popz.v of a plain value (its entry's tags left as they are, as the word's step leaves them)
+// popz.v of a plain value or a string (its entry's tags left as they are, as the word's step leaves them)
+VM_INLINE Go InlineLoop::PopzStep() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);
-  if (!PlainKind(kind) || kind == VALUE_UNSET) return Go::ByWord;
+  if (kind == VALUE_STRING) RefString_Release(VM_Load<RefString*>(sp));
+  else if (!PlainKind(kind) || kind == VALUE_UNSET) return Go::ByWord;
   sp += 16;
   VM_STEP(1);
 }
@@ -150,6 +152,28 @@ VM_INLINE Go InlineLoop::VarElement() {
   VM_LOW();
   CopyValue(sp, item);
   TagValue(VM_TAG(sp));
+  step = step->after;
+  return Go::Step;
+}
+
+// The argument that `argument[index]` reads, at a real variable made an
+// index (VM_STEP_VAR), pushed as the built-in's getter gives it while there
+// is a self; an index past the arguments, or an argument that is an array or
+// an object, is read by the word.
+VM_INLINE Go InlineLoop::VarArgumentElement() {
+  if (sp < freeLimit) return Go::StepSync;
+  const RValue* from;
+  VM_STEP_VAR(from, false);
+  if (!from || from->kind != VALUE_REAL || !frame->self) return Go::ByWord;
+  const int32_t at = IndexOfReal(from->val);
+  if (uint32_t(at) >= uint32_t(argCount) || at >= kVMCheckedIndexLimit) return Go::ByWord;
+  const RValue* const a = &args[at];
+  const uint32_t kind = a->Kind();
+  if (kind == VALUE_ARRAY || kind == VALUE_OBJECT || a->kind == VALUE_UNSET) return Go::ByWord;
+  Array_LowerIndexError();
+  sp -= 16;
+  VM_LOW();
+  PushCopy(sp, VM_TAG(sp), a);
   step = step->after;
   return Go::Step;
 }

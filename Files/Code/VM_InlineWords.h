@@ -15,24 +15,14 @@
 
 namespace vm_frame {
 
-// True when the instruction after the one at `index` starts at `at` and is a
-// conv.i.v that Prepare gave DoConvInt32ToVar.
-static inline bool FollowedByConvToValue(const uint8_t* code, int32_t at, int32_t index, int32_t count) {
-  return index + 1 < count && (VM_Load<uint32_t>(code + at) & 0xFFFF0F00u) == 0x07520000u;
-}
-
 VM_INLINE Go InlineLoop::Push() {  // push with an operand
   if (sp < freeLimit) return Go::Sync;
   const uint8_t* const operand = code + pc + 4;
   const int t = (word >> 16) & 0xF;
   if (t == VT_V) return Go::PushVariable;  // the commonest
+  // (A constant made a value is a decoded step, VMF_PUSH_REAL or one that
+  // reads it: the conv.i.v or conv.d.v after it runs as its own word here.)
   if (t == VT_I || t == VT_F || t == VT_B) {
-    if (t == VT_I && FollowedByConvToValue(code, pc + 8, index, count) && sp - base >= kMinFree + 16) {
-      d = VM_Load<int32_t>(operand);
-      pc += 12;
-      index += 2;
-      return Go::PushReal;
-    }
     sp -= 4;
     VM_LOW();
     std::memcpy(sp, operand, 4);
@@ -40,13 +30,6 @@ VM_INLINE Go InlineLoop::Push() {  // push with an operand
     VM_NEXT(8);
   }
   if (t == VT_D || t == VT_L) {
-    if (t == VT_D && index + 1 < count && (VM_Load<uint32_t>(code + pc + 12) & 0xFFFF0F00u) == 0x07500000u &&
-        sp - base >= kMinFree + 16) {
-      d = VM_Load<double>(operand);  // and the conv.d.v after it
-      pc += 16;
-      index += 2;
-      return Go::PushReal;
-    }
     sp -= 8;
     VM_LOW();
     std::memcpy(sp, operand, 8);
@@ -97,65 +80,28 @@ VM_INLINE Go InlineLoop::PushVariable() {  // push.v of an argument or a set loc
     VM_NEXT(8);
   }
   if (!from || from->kind == VALUE_UNSET) return Go::Slow;
-  // A real followed by an int32 constant made a value and an add, subtract,
-  // multiply or comparison of the two: the four instructions run as one step.
-  // (Four whole instructions of these shapes inside the code are four numbered ones.)
-  if (from->kind == VALUE_REAL && pc + 24 <= length &&
-      (VM_Load<uint32_t>(code + pc + 8) & 0xFFFF0000u) == 0xC0020000u &&
-      (VM_Load<uint32_t>(code + pc + 16) & 0xFFFF0F00u) == 0x07520000u) {
-    const uint32_t next = VM_Load<uint32_t>(code + pc + 20);
-    const uint32_t op = next >> 24;
-    const int kind = (next >> 8) & 0xF;
-    const double a = from->val, k = VM_Load<int32_t>(code + pc + 12);
-    if ((next & 0x00FF0000u) == 0x00550000u) {
-      if (op == 0x0C || op == 0x0D || op == 0x08) {
-        const double v = op == 0x0C ? a + k : op == 0x0D ? a - k : a * k;
-        const uint32_t flagsKind[2] = {0, VALUE_REAL};
-        sp -= 16;
-        VM_LOW();
-        std::memcpy(sp, &v, 8);
-        std::memcpy(sp + 8, flagsKind, 8);
-        TagValue(VM_TAG(sp));
-        pc += 24;
-        index += 4;
-        VM_DISPATCH();
-      }
-      if (op == 0x15 && kind >= 1 && kind <= 6) {
-        const int32_t result = CompareReals(kind, a, k);
-        sp -= 4;
-        VM_LOW();
-        std::memcpy(sp, &result, 4);
-        TagNone4(VM_TAG(sp));
-        pc += 24;
-        index += 4;
-        if (pc < length && index < count) {
-          word = VM_Load<uint32_t>(code + pc);
-          if ((word >> 24) == 0xB7 || (word >> 24) == 0xB8) return Go::Branch;
-        }
-        VM_DISPATCH();
-      }
-    }
-  }
   sp -= 16;
   VM_LOW();
   PushCopy(sp, VM_TAG(sp), from);
   VM_NEXT(8);
 }
 
-VM_INLINE Go InlineLoop::PushLocalElement() {  // push.v of a plain element of a local array, its index the int32 entry on top
+// push.v of a plain or string element of a local array, its index the int32 entry on top
+VM_INLINE Go InlineLoop::PushLocalElement() {
   if (sp + 4 > floor) return Go::Slow;
   const RValue* const slot = Local(int32_t(VM_Load<uint32_t>(code + pc + 4) & 0x07FFFFFF));
   if (!slot || slot->kind != VALUE_ARRAY || !slot->pArray) return Go::Slow;
   RefDynamicArrayOfRValue* const a = slot->pArray;
   const int32_t at = VM_Load<int32_t>(sp);
-  if (uint32_t(at) >= uint32_t(a->m_length) || !PlainValueKind(a->m_items[at].kind)) return Go::Slow;
+  if (uint32_t(at) >= uint32_t(a->m_length)) return Go::Slow;
+  const RValue* const item = &a->m_items[at];
+  if (!PlainValueKind(item->kind) && item->kind != VALUE_STRING) return Go::Slow;
   Array_SetOwnerIfNone(a);
   g_ArrayIndexContainer = frame->locals;
   Array_LowerIndexError();
   sp -= 12;
   VM_LOW();
-  CopyValue(sp, &a->m_items[at]);
-  TagValue(VM_TAG(sp));
+  PushCopy(sp, VM_TAG(sp), item);
   VM_NEXT(8);
 }
 
@@ -179,12 +125,6 @@ VM_INLINE Go InlineLoop::PushStackMember() {  // push.v of a plain user variable
 VM_INLINE Go InlineLoop::PushImmediate() {
   if (sp < freeLimit) return Go::Sync;
   const int32_t v = int16_t(word & 0xFFFF);
-  if (FollowedByConvToValue(code, pc + 4, index, count) && sp - base >= kMinFree + 16) {
-    d = v;
-    pc += 8;
-    index += 2;
-    return Go::PushReal;
-  }
   sp -= 4;
   VM_LOW();
   std::memcpy(sp, &v, 4);
@@ -293,9 +233,7 @@ VM_INLINE Go InlineLoop::Concatenate() {  // the two strings joined in a new one
   RefString* const left = VM_Load<RefString*>(sp + 16);
   RefString* const right = VM_Load<RefString*>(sp);
   if (!left || !right) return Go::Slow;
-  RefString* const joined = RefString_Join(left, right);
-  RefString_Release(left);
-  RefString_Release(right);
+  RefString* const joined = VM_JoinTaking(left, right);
   *VM_TAG(sp) = 0;
   sp += 16;
   const uint32_t flagsKind[2] = {0, VALUE_STRING};
@@ -427,15 +365,10 @@ VM_INLINE Go InlineLoop::PopInstance() {  // pop.v.v into a variable of self or 
   VM_DISPATCH();
 }
 
-VM_INLINE Go InlineLoop::Popz() {  // popz of a plain value or a 4-byte entry
+// popz of a 4-byte entry (popz.v is a decoded step, VMF_POPZ, whose word
+// is only ever left to its handler)
+VM_INLINE Go InlineLoop::Popz() {
   const int t = (word >> 16) & 0xF;
-  if (t == VT_V) {
-    if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::Slow;
-    const uint32_t kind = VM_Load<uint32_t>(sp + 12);
-    if (!PlainKind(kind) || kind == VALUE_UNSET) return Go::Slow;
-    sp += 16;
-    VM_NEXT(4);
-  }
   if (t != VT_I && t != VT_B && t != VT_F) return Go::Slow;
   if (sp + 4 > floor) return Go::Slow;
   sp += 4;

@@ -88,7 +88,9 @@ GameBuilder::GameBuilder(std::string name, bool oldFormat, uint32_t optionFlags)
 int GameBuilder::Code(const std::string& name, const std::string& source, uint16_t locals, uint16_t args) {
   datafile::CodeEntry e;
   e.name = name;
+  m_codeLocals.clear();
   e.words = datafile::Assemble(Resolve(source));
+  if (locals == kNamedLocals) locals = uint16_t(m_codeLocals.size());
   e.localsWord = uint32_t(locals) | (uint32_t(args) << 16);
   const int index = int(m_writer.Code().Entries().size());
   // The uses of every built-in and variable name, linked by the loader.
@@ -128,14 +130,17 @@ Game GameBuilder::Build() {
     for (const auto& s : m_scripts) scripts.Add(s.first, uint32_t(s.second));
   }
   for (size_t i = 0; i < m_calls.size(); ++i) m_writer.Functions().Add(m_calls[i], m_sites[i]);
-  // Variables: built-in ones by name; locals numbered in their own sequence;
-  // the game's own in one sequence, "g_..." global, the rest instance variables.
+  // Variables: built-in ones by name; locals by their place in their code
+  // entries; the game's own in one sequence, "g_..." global, the rest
+  // instance variables.
   int32_t own = 0, locals = 0;
   auto& variables = m_writer.Variables();
   for (size_t i = 0; i < m_variables.size(); ++i) {
     const Variable& v = m_variables[i];
-    if (v.local) variables.Add(v.name, -7, locals++, m_variableSites[i]);
-    else if (IsBuiltinVariable(v.name)) variables.Add(v.name, -1, -6, m_variableSites[i]);
+    if (v.local) {
+      variables.Add(v.name, -7, v.position, m_variableSites[i]);
+      if (v.position + 1 > locals) locals = v.position + 1;
+    } else if (IsBuiltinVariable(v.name)) variables.Add(v.name, -1, -6, m_variableSites[i]);
     else variables.Add(v.name, v.name.rfind("g_", 0) == 0 ? -5 : -1, own++, m_variableSites[i]);
   }
   variables.SetCounts(uint32_t(own), uint32_t(own), uint32_t(locals > 4 ? locals : 4));
@@ -189,9 +194,18 @@ uint32_t GameBuilder::CallPlaceholder(const std::string& name) {
 }
 
 uint32_t GameBuilder::VariablePlaceholder(const std::string& name, bool local) {
+  int32_t position = -1;
+  if (local) {
+    size_t p = 0;
+    while (p < m_codeLocals.size() && m_codeLocals[p] != name) ++p;
+    if (p == m_codeLocals.size()) m_codeLocals.push_back(name);
+    position = int32_t(p);
+  }
+  // (Locals of the same name and place in different entries share a record.)
   for (size_t i = 0; i < m_variables.size(); ++i)
-    if (m_variables[i].name == name && m_variables[i].local == local) return kFirstVariable + uint32_t(i);
-  m_variables.push_back({name, local});
+    if (m_variables[i].name == name && m_variables[i].local == local && m_variables[i].position == position)
+      return kFirstVariable + uint32_t(i);
+  m_variables.push_back({name, local, position});
   m_variableSites.emplace_back();
   return kFirstVariable + uint32_t(m_variables.size() - 1);
 }

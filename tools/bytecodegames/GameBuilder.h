@@ -35,10 +35,14 @@ class GameBuilder {
   // `optionFlags` go in the header (kScriptObjectLibrary for try/catch).
   GameBuilder(std::string name, bool oldFormat, uint32_t optionFlags = 0);
 
+  // The local count of a code record as a compiler writes it: the locals its code names.
+  static constexpr uint16_t kNamedLocals = 0xFFFF;
   // A code entry; `locals` and `args` go in its record (new format only).
-  int Code(const std::string& name, const std::string& source, uint16_t locals = 4, uint16_t args = 0);
+  // Its locals are numbered as a compiler numbers them, in the order the code
+  // first names them (the first one is id 100000 in every entry).
+  int Code(const std::string& name, const std::string& source, uint16_t locals = kNamedLocals, uint16_t args = 0);
   // A script named `name` whose code entry is "tsl_Script_<name>"; gives its id.
-  int32_t Script(const std::string& name, const std::string& source, uint16_t args, uint16_t locals = 4);
+  int32_t Script(const std::string& name, const std::string& source, uint16_t args, uint16_t locals = kNamedLocals);
 
   // A script record that names code entry `code` as it is (files that must not load).
   void ScriptRecord(const std::string& name, int code) { m_scripts.emplace_back(name, code); }
@@ -56,6 +60,7 @@ class GameBuilder {
   struct Variable {
     std::string name;
     bool local;
+    int32_t position;  // a local's place among the locals of its code entry
   };
   std::string Resolve(const std::string& source);
   uint32_t CallPlaceholder(const std::string& name);
@@ -65,6 +70,7 @@ class GameBuilder {
   bool m_oldFormat;
   datafile::DataFileWriter m_writer;
   std::vector<Variable> m_variables;
+  std::vector<std::string> m_codeLocals;  // the locals the code entry being assembled names
   std::vector<std::vector<datafile::Site>> m_variableSites;
   std::vector<std::string> m_calls;
   std::vector<std::vector<datafile::Site>> m_sites;

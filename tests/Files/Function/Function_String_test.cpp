@@ -53,6 +53,10 @@ TEST_F(StringTable, TextResults) {
       {"string_char_at", {T("abc"), N(0)}, "a"},
       {"string_char_at", {T("abc"), N(4)}, ""},
       {"string_char_at", {T(face + "x"), N(2)}, "x"},
+      // after a run of ASCII: the multi-byte code point whole, and the byte 0x7F as one
+      {"string_char_at", {T("abcdefghij" + kEAcute + "k"), N(11)}, kEAcute},
+      {"string_char_at", {T("abcdefghij" + kEAcute + "k"), N(12)}, "k"},
+      {"string_char_at", {T("a\x7F" "b"), N(3)}, "b"},
       {"string_delete", {T("hello"), N(0), N(2)}, "hello"},
       {"string_delete", {T("hello"), N(2), N(10)}, "h"},
       {"string_delete", {T("hello"), N(2), N(0)}, "hello"},
@@ -108,6 +112,9 @@ TEST_F(StringTable, NumberResults) {
       {"string_length", {T(faceA)}, 2},
       {"string_byte_length", {T(faceA)}, 5},
       {"string_length", {T("")}, 0},
+      {"string_length", {T("abcdefghij" + kFace + "xyz\x7F")}, 15},
+      // a stray continuation byte leads a two-byte code point of its own
+      {"string_length", {T("ab\x80" "cd")}, 4},
       {"string_length", {N(12)}, 2},  // numbers are read as their text
       {"ord", {T(kEAcute)}, 0xE9},
       {"ord", {T("")}, 0},

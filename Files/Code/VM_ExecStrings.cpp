@@ -1,0 +1,55 @@
+// The work of the fast loop's string and built-in call steps that stays out
+// of the loop's way: a local's string joined with a constant in place of the
+// local, a constant stored into a local, and the test of a built-in call's
+// row and arguments. The values they leave are those the handlers of the
+// instructions leave.
+#include "Files/Code/Function.h"
+#include "Files/Code/RefString.h"
+#include "Files/Code/VM_ExecFast.h"
+#include "Files/Code/VM_ExecInternal.h"
+
+namespace {
+
+bool AppendToLocal(RValue* slot, const RefString* constant) {
+  if (slot->kind != VALUE_STRING || !slot->pRefString) return false;
+  RefString* const old = slot->pRefString;
+  // (The local's reference moves to the joined string: the old one goes.)
+  slot->pRefString = RefString_Join(old, constant);
+  slot->flags = 0;
+  RefString_Release(old);
+  return true;
+}
+
+bool StoreInLocal(RValue* slot, RefString* constant) {
+  const uint32_t old = slot->kind;
+  if (!vm_fast::PlainKind(old) && old != VALUE_STRING) return false;
+  RefString* const previous = old == VALUE_STRING ? slot->pRefString : nullptr;
+  RefString_AddRef(constant);
+  slot->v64 = 0;
+  slot->pRefString = constant;
+  slot->flags = 0;
+  slot->kind = VALUE_STRING;
+  RefString_Release(previous);
+  return true;
+}
+
+}  // namespace
+
+bool VM_StringIntoLocal(const VMFastStep* step, RValue* slot) {
+  return step->kind == VMF_VAR_S_ADD_STORE ? AppendToLocal(slot, step->text) : StoreInLocal(slot, step->text);
+}
+
+RefString* VM_JoinTaking(RefString* left, RefString* right) {
+  RefString* const joined = RefString_Join(left, right);
+  RefString_Release(left);
+  RefString_Release(right);
+  return joined;
+}
+
+BuiltinFunction* VM_BuiltinToCall(const VMFastStep* step, const uint8_t* tag) {
+  BuiltinFunction* const row = Function_GetRow(step->id);
+  if (!row || !row->routine) return nullptr;
+  for (int32_t i = 0; i < step->count; ++i)
+    if (tag[4 * i] != 1) return nullptr;
+  return row;
+}

@@ -1,0 +1,145 @@
+// Games in the shapes a compiler writes for the interpreter's fused steps of
+// mod, of argument[k] and of script calls whose code has locals, with the
+// operands that leave the steps for the words (an int64, a string, an
+// array); and code whose record declares fewer locals than it names, so
+// that the locals past the declared ones live in the locals object's map.
+#include "tools/bytecodegames/GameBuilder.h"
+
+namespace bytecodegames {
+
+namespace {
+
+// for (i = 0; i < limit; i += 1) body, on the local `i`; `tag` keeps labels apart.
+std::string Loop(const std::string& i, int limit, const std::string& body, const std::string& tag) {
+  return " pushi.e 0\n pop.v.i local:%" + i + "\n" + tag + "_top:\n push.v local:%" + i + "\n pushi.e " +
+         std::to_string(limit) + "\n set.v.i 1\n bf " + tag + "_done\n" + body + " push.v local:%" + i +
+         "\n pushi.e 1\n add.v.i\n pop.v.v local:%" + i + "\n b " + tag + "_top\n" + tag + "_done:\n";
+}
+
+// mod of a real variable and a constant of each type, of two values, in a
+// loop, and of an int64 and a numeric string (the handler's rules).
+Game ModSteps() {
+  GameBuilder g("conf_mod_steps", false);
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      " push.d 7.5\n pop.v.d local:%r\n push.d -7.5\n pop.v.d local:%q\n" +
+          Print(g, " push.v local:%r\n pushi.e 2\n mod.v.i\n") +
+          Print(g, " push.v local:%r\n pushi.e -2\n mod.v.i\n") +
+          Print(g, " push.v local:%q\n pushi.e 2\n mod.v.i\n") +
+          Print(g, " push.v local:%q\n push.d 0.5\n mod.v.d\n") +
+          Print(g, " push.v local:%r\n pushi.e 2\n conv.i.v\n mod.v.v\n") +
+          Print(g, " push.v local:%r\n push.l 4\n mod.v.l\n") +
+          Print(g, " push.v local:%r\n push.v local:%q\n mod.v.v\n") +
+          Print(g, " push.v local:%q\n push.d 2.5\n conv.d.v\n push.v local:%r\n mod.v.v\n mod.v.v\n") +
+          // a zero remainder keeps the dividend's sign (1 / -0 is -inf); a dividend past int32
+          " push.d -6\n pop.v.d local:%z\n" +
+          Print(g, " pushi.e 1\n conv.i.v\n push.v local:%z\n pushi.e 3\n mod.v.i\n div.v.v\n") +
+          " push.d 5000000000\n pop.v.d local:%w\n" + Print(g, " push.v local:%w\n pushi.e 7\n mod.v.i\n") +
+          // e = sum of k mod 7 for k < 20, through another local
+          " pushi.e 0\n pop.v.i local:%e\n" +
+          Loop("k", 20,
+               " push.v local:%k\n pushi.e 7\n mod.v.i\n pop.v.v local:%m\n push.v local:%e\n push.v local:%m\n"
+               " add.v.v\n pop.v.v local:%e\n",
+               "sum") +
+          Print(g, " push.v local:%e\n") +
+          // an int64 and a numeric string take the handler's rules
+          " push.l 9000000005\n pop.v.l self:%big\n" + Print(g, " push.v self:%big\n pushi.e 7\n mod.v.i\n") +
+          Text("12") + " pop.v.v local:%t\n" + Print(g, " push.v local:%t\n pushi.e 5\n mod.v.i\n") +
+          Print(g, " push.v self:%big\n push.v local:%r\n mod.v.v\n") + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"1.50", "1.50", "-1.50", "0", "1.50", "3.50", "0", "0", "-inf", "2", "57", "3", "2", "5"});
+  return g.Build();
+}
+
+// argument[k] at a real index (a fraction truncated), a string argument, an
+// array argument and an int64 index (read by the word); scripts with locals
+// called in a loop, their arguments summed through argument[k], and
+// calling themselves.
+Game ArgumentElements() {
+  GameBuilder g("conf_argument_elements", false);
+  const std::string element = " conv.v.i\n chkindex\n push.v builtin:%argument[]\n";
+  g.Script("hb_sum4",
+           " pushi.e 0\n pop.v.i local:%t\n" +
+               Loop("k", 4, " push.v local:%t\n push.v local:%k\n" + element + " add.v.v\n pop.v.v local:%t\n", "a") +
+               " push.v local:%t\n ret.v\n",
+           4);
+  g.Script("hb_pick",
+           " push.d 1.75\n pop.v.d local:%f\n" + Print(g, " push.v local:%f\n" + element) +
+               Print(g, " push.v local:%f\n pushi.e 1\n add.v.i\n" + element) +
+               " push.l 2\n pop.v.l local:%w\n" + Print(g, " push.v local:%w\n" + element + " call $array_length 1\n") +
+               Print(g, " pushi.e 0\n conv.i.v\n" + element) + " pushi.e 0\n conv.i.v\n ret.v\n",
+           3);
+  // hb_depth(n) = 10 n + hb_depth(n - 1): each call's locals its own across the one it makes
+  g.Script("hb_depth",
+           " push.v builtin:%argument0\n pushi.e 10\n mul.v.i\n pop.v.v local:%t\n"
+           " push.v builtin:%argument0\n pushi.e 0\n set.v.i 6\n bf base\n"
+           " push.v builtin:%argument0\n pushi.e 1\n sub.v.i\n call $hb_depth 1\n pop.v.v local:%s\n b join\n"
+           "base:\n pushi.e 0\n pop.v.i local:%s\n"
+           "join:\n push.v local:%t\n push.v local:%s\n add.v.v\n ret.v\n",
+           1);
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      Print(g, Int(4) + " call $hb_depth 1\n") + " pushi.e 0\n pop.v.i local:%s\n" +
+          Loop("i", 5,
+               " pushi.e 3\n conv.i.v\n pushi.e 2\n conv.i.v\n push.v local:%i\n push.v local:%i\n"
+               " call $hb_sum4 4\n push.v local:%s\n add.v.v\n pop.v.v local:%s\n",
+               "l") +
+          Print(g, " push.v local:%s\n") +
+          // hb_pick(7, "text", [5, 6])
+          " pushi.e 6\n conv.i.v\n pushi.e 1\n pop.v.v local:%arr[]\n pushi.e 5\n conv.i.v\n pushi.e 0\n"
+          " pop.v.v local:%arr[]\n push.v local:%arr\n" +
+          Text("text") + Int(7) + " call $hb_pick 3\n popz.v\n" + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"100", "45", "text", "[ 5,6 ]", "2", "7"});
+  return g.Build();
+}
+
+// A create event whose record declares one local and a script that declares
+// none, each naming more: counted, stored into, added to, compared, an array
+// filled and summed, a text appended, mod taken, all past the declared ones.
+Game FewDeclaredLocals() {
+  GameBuilder g("conf_few_declared_locals", false);
+  g.Script("hb_count",
+           " pushi.e 0\n pop.v.i local:%t\n push.v builtin:%argument0\n pop.v.v local:%n\n"
+           " pushi.e 0\n pop.v.i local:%k\n"
+           "c_top:\n push.v local:%k\n push.v local:%n\n set.v.v 1\n bf c_done\n"
+           " push.v local:%t\n push.v local:%k\n add.v.v\n pop.v.v local:%t\n"
+           " push.v local:%k\n pushi.e 1\n add.v.i\n pop.v.v local:%k\n b c_top\nc_done:\n push.v local:%t\n ret.v\n",
+           1, 0);
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      " pushi.e 0\n pop.v.i local:%s\n pushi.e 0\n pop.v.i local:%e\n" + Text("") + " pop.v.v local:%txt\n" +
+          Loop("i", 10,
+               " push.v local:%i\n pushi.e 2\n mul.v.i\n push.v local:%i\n conv.v.i\n chkindex\n pop.v.v local:%a[]\n"
+               " push.v local:%s\n push.v local:%i\n conv.v.i\n chkindex\n push.v local:%a[]\n add.v.v\n"
+               " pop.v.v local:%s\n push.v local:%i\n pushi.e 3\n mod.v.i\n pop.v.v local:%m\n"
+               " push.v local:%e\n push.v local:%m\n add.v.v\n pop.v.v local:%e\n"
+               " push.v local:%txt\n push.s \"x\"\n add.v.s\n pop.v.v local:%txt\n",
+               "l") +
+          Print(g, " push.v local:%s\n") + Print(g, " push.v local:%e\n") +
+          Print(g, " push.v local:%txt\n call $string_length 1\n") + Print(g, " pushi.e 9\n push.v local:%a[]\n") +
+          " pushi.e 0\n pop.v.i local:%c\n" +
+          Loop("j", 6, " push.v local:%j\n call $hb_count 1\n push.v local:%c\n add.v.v\n pop.v.v local:%c\n", "j") +
+          Print(g, " push.v local:%c\n") + End(g),
+      1);
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"90", "9", "10", "18", "20"});
+  return g.Build();
+}
+
+std::vector<Game> Games() {
+  std::vector<Game> games;
+  games.push_back(ModSteps());
+  games.push_back(ArgumentElements());
+  games.push_back(FewDeclaredLocals());
+  return games;
+}
+
+const Registration kRegistered(&Games);
+
+}  // namespace
+
+}  // namespace bytecodegames
