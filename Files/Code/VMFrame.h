@@ -81,6 +81,11 @@ struct VMFrame {
   QBObjectBase* locals = nullptr;
   CInstance* self = nullptr;
   CInstance* other = nullptr;
+  // With self and other, the objects a decoded step's place names by their
+  // offsets in the frame (VMFastStep::placeAt): the global object as the
+  // fast loop read it last (at each reload), and none.
+  QBObjectBase* globalObject = nullptr;
+  CInstance* noObject = nullptr;
   CCode* code = nullptr;
   RValue* args = nullptr;
   int32_t argCount = 0;

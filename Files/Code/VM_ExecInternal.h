@@ -339,7 +339,15 @@ constexpr int32_t kVMCheckedIndexLimit = 32000;
 // argument is neither an array nor an object (the built-in's getter reads
 // those its own way). A global variable (pushglb, or a push or pop of the
 // global target, or of the built-in target for an id the global flag marks)
-// is read by step as a user variable of self is, in the global object.
+// is read by step as a user variable of self is, in the global object. A
+// variable of a target named in the code (VMF_AT_TARGET: an object index or
+// an instance id in the instruction, or an int constant pushed before a push
+// or pop of the stack target) or of what another variable's value names
+// (VMF_AT_MEMBER: that variable pushed, the stack target -9, and the push or
+// pop of the variable of what it names) is read by step as one of self is, in
+// the instance a read of that target reads (VMWorldAccess::readInstance) or
+// the object the value holds; a store by step takes an instance id or an
+// object only (a store into an object index writes each of its instances).
 enum : uint8_t {
   VMF_AT_LOCAL = 0,
   VMF_AT_ARG = 1,
@@ -347,13 +355,17 @@ enum : uint8_t {
   VMF_AT_OTHER = 3,
   VMF_AT_ARGUMENT = 4,
   VMF_AT_GLOBAL = 5,
+  VMF_AT_TARGET = 6,
+  VMF_AT_MEMBER = 7,
+  VMF_AT_PLACES
 };
 struct VMFastStep {
   const void* handler = nullptr;  // where the fast loop runs the step (from g_VMStepLabels)
   uint8_t kind = VMF_WORD;
   uint8_t branchTrue = 0;  // 1: bt, 0: bf
   uint8_t arg = 0;         // where the variable lives: VMF_AT_*
-  uint8_t arg2 = 0;        // for two variables, where the second lives, and its id (of an array: a local)
+  uint8_t arg2 = 0;        // for two variables, where the second lives, and its id (of an array: a local);
+                           // for VMF_AT_MEMBER where the variable naming the object lives
   int32_t id2 = 0;
   int32_t pc = 0;          // byte offset of the first instruction
   int32_t index = 0;       // its instruction index
@@ -373,7 +385,13 @@ struct VMFastStep {
   CCode* callee = nullptr;
   VMBuffer* calleeVM = nullptr;
   VMFastStep* calleeStart = nullptr;
-  int32_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; 0: its own, made at entry; -1: made when asked for
+  int16_t calleeLocalsBorrowed = 0;  // 1: the callee has no locals object; 0: its own, made at entry; -1: made when asked for
+  // The offset in the frame of the object the variable's place names (self,
+  // other, the global object; for any other place VMFrame::noObject).
+  int16_t placeAt = 0;
+  // VMF_AT_TARGET: the target's number; VMF_AT_MEMBER: the id of the variable
+  // whose value names the object, which lives where arg2 says.
+  int32_t target = 0;
   // The cell of the step's user variable in the object it last found it in
   // through the shared cell cache, with that object's cell stamp then (0:
   // none), as vm_fast::InstanceCellCache keeps it (see VM_ExecStepSlots.h).

@@ -2,6 +2,7 @@
 // shapes the loop runs as one step are recognised once per block here, not
 // at every run of them.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -89,6 +90,97 @@ struct Decoder {
       ++digits;
     }
     return digits[1] == 0 && n < 16 ? n : -1;
+  }
+
+  // A variable as a step reads or stores it: where it lives and its id, for
+  // VMF_AT_TARGET the target and for VMF_AT_MEMBER where the variable naming
+  // the object lives and its id (VMFastStep::arg2 and target), and the
+  // instructions and bytes it takes.
+  struct Var {
+    uint8_t where = 0, holder = 0;
+    int32_t id = 0, target = 0;
+    int32_t bytes = 8, count = 1;
+    bool Wide() const { return where == VMF_AT_TARGET || where == VMF_AT_MEMBER; }
+    bool Same(const Var& v) const { return where == v.where && id == v.id && target == v.target && holder == v.holder; }
+  };
+
+  // An int constant pushed at o (pushi.e or push.i) numbered n, and after it
+  // the push.v (op 0xC0050000) or the pop.v.v (0x45550000) without an index
+  // of a user variable of the target it names: the constant, the id, and
+  // the bytes of the two.
+  bool StackTarget(int32_t o, int32_t n, uint32_t op, int32_t* k, int32_t* id, int32_t* bytes) const {
+    if (o + 4 > length || IndexAt(o) != n) return false;
+    const uint32_t w = Word(o);
+    int32_t at = o + 4;
+    if ((w >> 24) == 0x84) {
+      *k = int16_t(w & 0xFFFF);
+    } else if ((w & 0xFFFF0000u) == 0xC0020000u && o + 8 <= length) {
+      std::memcpy(k, vm->m_pBuffer + o + 4, 4);
+      at = o + 8;
+    } else {
+      return false;
+    }
+    if (at + 8 > length || IndexAt(at) != n + 1 || Word(at) != op || (Word(at + 4) & 0xF0000000u) != 0x80000000u)
+      return false;
+    *id = int32_t(Word(at + 4) & 0x07FFFFFF);
+    *bytes = at + 8 - o;
+    return *id >= VARIABLE_USER_ID_FIRST;
+  }
+
+  // A push or pop (op as for StackTarget) at o numbered n of a user variable
+  // of a target or of what a variable names: a variable pushed as
+  // VMF_PUSH_VAR pushes it, the stack target -9 and the op (VMF_AT_MEMBER);
+  // an int constant and the op (VMF_AT_TARGET); the op with an object index,
+  // or an instance id, in the instruction (VMF_AT_TARGET). A store takes an
+  // instance id only.
+  bool WideVar(int32_t o, int32_t n, uint32_t op, Var* v) const {
+    const bool store = op == 0x45550000u;
+    int32_t k = 0, bytes = 0;
+    if (PushVar(o, &v->holder, &v->target) && v->holder != VMF_AT_ARGUMENT &&
+        StackTarget(o + 8, n + 1, op, &k, &v->id, &bytes) && k == -9) {
+      v->where = VMF_AT_MEMBER;
+      v->bytes = 8 + bytes;
+      v->count = 3;
+      return true;
+    }
+    v->holder = 0;
+    if (StackTarget(o, n, op, &k, &v->id, &bytes) && k >= (store ? VM_TARGET_INSTANCE_FIRST : 0)) {
+      v->where = VMF_AT_TARGET;
+      v->target = k;
+      v->bytes = bytes;
+      v->count = 2;
+      return true;
+    }
+    if (o + 8 > length || (Word(o) & 0xFFFF0000u) != (op & 0xFFFF0000u)) return false;
+    const uint32_t ref = Word(o + 4);
+    const int32_t field = int16_t(Word(o) & 0xFFFF);
+    const int32_t target = (ref & 0x40000000u) ? int32_t(uint32_t(field) + uint32_t(VM_TARGET_INSTANCE_FIRST)) : field;
+    if ((ref & 0xB0000000u) != 0xA0000000u || target < (store ? VM_TARGET_INSTANCE_FIRST : 0)) return false;
+    v->where = VMF_AT_TARGET;
+    v->target = target;
+    v->id = int32_t(ref & 0x07FFFFFF);
+    v->bytes = 8;
+    v->count = 1;
+    return v->id >= VARIABLE_USER_ID_FIRST;
+  }
+
+  // The variable a push at o numbered n reads as a step reads one.
+  bool VarPush(int32_t o, int32_t n, Var* v) const {
+    if (WideVar(o, n, 0xC0050000u, v)) return true;
+    *v = Var{};
+    return PushVar(o, &v->where, &v->id);
+  }
+
+  // The instructions of a store at o numbered n into the variable v (0: none).
+  int32_t StoreCount(int32_t o, int32_t n, const Var& v) const {
+    if (v.Wide()) {
+      Var into;
+      return WideVar(o, n, 0x45550000u, &into) && into.Same(v) ? into.count : 0;
+    }
+    return o + 8 <= length && IndexAt(o) == n && StoresInto(Word(o), v.where, v.id) &&
+                   (Word(o + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(o + 4) & 0x07FFFFFF) == v.id
+               ? 1
+               : 0;
   }
 
   // A constant at o: made a real value (push.i k or pushi.e k with conv.i.v,
@@ -330,110 +422,131 @@ struct Decoder {
     return true;
   }
 
+  // The variable v on the step (its place, id and instructions).
+  static void SetVar(VMFastStep* s, const Var& v) {
+    s->arg = v.where;
+    s->id = v.id;
+    s->target = v.target;
+    s->arg2 = v.holder;
+    s->next = v.count;
+  }
+
+  // The steps that start with the push of the variable v at o numbered n: the
+  // push alone, or with what follows it.
+  void VarStep(int32_t o, int32_t n, const Var& v, VMFastStep* s) const {
+    s->kind = VMF_PUSH_VAR;
+    SetVar(s, v);
+    // The instruction after the push, and the instructions it takes past the first.
+    const int32_t a = o + v.bytes, an = n + v.count, more = v.count - 1;
+    // (An argument built-in: its push alone, or with a constant. A second
+    // variable or an array after one of a target or of what a variable names
+    // is no step of the two: arg2 holds where the naming one lives.)
+    const bool plain = v.where != VMF_AT_ARGUMENT, single = plain && !v.Wide();
+    if (plain && a + 4 <= length && IndexAt(a) == an && (Word(a) >> 24) == 0x9C &&
+        (Word(a) & 0x00FF0000u) == 0x00050000u) {
+      s->kind = VMF_RET_VAR;
+      return;
+    }
+    if (v.where == VMF_AT_LOCAL && AppendStep(o, n, v.id, s)) return;
+    // A second variable, compared with the first, and the branch on the result.
+    uint8_t where2 = 0;
+    int32_t id2 = 0;
+    if (IndexAt(a) == an && PushVar(a, &where2, &id2)) {
+      if (!single || where2 == VMF_AT_ARGUMENT) return;
+      const int32_t c = a + 8;
+      if (c + 4 > length || IndexAt(c) != an + 1) return;
+      const uint32_t cw = Word(c);
+      const int kind = int((cw >> 8) & 0xF);
+      if ((cw >> 24) != 0x15 || (cw & 0x00FF0000u) != 0x00550000u || kind < 1 || kind > 6 ||
+          !BranchAfter(c, an + 1, s))
+        return;
+      s->kind = uint8_t(VMF_VAR_VAR_SET_BRANCH + kind - 1);
+      s->arg2 = where2;
+      s->id2 = id2;
+      s->next = 4;
+      return;
+    }
+    // The value beneath compared with the variable, and the branch on the result.
+    if (plain && a + 4 <= length && IndexAt(a) == an && (Word(a) >> 24) == 0x15 &&
+        (Word(a) & 0x00FF0000u) == 0x00550000u) {
+      const int kind = int((Word(a) >> 8) & 0xF);
+      if (kind >= 1 && kind <= 6 && BranchAfter(a, an, s)) {
+        s->kind = uint8_t(VMF_VALUE_VAR_SET_BRANCH + kind - 1);
+        s->next = 3 + more;
+      }
+      return;
+    }
+    // The value made an int32 index into a local array (and checked), and its element pushed.
+    const int32_t check = IndexCheckAt(a + 4, an + 1), e = a + 4 + check, en = an + 1 + check / 4;
+    if (single && e + 8 <= length && IndexAt(a) == an && (Word(a) & 0xFFFF0F00u) == 0x07250000u &&
+        IndexAt(e) == en && Word(e) == 0xC005FFF9u && (Word(e + 4) & 0xF0000000u) == 0x20000000u) {
+      s->kind = VMF_VAR_ELEMENT;
+      s->arg2 = VMF_AT_LOCAL;
+      s->id2 = int32_t(Word(e + 4) & 0x07FFFFFF);
+      s->next = 3 + check / 4;
+      return;
+    }
+    if (single && ArgumentElement(o, n, s)) return;
+    double k = 0;
+    int32_t kb = 0, kc = 0;
+    int kt = VT_V;
+    if (!Constant(a, &k, &kb, &kc, &kt)) return;
+    const int32_t at = a + kb;
+    if (at + 4 > length || IndexAt(a) != an || IndexAt(at) != an + kc) return;
+    const uint32_t next = Word(at);
+    if (!TakesConstant(next, kt)) return;
+    const uint32_t op = next >> 24;
+    const int kind = int((next >> 8) & 0xF);
+    if (op == 0x15) {
+      // A compare with the constant and the branch on the result.
+      if (kind < 1 || kind > 6 || !BranchAfter(at, an + kc, s)) return;
+      s->kind = uint8_t(VMF_VAR_K_SET_BRANCH + kind - 1);
+      s->k = k;
+      s->next = 1 + kc + 2 + more;
+      return;
+    }
+    const int arithmetic = ArithmeticOf(next, kt, k);
+    if (!arithmetic) return;
+    s->kind = uint8_t(arithmetic == 4 ? VMF_VAR_K_MOD : VMF_VAR_K_ADD + arithmetic - 1);
+    s->k = k;
+    s->next = 1 + kc + 1 + more;
+    const int32_t c = at + 4;
+    // A store of the result into another local (of a variable other than an
+    // argument built-in; into the same one for mod, which has no step of its own for that).
+    if (plain && c + 8 <= length && IndexAt(c) == n + s->next && Word(c) == 0x4555FFF9u &&
+        (Word(c + 4) & 0xA0000000u) == 0xA0000000u &&
+        (arithmetic == 4 || v.where != VMF_AT_LOCAL || int32_t(Word(c + 4) & 0x07FFFFFF) != v.id)) {
+      s->kind = uint8_t(VMF_VAR_K_ADD_LOCAL + arithmetic - 1);
+      s->id2 = int32_t(Word(c + 4) & 0x07FFFFFF);
+      s->next += 1;
+      return;
+    }
+    if (arithmetic == 4) return;
+    // A store of the result into the same variable.
+    if (const int32_t stored = StoreCount(c, n + s->next, v)) {
+      s->kind = uint8_t(s->kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));
+      s->next += stored;
+      return;
+    }
+    // A script call with one argument after it (its own step decodes it).
+    if (plain && c + 8 <= length && IndexAt(c) == n + s->next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
+        vm->m_pHandlers[n + s->next] == g_VMHandlers.callScript)
+      s->kind = uint8_t(s->kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
+  }
+
   VMFastStep Decode(int32_t o, int32_t n) const {
     VMFastStep s;
     s.pc = o;
     s.index = n;
     const uint32_t w = Word(o);
-    uint8_t where = 0;
-    int32_t id = 0;
-    if (PushVar(o, &where, &id)) {
-      s.kind = VMF_PUSH_VAR;
-      s.arg = where;
-      s.id = id;
-      // (An argument built-in: its push alone, or with a constant.)
-      const bool plain = where != VMF_AT_ARGUMENT;
-      if (plain && o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x9C &&
-          (Word(o + 8) & 0x00FF0000u) == 0x00050000u) {
-        s.kind = VMF_RET_VAR;
-        return s;
-      }
-      if (where == VMF_AT_LOCAL && AppendStep(o, n, id, &s)) return s;
-      // A second variable, compared with the first, and the branch on the result.
-      uint8_t where2 = 0;
-      int32_t id2 = 0;
-      if (IndexAt(o + 8) == n + 1 && PushVar(o + 8, &where2, &id2)) {
-        if (!plain || where2 == VMF_AT_ARGUMENT) return s;
-        const int32_t c = o + 16;
-        if (c + 4 > length || IndexAt(c) != n + 2) return s;
-        const uint32_t cw = Word(c);
-        const int kind = int((cw >> 8) & 0xF);
-        if ((cw >> 24) != 0x15 || (cw & 0x00FF0000u) != 0x00550000u || kind < 1 || kind > 6 ||
-            !BranchAfter(c, n + 2, &s))
-          return s;
-        s.kind = uint8_t(VMF_VAR_VAR_SET_BRANCH + kind - 1);
-        s.arg2 = where2;
-        s.id2 = id2;
-        s.next = 4;
-        return s;
-      }
-      // The value beneath compared with the variable, and the branch on the result.
-      if (plain && o + 12 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) >> 24) == 0x15 &&
-          (Word(o + 8) & 0x00FF0000u) == 0x00550000u) {
-        const int kind = int((Word(o + 8) >> 8) & 0xF);
-        if (kind >= 1 && kind <= 6 && BranchAfter(o + 8, n + 1, &s)) {
-          s.kind = uint8_t(VMF_VALUE_VAR_SET_BRANCH + kind - 1);
-          s.next = 3;
-        }
-        return s;
-      }
-      // The value made an int32 index into a local array (and checked), and its element pushed.
-      const int32_t check = IndexCheckAt(o + 12, n + 2), e = o + 12 + check, en = n + 2 + check / 4;
-      if (plain && e + 8 <= length && IndexAt(o + 8) == n + 1 && (Word(o + 8) & 0xFFFF0F00u) == 0x07250000u &&
-          IndexAt(e) == en && Word(e) == 0xC005FFF9u && (Word(e + 4) & 0xF0000000u) == 0x20000000u) {
-        s.kind = VMF_VAR_ELEMENT;
-        s.arg2 = VMF_AT_LOCAL;
-        s.id2 = int32_t(Word(e + 4) & 0x07FFFFFF);
-        s.next = 3 + check / 4;
-        return s;
-      }
-      if (plain && ArgumentElement(o, n, &s)) return s;
-      double k = 0;
-      int32_t kb = 0, kc = 0;
-      int kt = VT_V;
-      if (!Constant(o + 8, &k, &kb, &kc, &kt)) return s;
-      const int32_t at = o + 8 + kb;
-      if (at + 4 > length || IndexAt(o + 8) != n + 1 || IndexAt(at) != n + 1 + kc) return s;
-      const uint32_t next = Word(at);
-      if (!TakesConstant(next, kt)) return s;
-      const uint32_t op = next >> 24;
-      const int kind = int((next >> 8) & 0xF);
-      if (op == 0x15) {
-        // A compare with the constant and the branch on the result.
-        if (kind < 1 || kind > 6 || !BranchAfter(at, n + 1 + kc, &s)) return s;
-        s.kind = uint8_t(VMF_VAR_K_SET_BRANCH + kind - 1);
-        s.k = k;
-        s.next = 1 + kc + 2;
-        return s;
-      }
-      const int arithmetic = ArithmeticOf(next, kt, k);
-      if (!arithmetic) return s;
-      s.kind = uint8_t(arithmetic == 4 ? VMF_VAR_K_MOD : VMF_VAR_K_ADD + arithmetic - 1);
-      s.k = k;
-      s.next = 1 + kc + 1;
-      const int32_t c = at + 4;
-      // A store of the result into another local (of a variable other than an
-      // argument built-in; into the same one for mod, which has no step of its own for that).
-      if (plain && c + 8 <= length && IndexAt(c) == n + s.next && Word(c) == 0x4555FFF9u &&
-          (Word(c + 4) & 0xA0000000u) == 0xA0000000u &&
-          (arithmetic == 4 || where != VMF_AT_LOCAL || int32_t(Word(c + 4) & 0x07FFFFFF) != id)) {
-        s.kind = uint8_t(VMF_VAR_K_ADD_LOCAL + arithmetic - 1);
-        s.id2 = int32_t(Word(c + 4) & 0x07FFFFFF);
-        s.next += 1;
-        return s;
-      }
-      if (arithmetic == 4) return s;
-      // A store of the result into the same local, variable of self or other, or global.
-      if (c + 8 <= length && IndexAt(c) == n + s.next && StoresInto(Word(c), where, id) &&
-          (Word(c + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(c + 4) & 0x07FFFFFF) == id) {
-        s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));
-        s.next += 1;
-        return s;
-      }
-      // A script call with one argument after it (its own step decodes it).
-      if (plain && c + 8 <= length && IndexAt(c) == n + s.next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
-          vm->m_pHandlers[n + s.next] == g_VMHandlers.callScript)
-        s.kind = uint8_t(s.kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
+    Var v;
+    if (WideVar(o, n, 0x45550000u, &v)) {  // a pop.v.v into a variable of a target or of what a variable names
+      s.kind = VMF_POP_INSTANCE;
+      SetVar(&s, v);
+      return s;
+    }
+    if (VarPush(o, n, &v)) {
+      VarStep(o, n, v, &s);
       return s;
     }
     if (ConstantStep(o, n, &s) || StringStep(o, n, &s)) return s;
@@ -646,6 +759,10 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
                           : s.arg == VMF_AT_ARGUMENT           ? 4 * VMF_KINDS
                                                                : 0;
     s.handler = g_VMStepLabels[s.kind + where];
+    s.placeAt = int16_t(s.arg == VMF_AT_SELF     ? offsetof(VMFrame, self)
+                        : s.arg == VMF_AT_OTHER  ? offsetof(VMFrame, other)
+                        : s.arg == VMF_AT_GLOBAL ? offsetof(VMFrame, globalObject)
+                                                 : offsetof(VMFrame, noObject));
     s.after = n < count ? &s + s.next : nullptr;
     s.ifTrue = s.branchTrue ? &s + s.toDelta : s.after;
     s.ifFalse = s.branchTrue ? s.after : &s + s.toDelta;

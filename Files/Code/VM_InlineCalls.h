@@ -199,7 +199,7 @@ VM_INLINE Go InlineLoop::RetVar() {
   if (sp != floor) return kPush;
   constexpr int kWhere = kArg ? kWhereArg : kWhereAny;
   const RValue* from;
-  VM_STEP_VAR_WHERE(from);
+  VM_STEP_VAR_WHERE(from, false);
   if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) return kPush;
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();

@@ -31,7 +31,7 @@ using namespace vm_fast;
 // and the handlers it runs, by first byte; written at exit to the file that
 // TESSARO_STEP_COUNTS names, one "step|word|handler name count" line each.
 struct StepCounts {
-  uint64_t steps[VMF_KINDS][6] = {};
+  uint64_t steps[VMF_KINDS][VMF_AT_PLACES] = {};
   uint64_t words[256] = {};
   uint64_t handlers[256] = {};
   const char* names[VMF_KINDS] = {};
@@ -39,9 +39,9 @@ struct StepCounts {
     const char* path = std::getenv("TESSARO_STEP_COUNTS");
     FILE* out = path ? std::fopen(path, "a") : nullptr;
     if (!out) return;
-    static const char* kWhere[6] = {"local", "arg", "self", "other", "argument", "global"};
+    static const char* kWhere[VMF_AT_PLACES] = {"local", "arg", "self", "other", "argument", "global", "target", "member"};
     for (int k = 0; k < VMF_KINDS; ++k)
-      for (int w = 0; w < 6; ++w)
+      for (int w = 0; w < VMF_AT_PLACES; ++w)
         if (steps[k][w]) std::fprintf(out, "step %s.%s %llu\n", names[k] ? names[k] : "?", kWhere[w], (unsigned long long)steps[k][w]);
     for (int b = 0; b < 256; ++b) {
       if (words[b]) std::fprintf(out, "word 0x%02X %llu\n", b, (unsigned long long)words[b]);
@@ -51,7 +51,7 @@ struct StepCounts {
   }
 };
 inline StepCounts g_StepCounts;
-#define VM_COUNT_STEP(s) ++g_StepCounts.steps[(s)->kind][(s)->arg % 6]
+#define VM_COUNT_STEP(s) ++g_StepCounts.steps[(s)->kind][(s)->arg % VMF_AT_PLACES]
 #define VM_COUNT_WORD(w) ++g_StepCounts.words[(w) >> 24]
 #else
 #define VM_COUNT_STEP(s) ((void)0)
@@ -179,6 +179,7 @@ struct InlineLoop {
   // Prepare gives it): anywhere (false), an argument (true), a local or self.
   enum VarWhere : int { kWhereAny = 0, kWhereArg = 1, kWhereLocal = 2, kWhereSelf = 3, kWhereArgument = 4 };
   VM_INLINE const RValue* ArgumentOfBuiltin();
+  VM_INLINE RValue* PlaceSlot(bool store);
 
   // Arithmetic, compares and branches (VM_InlineMath.h).
   template <int kWhere, int32_t kRoom, char kOp, bool kCall>
@@ -296,39 +297,36 @@ struct InlineLoop {
     step += (n);                  \
     return Go::Step;              \
   } while (0)
-// The object whose user variable a step names by where it lives (a variable
-// of self, of other or a global).
-VM_INLINE CInstance* VarHolder(const VMFrame* frame, uint8_t where) {
-  return where == VMF_AT_SELF    ? frame->self
-         : where == VMF_AT_OTHER ? frame->other
-                                 : reinterpret_cast<CInstance*>(g_GlobalObject);
-}
-
 // The variable a decoded step reads: an argument or a local that exists, or
-// a user variable of self or other that the instance itself holds with a
-// plain value, or a global that holds one; null otherwise.
-#define VM_STEP_VAR(out)                                                                        \
-  do {                                                                                          \
-    out = nullptr;                                                                              \
-    if (step->arg == VMF_AT_ARG) {                                                              \
-      if (uint32_t(step->id) < uint32_t(argCount)) out = &args[step->id];                       \
-    } else if (step->arg == VMF_AT_LOCAL) {                                                     \
-      out = Local(step->id);                                                                    \
-    } else {                                                                                    \
-      out = StepInstanceSlot(step, VarHolder(frame, step->arg));                               \
-    }                                                                                           \
+// a user variable that the object of its place holds itself with a plain
+// value; null otherwise. The steps that run most for self, other and
+// globals (HOT) test the cell the step found last inline (PlaceSlot); the
+// others find it out of the loop (StepPlaceSlot), which keeps the loop small.
+#define VM_STEP_VAR(out, HOT)                                             \
+  do {                                                                    \
+    out = nullptr;                                                        \
+    if (step->arg == VMF_AT_ARG) {                                        \
+      if (uint32_t(step->id) < uint32_t(argCount)) out = &args[step->id]; \
+    } else if (step->arg == VMF_AT_LOCAL) {                               \
+      out = Local(step->id);                                              \
+    } else if constexpr (HOT) {                                           \
+      out = PlaceSlot(false);                                             \
+    } else {                                                              \
+      out = StepPlaceSlot(step, frame, args, argCount, false);            \
+    }                                                                     \
   } while (0)
-// VM_STEP_VAR of the variable at (where, id) of the step.
-#define VM_VAR_AT(out, WHERE, ID)                                                     \
-  do {                                                                                \
-    out = nullptr;                                                                    \
-    if ((WHERE) == VMF_AT_ARG) {                                                      \
-      if (uint32_t(ID) < uint32_t(argCount)) out = &args[ID];                         \
-    } else if ((WHERE) == VMF_AT_LOCAL) {                                             \
-      out = Local(ID);                                                                \
-    } else {                                                                          \
-      out = InstanceSlot(VarHolder(frame, WHERE), ID);                                \
-    }                                                                                 \
+// VM_STEP_VAR of the variable at (where, id) of the step (an argument, a
+// local, or a variable of self, other or the global object).
+#define VM_VAR_AT(out, WHERE, ID)                             \
+  do {                                                        \
+    out = nullptr;                                            \
+    if ((WHERE) == VMF_AT_ARG) {                              \
+      if (uint32_t(ID) < uint32_t(argCount)) out = &args[ID]; \
+    } else if ((WHERE) == VMF_AT_LOCAL) {                     \
+      out = Local(ID);                                        \
+    } else {                                                  \
+      out = HolderSlot(frame, WHERE, ID);                     \
+    }                                                         \
   } while (0)
 // VM_STEP_VAR of a step whose variable is an argument.
 #define VM_STEP_ARG(out)                                                \
@@ -346,7 +344,7 @@ VM_INLINE CInstance* VarHolder(const VMFrame* frame, uint8_t where) {
     out = Local(localId);               \
   } while (0)
 // VM_STEP_VAR of a step whose variable lives where kWhere says.
-#define VM_STEP_VAR_WHERE(out)                             \
+#define VM_STEP_VAR_WHERE(out, HOT)                        \
   do {                                                     \
     if constexpr (kWhere == kWhereArg)                     \
       VM_STEP_ARG(out);                                    \
@@ -357,7 +355,7 @@ VM_INLINE CInstance* VarHolder(const VMFrame* frame, uint8_t where) {
     else if constexpr (kWhere == kWhereArgument)           \
       out = ArgumentOfBuiltin();                           \
     else                                                   \
-      VM_STEP_VAR(out);                                    \
+      VM_STEP_VAR(out, HOT);                               \
   } while (0)
 
 // FindLocalOrNull of the frame's locals, out of line (the frame, not its
@@ -380,6 +378,21 @@ VM_INLINE RValue* InlineLoop::Local(int32_t id) {
   const uint32_t i = uint32_t(id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
   if (i < localCount) [[likely]] return &localSlots[i];
   return FindFrameLocal(frame, id);
+}
+
+// The slot of the step's variable at a place other than an argument or a
+// local: the cell the step found last, while the object its place names in
+// the frame (placeAt) still has it, else StepPlaceSlot out of the loop (every
+// step of a target or of what a variable names goes there: their placeAt
+// names no object). (`store`: for a store into it.)
+VM_INLINE RValue* InlineLoop::PlaceSlot(bool store) {
+  QBObjectBase* o;
+  std::memcpy(&o, reinterpret_cast<const uint8_t*>(frame) + step->placeAt, sizeof o);
+  if (o && step->slotWho == o && step->slotStamp == o->m_cellStamp && !o->m_yyvars) {
+    RValue* const slot = step->slotCell;
+    if (PlainValueKind(slot->kind)) return slot;
+  }
+  return StepPlaceSlot(step, frame, args, argCount, store);
 }
 
 // The argument an argument built-in's step reads (VMF_AT_ARGUMENT), or null
@@ -418,6 +431,7 @@ VM_INLINE Go InlineLoop::Reload() {
   tags = frame->tags;
   tagOrigin = reinterpret_cast<uintptr_t>(tags) - (reinterpret_cast<uintptr_t>(base) >> 2);
   floor = VM_StackFloor(frame);
+  frame->globalObject = g_GlobalObject;
   pc = frame->pc;
   index = frame->preparedIndex;
   fast = VM_FastStepsOf(frame->vm);

@@ -19,7 +19,7 @@ VM_INLINE Go InlineLoop::VarConstArithmetic() {
     return Go::ByWord;
   }
   const RValue* from;
-  VM_STEP_VAR_WHERE(from);
+  VM_STEP_VAR_WHERE(from, !kCall);
   if (!from || from->kind != VALUE_REAL) return Go::ByWord;
   const double v = Apply<kOp>(from->val, step->k);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -33,7 +33,7 @@ VM_INLINE Go InlineLoop::VarConstArithmetic() {
   else return Go::Step;
 }
 
-// A real local, variable of self or other or global and a constant, the result stored
+// A real local or variable of another place and a constant, the result stored
 // back into it: the value the arithmetic makes (no flags) replaces the
 // variable's in place, as the push, the arithmetic and the store would leave it.
 // (kWhere: kWhereLocal for a local, kWhereSelf for a variable of self.)
@@ -45,8 +45,7 @@ VM_INLINE Go InlineLoop::VarConstStore() {
   if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(slot);
   else if constexpr (kWhere == kWhereSelf) slot = StepInstanceSlot(step, frame->self);
   else
-    slot = local ? Local(step->id)
-                 : StepInstanceSlot(step, VarHolder(frame, step->arg));
+    slot = local ? Local(step->id) : PlaceSlot(true);
   if (!slot || slot->kind != VALUE_REAL) return Go::ByWord;
   const double v = Apply<kOp>(slot->val, step->k);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -64,7 +63,7 @@ VM_INLINE Go InlineLoop::VarConstStore() {
 template <char kOp>
 VM_INLINE Go InlineLoop::VarConstToLocal() {
   const RValue* from;
-  VM_STEP_VAR(from);
+  VM_STEP_VAR(from, false);
   if (!from || from->kind != VALUE_REAL) return Go::ByWord;
   RValue* const slot = Local(step->id2);
   if (!slot || (slot->kind != VALUE_REAL && !PlainKind(slot->kind))) return Go::ByWord;  // (a real told first)
@@ -97,7 +96,7 @@ VM_INLINE Go InlineLoop::ConstArithmetic() {
 template <int kWhere, int K>
 VM_INLINE Go InlineLoop::VarConstCompareBranch() {
   const RValue* from;
-  VM_STEP_VAR_WHERE(from);
+  VM_STEP_VAR_WHERE(from, false);
   if (!from || from->kind != VALUE_REAL || ((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
   const bool result = CompareRealsOf<K>(from->val, step->k) != 0;
   return Branch(result);
@@ -165,7 +164,7 @@ VM_INLINE Go InlineLoop::ConstCompareBranch() {
 template <int K, int kWhere>
 VM_INLINE Go InlineLoop::ValueVarCompareBranch() {
   const RValue* right;
-  VM_STEP_VAR_WHERE(right);
+  VM_STEP_VAR_WHERE(right, false);
   if (!right || sp + 16 > floor || *VM_TAG(sp) != 1 || !BothReal(right->kind, VM_Load<uint32_t>(sp + 12)) ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;

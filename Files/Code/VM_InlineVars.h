@@ -23,15 +23,14 @@ VM_INLINE Go InlineLoop::PopElementStep() {  // a real made an index, and the pl
   return Go::Step;
 }
 
-// A plain user variable that the object on top holds itself: read in its
-// place, or stored into from the plain value beneath it. (The tags the
-// target's entry and the handlers leave written.)
+// A plain user variable that what the value on top names (an object, or
+// the instance of a number's target: StepStackTargetSlot) holds itself: read
+// in its place, or stored into from the plain value beneath it. (The tags
+// the target's entry and the handlers leave written.)
 VM_INLINE Go InlineLoop::MemberStep() {
   if (sp < freeLimit) return Go::StepSync;
-  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT ||
-      step->id < VARIABLE_USER_ID_FIRST)
-    return Go::ByWord;
-  const RValue* const slot = StepInstanceSlot(step, VM_Load<CInstance*>(sp));
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || step->id < VARIABLE_USER_ID_FIRST) return Go::ByWord;
+  const RValue* const slot = StepStackTargetSlot(step, sp, false);
   if (!slot) return Go::ByWord;
   Array_LowerIndexError();
   if (sp - 4 < low) low = sp - 4;
@@ -45,10 +44,10 @@ VM_INLINE Go InlineLoop::MemberStep() {
 
 VM_INLINE Go InlineLoop::MemberStoreStep() {
   if (sp < freeLimit) return Go::StepSync;
-  if (sp + 32 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_OBJECT || *VM_TAG(sp + 16) != 1 ||
-      !PlainValueKind(VM_Load<uint32_t>(sp + 28)) || step->id < VARIABLE_USER_ID_FIRST)
+  if (sp + 32 > floor || *VM_TAG(sp) != 1 || *VM_TAG(sp + 16) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 28)) ||
+      step->id < VARIABLE_USER_ID_FIRST)
     return Go::ByWord;
-  RValue* const slot = StepInstanceSlot(step, VM_Load<CInstance*>(sp));
+  RValue* const slot = StepStackTargetSlot(step, sp, true);
   if (!slot) return Go::ByWord;
   Array_LowerIndexError();
   if (sp - 4 < low) low = sp - 4;
@@ -103,16 +102,19 @@ VM_INLINE Go InlineLoop::PopLocalStep() {  // pop.v.v of a plain value or a stri
   VM_STEP(1);
 }
 
-VM_INLINE Go InlineLoop::PopInstanceStep() {  // pop.v.v of a plain value into a plain user variable of self or other, or a plain global
-  RValue* const slot = StepInstanceSlot(step, VarHolder(frame, step->arg));
-  if (!slot || sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
-  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
-  if (!PlainValueKind(kind)) return Go::ByWord;
+// pop.v.v of a plain value into a plain user variable of another place than
+// a local or an argument (the store's instructions before it too, for a
+// target or what a variable names).
+VM_INLINE Go InlineLoop::PopInstanceStep() {
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 12))) return Go::ByWord;
+  RValue* const slot = PlaceSlot(true);
+  if (!slot) return Go::ByWord;
   Array_LowerIndexError();
   CopyValue(static_cast<void*>(slot), sp);
   *VM_TAG(sp) = 0;
   sp += 16;
-  VM_STEP(1);
+  step = step->after;
+  return Go::Step;
 }
 
 // A plain element of a local array at a real variable made an index, the
@@ -137,7 +139,7 @@ VM_INLINE Go InlineLoop::VarElement() {
       slot = pair.second;
     }
   } else {
-    if constexpr (kLookup == kAnyVar) VM_STEP_VAR(from);
+    if constexpr (kLookup == kAnyVar) VM_STEP_VAR(from, false);
     else VM_STEP_ARG(from);
     slot = Local(step->id2);
   }
@@ -161,7 +163,7 @@ VM_INLINE Go InlineLoop::VarElement() {
 VM_INLINE Go InlineLoop::VarArgumentElement() {
   if (sp < freeLimit) return Go::StepSync;
   const RValue* from;
-  VM_STEP_VAR(from);
+  VM_STEP_VAR(from, false);
   if (!from || from->kind != VALUE_REAL || !frame->self) return Go::ByWord;
   const int32_t at = IndexOfReal(from->val);
   if (uint32_t(at) >= uint32_t(argCount) || at >= kVMCheckedIndexLimit) return Go::ByWord;
@@ -176,18 +178,21 @@ VM_INLINE Go InlineLoop::VarArgumentElement() {
   return Go::Step;
 }
 
-// push.v of an argument or a set local (VM_STEP_VAR), or of an argument or a
-// local alone (kWhere: VM_STEP_VAR_WHERE).
+// push.v of a variable that holds a value (VM_STEP_VAR: the instructions of
+// a push of a target's or of what a variable names too), or of one of a
+// place known from the decoding (kWhere: VM_STEP_VAR_WHERE, one instruction).
 template <int kWhere>
 VM_INLINE Go InlineLoop::PushVar() {
   if (sp < freeLimit) return Go::StepSync;
   const RValue* from;
-  VM_STEP_VAR_WHERE(from);
+  VM_STEP_VAR_WHERE(from, true);
   if (!from || from->kind == VALUE_UNSET) return Go::ByWord;
   sp -= 16;
   VM_LOW();
   PushCopy(sp, VM_TAG(sp), from);
-  VM_STEP(1);
+  if constexpr (kWhere != kWhereAny) VM_STEP(1);
+  step = step->after;
+  return Go::Step;
 }
 
 }  // namespace vm_frame

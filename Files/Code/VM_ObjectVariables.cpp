@@ -61,7 +61,7 @@ const char* NoObjectName(const CInstance*) { return nullptr; }
 
 }  // namespace
 
-VMWorldAccess g_VMWorld = {&NoInstanceGet, &NoInstanceSet, &NoInstance, &NoInstanceId, &NoObjectName};
+VMWorldAccess g_VMWorld = {&NoInstanceGet, &NoInstanceSet, &NoInstance, &NoInstanceId, &NoObjectName, &NoInstance};
 
 // ---------------------------------------------------------------------------
 // On one object

@@ -54,6 +54,7 @@ void Variable_Global_TakeFlags(uint8_t* flags, int32_t count);
 // ---------------------------------------------------------------------------
 // Targets: -1 self, -2 other, -3 every instance of the running room, 0..99999
 // an object index, 100000 and up an instance id.
+constexpr int32_t VM_TARGET_INSTANCE_FIRST = 100000;
 
 // How the interpreter reaches the world's instances. The installed routines
 // are the world's; the defaults behave as a world without instances.
@@ -70,6 +71,11 @@ struct VMWorldAccess {
   int32_t (*instanceId)(const CInstance* instance);
   // The name of the instance's object (null when it has none).
   const char* (*instanceObjectName)(const CInstance* instance);
+  // The instance a read on a target reads (getOnTarget's): an id's instance
+  // unless it is deleted, an object index's first live instance (its own, or
+  // one changed into it or activated), the first live one of -3; null when
+  // there is none.
+  CInstance* (*readInstance)(int32_t target);
 };
 extern VMWorldAccess g_VMWorld;
 

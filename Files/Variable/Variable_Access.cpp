@@ -156,8 +156,7 @@ CInstance* Instance_FindForObject(int32_t objectIndex) {
 
 namespace {
 
-bool GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray, bool extra) {
-  g_VMNoInstance = false;
+CInstance* InstanceOfTarget(int32_t target) {
   CInstance* inst = nullptr;
   if (target == VARIABLE_TARGET_ALL) {
     if (g_RunRoom)
@@ -171,6 +170,12 @@ bool GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result,
     if (!inst) inst = FirstLiveInList(g_ObjectChanges, target, true);
     if (!inst) inst = FirstLiveInList(g_ActivationChanges, target, true);
   }
+  return inst;
+}
+
+bool GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result, bool makeArray, bool extra) {
+  g_VMNoInstance = false;
+  CInstance* const inst = InstanceOfTarget(target);
   if (!inst) {
     g_VMNoInstance = true;
     return false;
@@ -239,5 +244,5 @@ const char* InstanceObjectName(const CInstance* instance) {
 }  // namespace
 
 void Variable_InstallWorldAccess() {
-  g_VMWorld = VMWorldAccess{&GetOnTarget, &SetOnTarget, &FirstInstance, &InstanceId, &InstanceObjectName};
+  g_VMWorld = VMWorldAccess{&GetOnTarget, &SetOnTarget, &FirstInstance, &InstanceId, &InstanceObjectName, &InstanceOfTarget};
 }

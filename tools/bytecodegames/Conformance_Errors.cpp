@@ -1,6 +1,6 @@
 // Games in the shapes a compiler writes that end on a run-time error: the
-// texts a player meets for a variable never set, an array used as a number
-// and an object without instances.
+// texts a player meets for a variable never set, an array used as a number,
+// an object without instances and a variable of an instance that is not there.
 #include "tools/bytecodegames/GameBuilder.h"
 
 namespace bytecodegames {
@@ -49,6 +49,25 @@ std::vector<Game> Games() {
                          " push.d 0.00000000001\n conv.d.v\n pop.v.v self:%z\n push.v self:%n\n push.v self:%z\n"
                          " mod.v.v\n popz.v\n",
                          "DoMod :: Divide by zero"));
+  // Variables of what a local names (the stack target -9) and of a constant
+  // target: an id of no instance, noone, a destroyed instance (self, by its
+  // id), a variable the instance never set, and a store by an id of no instance.
+  const std::string member = " pushi.e -9\n push.v stk:%n\n popz.v\n";
+  const std::string noInstance = "Unable to find any instance for object index '-9' name '<undefined>'";
+  games.push_back(EndsOn("conf_error_member_no_instance", " push.i 100099\n pop.v.i local:%o\n push.v local:%o\n" + member,
+                         noInstance));
+  games.push_back(EndsOn("conf_error_member_noone", " pushi.e -4\n pop.v.i local:%o\n push.v local:%o\n" + member,
+                         noInstance));
+  games.push_back(EndsOn("conf_error_member_destroyed",
+                         " push.v self:%id\n pop.v.v local:%o\n call $instance_destroy 0\n popz.v\n push.v local:%o\n" +
+                             member,
+                         noInstance));
+  games.push_back(EndsOn("conf_error_member_unset",
+                         " push.v self:%id\n pop.v.v local:%o\n push.v local:%o\n pushi.e -9\n push.v stk:%nosuch\n"
+                         " popz.v\n",
+                         "Variable <unknown_object>.nosuch(100001, -2147483648) not set before reading it."));
+  games.push_back(EndsOn("conf_error_target_store", Int(2) + " push.i 100099\n pop.v.v stk:%n\n",
+                         "Unable to find any instance for object index '100099'"));
   return games;
 }
 

@@ -143,10 +143,71 @@ Game GlobalSteps() {
   return g.Build();
 }
 
+// Variables of other instances and of a struct in the shapes a compiler
+// writes: through an id held in a local, a global, self or an argument (the
+// variable, the stack target -9, the push or pop), scaled, counted, compared,
+// passed and returned in a loop; through a constant target (an instance id
+// or an object index in the instruction, or pushed before a push or pop of
+// the stack target); a store into an object index writes each instance; a
+// string stored over a counted member and a real over the string; a
+// deactivated instance read by its id.
+Game MemberSteps() {
+  GameBuilder g("conf_member_steps", false);
+  const auto of = [](const std::string& holder, const std::string& op, const std::string& name) {
+    return " push.v " + holder + "\n pushi.e -9\n " + op + " stk:%" + name + "\n";
+  };
+  const std::string o = "local:%o";
+  // obj_body: px = 0, vx = 1
+  const int bodyCreate =
+      g.Code("tsl_Object_obj_body_Create_0", " pushi.e 0\n pop.v.i self:%px\n pushi.e 1\n pop.v.i self:%vx\n");
+  g.Script("hb_px", of("arg:0", "push.v", "px") + " ret.v\n", 1);
+  g.Script("hb_twice", " push.v arg:0\n pushi.e 2\n mul.v.i\n ret.v\n", 1);
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      // o = 100001; global.g_o = 100003; for (i = 0; i < 5; i++) { o.vx *= 2; o.px += o.vx; g_o.vx += 1 }
+      " push.i 100001\n pop.v.i local:%o\n push.i 100003\n pop.v.i global:%g_o\n pushi.e 0\n pop.v.i local:%i\n"
+      "top:\n push.v local:%i\n pushi.e 5\n set.v.i 1\n bf done\n" +
+          of(o, "push.v", "vx") + " pushi.e 2\n mul.v.i\n" + of(o, "pop.v.v", "vx") + of(o, "push.v", "px") +
+          of(o, "push.v", "vx") + " add.v.v\n" + of(o, "pop.v.v", "px") + of("global:%g_o", "push.v", "vx") +
+          " pushi.e 1\n add.v.i\n" + of("global:%g_o", "pop.v.v", "vx") +
+          " push.v local:%i\n pushi.e 1\n add.v.i\n pop.v.v local:%i\n b top\ndone:\n" +
+          Print(g, of(o, "push.v", "px")) + Print(g, " push.v 100003:%vx\n") + Print(g, " pushi.e 1\n push.v stk:%vx\n") +
+          Print(g, " push.i 100003\n push.v stk:%vx\n") +
+          // compared with a constant, with the value beneath, passed and returned
+          of(o, "push.v", "vx") + " pushi.e 20\n set.v.i 6\n bf small\n" + Print(g, Text("big")) + "small:\n" +
+          " push.v local:%i\n" + of(o, "push.v", "vx") + " set.v.v 1\n bf more\n" + Print(g, Text("less")) +
+          "more:\n" + Print(g, of(o, "push.v", "vx") + " pushi.e 1\n add.v.i\n call $hb_twice 1\n") +
+          Print(g, " push.v local:%o\n call $hb_px 1\n") +
+          // constant targets: counted in place, stored by id, stored into every instance of the object
+          " push.v 100003:%px\n pushi.e 5\n add.v.i\n pop.v.v 100003:%px\n" + Print(g, " push.v 100003:%px\n") +
+          Int(7) + " push.i 100003\n pop.v.v stk:%vx\n" + Print(g, of("global:%g_o", "push.v", "vx")) + Int(9) +
+          " pushi.e 1\n pop.v.v stk:%px\n push.v 1:%px\n pushi.e 1\n add.v.i\n pop.v.v 1:%px\n" +
+          Print(g, " push.v 100001:%px\n") + Print(g, " push.v 100003:%px\n") +
+          // through self, a string over a counted member and a real over the string
+          " push.i 100003\n pop.v.i self:%friend\n" + Print(g, of("self:%friend", "push.v", "px")) + Text("txt") +
+          of(o, "pop.v.v", "px") + Print(g, of(o, "push.v", "px")) + Int(4) + of(o, "pop.v.v", "px") +
+          Print(g, of(o, "push.v", "px") + " pushi.e 1\n add.v.i\n") +
+          // a struct's member
+          Int(1) + Text("a") + " call $@@NewObject@@ 2\n pop.v.v local:%s\n" + of("local:%s", "push.v", "a") +
+          " pushi.e 3\n mul.v.i\n" + of("local:%s", "pop.v.v", "a") + Print(g, of("local:%s", "push.v", "a")) +
+          // the second body deactivated: read by its id, and the object's first instance
+          Int(100003) + " call $instance_deactivate_object 1\n" + Discard(g) +
+          Print(g, of("global:%g_o", "push.v", "vx")) + Print(g, " pushi.e 1\n push.v stk:%vx\n") + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  AddCreate(g.Object("obj_body"), bodyCreate);
+  // the bodies first, so that they are made when the main instance's create event runs
+  OneInstanceRoom(g, 1, 0, 100001);
+  OneInstanceRoom(g, 1, 0, 100003);
+  OneInstanceRoom(g, 0, 0, 100002);
+  g.Expect({"62", "6", "32", "6", "big", "less", "66", "62", "5", "7", "10", "10", "10", "txt", "5", "3", "7", "32"});
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
   games.push_back(Scopes());
   games.push_back(GlobalSteps());
+  games.push_back(MemberSteps());
   games.push_back(Operands());
   games.push_back(ArgumentSteps());
   return games;

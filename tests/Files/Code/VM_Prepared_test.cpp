@@ -263,6 +263,86 @@ TEST_F(VMPreparedTest, InstanceVariableStepsGiveWhatTheCheckedLoopGives) {
   EXPECT_EQ(steps[5].kind, VMF_RET_VAR);
 }
 
+TEST_F(VMPreparedTest, MemberAndTargetStepsGiveWhatTheCheckedLoopGives) {
+  // Members of what an argument or a local names (the variable, the stack
+  // target -9, the push or pop), of a value left on the stack, and of
+  // constant targets (no instance exists here): a struct with plain members
+  // runs as steps, every other holder or member as the words do, errors
+  // included.
+  constexpr int32_t kX = 100001, kY = 100002;
+  const std::string x = " pushi.e -9\n push.v stk:100001\n";
+  const std::vector<std::string> programs = {
+      "push.v arg:0\n" + x + " push.d 1.5\n conv.d.v\n add.v.v\n push.v arg:0\n pushi.e -9\n pop.v.v stk:100001\n"
+      " push.v arg:0\n" + x + " ret.v",
+      "loop:\n push.v arg:0\n" + x + " push.i 10\n conv.i.v\n set.v.v 1\n bf done\n push.v arg:0\n" + x +
+          " push.i 1\n conv.i.v\n add.v.v\n push.v arg:0\n push.i -9\n pop.v.v stk:100001\n b loop\n"
+          "done:\n push.v arg:0\n push.i -9\n push.v stk:100001\n ret.v",
+      "push.v arg:0\n pop.v.v local:0\n push.i 5\n conv.i.v\n push.v local:0\n pushi.e -9\n pop.v.v stk:100002\n"
+      " push.v local:0\n pushi.e -9\n push.v stk:100002\n push.v local:0\n" + x + " add.v.v\n ret.v",
+      "push.v arg:0\n dup.v 0\n popz.v\n" + x + " ret.v",
+      "push.v 100001:100001\n ret.v",
+      "push.i 100005\n push.v stk:100001\n ret.v",
+      "push.i 1\n conv.i.v\n push.i 100005\n pop.v.v stk:100001\n push.i 0\n conv.i.v\n ret.v",
+  };
+  // Each case: the member x of a struct made afresh (none: not made), or,
+  // without a member, the holder value itself.
+  using Make = std::function<RValue()>;
+  const Make none;
+  struct Case {
+    bool structure;
+    Make value;
+  };
+  const std::vector<Case> cases = {
+      {true, [] { return Real(3); }},  {true, [] { return I32(4); }},   {true, [] { return Str("q"); }},
+      {true, [] { return ArrayOf({Real(1)}); }}, {true, none},          {true, [] { return Unset(); }},
+      {false, [] { return Real(100001); }},      {false, [] { return Real(-4); }},
+      {false, [] { return Undef(); }},           {false, [] { return Str("ab"); }},
+  };
+  auto describe = [](QBObjectBase* o, int32_t id) {
+    RValue* slot = o->FindSlot(id);
+    if (!slot) return std::string("none");
+    return std::to_string(slot->Kind()) + ":" + (slot->kind == VALUE_UNSET ? std::string() : TextOf(*slot));
+  };
+  auto outcome = [&](const std::string& program, const Case& in) {
+    QBObjectBase* st = VM_NewLocals(0);
+    GCRootScope root(st);
+    if (in.structure && in.value) *st->GetSlot(kX) = in.value();
+    std::string text;
+    const std::string error = REPORTED_ERROR({
+      std::vector<RValue> args(1);
+      args[0] = in.structure ? ObjectValue(st) : in.value();
+      RValue r = Run(program, args, 1);
+      text = std::to_string(r.Kind()) + ":" + (r.kind == VALUE_UNSET ? std::string() : TextOf(r));
+      RValue_Free(&r);
+    });
+    return text + " / " + error + " / " + describe(st, kX) + " " + describe(st, kY);
+  };
+  for (const std::string& program : programs) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(program + " / case " + std::to_string(i));
+      Debug_SetConnected(false);
+      const std::string fast = outcome(program, cases[i]);
+      Debug_SetConnected(true);
+      const std::string checked = outcome(program, cases[i]);
+      EXPECT_EQ(fast, checked);
+    }
+  }
+  Debug_SetConnected(false);
+  // The plain member runs as steps: the read, add and store decode to one
+  // of what the argument names.
+  EXPECT_EQ(outcome(programs[0], cases[0]).rfind(std::to_string(VALUE_REAL) + ":4.50 / <no error>", 0), 0u);
+  AsmCode c(programs[0]);
+  c.code.m_pVM->Prepare();
+  const VMFastStep* steps = VM_FastSteps(c.code.m_pVM);
+  ASSERT_NE(steps, nullptr);
+  EXPECT_EQ(steps[0].kind, VMF_VAR_K_ADD_STORE);
+  EXPECT_EQ(steps[0].arg, VMF_AT_MEMBER);
+  EXPECT_EQ(steps[0].arg2, VMF_AT_ARG);
+  EXPECT_EQ(steps[0].after, &steps[9]);
+  EXPECT_EQ(steps[9].kind, VMF_RET_VAR);
+  EXPECT_EQ(steps[9].after, &steps[12]);
+}
+
 TEST_F(VMPreparedTest, AStringOperandThatCannotBeANumberIsReleasedOnceByTheError) {
   // A string minus a number: the conversion's report ends the run, and the
   // string's reference the stack held is released once, in either loop.
