@@ -474,6 +474,14 @@ struct Decoder {
       s.next = 2 + check / 4;
       return s;
     }
+    // ... and push.v of the element of a local array at that index.
+    if ((w & 0xFFFF0F00u) == 0x07250000u && p + 8 <= length && IndexAt(p) == n + 1 + check / 4 &&
+        Word(p) == 0xC005FFF9u && (Word(p + 4) & 0xF0000000u) == 0x20000000u) {
+      s.kind = VMF_ELEMENT;
+      s.id = int32_t(Word(p + 4) & 0x07FFFFFF);
+      s.next = 2 + check / 4;
+      return s;
+    }
     // set of two values, kinds 1 to 6, and the bt or bf after it.
     if ((w >> 24) == 0x15 && (w & 0x00FF0000u) == 0x00550000u) {
       const int kind = int((w >> 8) & 0xF);

@@ -3,7 +3,8 @@
 // strings in arrays read by computed index and switched on (in the block
 // that made them and in a script); built-in string calls in loops over ASCII
 // and multi-byte texts; mod by constants of every sign; and the errors these
-// shapes meet (a number with a string added, a mod by zero, a string's mod).
+// shapes meet (a number with a string added, an element index below 0 or past
+// the end, a mod by zero, a string's mod).
 #include "tools/bytecodegames/GameBuilder.h"
 
 namespace bytecodegames {
@@ -133,6 +134,16 @@ std::vector<Game> Games() {
   // A mod by zero, and the mod of a string that is no number.
   games.push_back(EndsOn("conf_strings_error_mod_zero", " pushi.e 5\n conv.i.v\n pushi.e 0\n mod.v.i\n popz.v\n",
                          "DoMod :: Divide by zero"));
+  // An element read at an index computed below 0, and one past the end.
+  const std::string element = " pushi.e 1\n conv.i.v\n pushi.e 0\n chkindex\n pop.v.v local:%a[]\n";
+  games.push_back(EndsOn("conf_strings_error_index_below",
+                         element + " pushi.e 2\n conv.i.v\n pushi.e 3\n sub.v.i\n conv.v.i\n chkindex\n"
+                                   " push.v local:%a[]\n popz.v\n",
+                         "Array index must be positive"));
+  games.push_back(EndsOn("conf_strings_error_index_past",
+                         element + " pushi.e 2\n conv.i.v\n pushi.e 3\n add.v.i\n conv.v.i\n chkindex\n"
+                                   " push.v local:%a[]\n popz.v\n",
+                         "Push :: Execution Error - Variable Index [5] out of range [1] - -7.<unknown variable>(100000,5)"));
   games.push_back(EndsOn("conf_strings_error_mod_string", " push.s \"x\"\n conv.s.v\n pushi.e 2\n mod.v.i\n popz.v\n",
                          "unable to convert string \"x\" to float"));
   return games;
