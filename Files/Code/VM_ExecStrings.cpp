@@ -1,8 +1,8 @@
 // The work of the fast loop's string and built-in call steps that stays out
 // of the loop's way: a local's string joined with a constant in place of the
 // local, a constant stored into a local, an element read that may be a
-// string, and the test of a built-in call's row and arguments. The values they leave are those the handlers of the
-// instructions leave.
+// string, and the test of a built-in call's row and arguments. The values
+// they leave are those the handlers of the instructions leave.
 #include "Files/Code/Array.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"

@@ -1,9 +1,8 @@
 // The fast loop's decoded steps of string constants, of element reads at a
 // computed index and of built-in calls (see VM_InlineLoop.h; internal to
-// VM_ExecInline.cpp). A string constant's
-// step shares the record its block holds (VMFastStep::text) where the
-// instruction's handler makes a copy of the text: the value a script sees is
-// the same text.
+// VM_ExecInline.cpp). A string constant's step shares the record its block
+// holds (VMFastStep::text) where the instruction's handler makes a copy of
+// the text: the value a script sees is the same text.
 #pragma once
 
 #include "Files/Code/Function.h"
