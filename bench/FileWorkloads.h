@@ -1,7 +1,8 @@
 // The interpreter's workloads as whole data files, written the way a compiler
 // writes them (tools/bytecodegames/GameBuilder.h): every variable linked
 // through the variable chunk (locals, instance and global variables carry
-// index + 100000), 16-bit immediates with typed operations, arguments read
+// index + 100000; each code record declares the locals its code names),
+// 16-bit immediates with typed operations, arguments read
 // through the argument built-ins and built-ins called through the function
 // chunk. Each file's one instance runs its workload in its create event,
 // prints the answer as one line and ends the game. Timed by

@@ -53,8 +53,9 @@ Game ModSteps() {
 }
 
 // argument[k] at a real index (a fraction truncated), a string argument, an
-// array argument and an int64 index (read by the word); a script with locals
-// called in a loop, its arguments summed through argument[k].
+// array argument and an int64 index (read by the word); scripts with locals
+// called in a loop, their arguments summed through argument[k], and
+// calling themselves.
 Game ArgumentElements() {
   GameBuilder g("conf_argument_elements", false);
   const std::string element = " conv.v.i\n chkindex\n push.v builtin:%argument[]\n";
@@ -69,9 +70,17 @@ Game ArgumentElements() {
                " push.l 2\n pop.v.l local:%w\n" + Print(g, " push.v local:%w\n" + element + " call $array_length 1\n") +
                Print(g, " pushi.e 0\n conv.i.v\n" + element) + " pushi.e 0\n conv.i.v\n ret.v\n",
            3);
+  // hb_depth(n) = 10 n + hb_depth(n - 1): each call's locals its own across the one it makes
+  g.Script("hb_depth",
+           " push.v builtin:%argument0\n pushi.e 10\n mul.v.i\n pop.v.v local:%t\n"
+           " push.v builtin:%argument0\n pushi.e 0\n set.v.i 6\n bf base\n"
+           " push.v builtin:%argument0\n pushi.e 1\n sub.v.i\n call $hb_depth 1\n pop.v.v local:%s\n b join\n"
+           "base:\n pushi.e 0\n pop.v.i local:%s\n"
+           "join:\n push.v local:%t\n push.v local:%s\n add.v.v\n ret.v\n",
+           1);
   const int create = g.Code(
       "tsl_Object_obj_main_Create_0",
-      " pushi.e 0\n pop.v.i local:%s\n" +
+      Print(g, Int(4) + " call $hb_depth 1\n") + " pushi.e 0\n pop.v.i local:%s\n" +
           Loop("i", 5,
                " pushi.e 3\n conv.i.v\n pushi.e 2\n conv.i.v\n push.v local:%i\n push.v local:%i\n"
                " call $hb_sum4 4\n push.v local:%s\n add.v.v\n pop.v.v local:%s\n",
@@ -83,7 +92,7 @@ Game ArgumentElements() {
           Text("text") + Int(7) + " call $hb_pick 3\n popz.v\n" + End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
-  g.Expect({"45", "text", "[ 5,6 ]", "2", "7"});
+  g.Expect({"100", "45", "text", "[ 5,6 ]", "2", "7"});
   return g.Build();
 }
 
