@@ -140,13 +140,20 @@ using namespace vm_fast;
   X(pushStringValueStep, VMF_PUSH_STRING_VALUE, PushStringValueStep)                    \
   X(stringStoreLocalStep, VMF_STRING_STORE_LOCAL, StringIntoLocalStep)                  \
   X(callBuiltinStep, VMF_CALL_BUILTIN, CallBuiltinStep)                                 \
-  X(constModStep, VMF_K_MOD, ConstModStep)                                              \
   X(elementStep, VMF_ELEMENT, ElementStep)                                              \
   X(stepSync, VMF_END, StepSync)                                                        \
   X(callValue, VMF_CALL_VALUE, CallValue)                                               \
   X(varArgumentElement, VMF_VAR_ARGUMENT_ELEMENT, VarArgumentElement)                   \
   X(varConstMod, VMF_VAR_K_MOD, VarConstArithmetic<false, kMinFree, '%', false>)        \
-  X(modReals, VMF_MOD, ArithmeticReals<'%', false>)
+  X(modReals, VMF_MOD, ArithmeticReals<'%', false>)                                    \
+  X(constAdd, VMF_K_ADD, ConstArithmetic<'+'>)                                          \
+  X(constSub, VMF_K_SUB, ConstArithmetic<'-'>)                                          \
+  X(constMul, VMF_K_MUL, ConstArithmetic<'*'>)                                          \
+  X(constMod, VMF_K_MOD, ConstArithmetic<'%'>)                                          \
+  X(varConstAddToLocal, VMF_VAR_K_ADD_LOCAL, VarConstToLocal<'+'>)                        \
+  X(varConstSubToLocal, VMF_VAR_K_SUB_LOCAL, VarConstToLocal<'-'>)                        \
+  X(varConstMulToLocal, VMF_VAR_K_MUL_LOCAL, VarConstToLocal<'*'>)                        \
+  X(varConstModToLocal, VMF_VAR_K_MOD_LOCAL, VarConstToLocal<'%'>)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.

@@ -316,10 +316,17 @@ enum : uint8_t {
   VMF_VAR_S_ADD_STORE,   // push.v of a local, push.s, add.v.s of mode 0 and a pop.v.v of the joined string into the
                          // same local
   VMF_CALL_BUILTIN,      // call of a built-in row by id, its arguments all values
-  VMF_K_MOD,             // an int or real constant (made a value or as pushed) and a mod of mode 0 of the value beneath
-                         // by it
   VMF_ELEMENT,           // conv.v.i of the value on top (and chkindex), and push.v of an element of a local array at that
                          // index
+  VMF_K_ADD,             // an int or real constant, made a value or as it is pushed, and an add of the value beneath
+                         // and it that takes it as VMF_VAR_K_ADD does
+  VMF_K_SUB,             // ... sub
+  VMF_K_MUL,             // ... mul
+  VMF_K_MOD,             // ... mod (as VMF_VAR_K_MOD)
+  VMF_VAR_K_ADD_LOCAL,   // as VMF_VAR_K_ADD, and a pop.v.v of the sum into another local, without an index
+  VMF_VAR_K_SUB_LOCAL,   // ... sub, and the store
+  VMF_VAR_K_MUL_LOCAL,   // ... mul, and the store
+  VMF_VAR_K_MOD_LOCAL,   // as VMF_VAR_K_MOD, and the store
   VMF_END,               // past the last instruction
   VMF_KINDS
 };

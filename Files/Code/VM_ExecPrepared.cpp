@@ -149,6 +149,21 @@ struct Decoder {
     if (((next >> 20) & 0xF) != VT_V || int((next >> 16) & 0xF) != type) return false;
     return type == VT_V || (next >> 24) == 0x15 || ((next >> 8) & 0xF) == 0;
   }
+  // The arithmetic of the word `next` of a value beneath and a constant of
+  // this type and value on top, as the steps run it: 1 to 4 for add, sub,
+  // mul and mod (mod under the typed rules only, and not by a divisor that
+  // mod refuses: the word reports that), else 0.
+  static int ArithmeticOf(uint32_t next, int type, double k) {
+    if (!TakesConstant(next, type)) return 0;
+    switch (next >> 24) {
+      case 0x0C: return 1;
+      case 0x0D: return 2;
+      case 0x08: return 3;
+      case 0x0B: return ((next >> 8) & 0xF) == 0 && !(std::fabs(k) < 1e-10) ? 4 : 0;
+      default: return 0;
+    }
+  }
+
   // Whether the word at `at` is a pop of the constant into a local, without
   // an index, that stores a real: pop.v.v of a made value (the local's own
   // handler), pop.v.i or pop.v.d (the general one, whose target is the
@@ -248,9 +263,8 @@ struct Decoder {
       s->next = kc + 2;
       return true;
     }
-    // The mod of the value beneath by the constant (no error to report).
-    if ((next >> 24) == 0x0B && ((next >> 8) & 0xF) == 0 && TakesConstant(next, kt) && !(std::fabs(k) < 1e-10)) {
-      s->kind = VMF_K_MOD;
+    if (const int arithmetic = ArithmeticOf(next, kt, k)) {
+      s->kind = uint8_t(VMF_K_ADD + arithmetic - 1);
       s->next = kc + 1;
       return true;
     }
@@ -392,20 +406,23 @@ struct Decoder {
         s.next = 1 + kc + 2;
         return s;
       }
-      if (op == 0x0B) {
-        // (A divisor mod refuses stays with the word, which reports it.)
-        if (kind == 0 && !(std::fabs(k) < 1e-10)) {
-          s.kind = VMF_VAR_K_MOD;
-          s.k = k;
-          s.next = 1 + kc + 1;
-        }
-        return s;
-      }
-      if (op != 0x0C && op != 0x0D && op != 0x08) return s;
-      s.kind = op == 0x0C ? VMF_VAR_K_ADD : op == 0x0D ? VMF_VAR_K_SUB : VMF_VAR_K_MUL;
+      const int arithmetic = ArithmeticOf(next, kt, k);
+      if (!arithmetic) return s;
+      s.kind = uint8_t(arithmetic == 4 ? VMF_VAR_K_MOD : VMF_VAR_K_ADD + arithmetic - 1);
       s.k = k;
       s.next = 1 + kc + 1;
       const int32_t c = at + 4;
+      // A store of the result into another local (of a variable other than an
+      // argument built-in; into the same one for mod, which has no step of its own for that).
+      if (plain && c + 8 <= length && IndexAt(c) == n + s.next && Word(c) == 0x4555FFF9u &&
+          (Word(c + 4) & 0xA0000000u) == 0xA0000000u &&
+          (arithmetic == 4 || where != VMF_AT_LOCAL || int32_t(Word(c + 4) & 0x07FFFFFF) != id)) {
+        s.kind = uint8_t(VMF_VAR_K_ADD_LOCAL + arithmetic - 1);
+        s.id2 = int32_t(Word(c + 4) & 0x07FFFFFF);
+        s.next += 1;
+        return s;
+      }
+      if (arithmetic == 4) return s;
       // A store of the result into the same local, variable of self or other, or global.
       if (c + 8 <= length && IndexAt(c) == n + s.next && StoresInto(Word(c), where, id) &&
           (Word(c + 4) & 0xF0000000u) == 0xA0000000u && int32_t(Word(c + 4) & 0x07FFFFFF) == id) {

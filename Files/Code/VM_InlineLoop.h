@@ -203,9 +203,12 @@ struct InlineLoop {
   VM_INLINE Go ArithmeticReals();
   template <char kOp>
   VM_INLINE Go ArithmeticRealsStore();
+  template <char kOp>
+  VM_INLINE Go VarConstToLocal();
+  template <char kOp>
+  VM_INLINE Go ConstArithmetic();
   VM_INLINE Go ConcatenateStore();
   VM_INLINE Go PushRealStep();
-  VM_INLINE Go ConstModStep();
   VM_INLINE Go JumpStep();
 
   // Variables, members and elements (VM_InlineVars.h).

@@ -58,6 +58,39 @@ VM_INLINE Go InlineLoop::VarConstStore() {
   return Go::Step;
 }
 
+// A real variable and a constant, the result stored into a local that
+// exists and holds a plain value, as the arithmetic's step and the pop's leave
+// it (the result never pushed).
+template <char kOp>
+VM_INLINE Go InlineLoop::VarConstToLocal() {
+  const RValue* from;
+  VM_STEP_VAR(from);
+  if (!from || from->kind != VALUE_REAL) return Go::ByWord;
+  RValue* const slot = Local(step->id2);
+  if (!slot || (slot->kind != VALUE_REAL && !PlainKind(slot->kind))) return Go::ByWord;  // (a real told first)
+  const double v = Apply<kOp>(from->val, step->k);
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  std::memcpy(static_cast<void*>(slot), &v, 8);
+  std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
+  g_ArrayIndexContainer = frame->locals;  // (there: it has the slot)
+  Array_LowerIndexError();
+  step = step->after;
+  return Go::Step;
+}
+
+// The real value on top and a constant: the result in its place (the
+// constant never pushed).
+template <char kOp>
+VM_INLINE Go InlineLoop::ConstArithmetic() {
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL) return Go::ByWord;
+  const double v = Apply<kOp>(VM_Load<double>(sp), step->k);
+  const uint32_t flags = 0;
+  std::memcpy(sp, &v, 8);
+  std::memcpy(sp + 8, &flags, 4);
+  step = step->after;
+  return Go::Step;
+}
+
 // A real variable compared with a constant and the branch on the result,
 // the result never pushed. (Every 4096th branch counts a block of a bounded
 // run: the branch's handler does that.)
@@ -243,18 +276,6 @@ VM_INLINE Go InlineLoop::PushRealStep() {  // a constant made a real value
   std::memcpy(sp, &step->k, 8);
   std::memcpy(sp + 8, flagsKind, 8);
   TagValue(VM_TAG(sp));
-  step = step->after;
-  return Go::Step;
-}
-
-// The real value on top made its remainder by the constant, the constant
-// never pushed (the value's entry and tag stay where the mod leaves them).
-VM_INLINE Go InlineLoop::ConstModStep() {
-  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL) return Go::ByWord;
-  const double v = Apply<'%'>(VM_Load<double>(sp), step->k);
-  const uint32_t flagsKind[2] = {0, VALUE_REAL};
-  std::memcpy(sp, &v, 8);
-  std::memcpy(sp + 8, flagsKind, 8);
   step = step->after;
   return Go::Step;
 }

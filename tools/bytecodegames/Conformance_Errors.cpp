@@ -32,8 +32,10 @@ std::vector<Game> Games() {
   // A variable of an object that has no instance.
   games.push_back(EndsOn("conf_error_no_instance", " pushi.e 1\n push.v stk:%zz\n popz.v\n",
                          "Unable to find any instance for object index '1' name 'obj_empty'"));
-  // mod by 0: of a variable and a constant, and of two values.
+  // mod by 0: of a variable and a constant, of a value and a constant, and of two values.
   games.push_back(EndsOn("conf_error_mod_zero", " push.v self:%n\n pushi.e 0\n mod.v.i\n popz.v\n",
+                         "DoMod :: Divide by zero"));
+  games.push_back(EndsOn("conf_error_mod_value_zero", " push.v self:%n\n pushi.e 2\n mul.v.i\n push.d 0\n mod.v.d\n popz.v\n",
                          "DoMod :: Divide by zero"));
   games.push_back(EndsOn("conf_error_mod_values_zero",
                          " push.d 0.00000000001\n conv.d.v\n pop.v.v self:%z\n push.v self:%n\n push.v self:%z\n"

@@ -1,5 +1,7 @@
 // Games in the shapes a compiler writes for the interpreter's fused steps of
-// mod, of argument[k] and of script calls whose code has locals, with the
+// mod, of a constant and the value beneath, of a variable and a constant
+// stored into another local, of argument[k] and of script calls whose code
+// has locals, with the
 // operands that leave the steps for the words (an int64, a string, an
 // array); and code whose record declares fewer locals than it names, so
 // that the locals past the declared ones live in the locals object's map.
@@ -42,6 +44,32 @@ Game ModSteps() {
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
   g.Expect({"1.50", "1.50", "-1.50", "0", "1.50", "3.50", "0", "0", "-inf", "2", "57", "3", "2", "5"});
+  return g.Build();
+}
+
+// A constant and the value beneath it (a real, a numeric string, an int64),
+// and a variable and a constant stored into another local (one holding a
+// string, one that holds nothing yet, the same one for mod).
+Game ConstantSteps() {
+  GameBuilder g("conf_constant_steps", false);
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      " push.d 7.5\n pop.v.d local:%r\n push.l 9000000005\n pop.v.l self:%big\n" +
+          Print(g, " push.v local:%r\n pushi.e 2\n mul.v.i\n push.d 0.5\n add.v.d\n") +
+          Print(g, " push.v local:%r\n pushi.e 2\n mul.v.i\n pushi.e 4\n conv.i.v\n sub.v.v\n") +
+          Print(g, " push.v local:%r\n pushi.e 1\n add.v.i\n push.l 3\n mul.v.l\n") +
+          Print(g, " push.v local:%r\n pushi.e 3\n mul.v.i\n push.i 1000003\n mod.v.i\n") +
+          Print(g, Text("12") + " pushi.e 1\n sub.v.i\n") + Print(g, " push.v self:%big\n pushi.e 1\n add.v.i\n") +
+          // into other locals
+          Text("txt") + " pop.v.v local:%u\n push.v local:%r\n pushi.e 3\n add.v.i\n pop.v.v local:%u\n" +
+          Print(g, " push.v local:%u\n") + " push.v local:%r\n pushi.e 2\n mul.v.i\n pop.v.v local:%w\n" +
+          Print(g, " push.v local:%w\n") + " push.v local:%w\n pushi.e 4\n mod.v.i\n pop.v.v local:%w\n" +
+          Print(g, " push.v local:%w\n") + " push.v self:%big\n pushi.e 1\n sub.v.i\n pop.v.v local:%w\n" +
+          Print(g, " push.v local:%w\n") + " pushi.e 6\n pop.v.i self:%n\n push.v self:%n\n pushi.e 1\n sub.v.i\n"
+          " pop.v.v local:%w\n" + Print(g, " push.v local:%w\n") + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"15.50", "11", "25.50", "22.50", "11", "9000000006", "10.50", "15", "3", "9000000004", "5"});
   return g.Build();
 }
 
@@ -123,11 +151,35 @@ Game FewDeclaredLocals() {
   return g.Build();
 }
 
+// Throws out of scripts with locals, two calls deep, caught by the caller in
+// a loop: each call's locals go with the unwinding.
+Game ThrowsThroughLocals() {
+  GameBuilder g("conf_throw_through_locals", false, kScriptObjectLibrary);
+  g.Script("hb_local_throw",
+           " push.v builtin:%argument0\n pushi.e 2\n mul.v.i\n pop.v.v local:%t\n push.v local:%t\n"
+           " call $@@throw@@ 1\n ret.v\n",
+           1);
+  // hb_local_pass(n) = hb_local_throw(n + 1) + n, which never returns
+  g.Script("hb_local_pass",
+           " push.v builtin:%argument0\n pop.v.v local:%u\n push.v local:%u\n pushi.e 1\n add.v.i\n"
+           " call $hb_local_throw 1\n push.v local:%u\n add.v.v\n ret.v\n",
+           1);
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      Loop("i", 3, TryCatch(g, " push.v local:%i\n call $hb_local_pass 1\n popz.v\n", "c"), "l") + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"caught2", "caught4", "caught6"});
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
   games.push_back(ModSteps());
+  games.push_back(ConstantSteps());
   games.push_back(ArgumentElements());
   games.push_back(FewDeclaredLocals());
+  games.push_back(ThrowsThroughLocals());
   return games;
 }
 

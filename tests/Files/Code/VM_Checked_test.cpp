@@ -470,7 +470,7 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
   for (int op = 0; op < 3; ++op) {
     cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n pushim -3\n conv.i.v\n " + std::string(ops[op]) +
                          "\n ret.v",
-                     3, VMF_PUSH_REAL});
+                     3, uint8_t(VMF_K_ADD + op)});
     cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.i 2\n conv.i.v\n " +
                          std::string(ops[op]) + "\n pop.v.v local:1\n push.v local:1\n ret.v",
                      2, uint8_t(VMF_VAR_K_ADD_STORE + op)});
@@ -490,6 +490,26 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
                          "\n pop.v.v local:1\n push.v local:1\n ret.v",
                      4, uint8_t(VMF_ADD_STORE + op)});
   }
+  // Mod: of a variable and a constant, of the value beneath and a constant,
+  // of two values, by a difference that is 0 for equal inputs; and each
+  // arithmetic of a variable and a constant stored into another local (one
+  // never set, one over what the argument put there), and mod stored back.
+  const char* withMod[] = {"add.v.v", "sub.v.v", "mul.v.v", "mod.v.v"};
+  cases.push_back({"push.v arg:0\n push.i 3\n conv.i.v\n mod.v.v\n ret.v", 0, VMF_VAR_K_MOD});
+  cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n pushim -3\n conv.i.v\n mod.v.v\n ret.v", 3, VMF_K_MOD});
+  cases.push_back({"push.v arg:0\n push.v arg:1\n mod.v.v\n ret.v", 2, VMF_MOD});
+  cases.push_back({"push.v arg:0\n push.v arg:1\n push.v arg:0\n sub.v.v\n mod.v.v\n ret.v", 4, VMF_MOD});
+  for (int op = 0; op < 4; ++op) {
+    cases.push_back({"push.v arg:0\n push.i 2\n conv.i.v\n " + std::string(withMod[op]) +
+                         "\n pop.v.v local:1\n push.v local:1\n ret.v",
+                     0, uint8_t(VMF_VAR_K_ADD_LOCAL + op)});
+    cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.v arg:0\n push.i 2\n conv.i.v\n " +
+                         std::string(withMod[op]) + "\n pop.v.v local:1\n push.v local:1\n ret.v",
+                     2, uint8_t(VMF_VAR_K_ADD_LOCAL + op)});
+  }
+  cases.push_back({"push.v arg:0\n pop.v.v local:1\n push.v local:1\n push.i 3\n conv.i.v\n mod.v.v\n pop.v.v local:1\n"
+                   " push.v local:1\n ret.v",
+                   2, VMF_VAR_K_MOD_LOCAL});
   // The add under the script-object rules (modes 1 and 2), and a local added
   // to itself and stored over itself (one string, three references).
   for (const std::string mode : {" 1", " 2"})
@@ -589,6 +609,13 @@ TEST_F(VMCheckedTest, TypedConstantsGiveTheSameOutcomeInBothLoops) {
                          yesNo,
                      6, uint8_t(VMF_DUP_K_SET_BRANCH + 2)});
     cases.push_back({"push.v arg:0\n" + c + "add.v." + t + " 1\n ret.v", 0, VMF_PUSH_VAR});
+    // The value beneath and the constant (of mode 1: a word); mod of a variable and the constant.
+    const char* arithmetic[] = {"add", "sub", "mul", "mod"};
+    for (int at = 0; at < 4; ++at)
+      cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n" + c + arithmetic[at] + ".v." + t + "\n ret.v", 3,
+                       uint8_t(VMF_K_ADD + at)});
+    cases.push_back({"push.v arg:0\n push.v arg:1\n add.v.v\n" + c + "add.v." + t + " 1\n ret.v", 3, VMF_WORD});
+    cases.push_back({"push.v arg:0\n" + c + "mod.v." + t + "\n ret.v", 0, VMF_VAR_K_MOD});
   }
   // Stored into a local: as a real from pop.v.i and pop.v.d, kept an int64 by pop.v.l.
   cases.push_back({"push.v arg:1\n pop.v.v local:1\n pushi.e -7\n pop.v.i local:1\n push.v local:1\n ret.v", 2,
