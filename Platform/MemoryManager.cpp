@@ -14,6 +14,7 @@
 // to look again, and a table that grows is never freed under a reader.
 #include "Platform/MemoryManager.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cinttypes>
@@ -627,6 +628,8 @@ void MemoryManager_InitLock() {
 void MemoryManager_Term() {}
 
 void MemoryManager_NextFrame() { s_frameCount++; }
+
+void MemoryManager_ReturnFreed() { malloc_trim(0); }
 
 void MemoryManager_PushContext(const char*) {}
 void MemoryManager_PopContext() {}

@@ -14,6 +14,9 @@ void* MemoryManager_AllocAligned(size_t size, size_t alignment, const char* file
 bool MemoryManager_IsHeapBlock(const void* p);
 void MemoryManager_DumpMemory();
 int64_t MemoryManager_TotalUsed();
+// Hands the pages of freed blocks back to the system (after start-up, whose
+// temporary blocks would otherwise stay resident).
+void MemoryManager_ReturnFreed();
 void MemoryManager_Init();
 void MemoryManager_InitLock();
 void MemoryManager_Term();

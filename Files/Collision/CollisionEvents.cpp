@@ -49,6 +49,7 @@ struct Queued {
   CCollisionTree::Rect rect;
 };
 std::vector<Queued> s_queued, s_sortSwap;
+std::vector<CInstance*> s_recheck;  // precise multi-mask members, queued again after the pass
 std::vector<CollisionPair> s_found;  // pairs in search order
 struct Segment {
   int32_t start, count;
@@ -60,6 +61,10 @@ constexpr size_t kSpatialOrderMin = 64;
 // From this many queued instances on, and a quarter of the tree's entries,
 // the searches go through a grid.
 constexpr size_t kGridMin = 256;
+// Queue members, searches and pairs are taken in batches of this many: what
+// the work on a batch reads of the instances is brought in for the whole
+// batch at once.
+constexpr size_t kBatch = 16;
 CCollisionGrid s_grid;
 
 uint32_t Spread(uint32_t v) {
@@ -95,20 +100,61 @@ void SortByKey() {
   }
 }
 
-// The instances each search found (the queued instance itself left out), in
-// the order found; span i holds those of s_queued[i]. A search's hits are
-// tested a few searches later, so that the records of the instances found
-// have reached the cache by then.
+// Takes the head of the collision queue off it; a live one gets its rank,
+// its box and curve key in s_queued, and this pass's number.
+void Take(CInstance* inst) {
+  InstanceQueue_Unlink(g_CollisionQueue, inst);
+  if (!IsLive(inst)) return;
+  Queued q;
+  q.rank = static_cast<int32_t>(s_queued.size());
+  q.inst = inst;
+  q.rect.minX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxLeft : inst->m_bboxRight;
+  q.rect.maxX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxRight : inst->m_bboxLeft;
+  q.rect.minY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxTop : inst->m_bboxBottom;
+  q.rect.maxY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxBottom : inst->m_bboxTop;
+  q.key = CurveKey(q.rect);
+  s_queued.push_back(q);
+  inst->m_collisionRank = q.rank;
+  if (inst->m_instFlags & INSTANCE_FLAG_PRECISE_BBOX) {
+    const CollisionSprite* sprite = Sprite_CollisionData(inst->CollisionSpriteIndex());
+    if (sprite && sprite->maskCount > 1) s_recheck.push_back(inst);
+  }
+  inst->m_lastCollisionPass = g_CollisionPass;
+}
+
+// During the flush, after the update of an instance: the members at the
+// head of the queue that are not live are taken off, and the instance is
+// taken when it is then the head (its box is final: later updates do not
+// touch it).
+void TakeIfHead(CInstance* updated) {
+  CInstance* head = InstanceQueue_Head(g_CollisionQueue);
+  while (head && !IsLive(head)) {
+    Take(head);
+    head = InstanceQueue_Head(g_CollisionQueue);
+  }
+  if (head == updated) Take(updated);
+}
+
+// The instances each search of a batch found (the queued instance itself
+// left out), in the order found; span i holds those of s_queued[i].
 std::vector<CInstance*> s_hits;
 std::vector<Segment> s_hitSpans;
-constexpr size_t kSearchesAhead = 4;
 
 bool CollectHit(CInstance* found, void* queued) {
-  if (found == queued) return true;
-  __builtin_prefetch(&found->m_pObject);
-  __builtin_prefetch(&found->m_collisionRank);
-  s_hits.push_back(found);
+  if (found != queued) s_hits.push_back(found);
   return true;
+}
+
+// Reads, for every instance of s_hits at once, the fields RecordPairs reads
+// of it (pass, rank, object), so that those fetches overlap.
+void BringInFound() {
+  uintptr_t sink = 0;
+  for (CInstance* found : s_hits) {
+    CObject* const volatile* object = &found->m_pObject;
+    const volatile int32_t* rank = &found->m_collisionRank;
+    sink += reinterpret_cast<uintptr_t>(*object) + static_cast<uintptr_t>(*rank);
+  }
+  __asm__ volatile("" : : "r"(sink));
 }
 
 // The pairs of one search: an instance found that is itself queued earlier
@@ -139,33 +185,15 @@ void Collision_ProcessEvents() {
   ProfilerScope section(PROFILE_ENGINE, PROF_HandleCollision);
   g_CollisionPairs.count = 0;
   if (!g_CollisionTree) return;
-  CollisionTree_Flush();
-
   // The queue is taken in order: each live member gets its rank and this
   // pass's number (searches only read the tree, so doing this before the
-  // searches changes nothing they find).
-  std::vector<CInstance*> recheck;
+  // searches changes nothing they find). Members are taken during the flush,
+  // right after their own update, whenever they are then at the head of the
+  // queue (which the moves of a frame make the common case); the rest after.
   s_queued.clear();
-  while (CInstance* inst = InstanceQueue_Head(g_CollisionQueue)) {
-    InstanceQueue_Unlink(g_CollisionQueue, inst);
-    if (CInstance* next = InstanceQueue_Head(g_CollisionQueue)) Collision_PrefetchInstance(next);
-    if (!IsLive(inst)) continue;
-    Queued q;
-    q.rank = static_cast<int32_t>(s_queued.size());
-    q.inst = inst;
-    q.rect.minX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxLeft : inst->m_bboxRight;
-    q.rect.maxX = inst->m_bboxLeft < inst->m_bboxRight ? inst->m_bboxRight : inst->m_bboxLeft;
-    q.rect.minY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxTop : inst->m_bboxBottom;
-    q.rect.maxY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxBottom : inst->m_bboxTop;
-    q.key = CurveKey(q.rect);
-    s_queued.push_back(q);
-    inst->m_collisionRank = q.rank;
-    if (inst->m_instFlags & INSTANCE_FLAG_PRECISE_BBOX) {
-      const CollisionSprite* sprite = Sprite_CollisionData(inst->CollisionSpriteIndex());
-      if (sprite && sprite->maskCount > 1) recheck.push_back(inst);
-    }
-    inst->m_lastCollisionPass = g_CollisionPass;
-  }
+  s_recheck.clear();
+  CollisionTree_Flush(TakeIfHead);
+  while (CInstance* inst = InstanceQueue_Head(g_CollisionQueue)) Take(inst);
 
   // Each one searched with its box; the pair {queued, found} is recorded when
   // either object has a collision event for the other's.
@@ -179,8 +207,13 @@ void Collision_ProcessEvents() {
   // (the same hits in the same order, without a descent per search).
   const bool grid = n >= kGridMin && n * 4 >= static_cast<size_t>(g_CollisionTree->Size()) &&
                     s_grid.Build(*g_CollisionTree);
-  for (size_t i = 0; i < n + kSearchesAhead; i++) {
-    if (i < n) {
+  // A batch of searches, then the records of every instance they found
+  // brought in at once, then the batch's pairs.
+  const bool bringIn = Collision_BringInPays();
+  for (size_t first = 0; first < n; first += kBatch) {
+    const size_t last = std::min(first + kBatch, n);
+    s_hits.clear();
+    for (size_t i = first; i < last; i++) {
       const int32_t start = static_cast<int32_t>(s_hits.size());
       if (grid)
         s_grid.Search(*g_CollisionTree, s_queued[i].rect, CollectHit, s_queued[i].inst);
@@ -188,7 +221,8 @@ void Collision_ProcessEvents() {
         g_CollisionTree->Search(s_queued[i].rect, CollectHit, s_queued[i].inst);
       s_hitSpans[i] = Segment{start, static_cast<int32_t>(s_hits.size()) - start};
     }
-    if (i >= kSearchesAhead) RecordPairs(s_queued[i - kSearchesAhead], s_hitSpans[i - kSearchesAhead]);
+    if (bringIn) BringInFound();
+    for (size_t i = first; i < last; i++) RecordPairs(s_queued[i], s_hitSpans[i]);
   }
   // The pairs in queue order, each member's in the order its search found them.
   for (size_t rank = 0; rank < n; rank++) {
@@ -199,14 +233,21 @@ void Collision_ProcessEvents() {
     }
   }
   g_CollisionPass++;
-  for (CInstance* inst : recheck) InstanceQueue_PushHead(g_CollisionQueue, inst);
+  for (CInstance* inst : s_recheck) InstanceQueue_PushHead(g_CollisionQueue, inst);
 
-  // Events may move, create or destroy instances; pairs recorded stay.
-  constexpr int32_t kPairsAhead = 3;  // pairs whose instances are fetched ahead
+  // Events may move, create or destroy instances; pairs recorded stay. The
+  // records of both instances of each pair are brought in a batch of pairs
+  // at a time (records stay allocated through the phase: destroyed ones are
+  // only flagged).
+  CInstance* members[2 * kBatch];
   for (int32_t i = 0; i < g_CollisionPairs.count; i++) {
-    if (i + kPairsAhead < g_CollisionPairs.count) {
-      Collision_PrefetchInstance(g_CollisionPairs.items[i + kPairsAhead].first);
-      Collision_PrefetchInstance(g_CollisionPairs.items[i + kPairsAhead].second);
+    if (bringIn && i % int32_t(kBatch) == 0) {
+      size_t count = 0;
+      for (int32_t j = i; j < g_CollisionPairs.count && j < i + int32_t(kBatch); j++) {
+        members[count++] = g_CollisionPairs.items[j].first;
+        members[count++] = g_CollisionPairs.items[j].second;
+      }
+      Collision_BringInInstances(members, count);
     }
     CInstance* a = g_CollisionPairs.items[i].first;
     CInstance* b = g_CollisionPairs.items[i].second;

@@ -3,6 +3,7 @@
 #include "Files/Collision/CollisionTree.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "Files/Collision/CollisionGeometry.h"
 #include "Files/Object/Object.h"
@@ -220,19 +221,94 @@ void CollisionTree_RemoveInstance(CInstance* instance) {
   Unlink(&instance->m_links[g_CollisionQueue.link]);
 }
 
-void CollisionTree_Flush() {
+namespace {
+
+std::vector<CInstance*> s_fromBack;
+
+// Lists the members of a queue head first into out, walking from both of its
+// ends at once: the records a walk reads are seldom in the cache, and the
+// two walks' reads do not wait for one another, so a walk of n members
+// costs about n / 2 fetch delays instead of n.
+void ListQueue(InstanceQueue& queue, std::vector<CInstance*>& out) {
+  out.clear();
+  s_fromBack.clear();
+  const InstanceLink* h = Head(queue);
+  if (h->next == h) return;
+  const InstanceLink* front = h->next;  // next member to take from the front
+  const InstanceLink* back = h->prev;   // next member to take from the back
+  for (;;) {
+    out.push_back(InstanceOf(front, queue.link));
+    if (front == back) break;
+    s_fromBack.push_back(InstanceOf(back, queue.link));
+    if (front->next == back) break;
+    front = front->next;
+    back = back->prev;
+  }
+  out.insert(out.end(), s_fromBack.rbegin(), s_fromBack.rend());
+}
+
+std::vector<CInstance*> s_updates;  // the tree-update queue, head first
+
+// Brings in what the updates of count (at most kBatch) listed members read:
+// their records, then the leaves and leaves' parents of those in the tree.
+constexpr size_t kBatch = 16;
+void BringInUpdates(CInstance* const* members, size_t count) {
+  Collision_BringInInstances(members, count);
+  if (!g_CollisionTree) return;
+  int32_t entries[kBatch];
+  for (size_t k = 0; k < count; k++)
+    entries[k] = (members[k]->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE) ? members[k]->m_treeEntry
+                                                                             : CCollisionTree::NO_ENTRY;
+  g_CollisionTree->BringInEntries(entries, static_cast<int>(count));
+}
+
+// The flush over the listed tree-update queue, a batch at a time: before a
+// batch is updated, what its updates read is brought in (their records,
+// then their leaves, then the leaves' parents, each round for the whole
+// batch at once), so that the fetches overlap instead of each update waiting
+// for its own in turn. The updates still take the queue from its head;
+// should the head not be the member listed next, the rest is taken from the
+// queue alone.
+void FlushListed(void (*updated)(CInstance*)) {
+  const size_t n = s_updates.size();
+  size_t i = 0, ready = 0;  // [i, ready) brought in
   while (CInstance* inst = PopHead(g_TreeUpdateQueue)) {
-    // The record of the instance after the next, and the tree leaf of the
-    // next (whose record was asked for one step earlier).
-    if (CInstance* next = InstanceQueue_Head(g_TreeUpdateQueue)) {
-      if (CInstance* after = InstanceQueue_Next(g_TreeUpdateQueue, next)) Collision_PrefetchInstance(after);
-      if (g_CollisionTree && (next->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE))
-        g_CollisionTree->PrefetchEntry(next->m_treeEntry);
+    if (i < n && s_updates[i] == inst) {
+      if (i == ready) {
+        ready = i + kBatch < n ? i + kBatch : n;
+        BringInUpdates(&s_updates[i], ready - i);
+      }
+      i++;
+    } else {
+      i = ready = n;
     }
     if (!IsLive(inst)) continue;
     // Skeleton sprites take their box from the pose.
     inst->ComputeBoundingBox(true);
+    if (updated) updated(inst);
   }
+}
+}  // namespace
+
+bool Collision_BringInPays() {
+  constexpr int32_t kBringInMin = 4096;
+  return g_CollisionTree && g_CollisionTree->Size() >= kBringInMin;
+}
+
+void Collision_BringInInstances(CInstance* const* instances, size_t count) {
+  uintptr_t sink = 0;
+  for (size_t k = 0; k < count; k++) {
+    const char* from = reinterpret_cast<const char*>(&instances[k]->m_pObject);
+    CCollisionTree::ReadLines(from, size_t(reinterpret_cast<const char*>(&instances[k]->m_links[2]) - from), sink);
+  }
+  __asm__ volatile("" : : "r"(sink));
+}
+
+void CollisionTree_Flush(void (*updated)(CInstance*)) {
+  // In a small tree the queue is taken from its head as it stands.
+  s_updates.clear();
+  if (Collision_BringInPays()) ListQueue(g_TreeUpdateQueue, s_updates);
+  FlushListed(updated);
 }
 
 int32_t CollisionTree_EnsureTarget(int32_t target, CObject** objectOut) {

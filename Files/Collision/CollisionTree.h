@@ -2,6 +2,7 @@
 // keep it up to date lazily, and the collision phase of the frame step.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Files/Collision/RTree.h"
@@ -64,8 +65,11 @@ void CollisionTree_MarkDirty(CInstance* instance);
 void Collision_QueueInstance(CInstance* instance);
 // Leaves the tree (when in it) and both queues.
 void CollisionTree_RemoveInstance(CInstance* instance);
-// Recomputes and re-inserts every instance of the tree-update queue.
-void CollisionTree_Flush();
+// Recomputes and re-inserts every instance of the tree-update queue; each
+// live one, right after its update, is handed to updated when given (the
+// collision phase takes the members of its own queue there, while their
+// records are at hand).
+void CollisionTree_Flush(void (*updated)(CInstance*) = nullptr);
 // Before a query: -1 nothing to test, 1 search the tree, 2 walk the
 // instances. *object receives the object of an object target (or null).
 int32_t CollisionTree_EnsureTarget(int32_t target, CObject** object);
@@ -82,15 +86,16 @@ void CollisionTree_Free();
 // The solid flag of an instance, with the tree told.
 void Instance_SetSolid(CInstance* instance, bool solid);
 
-// Asks the cache for the fields the collision phase reads of an instance
-// (object, flags, box, position, tree entry, queue links), ahead of a walk
-// reaching it.
-inline void Collision_PrefetchInstance(const CInstance* instance) {
-  const char* from = reinterpret_cast<const char*>(&instance->m_pObject);
-  const char* to = reinterpret_cast<const char*>(&instance->m_links[2]);
-  for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
-  __builtin_prefetch(to - 1);
-}
+// Reads the fields the collision phase reads of each of count instances
+// (object, flags, box, position, tree entry, queue links), all of them at
+// once, just before the work on them: the fetches of different instances
+// overlap instead of each waiting its turn. (Fetch hints served worse: with
+// a hundred thousand instances the processor waited on them as on reads.)
+void Collision_BringInInstances(CInstance* const* instances, size_t count);
+// Whether bringing records in pays: below a few thousand entries in the tree
+// the records the phase reads stay in the cache from one frame to the next,
+// and the reads ahead would only add work.
+bool Collision_BringInPays();
 
 // The collision phase of a frame.
 void Collision_ProcessEvents();

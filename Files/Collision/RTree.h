@@ -19,6 +19,7 @@
 // their exact rectangles: what a search finds does not change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -150,11 +151,32 @@ class RTree {
     return true;
   }
 
-  // Asks the cache for the leaf that holds the entry (an update of it is
-  // coming).
-  void PrefetchEntry(int32_t entry) const {
-    if (entry < 0 || entry >= m_entryCount || !m_entries[entry].leaf) return;
-    Prefetch(m_entries[entry].leaf);
+  // Reads the leaf holding each of count entries (handles; NO_ENTRY and
+  // handles that name nothing are passed over), then each leaf's parent,
+  // every round for all of them at once: their fetches overlap instead of
+  // each update of those entries waiting for its own in turn.
+  void BringInEntries(const int32_t* entries, int count) const {
+    constexpr int kMost = 32;
+    const Node* leaves[kMost];
+    if (count > kMost) count = kMost;
+    uintptr_t sink = 0;
+    for (int k = 0; k < count; k++) {
+      const int32_t e = entries[k];
+      leaves[k] = e >= 0 && e < m_entryCount ? m_entries[e].leaf : nullptr;
+    }
+    for (int k = 0; k < count; k++)
+      if (leaves[k]) ReadLines(leaves[k], sizeof(Node), sink);
+    for (int k = 0; k < count; k++)
+      if (leaves[k] && leaves[k]->parent) ReadLines(leaves[k]->parent, sizeof(Node), sink);
+    __asm__ volatile("" : : "r"(sink));
+  }
+
+  // Reads a byte of every cache line of [at, at + size) into sink, so that
+  // the lines come in together for the work that follows.
+  static void ReadLines(const void* at, size_t size, uintptr_t& sink) {
+    const auto* p = static_cast<const volatile unsigned char*>(at);
+    for (size_t k = 0; k < size; k += 64) sink += p[k];
+    sink += p[size - 1];
   }
 
   // The leaf holding the entry and its slot there (null when the handle

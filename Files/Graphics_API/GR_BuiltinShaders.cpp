@@ -115,8 +115,12 @@ const char kPSTexturedPlain[] =
     "void main() { outColour = texture(Texture0, vUV) * vColour; }\n";
 const char kPSColourPlain[] =
     "#version 330 core\nin vec4 vColour;\nout vec4 outColour;\nvoid main() { outColour = vColour; }\n";
-// Indices of GR_MAX_INDEXED_QUADS quads of four vertices: {0, 1, 2, 2, 3, 0} + 4k.
+// Indices of s_quadIndexQuads quads of four vertices: {0, 1, 2, 2, 3, 0} + 4k,
+// 16-bit for the first GR_MAX_INDEXED_QUADS quads, 32-bit once a batch of
+// more quads has needed a longer list.
 GPUBuffer* s_quadIndices = nullptr;
+int s_quadIndexQuads = 0;
+GPUFormat s_quadIndexFormat = GPUFormat::R16_UInt;
 GPUShader* s_psTexturedPlain = nullptr;
 GPUShader* s_psColourPlain = nullptr;
 
@@ -129,16 +133,18 @@ struct Pair {
   GPUShader* vs;
   GPUShader* ps;
   GR_InputLayoutCache cache;
+  bool vsCompiled, psCompiled;  // compiled (or tried) on this device
 };
 
 Pair s_pairs[5] = {
     {},
-    {kVS1, sizeof kVS1 - 1, kPSTextured, {{1, 0}, {3, 0}, {2, 0}, {4, 0}}, 4, nullptr, nullptr, {}},
-    {kVS2, sizeof kVS2 - 1, kPSTextured, {{1, 0}, {3, 0}, {2, 0}, {4, 0}}, 4, nullptr, nullptr, {}},
-    {kVS3, sizeof kVS3 - 1, kPSColour, {{1, 0}, {2, 0}}, 2, nullptr, nullptr, {}},
-    {kVS4, sizeof kVS4 - 1, kPSTextured, {{1, 0}, {2, 0}, {4, 0}}, 3, nullptr, nullptr, {}},
+    {kVS1, sizeof kVS1 - 1, kPSTextured, {{1, 0}, {3, 0}, {2, 0}, {4, 0}}, 4, nullptr, nullptr, {}, false, false},
+    {kVS2, sizeof kVS2 - 1, kPSTextured, {{1, 0}, {3, 0}, {2, 0}, {4, 0}}, 4, nullptr, nullptr, {}, false, false},
+    {kVS3, sizeof kVS3 - 1, kPSColour, {{1, 0}, {2, 0}}, 2, nullptr, nullptr, {}, false, false},
+    {kVS4, sizeof kVS4 - 1, kPSTextured, {{1, 0}, {2, 0}, {4, 0}}, 3, nullptr, nullptr, {}, false, false},
 };
 bool s_blobsKept = false;
+bool s_plainCompiled[2] = {false, false};  // the textured and the colour pixel stage without fog or alpha test
 
 GPUInputLayout* s_layout36 = nullptr;
 GPUInputLayout* s_layout16 = nullptr;
@@ -168,6 +174,78 @@ GPUInputLayout* MakeLayout(const GPUInputElementDesc* e, uint32_t n) {
   if (g_GR.device)
     GR_CHECK(g_GR.device->CreateInputLayout(e, n, &layout), "GR_D3D_Device->CreateInputLayout");
   return layout;
+}
+
+// The shaders are compiled when a draw first needs them: a game that never
+// lights, never draws untextured or never fogs never builds those stages (a
+// software renderer spends memory on every program it builds).
+GPUShader* PairStage(int index, bool vertex) {
+  Pair& p = s_pairs[index];
+  bool& compiled = vertex ? p.vsCompiled : p.psCompiled;
+  GPUShader*& shader = vertex ? p.vs : p.ps;
+  if (!compiled && g_GR.device) {
+    compiled = true;
+    std::string log;
+    if (vertex)
+      GR_CHECK(g_GR.device->CreateVertexShader(p.vsSource, &shader, &log), "GR_D3D_Device->CreateVertexShader");
+    else
+      GR_CHECK(g_GR.device->CreatePixelShader(p.psSource, &shader, &log), "GR_D3D_Device->CreatePixelShader");
+    if (!shader) g_DebugConsole->Output("%s\n", log.c_str());
+  }
+  return shader;
+}
+
+GPUShader* PlainPixelShader(bool colour) {
+  GPUShader*& shader = colour ? s_psColourPlain : s_psTexturedPlain;
+  bool& compiled = s_plainCompiled[colour ? 1 : 0];
+  if (!compiled && g_GR.device) {
+    compiled = true;
+    std::string log;
+    GR_CHECK(g_GR.device->CreatePixelShader(colour ? kPSColourPlain : kPSTexturedPlain, &shader, &log),
+             "GR_D3D_Device->CreatePixelShader");
+  }
+  return shader;
+}
+
+// The quad index list for `quads` quads (in place of the one there was); its
+// indices are 32-bit where 16 bits cannot number the vertices.
+template <typename Index>
+std::vector<Index> QuadIndices(int quads) {
+  std::vector<Index> indices(static_cast<size_t>(quads) * 6);
+  for (int q = 0; q < quads; ++q) {
+    const auto v = static_cast<Index>(q * 4);
+    Index* i = indices.data() + static_cast<size_t>(q) * 6;
+    i[0] = v;
+    i[1] = static_cast<Index>(v + 1);
+    i[2] = static_cast<Index>(v + 2);
+    i[3] = static_cast<Index>(v + 2);
+    i[4] = static_cast<Index>(v + 3);
+    i[5] = v;
+  }
+  return indices;
+}
+
+bool MakeQuadIndices(int quads) {
+  GPUDevice* dev = g_GR.device;
+  if (!dev || quads <= 0) return false;
+  const bool wide = quads > GR_MAX_INDEXED_QUADS;
+  std::vector<uint16_t> narrow;
+  std::vector<uint32_t> broad;
+  if (wide) broad = QuadIndices<uint32_t>(quads);
+  else narrow = QuadIndices<uint16_t>(quads);
+  GPUBufferDesc d;
+  d.byteWidth = static_cast<uint32_t>(wide ? broad.size() * sizeof(uint32_t) : narrow.size() * sizeof(uint16_t));
+  d.usage = GPUUsage::Immutable;
+  d.bindFlags = GPU_BIND_INDEX_BUFFER;
+  GPUBuffer* made = nullptr;
+  GR_CHECK(dev->CreateBuffer(d, wide ? static_cast<const void*>(broad.data()) : narrow.data(), &made),
+           "GR_D3D_Device->CreateBuffer");
+  if (!made) return false;
+  ReleaseObject(s_quadIndices);
+  s_quadIndices = made;
+  s_quadIndexQuads = quads;
+  s_quadIndexFormat = wide ? GPUFormat::R32_UInt : GPUFormat::R16_UInt;
+  return true;
 }
 
 // The element a plain layout gives a usage: false when it has none.
@@ -261,10 +339,13 @@ void GR_DynVB_ReleaseAll() {
     ReleaseObject(p.vs);
     ReleaseObject(p.ps);
     GR_InputLayoutCache_Release(&p.cache);
+    p.vsCompiled = p.psCompiled = false;
   }
   ReleaseObject(s_quadIndices);
+  s_quadIndexQuads = 0;
   ReleaseObject(s_psTexturedPlain);
   ReleaseObject(s_psColourPlain);
+  s_plainCompiled[0] = s_plainCompiled[1] = false;
   s_blobsKept = false;
 }
 
@@ -272,35 +353,7 @@ void GR_CreateBuiltinShaders() {
   GR_DynVB_ReleaseAll();
   GPUDevice* dev = g_GR.device;
   if (!dev) return;
-  for (int i = 1; i <= 4; ++i) {
-    Pair& p = s_pairs[i];
-    std::string log;
-    GR_CHECK(dev->CreateVertexShader(p.vsSource, &p.vs, &log), "GR_D3D_Device->CreateVertexShader");
-    if (!p.vs) g_DebugConsole->Output("%s\n", log.c_str());
-    GR_CHECK(dev->CreatePixelShader(p.psSource, &p.ps, &log), "GR_D3D_Device->CreatePixelShader");
-    if (!p.ps) g_DebugConsole->Output("%s\n", log.c_str());
-  }
-  std::string log;
-  GR_CHECK(dev->CreatePixelShader(kPSTexturedPlain, &s_psTexturedPlain, &log), "GR_D3D_Device->CreatePixelShader");
-  GR_CHECK(dev->CreatePixelShader(kPSColourPlain, &s_psColourPlain, &log), "GR_D3D_Device->CreatePixelShader");
-  {
-    std::vector<uint16_t> indices(static_cast<size_t>(GR_MAX_INDEXED_QUADS) * 6);
-    for (int q = 0; q < GR_MAX_INDEXED_QUADS; ++q) {
-      const auto v = static_cast<uint16_t>(q * 4);
-      uint16_t* i = indices.data() + static_cast<size_t>(q) * 6;
-      i[0] = v;
-      i[1] = static_cast<uint16_t>(v + 1);
-      i[2] = static_cast<uint16_t>(v + 2);
-      i[3] = static_cast<uint16_t>(v + 2);
-      i[4] = static_cast<uint16_t>(v + 3);
-      i[5] = v;
-    }
-    GPUBufferDesc d;
-    d.byteWidth = static_cast<uint32_t>(indices.size() * sizeof(uint16_t));
-    d.usage = GPUUsage::Immutable;
-    d.bindFlags = GPU_BIND_INDEX_BUFFER;
-    GR_CHECK(dev->CreateBuffer(d, indices.data(), &s_quadIndices), "GR_D3D_Device->CreateBuffer");
-  }
+  MakeQuadIndices(GR_MAX_INDEXED_QUADS);
   s_blobsKept = true;
   const GPUInputElementDesc l36[] = {
       {"POSITION", 0, GPUFormat::R32G32B32_Float, 0, 0},
@@ -343,8 +396,8 @@ bool DrawWith(int prim, int count, uint32_t byteOffset, int format, GPUBuffer* b
     if (hasProgram) {
       g_StateManager.flags |= 0x7001;
     } else {
-      vs = s_pairs[3].vs;
-      ps = s_pairs[3].ps;
+      vs = PairStage(3, true);
+      ps = PairStage(3, false);
       layout = s_layout36Colour;
     }
   } else {
@@ -379,12 +432,12 @@ bool DrawWith(int prim, int count, uint32_t byteOffset, int format, GPUBuffer* b
         layout = s_layout36Colour;
       }
     }
-    vs = s_pairs[pair].vs;
-    ps = s_pairs[pair].ps;
-    if (!g_GRBackend.alphaTestEnable && !g_GRBackend.fogEnable) {
-      GPUShader* plain = pair == 3 ? s_psColourPlain : s_psTexturedPlain;
-      if (plain && ps) ps = plain;
-    }
+    vs = PairStage(pair, true);
+    // Without alpha test and fog the plain pixel stage does the same work; the
+    // full one stands in where the plain one did not compile.
+    ps = nullptr;
+    if (!g_GRBackend.alphaTestEnable && !g_GRBackend.fogEnable) ps = PlainPixelShader(pair == 3);
+    if (!ps) ps = PairStage(pair, false);
   }
   if (!layout) {
     g_ReleaseConsole->Output("Draw failed due to invalid input layout\n");
@@ -397,7 +450,7 @@ bool DrawWith(int prim, int count, uint32_t byteOffset, int format, GPUBuffer* b
   ctx->PSSetShader(ps);
   g_StateManager.Flush(builtin);
   if (indexed) {
-    ctx->IASetIndexBuffer(s_quadIndices, GPUFormat::R16_UInt, 0);
+    ctx->IASetIndexBuffer(s_quadIndices, s_quadIndexFormat, 0);
     ctx->DrawIndexed(static_cast<uint32_t>(count), 0, 0);
   } else {
     ctx->Draw(static_cast<uint32_t>(count), 0);
@@ -413,7 +466,11 @@ void GR_DrawPrimitive(int prim, int count, uint32_t byteOffset, int format, GPUB
 bool GR_HasQuadIndices() { return s_quadIndices != nullptr; }
 
 bool GR_DrawQuadsIndexed(int quads, uint32_t byteOffset, int format, GPUBuffer* buffer) {
-  if (!s_quadIndices || quads <= 0 || quads > GR_MAX_INDEXED_QUADS) return false;
+  if (!s_quadIndices || quads <= 0 || quads > GR_MAX_BATCH_QUADS) return false;
+  // A longer list is made once, twice as long as the batch needs, so that a
+  // batch growing frame by frame does not make one every frame.
+  if (quads > s_quadIndexQuads && !MakeQuadIndices(quads > GR_MAX_BATCH_QUADS / 2 ? GR_MAX_BATCH_QUADS : quads * 2))
+    return false;
   return DrawWith(PR_TRIANGLELIST, quads * 6, byteOffset, format, buffer, true);
 }
 

@@ -265,22 +265,46 @@ T* Lend(T* object) {
   return object;
 }
 
-// The frame target drawn straight into the back buffer: where that is the
-// window's own buffer of the frame's size, the frame target's device copy is
-// the back buffer with the window's depth-stencil buffer (no view to sample:
-// nothing samples the frame target when no copy is made).
+// The frame target drawn straight into the back buffer where that is of the
+// frame's size: no second frame-sized target, and no copy at present. The
+// window's own buffer comes with the window's depth-stencil buffer (and no
+// view to sample: nothing samples the frame target when no copy is made); an
+// off-screen back buffer is sampled through a view of its own and gets a
+// depth-stencil buffer of its own.
 bool LendBackBuffer(GR_D3DTexture* t) {
-  if (t != s_screen || !g_GR.backBuffer || !g_GR.backBuffer->IsWindow() || !g_GR.backBufferView ||
-      !g_GR.backBufferDepthView || g_GR.multisampleCount > 0)
-    return false;
+  if (t != s_screen || !g_GR.backBuffer || !g_GR.backBufferView || g_GR.multisampleCount > 0) return false;
+  const bool window = g_GR.backBuffer->IsWindow();
+  if (window && !g_GR.backBufferDepthView) return false;
   const GPUTexture2DDesc& b = g_GR.backBuffer->Desc();
   if (static_cast<int>(b.width) != t->width || static_cast<int>(b.height) != t->height) return false;
+  if (!window && !(b.bindFlags & GPU_BIND_SHADER_RESOURCE)) return false;
   auto* d = new GR_D3DTextureDevice;
   d->desc = b;
   d->texture = Lend(g_GR.backBuffer);
   d->targetView = Lend(g_GR.backBufferView);
-  d->depth = Lend(g_GR.backBufferDepth);
-  d->depthView = Lend(g_GR.backBufferDepthView);
+  if (window) {
+    d->depth = Lend(g_GR.backBufferDepth);
+    d->depthView = Lend(g_GR.backBufferDepthView);
+  } else {
+    GPUDevice* dev = g_GR.device;
+    GPUTexture2DDesc dd = b;
+    dd.format = GPUFormat::D24_UNorm_S8_UInt;
+    dd.bindFlags = GPU_BIND_DEPTH_STENCIL;
+    dd.mipLevels = 1;
+    TEX_CHECK(dev->CreateShaderResourceView(d->texture, &d->view), "GR_D3D_Device->CreateShaderResourceView");
+    TEX_CHECK(dev->CreateTexture2D(dd, nullptr, 0, &d->depth), "GR_D3D_Device->CreateTexture2D");
+    if (d->depth)
+      TEX_CHECK(dev->CreateDepthStencilView(d->depth, &d->depthView), "GR_D3D_Device->CreateDepthStencilView");
+    if (!d->view || !d->depthView) {
+      ReleaseObject(d->depthView);
+      ReleaseObject(d->depth);
+      ReleaseObject(d->view);
+      ReleaseObject(d->targetView);
+      ReleaseObject(d->texture);
+      delete d;
+      return false;
+    }
+  }
   d->generation = g_GR.deviceGeneration;
   t->device = d;
   return true;

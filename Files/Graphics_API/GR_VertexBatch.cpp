@@ -101,7 +101,7 @@ void CopyQuads(uint8_t* dst, const uint8_t* v, int quads) {
 // built-in shaders, every six vertices a quad), else 0.
 int BatchQuads(const GR_BatchState& b) {
   if (b.kind != PR_TRIANGLELIST || b.format != b.stride || (b.stride != 24 && b.stride != 16)) return 0;
-  if (b.count < 6 || b.count % 6 != 0 || b.count / 6 > GR_MAX_INDEXED_QUADS) return 0;
+  if (b.count < 6 || b.count % 6 != 0 || b.count / 6 > GR_MAX_BATCH_QUADS) return 0;
   if (Shader_Current() || !GR_HasQuadIndices()) return 0;
   const int quads = b.count / 6;
   const bool all = b.stride == 24 ? AllQuads<24>(b.staging, quads) : AllQuads<16>(b.staging, quads);
@@ -142,7 +142,9 @@ void* GR_AllocVerts(int prim, GR_D3DTexture* texture, int format, int n) {
   if (b.stride <= 0) b.stride = 1;
   b.noMerge = prim == PR_LINESTRIP || prim == PR_TRIANGLESTRIP || prim == PR_TRIANGLEFAN;
   const int64_t sum = static_cast<int64_t>(old) + n;
-  const int64_t keep = (sum > b.stagingVerts && sum <= GR_MAX_BATCH_VERTS) ? old : 0;
+  // The staging array grows to hold what just overflowed it, so that the same
+  // drawing merges into one batch from the next frame on.
+  const int64_t keep = (sum > b.stagingVerts && sum <= GR_MAX_MERGED_VERTS) ? old : 0;
   const uint64_t need = static_cast<uint64_t>(keep + n) * static_cast<uint64_t>(b.stride);
   if (need > kMaxStagingBytes) {
     g_ReleaseConsole->Output("Vertex batch: %d vertices of %d bytes are too many for one reservation\n", n, b.stride);

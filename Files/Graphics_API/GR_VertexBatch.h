@@ -51,7 +51,13 @@ struct GR_Vertex36 {  // 3D
 };
 static_assert(sizeof(GR_Vertex16) == 16 && sizeof(GR_Vertex24) == 24 && sizeof(GR_Vertex36) == 36);
 
+// The most vertices one reservation should ask for (callers split larger
+// draws into reservations of this size, which merge again in the batch).
 constexpr int GR_MAX_BATCH_VERTS = 16384;
+// The most quads one batch merges before it is drawn: a batch of one state
+// is one device draw up to this size.
+constexpr int GR_MAX_BATCH_QUADS = 1 << 17;
+constexpr int GR_MAX_MERGED_VERTS = GR_MAX_BATCH_QUADS * 6;
 constexpr uint32_t GR_DYNVB_MIN_SIZE = 0x90000;
 
 // One device vertex buffer: a ring buffer of the batch (dynamic), or a frozen
@@ -105,8 +111,10 @@ void GR_DrawVertexBuffer(int prim, int count, uint32_t byteOffset, int format, G
 // A triangle list of quads stored as four vertices each (the first three of a
 // quad's six and its fifth), drawn through the shared quad index list as the
 // triangles {0, 1, 2} and {2, 3, 0} of each: the same triangles, in the same
-// order, as the six-vertex list. Built-in shaders only; false when the index
-// list is missing or too short (nothing drawn).
+// order, as the six-vertex list. Built-in shaders only. The list starts with
+// 16-bit indices for GR_MAX_INDEXED_QUADS quads and is made longer, with
+// 32-bit indices, for a batch of more; false when there is no list or it
+// cannot be made long enough (nothing drawn).
 constexpr int GR_MAX_INDEXED_QUADS = 16384;
 bool GR_DrawQuadsIndexed(int quads, uint32_t byteOffset, int format, GPUBuffer* buffer);
 bool GR_HasQuadIndices();
@@ -122,7 +130,8 @@ void GR_VertexBatch_ReleaseRing();
 inline bool GR_FormatHasPositionColour(int usageMask) { return (usageMask & 6) == 6; }
 inline bool GR_PrimIsNotFan(int prim) { return prim != PR_TRIANGLEFAN; }
 
-// Built-in shaders and layouts.
+// Built-in layouts and the quad index list; the built-in shader stages are
+// compiled by the first draw that uses each.
 void GR_CreateBuiltinShaders();
 // One input-layout cache: per format id, the layout made for one shader.
 struct GR_InputLayoutCache {

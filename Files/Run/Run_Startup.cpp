@@ -344,6 +344,8 @@ void Run_StartGame() {
     Room_Start(next, false);
   }
   g_DebugConsole->Output("Memory in use: %lld bytes\n", static_cast<long long>(MemoryManager_TotalUsed()));
+  // What loading freed goes back to the system rather than staying resident.
+  MemoryManager_ReturnFreed();
 }
 
 void Run_EnterMainLoop() {

@@ -142,7 +142,10 @@ void GLContext::ApplyRenderTargets() {
   m_state.BindDrawFramebuffer(m_drawFbo);
   GLuint colour[8];
   for (uint32_t i = 0; i < 8; ++i) colour[i] = m_rtv[i] ? m_rtv[i]->Texture()->GLName() : 0;
-  m_state.AttachTargets(colour, m_dsv ? m_dsv->Texture()->GLName() : 0);
+  // A depth-stencil buffer still without storage is attached once a draw
+  // tests it (PrepareDraw); until then no draw reads or writes it.
+  GPUTexture2D* depth = m_dsv ? m_dsv->Texture() : nullptr;
+  m_state.AttachTargets(colour, depth && !depth->m_storagePending ? depth->GLName() : 0);
   m_targetsDirty = false;
   ApplyDepthStencil();
 }
@@ -320,6 +323,7 @@ void GLContext::PSSetShaderResources(uint32_t slot, uint32_t count, GPUShaderRes
   for (uint32_t i = 0; i < count && slot + i < 8; ++i) {
     GPUShaderResourceView* v = views ? views[i] : nullptr;
     m_srv[slot + i] = v;
+    if (v) m_device->MakeStorage(v->Texture());
     if (v && !m_pendingClears.empty()) IssuePendingClear(v->Texture());
     m_state.BindTexture(slot + i, v ? v->Texture()->GLName() : 0);
   }
@@ -398,6 +402,13 @@ void GLContext::ReleasePrograms(const GPUShader* shader) {
 bool GLContext::PrepareDraw() {
   if (!m_vs || !m_ps || !m_layout) return false;
   if (m_rtvCount == 0 && !m_dsv) return false;
+  if (m_dsv) {
+    const GPUDepthStencilDesc& d = m_depth ? m_depth->Desc() : kDefaultDepth;
+    if ((d.depthEnable || d.stencilEnable) && m_dsv->Texture()->m_storagePending) {
+      m_device->MakeStorage(m_dsv->Texture());
+      m_targetsDirty = true;
+    }
+  }
   ApplyRenderTargets();
   if (m_dsv && !m_pendingClears.empty()) {
     const GPUDepthStencilDesc& d = m_depth ? m_depth->Desc() : kDefaultDepth;
@@ -567,6 +578,10 @@ void GLContext::IssuePendingClear(GPUTexture2D* texture) {
   const PendingClear c = m_pendingClears[at];
   m_pendingClears[at] = m_pendingClears.back();
   m_pendingClears.pop_back();
+  if (c.texture->m_storagePending) {
+    m_device->MakeStorage(c.texture);
+    if (m_dsv && m_dsv->Texture() == c.texture) m_targetsDirty = true;
+  }
   ApplyRenderTargets();
   const bool windowView = c.texture->IsWindow();
   const bool bound = windowView ? m_onWindow : (m_dsv && m_dsv->Texture() == c.texture && !m_onWindow);
@@ -663,6 +678,7 @@ void GLContext::UpdateTexture(GPUTexture2D* texture, uint32_t mip, const GPURect
     staging->Release();
     return;
   }
+  m_device->MakeStorage(texture);
   gl::ActiveTexture(GL_TEXTURE15);
   gl::BindTexture(GL_TEXTURE_2D, texture->m_name);
   gl::PixelStorei(GL_UNPACK_ROW_LENGTH, pitch ? static_cast<GLint>(pitch / pf.bytesPerPixel) : 0);
@@ -695,6 +711,11 @@ void GLContext::CopyResource(GPUTexture2D* dest, GPUTexture2D* src) {
 void GLContext::CopyRect(GPUTexture2D* dest, int dx, int dy, GPUTexture2D* src, int sx, int sy, int w, int h,
                          bool depth) {
   if (depth) {
+    for (GPUTexture2D* t : {src, dest})
+      if (t->m_storagePending) {
+        m_device->MakeStorage(t);
+        if (m_dsv && m_dsv->Texture() == t) m_targetsDirty = true;
+      }
     IssuePendingClear(src);
     IssuePendingClear(dest);
   }

@@ -286,6 +286,14 @@ GPUResult GLDevice::InitTexture(GPUTexture2D* t, const void* data, uint32_t pitc
   gl::BindTexture(GL_TEXTURE_2D, t->m_name);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+  // A depth-stencil buffer of a target is often never tested (a 2D frame
+  // clears it and draws without it): its memory waits for the first use.
+  if (pf.depth && !data && levels == 1) {
+    t->m_storagePending = true;
+    gl::BindTexture(GL_TEXTURE_2D, 0);
+    gl::ActiveTexture(GL_TEXTURE0);
+    return TakeGLError();
+  }
   uint32_t w = desc.width, h = desc.height;
   for (uint32_t level = 0; level < levels; ++level) {
     gl::TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), pf.internalFormat, static_cast<GLsizei>(w),
@@ -302,6 +310,19 @@ GPUResult GLDevice::InitTexture(GPUTexture2D* t, const void* data, uint32_t pitc
   gl::BindTexture(GL_TEXTURE_2D, 0);
   gl::ActiveTexture(GL_TEXTURE0);
   return TakeGLError();
+}
+
+void GLDevice::MakeStorage(GPUTexture2D* t) {
+  if (!t || !t->m_storagePending) return;
+  t->m_storagePending = false;
+  GPUPixelFormat pf;
+  if (!GPU_PixelFormat(t->m_desc.format, &pf)) return;
+  gl::ActiveTexture(kScratchUnit);
+  gl::BindTexture(GL_TEXTURE_2D, t->m_name);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, pf.internalFormat, static_cast<GLsizei>(t->m_desc.width),
+                 static_cast<GLsizei>(t->m_desc.height), 0, pf.format, pf.type, nullptr);
+  gl::BindTexture(GL_TEXTURE_2D, 0);
+  gl::ActiveTexture(GL_TEXTURE0);
 }
 
 GPUResult GLDevice::InitBuffer(GPUBuffer* b, const void* data) {

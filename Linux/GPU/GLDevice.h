@@ -34,6 +34,9 @@ class GLDevice final : public GPUDevice {
   GPUResult TakeGLError();
   // The GL context's state as the layer set it last.
   GLState& State() { return m_state; }
+  // Gives a depth-stencil texture made without storage its storage (contents
+  // undefined, as a new texture's are); nothing for any other texture.
+  void MakeStorage(GPUTexture2D* texture);
 
  protected:
   GPUResult InitTexture(GPUTexture2D* texture, const void* data, uint32_t pitch) override;

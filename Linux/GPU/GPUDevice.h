@@ -228,6 +228,9 @@ class GPUTexture2D final : public GPUObject {
   GPUTexture2DDesc m_desc;
   uint32_t m_name = 0;
   bool m_window = false;
+  // A depth-stencil texture's memory is taken when something first tests,
+  // copies, samples or fills it, not when it is made (see GLDevice).
+  bool m_storagePending = false;
 };
 
 // Views keep a reference to their texture.

@@ -201,6 +201,7 @@ class RecordingDevice final : public GPUDevice {
   GPUResult InitSampler(GPUSamplerState*) override { return GPU_OK; }
   void InitInputLayout(GPUInputLayout*) override {}
   GPUResult CompileShader(bool vertex, const char*, GPUShader** out, std::string*) override {
+    ++(vertex ? m_maker->vertexShaders : m_maker->pixelShaders);
     *out = NewShader(vertex);
     return GPU_OK;
   }

@@ -49,6 +49,8 @@ class RecordingGPUMaker final : public GPUDeviceMaker {
   std::deque<GPUResult> presentResults;
   // Presents that reached a swap chain of these devices.
   uint64_t presents = 0;
+  // Shader stages these devices compiled.
+  uint32_t vertexShaders = 0, pixelShaders = 0;
 };
 
 class RecordingGPUScope {

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "CollisionFixture.h"
 #include "Files/Instance/Instance_Command.h"
 #include "Files/Instance/Instance_Deferred.h"
@@ -77,6 +81,48 @@ TEST_F(CollisionTreeTest, RemovalAfterTheBoxChanged) {
   other->ComputeBoundingBox(false);
   CollisionTree_Flush();
   EXPECT_THAT(InTree(8000, 8000, 10000, 10000), ElementsAre(other));
+}
+
+// The flush updates its queue head first, each live member once (as the
+// instances handed on after their updates show), and leaves it empty: in a
+// small tree straight from the queue, in a large one from a listing made
+// walking from both ends and a batch at a time. Queues of every length
+// around the batch, with an odd and an even middle, a destroyed member among
+// them.
+std::vector<CInstance*> s_updated;
+void RecordUpdate(CInstance* inst) { s_updated.push_back(inst); }
+
+TEST_F(CollisionTreeTest, FlushUpdatesTheQueueHeadFirst) {
+  Obj(1, "hit", OBJECT_FLAG_COLLISIONS);
+  Obj(2, "wall", OBJECT_FLAG_SOLID);
+  std::mt19937 rng(9);
+  for (int filler : {0, 4096}) {
+    // Walls that stay put make the tree large.
+    for (int i = 0; i < filler; i++) Make(2, float(i % 64) * 40, -40000.0f - float(i / 64) * 40);
+    CollisionTree_Flush();
+    ASSERT_EQ(Collision_BringInPays(), filler > 0);
+    for (int count : {0, 1, 2, 3, 15, 16, 17, 40}) {
+      std::vector<CInstance*> all;
+      for (int i = 0; i < count; i++) all.push_back(Make(1, float(i * 50), 0));
+      CollisionTree_Flush();
+      std::shuffle(all.begin(), all.end(), rng);
+      for (CInstance* inst : all) inst->SetPosition(inst->m_x, inst->m_y + 1000);
+      if (count > 2) Command_InstanceDestroy(all[1]);
+      std::vector<CInstance*> want;
+      for (CInstance* q = InstanceQueue_Head(g_TreeUpdateQueue); q; q = InstanceQueue_Next(g_TreeUpdateQueue, q))
+        if (q->IsLive()) want.push_back(q);
+      ASSERT_EQ(want.size(), all.size() - (count > 2 ? 1 : 0));
+
+      s_updated.clear();
+      CollisionTree_Flush(RecordUpdate);
+      EXPECT_EQ(s_updated, want) << count << " queued";
+      EXPECT_EQ(InstanceQueue_Count(g_TreeUpdateQueue), 0);
+      EXPECT_EQ(InTree(-1000, 900, 100000, 100000).size(), want.size()) << count << " queued";
+
+      for (CInstance* inst : all) Command_InstanceDestroy(inst);
+      m_room->RemoveDeletedInstances();
+    }
+  }
 }
 
 TEST_F(CollisionTreeTest, FreedInstancesLeaveTheTree) {

@@ -1,7 +1,9 @@
 // Device start-up, frames, window changes, device loss and the failure
 // reporter on a hidden window's GL context.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Files/Graphics_API/Matrix.h"
 #include "Linux/GPU/GLFunctions.h"
 #include "Linux/GPU/NullDevice.h"
 #include "Linux/Window/NullWindow.h"
@@ -157,7 +160,7 @@ TEST_F(GRDevice, AFrameOfAnotherSizeIsScaledOntoTheBackBuffer) {
 
 // Where the back buffer is the window's own buffer of the frame's size, the
 // frame is drawn straight into it: nothing is copied at present, and what the
-// game reads back (the frame, the back buffer) is what the copied frame of an
+// game reads back (the frame, the back buffer) is what the frame drawn into an
 // off-screen back buffer gives: a rectangle in its place, a culled triangle,
 // drawing clipped to a viewport, blending over the cleared colour.
 TEST_F(GRDevice, FrameDrawnStraightIntoTheWindowReadsAsTheCopiedFrame) {
@@ -167,7 +170,9 @@ TEST_F(GRDevice, FrameDrawnStraightIntoTheWindowReadsAsTheCopiedFrame) {
     GR_Matrices_Init();
     START_OR_SKIP(kW, kH);
     if (direct && !g_GR.swapChain->BackBufferIsWindow()) GTEST_SKIP() << "the window's pixel format is not the frame's";
-    EXPECT_EQ(g_GR.frameTarget == g_GR.backBuffer, direct);
+    // Either back buffer of the frame's size is the frame target itself.
+    EXPECT_EQ(g_GR.backBuffer->IsWindow(), direct);
+    EXPECT_EQ(g_GR.frameTarget, g_GR.backBuffer);
     ASSERT_TRUE(GR_BeginScene());
     GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
     GR_Clear(0x80203040u, 1.0f, 0, 7);
@@ -211,10 +216,10 @@ TEST_F(GRDevice, FrameDrawnStraightIntoTheWindowReadsAsTheCopiedFrame) {
     window = nullptr;
     SetUp();
   };
-  std::vector<uint32_t> directRead, directShown, copiedRead, copiedShown;
+  std::vector<uint32_t> directRead, directShown, offscreenRead, offscreenShown;
   frame(true, &directRead, &directShown);
   if (IsSkipped() || HasFatalFailure()) return;
-  frame(false, &copiedRead, &copiedShown);
+  frame(false, &offscreenRead, &offscreenShown);
   if (IsSkipped() || HasFatalFailure()) return;
   auto at = [&](const std::vector<uint32_t>& px, int x, int y) { return px[static_cast<size_t>(y) * kW + x]; };
   EXPECT_EQ(at(directRead, 5, 3), 0xFF00FF00u);
@@ -228,9 +233,76 @@ TEST_F(GRDevice, FrameDrawnStraightIntoTheWindowReadsAsTheCopiedFrame) {
   EXPECT_EQ(at(directRead, 41, 27), 0xFFFFFF00u);
   EXPECT_EQ(at(directRead, 29, 20), 0x80203040u);
   EXPECT_EQ(at(directRead, 42, 27), 0x80203040u);
-  EXPECT_EQ(directRead, copiedRead);
+  EXPECT_EQ(directRead, offscreenRead);
   EXPECT_EQ(directShown, directRead);
-  EXPECT_EQ(copiedShown, copiedRead);
+  EXPECT_EQ(offscreenShown, offscreenRead);
+}
+
+// A target's depth-stencil buffer takes its memory with the first draw that
+// tests it: frames that clear it and draw without depth never fill it, and the
+// draw that first tests it finds the value the last clear gave it.
+TEST_F(GRDevice, DepthBufferIsMadeByTheFirstDrawThatTestsItAndHoldsTheLastClear) {
+  GPU_SetBackBuffer(GPUBackBuffer::Offscreen);
+  START_OR_SKIP(32, 24);
+  ASSERT_NE(g_GR.frameDepth, nullptr);
+  using LevelQuery = void (*)(GLenum, GLint, GLenum, GLint*);
+  const auto levelQuery = reinterpret_cast<LevelQuery>(SDL_GL_GetProcAddress("glGetTexLevelParameteriv"));
+  ASSERT_NE(levelQuery, nullptr);
+  auto storedWidth = [&](GPUTexture2D* t) {
+    GLint w = -1;
+    gl::ActiveTexture(GL_TEXTURE15);
+    gl::BindTexture(GL_TEXTURE_2D, t->GLName());
+    levelQuery(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    gl::BindTexture(GL_TEXTURE_2D, 0);
+    gl::ActiveTexture(GL_TEXTURE0);
+    return w;
+  };
+  // Vertices in clip space: x and y from -1 to 1 (y = 1 the top row), z the depth.
+  Matrix identity;
+  Matrix_SetIdentity(&identity);
+  GR_SetMatrices(&identity, &identity, &identity);
+  auto quad = [](float x0, float x1, float z, uint32_t c) {
+    auto* v = static_cast<GR_Vertex16*>(GR_AllocVerts(PR_TRIANGLESTRIP, nullptr, 16, 4));
+    v[0] = {x0, 1, z, c};
+    v[1] = {x1, 1, z, c};
+    v[2] = {x0, -1, z, c};
+    v[3] = {x1, -1, z, c};
+    GR_FlushBatch();
+  };
+  auto pixel = [](int x, int y) {
+    uint32_t p = 0;
+    EXPECT_TRUE(g_GR.context->ReadPixels(g_GR.frameTarget, x, y, 1, 1, &p));
+    return p;
+  };
+  const uint32_t clear = 0xFF203040u, red = 0xFF0000FFu, green = 0xFF00FF00u;
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(GR_BeginScene());
+    GR_Clear(clear, 0.5f, 0, 7);
+    GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+    GPUState_SetRenderState(GPURS_ZENABLE, 0);
+    quad(-1, 1, 0.75f, red);
+    EXPECT_EQ(pixel(28, 12), red);
+    ASSERT_TRUE(GR_EndFrame(true));
+  }
+  EXPECT_EQ(storedWidth(g_GR.frameDepth), 0) << "no draw tested depth: the buffer holds no memory";
+
+  ASSERT_TRUE(GR_BeginScene());
+  GR_Clear(clear, 0.5f, 0, 7);
+  GPUState_SetRenderState(GPURS_ALPHABLENDENABLE, 0);
+  GPUState_SetRenderState(GPURS_ZENABLE, 1);
+  GPUState_SetRenderState(GPURS_ZWRITEENABLE, 1);
+  GPUState_SetRenderState(GPURS_ZFUNC, 2);  // less
+  quad(-1, 1, 0.75f, red);   // behind the cleared depth: hidden
+  quad(-1, 0, 0.25f, green);  // in front of it: drawn on the left half
+  EXPECT_EQ(storedWidth(g_GR.frameDepth), 32);
+  EXPECT_EQ(pixel(4, 12), green);
+  EXPECT_EQ(pixel(28, 12), clear);
+  // What the first draw wrote is tested by the next one.
+  quad(-1, 1, 0.4f, red);  // in front of the cleared half, behind the green one
+  EXPECT_EQ(pixel(4, 12), green);
+  EXPECT_EQ(pixel(28, 12), red);
+  ASSERT_TRUE(GR_EndFrame(true));
+  GPUState_SetRenderState(GPURS_ZENABLE, 0);
 }
 
 // A frame smaller than a back buffer that is the window's own buffer is
@@ -685,4 +757,54 @@ TEST_F(GRDeviceTwin, InvalidPresentResizesInPlaceOnlyWhileActive) {
   EXPECT_EQ(g_GR.presentTime, 0);
   EXPECT_EQ(presents, presented);
   EXPECT_EQ(results.size(), 1u);  // nothing presented
+}
+
+// The built-in shader stages are compiled by the first draw that needs each,
+// once per device: start-up compiles none, and a device made again after a
+// loss compiles again only what is drawn with.
+TEST_F(GRDeviceTwin, BuiltinShadersAreCompiledByTheFirstDrawThatUsesThem) {
+  Start(32, 32);
+  uint32_t& vs = recording.maker.vertexShaders;
+  uint32_t& ps = recording.maker.pixelShaders;
+  EXPECT_EQ(vs, 0u);
+  EXPECT_EQ(ps, 0u);
+  auto draw = [](int stride) {
+    std::memset(GR_AllocVerts(PR_TRIANGLELIST, nullptr, stride, 3), 0, static_cast<size_t>(stride) * 3);
+    GR_FlushBatch();
+  };
+  struct Step {
+    const char* what;
+    int stride;
+    bool fog;
+    uint32_t vs, ps;  // compiled so far
+  };
+  const Step steps[] = {
+      {"untextured: its pair's vertex stage and the plain pixel stage", 16, false, 1, 1},
+      {"untextured again: nothing new", 16, false, 1, 1},
+      {"textured: another pair", 24, false, 2, 2},
+      {"textured with fog: the full pixel stage of the pair", 24, true, 2, 3},
+      {"untextured with fog: the full pixel stage of its pair", 16, true, 2, 4},
+      {"textured without fog again: nothing new", 24, false, 2, 4},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    GPUState_SetRenderState(GPURS_FOGENABLE, s.fog ? 1 : 0);
+    const size_t before = recording.maker.draws.size();
+    draw(s.stride);
+    EXPECT_EQ(recording.maker.draws.size(), before + 1);
+    EXPECT_EQ(vs, s.vs);
+    EXPECT_EQ(ps, s.ps);
+  }
+  GPUState_SetRenderState(GPURS_FOGENABLE, 0);
+
+  results = {GPU_ERROR_DEVICE_REMOVED};
+  Frame();
+  ASSERT_NE(g_GR.device, nullptr);
+  EXPECT_EQ(vs, 2u);
+  EXPECT_EQ(ps, 4u);
+  const size_t before = recording.maker.draws.size();
+  draw(16);
+  EXPECT_EQ(recording.maker.draws.size(), before + 1);
+  EXPECT_EQ(vs, 3u);
+  EXPECT_EQ(ps, 5u);
 }

@@ -85,11 +85,12 @@ TEST_F(NullDeviceBatch, FramesClearDrawCopyAndPresent) {
     EXPECT_GE(Counters().clears - before.clears, 3u);
     return Frames{Counters().draws - before.draws, Counters().copies - before.copies};
   };
-  // A frame of the back buffer's size reaches it as a plain copy: each frame
-  // draws only its triangle.
+  // A frame of the back buffer's size is drawn straight into it: each frame
+  // draws only its triangle, and nothing is copied.
+  ASSERT_EQ(g_GR.frameTarget, g_GR.backBuffer);
   Frames same = frames();
   EXPECT_EQ(same.draws, 3u);
-  EXPECT_EQ(same.copies, 3u);
+  EXPECT_EQ(same.copies, 0u);
   // A smaller frame is scaled onto the back buffer by one more draw.
   GR_D3D_CreateSwapChain(g_GR.window, kSize * 2, kSize * 2, g_GR.initFlags);
   g_GR.currentWidth = g_GR.currentHeight = kSize;

@@ -244,18 +244,60 @@ TEST_F(TexturedQuads, TilingAnEntryCoversTheCullRectangle) {
   const Box b = BoxOf(drawn[0]);
   EXPECT_EQ(b.right, -12.0f + 5 * 16 + 4 + 8);
 
-  // Many small tiles go in chunks of whole quads no larger than the batch allows.
+  // Many small tiles go in reservations of whole quads no larger than the
+  // batch allows, merged into batches of whole quads.
   e.fullWidth = e.fullHeight = 1;
   EXPECT_TRUE(GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 0.25f, 0.25f, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
   drawn = Drawn();
   int64_t total = 0;
   for (const CapturedDraw& d : drawn) {
-    EXPECT_LE(d.count, GR_GetMaxBatchVerts());
+    EXPECT_LE(d.count, GR_MAX_MERGED_VERTS);
     EXPECT_EQ(d.count % 6, 0);
     total += d.count;
   }
   EXPECT_GT(drawn.size(), 1u);
   EXPECT_EQ(total, int64_t{255} * 255 * 6);
+}
+
+// Sprites of one texture past what 16-bit indices number are one draw: the
+// device reads every quad, the last ones included, as it was written, through
+// a quad list of 32-bit indices; a frame of fewer quads after it draws through
+// the same list.
+TEST_F(TexturedQuads, OneDrawPassesTheSixteenBitIndexLimitWithEveryQuadAsWritten) {
+  BATCH_DEVICE_OR_SKIP();
+  const int page = Slot(4, 4);
+  for (int quads : {100000, 20000, 10}) {
+    SCOPED_TRACE(quads);
+    for (int frame = 0; frame < 3; ++frame) {
+      recording->maker.draws.clear();
+      for (int i = 0; i < quads; ++i) {
+        auto* v = static_cast<GR_Vertex24*>(GR_AllocVerts(PR_TRIANGLELIST, GR_Texture_Get(page), 24, 6));
+        ASSERT_NE(v, nullptr);
+        const float x = static_cast<float>(i % 1000), y = static_cast<float>(i / 1000);
+        const GR_Vertex24 a{0, 0, 0xFFFFFFFFu, x, y, 0}, b{1, 0, 0xFFFFFFFFu, x + 1, y, 0},
+            c{1, 1, 0xFFFFFFFFu, x + 1, y + 1, 0}, d{0, 1, 0xFFFFFFFFu, x, y + 1, 0};
+        v[0] = a, v[1] = b, v[2] = c, v[3] = c, v[4] = d, v[5] = a;
+      }
+      GR_FlushBatch();
+      GR_EndFrameStats();
+    }
+    // The last frame: the first ones grew the batch's arrays to the whole frame.
+    const std::vector<RecordedDraw>& draws = recording->maker.draws;
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_TRUE(draws[0].indexed);
+    EXPECT_EQ(draws[0].count, static_cast<uint32_t>(quads) * 6);
+    EXPECT_EQ(recording->maker.outOfRange, 0u);
+    ASSERT_EQ(draws[0].vertices.size(), static_cast<size_t>(quads) * 6 * sizeof(GR_Vertex24));
+    const auto* v = reinterpret_cast<const GR_Vertex24*>(draws[0].vertices.data());
+    for (int q : {0, quads / 2, quads - 1}) {
+      const float x = static_cast<float>(q % 1000), y = static_cast<float>(q / 1000);
+      EXPECT_EQ(v[q * 6].x, x) << "quad " << q;
+      EXPECT_EQ(v[q * 6].y, y) << "quad " << q;
+      EXPECT_EQ(v[q * 6 + 2].x, x + 1) << "quad " << q;
+      EXPECT_EQ(v[q * 6 + 4].y, y + 1) << "quad " << q;
+      EXPECT_EQ(v[q * 6 + 5].x, x) << "quad " << q;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -157,8 +157,10 @@ TEST_F(VertexBatch, StagingGrowsToTheWholeBatch) {
     int second;
     uint32_t staging;
   } cases[] = {
-      {1000, 524288},  // 11,000 x 24 bytes, rounded up to a power of two
-      {7000, 262144},  // 17,000 exceeds 16384: only the new 7,000 must fit
+      {1000, 524288},    // 11,000 x 24 bytes, rounded up to a power of two
+      {12000, 1048576},  // 22,000 x 24 bytes: batches merge past one reservation's size
+      // One past what a batch merges: only the new reservation must fit.
+      {GR_MAX_MERGED_VERTS - 9999, 1u << 25},
   };
   for (const Case& c : cases) {
     GR_VertexBatch_Shutdown();
@@ -173,6 +175,7 @@ TEST_F(VertexBatch, StagingGrowsToTheWholeBatch) {
     EXPECT_EQ(g_GRBatch.stagingBytes, c.staging);
     EXPECT_EQ(second, g_GRBatch.staging);  // the new reservation starts the array
     EXPECT_EQ(g_GRBatch.count, c.second);
+    ASSERT_NE(second, nullptr);
     std::memset(second, 0, static_cast<size_t>(c.second) * 24);
     GR_FlushBatch();
   }
@@ -221,8 +224,8 @@ TEST_F(VertexBatch, EndOfSceneFlushesAndStartsTheNextFrame) {
 
 // Whole frames of sprites, each reserved on its own as the sprite drawing
 // does: the device's own counts are the frame's, every frame, and sprites of
-// one texture merge into one draw until the batch is full or a texture or a
-// state changes.
+// one texture merge into one draw (quads beyond 16-bit indices included)
+// until a texture or a state changes.
 TEST_F(VertexBatch, EachFrameCountsItsOwnDrawsOfMergedSprites) {
   BATCH_DEVICE_OR_SKIP();
   GR_D3DTexture* textures[2] = {MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu)),
@@ -236,7 +239,8 @@ TEST_F(VertexBatch, EachFrameCountsItsOwnDrawsOfMergedSprites) {
     int binds;
   } cases[] = {
       {"1,000 of one texture", 1000, 0, 0, 1, 1},
-      {"10,000 of one texture: the batch holds 21,845 vertices", 10000, 0, 0, 3, 1},
+      {"10,000 of one texture", 10000, 0, 0, 1, 1},
+      {"100,000 of one texture: 400,000 vertices, 32-bit indices", 100000, 0, 0, 1, 1},
       {"runs of 100 of two textures", 1000, 100, 0, 10, 10},
       {"a blend change halfway", 1000, 0, 500, 2, 1},
   };
