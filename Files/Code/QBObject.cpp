@@ -183,8 +183,9 @@ void DropSlotMap(QBObjectBase* o) {
 // Records of the objects that QBObjectBase_Alloc makes come from chunks of
 // the record's size, carved in order: records made one after another lie next
 // to one another (what a walk over them loads next is close by), and an
-// allocation is a pop from a free list. Chunks are kept for the life of the
-// process; a freed record waits for the next object. Only the main thread
+// allocation is a pop from a free list or the next record of the newest
+// chunk. Chunks are kept for the life of the process; a freed record waits
+// for the next object. Only the main thread
 // makes and deletes these records (pooled kinds never die on the collector
 // thread).
 class RecordSlab {
@@ -192,10 +193,16 @@ class RecordSlab {
   explicit RecordSlab(size_t recordSize) : m_size(recordSize) {}
 
   void* Take() {
-    if (!m_free) Refill();
-    FreeRecord* r = m_free;
-    Unpoison(r);
-    m_free = r->next;
+    if (m_free) {
+      FreeRecord* r = m_free;
+      Unpoison(r);
+      m_free = r->next;
+      return r;
+    }
+    if (m_next == m_end) Refill();
+    void* r = m_next;
+    m_next += m_size;
+    Asan_MarkInUse(r, m_size);
     return r;
   }
 
@@ -212,23 +219,23 @@ class RecordSlab {
   };
   static constexpr size_t kChunkBytes = 2 * 1024 * 1024;
 
+  // A new chunk is carved as records are taken, so its pages are touched
+  // only when used: a game of few objects keeps one chunk that is mostly
+  // never faulted in.
   void Refill() {
-    const size_t count = kChunkBytes / m_size;
     unsigned char* chunk = static_cast<unsigned char*>(std::aligned_alloc(kChunkBytes, kChunkBytes));
     if (!chunk) throw std::bad_alloc();
 #if defined(MADV_HUGEPAGE)
     // A large heap of objects is walked in no particular order: on large
     // pages its records do not miss the address translation caches as well.
-    madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
+    // The first chunk stays on small pages (a large page would be resident
+    // whole from the first record).
+    if (!m_chunks.empty()) madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
 #endif
     m_chunks.push_back(chunk);
-    // Handed out from the start of the chunk onwards.
-    for (size_t i = count; i-- > 0;) {
-      FreeRecord* r = reinterpret_cast<FreeRecord*>(chunk + i * m_size);
-      r->next = m_free;
-      m_free = r;
-      Poison(r);
-    }
+    m_next = chunk;
+    m_end = chunk + (kChunkBytes / m_size) * m_size;
+    Asan_MarkFree(chunk, kChunkBytes);
   }
 
   // A free record is marked free whole, its link included: the link is read
@@ -239,6 +246,9 @@ class RecordSlab {
 
   size_t m_size;
   FreeRecord* m_free = nullptr;
+  // The part of the newest chunk not handed out yet.
+  unsigned char* m_next = nullptr;
+  unsigned char* m_end = nullptr;
   // The slab itself is never destroyed: leak checkers see the chunks as reachable.
   std::vector<unsigned char*> m_chunks;
 };

@@ -11,6 +11,8 @@
 #include "Files/Code/GCInternal.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Instance/InstanceIdTable.h"
+#include "Files/Instance/InstanceRecords.h"
 #include "Files/Instance/Instance_Deferred.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsObject.h"
@@ -22,7 +24,7 @@ uint64_t g_EventStepCounter = 0;
 
 namespace {
 
-CHash<CInstance>* s_idTable = nullptr;
+InstanceIdTable* s_idTable = nullptr;
 
 constexpr const char* kInstanceClass = "[[Instance]]";
 QBObjectBase* s_prototype = nullptr;
@@ -42,6 +44,28 @@ QBObjectBase* InstancePrototype() {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Records and their object-list places
+
+void* CInstance::operator new(size_t size) { return InstanceRecords_Take(size); }
+void CInstance::operator delete(void* record) { InstanceRecords_Give(record); }
+
+ObjectListEntries::~ObjectListEntries() {
+  if (m_items != m_inPlace) MEM_FREE(m_items);
+}
+
+void ObjectListEntries::push_back(const ObjectListEntry& entry) {
+  if (m_count == m_capacity) {
+    const uint32_t capacity = m_capacity * 2;
+    auto* items = static_cast<ObjectListEntry*>(MEM_ALLOC(sizeof(ObjectListEntry) * capacity));
+    std::memcpy(static_cast<void*>(items), m_items, sizeof(ObjectListEntry) * m_count);
+    if (m_items != m_inPlace) MEM_FREE(m_items);
+    m_items = items;
+    m_capacity = capacity;
+  }
+  m_items[m_count++] = entry;
+}
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -372,7 +396,7 @@ void CInstance::SetDeactivated(bool on) {
 // Id table
 
 void InstanceTable_Init() {
-  if (!s_idTable) s_idTable = new CHash<CInstance>(512);
+  if (!s_idTable) s_idTable = new InstanceIdTable();
 }
 
 void InstanceTable_Free() {
@@ -381,7 +405,7 @@ void InstanceTable_Free() {
   s_idTable = nullptr;
 }
 
-CHash<CInstance>* InstanceTable() {
+InstanceIdTable* InstanceTable() {
   InstanceTable_Init();
   return s_idTable;
 }
@@ -401,25 +425,20 @@ void Instance_Unregister(CInstance* instance) {
   // Only the table's entry for this very instance goes, also when another
   // instance with the same id was registered before it (two room records may
   // carry one id): a freed instance must never stay behind in the table.
-  if (s_idTable->DeleteEntry(instance->m_id, instance)) instance->m_idEntries--;
+  if (s_idTable->Remove(instance->m_id, instance)) instance->m_idEntries--;
 }
 
 void Instance_DeleteAll() {
   if (!s_idTable) return;
-  // The first node in walking order each time; the walk resumes at its
-  // bucket, since the buckets before it are empty by then.
-  for (int b = 0; b < s_idTable->BucketCount();) {
-    CHash<CInstance>::Node* n = s_idTable->GetBucket(b).head;
-    if (!n) {
-      b++;
-      continue;
-    }
-    CInstance* inst = n->value;
-    s_idTable->Delete(n->key);
+  // One entry out, then the instance deleted (which takes out any other
+  // entry of it); the walk resumes where that entry stood.
+  uint32_t cursor = 0;
+  int32_t id = 0;
+  while (CInstance* inst = s_idTable->FirstFrom(&cursor, &id)) {
+    if (!s_idTable->Remove(id, inst)) break;
     inst->m_idEntries--;
     delete inst;
   }
-  s_idTable->Clear(CHash<CInstance>::kDelete);
 }
 
 // ---------------------------------------------------------------------------

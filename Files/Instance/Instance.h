@@ -3,11 +3,13 @@
 // derived state consistent, the id table and the room's depth-sorted list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "Files/Code/QBObject.h"
+#include "Files/Object/Object.h"
 #include "Platform/Hash.h"
 
 class CObject;
@@ -16,15 +18,41 @@ class CSkeletonInstance;
 class CCode;
 class CInstance;
 class CRoom;
+class InstanceIdTable;
 struct IBuffer;
-struct ObjectInstanceList;
-struct ObjectInstanceNode;
 
 // Where an instance sits in one of the object instance lists (for removal
 // without a walk).
 struct ObjectListEntry {
   ObjectInstanceList* list;
   ObjectInstanceNode* node;
+};
+
+// The object-list places of an instance, in the order they were taken: the usual
+// two (its object's own list and its all-instances list) held in place, more
+// (the lists of the object's ancestors) in a block of their own.
+class ObjectListEntries {
+ public:
+  ObjectListEntries() = default;
+  ~ObjectListEntries();
+  ObjectListEntries(const ObjectListEntries&) = delete;
+  ObjectListEntries& operator=(const ObjectListEntries&) = delete;
+
+  bool empty() const { return m_count == 0; }
+  uint32_t size() const { return m_count; }
+  ObjectListEntry& operator[](uint32_t i) { return m_items[i]; }
+  void push_back(const ObjectListEntry& entry);
+  // Takes out entry i; the later ones move up.
+  void erase(uint32_t i) {
+    for (m_count--; i < m_count; i++) m_items[i] = m_items[i + 1];
+  }
+
+ private:
+  static constexpr uint32_t kInPlace = 2;
+  ObjectListEntry m_inPlace[kInPlace];
+  ObjectListEntry* m_items = m_inPlace;
+  uint32_t m_count = 0;
+  uint32_t m_capacity = kInPlace;
 };
 
 // Instance flags.
@@ -109,6 +137,9 @@ class CInstance : public QBObjectBase {
   ~CInstance() override;
   CInstance(const CInstance&) = delete;
   CInstance& operator=(const CInstance&) = delete;
+  // Records come from the instance record slabs (Files/Instance/InstanceRecords.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* record);
 
   // The collector: the sequence instance is kept alive; PreFree (main
   // thread) takes the instance out of every engine list; Free and
@@ -208,6 +239,11 @@ class CInstance : public QBObjectBase {
   uint32_t m_gatherMark = 0;
   int32_t m_gatherPosition = 0;
   int32_t m_id = 0;
+  // The instance's node in its own object's all-instances list, on the line
+  // of the flags: a walk over that list (the with-blocks' gathering) reads
+  // one line of each instance. The node of the object's own list lies with
+  // the colder fields. A node not on a list has no instance.
+  ObjectInstanceNode m_allNode = {nullptr, nullptr, nullptr};
   int32_t m_objectIndex = 0;
   int32_t m_spriteIndex = -1;
   int32_t m_maskIndex = -1;
@@ -255,7 +291,8 @@ class CInstance : public QBObjectBase {
   // The pass of the deletion list that holds the instance (0: none).
   uint32_t m_deletionPass = 0;
   // The object-list nodes that hold this instance.
-  std::vector<ObjectListEntry> m_objectNodes;
+  ObjectListEntries m_objectNodes;
+  ObjectInstanceNode m_ownNode = {nullptr, nullptr, nullptr};
   // How many entries of the id table hold the instance: leaving a table that
   // holds it no more (freeing after removal from the room) is no search.
   int32_t m_idEntries = 0;
@@ -267,10 +304,10 @@ class CInstance : public QBObjectBase {
   void TakeObjectSettings(CObject* object);
 };
 
-// Instance-by-id table (512 buckets).
+// Instance-by-id table (Files/Instance/InstanceIdTable.h).
 void InstanceTable_Init();
 void InstanceTable_Free();
-CHash<CInstance>* InstanceTable();
+InstanceIdTable* InstanceTable();
 CInstance* Instance_Find(int32_t id);
 void Instance_Register(CInstance* instance);
 void Instance_Unregister(CInstance* instance);

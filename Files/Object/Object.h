@@ -23,7 +23,9 @@ constexpr int32_t OBJECT_FLAG_COLLISIONS_INHERITED = 0x40;
 // Object indices are below this; instance ids start at it.
 constexpr int32_t OBJECT_INDEX_LIMIT = 100000;
 
-// A doubly linked list of memory-manager nodes {next, previous, instance}.
+// A doubly linked list of nodes {next, previous, instance}: memory-manager
+// blocks, or nodes inside the instance record itself (CInstance::m_allNode
+// and m_ownNode, for the lists of the instance's own object).
 struct ObjectInstanceNode {
   ObjectInstanceNode* next;
   ObjectInstanceNode* prev;
@@ -33,8 +35,14 @@ struct ObjectInstanceList {
   ObjectInstanceNode* head = nullptr;
   ObjectInstanceNode* tail = nullptr;
   int32_t count = 0;
+  // An instance was put on the list while it stood on it already (a parent
+  // chain that comes back to an object): a walk must then take each instance
+  // once. Dropped when the list is empty again.
+  bool repeats = false;
 
-  void Append(CInstance* instance);
+  // Appends the instance in a node of its own record when one is given (it
+  // must be free), else in a fresh memory-manager node.
+  void Append(CInstance* instance, ObjectInstanceNode* inRecord = nullptr);
   bool Remove(CInstance* instance);
   void Clear();
 };

@@ -10,8 +10,10 @@
 // ---------------------------------------------------------------------------
 // Instance lists
 
-void ObjectInstanceList::Append(CInstance* instance) {
-  auto* n = static_cast<ObjectInstanceNode*>(MEM_ALLOC(sizeof(ObjectInstanceNode)));
+void ObjectInstanceList::Append(CInstance* instance, ObjectInstanceNode* inRecord) {
+  ObjectListEntries& places = instance->m_objectNodes;
+  for (uint32_t i = 0; i < places.size() && !repeats; i++) repeats = places[i].list == this;
+  auto* n = inRecord ? inRecord : static_cast<ObjectInstanceNode*>(MEM_ALLOC(sizeof(ObjectInstanceNode)));
   n->instance = instance;
   n->next = nullptr;
   n->prev = tail;
@@ -25,13 +27,21 @@ void ObjectInstanceList::Append(CInstance* instance) {
 }
 
 namespace {
+// A node that is part of the instance record goes back to it (free); any
+// other node to the memory manager.
+void ReleaseNode(ObjectInstanceNode* n) {
+  CInstance* instance = n->instance;
+  if (n == &instance->m_allNode || n == &instance->m_ownNode) *n = ObjectInstanceNode{nullptr, nullptr, nullptr};
+  else MEM_FREE(n);
+}
+
 // Takes the record of `list` out of the instance; its node, or null.
 ObjectInstanceNode* TakeRecord(CInstance* instance, const ObjectInstanceList* list) {
-  std::vector<ObjectListEntry>& nodes = instance->m_objectNodes;
-  for (size_t i = 0; i < nodes.size(); i++) {
+  ObjectListEntries& nodes = instance->m_objectNodes;
+  for (uint32_t i = 0; i < nodes.size(); i++) {
     if (nodes[i].list != list) continue;
     ObjectInstanceNode* n = nodes[i].node;
-    nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
+    nodes.erase(i);
     return n;
   }
   return nullptr;
@@ -43,8 +53,8 @@ bool ObjectInstanceList::Remove(CInstance* instance) {
   if (!n) return false;
   if (n->prev) n->prev->next = n->next; else head = n->next;
   if (n->next) n->next->prev = n->prev; else tail = n->prev;
-  MEM_FREE(n);
-  count--;
+  ReleaseNode(n);
+  if (--count == 0) repeats = false;
   return true;
 }
 
@@ -53,11 +63,12 @@ void ObjectInstanceList::Clear() {
   while (n) {
     ObjectInstanceNode* next = n->next;
     TakeRecord(n->instance, this);
-    MEM_FREE(n);
+    ReleaseNode(n);
     n = next;
   }
   head = tail = nullptr;
   count = 0;
+  repeats = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -176,10 +187,10 @@ bool CObject::HasAncestor(int32_t objectIndex) const {
 }
 
 void CObject::AddInstance(CInstance* instance) {
-  m_instances.Append(instance);
+  m_instances.Append(instance, instance->m_ownNode.instance ? nullptr : &instance->m_ownNode);
   int guard = 0;
   for (CObject* o = this; o && guard <= ObjectRegistry_Count(); o = o->m_pParent, guard++)
-    o->m_instancesAll.Append(instance);
+    o->m_instancesAll.Append(instance, o == this && !instance->m_allNode.instance ? &instance->m_allNode : nullptr);
 }
 
 void CObject::RemoveInstance(CInstance* instance) {

@@ -11,6 +11,7 @@
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance.h"
+#include "Files/Instance/InstanceIdTable.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventDispatch.h"
 #include "Files/Object/Object.h"
@@ -355,12 +356,10 @@ bool Object_Delete(int32_t index) {
     o->m_children->Remove(index);
   }
   // Instances keep their object index but no longer point at the type.
-  CHash<CInstance>::Iterator instances(*InstanceTable());
-  CInstance* inst;
-  while (instances.Next(nullptr, &inst)) {
+  InstanceTable()->ForEach([victim](CInstance* inst) {
     if (inst->m_pObject == victim) inst->m_pObject = nullptr;
     if (inst->m_pPreviousObject == victim) inst->m_pPreviousObject = nullptr;
-  }
+  });
   delete victim;
   return true;
 }

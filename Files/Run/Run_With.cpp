@@ -106,8 +106,8 @@ class Gathering {
   bool m_holes = false;
 };
 
-constexpr int kGatherAhead = 32;
-void PrefetchFlags(const CInstance* instance) { __builtin_prefetch(&instance->m_instFlags, 1); }
+// How far ahead of the walk an object's list is asked for.
+constexpr uintptr_t kGatherAhead = 96;
 
 // Gathers an object's instances (its own, its descendants', those changed
 // into it and those activated this step), each once, into the iterator.
@@ -115,17 +115,27 @@ int32_t CollectObject(WithIterator* it, CInstance** self, int32_t objectIndex) {
   CObject* object = Object_Get(objectIndex);
   if (!object) return 0;
   Gathering g(object->m_instancesAll.count + g_ObjectChanges.count + g_ActivationChanges.count);
-  const uint32_t mark = Instance_NextGatherMark();
-  // The flags of the instances a few nodes ahead are asked for while the
-  // walk tests those before them.
-  ObjectInstanceNode* ahead = object->m_instancesAll.head;
-  for (int i = 0; i < kGatherAhead && ahead; i++, ahead = ahead->next) PrefetchFlags(ahead->instance);
+  // Instances are marked as they are gathered only where one may come twice
+  // (the pending changes, a list that holds one twice), so that the walk
+  // over a large list writes nothing into the instances.
+  const bool once = g_ObjectChanges.count > 0 || g_ActivationChanges.count > 0 || object->m_instancesAll.repeats;
+  const uint32_t mark = once ? Instance_NextGatherMark() : 0;
+  // Nodes lie where the list's instances were made, mostly one after another
+  // in the order they were made (most nodes are part of the instance record,
+  // beside its flags): the node as far ahead as the last step went, times
+  // kGatherAhead, is asked for while this one is tested. A guess that misses
+  // costs a wasted request, never a wrong read.
   for (ObjectInstanceNode* n = object->m_instancesAll.head; n; n = n->next) {
-    if (ahead) {
-      PrefetchFlags(ahead->instance);
-      ahead = ahead->next;
+    if (n->next) {
+      // (In addresses as numbers: the guess may lie outside any object.)
+      const uintptr_t at = reinterpret_cast<uintptr_t>(n);
+      const uintptr_t step = reinterpret_cast<uintptr_t>(n->next) - at;
+      __builtin_prefetch(reinterpret_cast<const void*>(at + step * kGatherAhead));
     }
-    if (n->instance->IsLive()) g.AddOnce(n->instance, mark);
+    CInstance* inst = n->instance;
+    if (!inst->IsLive()) continue;
+    if (once) g.AddOnce(inst, mark);
+    else g.Add(inst);
   }
   for (int32_t i = 0; i < g_ObjectChanges.count; i++) {
     CInstance* inst = g_ObjectChanges.items[i];
@@ -247,10 +257,14 @@ bool WithIterator_Next(WithIterator* it, CInstance** self) {
   CInstance* next = *it->cursor;
   if (!next) return false;
   *self = next;
-  // The instances a few visits ahead are asked for, and, once their first
-  // line has come, their variables: a body reads both.
-  if (it->cursor - it->list > 2 * kVisitAhead) {
-    __builtin_prefetch(it->cursor[-2 * kVisitAhead]);
+  // The first two lines of the instances some visits ahead are asked for
+  // (what a body reads of an instance's variables: the fixed-slot pointer and
+  // the slot map with its own entry and cell), and, long after, when the first
+  // has come, the fixed slots when there are any.
+  if (it->cursor - it->list > 4 * kVisitAhead) {
+    const char* ahead = reinterpret_cast<const char*>(it->cursor[-4 * kVisitAhead]);
+    __builtin_prefetch(ahead);
+    __builtin_prefetch(ahead + 64);
     if (const RValue* vars = it->cursor[-kVisitAhead]->m_yyvars) __builtin_prefetch(vars);
   }
   return true;

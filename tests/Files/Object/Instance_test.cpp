@@ -178,6 +178,58 @@ TEST_F(InstanceTest, IdTableAndCreationStamp) {
   EXPECT_EQ(Object_Get(0)->m_instances.count, 1);
 }
 
+// The instances on a list, walked forward; the walk back must agree.
+std::vector<CInstance*> OnList(const ObjectInstanceList& list) {
+  std::vector<CInstance*> forward, back;
+  for (ObjectInstanceNode* n = list.head; n; n = n->next) forward.push_back(n->instance);
+  for (ObjectInstanceNode* n = list.tail; n; n = n->prev) back.insert(back.begin(), n->instance);
+  EXPECT_EQ(forward, back);
+  EXPECT_EQ(int32_t(forward.size()), list.count);
+  return forward;
+}
+
+// An instance stands on its object's own list and on the all-instances lists
+// of the object and each ancestor (the nodes of its own object's lists are
+// part of its record): changing object, changing back, being destroyed and
+// a new instance taking a freed record keep every list whole and in order.
+TEST_F(InstanceTest, ObjectListsFollowObjectChangesAndDestruction) {
+  AddObject(1, "child", 0);
+  AddObject(2, "grandchild", 1);
+  AddObject(3, "apart");
+  Link();
+  using L = std::vector<CInstance*>;
+  CInstance* a = Command_InstanceCreate(0, 0, 0);
+  CInstance* b = Command_InstanceCreate(2, 0, 0);
+  CInstance* c = Command_InstanceCreate(1, 0, 0);
+  CInstance* d = Command_InstanceCreate(2, 0, 0);
+  struct Lists {
+    L own[4], all[4];
+  };
+  auto expect = [&](const Lists& want, const char* step) {
+    for (int o = 0; o < 4; o++) {
+      EXPECT_EQ(OnList(Object_Get(o)->m_instances), want.own[o]) << step << ": own list of " << o;
+      EXPECT_EQ(OnList(Object_Get(o)->m_instancesAll), want.all[o]) << step << ": all-list of " << o;
+    }
+  };
+  expect({{L{a}, L{c}, L{b, d}, L{}}, {L{a, b, c, d}, L{b, c, d}, L{b, d}, L{}}}, "made");
+
+  Command_InstanceChange(b, 3, false);
+  Instance_ProcessDeferred();
+  expect({{L{a}, L{c}, L{d}, L{b}}, {L{a, c, d}, L{c, d}, L{d}, L{b}}}, "b changed away");
+  Command_InstanceChange(b, 2, false);
+  Instance_ProcessDeferred();
+  expect({{L{a}, L{c}, L{d, b}, L{}}, {L{a, c, d, b}, L{c, d, b}, L{d, b}, L{}}}, "b changed back");
+
+  Command_InstanceDestroy(d);
+  Command_InstanceDestroy(a);
+  Instance_ProcessDeferred();
+  m_room->RemoveDeletedInstances();
+  expect({{L{}, L{c}, L{b}, L{}}, {L{c, b}, L{c, b}, L{b}, L{}}}, "a and d destroyed");
+  CInstance* e = Command_InstanceCreate(2, 0, 0);
+  CInstance* f = Command_InstanceCreate(0, 0, 0);
+  expect({{L{f}, L{c}, L{b, e}, L{}}, {L{c, b, e, f}, L{c, b, e}, L{b, e}, L{}}}, "e and f made");
+}
+
 TEST_F(InstanceTest, CopyKeepsItsOwnPathStartPoint) {
   CInstance* src = Make();
   src->SetPathIndex(3);

@@ -116,6 +116,32 @@ TEST_F(WithBlocks, ObjectTargetsVisitDescendantsAndEachInstanceOnce) {
   EXPECT_EQ(Visit(RValue_MakeReal(0), self, other), (std::vector<CInstance*>{e1, wall, boss}));
 }
 
+// A parent chain that comes back to an object (set at run time) puts an
+// instance on that object's lists more than once: the block still visits it
+// once, with nothing else pending to make the walk take care.
+TEST_F(WithBlocks, AParentChainThatComesBackVisitsEachInstanceOnce) {
+  CObject* enemy = Object_Get(0);
+  CObject* boss = Object_Get(1);
+  enemy->m_parentIndex = 1;
+  enemy->m_pParent = boss;
+  CInstance* e1 = m_room->CreateInstance(0, 0, 0);
+  CInstance* b1 = m_room->CreateInstance(0, 0, 1);
+  CInstance* e2 = m_room->CreateInstance(0, 0, 0);
+  ASSERT_GT(enemy->m_instancesAll.count, 3);
+  CInstance* self = b1;
+  CInstance* other = nullptr;
+  EXPECT_EQ(Visit(RValue_MakeReal(0), self, other), (std::vector<CInstance*>{e2, b1, e1}));
+  Command_InstanceDestroy(e1);
+  Command_InstanceDestroy(b1);
+  Command_InstanceDestroy(e2);
+  Instance_ProcessDeferred();
+  m_room->RemoveDeletedInstances();
+  EXPECT_EQ(enemy->m_instancesAll.count, 0);
+  EXPECT_FALSE(enemy->m_instancesAll.repeats);
+  enemy->m_parentIndex = -1;
+  enemy->m_pParent = nullptr;
+}
+
 // Many instances (ids across every bucket of the id table): each target
 // visits its instances in the reverse of its gathering order; destroying an
 // instance still to come in the body does not take it out of the block, and
