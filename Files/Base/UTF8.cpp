@@ -123,6 +123,17 @@ const char* UTF8_Skip(const char* text, int32_t n) {
   }
 }
 
+const char* UTF8_SkipIn(const char* text, int32_t bytes, int32_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  for (; n >= 8 && bytes >= 8; n -= 8, bytes -= 8, text += 8) {
+    uint64_t w;
+    std::memcpy(&w, text, 8);
+    // Eight bytes from 1 to 127: none with its high bit set, none zero.
+    if ((w & kHigh) | ((w - kOnes) & ~w & kHigh)) break;
+  }
+  return UTF8_Skip(text, n);
+}
+
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t ca = UTF8_DecodeChar(&a);

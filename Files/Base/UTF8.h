@@ -20,6 +20,10 @@ void UTF8_Append(std::string* out, uint32_t codePoint);
 int32_t UTF8_Length(const char* text);
 // Moves past n code points (stops at the end); the byte position reached.
 const char* UTF8_Skip(const char* text, int32_t n);
+// UTF8_Skip of a text of which `bytes` bytes may be read (its length, less
+// for a text that ends at an earlier NUL): runs of ASCII are passed eight
+// bytes at a time.
+const char* UTF8_SkipIn(const char* text, int32_t bytes, int32_t n);
 // Compares at most n code points: 0 when equal (or n is 0), else the
 // difference of the first differing code points (the end counts as 0).
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n);

@@ -59,8 +59,13 @@ uint8_t* Branch(uint32_t word, VMFrame* f) {
 
 // Puts the call's result in place of its arguments (args at sp, argc of them).
 uint8_t* ReplaceArgs(uint8_t* sp, int32_t argc, RValue* result) {
-  for (int32_t i = 0; i < argc; ++i) {
-    RValue a = VM_Load<RValue>(sp + 16 * i);
+  // (The arguments lie inside the frame's block, as their pop checked: one
+  // look-up finds all their tags. Each is released where a value starts.)
+  const uint8_t* const tags = VM_TagOf(sp);
+  for (int32_t i = 0; tags && i < argc; ++i) {
+    if (tags[4 * i] != 1) continue;
+    RValue a;
+    std::memcpy(&a, sp + 16 * i, sizeof a);
     RValue_Free(&a);
   }
   uint8_t* top = sp + 16 * argc - 16;

@@ -140,6 +140,7 @@ using namespace vm_fast;
   X(pushStringValueStep, VMF_PUSH_STRING_VALUE, PushStringValueStep)                    \
   X(stringStoreLocalStep, VMF_STRING_STORE_LOCAL, StringIntoLocalStep)                  \
   X(callBuiltinStep, VMF_CALL_BUILTIN, CallBuiltinStep)                                 \
+  X(elementStep, VMF_ELEMENT, ElementStep)                                              \
   X(stepSync, VMF_END, StepSync)                                                        \
   X(callValue, VMF_CALL_VALUE, CallValue)                                               \
   X(varArgumentElement, VMF_VAR_ARGUMENT_ELEMENT, VarArgumentElement)                   \

@@ -316,6 +316,8 @@ enum : uint8_t {
   VMF_VAR_S_ADD_STORE,   // push.v of a local, push.s, add.v.s of mode 0 and a pop.v.v of the joined string into the
                          // same local
   VMF_CALL_BUILTIN,      // call of a built-in row by id, its arguments all values
+  VMF_ELEMENT,           // conv.v.i of the value on top (and chkindex), and push.v of an element of a local array at that
+                         // index
   VMF_K_ADD,             // an int or real constant, made a value or as it is pushed, and an add of the value beneath
                          // and it that takes it as VMF_VAR_K_ADD does
   VMF_K_SUB,             // ... sub
@@ -420,11 +422,19 @@ uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8
 // (VM_ExecStrings.cpp). A step of VMF_STRING_STORE_LOCAL stores its constant
 // into the local's slot when that holds a plain value or a string; one of
 // VMF_VAR_S_ADD_STORE stores the local's string followed by the constant's
-// text when it holds a string. False, nothing done, for any other.
-bool VM_StringIntoLocal(const VMFastStep* step, RValue* slot);
+// text when it holds a string. False, nothing done, for any other. (The
+// locals object is the one that holds the slot, noted as a store notes it.)
+bool VM_StringIntoLocal(const VMFastStep* step, RValue* slot, QBObjectBase* locals);
 // A new string of the left text followed by the right, the references to
 // both taken (released).
 RefString* VM_JoinTaking(RefString* left, RefString* right);
+// The element of the array a local's slot holds at an index value of the
+// kind and payload given, when it is a real, the element is there and holds
+// a plain value or a string (the array owned by the current owner when it
+// had none, and the locals object that holds the slot noted, as a read
+// leaves them); null, nothing done, otherwise (no array, an index that is no
+// real or that chkindex refuses).
+const RValue* VM_ElementToRead(const RValue* slot, uint32_t indexKind, double index, QBObjectBase* locals);
 // The row a VMF_CALL_BUILTIN step calls when its arguments, whose first
 // tag is at `tag`, are all values; null for its handler to run the call.
 BuiltinFunction* VM_BuiltinToCall(const VMFastStep* step, const uint8_t* tag);

@@ -595,11 +595,13 @@ struct Decoder {
       s.next = 2;
       return s;
     }
-    // conv.v.i (and chkindex), and pop.v.v into the element of a local array at that index.
+    // conv.v.i (and chkindex), and pop.v.v into the element of a local array
+    // at that index, or push.v of that element.
     const int32_t check = IndexCheckAt(o + 4, n + 1), p = o + 4 + check;
     if ((w & 0xFFFF0F00u) == 0x07250000u && p + 8 <= length && IndexAt(p) == n + 1 + check / 4 &&
-        Word(p) == 0x4555FFF9u && (Word(p + 4) & 0xA0000000u) == 0x20000000u) {
-      s.kind = VMF_POP_ELEMENT;
+        ((Word(p) == 0x4555FFF9u && (Word(p + 4) & 0xA0000000u) == 0x20000000u) ||
+         (Word(p) == 0xC005FFF9u && (Word(p + 4) & 0xF0000000u) == 0x20000000u))) {
+      s.kind = Word(p) == 0x4555FFF9u ? VMF_POP_ELEMENT : VMF_ELEMENT;
       s.id = int32_t(Word(p + 4) & 0x07FFFFFF);
       s.next = 2 + check / 4;
       return s;

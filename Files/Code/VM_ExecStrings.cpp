@@ -1,8 +1,9 @@
 // The work of the fast loop's string and built-in call steps that stays out
 // of the loop's way: a local's string joined with a constant in place of the
-// local, a constant stored into a local, and the test of a built-in call's
-// row and arguments. The values they leave are those the handlers of the
-// instructions leave.
+// local, a constant stored into a local, an element read that may be a
+// string, and the test of a built-in call's row and arguments. The values
+// they leave are those the handlers of the instructions leave.
+#include "Files/Code/Array.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM_ExecFast.h"
@@ -35,8 +36,12 @@ bool StoreInLocal(RValue* slot, RefString* constant) {
 
 }  // namespace
 
-bool VM_StringIntoLocal(const VMFastStep* step, RValue* slot) {
-  return step->kind == VMF_VAR_S_ADD_STORE ? AppendToLocal(slot, step->text) : StoreInLocal(slot, step->text);
+bool VM_StringIntoLocal(const VMFastStep* step, RValue* slot, QBObjectBase* locals) {
+  g_ArrayIndexContainer = locals;
+  if (!(step->kind == VMF_VAR_S_ADD_STORE ? AppendToLocal(slot, step->text) : StoreInLocal(slot, step->text)))
+    return false;
+  Array_LowerIndexError();
+  return true;
 }
 
 RefString* VM_JoinTaking(RefString* left, RefString* right) {
@@ -44,6 +49,19 @@ RefString* VM_JoinTaking(RefString* left, RefString* right) {
   RefString_Release(left);
   RefString_Release(right);
   return joined;
+}
+
+const RValue* VM_ElementToRead(const RValue* slot, uint32_t indexKind, double index, QBObjectBase* locals) {
+  if (indexKind != VALUE_REAL || slot->kind != VALUE_ARRAY || !slot->pArray) return nullptr;
+  RefDynamicArrayOfRValue* const a = slot->pArray;
+  const int32_t at = vm_fast::IndexOfReal(index);
+  if (uint32_t(at) >= uint32_t(a->m_length) || at >= kVMCheckedIndexLimit) return nullptr;
+  const RValue* const item = &a->m_items[at];
+  if (!vm_fast::PlainValueKind(item->kind) && item->kind != VALUE_STRING) return nullptr;
+  Array_SetOwnerIfNone(a);
+  g_ArrayIndexContainer = locals;
+  Array_LowerIndexError();
+  return item;
 }
 
 BuiltinFunction* VM_BuiltinToCall(const VMFastStep* step, const uint8_t* tag) {

@@ -247,6 +247,7 @@ struct InlineLoop {
   VM_INLINE Go PushStringStep();
   VM_INLINE Go PushStringValueStep();
   VM_INLINE Go StringIntoLocalStep();
+  VM_INLINE Go ElementStep();
   VM_INLINE Go CallBuiltinStep();
 
   // The instruction words the loop runs itself (VM_InlineWords.h).

@@ -1,8 +1,8 @@
-// The fast loop's decoded steps of string constants and of built-in calls
-// (see VM_InlineLoop.h; internal to VM_ExecInline.cpp). A string constant's
-// step shares the record its block holds (VMFastStep::text) where the
-// instruction's handler makes a copy of the text: the value a script sees is
-// the same text.
+// The fast loop's decoded steps of string constants, of element reads at a
+// computed index and of built-in calls (see VM_InlineLoop.h; internal to
+// VM_ExecInline.cpp). A string constant's step shares the record its block
+// holds (VMFastStep::text) where the instruction's handler makes a copy of
+// the text: the value a script sees is the same text.
 #pragma once
 
 #include "Files/Code/Function.h"
@@ -42,10 +42,20 @@ VM_INLINE Go InlineLoop::PushStringValueStep() {  // push.s and conv.s.v: the sh
 // pushed (VM_StringIntoLocal).
 VM_INLINE Go InlineLoop::StringIntoLocalStep() {
   RValue* const slot = Local(step->id);
-  if (!slot) return Go::ByWord;
-  g_ArrayIndexContainer = frame->locals;
-  if (!VM_StringIntoLocal(step, slot)) return Go::ByWord;
-  Array_LowerIndexError();
+  if (!slot || !VM_StringIntoLocal(step, slot, frame->locals)) return Go::ByWord;
+  step = step->after;
+  return Go::Step;
+}
+
+// The real value on top made an index, and the element of a local array at
+// it read in its place: a plain value or a string, copied.
+VM_INLINE Go InlineLoop::ElementStep() {
+  if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
+  const RValue* const slot = Local(step->id);
+  const RValue* const item =
+      slot ? VM_ElementToRead(slot, VM_Load<uint32_t>(sp + 12), VM_Load<double>(sp), frame->locals) : nullptr;
+  if (!item) return Go::ByWord;
+  PushCopy(sp, VM_TAG(sp), item);
   step = step->after;
   return Go::Step;
 }

@@ -132,38 +132,9 @@ VM_INLINE Go InlineLoop::PushImmediate() {
   VM_NEXT(4);
 }
 
-VM_INLINE Go InlineLoop::PushReal() {  // a number made a real value: a constant with its conversion, or conv.d.v
-  // When the next instruction adds, subtracts, multiplies or compares it with
-  // a real value beneath, the pair runs as one step without the push.
-  if (pc < length && index < count && sp + 16 <= floor && *VM_TAG(sp) == 1 &&
-      VM_Load<uint32_t>(sp + 12) == VALUE_REAL) {
-    const uint32_t next = VM_Load<uint32_t>(code + pc);
-    if ((next & 0x00FF0000u) == 0x00550000u) {
-      const uint32_t op = next >> 24;
-      if (op == 0x0C || op == 0x0D || op == 0x08) {
-        const double a = VM_Load<double>(sp);
-        const double v = op == 0x0C ? a + d : op == 0x0D ? a - d : a * d;
-        const uint32_t flagsKind[2] = {0, VALUE_REAL};
-        std::memcpy(sp, &v, 8);
-        std::memcpy(sp + 8, flagsKind, 8);  // the tag stays
-        VM_NEXT(4);
-      }
-      const int kind = (next >> 8) & 0xF;
-      if (op == 0x15 && kind >= 1 && kind <= 6) {
-        const int32_t result = CompareReals(kind, VM_Load<double>(sp), d);
-        sp += 12;
-        std::memcpy(sp, &result, 4);
-        TagNone4(VM_TAG(sp));
-        pc += 4;
-        ++index;
-        if (pc < length && index < count) {
-          word = VM_Load<uint32_t>(code + pc);
-          if ((word >> 24) == 0xB7 || (word >> 24) == 0xB8) return Go::Branch;
-        }
-        VM_DISPATCH();
-      }
-    }
-  }
+// a number made a real value by conv.i.v or conv.d.v (an operation after it
+// is a decoded step of its own)
+VM_INLINE Go InlineLoop::PushReal() {
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   sp -= 16;
   VM_LOW();

@@ -21,15 +21,16 @@ const char* Text(RValue* args, int i) {
   return s ? s : "";
 }
 
-void SetText(RValue* result, const std::string& s) {
-  RValue_SetStringN(result, s.data(), static_cast<int32_t>(s.size()));
+// The position of the 1-based code point `position` (the first one below 1)
+// in `text`, the text of argument i.
+const char* TextAt(RValue* args, int i, const char* text, int32_t position) {
+  const int32_t n = position < 1 ? 0 : position - 1;
+  const RefString* const record = args[i].Kind() == VALUE_STRING ? args[i].pRefString : nullptr;
+  return record && record->m_pString == text ? UTF8_SkipIn(text, record->m_size, n) : UTF8_Skip(text, n);
 }
 
-// The bytes of the code point at the cursor (the cursor moves past it).
-void AppendCodePoint(std::string* out, const char** cursor) {
-  const char* at = *cursor;
-  UTF8_DecodeChar(cursor);
-  out->append(at, static_cast<size_t>(*cursor - at));
+void SetText(RValue* result, const std::string& s) {
+  RValue_SetStringN(result, s.data(), static_cast<int32_t>(s.size()));
 }
 
 // Keeps the code points the filter accepts.
@@ -97,18 +98,16 @@ TESSARO_BUILTIN(F_ord) {
 }
 
 TESSARO_BUILTIN(F_string_char_at) {
-  const char* text = Text(args, 0);
-  const int32_t position = Arg_GetInt32(args, 1);
-  const char* at = UTF8_Skip(text, position < 1 ? 0 : position - 1);
-  std::string out;
-  if (*at) AppendCodePoint(&out, &at);
-  SetText(result, out);
+  const char* const text = Text(args, 0);
+  const char* at = TextAt(args, 0, text, Arg_GetInt32(args, 1));
+  const char* const from = at;
+  UTF8_DecodeChar(&at);
+  RValue_SetStringN(result, from, static_cast<int32_t>(at - from));
 }
 
 TESSARO_BUILTIN(F_string_ord_at) {
-  const char* text = Text(args, 0);
-  const int32_t position = Arg_GetInt32(args, 1);
-  const char* at = UTF8_Skip(text, position < 1 ? 0 : position - 1);
+  const char* const text = Text(args, 0);
+  const char* at = TextAt(args, 0, text, Arg_GetInt32(args, 1));
   RValue_SetReal(result, *at ? static_cast<double>(UTF8_DecodeChar(&at)) : -1.0);
 }
 

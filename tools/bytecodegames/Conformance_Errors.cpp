@@ -7,20 +7,12 @@ namespace bytecodegames {
 
 namespace {
 
-// A game whose obj_main prints "before" and then runs `failing`, which stops
-// it with `error`; obj_empty (object 1) has no instance.
+// n is the first instance variable (100000), a the first local (an array).
+const char* const kSetup = " pushi.e 1\n pop.v.i self:%n\n pushi.e 3\n conv.i.v\n pushi.e 0\n pop.v.v local:%a[]\n";
+
+// A game that stops on `error` in `failing`, after the setup.
 Game EndsOn(const std::string& name, const std::string& failing, const std::string& error) {
-  GameBuilder g(name, false);
-  const int create = g.Code("tsl_Object_obj_main_Create_0",
-                            // n is the first instance variable (100000), a the first local
-                            " pushi.e 1\n pop.v.i self:%n\n pushi.e 3\n conv.i.v\n pushi.e 0\n pop.v.v local:%a[]\n" +
-                                Print(g, Text("before")) + failing + Print(g, Text("not reached")) + End(g));
-  AddCreate(g.Object("obj_main"), create);
-  g.Object("obj_empty");
-  OneInstanceRoom(g, 0);
-  g.Expect({"before"});
-  g.ExpectError(error);
-  return g.Build();
+  return EndsOnError(name, kSetup, failing, error);
 }
 
 std::vector<Game> Games() {

@@ -11,13 +11,6 @@ namespace bytecodegames {
 
 namespace {
 
-// for (i = 0; i < limit; i += 1) body, on the local `i`; `tag` keeps labels apart.
-std::string Loop(const std::string& i, int limit, const std::string& body, const std::string& tag) {
-  return " pushi.e 0\n pop.v.i local:%" + i + "\n" + tag + "_top:\n push.v local:%" + i + "\n pushi.e " +
-         std::to_string(limit) + "\n set.v.i 1\n bf " + tag + "_done\n" + body + " push.v local:%" + i +
-         "\n pushi.e 1\n add.v.i\n pop.v.v local:%" + i + "\n b " + tag + "_top\n" + tag + "_done:\n";
-}
-
 // mod of a real variable and a constant of each type, of two values, in a
 // loop, and of an int64 and a numeric string (the handler's rules).
 Game ModSteps() {

@@ -3,19 +3,13 @@
 // strings in arrays read by computed index and switched on (in the block
 // that made them and in a script); built-in string calls in loops over ASCII
 // and multi-byte texts; mod by constants of every sign; and the errors these
-// shapes meet (a number with a string added, a mod by zero, a string's mod).
+// shapes meet (a number with a string added, an element index below 0 or past
+// the end, a mod by zero, a string's mod).
 #include "tools/bytecodegames/GameBuilder.h"
 
 namespace bytecodegames {
 
 namespace {
-
-// for (<i> = 0; <i> < n; <i> += 1) { body }, on the local i; `tag` keeps labels apart.
-std::string Loop(const std::string& i, int n, const std::string& body, const std::string& tag) {
-  return " pushi.e 0\n pop.v.i local:%" + i + "\n" + tag + "_top:\n push.v local:%" + i + "\n pushi.e " +
-         std::to_string(n) + "\n set.v.i 1\n bf " + tag + "_done\n" + body + " push.v local:%" + i +
-         "\n pushi.e 1\n add.v.i\n pop.v.v local:%" + i + "\n b " + tag + "_top\n" + tag + "_done:\n";
-}
 
 // The cases of a switch on the string value on top (case tests of kind 3 on
 // each constant), each case adding its number to local t; `tag` keeps labels apart.
@@ -111,30 +105,30 @@ Game Strings() {
   return g.Build();
 }
 
-// A game whose obj_main prints "before" and then runs `failing`, which stops it with `error`.
-Game EndsOn(const std::string& name, const std::string& failing, const std::string& error) {
-  GameBuilder g(name, false);
-  const int create =
-      g.Code("tsl_Object_obj_main_Create_0", Print(g, Text("before")) + failing + Print(g, Text("not reached")) + End(g));
-  AddCreate(g.Object("obj_main"), create);
-  OneInstanceRoom(g, 0);
-  g.Expect({"before"});
-  g.ExpectError(error);
-  return g.Build();
-}
-
 std::vector<Game> Games() {
   std::vector<Game> games;
   games.push_back(Strings());
   // A string constant appended to a local that holds a number.
-  games.push_back(EndsOn("conf_strings_error_append",
-                         " pushi.e 3\n pop.v.i local:%s\n push.v local:%s\n push.s \"ab\"\n add.v.s\n pop.v.v local:%s\n",
-                         "unable to convert string \"ab\" to float"));
-  // A mod by zero, and the mod of a string that is no number.
-  games.push_back(EndsOn("conf_strings_error_mod_zero", " pushi.e 5\n conv.i.v\n pushi.e 0\n mod.v.i\n popz.v\n",
-                         "DoMod :: Divide by zero"));
-  games.push_back(EndsOn("conf_strings_error_mod_string", " push.s \"x\"\n conv.s.v\n pushi.e 2\n mod.v.i\n popz.v\n",
-                         "unable to convert string \"x\" to float"));
+  games.push_back(EndsOnError("conf_strings_error_append", " pushi.e 3\n pop.v.i local:%s\n",
+                              " push.v local:%s\n push.s \"ab\"\n add.v.s\n pop.v.v local:%s\n",
+                              "unable to convert string \"ab\" to float"));
+  // A mod by zero.
+  games.push_back(EndsOnError("conf_strings_error_mod_zero", "", " pushi.e 5\n conv.i.v\n pushi.e 0\n mod.v.i\n popz.v\n",
+                              "DoMod :: Divide by zero"));
+  // An element read at an index computed below 0, and one past the end.
+  const std::string element = " pushi.e 1\n conv.i.v\n pushi.e 0\n chkindex\n pop.v.v local:%a[]\n";
+  games.push_back(EndsOnError("conf_strings_error_index_below", element,
+                              " pushi.e 2\n conv.i.v\n pushi.e 3\n sub.v.i\n conv.v.i\n chkindex\n"
+                              " push.v local:%a[]\n popz.v\n",
+                              "Array index must be positive"));
+  games.push_back(EndsOnError(
+      "conf_strings_error_index_past", element,
+      " pushi.e 2\n conv.i.v\n pushi.e 3\n add.v.i\n conv.v.i\n chkindex\n push.v local:%a[]\n popz.v\n",
+      "Push :: Execution Error - Variable Index [5] out of range [1] - -7.<unknown variable>(100000,5)"));
+  // The mod of a string that is no number.
+  games.push_back(EndsOnError("conf_strings_error_mod_string", "",
+                              " push.s \"x\"\n conv.s.v\n pushi.e 2\n mod.v.i\n popz.v\n",
+                              "unable to convert string \"x\" to float"));
   return games;
 }
 

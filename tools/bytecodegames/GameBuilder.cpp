@@ -227,6 +227,25 @@ std::string Int(int v) { return " push.i " + std::to_string(v) + "\n conv.i.v\n"
 std::string Text(const std::string& t) { return " push.s \"" + t + "\"\n conv.s.v\n"; }
 std::string End(const GameBuilder& g) { return " call $game_end 0\n" + Discard(g); }
 
+std::string Loop(const std::string& i, int limit, const std::string& body, const std::string& tag) {
+  return " pushi.e 0\n pop.v.i local:%" + i + "\n" + tag + "_top:\n push.v local:%" + i + "\n pushi.e " +
+         std::to_string(limit) + "\n set.v.i 1\n bf " + tag + "_done\n" + body + " push.v local:%" + i +
+         "\n pushi.e 1\n add.v.i\n pop.v.v local:%" + i + "\n b " + tag + "_top\n" + tag + "_done:\n";
+}
+
+Game EndsOnError(const std::string& name, const std::string& setup, const std::string& failing,
+                 const std::string& error) {
+  GameBuilder g(name, false);
+  const int create = g.Code("tsl_Object_obj_main_Create_0",
+                            setup + Print(g, Text("before")) + failing + Print(g, Text("not reached")) + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  g.Object("obj_empty");
+  OneInstanceRoom(g, 0);
+  g.Expect({"before"});
+  g.ExpectError(error);
+  return g.Build();
+}
+
 void OneInstanceRoom(GameBuilder& g, int object, int x, int id) {
   datafile::RoomInstanceDef d;
   d.objectIndex = object;

@@ -96,6 +96,12 @@ std::string End(const GameBuilder& g);
 void OneInstanceRoom(GameBuilder& g, int object, int x = 32, int id = 100001);
 // The object's create event runs code entry `code`.
 void AddCreate(datafile::ObjectDef& o, int code);
+// for (i = 0; i < limit; i += 1) body, on the local `i`; `tag` keeps labels apart.
+std::string Loop(const std::string& i, int limit, const std::string& body, const std::string& tag);
+// A game whose obj_main runs `setup`, prints "before" and then runs
+// `failing`, which stops it with `error`; obj_empty (object 1) has no instance.
+Game EndsOnError(const std::string& name, const std::string& setup, const std::string& failing,
+                 const std::string& error);
 
 // try { body } catch (e) { print("caught" + string(e)) }, in the shape of the
 // script object library's hooks; `label` names the catch code.
