@@ -1,8 +1,9 @@
 // Storage of instance records. Records come from slabs of many records each,
 // handed out in the order instances are made, so that the instances of a room
 // made one after another lie one after another in memory and a walk over them
-// reads ahead; a freed record goes back to its slab's free list and is the
-// next one handed out. Slabs stay with the process once touched: making as
+// reads ahead; freed records are handed out again before fresh ones, in the
+// order they were freed (instances freed in the order they were made are
+// made again in that order). Slabs stay with the process once touched: making as
 // many instances again meets memory that is already there.
 //
 // Safe from any thread (the collector's thread frees records too).
