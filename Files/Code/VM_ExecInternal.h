@@ -418,6 +418,17 @@ VMFastStep* VM_FastSteps(VMBuffer* vm);
 // and tags the caller checked, and puts its result in their place, as the
 // call's handler does; gives the new stack pointer.
 uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8_t* sp, VMFrame* frame);
+// The same for the fast loop's call of built-in row id on argc values at sp
+// (8-aligned, inside the frame's block, all tagged values), the row found
+// here: gives the new stack pointer, or null (nothing done) when the table
+// has no such row.
+uint8_t* VM_CallBuiltinInPlace(int32_t id, int32_t argc, uint8_t* sp, VMFrame* frame);
+// Finds whether a call step of argc arguments can enter callee the lean way
+// (its block prepared and decoded, decoded here when it never was, as many
+// arguments as it declares, its start an instruction) and keeps the answer
+// in the step: the callee, its block, how its locals are kept and its start
+// step when yes, no callee when no.
+bool VM_FindLeanScript(VMFastStep* step, CCode* callee, int32_t argc);
 // The work of the string and built-in call steps out of the fast loop's way
 // (VM_ExecStrings.cpp). A step of VMF_STRING_STORE_LOCAL stores its constant
 // into the local's slot when that holds a plain value or a string; one of
@@ -435,9 +446,6 @@ RefString* VM_JoinTaking(RefString* left, RefString* right);
 // leaves them); null, nothing done, otherwise (no array, an index that is no
 // real or that chkindex refuses).
 const RValue* VM_ElementToRead(const RValue* slot, uint32_t indexKind, double index, QBObjectBase* locals);
-// The row a VMF_CALL_BUILTIN step calls when its arguments, whose first
-// tag is at `tag`, are all values; null for its handler to run the call.
-BuiltinFunction* VM_BuiltinToCall(const VMFastStep* step, const uint8_t* tag);
 // The code-patch count (see VM_CodePatched).
 extern uint32_t g_VMCodeEpoch;
 inline VMFastStep* VM_FastStepsOf(VMBuffer* vm) {

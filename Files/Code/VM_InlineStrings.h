@@ -7,6 +7,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
+#include "Files/Code/VM_InlineCalls.h"
 #include "Files/Code/VM_InlineLoop.h"
 
 namespace vm_frame {
@@ -60,19 +61,36 @@ VM_INLINE Go InlineLoop::ElementStep() {
   return Go::Step;
 }
 
-// A call of a built-in row whose arguments are all values: the row called on
-// them in place, with the frame's state written as for its handler.
+// A call of a built-in row whose arguments are all values (8-aligned): the
+// row called on them in place, with the frame's state written as for its
+// handler, and its result left in their place. Unless the call changed what
+// the loop keeps (an error ended the run or passes, the position moved, the
+// code was patched, the stack moved), the loop goes on from its registers:
+// only the locals it keeps and the global object are read again.
 VM_INLINE Go InlineLoop::CallBuiltinStep() {
-  BuiltinFunction* const row =
-      sp >= freeLimit && sp + 16 * step->count <= floor ? VM_BuiltinToCall(step, VM_TAG(sp)) : nullptr;
-  if (!row) return Go::StepSlow;
+  const int32_t n = step->count;
+  if (sp < freeLimit || sp + 16 * n > floor || (reinterpret_cast<uintptr_t>(sp) & 7) ||
+      !AllTaggedValues(VM_TAG(sp), n))
+    return Go::StepSlow;
   StepPosition();
   frame->currentOffset = pc;
   frame->pc = pc + 8;
   frame->preparedIndex = index + 1;
   frame->lowWater = low;
-  *spInOut = VM_CallRowChecked(row, step->id, step->count, sp, frame);
-  return Go::Called;
+  uint8_t* const top = VM_CallBuiltinInPlace(step->id, n, sp, frame);
+  if (!top) return Go::StepSlow;
+  if (__builtin_expect(g_JSUnwinding || frame->ending || frame->pc != pc + 8 || frame->preparedIndex != index + 1 ||
+                           frame->stackBlock != base || frame->vm->m_fastEpoch != g_VMCodeEpoch,
+                       0)) {
+    *spInOut = top;
+    return Go::Called;
+  }
+  sp = top;
+  VM_LOW();
+  KeepLocals(frame->locals);
+  frame->globalObject = g_GlobalObject;
+  step = step->after;
+  return Go::Step;
 }
 
 }  // namespace vm_frame

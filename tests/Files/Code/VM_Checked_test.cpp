@@ -1086,14 +1086,15 @@ TEST_F(VMCheckedTest, StringsStoredIntoLocalsAndJoinedKeepTheirReferencesInBothL
        "kind 1 value 2"},
       // Joined twice, the first join held by a local.
       {"push.v arg:0\n push.v arg:1\n add.v.v\n pop.v.v local:1\n push.v local:1\n push.v arg:0\n add.v.v\n ret.v",
-       "kind 1 value 4"},
+       "kind 1 value 6"},
   };
-  // When the run is over only our references are left.
+  // When the run is over only our references are left. (Texts of records of
+  // their own: one byte of ASCII is shared.)
   for (const auto& [program, expected] : programs) {
     for (const bool checked : {false, true}) {
       SCOPED_TRACE(program + (checked ? "\nchecked loop" : "\nfast loop"));
       SetConnected(checked);
-      RValue a = Str("a"), b = Str("bc");
+      RValue a = Str("ad"), b = Str("bc");
       RefString *sa = a.pRefString, *sb = b.pRefString;
       RefString_AddRef(sa);
       RefString_AddRef(sb);
