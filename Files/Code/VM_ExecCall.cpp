@@ -141,15 +141,21 @@ uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8
   return ReplaceArgs(sp, argc, &result);
 }
 
-uint8_t* VM_CallBuiltinInPlace(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
+VMBuiltinCall VM_CallBuiltinInPlace(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
   BuiltinFunction* const row = Function_GetRow(id);
-  if (!row || !row->routine) return nullptr;
+  if (!row || !row->routine) return {nullptr, false};
+  // What the fast loop keeps of the frame, to tell whether the call changed it.
+  const int32_t pc = f->pc, index = f->preparedIndex;
+  const uint8_t* const block = f->stackBlock;
+  const QBObjectBase* const locals = f->locals;
+  const RValue* const slots = locals ? locals->m_yyvars : nullptr;
+  const int32_t slotCount = locals ? locals->m_numVars : 0;
   auto* const args = reinterpret_cast<RValue*>(sp);
   RValue result = RValue_MakeReal(0);
   RunRow(row, id, argc, sp, args, f, &result);
   if (g_JSUnwinding) {
     RValue_Free(&result);
-    return sp;
+    return {sp, false};
   }
   // Reals, the commonest arguments, own nothing: only other kinds are released.
   for (int32_t i = 0; i < argc; ++i)
@@ -157,7 +163,10 @@ uint8_t* VM_CallBuiltinInPlace(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f
   uint8_t* const top = sp + 16 * argc - 16;
   std::memcpy(top, &result, sizeof result);
   vm_fast::TagValue(f->tags + ((top - f->stackBlock) >> 2));
-  return top;
+  const bool kept = !f->ending && f->pc == pc && f->preparedIndex == index && f->stackBlock == block &&
+                    f->locals == locals && (!locals || (locals->m_yyvars == slots && locals->m_numVars == slotCount)) &&
+                    f->globalObject == g_GlobalObject && f->vm->m_fastEpoch == g_VMCodeEpoch;
+  return {top, kept};
 }
 
 namespace {

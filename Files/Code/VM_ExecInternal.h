@@ -327,6 +327,10 @@ enum : uint8_t {
   VMF_VAR_K_SUB_LOCAL,   // ... sub, and the store
   VMF_VAR_K_MUL_LOCAL,   // ... mul, and the store
   VMF_VAR_K_MOD_LOCAL,   // as VMF_VAR_K_MOD, and the store
+  VMF_VALUE_VAR_ADD,     // push.v as VMF_PUSH_VAR (of one instruction) and an add of the value beneath and it, the
+                         // sum not stored into a local nor returned
+  VMF_VALUE_VAR_SUB,     // ... sub
+  VMF_VALUE_VAR_MUL,     // ... mul
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
@@ -420,9 +424,16 @@ VMFastStep* VM_FastSteps(VMBuffer* vm);
 uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8_t* sp, VMFrame* frame);
 // The same for the fast loop's call of built-in row id on argc values at sp
 // (8-aligned, inside the frame's block, all tagged values), the row found
-// here: gives the new stack pointer, or null (nothing done) when the table
-// has no such row.
-uint8_t* VM_CallBuiltinInPlace(int32_t id, int32_t argc, uint8_t* sp, VMFrame* frame);
+// here: the new stack pointer (null, nothing done, when the table has no
+// such row), and whether the loop may go on with what it keeps of the frame
+// (no error ended the run or passes, and the position, the stack block, the
+// locals object and its slots, the global object and the code's decoding are
+// the ones before the call).
+struct VMBuiltinCall {
+  uint8_t* top;
+  bool kept;
+};
+VMBuiltinCall VM_CallBuiltinInPlace(int32_t id, int32_t argc, uint8_t* sp, VMFrame* frame);
 // Finds whether a call step of argc arguments can enter callee the lean way
 // (its block prepared and decoded, decoded here when it never was, as many
 // arguments as it declares, its start an instruction) and keeps the answer

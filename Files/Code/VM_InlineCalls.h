@@ -236,22 +236,17 @@ VM_INLINE void InlineLoop::ClearArgumentTags(const RValue* above) {
 }
 
 VM_INLINE Go InlineLoop::RetLean() {  // leaves the call of record r with the value
-  if (argCount == 1) {  // the commonest
-    *VM_TAG(reinterpret_cast<uint8_t*>(args)) = 0;
-    if (rvalue_detail::NeedsRelease(args->kind)) ReleaseValues(args, 1);
-  } else {
-    const RValue* const end = args + argCount;
-    ClearArgumentTags(end);
-    // Reals, the commonest arguments, own nothing: only other kinds are
-    // looked at one by one.
-    uint32_t kinds = 0;
-    for (const RValue* a = args; a != end; ++a) {
-      kinds |= a->kind;
-      asm("" : "+r"(kinds));  // (one at a time: the vector loop costs more for a few)
-    }
-    static_assert(VALUE_REAL == 0);
-    if (kinds & KIND_MASK) ReleaseValues(args, argCount);
+  const RValue* const end = args + argCount;
+  ClearArgumentTags(end);
+  // Reals, the commonest arguments, own nothing: only other kinds are
+  // looked at one by one.
+  uint32_t kinds = 0;
+  for (const RValue* a = args; a != end; ++a) {
+    kinds |= a->kind;
+    asm("" : "+r"(kinds));  // (one at a time: the vector loop costs more for a few)
   }
+  static_assert(VALUE_REAL == 0);
+  if (kinds & KIND_MASK) ReleaseValues(args, argCount);
   // (A lean call's arguments were aligned: no spare bytes above them.)
   uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);
   LeaveLeanCall();

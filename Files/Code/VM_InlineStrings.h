@@ -64,9 +64,8 @@ VM_INLINE Go InlineLoop::ElementStep() {
 // A call of a built-in row whose arguments are all values (8-aligned): the
 // row called on them in place, with the frame's state written as for its
 // handler, and its result left in their place. Unless the call changed what
-// the loop keeps (an error ended the run or passes, the position moved, the
-// code was patched, the stack moved), the loop goes on from its registers:
-// only the locals it keeps and the global object are read again.
+// the loop keeps of the frame (VM_CallBuiltinInPlace), the loop goes on from
+// its registers.
 VM_INLINE Go InlineLoop::CallBuiltinStep() {
   const int32_t n = step->count;
   if (sp < freeLimit || sp + 16 * n > floor || (reinterpret_cast<uintptr_t>(sp) & 7) ||
@@ -77,18 +76,14 @@ VM_INLINE Go InlineLoop::CallBuiltinStep() {
   frame->pc = pc + 8;
   frame->preparedIndex = index + 1;
   frame->lowWater = low;
-  uint8_t* const top = VM_CallBuiltinInPlace(step->id, n, sp, frame);
-  if (!top) return Go::StepSlow;
-  if (__builtin_expect(g_JSUnwinding || frame->ending || frame->pc != pc + 8 || frame->preparedIndex != index + 1 ||
-                           frame->stackBlock != base || frame->vm->m_fastEpoch != g_VMCodeEpoch,
-                       0)) {
-    *spInOut = top;
+  const VMBuiltinCall call = VM_CallBuiltinInPlace(step->id, n, sp, frame);
+  if (!call.top) return Go::StepSlow;
+  if (__builtin_expect(!call.kept, 0)) {
+    *spInOut = call.top;
     return Go::Called;
   }
-  sp = top;
+  sp = call.top;
   VM_LOW();
-  KeepLocals(frame->locals);
-  frame->globalObject = g_GlobalObject;
   step = step->after;
   return Go::Step;
 }

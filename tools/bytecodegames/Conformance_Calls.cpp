@@ -1,8 +1,10 @@
-// Games in the shapes a compiler writes, built-in calls: with no argument,
+// Games in the shapes a compiler writes, calls: built-ins with no argument,
 // six and nine of them, in loops; one-character strings made in a loop, kept,
 // joined, appended to and compared; a built-in that runs a script in the
-// middle of a loop; built-ins called from a script entered in a loop; and a
-// built-in's error raised inside a script called in a loop.
+// middle of a loop; built-ins called from a script entered in a loop; a
+// built-in's error raised inside a script called in a loop; and scripts of
+// arguments that read them through the argument built-ins into sums and
+// products, called with reals, strings and an int64.
 #include "tools/bytecodegames/GameBuilder.h"
 
 namespace bytecodegames {
@@ -64,9 +66,51 @@ Game BuiltinCalls() {
   return g.Build();
 }
 
+Game ArgumentArithmetic() {
+  GameBuilder g("conf_argument_arithmetic", false);
+  // argument0 * argument1 + argument2 - argument3 + argument4 * argument5
+  g.Script("mix",
+           " push.v builtin:%argument0\n push.v builtin:%argument1\n mul.v.v\n push.v builtin:%argument2\n add.v.v\n"
+           " push.v builtin:%argument3\n sub.v.v\n push.v builtin:%argument4\n push.v builtin:%argument5\n mul.v.v\n"
+           " add.v.v\n ret.v\n",
+           6);
+  // argument0 + argument1 + argument2, and a local of it less argument0
+  g.Script("join3",
+           " push.v builtin:%argument0\n push.v builtin:%argument1\n add.v.v\n push.v builtin:%argument2\n add.v.v\n"
+           " pop.v.v local:%j\n push.v local:%j\n ret.v\n",
+           3);
+  // mix(a, b, c, d, e, f): the arguments pushed from the last
+  const auto mix = [](const std::vector<std::string>& a) {
+    std::string out;
+    for (size_t k = a.size(); k-- > 0;) out += a[k];
+    return out + " call $mix 6\n";
+  };
+  const std::string i = " push.v local:%i\n", s = " push.v local:%s\n";
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      // s = mix(s, 2, i, 1, i, 3) for i < 5
+      " pushi.e 0\n pop.v.i local:%s\n" +
+          Loop("i", 5, mix({s, Int(2), i, Int(1), i, Int(3)}) + " pop.v.v local:%s\n", "mx") +
+          Print(g, s) +
+          // strings joined through the arguments, then reals
+          Print(g, Text("d") + Text("c") + Text("ab") + " call $join3 3\n") +
+          Print(g, Int(3) + Int(2) + Int(1) + " call $join3 3\n") +
+          // an int64 among the reals, and a local's value minus an argument's in the caller
+          Print(g, mix({" push.l 5000000000\n conv.l.v\n", Int(2), Int(7), Int(1), Int(4), Int(3)})) +
+          " pushi.e 10\n pop.v.i local:%x\n pushi.e 4\n pop.v.i local:%y\n" +
+          Print(g, " push.v local:%x\n push.v local:%y\n sub.v.v\n push.v local:%y\n mul.v.v\n pushi.e 1\n conv.i.v\n"
+                   " add.v.v\n") +
+          End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"73", "abcd", "6", "10000000018", "25"});
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
   games.push_back(BuiltinCalls());
+  games.push_back(ArgumentArithmetic());
   // A built-in handed an array, inside a script called in a loop: its error
   // names the built-in, the script and the event.
   {
