@@ -30,35 +30,20 @@ namespace vm_frame {
   } while (0)
 
 // (Rare work of the steps below, out of the loop's way.)
-[[gnu::noinline, gnu::cold]] static bool AllTaggedOneByOne(const uint8_t* t, int32_t n) {
-  for (const uint8_t* const end = t + 4 * n; t < end; t += 4)
-    if (*t != 1) return false;
-  return true;
-}
 [[gnu::noinline, gnu::cold]] static void ClearTagsOneByOne(uint8_t* t, int32_t n) {
   for (int32_t i = 0; i < n; ++i) t[4 * i] = 0;
 }
 
 // Whether the n stack entries from the one whose tag is at t on are all
-// values (each tagged where it starts). Up to eight at once: the 32 bytes of
-// tags ending at the last one's, of which only their starts are looked at
-// (below t lies free stack, kLeanCallRoom of it at least).
+// values (each tagged where it starts). One start at a time: the tags were
+// mostly written just before, by stores that a load of several would wait for.
 VM_INLINE bool AllTaggedValues(const uint8_t* t, int32_t n) {
-  if (__builtin_expect(uint32_t(n) > 8, 0)) return AllTaggedOneByOne(t, n);
-  // (bit 4j: tag byte 4j of the 32 is 1; the starts are the last n such bytes)
-  const uint32_t starts = uint32_t(0x1111111100000000ull >> (4 * n));
-  const uint8_t* const w = t + 4 * n - 32;
-#if defined(__SSE2__)
-  const __m128i ones = _mm_set1_epi8(1);
-  const uint32_t low = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)), ones)));
-  const uint32_t high =
-      uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16)), ones)));
-  const uint32_t tagged = low | high << 16;
-#else
-  uint32_t tagged = 0;
-  for (int j = 0; j < 32; j += 4) tagged |= uint32_t(w[j] == 1) << j;
-#endif
-  return (tagged & starts) == starts;
+  uint32_t other = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    other |= t[4 * i] ^ 1u;
+    asm("" : "+r"(other));  // (one at a time: the vector loop costs more for a few)
+  }
+  return other == 0;
 }
 
 VM_INLINE Go InlineLoop::CallScript() {  // a call of a bytecode script by id, its arguments all values
