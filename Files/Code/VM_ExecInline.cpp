@@ -115,6 +115,7 @@ using namespace vm_fast;
   X(compareBranch5, VMF_SET_BRANCH + 4, CompareBranch<5>)                               \
   X(compareBranch6, VMF_SET_BRANCH + 5, CompareBranch<6>)                               \
   X(jumpStep, VMF_JUMP, JumpStep)                                                       \
+  X(jumpPopzStep, VMF_JUMP_POPZ, JumpPopzStep)                                          \
   X(constCompareBranch1, VMF_K_SET_BRANCH + 0, ConstCompareBranch<1>)                   \
   X(constCompareBranch2, VMF_K_SET_BRANCH + 1, ConstCompareBranch<2>)                   \
   X(constCompareBranch3, VMF_K_SET_BRANCH + 2, ConstCompareBranch<3>)                   \
