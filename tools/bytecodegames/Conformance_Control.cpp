@@ -60,12 +60,15 @@ Game Switches() {
           Switch(g, Text("6"), wholes, "i9") + Switch(g, " push.l 12\n conv.l.v\n", wholes, "i10") +
           // under a wide epsilon a fraction meets the first case near it, a whole number only its own
           epsilon("0.75") + Switch(g, " push.d 5.5\n conv.d.v\n", wholes, "e1") + Switch(g, Whole(7), wholes, "e2") +
-          Switch(g, Whole(5), wholes, "e3") + epsilon("0.00001") + End(g));
+          Switch(g, Whole(5), wholes, "e3") + epsilon("0.00001") +
+          // an array switched on: no case holds
+          " pushi.e 6\n conv.i.v\n pushi.e 0\n chkindex\n pop.v.v local:%arr[]\n" +
+          Switch(g, " push.v local:%arr\n", wholes, "a1") + End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
   g.Expect({"pear", "apple", "default", "fig", "default", "two and a half", "two and a half", "three", "default",
             "default", "default", "fig", "six", "minus one", "twelve", "default", "default", "zero", "default",
-            "five", "six", "twelve", "six", "default", "five"});
+            "five", "six", "twelve", "six", "default", "five", "default"});
   return g.Build();
 }
 
