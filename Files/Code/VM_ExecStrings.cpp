@@ -1,8 +1,8 @@
 // The work of the fast loop's string and built-in call steps that stays out
 // of the loop's way: a local's string joined with a constant in place of the
-// local, a constant stored into a local, an element read that may be a
-// string, and the test of a built-in call's row and arguments. The values
-// they leave are those the handlers of the instructions leave.
+// local, a constant stored into a local and an element read that may be a
+// string. The values they leave are those the handlers of the instructions
+// leave.
 #include <cstring>
 
 #include "Files/Code/Array.h"
@@ -72,12 +72,4 @@ bool VM_ReadElement(uint8_t* sp, const RValue* slot, QBObjectBase* locals) {
   if (text && item->pRefString) RefString_AddRef(item->pRefString);
   vm_fast::CopyValue(sp, item);
   return true;
-}
-
-BuiltinFunction* VM_BuiltinToCall(const VMFastStep* step, const uint8_t* tag) {
-  BuiltinFunction* const row = Function_GetRow(step->id);
-  if (!row || !row->routine) return nullptr;
-  for (int32_t i = 0; i < step->count; ++i)
-    if (tag[4 * i] != 1) return nullptr;
-  return row;
 }
