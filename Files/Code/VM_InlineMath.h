@@ -103,14 +103,14 @@ VM_INLINE Go InlineLoop::VarConstCompareBranch() {
 }
 
 // Two real values compared and the branch on the result, the result never
-// pushed (its entry's tags written as the compare writes them).
-template <int K>
+// pushed (its entry's tags written as the compare writes them). (One label
+// serves the six kinds, VMF_SET_BRANCH + kind - 1.)
 VM_INLINE Go InlineLoop::CompareBranch() {
   if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
       !BothReal(VM_Load<uint32_t>(sp + 12), VM_Load<uint32_t>(sp + 28)) ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
-  const bool result = CompareRealsOf<K>(VM_Load<double>(sp + 16), VM_Load<double>(sp)) != 0;
+  const bool result = CompareReals(step->kind - (VMF_SET_BRANCH - 1), VM_Load<double>(sp + 16), VM_Load<double>(sp)) != 0;
   TagNone4(VM_TAG(sp + 28));
   sp += 32;
   return Branch(result);
@@ -175,8 +175,9 @@ VM_INLINE Go InlineLoop::ValueVarCompareBranch() {
 }
 
 // Two real variables compared and the branch on the result, neither pushed
-// (kWhere: kWhereLocal for a local first).
-template <int K, int kWhere>
+// (kWhere: kWhereLocal for a local first). (One label serves the six kinds,
+// VMF_VAR_VAR_SET_BRANCH + kind - 1.)
+template <int kWhere>
 VM_INLINE Go InlineLoop::VarVarCompareBranch() {
   const RValue *left, *right;
   if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(left);
@@ -186,7 +187,7 @@ VM_INLINE Go InlineLoop::VarVarCompareBranch() {
   if (!right || !BothReal(left->kind, right->kind) ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
-  const bool result = CompareRealsOf<K>(left->val, right->val) != 0;
+  const bool result = CompareReals(step->kind - (VMF_VAR_VAR_SET_BRANCH - 1), left->val, right->val) != 0;
   return Branch(result);
 }
 

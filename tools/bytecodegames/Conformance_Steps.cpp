@@ -1,10 +1,10 @@
 // Games in the shapes a compiler writes for the interpreter's fused steps of
 // mod, of a constant and the value beneath, of a variable and a constant
-// stored into another local, of argument[k] and of script calls whose code
-// has locals, with the
-// operands that leave the steps for the words (an int64, a string, an
-// array); and code whose record declares fewer locals than it names, so
-// that the locals past the declared ones live in the locals object's map.
+// stored into another local, of compares and their branches, of argument[k]
+// and of script calls whose code has locals, with the operands that leave
+// the steps for the words (an int64, a string, an array); and code whose
+// record declares fewer locals than it names, so that the locals past the
+// declared ones live in the locals object's map.
 #include "tools/bytecodegames/GameBuilder.h"
 
 namespace bytecodegames {
@@ -173,8 +173,56 @@ Game ThrowsThroughLocals() {
   return g.Build();
 }
 
+// Each compare kind (1 to 6: <, <=, ==, !=, >=, >) with the branch on its
+// result, of two variables (locals; a variable of self and a local) and of
+// two values computed before it, on pairs that tell the kinds apart: apart,
+// equal, within the epsilon and just past it, infinities, NaN. Each line is
+// one shape's six results as bits, kind 1 first; the three shapes agree.
+Game CompareKinds() {
+  GameBuilder g("conf_compare_kinds", false);
+  const std::pair<const char*, const char*> pairs[] = {
+      {"1", "2"},        {"2", "1"},    {"1", "1"},     {"1", "1.000001"}, {"1", "1.00002"}, {"-0", "0"},
+      {"inf", "inf"},    {"-inf", "inf"}, {"inf", "-inf"}, {"nan", "1"},      {"nan", "nan"},
+  };
+  const std::string shapes[] = {
+      " push.v local:%a\n push.v local:%b\n",
+      " push.v self:%s\n push.v local:%b\n",
+      " push.v local:%a\n pushi.e 0\n add.v.i\n push.v local:%b\n pushi.e 0\n add.v.i\n",
+  };
+  std::string body;
+  int label = 0;
+  for (const auto& [left, right] : pairs) {
+    body += std::string(" push.d ") + left + "\n pop.v.d local:%a\n push.d " + right + "\n pop.v.d local:%b\n push.d " +
+            left + "\n pop.v.d self:%s\n";
+    for (const std::string& shape : shapes) {
+      body += " pushi.e 0\n pop.v.i local:%m\n";
+      for (int kind = 1; kind <= 6; ++kind) {
+        const std::string skip = "k" + std::to_string(label++);
+        body += " push.v local:%m\n pushi.e 2\n mul.v.i\n pop.v.v local:%m\n" + shape + " set.v.v " +
+                std::to_string(kind) + "\n";
+        // (bt and bf both: the odd kinds skip on false, the even ones jump on true)
+        if (kind % 2) body += " bf " + skip + "\n";
+        else body += " bt " + skip + "_yes\n b " + skip + "\n" + skip + "_yes:\n";
+        body += " push.v local:%m\n pushi.e 1\n add.v.i\n pop.v.v local:%m\n" + skip + ":\n";
+      }
+      body += Print(g, " push.v local:%m\n");
+    }
+  }
+  const int create = g.Code("tsl_Object_obj_main_Create_0", body + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  // < <= == != >= > as bits: 52 below, 7 above, 26 equal (within the
+  // epsilon too, and two equal infinities), 0 for NaN (!= too).
+  std::vector<std::string> expected;
+  for (const char* bits : {"52", "7", "26", "26", "52", "26", "26", "52", "7", "0", "0"})
+    expected.insert(expected.end(), 3, bits);
+  g.Expect(expected);
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
+  games.push_back(CompareKinds());
   games.push_back(ModSteps());
   games.push_back(ConstantSteps());
   games.push_back(ArgumentElements());
