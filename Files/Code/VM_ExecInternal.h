@@ -327,6 +327,9 @@ enum : uint8_t {
   VMF_VAR_K_SUB_LOCAL,   // ... sub, and the store
   VMF_VAR_K_MUL_LOCAL,   // ... mul, and the store
   VMF_VAR_K_MOD_LOCAL,   // as VMF_VAR_K_MOD, and the store
+  VMF_VAR_K_ADD_STORE_LOOP,  // VMF_VAR_K_ADD_STORE of a local, with the b after it to a VMF_VAR_K_SET_BRANCH of the
+                             // same local (a counted loop's step and test; ifTrue: the test's step)
+  VMF_VAR_K_SUB_STORE_LOOP,  // ... VMF_VAR_K_SUB_STORE
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
