@@ -143,7 +143,8 @@ using namespace vm_fast;
   X(varConstAddToLocal, VMF_VAR_K_ADD_LOCAL, VarConstToLocal<'+'>)                        \
   X(varConstSubToLocal, VMF_VAR_K_SUB_LOCAL, VarConstToLocal<'-'>)                        \
   X(varConstMulToLocal, VMF_VAR_K_MUL_LOCAL, VarConstToLocal<'*'>)                        \
-  X(varConstModToLocal, VMF_VAR_K_MOD_LOCAL, VarConstToLocal<'%'>)
+  X(varConstModToLocal, VMF_VAR_K_MOD_LOCAL, VarConstToLocal<'%'>)                        \
+  X(valueVarArithmetic, VMF_VALUE_VAR_ADD, ValueVarArithmetic)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.
@@ -336,6 +337,8 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     // (A counted loop's step is one of a local: elsewhere it would be the plain step, the jump after it.)
     steps[VMF_VAR_K_ADD_STORE_LOOP] = steps[VMF_VAR_K_ADD_STORE];
     steps[VMF_VAR_K_SUB_STORE_LOOP] = steps[VMF_VAR_K_SUB_STORE];
+    // (one label adds, subtracts or multiplies the value beneath and a variable)
+    steps[VMF_VALUE_VAR_SUB] = steps[VMF_VALUE_VAR_MUL] = steps[VMF_VALUE_VAR_ADD];
     for (int where = 1; where < 4; ++where)
       for (int k = 0; k < VMF_KINDS; ++k) steps[where * VMF_KINDS + k] = steps[k];
     for (const Entry& e : kArgSteps) steps[VMF_KINDS + e.at] = e.label;
@@ -349,6 +352,9 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
         for (int k = 1; k < 6; ++k) steps[where * VMF_KINDS + first + k] = steps[where * VMF_KINDS + first];
     for (int k = 0; k < VMF_KINDS; ++k) steps[4 * VMF_KINDS + k] = &&byWord;
     for (const Entry& e : kArgumentSteps) steps[4 * VMF_KINDS + e.at] = e.label;
+    // (the label of a variable and the value beneath reads an argument built-in too)
+    steps[4 * VMF_KINDS + VMF_VALUE_VAR_ADD] = steps[4 * VMF_KINDS + VMF_VALUE_VAR_SUB] =
+        steps[4 * VMF_KINDS + VMF_VALUE_VAR_MUL] = steps[VMF_VALUE_VAR_ADD];
     g_VMStepLabels = steps;
 #if defined(TESSARO_STEP_COUNTS)
 #define VM_STEP_NAME(label, kind, ...) g_StepCounts.names[kind] = #label;
@@ -359,6 +365,8 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     g_StepCounts.names[VMF_VAR_K_SUB_STORE_LOOP] = "varConstSubStoreLoop";
     for (const int32_t first : kOneLabelCompares)
       for (int k = 1; k < 6; ++k) g_StepCounts.names[first + k] = g_StepCounts.names[first];
+    g_StepCounts.names[VMF_VALUE_VAR_SUB] = "valueVarSub";
+    g_StepCounts.names[VMF_VALUE_VAR_MUL] = "valueVarMul";
 #endif
     ready = true;
   }
