@@ -328,8 +328,8 @@ enum : uint8_t {
   VMF_VAR_K_MUL_LOCAL,   // ... mul, and the store
   VMF_VAR_K_MOD_LOCAL,   // as VMF_VAR_K_MOD, and the store
   VMF_JUMP_POPZ,         // b to a popz.v (a VMF_POPZ step), and that popz
-  VMF_VALUE_VAR_ADD,     // push.v as VMF_PUSH_VAR (of one instruction) and an add of the value beneath and it, the
-                         // sum not stored into a local nor returned
+  VMF_VALUE_VAR_ADD,     // push.v of an argument, a local or an argument built-in and an add of the value beneath
+                         // and it, the sum not stored into a local nor returned
   VMF_VALUE_VAR_SUB,     // ... sub
   VMF_VALUE_VAR_MUL,     // ... mul
   VMF_VAR_K_ADD_STORE_LOOP,  // VMF_VAR_K_ADD_STORE of a local, with the b after it to a VMF_VAR_K_SET_BRANCH of the
