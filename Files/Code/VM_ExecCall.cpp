@@ -95,8 +95,10 @@ namespace {
 // with the built-in's call record, its name for errors and its profile
 // section, giving its result in *result; the state a throw passes through
 // is put back.
-inline void RunRow(BuiltinFunction* row, int32_t id, int32_t argc, const uint8_t* sp, RValue* args, VMFrame* f,
-                   RValue* result) {
+// (Inlined into both callers: its own call and frame cost the short
+// built-ins a share of their run.)
+inline __attribute__((always_inline)) void RunRow(BuiltinFunction* row, int32_t id, int32_t argc,
+                                                  const uint8_t* sp, RValue* args, VMFrame* f, RValue* result) {
   const int64_t owner = g_CurrentArrayOwner;
   StackTraceRecord** head = TraceHead();
   StackTraceRecord record{*head, row->name, -1};
