@@ -131,6 +131,12 @@ const char* UTF8_SkipIn(const char* text, int32_t bytes, int32_t n) {
     // Eight bytes from 1 to 127: none with its high bit set, none zero.
     if ((w & kHigh) | ((w - kOnes) & ~w & kHigh)) break;
   }
+  // Fewer than eight to pass within eight more bytes of ASCII: as many bytes.
+  if (uint32_t(n) < 8 && bytes >= 8) {
+    uint64_t w;
+    std::memcpy(&w, text, 8);
+    if (!((w & kHigh) | ((w - kOnes) & ~w & kHigh))) return text + n;
+  }
   return UTF8_Skip(text, n);
 }
 

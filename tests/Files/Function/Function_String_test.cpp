@@ -189,6 +189,25 @@ TEST(UTF8, TruncatedSequencesStopAtTheTerminator) {
   EXPECT_EQ(*empty, '\0');
 }
 
+TEST(UTF8, SkipInPassesWhatSkipPasses) {
+  // Every position of texts whose ASCII runs and multi-byte code points fall
+  // on each side of the eight-byte steps, and one cut short by a NUL inside.
+  const std::string texts[] = {"",
+                               "abc",
+                               "abcdefgh",
+                               "abcdefghijklmnopq",
+                               "abcdefg\xC3\xA9hijklmnop",
+                               "\xE2\x82\xAC" "abcdefghijklmn\xF0\x90\x8D\x88xyz",
+                               "abcdefghijkl\xC3\xA9",
+                               std::string("abcdefghij\0klmnopqrst", 21)};
+  for (const std::string& t : texts) {
+    for (int32_t n = -1; n <= int32_t(t.size()) + 2; ++n) {
+      SCOPED_TRACE(testing::Message() << "text of " << t.size() << " bytes, n " << n);
+      EXPECT_EQ(UTF8_SkipIn(t.c_str(), int32_t(t.size()), n), UTF8_Skip(t.c_str(), n));
+    }
+  }
+}
+
 TEST(UTF8, EncodeDecodeRoundTripAndHelpers) {
   const uint32_t points[] = {0x24, 0x7F, 0x80, 0xA2, 0x7FF, 0x800, 0x20AC, 0xFFFF, 0x10000, 0x10348, 0x10FFFF};
   for (uint32_t c : points) {
