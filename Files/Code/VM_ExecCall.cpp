@@ -520,17 +520,64 @@ uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMFrame* f) {
   return top;
 }
 
+namespace {
+
+constexpr int32_t kMostTraceEntries = 100000;
+
+// Appends text to out[*n] within size (keeping room for the NUL).
+void AppendText(char* out, size_t size, size_t* n, const char* text) {
+  while (*text && *n + 1 < size) out[(*n)++] = *text++;
+}
+
+// One stack entry as scripts see it: "name", or "name:line" with the line
+// counted from 1. Formats by hand: the crash report calls it in a signal
+// handler.
+size_t TraceEntryText(const StackTraceRecord* r, char* out, size_t size) {
+  size_t n = 0;
+  AppendText(out, size, &n, r->name ? r->name : "");
+  if (r->line >= 0) {
+    char digits[12];
+    int d = 0;
+    for (uint32_t v = uint32_t(r->line) + 1; v || d == 0; v /= 10) digits[d++] = char('0' + v % 10);
+    char text[14] = {':'};
+    for (int i = 0; i < d; ++i) text[1 + i] = digits[d - 1 - i];
+    text[1 + d] = '\0';
+    AppendText(out, size, &n, text);
+  }
+  if (size) out[n] = '\0';
+  return n;
+}
+
+}  // namespace
+
+size_t VM_WriteCrashStack(char* out, size_t size) {
+  if (!size) return 0;
+  size_t n = 0;
+  out[0] = '\0';
+  int32_t count = 0;
+  for (StackTraceRecord* r = *TraceHead(); r && count < kMostTraceEntries; r = r->previous, ++count) {
+    n += TraceEntryText(r, out + n, size - n);
+    AppendText(out, size, &n, "\n");
+  }
+  if (g_RunningBuiltin && g_RunningBuiltin->name[0]) {
+    AppendText(out, size, &n, "Failing function is\n");
+    AppendText(out, size, &n, g_RunningBuiltin->name);
+    AppendText(out, size, &n, "\n");
+  }
+  out[n] = '\0';
+  return n;
+}
+
 TESSARO_BUILTIN(F_debug_get_callstack) {
   StackTraceRecord* first = *TraceHead();
   int32_t count = 0;
-  for (StackTraceRecord* r = first; r && count < 100000; r = r->previous) ++count;
+  for (StackTraceRecord* r = first; r && count < kMostTraceEntries; r = r->previous) ++count;
   RefDynamicArrayOfRValue* a = Array_MakeIn(result, nullptr);
   Array_Resize(a, count + 1);
   int32_t i = 0;
   for (StackTraceRecord* r = first; r && i < count; r = r->previous, ++i) {
     char text[512];
-    if (r->line < 0) std::snprintf(text, sizeof text, "%s", r->name ? r->name : "");
-    else std::snprintf(text, sizeof text, "%s:%d", r->name ? r->name : "", r->line + 1);
+    TraceEntryText(r, text, sizeof text);
     RValue_SetString(&a->m_items[i], text);
   }
   RValue_Free(&a->m_items[count]);
