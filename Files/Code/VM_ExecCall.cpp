@@ -14,6 +14,8 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_Debugger.h"
+#include "Files/Code/VM_ExecFast.h"
+#include "Files/Code/VM_ExecFrame.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_ExecMethod.h"
 #include "Platform/Profiler.h"
@@ -87,14 +89,14 @@ uint8_t* CallRow(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
 
 }  // namespace
 
-uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
-  // Values are read in place: arguments must be 8-aligned.
-  uint8_t* args = sp;
-  if (reinterpret_cast<uintptr_t>(args) & 7) {
-    args -= 4;
-    VM_Move(args, sp, 16 * argc);
-  }
-  RValue result = RValue_MakeReal(0);
+namespace {
+
+// Runs the row on the argc values at args (8-aligned; at sp on the stack)
+// with the built-in's call record, its name for errors and its profile
+// section, giving its result in *result; the state a throw passes through
+// is put back.
+inline void RunRow(BuiltinFunction* row, int32_t id, int32_t argc, const uint8_t* sp, RValue* args, VMFrame* f,
+                   RValue* result) {
   const int64_t owner = g_CurrentArrayOwner;
   StackTraceRecord** head = TraceHead();
   StackTraceRecord record{*head, row->name, -1};
@@ -104,13 +106,13 @@ uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8
   try {
     ProfilerScope section(PROFILE_BUILTIN, id);
     RunningBuiltinScope running(row);
-    row->routine(&result, f->self, f->other, argc, reinterpret_cast<RValue*>(args));
+    row->routine(result, f->self, f->other, argc, args);
   } catch (...) {
     f->builtinArgs = outerArgs;
     *head = record.previous;
     g_CurrentArrayOwner = owner;
     g_VMCurrentFrame = f;
-    RValue_Free(&result);
+    RValue_Free(result);
     throw;
   }
   f->builtinArgs = outerArgs;
@@ -118,12 +120,53 @@ uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8
   g_VMCurrentFrame = f;
   TempString_Reset();
   g_CurrentArrayOwner = owner;
+}
+
+}  // namespace
+
+uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
+  // Values are read in place: arguments must be 8-aligned.
+  uint8_t* args = sp;
+  if (reinterpret_cast<uintptr_t>(args) & 7) {
+    args -= 4;
+    VM_Move(args, sp, 16 * argc);
+  }
+  RValue result = RValue_MakeReal(0);
+  RunRow(row, id, argc, sp, reinterpret_cast<RValue*>(args), f, &result);
   if (args != sp) VM_Move(sp, args, 16 * argc);
   if (g_JSUnwinding) {
     RValue_Free(&result);
     return sp;
   }
   return ReplaceArgs(sp, argc, &result);
+}
+
+VMBuiltinCall VM_CallBuiltinInPlace(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
+  BuiltinFunction* const row = Function_GetRow(id);
+  if (!row || !row->routine) return {nullptr, false};
+  // What the fast loop keeps of the frame, to tell whether the call changed it.
+  const int32_t pc = f->pc, index = f->preparedIndex;
+  const uint8_t* const block = f->stackBlock;
+  const QBObjectBase* const locals = f->locals;
+  const RValue* const slots = locals ? locals->m_yyvars : nullptr;
+  const int32_t slotCount = locals ? locals->m_numVars : 0;
+  auto* const args = reinterpret_cast<RValue*>(sp);
+  RValue result = RValue_MakeReal(0);
+  RunRow(row, id, argc, sp, args, f, &result);
+  if (g_JSUnwinding) {
+    RValue_Free(&result);
+    return {sp, false};
+  }
+  // Reals, the commonest arguments, own nothing: only other kinds are released.
+  for (int32_t i = 0; i < argc; ++i)
+    if (rvalue_detail::NeedsRelease(args[i].kind)) RValue_FreeSlow(&args[i]);
+  uint8_t* const top = sp + 16 * argc - 16;
+  std::memcpy(top, &result, sizeof result);
+  vm_fast::TagValue(f->tags + ((top - f->stackBlock) >> 2));
+  const bool kept = !f->ending && f->pc == pc && f->preparedIndex == index && f->stackBlock == block &&
+                    f->locals == locals && (!locals || (locals->m_yyvars == slots && locals->m_numVars == slotCount)) &&
+                    f->globalObject == g_GlobalObject && f->vm->m_fastEpoch == g_VMCodeEpoch;
+  return {top, kept};
 }
 
 namespace {
@@ -274,6 +317,16 @@ bool OpensNoWithBlocks(CCode* code, VMFrame* f) {
   return true;
 }
 
+// The decoded step at which code of block cvm (its steps current) starts,
+// or null when its offset names no instruction of the block.
+VMFastStep* StartStep(const CCode* code, const VMBuffer* cvm) {
+  const int32_t start = code->m_offset;
+  if (uint32_t(start) >= uint32_t(cvm->m_size & ~3) || (start & 3)) return nullptr;
+  const int32_t startIndex = cvm->m_pOffsetMap[start >> 2];
+  if ((startIndex == 0 && start != 0) || startIndex >= cvm->m_instructionCount) return nullptr;
+  return static_cast<VMFastStep*>(cvm->m_pFast) + startIndex;
+}
+
 // Finds whether the method value's code can be entered the lean way at the
 // step (see VM_LeanMethodCall) and keeps the answer in the step: the code and
 // its buffer when it opens no with-blocks (as OpensNoWithBlocks keeps them),
@@ -292,12 +345,8 @@ bool FindLeanMethod(VMFastStep* step, CCode* code) {
   step->calleeVM = cvm;
   if (!cvm->m_pFast) VM_FastSteps(cvm);
   if (!cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || cvm->m_usesLocals) return false;
-  const int32_t start = code->m_offset;
-  if (uint32_t(start) >= uint32_t(cvm->m_size & ~3) || (start & 3)) return false;
-  const int32_t startIndex = cvm->m_pOffsetMap[start >> 2];
-  if ((startIndex == 0 && start != 0) || startIndex >= cvm->m_instructionCount) return false;
-  step->calleeStart = static_cast<VMFastStep*>(cvm->m_pFast) + startIndex;
-  return true;
+  step->calleeStart = StartStep(code, cvm);
+  return step->calleeStart != nullptr;
 }
 
 // The prepared bytecode of a method value that runs as a script call inside
@@ -359,6 +408,70 @@ uint8_t* EnterMethodInFrame(CCode* code, const RValue& method, const RValue& sel
 }  // namespace
 
 bool VM_FindLeanMethod(VMFastStep* step, CCode* code) { return FindLeanMethod(step, code); }
+
+bool VM_LeanMethodCall(VMFastStep* step, const uint8_t* sp, VMFrame* f, CInstance** selfOut, bool* stackRoom) {
+  // The checks of the general way's look at the method (what it finds in the
+  // code kept), the nesting of calls last: it counts the call.
+  RValue method, selfValue;
+  std::memcpy(static_cast<void*>(&method), sp, sizeof method);
+  std::memcpy(static_cast<void*>(&selfValue), sp + 16, sizeof selfValue);
+  CScriptRef* const ref = VM_InFrameMethodRef(method, selfValue);
+  if (!ref) return false;
+  const auto* script = static_cast<const CScript*>(ref->m_callScript);
+  // (A locals object the method's scope encloses goes the general way.)
+  if (ref->m_functionValue.Kind() == VALUE_OBJECT) return false;
+  CCode* const code = script->m_code;
+  if (__builtin_expect(!code || code != step->callee || code->m_pVM != step->calleeVM ||
+                           step->calleeVM->m_fastEpoch != g_VMCodeEpoch,
+                       0)) {
+    if (!VM_FindLeanMethod(step, code)) return false;
+  } else if (!step->calleeStart) {
+    return false;  // found before to go the general way
+  }
+  // (What the code says of its arguments and locals, read again.)
+  const VMBuffer* const cvm = step->calleeVM;
+  if ((code->m_argFlags & 3) || cvm->m_usesLocals || (cvm->m_args & 0x1FFF) > step->count ||
+      code->m_argCount > step->count)
+    return false;
+  if (VM_MayDeclareCount(ref) && JS_DeclaredCount(ref) > step->count) return false;
+  // (Room once found at the caller's depth stays: the check keeps the lowest
+  // frame it found with room.)
+  if (__builtin_expect(!*stackRoom, 0)) {
+    if (!JS_CallNestingHasRoom()) return false;
+    *stackRoom = true;
+  } else if (g_JSCallNesting >= kJSMaxCallNesting) {
+    return false;
+  }
+  ++g_JSCallNesting;
+  // The self its own activation would have (as VM_MethodSelf gives it: the
+  // bound self when there is one).
+  CInstance* self = f->self;
+  if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
+    self = reinterpret_cast<CInstance*>(selfValue.pObj);
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
+    self = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
+  *selfOut = self;
+  return true;
+}
+
+bool VM_FindLeanScript(VMFastStep* step, CCode* callee, int32_t argc) {
+  step->callee = nullptr;
+  VMBuffer* const cvm = callee ? callee->m_pVM : nullptr;
+  // A prepared block never run here is decoded now (a decoded one that is
+  // out of date is left to the reload after the general entry).
+  if (cvm && cvm->m_pHandlers && !cvm->m_pFast) VM_FastSteps(cvm);
+  if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || argc > 64 ||
+      vm_frame::DeclaredArguments(callee) != argc)
+    return false;
+  VMFastStep* const start = StartStep(callee, cvm);
+  if (!start) return false;
+  step->callee = callee;
+  step->calleeVM = cvm;
+  // (A callee whose bytecode reaches its locals gets its own object at entry, as OwnLocals makes it.)
+  step->calleeLocalsBorrowed = (callee->m_argFlags & 4) ? 1 : cvm->m_usesLocals ? 0 : -1;
+  step->calleeStart = start;
+  return true;
+}
 
 VMBranchBudgetScope::VMBranchBudgetScope(uint32_t branches) : m_saved(s_branchBlocksLeft) {
   s_branchBlocksLeft = int64_t(branches / 4096) + 1;
