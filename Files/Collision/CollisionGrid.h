@@ -23,16 +23,20 @@ class CCollisionGrid {
               void* context);
 
  private:
-  struct Entry {
+  // An entry in a cell: its rectangle is beside its number, so that a
+  // search reads its cells' items in a row instead of the entries one by
+  // one from wherever the tree's order put them.
+  struct Item {
     CCollisionTree::Rect rect;
-    CInstance* data;
+    int32_t entry;
   };
   int32_t CellX(int64_t x) const;
   int32_t CellY(int64_t y) const;
 
-  std::vector<Entry> m_entries;       // in the tree's order
+  std::vector<CCollisionTree::Rect> m_rects;  // the entries, in the tree's order
+  std::vector<CInstance*> m_data;
   std::vector<int32_t> m_cellStart;   // per cell, its first item (and one past the last cell)
-  std::vector<int32_t> m_items;       // entry numbers, cell by cell, ascending in each
+  std::vector<Item> m_items;          // cell by cell, entry numbers ascending in each
   std::vector<int32_t> m_large;       // entries over many cells, ascending
   std::vector<int32_t> m_found;
   int64_t m_originX = 0, m_originY = 0;

@@ -1,7 +1,11 @@
 // The collision tree: an R-tree (Guttman, quadratic split) over inclusive
-// integer rectangles. Nodes come from a pool of 1024-node blocks with a free
-// list; single nodes never go back to the memory manager before the tree is
-// deleted. Searches visit leaf entries depth first, branches in slot order,
+// integer rectangles. Nodes come from a pool of blocks with a free list:
+// the first blocks hold 1024 nodes each; once a tree has that many blocks,
+// each further block is a 4 MB stretch on 2 MB boundaries, which the memory
+// manager puts on large pages (the nodes of a large tree are read in no
+// order the processor can guess, and with small pages most of those reads
+// also missed the address translation caches). Single nodes never go back
+// to the memory manager before the tree is deleted. Searches visit leaf entries depth first, branches in slot order,
 // which is the order scripts see hits in.
 //
 // Each node knows its parent, and every leaf entry has a handle (returned by
@@ -38,6 +42,10 @@ class RTree {
   static constexpr int MAXNODES = TMAXNODES;
   static constexpr int MINNODES = TMINNODES;
   static constexpr int NODE_BLOCK = 1024;
+  // Blocks of NODE_BLOCK nodes a tree takes before its blocks are large.
+  static constexpr int SMALL_BLOCKS = 4;
+  static constexpr size_t LARGE_BLOCK_BYTES = size_t(4) << 20;
+  static constexpr size_t LARGE_BLOCK_ALIGN = size_t(2) << 20;
 
   // Inclusive bounds, min <= max on both axes.
   struct Rect {
@@ -334,21 +342,36 @@ class RTree {
       n = m_freeList;
       m_freeList = NextFree(n);
     } else {
-      if (m_blockCount == 0 || m_nextInBlock >= NODE_BLOCK) {
-        if (m_blockCount == m_blockCapacity) {
-          int capacity = m_blockCapacity ? m_blockCapacity * 2 : 8;
-          m_blocks = static_cast<char**>(MEM_REALLOC(m_blocks, sizeof(char*) * static_cast<size_t>(capacity)));
-          m_blockCapacity = capacity;
-        }
-        m_blocks[m_blockCount++] = static_cast<char*>(MEM_ALLOC_CLEAR(sizeof(Node) * NODE_BLOCK + alignof(Node)));
-        m_nextInBlock = 0;
-      }
+      if (m_blockCount == 0 || m_nextInBlock >= m_blockNodes) AddBlock();
       n = &BlockNodes(m_blockCount - 1)[m_nextInBlock++];
     }
     n->count = 0;
     n->level = -1;
     n->parent = nullptr;
     return n;
+  }
+  // A new block, small while the tree has few; large ones start on a
+  // boundary of their large pages.
+  void AddBlock() {
+    if (m_blockCount == m_blockCapacity) {
+      int capacity = m_blockCapacity ? m_blockCapacity * 2 : 8;
+      m_blocks = static_cast<char**>(MEM_REALLOC(m_blocks, sizeof(char*) * static_cast<size_t>(capacity)));
+      m_blockCapacity = capacity;
+    }
+    if (m_blockCount < SMALL_BLOCKS) {
+      m_blocks[m_blockCount] = static_cast<char*>(MEM_ALLOC_CLEAR(sizeof(Node) * NODE_BLOCK + alignof(Node)));
+      m_blockNodes = NODE_BLOCK;
+    } else {
+      m_blocks[m_blockCount] = static_cast<char*>(
+          MemoryManager_AllocAligned(LARGE_BLOCK_BYTES, LARGE_BLOCK_ALIGN, __FILE__, __LINE__, false));
+      if (!m_blocks[m_blockCount]) MemoryManager_OutOfMemory(LARGE_BLOCK_BYTES);
+      // Cleared here rather than by the manager, which would also touch
+      // the unused stretches around the aligned block.
+      std::memset(m_blocks[m_blockCount], 0, LARGE_BLOCK_BYTES);
+      m_blockNodes = static_cast<int>(LARGE_BLOCK_BYTES / sizeof(Node));
+    }
+    m_blockCount++;
+    m_nextInBlock = 0;
   }
   // The first node of a block: its first cache-line boundary.
   Node* BlockNodes(int block) const {
@@ -368,7 +391,7 @@ class RTree {
     for (int i = 0; i < m_blockCount; i++) MEM_FREE(m_blocks[i]);
     MEM_FREE(m_blocks);
     m_blocks = nullptr;
-    m_blockCount = m_blockCapacity = m_nextInBlock = 0;
+    m_blockCount = m_blockCapacity = m_nextInBlock = m_blockNodes = 0;
     m_freeList = nullptr;
     m_root = nullptr;
   }
@@ -753,6 +776,7 @@ class RTree {
   int m_blockCount = 0;
   int m_blockCapacity = 0;
   int m_nextInBlock = 0;
+  int m_blockNodes = 0;  // nodes the newest block holds
   Node* m_freeList = nullptr;
 };
 
