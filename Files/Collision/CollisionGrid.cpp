@@ -2,6 +2,7 @@
 #include "Files/Collision/CollisionGrid.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -11,6 +12,8 @@ constexpr int64_t kLargeCells = 8;
 constexpr size_t kMostLarge = 64;
 // A search over more cells than this goes to the tree.
 constexpr int64_t kMostSearchCells = 64;
+// Found entries put in order by insertion at most.
+constexpr size_t kFewFound = 16;
 
 int64_t Side(int32_t lo, int32_t hi) { return int64_t(hi) - int64_t(lo) + 1; }
 
@@ -104,23 +107,40 @@ void CCollisionGrid::Search(const CCollisionTree& tree, const CCollisionTree::Re
     return;
   }
   m_found.clear();
+  // An entry over several cells is taken in one of them only: the cell of
+  // the overlap's top-left corner. Cells are monotone in the coordinate, so
+  // that cell's column is the later of the entry's first column and the
+  // search's: in the search's first column every entry listed there is
+  // taken, in a later one only an entry whose left side lies in or past it
+  // (whose first column it is). Rows alike.
+  constexpr int64_t kAny = std::numeric_limits<int64_t>::min();
   for (int32_t y = y0; y <= y1; y++) {
+    const int64_t top = y == y0 ? kAny : m_originY + (int64_t(y) << m_shift);
     for (int32_t x = x0; x <= x1; x++) {
+      const int64_t left = x == x0 ? kAny : m_originX + (int64_t(x) << m_shift);
       const size_t c = size_t(y) * size_t(m_columns) + size_t(x);
       for (int32_t k = m_cellStart[c]; k < m_cellStart[c + 1]; k++) {
         const Item& item = m_items[size_t(k)];
         const CCollisionTree::Rect& r = item.rect;
-        if (!CCollisionTree::Overlap(r, rect)) continue;
-        // An entry over several cells is taken in one of them only: the
-        // cell of the overlap's top-left corner.
-        if (CellX(std::max(r.minX, rect.minX)) != x || CellY(std::max(r.minY, rect.minY)) != y) continue;
+        if (!CCollisionTree::Overlap(r, rect) || r.minX < left || r.minY < top) continue;
         m_found.push_back(item.entry);
       }
     }
   }
   for (int32_t i : m_large)
     if (CCollisionTree::Overlap(m_rects[size_t(i)], rect)) m_found.push_back(i);
-  if (m_found.size() > 1) std::sort(m_found.begin(), m_found.end());
+  // Into the tree's order; a search mostly finds a few entries, and puts
+  // those in order by insertion.
+  if (m_found.size() > kFewFound) {
+    std::sort(m_found.begin(), m_found.end());
+  } else {
+    for (size_t k = 1; k < m_found.size(); k++) {
+      const int32_t v = m_found[k];
+      size_t j = k;
+      for (; j > 0 && m_found[j - 1] > v; j--) m_found[j] = m_found[j - 1];
+      m_found[j] = v;
+    }
+  }
   for (int32_t i : m_found)
     if (!visitor(m_data[size_t(i)], context)) return;
 }
