@@ -2,20 +2,20 @@
 // integer rectangles. Nodes come from a pool of blocks with a free list:
 // the first blocks hold 1024 nodes each; once a tree has that many blocks,
 // each further block is a 4 MB stretch on 2 MB boundaries, which the memory
-// manager puts on large pages (the nodes of a large tree are read in no
-// order the processor can guess, and with small pages most of those reads
-// also missed the address translation caches). Single nodes never go back
-// to the memory manager before the tree is deleted. Searches visit leaf entries depth first, branches in slot order,
-// which is the order scripts see hits in.
+// manager puts on large pages, so that the scattered reads of a large
+// tree's nodes miss the address translation caches less. Single nodes never go back
+// to the memory manager before the tree is deleted. Searches visit leaf
+// entries depth first, branches in slot order, which is the order scripts
+// see hits in.
 //
-// Each node knows its parent, and every leaf entry has a handle (returned by
-// Insert) under which the tree keeps the leaf and slot that hold it, kept
-// exact through splits, removals and reinsertions. RemoveEntry thus finds an
-// entry's path without searching (the result is the removal a search from
-// the root would make), and an entry that moves within its leaf's rectangle
-// is updated where it stands. A branch rectangle then covers its child, and
-// may be larger than the child's cover until a removal or split below
-// recomputes it.
+// Each node knows its parent and its slot there, and every leaf entry has a
+// handle (returned by Insert) under which the tree keeps the leaf and slot
+// that hold it, kept exact through splits, removals and reinsertions.
+// RemoveEntry thus finds an entry's path without searching (the result is
+// the removal a search from the root would make), and an entry that moves
+// within its leaf's rectangle is updated where it stands. A branch
+// rectangle then covers its child, and may be larger than the child's
+// cover until a removal or split below recomputes it.
 //
 // With a leaf margin, the rectangle a parent keeps for a leaf is the leaf's
 // cover grown by that margin on every side, so an entry that moves a little
@@ -75,6 +75,7 @@ class RTree {
     Branch branch[TMAXNODES];
     Node* parent;   // null for the root
     int32_t entry[TMAXNODES];  // leaves: the handle of each branch
+    int32_t parentSlot;        // its branch in the parent (while it has one)
     bool IsLeaf() const { return level == 0; }
   };
   // No entry (a handle that names nothing).
@@ -128,8 +129,7 @@ class RTree {
     Node* eliminated[kStackLimit];
     int eliminatedCount = 0;
     for (Node* parent = node->parent; parent; node = parent, parent = node->parent) {
-      int i = 0;
-      while (parent->branch[i].child != node) i++;
+      const int i = node->parentSlot;
       if (node->count >= TMINNODES) {
         parent->branch[i].rect = ChildRect(node);
       } else {
@@ -150,19 +150,17 @@ class RTree {
     int slot;
     Node* leaf = Locate(entry, data, &slot);
     if (!leaf) return false;
-    if (Node* parent = leaf->parent) {
-      int i = 0;
-      while (parent->branch[i].child != leaf) i++;
-      if (!Contains(parent->branch[i].rect, rect)) return false;
-    }
+    if (const Node* parent = leaf->parent)
+      if (!Contains(parent->branch[leaf->parentSlot].rect, rect)) return false;
     leaf->branch[slot].rect = rect;
     return true;
   }
 
-  // Reads the leaf holding each of count entries (handles; NO_ENTRY and
-  // handles that name nothing are passed over), then each leaf's parent,
-  // every round for all of them at once: their fetches overlap instead of
-  // each update of those entries waiting for its own in turn.
+  // Reads what an update of each of count entries (handles; NO_ENTRY and
+  // handles that name nothing are passed over) reads first: the entry's
+  // branch in its leaf and the leaf's link to its parent, then the leaf's
+  // branch in the parent; every round for all of them at once, so that
+  // their fetches overlap instead of each update waiting for its own in turn.
   void BringInEntries(const int32_t* entries, int count) const {
     constexpr int kMost = 32;
     const Node* leaves[kMost];
@@ -170,12 +168,16 @@ class RTree {
     uintptr_t sink = 0;
     for (int k = 0; k < count; k++) {
       const int32_t e = entries[k];
-      leaves[k] = e >= 0 && e < m_entryCount ? m_entries[e].leaf : nullptr;
+      leaves[k] = nullptr;
+      if (e < 0 || e >= m_entryCount || !m_entries[e].leaf) continue;
+      leaves[k] = m_entries[e].leaf;
+      ReadLines(&leaves[k]->branch[m_entries[e].slot], sizeof(Branch), sink);
+      ReadLines(&leaves[k]->parent, sizeof(Node*), sink);
+      ReadLines(&leaves[k]->parentSlot, sizeof(int32_t), sink);
     }
     for (int k = 0; k < count; k++)
-      if (leaves[k]) ReadLines(leaves[k], sizeof(Node), sink);
-    for (int k = 0; k < count; k++)
-      if (leaves[k] && leaves[k]->parent) ReadLines(leaves[k]->parent, sizeof(Node), sink);
+      if (leaves[k] && leaves[k]->parent)
+        ReadLines(&leaves[k]->parent->branch[leaves[k]->parentSlot], sizeof(Branch), sink);
     __asm__ volatile("" : : "r"(sink));
   }
 
@@ -448,11 +450,12 @@ class RTree {
     }
   }
 
-  // Records where the branch in node's slot now lives: its child's parent,
-  // or its handle's leaf and slot.
+  // Records where the branch in node's slot now lives: its child's parent
+  // and slot there, or its handle's leaf and slot.
   void Placed(Node* node, int slot, int32_t entry) {
     if (node->level > 0) {
       node->branch[slot].child->parent = node;
+      node->branch[slot].child->parentSlot = slot;
       return;
     }
     node->entry[slot] = entry;
@@ -665,8 +668,9 @@ class RTree {
         node->branch[index] = node->branch[last];
         Placed(node, index, node->entry[last]);
       }
-    } else {
+    } else if (index != last) {
       node->branch[index] = node->branch[last];
+      node->branch[index].child->parentSlot = index;
     }
     node->count--;
   }
