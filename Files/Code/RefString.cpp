@@ -1,6 +1,7 @@
 // String records, TextBuffer growth and the temporary string arena.
 #include "Files/Code/RefString.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -21,6 +22,36 @@ RefString* RefString_Alloc(int32_t n) {
 RefString* RefString_Make(const char* text, int32_t n) {
   RefString* s = RefString_Alloc(n);
   if (n > 0) std::memcpy(s->m_pString, text, static_cast<size_t>(n));
+  return s;
+}
+
+namespace {
+// A record with its text in its own block, as RefString_Alloc lays it out.
+struct AsciiRecord {
+  RefString record;
+  char text[2];
+};
+constexpr int32_t kSharedCount = int32_t(1) << 30;
+struct AsciiTable {
+  AsciiRecord entries[128];
+  AsciiTable() {
+    for (int c = 0; c < 128; ++c) {
+      AsciiRecord& e = entries[c];
+      e.text[0] = static_cast<char>(c);
+      e.text[1] = '\0';
+      e.record.m_pString = e.text;
+      e.record.m_refCount = kSharedCount;
+      e.record.m_size = 1;
+    }
+  }
+};
+static_assert(offsetof(AsciiRecord, text) == sizeof(RefString));
+}  // namespace
+
+RefString* RefString_OfAscii(unsigned char c) {
+  static AsciiTable table;
+  RefString* const s = &table.entries[c & 127].record;
+  RefString_AddRef(s);
   return s;
 }
 
@@ -47,6 +78,7 @@ void RValue_SetRefString(RValue* v, RefString* s) {
 }
 
 void RValue_SetStringN(RValue* v, const char* text, int32_t n) {
+  if (n == 1 && text && static_cast<unsigned char>(text[0]) < 128) return RValue_SetRefString(v, RefString_OfAscii(text[0]));
   RefString* s = RefString_Make(text, text ? n : 0);
   if (!text) s->m_pString = nullptr;  // a null text gives a record with no text
   RValue_SetRefString(v, s);

@@ -13,6 +13,11 @@
 RefString* RefString_Alloc(int32_t n);
 // A record holding a copy of n bytes of text (n may be 0; text may be null when n is 0).
 RefString* RefString_Make(const char* text, int32_t n);
+// A reference to the shared record of the one-byte text c (c below 128): one
+// record a byte, made once and never freed (its count starts far above what
+// references can bring down). Records are never written once made, so a
+// shared one is the same to every holder as a fresh copy.
+RefString* RefString_OfAscii(unsigned char c);
 
 // A new record (refcount 1) holding a's text followed by b's: one block of
 // the joined size, each text copied once. A null record is an empty text.

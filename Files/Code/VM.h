@@ -35,3 +35,9 @@ class VMBranchBudgetScope {
 };
 // debug_get_callstack(): the script call stack as an array.
 TESSARO_BUILTIN(F_debug_get_callstack);
+
+// The same entries as text for a crash report, one a line, innermost first,
+// then "Failing function is" and the name of the built-in that was running,
+// if any: at most size bytes with the NUL; returns the length. It neither
+// allocates nor locks, so a fatal-signal handler may call it.
+size_t VM_WriteCrashStack(char* out, size_t size);

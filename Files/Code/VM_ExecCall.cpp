@@ -14,6 +14,8 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VM_Debugger.h"
+#include "Files/Code/VM_ExecFast.h"
+#include "Files/Code/VM_ExecFrame.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_ExecMethod.h"
 #include "Platform/Profiler.h"
@@ -87,14 +89,14 @@ uint8_t* CallRow(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
 
 }  // namespace
 
-uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
-  // Values are read in place: arguments must be 8-aligned.
-  uint8_t* args = sp;
-  if (reinterpret_cast<uintptr_t>(args) & 7) {
-    args -= 4;
-    VM_Move(args, sp, 16 * argc);
-  }
-  RValue result = RValue_MakeReal(0);
+namespace {
+
+// Runs the row on the argc values at args (8-aligned; at sp on the stack)
+// with the built-in's call record, its name for errors and its profile
+// section, giving its result in *result; the state a throw passes through
+// is put back.
+inline void RunRow(BuiltinFunction* row, int32_t id, int32_t argc, const uint8_t* sp, RValue* args, VMFrame* f,
+                   RValue* result) {
   const int64_t owner = g_CurrentArrayOwner;
   StackTraceRecord** head = TraceHead();
   StackTraceRecord record{*head, row->name, -1};
@@ -104,13 +106,13 @@ uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8
   try {
     ProfilerScope section(PROFILE_BUILTIN, id);
     RunningBuiltinScope running(row);
-    row->routine(&result, f->self, f->other, argc, reinterpret_cast<RValue*>(args));
+    row->routine(result, f->self, f->other, argc, args);
   } catch (...) {
     f->builtinArgs = outerArgs;
     *head = record.previous;
     g_CurrentArrayOwner = owner;
     g_VMCurrentFrame = f;
-    RValue_Free(&result);
+    RValue_Free(result);
     throw;
   }
   f->builtinArgs = outerArgs;
@@ -118,12 +120,53 @@ uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8
   g_VMCurrentFrame = f;
   TempString_Reset();
   g_CurrentArrayOwner = owner;
+}
+
+}  // namespace
+
+uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
+  // Values are read in place: arguments must be 8-aligned.
+  uint8_t* args = sp;
+  if (reinterpret_cast<uintptr_t>(args) & 7) {
+    args -= 4;
+    VM_Move(args, sp, 16 * argc);
+  }
+  RValue result = RValue_MakeReal(0);
+  RunRow(row, id, argc, sp, reinterpret_cast<RValue*>(args), f, &result);
   if (args != sp) VM_Move(sp, args, 16 * argc);
   if (g_JSUnwinding) {
     RValue_Free(&result);
     return sp;
   }
   return ReplaceArgs(sp, argc, &result);
+}
+
+VMBuiltinCall VM_CallBuiltinInPlace(int32_t id, int32_t argc, uint8_t* sp, VMFrame* f) {
+  BuiltinFunction* const row = Function_GetRow(id);
+  if (!row || !row->routine) return {nullptr, false};
+  // What the fast loop keeps of the frame, to tell whether the call changed it.
+  const int32_t pc = f->pc, index = f->preparedIndex;
+  const uint8_t* const block = f->stackBlock;
+  const QBObjectBase* const locals = f->locals;
+  const RValue* const slots = locals ? locals->m_yyvars : nullptr;
+  const int32_t slotCount = locals ? locals->m_numVars : 0;
+  auto* const args = reinterpret_cast<RValue*>(sp);
+  RValue result = RValue_MakeReal(0);
+  RunRow(row, id, argc, sp, args, f, &result);
+  if (g_JSUnwinding) {
+    RValue_Free(&result);
+    return {sp, false};
+  }
+  // Reals, the commonest arguments, own nothing: only other kinds are released.
+  for (int32_t i = 0; i < argc; ++i)
+    if (rvalue_detail::NeedsRelease(args[i].kind)) RValue_FreeSlow(&args[i]);
+  uint8_t* const top = sp + 16 * argc - 16;
+  std::memcpy(top, &result, sizeof result);
+  vm_fast::TagValue(f->tags + ((top - f->stackBlock) >> 2));
+  const bool kept = !f->ending && f->pc == pc && f->preparedIndex == index && f->stackBlock == block &&
+                    f->locals == locals && (!locals || (locals->m_yyvars == slots && locals->m_numVars == slotCount)) &&
+                    f->globalObject == g_GlobalObject && f->vm->m_fastEpoch == g_VMCodeEpoch;
+  return {top, kept};
 }
 
 namespace {
@@ -274,6 +317,16 @@ bool OpensNoWithBlocks(CCode* code, VMFrame* f) {
   return true;
 }
 
+// The decoded step at which code of block cvm (its steps current) starts,
+// or null when its offset names no instruction of the block.
+VMFastStep* StartStep(const CCode* code, const VMBuffer* cvm) {
+  const int32_t start = code->m_offset;
+  if (uint32_t(start) >= uint32_t(cvm->m_size & ~3) || (start & 3)) return nullptr;
+  const int32_t startIndex = cvm->m_pOffsetMap[start >> 2];
+  if ((startIndex == 0 && start != 0) || startIndex >= cvm->m_instructionCount) return nullptr;
+  return static_cast<VMFastStep*>(cvm->m_pFast) + startIndex;
+}
+
 // Finds whether the method value's code can be entered the lean way at the
 // step (see VM_LeanMethodCall) and keeps the answer in the step: the code and
 // its buffer when it opens no with-blocks (as OpensNoWithBlocks keeps them),
@@ -292,12 +345,8 @@ bool FindLeanMethod(VMFastStep* step, CCode* code) {
   step->calleeVM = cvm;
   if (!cvm->m_pFast) VM_FastSteps(cvm);
   if (!cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || cvm->m_usesLocals) return false;
-  const int32_t start = code->m_offset;
-  if (uint32_t(start) >= uint32_t(cvm->m_size & ~3) || (start & 3)) return false;
-  const int32_t startIndex = cvm->m_pOffsetMap[start >> 2];
-  if ((startIndex == 0 && start != 0) || startIndex >= cvm->m_instructionCount) return false;
-  step->calleeStart = static_cast<VMFastStep*>(cvm->m_pFast) + startIndex;
-  return true;
+  step->calleeStart = StartStep(code, cvm);
+  return step->calleeStart != nullptr;
 }
 
 // The prepared bytecode of a method value that runs as a script call inside
@@ -359,6 +408,25 @@ uint8_t* EnterMethodInFrame(CCode* code, const RValue& method, const RValue& sel
 }  // namespace
 
 bool VM_FindLeanMethod(VMFastStep* step, CCode* code) { return FindLeanMethod(step, code); }
+
+bool VM_FindLeanScript(VMFastStep* step, CCode* callee, int32_t argc) {
+  step->callee = nullptr;
+  VMBuffer* const cvm = callee ? callee->m_pVM : nullptr;
+  // A prepared block never run here is decoded now (a decoded one that is
+  // out of date is left to the reload after the general entry).
+  if (cvm && cvm->m_pHandlers && !cvm->m_pFast) VM_FastSteps(cvm);
+  if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || argc > 64 ||
+      vm_frame::DeclaredArguments(callee) != argc)
+    return false;
+  VMFastStep* const start = StartStep(callee, cvm);
+  if (!start) return false;
+  step->callee = callee;
+  step->calleeVM = cvm;
+  // (A callee whose bytecode reaches its locals gets its own object at entry, as OwnLocals makes it.)
+  step->calleeLocalsBorrowed = (callee->m_argFlags & 4) ? 1 : cvm->m_usesLocals ? 0 : -1;
+  step->calleeStart = start;
+  return true;
+}
 
 VMBranchBudgetScope::VMBranchBudgetScope(uint32_t branches) : m_saved(s_branchBlocksLeft) {
   s_branchBlocksLeft = int64_t(branches / 4096) + 1;
@@ -520,17 +588,64 @@ uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMFrame* f) {
   return top;
 }
 
+namespace {
+
+constexpr int32_t kMostTraceEntries = 100000;
+
+// Appends text to out[*n] within size (keeping room for the NUL).
+void AppendText(char* out, size_t size, size_t* n, const char* text) {
+  while (*text && *n + 1 < size) out[(*n)++] = *text++;
+}
+
+// One stack entry as scripts see it: "name", or "name:line" with the line
+// counted from 1. Formats by hand: the crash report calls it in a signal
+// handler.
+size_t TraceEntryText(const StackTraceRecord* r, char* out, size_t size) {
+  size_t n = 0;
+  AppendText(out, size, &n, r->name ? r->name : "");
+  if (r->line >= 0) {
+    char digits[12];
+    int d = 0;
+    for (uint32_t v = uint32_t(r->line) + 1; v || d == 0; v /= 10) digits[d++] = char('0' + v % 10);
+    char text[14] = {':'};
+    for (int i = 0; i < d; ++i) text[1 + i] = digits[d - 1 - i];
+    text[1 + d] = '\0';
+    AppendText(out, size, &n, text);
+  }
+  if (size) out[n] = '\0';
+  return n;
+}
+
+}  // namespace
+
+size_t VM_WriteCrashStack(char* out, size_t size) {
+  if (!size) return 0;
+  size_t n = 0;
+  out[0] = '\0';
+  int32_t count = 0;
+  for (StackTraceRecord* r = *TraceHead(); r && count < kMostTraceEntries; r = r->previous, ++count) {
+    n += TraceEntryText(r, out + n, size - n);
+    AppendText(out, size, &n, "\n");
+  }
+  if (g_RunningBuiltin && g_RunningBuiltin->name[0]) {
+    AppendText(out, size, &n, "Failing function is\n");
+    AppendText(out, size, &n, g_RunningBuiltin->name);
+    AppendText(out, size, &n, "\n");
+  }
+  out[n] = '\0';
+  return n;
+}
+
 TESSARO_BUILTIN(F_debug_get_callstack) {
   StackTraceRecord* first = *TraceHead();
   int32_t count = 0;
-  for (StackTraceRecord* r = first; r && count < 100000; r = r->previous) ++count;
+  for (StackTraceRecord* r = first; r && count < kMostTraceEntries; r = r->previous) ++count;
   RefDynamicArrayOfRValue* a = Array_MakeIn(result, nullptr);
   Array_Resize(a, count + 1);
   int32_t i = 0;
   for (StackTraceRecord* r = first; r && i < count; r = r->previous, ++i) {
     char text[512];
-    if (r->line < 0) std::snprintf(text, sizeof text, "%s", r->name ? r->name : "");
-    else std::snprintf(text, sizeof text, "%s:%d", r->name ? r->name : "", r->line + 1);
+    TraceEntryText(r, text, sizeof text);
     RValue_SetString(&a->m_items[i], text);
   }
   RValue_Free(&a->m_items[count]);

@@ -153,7 +153,8 @@ using namespace vm_fast;
   X(varConstAddToLocal, VMF_VAR_K_ADD_LOCAL, VarConstToLocal<'+'>)                        \
   X(varConstSubToLocal, VMF_VAR_K_SUB_LOCAL, VarConstToLocal<'-'>)                        \
   X(varConstMulToLocal, VMF_VAR_K_MUL_LOCAL, VarConstToLocal<'*'>)                        \
-  X(varConstModToLocal, VMF_VAR_K_MOD_LOCAL, VarConstToLocal<'%'>)
+  X(varConstModToLocal, VMF_VAR_K_MOD_LOCAL, VarConstToLocal<'%'>)                        \
+  X(valueVarArithmetic, VMF_VALUE_VAR_ADD, ValueVarArithmetic)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.
@@ -346,6 +347,8 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     for (const Entry& e : kWords) table[e.at] = e.label;
     for (const Entry& e : kSteps) steps[e.at] = e.label;
     steps[VMF_VAR_S_ADD_STORE] = steps[VMF_STRING_STORE_LOCAL];  // one label stores or appends a string
+    // (one label adds, subtracts or multiplies the value beneath and a variable)
+    steps[VMF_VALUE_VAR_SUB] = steps[VMF_VALUE_VAR_MUL] = steps[VMF_VALUE_VAR_ADD];
     for (int where = 1; where < 4; ++where)
       for (int k = 0; k < VMF_KINDS; ++k) steps[where * VMF_KINDS + k] = steps[k];
     for (const Entry& e : kArgSteps) steps[VMF_KINDS + e.at] = e.label;
@@ -353,12 +356,17 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     for (const Entry& e : kSelfSteps) steps[3 * VMF_KINDS + e.at] = e.label;
     for (int k = 0; k < VMF_KINDS; ++k) steps[4 * VMF_KINDS + k] = &&byWord;
     for (const Entry& e : kArgumentSteps) steps[4 * VMF_KINDS + e.at] = e.label;
+    // (the label of a variable and the value beneath reads an argument built-in too)
+    steps[4 * VMF_KINDS + VMF_VALUE_VAR_ADD] = steps[4 * VMF_KINDS + VMF_VALUE_VAR_SUB] =
+        steps[4 * VMF_KINDS + VMF_VALUE_VAR_MUL] = steps[VMF_VALUE_VAR_ADD];
     g_VMStepLabels = steps;
 #if defined(TESSARO_STEP_COUNTS)
 #define VM_STEP_NAME(label, kind, ...) g_StepCounts.names[kind] = #label;
     VM_INLINE_STEPS(VM_STEP_NAME)
 #undef VM_STEP_NAME
     g_StepCounts.names[VMF_VAR_S_ADD_STORE] = "appendStringStep";
+    g_StepCounts.names[VMF_VALUE_VAR_SUB] = "valueVarSub";
+    g_StepCounts.names[VMF_VALUE_VAR_MUL] = "valueVarMul";
 #endif
     ready = true;
   }

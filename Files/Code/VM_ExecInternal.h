@@ -327,6 +327,10 @@ enum : uint8_t {
   VMF_VAR_K_SUB_LOCAL,   // ... sub, and the store
   VMF_VAR_K_MUL_LOCAL,   // ... mul, and the store
   VMF_VAR_K_MOD_LOCAL,   // as VMF_VAR_K_MOD, and the store
+  VMF_VALUE_VAR_ADD,     // push.v as VMF_PUSH_VAR (of one instruction) and an add of the value beneath and it, the
+                         // sum not stored into a local nor returned
+  VMF_VALUE_VAR_SUB,     // ... sub
+  VMF_VALUE_VAR_MUL,     // ... mul
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
@@ -418,6 +422,24 @@ VMFastStep* VM_FastSteps(VMBuffer* vm);
 // and tags the caller checked, and puts its result in their place, as the
 // call's handler does; gives the new stack pointer.
 uint8_t* VM_CallRowChecked(BuiltinFunction* row, int32_t id, int32_t argc, uint8_t* sp, VMFrame* frame);
+// The same for the fast loop's call of built-in row id on argc values at sp
+// (8-aligned, inside the frame's block, all tagged values), the row found
+// here: the new stack pointer (null, nothing done, when the table has no
+// such row), and whether the loop may go on with what it keeps of the frame
+// (no error ended the run or passes, and the position, the stack block, the
+// locals object and its slots, the global object and the code's decoding are
+// the ones before the call).
+struct VMBuiltinCall {
+  uint8_t* top;
+  bool kept;
+};
+VMBuiltinCall VM_CallBuiltinInPlace(int32_t id, int32_t argc, uint8_t* sp, VMFrame* frame);
+// Finds whether a call step of argc arguments can enter callee the lean way
+// (its block prepared and decoded, decoded here when it never was, as many
+// arguments as it declares, its start an instruction) and keeps the answer
+// in the step: the callee, its block, how its locals are kept and its start
+// step when yes, no callee when no.
+bool VM_FindLeanScript(VMFastStep* step, CCode* callee, int32_t argc);
 // The work of the string and built-in call steps out of the fast loop's way
 // (VM_ExecStrings.cpp). A step of VMF_STRING_STORE_LOCAL stores its constant
 // into the local's slot when that holds a plain value or a string; one of
@@ -435,9 +457,6 @@ RefString* VM_JoinTaking(RefString* left, RefString* right);
 // leaves them); null, nothing done, otherwise (no array, an index that is no
 // real or that chkindex refuses).
 const RValue* VM_ElementToRead(const RValue* slot, uint32_t indexKind, double index, QBObjectBase* locals);
-// The row a VMF_CALL_BUILTIN step calls when its arguments, whose first
-// tag is at `tag`, are all values; null for its handler to run the call.
-BuiltinFunction* VM_BuiltinToCall(const VMFastStep* step, const uint8_t* tag);
 // The code-patch count (see VM_CodePatched).
 extern uint32_t g_VMCodeEpoch;
 inline VMFastStep* VM_FastStepsOf(VMBuffer* vm) {

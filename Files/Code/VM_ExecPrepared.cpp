@@ -466,6 +466,24 @@ struct Decoder {
       s->next = 4;
       return;
     }
+    // The value beneath and an argument, a local or an argument built-in
+    // added, subtracted or multiplied, the result in the value's place:
+    // unless a step of the two values takes the result on (into a local, or
+    // returned).
+    if ((v.where == VMF_AT_ARG || v.where == VMF_AT_LOCAL || v.where == VMF_AT_ARGUMENT) && a + 4 <= length && IndexAt(a) == an && (Word(a) & 0x00FF0000u) == 0x00550000u &&
+        ((Word(a) >> 24) == 0x0C || (Word(a) >> 24) == 0x0D || (Word(a) >> 24) == 0x08)) {
+      const int32_t c = a + 4;
+      const bool stored = c + 8 <= length && IndexAt(c) == an + 1 && Word(c) == 0x4555FFF9u &&
+                          (Word(c + 4) & 0xA0000000u) == 0xA0000000u;
+      const bool returned = c + 4 <= length && IndexAt(c) == an + 1 && (Word(c) >> 24) == 0x9C &&
+                            (Word(c) & 0x00FF0000u) == 0x00050000u;
+      if (!stored && !returned) {
+        const uint32_t op = Word(a) >> 24;
+        s->kind = op == 0x0C ? VMF_VALUE_VAR_ADD : op == 0x0D ? VMF_VALUE_VAR_SUB : VMF_VALUE_VAR_MUL;
+        s->next = 2;
+      }
+      return;
+    }
     // The value beneath compared with the variable, and the branch on the result.
     if (plain && a + 4 <= length && IndexAt(a) == an && (Word(a) >> 24) == 0x15 &&
         (Word(a) & 0x00FF0000u) == 0x00550000u) {

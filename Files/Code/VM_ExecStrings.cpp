@@ -1,8 +1,8 @@
 // The work of the fast loop's string and built-in call steps that stays out
 // of the loop's way: a local's string joined with a constant in place of the
-// local, a constant stored into a local, an element read that may be a
-// string, and the test of a built-in call's row and arguments. The values
-// they leave are those the handlers of the instructions leave.
+// local, a constant stored into a local and an element read that may be a
+// string. The values they leave are those the handlers of the instructions
+// leave.
 #include "Files/Code/Array.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
@@ -62,12 +62,4 @@ const RValue* VM_ElementToRead(const RValue* slot, uint32_t indexKind, double in
   g_ArrayIndexContainer = locals;
   Array_LowerIndexError();
   return item;
-}
-
-BuiltinFunction* VM_BuiltinToCall(const VMFastStep* step, const uint8_t* tag) {
-  BuiltinFunction* const row = Function_GetRow(step->id);
-  if (!row || !row->routine) return nullptr;
-  for (int32_t i = 0; i < step->count; ++i)
-    if (tag[4 * i] != 1) return nullptr;
-  return row;
 }

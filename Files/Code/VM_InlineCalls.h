@@ -40,22 +40,25 @@ namespace vm_frame {
 }
 
 // Whether the n stack entries from the one whose tag is at t on are all
-// values (each tagged where it starts). Up to four at once: the 16 bytes of
+// values (each tagged where it starts). Up to eight at once: the 32 bytes of
 // tags ending at the last one's, of which only their starts are looked at
 // (below t lies free stack, kLeanCallRoom of it at least).
 VM_INLINE bool AllTaggedValues(const uint8_t* t, int32_t n) {
-  if (__builtin_expect(uint32_t(n) <= 4, 1)) {
-    static constexpr uint64_t kStarts[5][2] = {{0, 0},
-                                               {0, 0x000000FF00000000ull},
-                                               {0, 0x000000FF000000FFull},
-                                               {0x000000FF00000000ull, 0x000000FF000000FFull},
-                                               {0x000000FF000000FFull, 0x000000FF000000FFull}};
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    uint64_t w[2];
-    std::memcpy(w, t + 4 * n - 16, 16);
-    return (((w[0] ^ kOnes) & kStarts[n][0]) | ((w[1] ^ kOnes) & kStarts[n][1])) == 0;
-  }
-  return AllTaggedOneByOne(t, n);
+  if (__builtin_expect(uint32_t(n) > 8, 0)) return AllTaggedOneByOne(t, n);
+  // (bit 4j: tag byte 4j of the 32 is 1; the starts are the last n such bytes)
+  const uint32_t starts = uint32_t(0x1111111100000000ull >> (4 * n));
+  const uint8_t* const w = t + 4 * n - 32;
+#if defined(__SSE2__)
+  const __m128i ones = _mm_set1_epi8(1);
+  const uint32_t low = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)), ones)));
+  const uint32_t high =
+      uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16)), ones)));
+  const uint32_t tagged = low | high << 16;
+#else
+  uint32_t tagged = 0;
+  for (int j = 0; j < 32; j += 4) tagged |= uint32_t(w[j] == 1) << j;
+#endif
+  return (tagged & starts) == starts;
 }
 
 VM_INLINE Go InlineLoop::CallScript() {  // a call of a bytecode script by id, its arguments all values
@@ -133,24 +136,7 @@ VM_INLINE Go InlineLoop::CallEnter() {
 }
 
 VM_INLINE Go InlineLoop::CallFind() {  // the callee changed or was never looked at: can it be entered the lean way?
-  step->callee = nullptr;
-  VMBuffer* const cvm = callee ? callee->m_pVM : nullptr;
-  // A prepared block never run here is decoded now (a decoded one that is
-  // out of date is left to the reload after the general entry).
-  if (cvm && cvm->m_pHandlers && !cvm->m_pFast) VM_FastSteps(cvm);
-  if (!cvm || !cvm->m_pHandlers || !cvm->m_pFast || cvm->m_fastEpoch != g_VMCodeEpoch || argc > 64 ||
-      DeclaredArguments(callee) != argc)
-    return Go::StepCallChecked;
-  const int32_t start = callee->m_offset;
-  if (uint32_t(start) >= uint32_t(cvm->m_size & ~3) || (start & 3)) return Go::StepCallChecked;
-  const int32_t startIndex = cvm->m_pOffsetMap[start >> 2];
-  if ((startIndex == 0 && start != 0) || startIndex >= cvm->m_instructionCount) return Go::StepCallChecked;
-  step->callee = callee;
-  step->calleeVM = cvm;
-  // (A callee whose bytecode reaches its locals gets its own object at entry, as OwnLocals makes it.)
-  step->calleeLocalsBorrowed = (callee->m_argFlags & 4) ? 1 : cvm->m_usesLocals ? 0 : -1;
-  step->calleeStart = static_cast<VMFastStep*>(cvm->m_pFast) + startIndex;
-  return Go::CallScript;
+  return VM_FindLeanScript(step, callee, argc) ? Go::CallScript : Go::StepCallChecked;
 }
 
 VM_INLINE Go InlineLoop::CallValue() {  // a call of a method value that VM_LeanMethodCall lets enter the lean way, as CallEnter does
@@ -237,35 +223,30 @@ VM_INLINE void InlineLoop::LeaveLeanCall() {
 }
 
 // Clears the tags of the running call's arguments, which end at `above`.
-// (A tagged value's inner tags are clear: 16 bytes of tags ending at the
-// last argument's cover four arguments; below the arguments lie the call
+// (A tagged value's inner tags are clear: 32 bytes of tags ending at the
+// last argument's cover eight arguments; below the arguments lie the call
 // record and the callee's stack, free once the call returns.)
 VM_INLINE void InlineLoop::ClearArgumentTags(const RValue* above) {
-  if (__builtin_expect(argCount <= 4, 1)) {
-    const uint64_t zero[2] = {0, 0};
-    std::memcpy(VM_TAG(above) - 4 - 15, zero, 16);
+  if (__builtin_expect(argCount <= 8, 1)) {
+    const uint64_t zero[4] = {0, 0, 0, 0};
+    std::memcpy(VM_TAG(above) - 4 - 31, zero, 32);
   } else {
     ClearTagsOneByOne(VM_TAG(reinterpret_cast<uint8_t*>(args)), argCount);
   }
 }
 
 VM_INLINE Go InlineLoop::RetLean() {  // leaves the call of record r with the value
-  if (argCount == 1) {  // the commonest
-    *VM_TAG(reinterpret_cast<uint8_t*>(args)) = 0;
-    if (rvalue_detail::NeedsRelease(args->kind)) ReleaseValues(args, 1);
-  } else {
-    const RValue* const end = args + argCount;
-    ClearArgumentTags(end);
-    // Reals, the commonest arguments, own nothing: only other kinds are
-    // looked at one by one.
-    uint32_t kinds = 0;
-    for (const RValue* a = args; a != end; ++a) {
-      kinds |= a->kind;
-      asm("" : "+r"(kinds));  // (one at a time: the vector loop costs more for a few)
-    }
-    static_assert(VALUE_REAL == 0);
-    if (kinds & KIND_MASK) ReleaseValues(args, argCount);
+  const RValue* const end = args + argCount;
+  ClearArgumentTags(end);
+  // Reals, the commonest arguments, own nothing: only other kinds are
+  // looked at one by one.
+  uint32_t kinds = 0;
+  for (const RValue* a = args; a != end; ++a) {
+    kinds |= a->kind;
+    asm("" : "+r"(kinds));  // (one at a time: the vector loop costs more for a few)
   }
+  static_assert(VALUE_REAL == 0);
+  if (kinds & KIND_MASK) ReleaseValues(args, argCount);
   // (A lean call's arguments were aligned: no spare bytes above them.)
   uint8_t* const above = reinterpret_cast<uint8_t*>(args) + 16 * size_t(argCount);
   LeaveLeanCall();

@@ -208,6 +208,7 @@ struct InlineLoop {
   VM_INLINE Go VarConstToLocal();
   template <char kOp>
   VM_INLINE Go ConstArithmetic();
+  VM_INLINE Go ValueVarArithmetic();
   VM_INLINE Go ConcatenateStore();
   VM_INLINE Go PushRealStep();
   VM_INLINE Go JumpStep();

@@ -77,6 +77,25 @@ VM_INLINE Go InlineLoop::VarConstToLocal() {
   return Go::Step;
 }
 
+// The real value on top and a real argument, local or argument built-in:
+// added, subtracted or multiplied as the step's kind says, the result in the
+// value's place (the variable never pushed).
+VM_INLINE Go InlineLoop::ValueVarArithmetic() {
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL) return Go::ByWord;
+  const RValue* from;
+  if (step->arg == VMF_AT_ARG) VM_STEP_ARG(from);
+  else if (step->arg == VMF_AT_LOCAL) from = Local(step->id);
+  else from = ArgumentOfBuiltin();
+  if (!from || from->kind != VALUE_REAL) return Go::ByWord;
+  const double a = VM_Load<double>(sp), b = from->val;
+  const double v = step->kind == VMF_VALUE_VAR_ADD ? a + b : step->kind == VMF_VALUE_VAR_SUB ? a - b : a * b;
+  const uint32_t flags = 0;
+  std::memcpy(sp, &v, 8);
+  std::memcpy(sp + 8, &flags, 4);
+  step = step->after;
+  return Go::Step;
+}
+
 // The real value on top and a constant: the result in its place (the
 // constant never pushed).
 template <char kOp>

@@ -7,6 +7,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
+#include "Files/Code/VM_InlineCalls.h"
 #include "Files/Code/VM_InlineLoop.h"
 
 namespace vm_frame {
@@ -60,19 +61,31 @@ VM_INLINE Go InlineLoop::ElementStep() {
   return Go::Step;
 }
 
-// A call of a built-in row whose arguments are all values: the row called on
-// them in place, with the frame's state written as for its handler.
+// A call of a built-in row whose arguments are all values (8-aligned): the
+// row called on them in place, with the frame's state written as for its
+// handler, and its result left in their place. Unless the call changed what
+// the loop keeps of the frame (VM_CallBuiltinInPlace), the loop goes on from
+// its registers.
 VM_INLINE Go InlineLoop::CallBuiltinStep() {
-  BuiltinFunction* const row =
-      sp >= freeLimit && sp + 16 * step->count <= floor ? VM_BuiltinToCall(step, VM_TAG(sp)) : nullptr;
-  if (!row) return Go::StepSlow;
+  const int32_t n = step->count;
+  if (sp < freeLimit || sp + 16 * n > floor || (reinterpret_cast<uintptr_t>(sp) & 7) ||
+      !AllTaggedValues(VM_TAG(sp), n))
+    return Go::StepSlow;
   StepPosition();
   frame->currentOffset = pc;
   frame->pc = pc + 8;
   frame->preparedIndex = index + 1;
   frame->lowWater = low;
-  *spInOut = VM_CallRowChecked(row, step->id, step->count, sp, frame);
-  return Go::Called;
+  const VMBuiltinCall call = VM_CallBuiltinInPlace(step->id, n, sp, frame);
+  if (!call.top) return Go::StepSlow;
+  if (__builtin_expect(!call.kept, 0)) {
+    *spInOut = call.top;
+    return Go::Called;
+  }
+  sp = call.top;
+  VM_LOW();
+  step = step->after;
+  return Go::Step;
 }
 
 }  // namespace vm_frame

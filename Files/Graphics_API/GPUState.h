@@ -83,9 +83,6 @@ struct GR_BackendStateBlock {
 extern GR_BackendStateBlock g_GRBackend;
 extern GR_BackendStateBlock g_GRBackendSaved;
 extern bool g_GRLightingEnabled;  // read by the draw call
-// Render state 1 also switches depth writes outside layer mode; the game
-// loading sets this from the game header.
-extern bool g_GRLayerMode;
 
 void GR_D3D_SetRenderState(int index, uint32_t value);
 void GR_D3D_SetSamplerState(int sampler, int state, uint32_t value);

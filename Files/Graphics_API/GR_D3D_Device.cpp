@@ -343,7 +343,7 @@ bool GR_StartFrame() {
   Surface_FreeAllTextures();
   Window_Resize();
   GR_D3D_ClearTargets(0, 1.0f, 0);
-  if (g_GRLayerMode) GPUState_Flush();
+  if (g_LayerMode) GPUState_Flush();
   else GR_ResetRenderStates();
   return true;
 }

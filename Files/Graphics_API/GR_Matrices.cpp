@@ -7,6 +7,7 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_Shader.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Platform/EngineSettings.h"
 
 GR_ViewState g_GRView;
 
@@ -163,7 +164,7 @@ void GR_Set3DMode(bool on) {
 bool GR_Get3DMode() { return g_GR3DMode; }
 
 void GR_SetDepth(float depth) {
-  if (g_GRLayerMode || g_GR3DMode) {
+  if (g_LayerMode || g_GR3DMode) {
     if (depth < -16000.0f) depth = -16000.0f;
     if (depth > 16000.0f) depth = 16000.0f;
     g_GRView.depth2D = depth;

@@ -9,11 +9,11 @@
 #include "Files/Graphics_API/GR_Matrices.h"
 #include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
+#include "Platform/EngineSettings.h"
 
 GR_BackendStateBlock g_GRBackend;
 GR_BackendStateBlock g_GRBackendSaved;
 bool g_GRLightingEnabled = false;
-bool g_GRLayerMode = true;
 bool g_GR3DMode = false;
 StateManagerM g_StateManager;
 
@@ -54,7 +54,7 @@ void GR_D3D_SetRenderState(int index, uint32_t v) {
   switch (index) {
     case 1:
       b.depthEnable = v != 0;
-      if (!g_GRLayerMode) b.depthWriteEnable = v != 0;
+      if (!g_LayerMode) b.depthWriteEnable = v != 0;
       m.flags |= SMF_DEPTHSTENCIL;
       break;
     case 2:

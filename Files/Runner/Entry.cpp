@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/VM.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Qubo_Functions.h"
 #include "Files/IO/IO_Main.h"
@@ -68,6 +69,7 @@ int Entry_Run(int argc, const char* const* argv) {
     TakeDataFileBesideExecutable();
     ParseEngineCommandLine();
     CrashDump_SetOptions(g_EngineOptions.CrashDumps, g_EngineOptions.CrashDumpFull, g_EngineOptions.CrashDumpFolder);
+    CrashDump_SetScriptStackWriter(VM_WriteCrashStack);
     CrashDump_Install();
     MakeGameFileAbsolute();
 

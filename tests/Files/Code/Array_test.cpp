@@ -237,7 +237,7 @@ TEST_F(ArrayTest, ReleasingAHolderDropsTheCountAndMayGiveAnOwner) {
 }
 
 TEST_F(ArrayTest, CopyDoesNotTouchTheOriginalsOwner) {
-  RValue a = ArrayOf({Str("s"), Real(2)});
+  RValue a = ArrayOf({Str("st"), Real(2)});  // (a text of its own record: one byte of ASCII is shared)
   a.pArray->m_owner = 3;
   RValue b;
   RValue_Copy(&b, &a);

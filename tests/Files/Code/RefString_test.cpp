@@ -97,6 +97,50 @@ TEST(RefStringTest, ReleasesFromSeveralThreadsAreEachCounted) {
   }
 }
 
+TEST(RefStringTest, OneAsciiByteTextsShareARecordThatOutlivesEveryHolder) {
+  // Texts of one byte below 128 (the zero byte too) share one record a
+  // byte; any other text gets a record of its own.
+  const struct {
+    std::string text;
+    bool shared;
+  } cases[] = {{"a", true}, {std::string(1, '\0'), true}, {"\x7F", true}, {"\x80", false},
+               {"\xC3", false}, {"ab", false}, {"", false}};
+  for (const auto& c : cases) {
+    RValue a, b;
+    RValue_SetUndefined(&a);
+    RValue_SetUndefined(&b);
+    RValue_SetStringN(&a, c.text.data(), int32_t(c.text.size()));
+    RValue_SetStringN(&b, c.text.data(), int32_t(c.text.size()));
+    EXPECT_EQ(a.pRefString == b.pRefString, c.shared) << int(c.text.empty() ? -1 : uint8_t(c.text[0]));
+    EXPECT_EQ(a.pRefString->m_size, int32_t(c.text.size()));
+    EXPECT_EQ(std::string(a.pRefString->m_pString, size_t(a.pRefString->m_size)), c.text);
+    EXPECT_EQ(a.pRefString->m_pString[a.pRefString->m_size], '\0');
+    if (!c.shared) EXPECT_EQ(a.pRefString->m_refCount, 1);
+    RValue_Free(&a);
+    RValue_Free(&b);
+  }
+  // Made, copied and dropped many times over, the shared record keeps its
+  // text; a text joined onto it is a new record and leaves it as it was.
+  RefString* const first = RefString_OfAscii('q');
+  for (int n = 0; n < 100000; ++n) {
+    RValue v = Str("q"), copy;
+    RValue_SetUndefined(&copy);
+    RValue_Copy(&copy, &v);
+    RValue_Free(&v);
+    RValue_Free(&copy);
+  }
+  RValue q = Str("q");
+  EXPECT_EQ(q.pRefString, first);
+  RefString* const joined = RefString_Join(q.pRefString, q.pRefString);
+  EXPECT_NE(joined, first);
+  EXPECT_STREQ(joined->m_pString, "qq");
+  EXPECT_STREQ(first->m_pString, "q");
+  EXPECT_EQ(first->m_size, 1);
+  RefString_Release(joined);
+  RefString_Release(first);
+  RValue_Free(&q);
+}
+
 TEST(RefStringTest, Repeat) {
   const struct {
     RValue count;

@@ -264,6 +264,33 @@ TEST_F(VMCallTest, CallStackNamesTheBuiltinFirstAndEndsInZero) {
   RValue_Free(&r);
 }
 
+// What a crash report would print at this point of a run, and debug_get_callstack's entries.
+std::string g_crashText, g_shortCrashText;
+void TakeCrashStack(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  char text[4096];
+  const size_t n = VM_WriteCrashStack(text, sizeof text);
+  g_crashText.assign(text, n);
+  char small[6];
+  const size_t kept = VM_WriteCrashStack(small, sizeof small);  // what fits, NUL-terminated
+  g_shortCrashText = kept < sizeof small && small[kept] == '\0' ? std::string(small, kept) : "unterminated";
+  F_debug_get_callstack(result, self, other, argc, args);
+}
+
+TEST_F(VMCallTest, CrashStackTextHasTheCallStacksEntriesAndTheFailingBuiltin) {
+  Function_Add("vm_test_crash_stack", &TakeCrashStack, 0);
+  int32_t take = -1;
+  ASSERT_TRUE(Code_Function_Find("vm_test_crash_stack", &take));
+  Scripts({{Call(take, 0) + "ret.v", 0}});
+  RValue r = Run(Call(100000, 0) + "ret.v");
+  ASSERT_EQ(r.Kind(), uint32_t(VALUE_ARRAY));
+  std::string expected;
+  for (int32_t i = 0; i + 1 < r.pArray->m_length; ++i) expected += std::string(r.pArray->m_items[i].pRefString->m_pString) + "\n";
+  RValue_Free(&r);
+  ASSERT_GE(expected.size(), 1u);
+  EXPECT_EQ(g_crashText, expected + "Failing function is\nvm_test_crash_stack\n");
+  EXPECT_EQ(g_shortCrashText, g_crashText.substr(0, 5));
+}
+
 TEST_F(VMCallTest, ErrorsInsideScriptsLeaveNoFrameBehind) {
   Scripts({{"push.i 1\n push.i 0\n div.i.i\n ret.i", 0}});
   EXPECT_EQ(RunError(Call(100000, 0) + "ret.v"), "DoDiv :: Divide by zero");

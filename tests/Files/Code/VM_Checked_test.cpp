@@ -483,6 +483,15 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
                      2, uint8_t(VMF_VAR_K_ADD + op)});
     cases.push_back({"push.v local:4\n push.i 2\n conv.i.v\n " + std::string(ops[op]) + "\n ret.v", 0,
                      uint8_t(VMF_VAR_K_ADD + op)});
+    // The value beneath and an argument, and a local (set from an argument,
+    // then one never set), the result in the value's place: two in a row.
+    cases.push_back({"push.v arg:0\n push.v arg:1\n " + std::string(ops[op]) + "\n push.i 1\n conv.i.v\n add.v.v\n ret.v",
+                     1, uint8_t(VMF_VALUE_VAR_ADD + op)});
+    cases.push_back({"push.v arg:1\n pop.v.v local:1\n push.v arg:0\n push.v local:1\n " + std::string(ops[op]) +
+                         "\n push.v arg:1\n sub.v.v\n push.i 2\n conv.i.v\n mul.v.v\n ret.v",
+                     3, uint8_t(VMF_VALUE_VAR_ADD + op)});
+    cases.push_back({"push.v arg:0\n push.v local:3\n " + std::string(ops[op]) + "\n push.i 2\n conv.i.v\n mul.v.v\n ret.v",
+                     1, uint8_t(VMF_VALUE_VAR_ADD + op)});
     // Two values, the result stored into a local (over a number, over a string).
     cases.push_back({"push.v arg:0\n push.v arg:1\n " + std::string(ops[op]) + "\n pop.v.v local:1\n push.v local:1\n ret.v",
                      2, uint8_t(VMF_ADD_STORE + op)});
@@ -1086,14 +1095,15 @@ TEST_F(VMCheckedTest, StringsStoredIntoLocalsAndJoinedKeepTheirReferencesInBothL
        "kind 1 value 2"},
       // Joined twice, the first join held by a local.
       {"push.v arg:0\n push.v arg:1\n add.v.v\n pop.v.v local:1\n push.v local:1\n push.v arg:0\n add.v.v\n ret.v",
-       "kind 1 value 4"},
+       "kind 1 value 6"},
   };
-  // When the run is over only our references are left.
+  // When the run is over only our references are left. (Texts of records of
+  // their own: one byte of ASCII is shared.)
   for (const auto& [program, expected] : programs) {
     for (const bool checked : {false, true}) {
       SCOPED_TRACE(program + (checked ? "\nchecked loop" : "\nfast loop"));
       SetConnected(checked);
-      RValue a = Str("a"), b = Str("bc");
+      RValue a = Str("ad"), b = Str("bc");
       RefString *sa = a.pRefString, *sb = b.pRefString;
       RefString_AddRef(sa);
       RefString_AddRef(sb);

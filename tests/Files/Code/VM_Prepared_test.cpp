@@ -348,7 +348,7 @@ TEST_F(VMPreparedTest, AStringOperandThatCannotBeANumberIsReleasedOnceByTheError
   // string's reference the stack held is released once, in either loop.
   for (const bool checked : {false, true}) {
     Debug_SetConnected(checked);
-    RValue text = Str("q");
+    RValue text = Str("qq");  // (a record of its own: one byte of ASCII is shared)
     RefString* s = text.pRefString;
     RefString_AddRef(s);  // ours, kept past the run
     const std::string error =

@@ -4,6 +4,7 @@
 
 #include "Files/Graphics_API/GPUState.h"
 #include "Linux/GPU/GPUDevice.h"
+#include "Platform/EngineSettings.h"
 #include "support/CaptureConsole.h"
 
 namespace {
@@ -162,11 +163,11 @@ TEST_F(GPUStateTest, EngineNumbersMapToDeviceValues) {
   EXPECT_EQ(GR_D3D_MapComparison(0), 8u);
 
   // Render state 1 switches depth writes too outside layer mode.
-  g_GRLayerMode = false;
+  g_LayerMode = false;
   GR_D3D_SetRenderState(4, 1);
   GR_D3D_SetRenderState(1, 0);
   EXPECT_EQ(g_GRBackend.depthWriteEnable, 0);
-  g_GRLayerMode = true;
+  g_LayerMode = true;
   GR_D3D_SetRenderState(4, 1);
   GR_D3D_SetRenderState(1, 0);
   EXPECT_EQ(g_GRBackend.depthWriteEnable, 1);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Platform/EngineSettings.h"
 #include "tests/Files/Graphics_API/BatchDevice.h"
 
 namespace {
@@ -180,8 +181,8 @@ TEST_F(ViewState, ProjectionWorkers) {
 
 TEST_F(ViewState, Depth) {
   BATCH_DEVICE_OR_SKIP();
-  const bool layerMode = g_GRLayerMode;
-  g_GRLayerMode = false;
+  const bool layerMode = g_LayerMode;
+  g_LayerMode = false;
   GR_SetDepth(50);
   EXPECT_EQ(g_GRView.depth2D, 0.0f);
   GR_Set3DMode(true);
@@ -190,10 +191,10 @@ TEST_F(ViewState, Depth) {
   GR_SetDepth(-20000);
   EXPECT_EQ(g_GRView.depth2D, -16000.0f);
   GR_Set3DMode(false);
-  g_GRLayerMode = true;
+  g_LayerMode = true;
   GR_SetDepth(12.5f);
   EXPECT_EQ(g_GRView.depth2D, 12.5f);
-  g_GRLayerMode = layerMode;
+  g_LayerMode = layerMode;
 }
 
 TEST_F(ViewState, WorldTransformsApplyInOrder) {
