@@ -91,9 +91,8 @@ bool CCollisionGrid::Build(const CCollisionTree& tree) {
   fill.assign(m_cellStart.begin(), m_cellStart.end() - 1);
   for (size_t i = 0; i < n; i++) {
     if (!spans(m_rects[i], &x0, &y0, &x1, &y1)) continue;
-    const Item item{m_rects[i], int32_t(i)};
     for (int32_t y = y0; y <= y1; y++)
-      for (int32_t x = x0; x <= x1; x++) m_items[size_t(fill[size_t(y) * size_t(m_columns) + size_t(x)]++)] = item;
+      for (int32_t x = x0; x <= x1; x++) m_items[size_t(fill[size_t(y) * size_t(m_columns) + size_t(x)]++)] = int32_t(i);
   }
   m_found.clear();
   return true;
@@ -120,10 +119,10 @@ void CCollisionGrid::Search(const CCollisionTree& tree, const CCollisionTree::Re
       const int64_t left = x == x0 ? kAny : m_originX + (int64_t(x) << m_shift);
       const size_t c = size_t(y) * size_t(m_columns) + size_t(x);
       for (int32_t k = m_cellStart[c]; k < m_cellStart[c + 1]; k++) {
-        const Item& item = m_items[size_t(k)];
-        const CCollisionTree::Rect& r = item.rect;
+        const int32_t i = m_items[size_t(k)];
+        const CCollisionTree::Rect& r = m_rects[size_t(i)];
         if (!CCollisionTree::Overlap(r, rect) || r.minX < left || r.minY < top) continue;
-        m_found.push_back(item.entry);
+        m_found.push_back(i);
       }
     }
   }

@@ -23,20 +23,15 @@ class CCollisionGrid {
               void* context);
 
  private:
-  // An entry in a cell: its rectangle is beside its number, so that a
-  // search reads its cells' items in a row instead of the entries one by
-  // one from wherever the tree's order put them.
-  struct Item {
-    CCollisionTree::Rect rect;
-    int32_t entry;
-  };
   int32_t CellX(int64_t x) const;
   int32_t CellY(int64_t y) const;
 
-  std::vector<CCollisionTree::Rect> m_rects;  // the entries, in the tree's order
+  // The entries in the tree's order: their rectangles, which a search tests,
+  // apart from their data, which it reads only for what it finds.
+  std::vector<CCollisionTree::Rect> m_rects;
   std::vector<CInstance*> m_data;
   std::vector<int32_t> m_cellStart;   // per cell, its first item (and one past the last cell)
-  std::vector<Item> m_items;          // cell by cell, entry numbers ascending in each
+  std::vector<int32_t> m_items;       // entry numbers, cell by cell, ascending in each
   std::vector<int32_t> m_large;       // entries over many cells, ascending
   std::vector<int32_t> m_found;
   int64_t m_originX = 0, m_originY = 0;
