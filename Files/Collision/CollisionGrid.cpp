@@ -12,7 +12,7 @@ constexpr int64_t kLargeCells = 8;
 constexpr size_t kMostLarge = 64;
 // A search over more cells than this goes to the tree.
 constexpr int64_t kMostSearchCells = 64;
-// Found entries put in order by insertion at most.
+// Up to this many found entries are put in order by insertion, more by a sort.
 constexpr size_t kFewFound = 16;
 
 int64_t Side(int32_t lo, int32_t hi) { return int64_t(hi) - int64_t(lo) + 1; }
