@@ -85,7 +85,6 @@ const char* StepName(int kind) {
     case VMF_VAR_K_ADD: case VMF_VAR_K_SUB: case VMF_VAR_K_MUL: return "var const arithmetic";
     case VMF_VAR_K_ADD_CALL: case VMF_VAR_K_SUB_CALL: case VMF_VAR_K_MUL_CALL: return "var const arithmetic call";
     case VMF_VAR_K_ADD_STORE: case VMF_VAR_K_SUB_STORE: case VMF_VAR_K_MUL_STORE: return "var const arithmetic store";
-    case VMF_VAR_K_ADD_STORE_LOOP: case VMF_VAR_K_SUB_STORE_LOOP: return "counted loop step";
     case VMF_VAR_ELEMENT: return "var element";
     case VMF_PUSH_VAR: return "push var";
     case VMF_CALL: return "call";
