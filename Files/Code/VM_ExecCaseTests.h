@@ -10,6 +10,23 @@
 
 namespace vm_fast {
 
+// The step a chain of case tests on integers goes on with for the real v,
+// by its table (the branch counter moved by the tests the chain would run);
+// null, nothing done, where the chain must run test by test: v no integer of
+// the int32 range, an epsilon by which integers apart would be equal or none
+// would, or a test of the chain's that must run by its handler.
+inline VMFastStep* CaseByTable(const VMCaseTable* table, double v) {
+  const double e = g_MathEpsilon;
+  const int32_t r = IndexOfReal(v);
+  if (!(double(r) == v) || !(e >= 0 && e < 1)) return nullptr;
+  const uint32_t at = uint32_t(r) - uint32_t(table->low);
+  const VMCaseEntry& entry = at < table->span ? table->entries[at] : table->miss;
+  // (The first test's branch is allowed: the ones after it must not reach a 4096th.)
+  if (((g_BranchCounter + 1) & 4095) + uint32_t(entry.tests) - 1 > 4095) return nullptr;
+  g_BranchCounter += uint32_t(entry.tests);
+  return entry.to;
+}
+
 // Runs the case test `step` of the value v (its checks made, the branch
 // allowed by the counter) and the tests after it that the same step label
 // runs: the value on top, the stack and its tags stay as the first test left
@@ -19,6 +36,9 @@ namespace vm_fast {
 // one that must run by its handler (every 4096th).
 template <int K>
 inline VMFastStep* RunCaseTests(VMFastStep* step, double v) {
+  if constexpr (K == 3)
+    if (step->cases)
+      if (VMFastStep* const to = CaseByTable(step->cases, v)) return to;
   for (;;) {
     const bool result = CompareRealsOf<K>(v, step->k) != 0;
     ++g_BranchCounter;

@@ -105,6 +105,7 @@ using namespace vm_fast;
   X(popLocalStep, VMF_POP_LOCAL, PopLocalStep)                                          \
   X(compareBranch, VMF_SET_BRANCH, CompareBranch)                                       \
   X(jumpStep, VMF_JUMP, JumpStep)                                                       \
+  X(jumpPopzStep, VMF_JUMP_POPZ, JumpPopzStep)                                          \
   X(constCompareBranch1, VMF_K_SET_BRANCH + 0, ConstCompareBranch<1>)                   \
   X(constCompareBranch2, VMF_K_SET_BRANCH + 1, ConstCompareBranch<2>)                   \
   X(constCompareBranch3, VMF_K_SET_BRANCH + 2, ConstCompareBranch<3>)                   \

@@ -327,6 +327,7 @@ enum : uint8_t {
   VMF_VAR_K_SUB_LOCAL,   // ... sub, and the store
   VMF_VAR_K_MUL_LOCAL,   // ... mul, and the store
   VMF_VAR_K_MOD_LOCAL,   // as VMF_VAR_K_MOD, and the store
+  VMF_JUMP_POPZ,         // b to a popz.v (a VMF_POPZ step), and that popz
   VMF_VALUE_VAR_ADD,     // push.v as VMF_PUSH_VAR (of one instruction) and an add of the value beneath and it, the
                          // sum not stored into a local nor returned
   VMF_VALUE_VAR_SUB,     // ... sub
@@ -364,6 +365,22 @@ enum : uint8_t {
   VMF_AT_TARGET = 6,
   VMF_AT_MEMBER = 7,
   VMF_AT_PLACES
+};
+// The first of a chain of case tests of one real value against integer
+// constants (VMF_DUP_K_SET_BRANCH of kind 3, each test the false branch of
+// the one before) as a table: for each integer of [low, low + span) the step
+// the chain goes on with and the tests it runs to get there (the first that
+// holds, in the chain's order), and for any other integer where the chain
+// ends. Made when the block is decoded, freed with its steps.
+struct VMCaseEntry {
+  VMFastStep* to;
+  int32_t tests;
+};
+struct VMCaseTable {
+  int32_t low;
+  uint32_t span;
+  VMCaseEntry miss;
+  VMCaseEntry* entries;  // span of them, in the table's own block after it
 };
 struct VMFastStep {
   const void* handler = nullptr;  // where the fast loop runs the step (from g_VMStepLabels)
@@ -408,6 +425,8 @@ struct VMFastStep {
   // (released when the block is decoded again or freed): each run of the step
   // shares it instead of copying the text.
   RefString* text = nullptr;
+  // The first test of a chain of case tests on integers: the chain as a table.
+  VMCaseTable* cases = nullptr;
 };
 // The fast loop's entry point for each step kind (set when it first runs):
 // VMF_KINDS entries, then as many for steps whose variable is an argument,
@@ -450,13 +469,13 @@ bool VM_StringIntoLocal(const VMFastStep* step, RValue* slot, QBObjectBase* loca
 // A new string of the left text followed by the right, the references to
 // both taken (released).
 RefString* VM_JoinTaking(RefString* left, RefString* right);
-// The element of the array a local's slot holds at an index value of the
-// kind and payload given, when it is a real, the element is there and holds
-// a plain value or a string (the array owned by the current owner when it
-// had none, and the locals object that holds the slot noted, as a read
-// leaves them); null, nothing done, otherwise (no array, an index that is no
-// real or that chkindex refuses).
-const RValue* VM_ElementToRead(const RValue* slot, uint32_t indexKind, double index, QBObjectBase* locals);
+// The element of the array a local's slot holds at the index value at sp,
+// copied over that value, when the index is a real, the element is there and
+// holds a plain value or a string (the array owned by the current owner when
+// it had none, and the locals object that holds the slot noted, as a read
+// leaves them); false, nothing done, otherwise (no array, an index that is no
+// real or that chkindex refuses). The entry's tags are the caller's to write.
+bool VM_ReadElement(uint8_t* sp, const RValue* slot, QBObjectBase* locals);
 // The code-patch count (see VM_CodePatched).
 extern uint32_t g_VMCodeEpoch;
 inline VMFastStep* VM_FastStepsOf(VMBuffer* vm) {

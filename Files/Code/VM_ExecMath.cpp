@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
@@ -1083,15 +1084,32 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f) {
   }
 }
 
-VMFastStep* VM_RunStringCaseTests(VMFastStep* step, const RefString* top, int kind) {
+namespace {
+// Whether the string `top` is equal to a case test's constant as set
+// compares two texts (up to the first zero byte of each): the same record,
+// or the constant's bytes followed by the end of the text or a zero byte.
+// (A constant's record is made from its text, which holds no zero byte: its
+// size is where the comparison ends. Most texts differ in their size or
+// their first byte, told without reading further.)
+bool EqualsConstant(const RefString* top, const VMFastStep* step) {
+  const RefString* const record = step->text;
+  if (record == top) return true;
   const char* const text = TextOf(top);
+  if (!record) return VM_CompareTexts(text, VM_StringConstant(step->id) ? VM_StringConstant(step->id) : "") == 0;
+  const char* const constant = TextOf(record);
+  const int32_t n = record->m_pString ? record->m_size : 0;
+  const int32_t size = top && top->m_pString ? top->m_size : 0;
+  if (size < n || text[n] != 0 || text[0] != constant[0]) return false;
+  return n <= 1 || std::memcmp(text + 1, constant + 1, size_t(n - 1)) == 0;
+}
+}  // namespace
+
+VMFastStep* VM_RunStringCaseTests(VMFastStep* step, const RefString* top, int kind) {
   const double e = g_MathEpsilon;
   for (;;) {
-    // (The step's record of the constant, which a string pushed from the
-    // same block's constant of that text is.)
-    const RefString* const record = step->text;
-    const char* const constant = record ? TextOf(record) : VM_StringConstant(step->id);
-    const double d = record && record == top ? 0.0 : VM_CompareTexts(text, constant ? constant : "");
+    // (Set's comparison gives -1, 0 or 1; an equality of either kind reads
+    // only how far it is from 0.)
+    const double d = EqualsConstant(top, step) ? 0.0 : 1.0;
     const bool result = kind == 3 ? (d >= -e && d <= e) : (d < -e || d > e);
     ++g_BranchCounter;
     VMFastStep* const next = result ? step->ifTrue : step->ifFalse;

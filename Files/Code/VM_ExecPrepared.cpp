@@ -1,6 +1,7 @@
 // The decoded form of a code block for the interpreter's fast loop: the
 // shapes the loop runs as one step are recognised once per block here, not
 // at every run of them.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -737,10 +738,60 @@ const void* const* g_VMStepLabels = nullptr;
 void VM_CodePatched() { ++g_VMCodeEpoch; }
 
 namespace {
-// Drops the string records the decoded steps of the block hold.
+// Drops the string records and case tables the decoded steps of the block hold.
 void ReleaseStepTexts(VMBuffer* vm) {
   auto* const steps = static_cast<VMFastStep*>(vm->m_pFast);
-  for (int32_t n = 0; n <= vm->m_instructionCount; ++n) steps[n].text = RefString_Release(steps[n].text);
+  for (int32_t n = 0; n <= vm->m_instructionCount; ++n) {
+    steps[n].text = RefString_Release(steps[n].text);
+    if (steps[n].cases) MEM_FREE(steps[n].cases);
+    steps[n].cases = nullptr;
+  }
+}
+
+// Where the fast loop runs the step (see g_VMStepLabels).
+const void* StepLabel(const VMFastStep& s) {
+  const int32_t where = s.arg == VMF_AT_ARG                  ? VMF_KINDS
+                        : s.arg == VMF_AT_LOCAL && s.id >= 0 ? 2 * VMF_KINDS
+                        : s.arg == VMF_AT_SELF               ? 3 * VMF_KINDS
+                        : s.arg == VMF_AT_ARGUMENT           ? 4 * VMF_KINDS
+                                                             : 0;
+  return g_VMStepLabels[s.kind + where];
+}
+
+// Whether the step is a case test on a real for equality (the chains a table serves).
+bool EqualityCaseTest(const VMFastStep& s) { return s.kind == VMF_DUP_K_SET_BRANCH + 2; }
+
+// The table of the chain of case tests that starts at `head` (see
+// VMCaseTable), when it has three tests or more, every constant is an
+// integer and they lie close enough together; null otherwise. The chain is
+// the one RunCaseTests runs: each false branch that is a test of the same
+// step label, up to the first that is not (or a test already in it).
+VMCaseTable* CaseTable(VMFastStep* head) {
+  constexpr int32_t kMostTests = 256;
+  std::vector<VMFastStep*> chain;
+  double low = 0, high = 0;
+  for (VMFastStep* s = head; EqualityCaseTest(*s) && s->handler == head->handler; s = s->ifFalse) {
+    if (int32_t(chain.size()) == kMostTests || std::find(chain.begin(), chain.end(), s) != chain.end() ||
+        !(std::trunc(s->k) == s->k) || std::fabs(s->k) > 1e9)
+      return nullptr;
+    low = chain.empty() ? s->k : std::min(low, s->k);
+    high = chain.empty() ? s->k : std::max(high, s->k);
+    chain.push_back(s);
+  }
+  const int32_t tests = int32_t(chain.size());
+  if (tests < 3 || high - low >= 4.0 * tests + 16) return nullptr;
+  const uint32_t span = uint32_t(high - low) + 1;
+  auto* const table =
+      static_cast<VMCaseTable*>(MEM_ALLOC(sizeof(VMCaseTable) + sizeof(VMCaseEntry) * size_t(span)));
+  table->low = int32_t(low);
+  table->span = span;
+  table->miss = {chain.back()->ifFalse, tests};
+  table->entries = reinterpret_cast<VMCaseEntry*>(table + 1);
+  for (uint32_t j = 0; j < span; ++j) table->entries[j] = table->miss;
+  // (The first test of a constant is the one that holds: later ones are never reached.)
+  for (int32_t t = tests - 1; t >= 0; --t)
+    table->entries[int32_t(chain[size_t(t)]->k) - table->low] = {chain[size_t(t)]->ifTrue, t + 1};
+  return table;
 }
 }  // namespace
 
@@ -773,12 +824,7 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
   steps[count].index = count;
   for (int32_t n = 0; n <= count; ++n) {
     VMFastStep& s = steps[n];
-    const int32_t where = s.arg == VMF_AT_ARG                  ? VMF_KINDS
-                          : s.arg == VMF_AT_LOCAL && s.id >= 0 ? 2 * VMF_KINDS
-                          : s.arg == VMF_AT_SELF               ? 3 * VMF_KINDS
-                          : s.arg == VMF_AT_ARGUMENT           ? 4 * VMF_KINDS
-                                                               : 0;
-    s.handler = g_VMStepLabels[s.kind + where];
+    s.handler = StepLabel(s);
     s.placeAt = int16_t(s.arg == VMF_AT_SELF     ? offsetof(VMFrame, self)
                         : s.arg == VMF_AT_OTHER  ? offsetof(VMFrame, other)
                         : s.arg == VMF_AT_GLOBAL ? offsetof(VMFrame, globalObject)
@@ -787,6 +833,20 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
     s.ifTrue = s.branchTrue ? &s + s.toDelta : s.after;
     s.ifFalse = s.branchTrue ? s.after : &s + s.toDelta;
   }
+  // A jump to a popz takes the popz along.
+  for (int32_t n = 0; n < count; ++n)
+    if (steps[n].kind == VMF_JUMP && steps[n].ifTrue->kind == VMF_POPZ) {
+      steps[n].kind = VMF_JUMP_POPZ;
+      steps[n].handler = StepLabel(steps[n]);
+    }
+  // A table for each chain of case tests on integers, at its first test (one
+  // no other test of the same label goes on to when it fails).
+  std::vector<bool> continued(size_t(count) + 1, false);
+  for (int32_t n = 0; n < count; ++n)
+    if (EqualityCaseTest(steps[n]) && steps[n].ifFalse->handler == steps[n].handler)
+      continued[size_t(steps[n].ifFalse - steps)] = true;
+  for (int32_t n = 0; n < count; ++n)
+    if (EqualityCaseTest(steps[n]) && !continued[size_t(n)]) steps[n].cases = CaseTable(&steps[n]);
   vm->m_fastEpoch = g_VMCodeEpoch;
   return steps;
 }

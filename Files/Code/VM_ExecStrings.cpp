@@ -3,6 +3,8 @@
 // local, a constant stored into a local and an element read that may be a
 // string. The values they leave are those the handlers of the instructions
 // leave.
+#include <cstring>
+
 #include "Files/Code/Array.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
@@ -51,15 +53,23 @@ RefString* VM_JoinTaking(RefString* left, RefString* right) {
   return joined;
 }
 
-const RValue* VM_ElementToRead(const RValue* slot, uint32_t indexKind, double index, QBObjectBase* locals) {
-  if (indexKind != VALUE_REAL || slot->kind != VALUE_ARRAY || !slot->pArray) return nullptr;
+bool VM_ReadElement(uint8_t* sp, const RValue* slot, QBObjectBase* locals) {
+  uint32_t indexKind;
+  double index;
+  std::memcpy(&indexKind, sp + 12, 4);
+  std::memcpy(&index, sp, 8);
+  if (indexKind != VALUE_REAL || slot->kind != VALUE_ARRAY || !slot->pArray) return false;
   RefDynamicArrayOfRValue* const a = slot->pArray;
   const int32_t at = vm_fast::IndexOfReal(index);
-  if (uint32_t(at) >= uint32_t(a->m_length) || at >= kVMCheckedIndexLimit) return nullptr;
+  if (uint32_t(at) >= uint32_t(a->m_length) || at >= kVMCheckedIndexLimit) return false;
   const RValue* const item = &a->m_items[at];
-  if (!vm_fast::PlainValueKind(item->kind) && item->kind != VALUE_STRING) return nullptr;
+  const bool text = item->kind == VALUE_STRING;
+  if (!text && !vm_fast::PlainValueKind(item->kind)) return false;
   Array_SetOwnerIfNone(a);
   g_ArrayIndexContainer = locals;
   Array_LowerIndexError();
-  return item;
+  // (A copy of a string shares its record; a plain value is its 16 bytes.)
+  if (text && item->pRefString) RefString_AddRef(item->pRefString);
+  vm_fast::CopyValue(sp, item);
+  return true;
 }

@@ -211,6 +211,7 @@ struct InlineLoop {
   VM_INLINE Go ConcatenateStore();
   VM_INLINE Go PushRealStep();
   VM_INLINE Go JumpStep();
+  VM_INLINE Go JumpPopzStep();
 
   // Variables, members and elements (VM_InlineVars.h).
   VM_INLINE Go PopElementStep();

@@ -137,8 +137,9 @@ VM_INLINE Go InlineLoop::CompareBranch() {
 
 // The real value on top compared with a constant and the branch on the
 // result, the value left in place (its copy never made; the tags the copy and
-// the compare would leave below it written), and the case tests of the same
-// value after it (RunCaseTests).
+// the compare would leave below it written), and for an (in)equality, a
+// switch's case test, the case tests of the same value after it
+// (RunCaseTests; a test of another kind is each its own step).
 template <int K>
 VM_INLINE Go InlineLoop::DupConstCompareBranch() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL ||
@@ -146,8 +147,12 @@ VM_INLINE Go InlineLoop::DupConstCompareBranch() {
     return Go::ByWord;
   std::memset(VM_TAG(sp) - 7, 0, 7);
   if (sp - 16 < low) low = sp - 16;
-  step = RunCaseTests<K>(step, VM_Load<double>(sp));
-  return Go::Step;
+  if constexpr (K == 3 || K == 4) {
+    step = RunCaseTests<K>(step, VM_Load<double>(sp));
+    return Go::Step;
+  } else {
+    return Branch(CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0);
+  }
 }
 
 // The string value on top compared with a string constant (kinds 3 and 4)
@@ -303,6 +308,21 @@ VM_INLINE Go InlineLoop::JumpStep() {  // b (every 4096th branch runs its handle
   if (((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
   ++g_BranchCounter;
   step = step->ifTrue;
+  return Go::Step;
+}
+
+// b to a popz.v (a switch's break), and that popz of a real or a string;
+// the popz's own step runs for any other value.
+VM_INLINE Go InlineLoop::JumpPopzStep() {
+  if (((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
+  ++g_BranchCounter;
+  step = step->ifTrue;
+  if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::Step;
+  const uint32_t kind = VM_Load<uint32_t>(sp + 12);
+  if (kind == VALUE_STRING) RefString_Release(VM_Load<RefString*>(sp));
+  else if (kind != VALUE_REAL) return Go::Step;
+  sp += 16;
+  step = step->after;
   return Go::Step;
 }
 

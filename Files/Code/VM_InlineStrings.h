@@ -49,14 +49,12 @@ VM_INLINE Go InlineLoop::StringIntoLocalStep() {
 }
 
 // The real value on top made an index, and the element of a local array at
-// it read in its place: a plain value or a string, copied.
+// it read in its place: a plain value or a string, copied (VM_ReadElement).
 VM_INLINE Go InlineLoop::ElementStep() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
   const RValue* const slot = Local(step->id);
-  const RValue* const item =
-      slot ? VM_ElementToRead(slot, VM_Load<uint32_t>(sp + 12), VM_Load<double>(sp), frame->locals) : nullptr;
-  if (!item) return Go::ByWord;
-  PushCopy(sp, VM_TAG(sp), item);
+  if (!slot || !VM_ReadElement(sp, slot, frame->locals)) return Go::ByWord;
+  TagValue(VM_TAG(sp));
   step = step->after;
   return Go::Step;
 }

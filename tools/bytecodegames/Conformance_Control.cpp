@@ -33,6 +33,13 @@ Game Switches() {
   const std::vector<std::pair<std::string, std::string>> reals = {
       {" pushi.e 1\n set.v.i 3\n", "one"}, {" push.d 2.5\n set.v.d 3\n", "two and a half"},
       {" push.l 3\n set.v.l 3\n", "three"}};
+  // Whole-number cases: a chain of tests of one kind that runs as a table.
+  const std::vector<std::pair<std::string, std::string>> wholes = {
+      {" pushi.e 6\n set.v.i 3\n", "six"},        {" pushi.e -1\n set.v.i 3\n", "minus one"},
+      {" pushi.e 5\n set.v.i 3\n", "five"},       {" pushi.e 6\n set.v.i 3\n", "six again"},
+      {" pushi.e 12\n set.v.i 3\n", "twelve"},    {" pushi.e 0\n set.v.i 3\n", "zero"}};
+  const auto Whole = [](int n) { return " pushi.e " + std::to_string(n) + "\n conv.i.v\n"; };
+  const auto epsilon = [](const std::string& e) { return " push.d " + e + "\n conv.d.v\n call $math_set_epsilon 1\n popz.v\n"; };
   const int create = g.Code(
       "tsl_Object_obj_main_Create_0",
       Switch(g, Text("pear"), texts, "s1") + Switch(g, Text("apple"), texts, "s2") +
@@ -40,10 +47,28 @@ Game Switches() {
           Switch(g, Text("figs"), words, "s5") + Switch(g, " push.d 2.5\n conv.d.v\n", reals, "r1") +
           // 5 / 2 computed at run time is 2.5 too
           " pushi.e 5\n pop.v.i local:%n\n" + Switch(g, " push.v local:%n\n pushi.e 2\n div.v.i\n", reals, "r2") +
-          Switch(g, " push.l 3\n conv.l.v\n", reals, "r3") + Switch(g, Text("plum"), reals, "r4") + End(g));
+          Switch(g, " push.l 3\n conv.l.v\n", reals, "r3") + Switch(g, Text("plum"), reals, "r4") +
+          // a string shorter than a case, one of a case's size, one made at run time
+          Switch(g, Text("fi"), words, "s6") + Switch(g, Text("peas"), words, "s7") +
+          Switch(g, " push.s \"fi\"\n conv.s.v\n push.s \"g\"\n conv.s.v\n add.v.v\n", words, "s8") +
+          // whole-number cases out of order, one twice: the first holds
+          Switch(g, Whole(6), wholes, "i1") + Switch(g, Whole(-1), wholes, "i2") + Switch(g, Whole(12), wholes, "i3") +
+          Switch(g, Whole(7), wholes, "i4") + Switch(g, Whole(100), wholes, "i5") +
+          Switch(g, Whole(0) + Whole(-1) + " mul.v.v\n", wholes, "i6") +
+          // a fraction, one within the epsilon, a string of a number's text, an int64
+          Switch(g, " push.d 5.5\n conv.d.v\n", wholes, "i7") + Switch(g, " push.d 5.000001\n conv.d.v\n", wholes, "i8") +
+          Switch(g, Text("6"), wholes, "i9") + Switch(g, " push.l 12\n conv.l.v\n", wholes, "i10") +
+          // under a wide epsilon a fraction meets the first case near it, a whole number only its own
+          epsilon("0.75") + Switch(g, " push.d 5.5\n conv.d.v\n", wholes, "e1") + Switch(g, Whole(7), wholes, "e2") +
+          Switch(g, Whole(5), wholes, "e3") + epsilon("0.00001") +
+          // an array switched on: no case holds
+          " pushi.e 6\n conv.i.v\n pushi.e 0\n chkindex\n pop.v.v local:%arr[]\n" +
+          Switch(g, " push.v local:%arr\n", wholes, "a1") + End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
-  g.Expect({"pear", "apple", "default", "fig", "default", "two and a half", "two and a half", "three", "default"});
+  g.Expect({"pear", "apple", "default", "fig", "default", "two and a half", "two and a half", "three", "default",
+            "default", "default", "fig", "six", "minus one", "twelve", "default", "default", "zero", "default",
+            "five", "six", "twelve", "six", "default", "five", "default"});
   return g.Build();
 }
 

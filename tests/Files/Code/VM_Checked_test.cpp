@@ -583,6 +583,71 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
   EXPECT_EQ(Outcome(cases.back().program, inputs[0]()), "kind 0 value 5002 / <no error>");
 }
 
+// A switch on whole-number cases (a chain of tests decoded as one table) and
+// its breaks (a jump to the popz of the switch value), under epsilons narrow
+// and wide, on values that meet a case, miss them inside and outside their
+// range, or are no whole number (each test then runs in turn): the same
+// outcome in both loops, and the same count of branches run, also where the
+// 4096th branch falls inside a chain or on a break.
+TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
+  // (arg:0) switch over 6, -1, 5, 6 again, 12; each case, and the default
+  // (arg:1), sets local 1; every way out breaks to the popz.
+  std::string cases = "push.v arg:0\n";
+  const int constants[] = {6, -1, 5, 6, 12};
+  for (int c = 0; c < 5; ++c)
+    cases += " dup.v 0\n push.i " + std::to_string(constants[c]) + "\n conv.i.v\n set.v.v 3\n bt c" +
+             std::to_string(c) + "\n";
+  cases += " b other\n";
+  for (int c = 0; c < 5; ++c)
+    cases += " c" + std::to_string(c) + ":\n push.i " + std::to_string(10 * (c + 1)) + "\n conv.i.v\n pop.v.v local:1\n b end\n";
+  cases += " other:\n push.v arg:1\n pop.v.v local:1\n b end\n end:\n popz.v\n push.v local:1\n ret.v";
+  // (arg): i mod 4 switched on over 3, 1, 2, 5,000 times, each case and the
+  // miss breaking; then the count plus arg.
+  std::string loop =
+      "push.i 0\n conv.i.v\n pop.v.v local:1\n loop:\n push.v local:1\n push.i 5000\n conv.i.v\n set.v.v 1\n"
+      " bf done\n push.v local:1\n push.i 4\n conv.i.v\n mod.v.v\n";
+  for (int c : {3, 1, 2})
+    loop += " dup.v 0\n push.i " + std::to_string(c) + "\n conv.i.v\n set.v.v 3\n bt hit" + std::to_string(c) + "\n";
+  loop += " b next\n hit3:\n b next\n hit1:\n b next\n hit2:\n b next\n next:\n popz.v\n push.v local:1\n"
+          " push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:1\n b loop\n done:\n push.v local:1\n push.v arg:0\n"
+          " add.v.v\n ret.v";
+  const std::vector<std::function<RValue()>> values = {
+      [] { return Real(6); },        [] { return Real(-1); },         [] { return Real(5); },
+      [] { return Real(12); },       [] { return Real(7); },          [] { return Real(-100); },
+      [] { return Real(1e12); },     [] { return Real(-0.0); },       [] { return Real(5.5); },
+      [] { return Real(5.000001); }, [] { return Real(11.6); },       [] { return Real(std::nan("")); },
+      [] { return Real(INFINITY); }, [] { return I32(6); },           [] { return I64(12); },
+      [&] { return Text("6"); },     [&] { return Text("x"); },       [] { return Undef(); }};
+  const double narrow = g_MathEpsilon;
+  for (const double epsilon : {narrow, 0.75, 1e-11}) {
+    g_MathEpsilon = epsilon;
+    for (const std::string& program : {cases, loop})
+      for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE("epsilon " + std::to_string(epsilon) + ", value " + std::to_string(i) + "\n" + program);
+        std::string outcomes[2];
+        uint32_t branches[2];
+        for (int checked = 0; checked < 2; ++checked) {
+          SetConnected(checked == 1);
+          const uint32_t before = g_BranchCounter;
+          outcomes[checked] = Outcome(program, {values[i](), Real(-7)});
+          branches[checked] = g_BranchCounter - before;
+        }
+        SetConnected(false);
+        EXPECT_EQ(outcomes[0], outcomes[1]);
+        EXPECT_EQ(branches[0], branches[1]);
+      }
+  }
+  g_MathEpsilon = narrow;
+  // The first of two tests of the same constant holds; a miss in range runs the default.
+  EXPECT_EQ(Outcome(cases, {Real(6), Real(-7)}), "kind 0 value 10 / <no error>");
+  EXPECT_EQ(Outcome(cases, {Real(12), Real(-7)}), "kind 0 value 50 / <no error>");
+  EXPECT_EQ(Outcome(cases, {Real(7), Real(-7)}), "kind 0 value -7 / <no error>");
+  EXPECT_EQ(Outcome(loop, {Real(1), Real(0)}), "kind 0 value 5001 / <no error>");
+  ExpectDecodedAs(cases, 1, uint8_t(VMF_DUP_K_SET_BRANCH + 2));
+  ExpectDecodedAs(cases, 30, VMF_JUMP_POPZ);
+  ExpectDecodedAs(cases, 26, VMF_JUMP);
+}
+
 // Constants pushed by their own type (pushi.e, push.i, push.d, push.l) and
 // read by a typed operation: the steps that take them as a real variable's
 // constant give what the typed rules give, and the forms whose rules differ
