@@ -142,6 +142,11 @@ QBObjectBase* VM_FrameLocals(VMFrame* frame);
 // to the calling script within the same frame; gives the stack position to
 // continue from. The frame's call depth drops by one.
 uint8_t* VM_PopFrame(VMFrame* frame);
+// Enters a bytecode script whose code has a prepared handler array, with
+// `argc` arguments at sp already checked to be values, as a call inside the
+// frame; gives the callee's stack start (sp itself when the stack could not
+// grow).
+uint8_t* VM_EnterScriptChecked(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame);
 // Makes sure at least 1 KB of the frame's value stack is free below sp,
 // moving the stack to a larger block when needed; gives the moved sp.
 uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame);

@@ -160,6 +160,10 @@ __attribute__((noinline)) void vm_frame::LeaveMethodCall(QBObjectBase* locals) {
 
 uint8_t* VM_PopFrame(VMFrame* frame) { return PopFrame(frame); }
 
+uint8_t* VM_EnterScriptChecked(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame) {
+  return EnterScript(code, argc, sp, frame, nullptr, true);
+}
+
 uint8_t* VM_CallScriptCode(CCode* code, int32_t argc, uint8_t* sp, VMFrame* frame, QBObjectBase* locals) {
   if (!code || !code->m_pVM || code->m_pVM->m_size <= 0) {
     // No bytecode: the arguments go and a real 0 is the result.

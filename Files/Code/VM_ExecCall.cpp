@@ -409,6 +409,51 @@ uint8_t* EnterMethodInFrame(CCode* code, const RValue& method, const RValue& sel
 
 bool VM_FindLeanMethod(VMFastStep* step, CCode* code) { return FindLeanMethod(step, code); }
 
+bool VM_LeanMethodCall(VMFastStep* step, const uint8_t* sp, VMFrame* f, CInstance** selfOut, bool* stackRoom) {
+  // The checks of the general way's look at the method (what it finds in the
+  // code kept), the nesting of calls last: it counts the call.
+  RValue method, selfValue;
+  std::memcpy(static_cast<void*>(&method), sp, sizeof method);
+  std::memcpy(static_cast<void*>(&selfValue), sp + 16, sizeof selfValue);
+  CScriptRef* const ref = VM_InFrameMethodRef(method, selfValue);
+  if (!ref) return false;
+  const auto* script = static_cast<const CScript*>(ref->m_callScript);
+  // (A locals object the method's scope encloses goes the general way.)
+  if (ref->m_functionValue.Kind() == VALUE_OBJECT) return false;
+  CCode* const code = script->m_code;
+  if (__builtin_expect(!code || code != step->callee || code->m_pVM != step->calleeVM ||
+                           step->calleeVM->m_fastEpoch != g_VMCodeEpoch,
+                       0)) {
+    if (!VM_FindLeanMethod(step, code)) return false;
+  } else if (!step->calleeStart) {
+    return false;  // found before to go the general way
+  }
+  // (What the code says of its arguments and locals, read again.)
+  const VMBuffer* const cvm = step->calleeVM;
+  if ((code->m_argFlags & 3) || cvm->m_usesLocals || (cvm->m_args & 0x1FFF) > step->count ||
+      code->m_argCount > step->count)
+    return false;
+  if (VM_MayDeclareCount(ref) && JS_DeclaredCount(ref) > step->count) return false;
+  // (Room once found at the caller's depth stays: the check keeps the lowest
+  // frame it found with room.)
+  if (__builtin_expect(!*stackRoom, 0)) {
+    if (!JS_CallNestingHasRoom()) return false;
+    *stackRoom = true;
+  } else if (g_JSCallNesting >= kJSMaxCallNesting) {
+    return false;
+  }
+  ++g_JSCallNesting;
+  // The self its own activation would have (as VM_MethodSelf gives it: the
+  // bound self when there is one).
+  CInstance* self = f->self;
+  if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
+    self = reinterpret_cast<CInstance*>(selfValue.pObj);
+  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
+    self = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
+  *selfOut = self;
+  return true;
+}
+
 bool VM_FindLeanScript(VMFastStep* step, CCode* callee, int32_t argc) {
   step->callee = nullptr;
   VMBuffer* const cvm = callee ? callee->m_pVM : nullptr;

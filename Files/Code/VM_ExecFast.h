@@ -132,13 +132,22 @@ inline __attribute__((always_inline)) bool StoreLocal(QBObjectBase* locals, RVal
   return true;
 }
 
-// A typed comparison of two reals, kinds 1 to 6, with the math epsilon.
+// A typed comparison of two reals, kinds 1 to 6, with the math epsilon: the
+// difference below -e (kind 1), at most e (2), within e (3), not within e
+// (4), at least -e (5), above e (6). A NaN difference holds for none, but
+// that of two equal infinities is 0. (Branch-free for a kind known only when
+// it runs: each kind's four bits say whether it holds for each pair of
+// "below -e" and "above e".)
 inline int32_t CompareReals(int kind, double lv, double rv) {
   const double d = lv - rv, e = g_MathEpsilon;
-  if (std::isnan(d) && !(std::isinf(lv) && std::isinf(rv))) return 0;
-  const double x = std::isnan(d) ? 0 : d;
-  return kind == 1 ? x < -e : kind == 2 ? x <= e : kind == 3 ? (x >= -e && x <= e)
-       : kind == 4 ? (x < -e || x > e) : kind == 5 ? x >= -e : x > e;
+  double x = d;
+  if (__builtin_expect(std::isnan(d), 0)) {
+    if (!(std::isinf(lv) && std::isinf(rv))) return 0;
+    x = 0;
+  }
+  constexpr uint32_t kHolds = 0xC5E13A0;  // kind k's bits at 4k: 1 0xA, 2 0x3, 3 0x1, 4 0xE, 5 0x5, 6 0xC
+  const uint32_t below = x < -e, above = x > e;
+  return int32_t((kHolds >> (4 * uint32_t(kind) + below + 2 * above)) & 1);
 }
 
 // CompareReals of one kind.

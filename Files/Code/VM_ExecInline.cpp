@@ -80,12 +80,7 @@ using namespace vm_fast;
   X(varConstCompareBranch4, VMF_VAR_K_SET_BRANCH + 3, VarConstCompareBranch<false, 4>)  \
   X(varConstCompareBranch5, VMF_VAR_K_SET_BRANCH + 4, VarConstCompareBranch<false, 5>)  \
   X(varConstCompareBranch6, VMF_VAR_K_SET_BRANCH + 5, VarConstCompareBranch<false, 6>)  \
-  X(varVarCompareBranch1, VMF_VAR_VAR_SET_BRANCH + 0, VarVarCompareBranch<1>)           \
-  X(varVarCompareBranch2, VMF_VAR_VAR_SET_BRANCH + 1, VarVarCompareBranch<2>)           \
-  X(varVarCompareBranch3, VMF_VAR_VAR_SET_BRANCH + 2, VarVarCompareBranch<3>)           \
-  X(varVarCompareBranch4, VMF_VAR_VAR_SET_BRANCH + 3, VarVarCompareBranch<4>)           \
-  X(varVarCompareBranch5, VMF_VAR_VAR_SET_BRANCH + 4, VarVarCompareBranch<5>)           \
-  X(varVarCompareBranch6, VMF_VAR_VAR_SET_BRANCH + 5, VarVarCompareBranch<6>)           \
+  X(varVarCompareBranch, VMF_VAR_VAR_SET_BRANCH, VarVarCompareBranch<>)                 \
   X(valueVarCompareBranch1, VMF_VALUE_VAR_SET_BRANCH + 0, ValueVarCompareBranch<1>)     \
   X(valueVarCompareBranch2, VMF_VALUE_VAR_SET_BRANCH + 1, ValueVarCompareBranch<2>)     \
   X(valueVarCompareBranch3, VMF_VALUE_VAR_SET_BRANCH + 2, ValueVarCompareBranch<3>)     \
@@ -108,12 +103,7 @@ using namespace vm_fast;
   X(mulRealsRet, VMF_MUL_RET, ArithmeticReals<'*', true>)                               \
   X(popInstanceStep, VMF_POP_INSTANCE, PopInstanceStep)                                 \
   X(popLocalStep, VMF_POP_LOCAL, PopLocalStep)                                          \
-  X(compareBranch1, VMF_SET_BRANCH + 0, CompareBranch<1>)                               \
-  X(compareBranch2, VMF_SET_BRANCH + 1, CompareBranch<2>)                               \
-  X(compareBranch3, VMF_SET_BRANCH + 2, CompareBranch<3>)                               \
-  X(compareBranch4, VMF_SET_BRANCH + 3, CompareBranch<4>)                               \
-  X(compareBranch5, VMF_SET_BRANCH + 4, CompareBranch<5>)                               \
-  X(compareBranch6, VMF_SET_BRANCH + 5, CompareBranch<6>)                               \
+  X(compareBranch, VMF_SET_BRANCH, CompareBranch)                                       \
   X(jumpStep, VMF_JUMP, JumpStep)                                                       \
   X(jumpPopzStep, VMF_JUMP_POPZ, JumpPopzStep)                                          \
   X(constCompareBranch1, VMF_K_SET_BRANCH + 0, ConstCompareBranch<1>)                   \
@@ -191,12 +181,9 @@ using namespace vm_fast;
   X(varConstAddStoreLocal, VMF_VAR_K_ADD_STORE, VarConstStore<'+', InlineLoop::kWhereLocal>)                  \
   X(varConstSubStoreLocal, VMF_VAR_K_SUB_STORE, VarConstStore<'-', InlineLoop::kWhereLocal>)                  \
   X(varConstMulStoreLocal, VMF_VAR_K_MUL_STORE, VarConstStore<'*', InlineLoop::kWhereLocal>)                  \
-  X(varVarCompareBranchLocal1, VMF_VAR_VAR_SET_BRANCH + 0, VarVarCompareBranch<1, InlineLoop::kWhereLocal>)   \
-  X(varVarCompareBranchLocal2, VMF_VAR_VAR_SET_BRANCH + 1, VarVarCompareBranch<2, InlineLoop::kWhereLocal>)   \
-  X(varVarCompareBranchLocal3, VMF_VAR_VAR_SET_BRANCH + 2, VarVarCompareBranch<3, InlineLoop::kWhereLocal>)   \
-  X(varVarCompareBranchLocal4, VMF_VAR_VAR_SET_BRANCH + 3, VarVarCompareBranch<4, InlineLoop::kWhereLocal>)   \
-  X(varVarCompareBranchLocal5, VMF_VAR_VAR_SET_BRANCH + 4, VarVarCompareBranch<5, InlineLoop::kWhereLocal>)   \
-  X(varVarCompareBranchLocal6, VMF_VAR_VAR_SET_BRANCH + 5, VarVarCompareBranch<6, InlineLoop::kWhereLocal>)   \
+  X(varConstAddStoreLoop, VMF_VAR_K_ADD_STORE_LOOP, VarConstStore<'+', InlineLoop::kWhereLocal, true>)        \
+  X(varConstSubStoreLoop, VMF_VAR_K_SUB_STORE_LOOP, VarConstStore<'-', InlineLoop::kWhereLocal, true>)        \
+  X(varVarCompareBranchLocal, VMF_VAR_VAR_SET_BRANCH, VarVarCompareBranch<InlineLoop::kWhereLocal>)         \
   X(valueVarCompareBranchLocal1, VMF_VALUE_VAR_SET_BRANCH + 0, ValueVarCompareBranch<1, InlineLoop::kWhereLocal>) \
   X(valueVarCompareBranchLocal2, VMF_VALUE_VAR_SET_BRANCH + 1, ValueVarCompareBranch<2, InlineLoop::kWhereLocal>) \
   X(valueVarCompareBranchLocal3, VMF_VALUE_VAR_SET_BRANCH + 2, ValueVarCompareBranch<3, InlineLoop::kWhereLocal>) \
@@ -348,6 +335,9 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     for (const Entry& e : kWords) table[e.at] = e.label;
     for (const Entry& e : kSteps) steps[e.at] = e.label;
     steps[VMF_VAR_S_ADD_STORE] = steps[VMF_STRING_STORE_LOCAL];  // one label stores or appends a string
+    // (A counted loop's step is one of a local: elsewhere it would be the plain step, the jump after it.)
+    steps[VMF_VAR_K_ADD_STORE_LOOP] = steps[VMF_VAR_K_ADD_STORE];
+    steps[VMF_VAR_K_SUB_STORE_LOOP] = steps[VMF_VAR_K_SUB_STORE];
     // (one label adds, subtracts or multiplies the value beneath and a variable)
     steps[VMF_VALUE_VAR_SUB] = steps[VMF_VALUE_VAR_MUL] = steps[VMF_VALUE_VAR_ADD];
     for (int where = 1; where < 4; ++where)
@@ -355,6 +345,12 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     for (const Entry& e : kArgSteps) steps[VMF_KINDS + e.at] = e.label;
     for (const Entry& e : kLocalSteps) steps[2 * VMF_KINDS + e.at] = e.label;
     for (const Entry& e : kSelfSteps) steps[3 * VMF_KINDS + e.at] = e.label;
+    // The compare families whose one label serves all six kinds (the step's
+    // kind tells them apart), at each place that has the family's label.
+    static const int32_t kOneLabelCompares[] = {VMF_SET_BRANCH, VMF_VAR_VAR_SET_BRANCH};
+    for (int where = 0; where < 4; ++where)
+      for (const int32_t first : kOneLabelCompares)
+        for (int k = 1; k < 6; ++k) steps[where * VMF_KINDS + first + k] = steps[where * VMF_KINDS + first];
     for (int k = 0; k < VMF_KINDS; ++k) steps[4 * VMF_KINDS + k] = &&byWord;
     for (const Entry& e : kArgumentSteps) steps[4 * VMF_KINDS + e.at] = e.label;
     // (the label of a variable and the value beneath reads an argument built-in too)
@@ -366,6 +362,10 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     VM_INLINE_STEPS(VM_STEP_NAME)
 #undef VM_STEP_NAME
     g_StepCounts.names[VMF_VAR_S_ADD_STORE] = "appendStringStep";
+    g_StepCounts.names[VMF_VAR_K_ADD_STORE_LOOP] = "varConstAddStoreLoop";
+    g_StepCounts.names[VMF_VAR_K_SUB_STORE_LOOP] = "varConstSubStoreLoop";
+    for (const int32_t first : kOneLabelCompares)
+      for (int k = 1; k < 6; ++k) g_StepCounts.names[first + k] = g_StepCounts.names[first];
     g_StepCounts.names[VMF_VALUE_VAR_SUB] = "valueVarSub";
     g_StepCounts.names[VMF_VALUE_VAR_MUL] = "valueVarMul";
 #endif

@@ -1,5 +1,5 @@
 // Whether a method value's call runs inside the activation as a script call,
-// inline for the fast loop's call of a method value. (Internal to the
+// for the fast loop's call of a method value. (Internal to the
 // interpreter's own files.)
 #pragma once
 
@@ -61,48 +61,4 @@ bool VM_FindLeanMethod(VMFastStep* step, CCode* code);
 // calls (as JS_CallNestingEnter counts it) and must be entered; gives the
 // self it runs as. *stackRoom: whether the machine stack was found to have
 // room for a call at the caller's depth before (set when it is found so).
-inline __attribute__((always_inline)) bool VM_LeanMethodCall(VMFastStep* step, const uint8_t* sp, VMFrame* f,
-                                                             CInstance** selfOut, bool* stackRoom) {
-  // The checks of the general way's look at the method (what it finds in the
-  // code kept), the nesting of calls last: it counts the call.
-  RValue method, selfValue;
-  std::memcpy(static_cast<void*>(&method), sp, sizeof method);
-  std::memcpy(static_cast<void*>(&selfValue), sp + 16, sizeof selfValue);
-  CScriptRef* const ref = VM_InFrameMethodRef(method, selfValue);
-  if (!ref) return false;
-  const auto* script = static_cast<const CScript*>(ref->m_callScript);
-  // (A locals object the method's scope encloses goes the general way.)
-  if (ref->m_functionValue.Kind() == VALUE_OBJECT) return false;
-  CCode* const code = script->m_code;
-  if (__builtin_expect(!code || code != step->callee || code->m_pVM != step->calleeVM ||
-                           step->calleeVM->m_fastEpoch != g_VMCodeEpoch,
-                       0)) {
-    if (!VM_FindLeanMethod(step, code)) return false;
-  } else if (!step->calleeStart) {
-    return false;  // found before to go the general way
-  }
-  // (What the code says of its arguments and locals, read again.)
-  const VMBuffer* const cvm = step->calleeVM;
-  if ((code->m_argFlags & 3) || cvm->m_usesLocals || (cvm->m_args & 0x1FFF) > step->count ||
-      code->m_argCount > step->count)
-    return false;
-  if (VM_MayDeclareCount(ref) && JS_DeclaredCount(ref) > step->count) return false;
-  // (Room once found at the caller's depth stays: the check keeps the lowest
-  // frame it found with room.)
-  if (__builtin_expect(!*stackRoom, 0)) {
-    if (!JS_CallNestingHasRoom()) return false;
-    *stackRoom = true;
-  } else if (g_JSCallNesting >= kJSMaxCallNesting) {
-    return false;
-  }
-  ++g_JSCallNesting;
-  // The self its own activation would have (as VM_MethodSelf gives it: the
-  // bound self when there is one).
-  CInstance* self = f->self;
-  if ((selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) && selfValue.pObj)
-    self = reinterpret_cast<CInstance*>(selfValue.pObj);
-  if (ref->m_boundSelf.Kind() == VALUE_OBJECT && ref->m_boundSelf.pObj)
-    self = reinterpret_cast<CInstance*>(ref->m_boundSelf.pObj);
-  *selfOut = self;
-  return true;
-}
+bool VM_LeanMethodCall(VMFastStep* step, const uint8_t* sp, VMFrame* f, CInstance** selfOut, bool* stackRoom);

@@ -150,8 +150,12 @@ VM_INLINE Go InlineLoop::CallValue() {  // a call of a method value that VM_Lean
   }
   CInstance* self;
   // (Lean calls leave the machine stack as it is: the room found for one
-  // is there for the next.)
-  if (!VM_LeanMethodCall(step, sp, frame, &self, &stackRoom)) return Go::StepSlow;
+  // is there for the next. A copy of the flag goes out of the loop, whose
+  // record stays in registers.)
+  bool room = stackRoom;
+  const bool lean = VM_LeanMethodCall(step, sp, frame, &self, &room);
+  stackRoom = room;
+  if (!lean) return Go::StepSlow;
   // The method and self values hold nothing to release: the call record takes their place.
   sp += 32;
   VMCallRecord* const rec = WriteCallRecord(4, kVMMethodCallRecord);

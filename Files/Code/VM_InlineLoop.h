@@ -184,11 +184,11 @@ struct InlineLoop {
   // Arithmetic, compares and branches (VM_InlineMath.h).
   template <int kWhere, int32_t kRoom, char kOp, bool kCall>
   VM_INLINE Go VarConstArithmetic();
-  template <char kOp, int kWhere = kWhereAny>
+  template <char kOp, int kWhere = kWhereAny, bool kLoop = false>
   VM_INLINE Go VarConstStore();
+  VM_INLINE Go CountedLoopTest(double v);
   template <int kWhere, int K>
   VM_INLINE Go VarConstCompareBranch();
-  template <int K>
   VM_INLINE Go CompareBranch();
   template <int K>
   VM_INLINE Go DupConstCompareBranch();
@@ -198,7 +198,7 @@ struct InlineLoop {
   VM_INLINE Go ConstCompareBranch();
   template <int K, int kWhere = kWhereAny>
   VM_INLINE Go ValueVarCompareBranch();
-  template <int K, int kWhere = kWhereAny>
+  template <int kWhere = kWhereAny>
   VM_INLINE Go VarVarCompareBranch();
   template <char kOp, bool kRet>
   VM_INLINE Go ArithmeticReals();
@@ -361,6 +361,20 @@ struct InlineLoop {
       VM_STEP_VAR(out, HOT);                               \
   } while (0)
 
+// The frame's code fields made those of its running code again after a lean
+// call or return left them behind (VMFrame::codeStale), with the record, the
+// arguments and their count of the running call when those are given too
+// (out of the loop: it runs once per call that leaves for the words).
+[[gnu::noinline]] inline void FreshenCode(VMFrame* frame) { SetCode(frame, frame->code, frame->vm); }
+[[gnu::noinline]] inline void FreshenCall(VMFrame* frame, uint8_t* record, RValue* args, int32_t argCount) {
+  SetCode(frame, frame->code, frame->vm);
+  frame->callRecord = reinterpret_cast<VMCallRecord*>(record);
+  frame->args = args;
+  frame->argCount = argCount;
+  g_ScriptArgContext.args = args;
+  g_ScriptArgContext.count = argCount;
+}
+
 // FindLocalOrNull of the frame's locals, out of line (the frame, not its
 // locals, is what each step has at hand).
 __attribute__((noinline)) inline RValue* FindFrameLocal(VMFrame* frame, int32_t id) {
@@ -424,7 +438,7 @@ VM_INLINE Go InlineLoop::EnterCallee(VMCallRecord* rec) {
 }
 
 VM_INLINE Go InlineLoop::Reload() {
-  if (frame->codeStale) SetCode(frame, frame->code, frame->vm);
+  if (frame->codeStale) FreshenCode(frame);
   code = frame->bytecode;
   length = frame->codeLength;
   count = frame->vm ? frame->vm->m_instructionCount : 0;
@@ -451,12 +465,7 @@ VM_INLINE Go InlineLoop::Reload() {
 // and the word registers loaded when a lean call or return left them behind.
 VM_INLINE void InlineLoop::StepPosition() {
   if (frame->codeStale) {
-    SetCode(frame, frame->code, frame->vm);
-    frame->callRecord = reinterpret_cast<VMCallRecord*>(floor);
-    frame->args = args;
-    frame->argCount = argCount;
-    g_ScriptArgContext.args = args;
-    g_ScriptArgContext.count = argCount;
+    FreshenCall(frame, floor, args, argCount);
     code = frame->bytecode;
     length = frame->codeLength;
     count = frame->vm->m_instructionCount;

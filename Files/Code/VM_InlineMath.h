@@ -36,8 +36,9 @@ VM_INLINE Go InlineLoop::VarConstArithmetic() {
 // A real local or variable of another place and a constant, the result stored
 // back into it: the value the arithmetic makes (no flags) replaces the
 // variable's in place, as the push, the arithmetic and the store would leave it.
-// (kWhere: kWhereLocal for a local, kWhereSelf for a variable of self.)
-template <char kOp, int kWhere>
+// (kWhere: kWhereLocal for a local, kWhereSelf for a variable of self. With
+// kLoop, a local's step with the jump and the test after it: CountedLoopTest.)
+template <char kOp, int kWhere, bool kLoop>
 VM_INLINE Go InlineLoop::VarConstStore() {
   const bool local = kWhere == kWhereLocal || (kWhere == kWhereAny && step->arg == VMF_AT_LOCAL);
   QBObjectBase* const locals = local ? frame->locals : nullptr;
@@ -53,8 +54,23 @@ VM_INLINE Go InlineLoop::VarConstStore() {
   std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
   if (kWhere == kWhereLocal || locals) g_ArrayIndexContainer = locals;  // (a local found: there are locals)
   Array_LowerIndexError();
+  if constexpr (kLoop) return CountedLoopTest(v);
   step = step->after;
   return Go::Step;
+}
+
+// After a counted loop's step stored v into its local: the jump after it
+// (step->after) and the test of the same local at the jump's target
+// (step->ifTrue), as their steps run them. When either branch is one that
+// must run by its handler (every 4096th), the jump's step runs next instead.
+VM_INLINE Go InlineLoop::CountedLoopTest(double v) {
+  if (((g_BranchCounter + 2) & 4095) < 2) {
+    step = step->after;
+    return Go::Step;
+  }
+  ++g_BranchCounter;  // the jump's
+  step = step->ifTrue;
+  return Branch(CompareReals(step->kind - (VMF_VAR_K_SET_BRANCH - 1), v, step->k) != 0);
 }
 
 // A real variable and a constant, the result stored into a local that
@@ -122,14 +138,14 @@ VM_INLINE Go InlineLoop::VarConstCompareBranch() {
 }
 
 // Two real values compared and the branch on the result, the result never
-// pushed (its entry's tags written as the compare writes them).
-template <int K>
+// pushed (its entry's tags written as the compare writes them). (One label
+// serves the six kinds, VMF_SET_BRANCH + kind - 1.)
 VM_INLINE Go InlineLoop::CompareBranch() {
   if (sp + 32 > floor || VM_TAG(sp)[0] != 1 || VM_TAG(sp)[4] != 1 ||
       !BothReal(VM_Load<uint32_t>(sp + 12), VM_Load<uint32_t>(sp + 28)) ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
-  const bool result = CompareRealsOf<K>(VM_Load<double>(sp + 16), VM_Load<double>(sp)) != 0;
+  const bool result = CompareReals(step->kind - (VMF_SET_BRANCH - 1), VM_Load<double>(sp + 16), VM_Load<double>(sp)) != 0;
   TagNone4(VM_TAG(sp + 28));
   sp += 32;
   return Branch(result);
@@ -199,8 +215,9 @@ VM_INLINE Go InlineLoop::ValueVarCompareBranch() {
 }
 
 // Two real variables compared and the branch on the result, neither pushed
-// (kWhere: kWhereLocal for a local first).
-template <int K, int kWhere>
+// (kWhere: kWhereLocal for a local first). (One label serves the six kinds,
+// VMF_VAR_VAR_SET_BRANCH + kind - 1.)
+template <int kWhere>
 VM_INLINE Go InlineLoop::VarVarCompareBranch() {
   const RValue *left, *right;
   if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(left);
@@ -210,7 +227,7 @@ VM_INLINE Go InlineLoop::VarVarCompareBranch() {
   if (!right || !BothReal(left->kind, right->kind) ||
       ((g_BranchCounter + 1) & 4095) == 0)
     return Go::ByWord;
-  const bool result = CompareRealsOf<K>(left->val, right->val) != 0;
+  const bool result = CompareReals(step->kind - (VMF_VAR_VAR_SET_BRANCH - 1), left->val, right->val) != 0;
   return Branch(result);
 }
 

@@ -366,7 +366,7 @@ VM_INLINE Go InlineLoop::CallChecked() {
   frame->preparedIndex = index + 1;
   *spInOut = sp;
   frame->lowWater = low;
-  sp = EnterScript(callee, argc, sp, frame, nullptr, true);
+  sp = VM_EnterScriptChecked(callee, argc, sp, frame);
   low = frame->lowWater;  // null once the block grew
   if (low && sp < low) low = sp;
   pc = frame->pc;
@@ -391,7 +391,7 @@ VM_INLINE Go InlineLoop::Ret() {  // ret.v of a script call inside this activati
   *spInOut = sp;
   frame->lowWater = low;
   if (sp + 16 < reinterpret_cast<uint8_t*>(frame->callRecord)) VM_ReleaseCallStack(frame, sp + 16);
-  sp = PopFrame(frame) - 16;
+  sp = VM_PopFrame(frame) - 16;
   CopyValue(sp, &value);
   TagValue(VM_TAG(sp));  // a call leaves the block where it is
   pc = frame->pc;

@@ -1,10 +1,10 @@
 // Games in the shapes a compiler writes for the interpreter's fused steps of
 // mod, of a constant and the value beneath, of a variable and a constant
-// stored into another local, of argument[k] and of script calls whose code
-// has locals, with the
+// stored into another local, of compares and their branches, of counted
+// loops, of argument[k] and of script calls whose code has locals, with the
 // operands that leave the steps for the words (an int64, a string, an
-// array); and code whose record declares fewer locals than it names, so
-// that the locals past the declared ones live in the locals object's map.
+// array); and code whose record declares fewer locals than it names, so that
+// the locals past the declared ones live in the locals object's map.
 #include "tools/bytecodegames/GameBuilder.h"
 
 namespace bytecodegames {
@@ -173,8 +173,117 @@ Game ThrowsThroughLocals() {
   return g.Build();
 }
 
+// Each compare kind (1 to 6: <, <=, ==, !=, >=, >) with the branch on its
+// result, of two variables (locals; a variable of self and a local) and of
+// two values computed before it, on pairs that tell the kinds apart: apart,
+// equal, within the epsilon and just past it, infinities, NaN. Each line is
+// one shape's six results as bits, kind 1 first; the three shapes agree.
+Game CompareKinds() {
+  GameBuilder g("conf_compare_kinds", false);
+  const std::pair<const char*, const char*> pairs[] = {
+      {"1", "2"},        {"2", "1"},    {"1", "1"},     {"1", "1.000001"}, {"1", "1.00002"}, {"-0", "0"},
+      {"inf", "inf"},    {"-inf", "inf"}, {"inf", "-inf"}, {"nan", "1"},      {"nan", "nan"},
+  };
+  const std::string shapes[] = {
+      " push.v local:%a\n push.v local:%b\n",
+      " push.v self:%s\n push.v local:%b\n",
+      " push.v local:%a\n pushi.e 0\n add.v.i\n push.v local:%b\n pushi.e 0\n add.v.i\n",
+  };
+  std::string body;
+  int label = 0;
+  for (const auto& [left, right] : pairs) {
+    body += std::string(" push.d ") + left + "\n pop.v.d local:%a\n push.d " + right + "\n pop.v.d local:%b\n push.d " +
+            left + "\n pop.v.d self:%s\n";
+    for (const std::string& shape : shapes) {
+      body += " pushi.e 0\n pop.v.i local:%m\n";
+      for (int kind = 1; kind <= 6; ++kind) {
+        const std::string skip = "k" + std::to_string(label++);
+        body += " push.v local:%m\n pushi.e 2\n mul.v.i\n pop.v.v local:%m\n" + shape + " set.v.v " +
+                std::to_string(kind) + "\n";
+        // (bt and bf both: the odd kinds skip on false, the even ones jump on true)
+        if (kind % 2) body += " bf " + skip + "\n";
+        else body += " bt " + skip + "_yes\n b " + skip + "\n" + skip + "_yes:\n";
+        body += " push.v local:%m\n pushi.e 1\n add.v.i\n pop.v.v local:%m\n" + skip + ":\n";
+      }
+      body += Print(g, " push.v local:%m\n");
+    }
+  }
+  const int create = g.Code("tsl_Object_obj_main_Create_0", body + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  // < <= == != >= > as bits: 52 below, 7 above, 26 equal (within the
+  // epsilon too, and two equal infinities), 0 for NaN (!= too).
+  std::vector<std::string> expected;
+  for (const char* bits : {"52", "7", "26", "26", "52", "26", "26", "52", "7", "0", "0"})
+    expected.insert(expected.end(), 3, bits);
+  g.Expect(expected);
+  return g.Build();
+}
+
+// Counted loops, whose step, jump back and test run as one step: up past the
+// count of branches at which one runs by its handler, down, by 2 to a test
+// of !=, by a real against the epsilon, of an int64 (by the words), and a
+// test of another local (no such step); a break out of the body.
+Game CountedLoops() {
+  GameBuilder g("conf_counted_loops", false);
+  // init; top: if (!(var test)) goto done; body; var = var stepBy; goto top; done:
+  const auto loop = [](const std::string& var, const std::string& init, const std::string& test,
+                       const std::string& stepBy, const std::string& body, const std::string& tag) {
+    return init + tag + "_top:\n push.v local:%" + var + "\n" + test + " bf " +
+           tag + "_done\n" + body + " push.v local:%" + var + "\n" + stepBy + " pop.v.v local:%" + var + "\n b " +
+           tag + "_top\n" + tag + "_done:\n";
+  };
+  const std::string count = " push.v local:%c\n pushi.e 1\n add.v.i\n pop.v.v local:%c\n";
+  const std::string zero = " pushi.e 0\n pop.v.i local:%c\n";
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      // for (i = 0; i < 5000; i += 1) s += i
+      " pushi.e 0\n pop.v.i local:%s\n" +
+          loop("i", " pushi.e 0\n pop.v.i local:%i\n", " pushi.e 5000\n set.v.i 1\n", " pushi.e 1\n add.v.i\n",
+               " push.v local:%s\n push.v local:%i\n add.v.v\n pop.v.v local:%s\n", "up") +
+          Print(g, " push.v local:%s\n") + Print(g, " push.v local:%i\n") +
+          // for (j = 10; j >= 0; j -= 1) s += j; then (j > -3) on
+          " pushi.e 0\n pop.v.i local:%s\n" +
+          loop("j", " pushi.e 10\n pop.v.i local:%j\n", " pushi.e 0\n set.v.i 5\n", " pushi.e 1\n sub.v.i\n",
+               " push.v local:%s\n push.v local:%j\n add.v.v\n pop.v.v local:%s\n", "down") +
+          Print(g, " push.v local:%s\n") + zero +
+          loop("j", "", " pushi.e -3\n set.v.i 6\n", " pushi.e 1\n sub.v.i\n", count, "down2") +
+          Print(g, " push.v local:%c\n") +
+          // for (k = 0; k != 10; k += 2), k <= 20 by 5 (kind 2)
+          zero + loop("k", " pushi.e 0\n pop.v.i local:%k\n", " pushi.e 10\n set.v.i 4\n", " pushi.e 2\n add.v.i\n",
+                      count, "ne") +
+          Print(g, " push.v local:%c\n") + zero +
+          loop("k", " pushi.e 0\n pop.v.i local:%k\n", " pushi.e 20\n set.v.i 2\n", " pushi.e 5\n add.v.i\n",
+               count, "le") +
+          Print(g, " push.v local:%c\n") +
+          // for (x = 0; x <= 1; x += 0.1): eleven, the last within the epsilon of 1
+          zero + loop("x", " pushi.e 0\n pop.v.i local:%x\n", " pushi.e 1\n set.v.i 2\n", " push.d 0.1\n add.v.d\n",
+                      count, "re") +
+          Print(g, " push.v local:%c\n") +
+          // an int64 counter: the words count it, the same way
+          zero + loop("w", " push.l 0\n pop.v.l local:%w\n", " pushi.e 3\n set.v.i 2\n", " pushi.e 1\n add.v.i\n",
+                      count, "wi") +
+          Print(g, " push.v local:%c\n") + Print(g, " push.v local:%w\n") +
+          // the step of one local and the test of another: no loop step
+          zero + " pushi.e 0\n pop.v.i local:%n\n pushi.e 0\n pop.v.i local:%m\no_top:\n push.v local:%n\n pushi.e 4\n"
+          " set.v.i 1\n bf o_done\n" + count +
+          " push.v local:%n\n pushi.e 1\n add.v.i\n pop.v.v local:%n\n push.v local:%m\n pushi.e 1\n add.v.i\n"
+          " pop.v.v local:%m\n b o_top\no_done:\n" +
+          Print(g, " push.v local:%c\n") +
+          // a break out of the body at 7
+          zero + loop("b", " pushi.e 0\n pop.v.i local:%b\n", " pushi.e 100\n set.v.i 1\n", " pushi.e 1\n add.v.i\n",
+                      count + " push.v local:%b\n pushi.e 7\n set.v.i 3\n bt br_done\n", "br") +
+          Print(g, " push.v local:%c\n") + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"12497500", "5000", "55", "2", "5", "5", "11", "4", "4", "4", "8"});
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
+  games.push_back(CountedLoops());
+  games.push_back(CompareKinds());
   games.push_back(ModSteps());
   games.push_back(ConstantSteps());
   games.push_back(ArgumentElements());
