@@ -2,9 +2,14 @@
 //
 // A page is one runtime-library allocation: a header of two words (next page
 // of the pool, owning pool for registered pools), then page size + block size
-// bytes filled with 'x'. Blocks are aligned to their own size and a page holds
-// page size / block size - 1 of them. Under AddressSanitizer a free block is
-// marked free past its link word. Registered pools enter their pages in the
+// bytes. Blocks are aligned to their own size and a page holds page size /
+// block size - 1 of them. A block reads 'x' throughout the first time it is
+// handed out. The newest page's blocks are carved one at a time, from its last
+// block down, as the free list runs dry: a page costs memory only as far as
+// its blocks have been taken, and the order blocks are handed out in is that
+// of a page whose blocks all lay on the free list in address order. Under
+// AddressSanitizer a free block is marked free past its link word, and the
+// blocks not carved yet are marked free whole. Registered pools enter their pages in the
 // manager's page table, which lets MemoryManager_Free find a block's pool from
 // its address alone.
 #pragma once
@@ -65,6 +70,8 @@ class CBucket final : public CBucketBase {
     freeList = nullptr;
     usedCount = 0;
     freeCount = 0;
+    m_carveNext = 0;
+    m_carveLeft = 0;
   }
 
   void Verify() override {
@@ -87,12 +94,21 @@ class CBucket final : public CBucketBase {
     return true;
   }
 
-  // Pops a free block, adding a page when the free list is empty.
+  // Pops a free block; with none, carves the next block of the newest page,
+  // adding a page when that one is used up.
   void* Alloc() {
-    if (!freeList) AddPage();
     FreeBlock* b = freeList;
-    freeList = b->next;
-    Asan_MarkInUse(b, BlockSize);
+    if (b) {
+      freeList = b->next;
+      Asan_MarkInUse(b, BlockSize);
+    } else {
+      if (m_carveLeft == 0) AddPage();
+      b = reinterpret_cast<FreeBlock*>(m_carveNext);
+      m_carveNext -= BlockSize;
+      m_carveLeft--;
+      Asan_MarkInUse(b, BlockSize);
+      std::memset(static_cast<void*>(b), 'x', BlockSize);
+    }
     freeCount--;
     usedCount++;
     return b;
@@ -109,24 +125,25 @@ class CBucket final : public CBucketBase {
   }
 
  private:
+  // A new page, none of its blocks carved: its memory stays untouched.
   void AddPage() {
     Page* page = static_cast<Page*>(std::malloc(kPageBytes));
     if (!page) MemoryManager_Fatal("Out of memory adding a %d-byte pool page\n", PageSize);
     page->next = pages;
     page->owner = Registered ? this : nullptr;
-    std::memset(reinterpret_cast<char*>(page) + sizeof(Page), 'x', PageSize + BlockSize);
     pages = page;
     if (Registered) MemoryManager_RegisterPage(page, kPageBytes);
-    uintptr_t start = (reinterpret_cast<uintptr_t>(page) + sizeof(Page) + BlockSize) & ~uintptr_t(BlockSize - 1);
-    // Pushed in address order: the last block of the page is handed out first.
-    for (int i = 0; i < kBlocksPerPage; i++) {
-      FreeBlock* b = reinterpret_cast<FreeBlock*>(start + static_cast<uintptr_t>(i) * BlockSize);
-      b->next = freeList;
-      freeList = b;
-      Asan_MarkFreeBlock(b, BlockSize);
-    }
+    const uintptr_t start =
+        (reinterpret_cast<uintptr_t>(page) + sizeof(Page) + BlockSize) & ~uintptr_t(BlockSize - 1);
+    Asan_MarkFree(reinterpret_cast<void*>(start), static_cast<size_t>(kBlocksPerPage) * BlockSize);
+    // The last block of the page is handed out first.
+    m_carveNext = start + static_cast<uintptr_t>(kBlocksPerPage - 1) * BlockSize;
+    m_carveLeft = kBlocksPerPage;
     freeCount += kBlocksPerPage;
   }
+
+  uintptr_t m_carveNext = 0;  // the next block of the newest page to carve
+  int32_t m_carveLeft = 0;    // blocks of the newest page not carved yet
 };
 
 // The two private pools: 32 KB value stacks of the interpreter and 16-byte

@@ -1,7 +1,5 @@
 #include "Files/IO/Http.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_DsMap.h"
 #include "Files/Support/Support_DsPools.h"
+#include "Linux/Net/CurlLibrary.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
@@ -58,6 +57,8 @@ struct Slot {
 };
 Slot s_slots[kMaxThreads];
 int s_running = 0;
+// libcurl, loaded by the first request (nullptr while none came, or when it is missing).
+const CurlLibrary* s_curl = nullptr;
 bool s_curlReady = false;
 
 // Grows the request's data block to at least `need` bytes (new bytes 0xFF).
@@ -80,7 +81,7 @@ void ApplyHeaders(CurlRequest* r, CURL* curl) {
   r->headersApplied = true;
   Http_ParseResponseHeaders(r, r->headerBlock.data(), r->headerBlock.size());
   curl_off_t length = -1;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+  if (s_curl->easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
     r->m_contentLength = length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
     if (length < kPresizeCap) GrowData(r, length + 1);
   }
@@ -148,23 +149,23 @@ const char* StepOf(CURLcode code) {
 // http:// to port 443 speaks TLS, as the secure flag does for such URLs.
 std::string EffectiveUrl(const char* url) {
   std::string out = Http_CanonicalUrl(url ? url : "");
-  CURLU* u = curl_url();
-  if (curl_url_set(u, CURLUPART_URL, out.c_str(), 0) == CURLUE_OK) {
+  CURLU* u = s_curl->url();
+  if (s_curl->url_set(u, CURLUPART_URL, out.c_str(), 0) == CURLUE_OK) {
     char* scheme = nullptr;
     char* port = nullptr;
-    curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
-    curl_url_get(u, CURLUPART_PORT, &port, 0);
+    s_curl->url_get(u, CURLUPART_SCHEME, &scheme, 0);
+    s_curl->url_get(u, CURLUPART_PORT, &port, 0);
     if (scheme && port && std::strcmp(scheme, "http") == 0 && std::strcmp(port, "443") == 0) {
       char* changed = nullptr;
-      if (curl_url_set(u, CURLUPART_SCHEME, "https", 0) == CURLUE_OK &&
-          curl_url_get(u, CURLUPART_URL, &changed, 0) == CURLUE_OK)
+      if (s_curl->url_set(u, CURLUPART_SCHEME, "https", 0) == CURLUE_OK &&
+          s_curl->url_get(u, CURLUPART_URL, &changed, 0) == CURLUE_OK)
         out = changed;
-      curl_free(changed);
+      s_curl->free(changed);
     }
-    curl_free(scheme);
-    curl_free(port);
+    s_curl->free(scheme);
+    s_curl->free(port);
   }
-  curl_url_cleanup(u);
+  s_curl->url_cleanup(u);
   return out;
 }
 
@@ -203,7 +204,7 @@ namespace {
 
 int Worker(Thread* thread) {
   auto* r = static_cast<CurlRequest*>(thread->argument);
-  CURL* curl = curl_easy_init();
+  CURL* curl = s_curl ? s_curl->easy_init() : nullptr;
   if (!curl) {
     r->error = "InternetOpen: the HTTP library could not start\n";
     return -1;
@@ -211,22 +212,22 @@ int Worker(Thread* thread) {
   WorkerContext w{r, curl};
   const std::string url = EffectiveUrl(r->m_pURL);
   curl_slist* headers = nullptr;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tessaro HTTP");
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &w);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &w);
+  s_curl->easy_setopt(curl, CURLOPT_URL, url.c_str());
+  s_curl->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  s_curl->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  s_curl->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  s_curl->easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  s_curl->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  s_curl->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  s_curl->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  s_curl->easy_setopt(curl, CURLOPT_USERAGENT, "Tessaro HTTP");
+  s_curl->easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+  s_curl->easy_setopt(curl, CURLOPT_HEADERDATA, &w);
+  s_curl->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+  s_curl->easy_setopt(curl, CURLOPT_WRITEDATA, &w);
   const bool isPostVerb = r->kind == kKindPost || (r->kind == kKindGeneral && r->verb == "POST");
   if (r->kind == kKindPost)
-    headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+    headers = s_curl->slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
   if (r->kind == kKindGeneral) {
     size_t at = 0;
     while (at < r->headers.size()) {
@@ -235,36 +236,36 @@ int Worker(Thread* thread) {
       const std::string line = r->headers.substr(at, end - at);
       // Without a body no length is announced.
       const bool length = line.compare(0, 15, "Content-Length:") == 0;
-      if (!line.empty() && (r->hasBody || !length)) headers = curl_slist_append(headers, line.c_str());
+      if (!line.empty() && (r->hasBody || !length)) headers = s_curl->slist_append(headers, line.c_str());
       at = end + 2;
     }
   }
-  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (headers) s_curl->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (r->kind == kKindGeneral && r->verb == "HEAD") {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    s_curl->easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (r->hasBody || isPostVerb) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r->body.empty() ? "" : r->body.data());
+    s_curl->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));
+    s_curl->easy_setopt(curl, CURLOPT_POSTFIELDS, r->body.empty() ? "" : r->body.data());
   } else {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    s_curl->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   }
   if (r->kind == kKindGeneral && r->verb != "GET" && r->verb != "POST" && r->verb != "HEAD")
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
+    s_curl->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = s_curl->easy_perform(curl);
   int exitCode = 0;
   if (code != CURLE_OK) {
     r->error = std::string(StepOf(code)) + ": " +
-               (r->tooLarge ? "the response is too large" : curl_easy_strerror(code)) + "\n";
+               (r->tooLarge ? "the response is too large" : s_curl->easy_strerror(code)) + "\n";
     exitCode = -1;
   } else {
     long status = 0;
-    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0)
+    if (s_curl->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0)
       r->m_httpStatus = static_cast<int32_t>(status);
     ApplyHeaders(r, curl);
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  s_curl->slist_free_all(headers);
+  s_curl->easy_cleanup(curl);
   return exitCode;
 }
 
@@ -298,9 +299,10 @@ bool Begin(CurlRequest* r) {
   return false;
 }
 
+// On the main thread, before the request's worker starts.
 void EnsureCurl() {
   if (s_curlReady) return;
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  s_curl = CurlLibrary_Get();
   s_curlReady = true;
 }
 

@@ -254,7 +254,9 @@ void CInstance::CopyFrom(CInstance* source, bool addToObject) {
     }
   }
   // The copy is not in the collision tree, whatever the source is.
-  m_instFlags = source->m_instFlags & ~INSTANCE_FLAG_IN_COLLISION_TREE;
+  m_instFlags = (source->m_instFlags & ~(INSTANCE_FLAG_IN_COLLISION_TREE | INSTANCE_LIFE_FLAGS)) |
+                (m_instFlags & INSTANCE_LIFE_FLAGS);
+  SetLifeFlags(INSTANCE_LIFE_FLAGS, source->m_instFlags);
   if (source->m_pathState) {
     PathAndTimelineState* p = GetPathState();
     const PathAndTimelineState& s = *source->m_pathState;
@@ -384,10 +386,16 @@ void CInstance::SetPathPositionPrevious(float p) {
   GetPathState()->pathPositionPrevious = std::fmin(std::fmax(p, 0.0f), 1.0f);
 }
 
+void CInstance::SetLifeFlags(uint32_t mask, uint32_t values) {
+  mask &= INSTANCE_LIFE_FLAGS;
+  m_instFlags = (m_instFlags & ~mask) | (values & mask);
+  const bool live = IsLive();
+  for (uint32_t i = 0; i < m_objectNodes.size(); i++) m_objectNodes[i].list->SetPackedLive(m_objectNodes[i].packedAt, live);
+}
+
 void CInstance::SetDeactivated(bool on) {
   const bool was = (m_instFlags & INSTANCE_FLAG_DEACTIVATED) != 0;
-  if (on) m_instFlags |= INSTANCE_FLAG_DEACTIVATED;
-  else m_instFlags &= ~INSTANCE_FLAG_DEACTIVATED;
+  SetLifeFlags(INSTANCE_FLAG_DEACTIVATED, on ? INSTANCE_FLAG_DEACTIVATED : 0);
   if (was && !on) CollisionTree_AddInstance(this);
   if (was != on) InstanceList_MarkDirty();
 }

@@ -26,6 +26,7 @@ struct IBuffer;
 struct ObjectListEntry {
   ObjectInstanceList* list;
   ObjectInstanceNode* node;
+  int32_t packedAt;  // the instance's word in the list's packed places
 };
 
 // The object-list places of an instance, in the order they were taken: the usual
@@ -76,6 +77,8 @@ constexpr uint32_t INSTANCE_FLAG_MADE_BY_SEQUENCE = 0x10000;
 constexpr uint32_t INSTANCE_FLAG_IN_SEQUENCE = 0x20000;
 constexpr uint32_t INSTANCE_FLAG_OBJECT_CHANGED = 0x40000;
 constexpr uint32_t INSTANCE_FLAG_LOADED = 0x80000;
+// The flags that make an instance not live; written only by CInstance::SetLifeFlags.
+constexpr uint32_t INSTANCE_LIFE_FLAGS = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 constexpr int32_t INSTANCE_ID_FIRST = 100000;
@@ -149,7 +152,11 @@ class CInstance : public QBObjectBase {
   void Free(bool keepMap) override;
   void FreeDeferred(bool keepMap, GCDeferredLists* lists) override;
 
-  bool IsLive() const { return (m_instFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
+  bool IsLive() const { return (m_instFlags & INSTANCE_LIFE_FLAGS) == 0; }
+  // The one writer of the deleted and deactivated flags: sets those of `mask`
+  // as they are in `values` (other bits are ignored) and tells the packed
+  // places of the instance's object lists whether it is live now.
+  void SetLifeFlags(uint32_t mask, uint32_t values);
 
   // Getters.
   float GetImageIndex();
@@ -240,9 +247,9 @@ class CInstance : public QBObjectBase {
   int32_t m_gatherPosition = 0;
   int32_t m_id = 0;
   // The instance's node in its own object's all-instances list, on the line
-  // of the flags: a walk over that list (the with-blocks' gathering) reads
-  // one line of each instance. The node of the object's own list lies with
-  // the colder fields. A node not on a list has no instance.
+  // of the flags (walks that want only live instances read the list's packed
+  // places instead). The node of the object's own list lies with the colder
+  // fields. A node not on a list has no instance.
   ObjectInstanceNode m_allNode = {nullptr, nullptr, nullptr};
   int32_t m_objectIndex = 0;
   int32_t m_spriteIndex = -1;

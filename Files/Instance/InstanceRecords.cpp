@@ -11,6 +11,11 @@
 namespace {
 
 constexpr size_t kLine = 64;
+// A large slab starts on a large page: the memory manager asks for large pages
+// over the whole pages inside a large block, and a walk over a million
+// instances (a with-block's visits) then misses the address translation
+// caches a few hundred times instead of once every few instances.
+constexpr size_t kLargePage = size_t(2) << 20;
 // Slabs grow from a few records to many as a game makes more instances.
 constexpr int64_t kFirstSlabRecords = 64;
 constexpr int64_t kLargestSlabRecords = 8192;
@@ -55,7 +60,8 @@ struct Guard {
 void AddSlab(Store& s) {
   const int64_t records = s.nextSlabRecords;
   const size_t bytes = s.recordSize * static_cast<size_t>(records);
-  auto* block = static_cast<char*>(MemoryManager_AllocAligned(bytes, kLine, __FILE__, __LINE__, false));
+  const size_t alignment = bytes >= 2 * kLargePage ? kLargePage : kLine;
+  auto* block = static_cast<char*>(MemoryManager_AllocAligned(bytes, alignment, __FILE__, __LINE__, false));
   if (!block) MemoryManager_OutOfMemory(bytes);
   Asan_MarkFree(block, bytes);
   s.slabs.push_back(block);

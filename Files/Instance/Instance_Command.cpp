@@ -91,7 +91,7 @@ CInstance* Command_InstanceCreateLayerByName(int32_t objectIndex, float x, float
 namespace {
 
 void MarkDeleted(CInstance* inst) {
-  inst->m_instFlags |= INSTANCE_FLAG_DELETED;
+  inst->SetLifeFlags(INSTANCE_FLAG_DELETED, INSTANCE_FLAG_DELETED);
   Instance_RecordDeletion(inst);
   if (inst->m_instFlags & INSTANCE_FLAG_DEACTIVATED) g_InactiveListDirty = true;
   else g_ActiveListDirty = true;

@@ -74,7 +74,8 @@ bool CInstance::Deserialise(IBuffer* b, bool joinObjectLists) {
   const int32_t objectIndex = r.S32();
   SetObjectIndex(objectIndex, joinObjectLists && !(storedFlags & INSTANCE_FLAG_DEACTIVATED));
   // The object's settings (solid, visible, persistent) give way to the record.
-  m_instFlags = (storedFlags & ~kKeptFlags) | (m_instFlags & kKeptFlags);
+  m_instFlags = (storedFlags & ~(kKeptFlags | INSTANCE_LIFE_FLAGS)) | (m_instFlags & (kKeptFlags | INSTANCE_LIFE_FLAGS));
+  SetLifeFlags(INSTANCE_LIFE_FLAGS, storedFlags);
   m_knownFrameCount = -1.0f;
   m_spriteIndex = r.S32();
   m_imageIndex = r.F32();

@@ -31,6 +31,15 @@ struct ObjectInstanceNode {
   ObjectInstanceNode* prev;
   CInstance* instance;
 };
+// Beside the nodes the list keeps its places packed, one word each in list
+// order, for walks that want only the live instances (the with-blocks'
+// gathering): the instance's address with OBJECT_LIST_LIVE set while the
+// instance is neither deleted nor deactivated (CInstance::SetLifeFlags keeps
+// it), 0 where an instance was taken out. Such holes are closed up once they
+// are more than half of the words, so a walk reads a few bytes per instance
+// and nothing of the instances themselves.
+constexpr uintptr_t OBJECT_LIST_LIVE = 1;
+
 struct ObjectInstanceList {
   ObjectInstanceNode* head = nullptr;
   ObjectInstanceNode* tail = nullptr;
@@ -39,12 +48,29 @@ struct ObjectInstanceList {
   // chain that comes back to an object): a walk must then take each instance
   // once. Dropped when the list is empty again.
   bool repeats = false;
+  // The packed places: words [0, packedUsed) of packed, packedHoles of them 0.
+  uintptr_t* packed = nullptr;
+  int32_t packedUsed = 0;
+  int32_t packedCapacity = 0;
+  int32_t packedHoles = 0;
+
+  ObjectInstanceList() = default;
+  ~ObjectInstanceList();
+  ObjectInstanceList(const ObjectInstanceList&) = delete;
+  ObjectInstanceList& operator=(const ObjectInstanceList&) = delete;
 
   // Appends the instance in a node of its own record when one is given (it
   // must be free), else in a fresh memory-manager node.
   void Append(CInstance* instance, ObjectInstanceNode* inRecord = nullptr);
   bool Remove(CInstance* instance);
   void Clear();
+  // Whether the instance at packed place `at` is live.
+  void SetPackedLive(int32_t at, bool live) {
+    packed[at] = (packed[at] & ~OBJECT_LIST_LIVE) | (live ? OBJECT_LIST_LIVE : 0);
+  }
+
+ private:
+  void ClosePackedHoles();
 };
 
 struct PhysicsPoint {

@@ -10,6 +10,11 @@
 // ---------------------------------------------------------------------------
 // Instance lists
 
+ObjectInstanceList::~ObjectInstanceList() {
+  Clear();
+  MEM_FREE(packed);
+}
+
 void ObjectInstanceList::Append(CInstance* instance, ObjectInstanceNode* inRecord) {
   ObjectListEntries& places = instance->m_objectNodes;
   for (uint32_t i = 0; i < places.size() && !repeats; i++) repeats = places[i].list == this;
@@ -23,7 +28,13 @@ void ObjectInstanceList::Append(CInstance* instance, ObjectInstanceNode* inRecor
     head = n;
   tail = n;
   count++;
-  instance->m_objectNodes.push_back({this, n});
+  if (packedUsed == packedCapacity) {
+    packedCapacity = packedCapacity ? packedCapacity * 2 : 16;
+    packed = static_cast<uintptr_t*>(MEM_REALLOC(packed, sizeof(uintptr_t) * static_cast<size_t>(packedCapacity)));
+  }
+  const int32_t at = packedUsed++;
+  packed[at] = reinterpret_cast<uintptr_t>(instance) | (instance->IsLive() ? OBJECT_LIST_LIVE : 0);
+  instance->m_objectNodes.push_back({this, n, at});
 }
 
 namespace {
@@ -35,40 +46,74 @@ void ReleaseNode(ObjectInstanceNode* n) {
   else MEM_FREE(n);
 }
 
-// Takes the record of `list` out of the instance; its node, or null.
-ObjectInstanceNode* TakeRecord(CInstance* instance, const ObjectInstanceList* list) {
+// Takes the first record of `list` out of the instance into `taken`; false
+// when it has none.
+bool TakeRecord(CInstance* instance, const ObjectInstanceList* list, ObjectListEntry* taken) {
   ObjectListEntries& nodes = instance->m_objectNodes;
   for (uint32_t i = 0; i < nodes.size(); i++) {
     if (nodes[i].list != list) continue;
-    ObjectInstanceNode* n = nodes[i].node;
+    *taken = nodes[i];
     nodes.erase(i);
-    return n;
+    return true;
   }
-  return nullptr;
+  return false;
 }
 }  // namespace
 
 bool ObjectInstanceList::Remove(CInstance* instance) {
-  ObjectInstanceNode* n = TakeRecord(instance, this);
-  if (!n) return false;
+  ObjectListEntry taken;
+  if (!TakeRecord(instance, this, &taken)) return false;
+  ObjectInstanceNode* n = taken.node;
   if (n->prev) n->prev->next = n->next; else head = n->next;
   if (n->next) n->next->prev = n->prev; else tail = n->prev;
   ReleaseNode(n);
-  if (--count == 0) repeats = false;
+  packed[taken.packedAt] = 0;
+  packedHoles++;
+  if (--count == 0) {
+    repeats = false;
+    packedUsed = packedHoles = 0;
+  } else {
+    while (packed[packedUsed - 1] == 0) {
+      packedUsed--;
+      packedHoles--;
+    }
+    if (packedHoles > 16 && packedHoles * 2 > packedUsed) ClosePackedHoles();
+  }
   return true;
+}
+
+// Moves the words after the holes up; each instance moved learns its new
+// place (its record of this list that held the old one).
+void ObjectInstanceList::ClosePackedHoles() {
+  int32_t w = 0;
+  for (int32_t r = 0; r < packedUsed; r++) {
+    const uintptr_t word = packed[r];
+    if (!word) continue;
+    if (w != r) {
+      ObjectListEntries& places = reinterpret_cast<CInstance*>(word & ~OBJECT_LIST_LIVE)->m_objectNodes;
+      for (uint32_t i = 0; i < places.size(); i++)
+        if (places[i].list == this && places[i].packedAt == r) places[i].packedAt = w;
+      packed[w] = word;
+    }
+    w++;
+  }
+  packedUsed = w;
+  packedHoles = 0;
 }
 
 void ObjectInstanceList::Clear() {
   ObjectInstanceNode* n = head;
   while (n) {
     ObjectInstanceNode* next = n->next;
-    TakeRecord(n->instance, this);
+    ObjectListEntry taken;
+    TakeRecord(n->instance, this, &taken);
     ReleaseNode(n);
     n = next;
   }
   head = tail = nullptr;
   count = 0;
   repeats = false;
+  packedUsed = packedHoles = 0;
 }
 
 // ---------------------------------------------------------------------------

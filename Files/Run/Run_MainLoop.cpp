@@ -132,6 +132,10 @@ int IterateFrame() {
 
   Debug_Update();
   g_FrameCounter++;
+  // The first frame has the renderer build the code of its draws, which
+  // leaves freed working memory behind: it goes back to the system, as
+  // what loading freed did.
+  if (g_FrameCounter == 1) MemoryManager_ReturnFreed();
   int64_t work = Timing_Now() - s_times.lastFrameStart;
   if (g_ProfilerActive) work -= int64_t(g_ProfilerLastOverhead);
   // With a device the overlay measures it from the frame's "Total" bar.

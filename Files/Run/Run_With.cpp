@@ -74,6 +74,22 @@ class Gathering {
     instance->m_gatherPosition = m_used + 1;
     Add(instance);
   }
+  // The live ones of the packed places of one list (each comes once), with
+  // no test that could be guessed wrong: every address is written, and the
+  // end moves past it only when it is live.
+  void AddLive(const uintptr_t* packed, int32_t n) {
+    if (m_used + 1 + n > m_capacity) {
+      m_capacity = m_used + 1 + n;
+      m_list = static_cast<CInstance**>(MEM_REALLOC(m_list, sizeof(CInstance*) * static_cast<size_t>(m_capacity)));
+    }
+    CInstance** out = m_list + m_used + 1;
+    for (int32_t i = 0; i < n; i++) {
+      const uintptr_t word = packed[i];
+      *out = reinterpret_cast<CInstance*>(word & ~OBJECT_LIST_LIVE);
+      out += word & OBJECT_LIST_LIVE;
+    }
+    m_used = static_cast<int32_t>(out - m_list) - 1;
+  }
   // For instances that come once (the links of one list).
   void Add(CInstance* instance) {
     if (m_used + 1 >= m_capacity) {
@@ -106,36 +122,26 @@ class Gathering {
   bool m_holes = false;
 };
 
-// How far ahead of the walk an object's list is asked for.
-constexpr uintptr_t kGatherAhead = 96;
-
 // Gathers an object's instances (its own, its descendants', those changed
 // into it and those activated this step), each once, into the iterator.
 int32_t CollectObject(WithIterator* it, CInstance** self, int32_t objectIndex) {
   CObject* object = Object_Get(objectIndex);
   if (!object) return 0;
-  Gathering g(object->m_instancesAll.count + g_ObjectChanges.count + g_ActivationChanges.count);
+  const ObjectInstanceList& all = object->m_instancesAll;
+  Gathering g(all.count + g_ObjectChanges.count + g_ActivationChanges.count);
   // Instances are marked as they are gathered only where one may come twice
   // (the pending changes, a list that holds one twice), so that the walk
-  // over a large list writes nothing into the instances.
-  const bool once = g_ObjectChanges.count > 0 || g_ActivationChanges.count > 0 || object->m_instancesAll.repeats;
+  // over a large list writes nothing into the instances. The walk reads the
+  // list's packed places (whether each is live beside its address), never
+  // the instances.
+  const bool once = g_ObjectChanges.count > 0 || g_ActivationChanges.count > 0 || all.repeats;
   const uint32_t mark = once ? Instance_NextGatherMark() : 0;
-  // Nodes lie where the list's instances were made, mostly one after another
-  // in the order they were made (most nodes are part of the instance record,
-  // beside its flags): the node as far ahead as the last step went, times
-  // kGatherAhead, is asked for while this one is tested. A guess that misses
-  // costs a wasted request, never a wrong read.
-  for (ObjectInstanceNode* n = object->m_instancesAll.head; n; n = n->next) {
-    if (n->next) {
-      // (In addresses as numbers: the guess may lie outside any object.)
-      const uintptr_t at = reinterpret_cast<uintptr_t>(n);
-      const uintptr_t step = reinterpret_cast<uintptr_t>(n->next) - at;
-      __builtin_prefetch(reinterpret_cast<const void*>(at + step * kGatherAhead));
-    }
-    CInstance* inst = n->instance;
-    if (!inst->IsLive()) continue;
-    if (once) g.AddOnce(inst, mark);
-    else g.Add(inst);
+  const uintptr_t* const packed = all.packed;
+  if (once) {
+    for (int32_t i = 0; i < all.packedUsed; i++)
+      if (packed[i] & OBJECT_LIST_LIVE) g.AddOnce(reinterpret_cast<CInstance*>(packed[i] & ~OBJECT_LIST_LIVE), mark);
+  } else {
+    g.AddLive(packed, all.packedUsed);
   }
   for (int32_t i = 0; i < g_ObjectChanges.count; i++) {
     CInstance* inst = g_ObjectChanges.items[i];
@@ -159,7 +165,8 @@ int32_t CollectRoom(WithIterator* it, CInstance** self) {
 }  // namespace
 
 namespace {
-constexpr ptrdiff_t kVisitAhead = 16;
+// How many visits ahead an instance is asked for.
+constexpr ptrdiff_t kVisitAhead = 64;
 }
 
 bool WithList_Add(CInstance* instance) {
@@ -257,15 +264,15 @@ bool WithIterator_Next(WithIterator* it, CInstance** self) {
   CInstance* next = *it->cursor;
   if (!next) return false;
   *self = next;
-  // The first two lines of the instances some visits ahead are asked for
-  // (what a body reads of an instance's variables: the fixed-slot pointer and
-  // the slot map with its own entry and cell), and, long after, when the first
-  // has come, the fixed slots when there are any.
-  if (it->cursor - it->list > 4 * kVisitAhead) {
-    const char* ahead = reinterpret_cast<const char*>(it->cursor[-4 * kVisitAhead]);
+  // The first three lines of the instance some visits ahead are asked for:
+  // what a body reads of an instance's own variables (the header with the
+  // slot map's pointer, the map with its own entry and cell, and the stamp
+  // that says a remembered cell still holds). Instances have no fixed slots.
+  if (it->cursor - it->list > kVisitAhead) {
+    const char* ahead = reinterpret_cast<const char*>(it->cursor[-kVisitAhead]);
     __builtin_prefetch(ahead);
     __builtin_prefetch(ahead + 64);
-    if (const RValue* vars = it->cursor[-kVisitAhead]->m_yyvars) __builtin_prefetch(vars);
+    __builtin_prefetch(ahead + 128);
   }
   return true;
 }

@@ -1,6 +1,4 @@
 // Zip extraction into the save area, over libzip.
-#include <zip.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/IO/FileAccess.h"
 #include "Files/Run/Run_Requests.h"
+#include "Linux/Archive/ZipLibrary.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -38,10 +37,10 @@ bool EntryNameSafe(const char* name) {
   return true;
 }
 
-void ExtractEntry(zip_t* archive, zip_uint64_t index, const char* name, const char* targetFolder) {
+void ExtractEntry(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index, const char* name, const char* targetFolder) {
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return;
+  zip.stat_init(&st);
+  if (zip.stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return;
   if (st.size == 0) return;
   if (!EntryNameSafe(name)) {
     g_ReleaseConsole->Output("UNZIP: Refused entry name outside the target folder: %s\n", name ? name : "");
@@ -51,7 +50,7 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const char* name, const ch
     g_ReleaseConsole->Output("UNZIP: Entry too large: %s\n", name);
     return;
   }
-  zip_file_t* file = zip_fopen_index(archive, index, 0);
+  zip_file_t* file = zip.fopen_index(archive, index, 0);
   if (!file) return;
   const size_t size = static_cast<size_t>(st.size);
   // The size is what the archive claims: the buffer grows with the data that
@@ -65,12 +64,12 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const char* name, const ch
       capacity = std::min(size, capacity * 2);
       buffer = static_cast<uint8_t*>(MEM_REALLOC(buffer, capacity));
     }
-    const zip_int64_t got = zip_fread(file, buffer + done, capacity - done);
+    const zip_int64_t got = zip.fread(file, buffer + done, capacity - done);
     if (got < static_cast<zip_int64_t>(capacity - done)) std::printf("read underflow detected\n");
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
-  zip_fclose(file);
+  zip.fclose(file);
   std::string path = std::string(targetFolder ? targetFolder : "") + "/" + name;
   if (done < size) {
     g_ReleaseConsole->Output("UNZIP: Short read of entry %s (%zu of %zu bytes), not written\n", name, done, size);
@@ -84,21 +83,23 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const char* name, const ch
 
 int32_t Command_ZipUnzip(const char* archivePath, const char* targetFolder, int32_t nameSlots, char* names,
                          size_t slotSize) {
+  const ZipLibrary* library = ZipLibrary_Get();
   int error = 0;
-  zip_t* archive = archivePath ? zip_open(archivePath, 0, &error) : nullptr;
+  zip_t* archive = archivePath && library ? library->open(archivePath, 0, &error) : nullptr;
   if (!archive) {
     g_ReleaseConsole->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
     return 0;
   }
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  const ZipLibrary& zip = *library;
+  const zip_int64_t count = zip.get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; i++) {
-    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    const char* name = zip.get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (names && slotSize > 0 && i < nameSlots)
       std::snprintf(names + size_t(i) * slotSize, slotSize, "%s/%s", targetFolder ? targetFolder : "",
                     name ? name : "");
-    ExtractEntry(archive, static_cast<zip_uint64_t>(i), name, targetFolder);
+    ExtractEntry(zip, archive, static_cast<zip_uint64_t>(i), name, targetFolder);
   }
-  zip_discard(archive);
+  zip.discard(archive);
   return count > 0 ? static_cast<int32_t>(count) : 0;
 }
 

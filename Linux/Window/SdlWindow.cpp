@@ -63,7 +63,26 @@ void NoteFullScreenSize(int width, int height) {
 
 SDL_Cursor* s_cursors[PLATFORM_CURSOR_COUNT];
 bool s_cursorNative[PLATFORM_CURSOR_COUNT];
+bool s_cursorMade[PLATFORM_CURSOR_COUNT];
 bool s_cursorsLoaded = false;
+
+// The system cursor of a slot, made on its first use (null for a slot that
+// has none: the arrow stands in where SDL has no cursor of that kind).
+SDL_Cursor* Cursor(int slot) {
+  // -1: none; -2: no SDL cursor of that kind.
+  static const int kKinds[PLATFORM_CURSOR_COUNT] = {
+      SDL_SYSTEM_CURSOR_ARROW,    -1, SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
+      SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,
+      SDL_SYSTEM_CURSOR_SIZEWE,   -2, SDL_SYSTEM_CURSOR_WAIT, SDL_SYSTEM_CURSOR_HAND,
+      SDL_SYSTEM_CURSOR_NO,       SDL_SYSTEM_CURSOR_WAITARROW, -2, SDL_SYSTEM_CURSOR_SIZEALL, -1};
+  if (slot < 0 || slot >= PLATFORM_CURSOR_COUNT) return nullptr;
+  if (!s_cursorMade[slot]) {
+    s_cursorMade[slot] = true;
+    if (kKinds[slot] >= 0) s_cursors[slot] = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(kKinds[slot]));
+    s_cursorNative[slot] = s_cursors[slot] != nullptr;
+  }
+  return s_cursors[slot];
+}
 
 void Push(const WindowEvent& e) { WindowQueue_Push(e); }
 
@@ -402,25 +421,15 @@ class SdlWindowBackend final : public WindowBackend {
   }
   bool HasFocus() override { return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 
+  // The slots' cursors are made when a slot is first used, not all at once
+  // here: each system cursor is read from the cursor theme's files.
   void LoadCursors() override {
     FreeCursors();
-    // -1: none; -2: no SDL cursor of that kind (the arrow stands in).
-    static const int kKinds[PLATFORM_CURSOR_COUNT] = {
-        SDL_SYSTEM_CURSOR_ARROW,    -1, SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
-        SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,
-        SDL_SYSTEM_CURSOR_SIZEWE,   -2, SDL_SYSTEM_CURSOR_WAIT, SDL_SYSTEM_CURSOR_HAND,
-        SDL_SYSTEM_CURSOR_NO,       SDL_SYSTEM_CURSOR_WAITARROW, -2, SDL_SYSTEM_CURSOR_SIZEALL, -1};
-    SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     for (int i = 0; i < PLATFORM_CURSOR_COUNT; ++i) {
       s_cursors[i] = nullptr;
       s_cursorNative[i] = false;
-      if (kKinds[i] >= 0 && i != 0) {
-        s_cursors[i] = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(kKinds[i]));
-        s_cursorNative[i] = s_cursors[i] != nullptr;
-      }
+      s_cursorMade[i] = false;
     }
-    s_cursors[0] = arrow;
-    s_cursorNative[0] = arrow != nullptr;
     s_cursorsLoaded = true;
   }
 
@@ -430,7 +439,7 @@ class SdlWindowBackend final : public WindowBackend {
       SDL_ShowCursor(SDL_DISABLE);
       return true;
     }
-    SDL_Cursor* cursor = s_cursors[slot] ? s_cursors[slot] : s_cursors[0];
+    SDL_Cursor* cursor = Cursor(slot) ? Cursor(slot) : Cursor(0);
     if (!cursor) cursor = SDL_GetDefaultCursor();
     if (cursor) SDL_SetCursor(cursor);
     SDL_ShowCursor(SDL_ENABLE);
@@ -439,6 +448,7 @@ class SdlWindowBackend final : public WindowBackend {
 
   bool CursorIsNative(int slot) override {
     if (!s_cursorsLoaded) LoadCursors();
+    Cursor(slot);
     return s_cursorNative[slot];
   }
 
@@ -448,6 +458,7 @@ class SdlWindowBackend final : public WindowBackend {
       if (s_cursors[i]) SDL_FreeCursor(s_cursors[i]);
       s_cursors[i] = nullptr;
       s_cursorNative[i] = false;
+      s_cursorMade[i] = false;
     }
     s_cursorsLoaded = false;
   }

@@ -382,6 +382,40 @@ TEST(BucketTest, PrivatePoolHandsOutLastBlockFirstAndRefusesForeignBlocks) {
   FreePages(pool);  // the engine never returns pages; the test does
 }
 
+// How many of the memory pages holding [p, p + n) are resident.
+size_t ResidentPages(const void* p, size_t n) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+  const size_t count = (reinterpret_cast<uintptr_t>(p) + n - first + page - 1) / page;
+  std::vector<unsigned char> in(count);
+  if (mincore(reinterpret_cast<void*>(first), count * page, in.data()) != 0) return count;
+  size_t resident = 0;
+  for (unsigned char c : in) resident += c & 1;
+  return resident;
+}
+
+TEST(BucketTest, NewPageCostsMemoryOnlyForTheBlocksTaken) {
+  // A 2 MB page, as the 512-byte pool's: the runtime library maps it fresh.
+  CBucket<512, 0x200000, 0> pool;
+  pool.Reset();
+  std::vector<void*> taken;
+  for (int i = 0; i < 64; i++) taken.push_back(pool.Alloc());
+  EXPECT_TRUE(AllBytesAre(taken.back(), 512, 'x'));
+  const char* page = reinterpret_cast<const char*>(pool.pages);
+  const size_t bytes = decltype(pool)::kPageBytes;
+  // 64 blocks are 32 KB at the page's end; the rest of its 2 MB was never touched.
+  EXPECT_LT(ResidentPages(page, bytes), size_t(64));
+  // Freed and taken again they come back last-freed first, then the page goes
+  // on downward from where it stopped.
+  void* below = static_cast<char*>(taken.back()) - 512;
+  EXPECT_TRUE(pool.Free(taken[10]));
+  EXPECT_EQ(pool.Alloc(), taken[10]);
+  EXPECT_EQ(pool.Alloc(), below);
+  EXPECT_EQ(pool.freeCount, decltype(pool)::kBlocksPerPage - 65);
+  pool.Verify();
+  FreePages(pool);
+}
+
 TEST(MemoryManagerDeathTest, ReallocOfForeignPointerStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   void* foreign = std::malloc(32);

@@ -10,6 +10,7 @@
 #include "Files/Instance/Instance_Deferred.h"
 #include "support/AssetFixture.h"
 #include "support/InstanceFixture.h"
+#include "support/TestBuffers.h"
 
 namespace {
 
@@ -178,14 +179,106 @@ TEST_F(InstanceTest, IdTableAndCreationStamp) {
   EXPECT_EQ(Object_Get(0)->m_instances.count, 1);
 }
 
-// The instances on a list, walked forward; the walk back must agree.
+// The instances on a list, walked forward; the walk back must agree, and so
+// must the packed places: the same instances in the same order, each word
+// marked live exactly while its instance is, each named by the instance's own
+// record of the list, and holes never more than half of a long list.
 std::vector<CInstance*> OnList(const ObjectInstanceList& list) {
-  std::vector<CInstance*> forward, back;
+  std::vector<CInstance*> forward, back, packed;
   for (ObjectInstanceNode* n = list.head; n; n = n->next) forward.push_back(n->instance);
   for (ObjectInstanceNode* n = list.tail; n; n = n->prev) back.insert(back.begin(), n->instance);
   EXPECT_EQ(forward, back);
   EXPECT_EQ(int32_t(forward.size()), list.count);
+  int32_t holes = 0;
+  for (int32_t at = 0; at < list.packedUsed; at++) {
+    const uintptr_t word = list.packed[at];
+    if (!word) {
+      holes++;
+      continue;
+    }
+    auto* inst = reinterpret_cast<CInstance*>(word & ~OBJECT_LIST_LIVE);
+    packed.push_back(inst);
+    EXPECT_EQ((word & OBJECT_LIST_LIVE) != 0, inst->IsLive()) << "place " << at;
+    int32_t named = 0;
+    for (uint32_t i = 0; i < inst->m_objectNodes.size(); i++)
+      named += inst->m_objectNodes[i].list == &list && inst->m_objectNodes[i].packedAt == at;
+    EXPECT_EQ(named, 1) << "place " << at;
+  }
+  EXPECT_EQ(packed, forward);
+  EXPECT_EQ(holes, list.packedHoles);
+  if (list.packedUsed > 64) {
+    EXPECT_LE(holes * 2, list.packedUsed);
+  }
   return forward;
+}
+
+// A long list loses instances in many patterns (the front, the back taken
+// from the end, every third, all but a few, a scattered half): what is left
+// keeps its order, and deactivating, destroying and making instances
+// afterwards reach the right places.
+TEST_F(InstanceTest, PackedPlacesFollowRemovalsInAnyPattern) {
+  AddObject(1, "child", 0);
+  Link();
+  struct Case {
+    const char* name;
+    bool (*takeOut)(int i);
+    bool fromTheEnd;
+  };
+  const Case cases[] = {
+      {"the first half", [](int i) { return i < 150; }, false},
+      {"the last half, from the end", [](int i) { return i >= 150; }, true},
+      {"every third", [](int i) { return i % 3 == 0; }, false},
+      {"all but every seventh", [](int i) { return i % 7 != 0; }, false},
+      {"a scattered half, from the end", [](int i) { return (i * 37) % 11 < 6; }, true},
+  };
+  auto check = [](const std::vector<CInstance*>& all, const std::vector<CInstance*>& own0,
+                  const std::vector<CInstance*>& own1, const char* name, const char* step) {
+    EXPECT_EQ(OnList(Object_Get(0)->m_instancesAll), all) << name << ", " << step;
+    EXPECT_EQ(OnList(Object_Get(0)->m_instances), own0) << name << ", " << step;
+    EXPECT_EQ(OnList(Object_Get(1)->m_instancesAll), own1) << name << ", " << step;
+  };
+  for (const Case& c : cases) {
+    std::vector<CInstance*> made;
+    for (int i = 0; i < 300; i++) made.push_back(Command_InstanceCreate(i % 4 == 1 ? 1 : 0, 0, 0));
+    std::vector<int> order;
+    for (int i = 0; i < 300; i++)
+      if (c.takeOut(i)) order.push_back(i);
+    if (c.fromTheEnd) std::reverse(order.begin(), order.end());
+    for (int i : order) Command_InstanceDestroy(made[size_t(i)]);
+    Instance_ProcessDeferred();
+    m_room->RemoveDeletedInstances();
+
+    std::vector<CInstance*> all, own0, own1;
+    for (int i = 0; i < 300; i++) {
+      if (c.takeOut(i)) continue;
+      all.push_back(made[size_t(i)]);
+      (i % 4 == 1 ? own1 : own0).push_back(made[size_t(i)]);
+    }
+    check(all, own0, own1, c.name, "taken out");
+
+    // Some deactivated (still on the lists until the list update), one destroyed, one made.
+    for (size_t k = 0; k < all.size(); k += 5) all[k]->SetDeactivated(true);
+    check(all, own0, own1, c.name, "deactivated");
+    for (size_t k = 0; k < all.size(); k += 5) all[k]->SetDeactivated(false);
+    CInstance* last = all.back();
+    Command_InstanceDestroy(last);
+    check(all, own0, own1, c.name, "one destroyed");
+    CInstance* fresh = Command_InstanceCreate(1, 0, 0);
+    Instance_ProcessDeferred();
+    m_room->RemoveDeletedInstances();
+    all.pop_back();
+    for (auto* list : {&own0, &own1})
+      if (!list->empty() && list->back() == last) list->pop_back();
+    all.push_back(fresh);
+    own1.push_back(fresh);
+    check(all, own0, own1, c.name, "one destroyed and one made");
+
+    for (CInstance* inst : all) Command_InstanceDestroy(inst);
+    Instance_ProcessDeferred();
+    m_room->RemoveDeletedInstances();
+    check({}, {}, {}, c.name, "all destroyed");
+    EXPECT_EQ(Object_Get(0)->m_instancesAll.packedUsed, 0) << c.name;
+  }
 }
 
 // An instance stands on its object's own list and on the all-instances lists
@@ -228,6 +321,38 @@ TEST_F(InstanceTest, ObjectListsFollowObjectChangesAndDestruction) {
   CInstance* e = Command_InstanceCreate(2, 0, 0);
   CInstance* f = Command_InstanceCreate(0, 0, 0);
   expect({{L{f}, L{c}, L{b, e}, L{}}, {L{c, b, e, f}, L{c, b, e}, L{b, e}, L{}}}, "e and f made");
+}
+
+// A saved record read back into an instance, and a copy of an instance, take
+// whether it is deactivated from the record or the source (a deactivated
+// record leaves the object's lists, a live one joins them); the packed places
+// of the lists follow.
+TEST_F(InstanceTest, SavedRecordsAndCopiesCarryWhetherTheInstanceIsLive) {
+  CInstance* a = Make();
+  CInstance* b = Make();
+  GrowBuffer awake, asleep;
+  a->Serialise(&awake);
+  b->SetDeactivated(true);
+  b->Serialise(&asleep);
+  Command_InstanceDestroy(b);
+  Instance_ProcessDeferred();
+  m_room->RemoveDeletedInstances();
+  const std::vector<uint8_t> asleepBytes = asleep.Bytes(), awakeBytes = awake.Bytes();
+
+  ReadBuffer in(asleepBytes.data(), asleepBytes.size());
+  ASSERT_TRUE(a->Deserialise(&in, true));
+  EXPECT_FALSE(a->IsLive());
+  EXPECT_EQ(OnList(Object_Get(0)->m_instancesAll), std::vector<CInstance*>{});
+  CInstance* copy = Instance_Find(Instance_Copy(a, false));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(copy->IsLive());
+  EXPECT_EQ(OnList(Object_Get(0)->m_instancesAll), std::vector<CInstance*>{copy});
+
+  ReadBuffer back(awakeBytes.data(), awakeBytes.size());
+  ASSERT_TRUE(a->Deserialise(&back, true));
+  EXPECT_TRUE(a->IsLive());
+  EXPECT_EQ(OnList(Object_Get(0)->m_instancesAll), (std::vector<CInstance*>{copy, a}));
+  EXPECT_EQ(OnList(Object_Get(0)->m_instances), (std::vector<CInstance*>{copy, a}));
 }
 
 TEST_F(InstanceTest, CopyKeepsItsOwnPathStartPoint) {

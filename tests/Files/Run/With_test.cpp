@@ -192,6 +192,50 @@ TEST_F(WithBlocks, ManyInstancesKeepTheirOrderWhenDestroyedOrMadeInTheBody) {
   }
 }
 
+// An object's instances after most of a long list was destroyed: a block
+// visits those left, and one deactivated or destroyed in the body by an
+// earlier visit is still visited by that block but by no later one.
+TEST_F(WithBlocks, ObjectTargetsAfterManyRemovalsSeeDeactivationAndDestruction) {
+  std::vector<CInstance*> made;
+  for (int i = 0; i < 600; i++) made.push_back(m_room->CreateInstance(float(i), 0, i % 5 == 2 ? 1 : 0));
+  std::vector<CInstance*> left;
+  for (int i = 0; i < 600; i++) {
+    if ((i * 29) % 13 < 10) Command_InstanceDestroy(made[size_t(i)]);
+    else left.insert(left.begin(), made[size_t(i)]);
+  }
+  Instance_ProcessDeferred();
+  m_room->RemoveDeletedInstances();
+  CInstance* self = made[0];
+  CInstance* other = nullptr;
+  ASSERT_EQ(Visit(RValue_MakeReal(0), self, other), left);
+
+  struct Case {
+    const char* name;
+    void (*change)(CInstance* inst);
+  };
+  const Case cases[] = {
+      {"deactivated", [](CInstance* inst) { Instance_DeactivateObject(nullptr, nullptr, inst->m_id); }},
+      {"destroyed", [](CInstance* inst) { Command_InstanceDestroy(inst); }},
+  };
+  for (const Case& c : cases) {
+    CInstance* later = left[left.size() / 2];
+    std::vector<CInstance*> seen;
+    WithIterator it;
+    ASSERT_EQ(WithIterator_Begin(&it, &self, &other, &(const RValue&)RValue_MakeReal(0)), int32_t(left.size()));
+    do {
+      seen.push_back(self);
+      if (seen.size() == 1) c.change(later);
+    } while (WithIterator_Next(&it, &self));
+    WithIterator_End(&it, &self, &other);
+    EXPECT_EQ(seen, left) << c.name;
+    left.erase(std::find(left.begin(), left.end(), later));
+    EXPECT_EQ(Visit(RValue_MakeReal(0), self, other), left) << c.name;
+    Instance_ProcessDeferred();
+    m_room->RemoveDeletedInstances();
+    EXPECT_EQ(Visit(RValue_MakeReal(0), self, other), left) << c.name << ", after the step";
+  }
+}
+
 TEST_F(WithBlocks, StructValuesRunOnceAndBadTargetsAreReported) {
   CInstance* a = m_room->CreateInstance(0, 0, 0);
   QBObjectBase* st = QBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
