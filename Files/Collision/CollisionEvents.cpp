@@ -145,7 +145,7 @@ bool CollectHit(CInstance* found, void* queued) {
   return true;
 }
 
-// Reads, for every instance of s_hits at once, the fields RecordPairs reads
+// Reads, for every instance of s_hits at once, the line RecordPairs reads
 // of it (pass, rank, object), so that those fetches overlap.
 void BringInFound() {
   uintptr_t sink = 0;

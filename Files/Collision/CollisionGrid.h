@@ -23,14 +23,13 @@ class CCollisionGrid {
               void* context);
 
  private:
-  struct Entry {
-    CCollisionTree::Rect rect;
-    CInstance* data;
-  };
   int32_t CellX(int64_t x) const;
   int32_t CellY(int64_t y) const;
 
-  std::vector<Entry> m_entries;       // in the tree's order
+  // The entries in the tree's order: their rectangles, which a search tests,
+  // apart from their data, which it reads only for what it finds.
+  std::vector<CCollisionTree::Rect> m_rects;
+  std::vector<CInstance*> m_data;
   std::vector<int32_t> m_cellStart;   // per cell, its first item (and one past the last cell)
   std::vector<int32_t> m_items;       // entry numbers, cell by cell, ascending in each
   std::vector<int32_t> m_large;       // entries over many cells, ascending

@@ -1,17 +1,21 @@
 // The collision tree: an R-tree (Guttman, quadratic split) over inclusive
-// integer rectangles. Nodes come from a pool of 1024-node blocks with a free
-// list; single nodes never go back to the memory manager before the tree is
-// deleted. Searches visit leaf entries depth first, branches in slot order,
-// which is the order scripts see hits in.
+// integer rectangles. Nodes come from a pool of blocks with a free list:
+// the first blocks hold 1024 nodes each; once a tree has that many blocks,
+// each further block is a 4 MB stretch on 2 MB boundaries, which the memory
+// manager puts on large pages, so that the scattered reads of a large
+// tree's nodes miss the address translation caches less. Single nodes never go back
+// to the memory manager before the tree is deleted. Searches visit leaf
+// entries depth first, branches in slot order, which is the order scripts
+// see hits in.
 //
-// Each node knows its parent, and every leaf entry has a handle (returned by
-// Insert) under which the tree keeps the leaf and slot that hold it, kept
-// exact through splits, removals and reinsertions. RemoveEntry thus finds an
-// entry's path without searching (the result is the removal a search from
-// the root would make), and an entry that moves within its leaf's rectangle
-// is updated where it stands. A branch rectangle then covers its child, and
-// may be larger than the child's cover until a removal or split below
-// recomputes it.
+// Each node knows its parent and its slot there, and every leaf entry has a
+// handle (returned by Insert) under which the tree keeps the leaf and slot
+// that hold it, kept exact through splits, removals and reinsertions.
+// RemoveEntry thus finds an entry's path without searching (the result is
+// the removal a search from the root would make), and an entry that moves
+// within its leaf's rectangle is updated where it stands. A branch
+// rectangle then covers its child, and may be larger than the child's
+// cover until a removal or split below recomputes it.
 //
 // With a leaf margin, the rectangle a parent keeps for a leaf is the leaf's
 // cover grown by that margin on every side, so an entry that moves a little
@@ -38,6 +42,10 @@ class RTree {
   static constexpr int MAXNODES = TMAXNODES;
   static constexpr int MINNODES = TMINNODES;
   static constexpr int NODE_BLOCK = 1024;
+  // Blocks of NODE_BLOCK nodes a tree takes before its blocks are large.
+  static constexpr int SMALL_BLOCKS = 4;
+  static constexpr size_t LARGE_BLOCK_BYTES = size_t(4) << 20;
+  static constexpr size_t LARGE_BLOCK_ALIGN = size_t(2) << 20;
 
   // Inclusive bounds, min <= max on both axes.
   struct Rect {
@@ -67,6 +75,7 @@ class RTree {
     Branch branch[TMAXNODES];
     Node* parent;   // null for the root
     int32_t entry[TMAXNODES];  // leaves: the handle of each branch
+    int32_t parentSlot;        // its branch in the parent (while it has one)
     bool IsLeaf() const { return level == 0; }
   };
   // No entry (a handle that names nothing).
@@ -120,8 +129,7 @@ class RTree {
     Node* eliminated[kStackLimit];
     int eliminatedCount = 0;
     for (Node* parent = node->parent; parent; node = parent, parent = node->parent) {
-      int i = 0;
-      while (parent->branch[i].child != node) i++;
+      const int i = node->parentSlot;
       if (node->count >= TMINNODES) {
         parent->branch[i].rect = ChildRect(node);
       } else {
@@ -142,19 +150,17 @@ class RTree {
     int slot;
     Node* leaf = Locate(entry, data, &slot);
     if (!leaf) return false;
-    if (Node* parent = leaf->parent) {
-      int i = 0;
-      while (parent->branch[i].child != leaf) i++;
-      if (!Contains(parent->branch[i].rect, rect)) return false;
-    }
+    if (const Node* parent = leaf->parent)
+      if (!Contains(parent->branch[leaf->parentSlot].rect, rect)) return false;
     leaf->branch[slot].rect = rect;
     return true;
   }
 
-  // Reads the leaf holding each of count entries (handles; NO_ENTRY and
-  // handles that name nothing are passed over), then each leaf's parent,
-  // every round for all of them at once: their fetches overlap instead of
-  // each update of those entries waiting for its own in turn.
+  // Reads what an update of each of count entries (handles; NO_ENTRY and
+  // handles that name nothing are passed over) reads first: the entry's
+  // branch in its leaf and the leaf's link to its parent, then the leaf's
+  // branch in the parent; every round for all of them at once, so that
+  // their fetches overlap instead of each update waiting for its own in turn.
   void BringInEntries(const int32_t* entries, int count) const {
     constexpr int kMost = 32;
     const Node* leaves[kMost];
@@ -162,12 +168,16 @@ class RTree {
     uintptr_t sink = 0;
     for (int k = 0; k < count; k++) {
       const int32_t e = entries[k];
-      leaves[k] = e >= 0 && e < m_entryCount ? m_entries[e].leaf : nullptr;
+      leaves[k] = nullptr;
+      if (e < 0 || e >= m_entryCount || !m_entries[e].leaf) continue;
+      leaves[k] = m_entries[e].leaf;
+      ReadLines(&leaves[k]->branch[m_entries[e].slot], sizeof(Branch), sink);
+      ReadLines(&leaves[k]->parent, sizeof(Node*), sink);
+      ReadLines(&leaves[k]->parentSlot, sizeof(int32_t), sink);
     }
     for (int k = 0; k < count; k++)
-      if (leaves[k]) ReadLines(leaves[k], sizeof(Node), sink);
-    for (int k = 0; k < count; k++)
-      if (leaves[k] && leaves[k]->parent) ReadLines(leaves[k]->parent, sizeof(Node), sink);
+      if (leaves[k] && leaves[k]->parent)
+        ReadLines(&leaves[k]->parent->branch[leaves[k]->parentSlot], sizeof(Branch), sink);
     __asm__ volatile("" : : "r"(sink));
   }
 
@@ -334,21 +344,36 @@ class RTree {
       n = m_freeList;
       m_freeList = NextFree(n);
     } else {
-      if (m_blockCount == 0 || m_nextInBlock >= NODE_BLOCK) {
-        if (m_blockCount == m_blockCapacity) {
-          int capacity = m_blockCapacity ? m_blockCapacity * 2 : 8;
-          m_blocks = static_cast<char**>(MEM_REALLOC(m_blocks, sizeof(char*) * static_cast<size_t>(capacity)));
-          m_blockCapacity = capacity;
-        }
-        m_blocks[m_blockCount++] = static_cast<char*>(MEM_ALLOC_CLEAR(sizeof(Node) * NODE_BLOCK + alignof(Node)));
-        m_nextInBlock = 0;
-      }
+      if (m_blockCount == 0 || m_nextInBlock >= m_blockNodes) AddBlock();
       n = &BlockNodes(m_blockCount - 1)[m_nextInBlock++];
     }
     n->count = 0;
     n->level = -1;
     n->parent = nullptr;
     return n;
+  }
+  // A new block, small while the tree has few; large ones start on a
+  // boundary of their large pages.
+  void AddBlock() {
+    if (m_blockCount == m_blockCapacity) {
+      int capacity = m_blockCapacity ? m_blockCapacity * 2 : 8;
+      m_blocks = static_cast<char**>(MEM_REALLOC(m_blocks, sizeof(char*) * static_cast<size_t>(capacity)));
+      m_blockCapacity = capacity;
+    }
+    if (m_blockCount < SMALL_BLOCKS) {
+      m_blocks[m_blockCount] = static_cast<char*>(MEM_ALLOC_CLEAR(sizeof(Node) * NODE_BLOCK + alignof(Node)));
+      m_blockNodes = NODE_BLOCK;
+    } else {
+      m_blocks[m_blockCount] = static_cast<char*>(
+          MemoryManager_AllocAligned(LARGE_BLOCK_BYTES, LARGE_BLOCK_ALIGN, __FILE__, __LINE__, false));
+      if (!m_blocks[m_blockCount]) MemoryManager_OutOfMemory(LARGE_BLOCK_BYTES);
+      // Cleared here rather than by the manager, which would also touch
+      // the unused stretches around the aligned block.
+      std::memset(m_blocks[m_blockCount], 0, LARGE_BLOCK_BYTES);
+      m_blockNodes = static_cast<int>(LARGE_BLOCK_BYTES / sizeof(Node));
+    }
+    m_blockCount++;
+    m_nextInBlock = 0;
   }
   // The first node of a block: its first cache-line boundary.
   Node* BlockNodes(int block) const {
@@ -368,7 +393,7 @@ class RTree {
     for (int i = 0; i < m_blockCount; i++) MEM_FREE(m_blocks[i]);
     MEM_FREE(m_blocks);
     m_blocks = nullptr;
-    m_blockCount = m_blockCapacity = m_nextInBlock = 0;
+    m_blockCount = m_blockCapacity = m_nextInBlock = m_blockNodes = 0;
     m_freeList = nullptr;
     m_root = nullptr;
   }
@@ -425,11 +450,12 @@ class RTree {
     }
   }
 
-  // Records where the branch in node's slot now lives: its child's parent,
-  // or its handle's leaf and slot.
+  // Records where the branch in node's slot now lives: its child's parent
+  // and slot there, or its handle's leaf and slot.
   void Placed(Node* node, int slot, int32_t entry) {
     if (node->level > 0) {
       node->branch[slot].child->parent = node;
+      node->branch[slot].child->parentSlot = slot;
       return;
     }
     node->entry[slot] = entry;
@@ -642,8 +668,9 @@ class RTree {
         node->branch[index] = node->branch[last];
         Placed(node, index, node->entry[last]);
       }
-    } else {
+    } else if (index != last) {
       node->branch[index] = node->branch[last];
+      node->branch[index].child->parentSlot = index;
     }
     node->count--;
   }
@@ -753,6 +780,7 @@ class RTree {
   int m_blockCount = 0;
   int m_blockCapacity = 0;
   int m_nextInBlock = 0;
+  int m_blockNodes = 0;  // nodes the newest block holds
   Node* m_freeList = nullptr;
 };
 

@@ -253,11 +253,12 @@ class CInstance : public QBObjectBase {
   ObjectInstanceNode m_allNode = {nullptr, nullptr, nullptr};
   int32_t m_objectIndex = 0;
   int32_t m_spriteIndex = -1;
-  int32_t m_maskIndex = -1;
   // The collision pass that last tested this instance, and its place in
-  // that pass's queue.
+  // that pass's queue; on the line of the object, so that the collision
+  // phase reads one line of each instance its searches find.
   int32_t m_lastCollisionPass = -1;
   int32_t m_collisionRank = 0;
+  int32_t m_maskIndex = -1;
   int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
   // The rectangle the collision tree holds for it while flag 0x8000 is set.
   int32_t m_treeLeft = 0, m_treeTop = 0, m_treeRight = 0, m_treeBottom = 0;

@@ -49,7 +49,8 @@ std::vector<uintptr_t> SearchAll(const Tree& t, const Rect& r) {
 }
 
 // Structural checks: levels descend by one, every non-root node holds 2..6
-// branches, every internal branch's rectangle holds its child's cover.
+// branches, every internal branch's rectangle holds its child's cover, and
+// every child knows its parent and its slot there.
 void CheckNode(const Node* node, bool isRoot) {
   ASSERT_GE(node->level, 0);
   ASSERT_LE(node->count, 6);
@@ -60,6 +61,8 @@ void CheckNode(const Node* node, bool isRoot) {
   for (int i = 0; i < node->count; i++) {
     const Node* child = node->branch[i].child;
     ASSERT_EQ(child->level, node->level - 1);
+    ASSERT_EQ(child->parent, node);
+    ASSERT_EQ(child->parentSlot, i);
     Rect cover = Tree::NodeCover(child);
     const Rect& r = node->branch[i].rect;
     ASSERT_TRUE(r.minX <= cover.minX && r.minY <= cover.minY && r.maxX >= cover.maxX && r.maxY >= cover.maxY)
@@ -216,6 +219,35 @@ TEST(RTree, NodePoolReusesFreedNodes) {
   for (int i = 0; i < n; i++) ASSERT_FALSE(t.Remove(t.RootCover(), Id(i)));
   EXPECT_TRUE(t.Empty());
   EXPECT_EQ(t.RootLevel(), 0);
+}
+
+// A tree past its small node blocks takes its nodes from large ones: every
+// entry is still found where it is, moved and taken out.
+TEST(RTree, LargeTreeTakesLargeNodeBlocks) {
+  Tree t;
+  const int n = 40000;  // more nodes than the small blocks hold
+  auto box = [](int i, int shift) {
+    const int x = (i % 200) * 40 + shift, y = (i / 200) * 40;
+    return Rect{x, y, x + 30, y + 30};
+  };
+  std::vector<int32_t> handles;
+  for (int i = 0; i < n; i++) handles.push_back(t.Insert(box(i, 0), Id(i)));
+  EXPECT_GT(t.BlockCount(), Tree::SMALL_BLOCKS);
+  CheckNode(t.Root(), true);
+  // Every other entry moves by half a box (in place or out and in again).
+  for (int i = 0; i < n; i += 2) {
+    ASSERT_FALSE(t.RemoveEntry(handles[size_t(i)], Id(i)));
+    handles[size_t(i)] = t.Insert(box(i, 15), Id(i));
+  }
+  CheckNode(t.Root(), true);
+  for (int i = 0; i < n; i += 97) {
+    std::vector<uintptr_t> v;
+    t.Search(box(i, i % 2 ? 0 : 15), Collect, &v);
+    EXPECT_NE(std::find(v.begin(), v.end(), uintptr_t(i)), v.end()) << i;
+  }
+  for (int i = 0; i < n; i++) ASSERT_FALSE(t.RemoveEntry(handles[size_t(i)], Id(i)));
+  EXPECT_TRUE(t.Empty());
+  EXPECT_EQ(t.Size(), 0);
 }
 
 // Every node's level, count, rectangles and data, depth first in slot order.
