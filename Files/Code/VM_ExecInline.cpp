@@ -181,8 +181,6 @@ using namespace vm_fast;
   X(varConstAddStoreLocal, VMF_VAR_K_ADD_STORE, VarConstStore<'+', InlineLoop::kWhereLocal>)                  \
   X(varConstSubStoreLocal, VMF_VAR_K_SUB_STORE, VarConstStore<'-', InlineLoop::kWhereLocal>)                  \
   X(varConstMulStoreLocal, VMF_VAR_K_MUL_STORE, VarConstStore<'*', InlineLoop::kWhereLocal>)                  \
-  X(varConstAddStoreLoop, VMF_VAR_K_ADD_STORE_LOOP, VarConstStore<'+', InlineLoop::kWhereLocal, true>)        \
-  X(varConstSubStoreLoop, VMF_VAR_K_SUB_STORE_LOOP, VarConstStore<'-', InlineLoop::kWhereLocal, true>)        \
   X(varVarCompareBranchLocal, VMF_VAR_VAR_SET_BRANCH, VarVarCompareBranch<InlineLoop::kWhereLocal>)         \
   X(valueVarCompareBranchLocal1, VMF_VALUE_VAR_SET_BRANCH + 0, ValueVarCompareBranch<1, InlineLoop::kWhereLocal>) \
   X(valueVarCompareBranchLocal2, VMF_VALUE_VAR_SET_BRANCH + 1, ValueVarCompareBranch<2, InlineLoop::kWhereLocal>) \
@@ -335,9 +333,6 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     for (const Entry& e : kWords) table[e.at] = e.label;
     for (const Entry& e : kSteps) steps[e.at] = e.label;
     steps[VMF_VAR_S_ADD_STORE] = steps[VMF_STRING_STORE_LOCAL];  // one label stores or appends a string
-    // (A counted loop's step is one of a local: elsewhere it would be the plain step, the jump after it.)
-    steps[VMF_VAR_K_ADD_STORE_LOOP] = steps[VMF_VAR_K_ADD_STORE];
-    steps[VMF_VAR_K_SUB_STORE_LOOP] = steps[VMF_VAR_K_SUB_STORE];
     // (one label adds, subtracts or multiplies the value beneath and a variable)
     steps[VMF_VALUE_VAR_SUB] = steps[VMF_VALUE_VAR_MUL] = steps[VMF_VALUE_VAR_ADD];
     for (int where = 1; where < 4; ++where)
@@ -362,8 +357,6 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     VM_INLINE_STEPS(VM_STEP_NAME)
 #undef VM_STEP_NAME
     g_StepCounts.names[VMF_VAR_S_ADD_STORE] = "appendStringStep";
-    g_StepCounts.names[VMF_VAR_K_ADD_STORE_LOOP] = "varConstAddStoreLoop";
-    g_StepCounts.names[VMF_VAR_K_SUB_STORE_LOOP] = "varConstSubStoreLoop";
     for (const int32_t first : kOneLabelCompares)
       for (int k = 1; k < 6; ++k) g_StepCounts.names[first + k] = g_StepCounts.names[first];
     g_StepCounts.names[VMF_VALUE_VAR_SUB] = "valueVarSub";

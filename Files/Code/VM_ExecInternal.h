@@ -332,9 +332,6 @@ enum : uint8_t {
                          // sum not stored into a local nor returned
   VMF_VALUE_VAR_SUB,     // ... sub
   VMF_VALUE_VAR_MUL,     // ... mul
-  VMF_VAR_K_ADD_STORE_LOOP,  // VMF_VAR_K_ADD_STORE of a local, with the b after it to a VMF_VAR_K_SET_BRANCH of the
-                             // same local (a counted loop's step and test; ifTrue: the test's step)
-  VMF_VAR_K_SUB_STORE_LOOP,  // ... VMF_VAR_K_SUB_STORE
   VMF_END,               // past the last instruction
   VMF_KINDS
 };

@@ -802,27 +802,6 @@ void VM_FreeFastSteps(VMBuffer* vm) {
   vm->m_pFast = nullptr;
 }
 
-namespace {
-// A local counted up or down by a constant whose step is followed by a b to
-// a test of the same local against a constant (a counted loop's step, the
-// jump back and the loop's test): the step runs the jump and the test too,
-// reaching the test's step through ifTrue. (The jump and the test keep their
-// own steps, for the branches that reach them and for the count of branches
-// that leaves one to its handler.)
-void CountedLoopStep(VMFastStep* s) {
-  if ((s->kind != VMF_VAR_K_ADD_STORE && s->kind != VMF_VAR_K_SUB_STORE) || s->arg != VMF_AT_LOCAL || s->id < 0)
-    return;
-  const VMFastStep* const jump = s->after;
-  VMFastStep* const test = jump && jump->kind == VMF_JUMP ? jump->ifTrue : nullptr;
-  if (!test || test->kind < VMF_VAR_K_SET_BRANCH || test->kind > VMF_VAR_K_SET_BRANCH_LAST ||
-      test->arg != VMF_AT_LOCAL || test->id != s->id)
-    return;
-  s->kind = s->kind == VMF_VAR_K_ADD_STORE ? VMF_VAR_K_ADD_STORE_LOOP : VMF_VAR_K_SUB_STORE_LOOP;
-  s->handler = g_VMStepLabels[2 * VMF_KINDS + s->kind];
-  s->ifTrue = test;
-}
-}  // namespace
-
 VMFastStep* VM_FastSteps(VMBuffer* vm) {
   if (!vm || !vm->m_pHandlers || !vm->m_pOffsetMap || !g_VMStepLabels) return nullptr;
   if (vm->m_pFast && vm->m_fastEpoch == g_VMCodeEpoch) return static_cast<VMFastStep*>(vm->m_pFast);
@@ -868,7 +847,6 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
       continued[size_t(steps[n].ifFalse - steps)] = true;
   for (int32_t n = 0; n < count; ++n)
     if (EqualityCaseTest(steps[n]) && !continued[size_t(n)]) steps[n].cases = CaseTable(&steps[n]);
-  for (int32_t n = 0; n < count; ++n) CountedLoopStep(&steps[n]);
   vm->m_fastEpoch = g_VMCodeEpoch;
   return steps;
 }

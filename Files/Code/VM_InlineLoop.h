@@ -184,9 +184,8 @@ struct InlineLoop {
   // Arithmetic, compares and branches (VM_InlineMath.h).
   template <int kWhere, int32_t kRoom, char kOp, bool kCall>
   VM_INLINE Go VarConstArithmetic();
-  template <char kOp, int kWhere = kWhereAny, bool kLoop = false>
+  template <char kOp, int kWhere = kWhereAny>
   VM_INLINE Go VarConstStore();
-  VM_INLINE Go CountedLoopTest(double v);
   template <int kWhere, int K>
   VM_INLINE Go VarConstCompareBranch();
   VM_INLINE Go CompareBranch();

@@ -36,9 +36,8 @@ VM_INLINE Go InlineLoop::VarConstArithmetic() {
 // A real local or variable of another place and a constant, the result stored
 // back into it: the value the arithmetic makes (no flags) replaces the
 // variable's in place, as the push, the arithmetic and the store would leave it.
-// (kWhere: kWhereLocal for a local, kWhereSelf for a variable of self. With
-// kLoop, a local's step with the jump and the test after it: CountedLoopTest.)
-template <char kOp, int kWhere, bool kLoop>
+// (kWhere: kWhereLocal for a local, kWhereSelf for a variable of self.)
+template <char kOp, int kWhere>
 VM_INLINE Go InlineLoop::VarConstStore() {
   const bool local = kWhere == kWhereLocal || (kWhere == kWhereAny && step->arg == VMF_AT_LOCAL);
   QBObjectBase* const locals = local ? frame->locals : nullptr;
@@ -54,23 +53,8 @@ VM_INLINE Go InlineLoop::VarConstStore() {
   std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
   if (kWhere == kWhereLocal || locals) g_ArrayIndexContainer = locals;  // (a local found: there are locals)
   Array_LowerIndexError();
-  if constexpr (kLoop) return CountedLoopTest(v);
   step = step->after;
   return Go::Step;
-}
-
-// After a counted loop's step stored v into its local: the jump after it
-// (step->after) and the test of the same local at the jump's target
-// (step->ifTrue), as their steps run them. When either branch is one that
-// must run by its handler (every 4096th), the jump's step runs next instead.
-VM_INLINE Go InlineLoop::CountedLoopTest(double v) {
-  if (((g_BranchCounter + 2) & 4095) < 2) {
-    step = step->after;
-    return Go::Step;
-  }
-  ++g_BranchCounter;  // the jump's
-  step = step->ifTrue;
-  return Branch(CompareReals(step->kind - (VMF_VAR_K_SET_BRANCH - 1), v, step->k) != 0);
 }
 
 // A real variable and a constant, the result stored into a local that

@@ -220,10 +220,11 @@ Game CompareKinds() {
   return g.Build();
 }
 
-// Counted loops, whose step, jump back and test run as one step: up past the
-// count of branches at which one runs by its handler, down, by 2 to a test
-// of !=, by a real against the epsilon, of an int64 (by the words), and a
-// test of another local (no such step); a break out of the body.
+// Counted loops (a local's step, the jump back and the test of the local):
+// up past the count of branches at which one runs by its handler, down, by 2
+// to a test of !=, by a real against the epsilon, of an int64 (by the
+// words), the step of one local and the test of another; a break out of the
+// body.
 Game CountedLoops() {
   GameBuilder g("conf_counted_loops", false);
   // init; top: if (!(var test)) goto done; body; var = var stepBy; goto top; done:
@@ -264,7 +265,7 @@ Game CountedLoops() {
           zero + loop("w", " push.l 0\n pop.v.l local:%w\n", " pushi.e 3\n set.v.i 2\n", " pushi.e 1\n add.v.i\n",
                       count, "wi") +
           Print(g, " push.v local:%c\n") + Print(g, " push.v local:%w\n") +
-          // the step of one local and the test of another: no loop step
+          // the step of one local and the test of another
           zero + " pushi.e 0\n pop.v.i local:%n\n pushi.e 0\n pop.v.i local:%m\no_top:\n push.v local:%n\n pushi.e 4\n"
           " set.v.i 1\n bf o_done\n" + count +
           " push.v local:%n\n pushi.e 1\n add.v.i\n pop.v.v local:%n\n push.v local:%m\n pushi.e 1\n add.v.i\n"
