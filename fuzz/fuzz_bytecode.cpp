@@ -129,5 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RValue_Free(&args[0]);
   }
   g_VMDebugger = debugger;
+  // What the runs made and dropped is freed as the game's frame step frees
+  // it: by a collection (arrays and objects are never freed by their counts).
+  GC_CollectAll();
   return 0;
 }
