@@ -39,20 +39,26 @@ inline __attribute__((always_inline)) bool ArrayWritableInPlace(const RefDynamic
 }
 
 // The plain element (a real, int32, int64, bool or undefined) that a read of
-// the array in `slot` at the real in `index` gives, the array owned by the
-// current owner when it had none, as the read's handler leaves it; null,
-// with nothing done, when the index is no real, the slot holds no array or
-// the element is missing or not plain.
-inline __attribute__((always_inline)) const RValue* PlainElementToRead(const RValue* slot, const RValue* index) {
+// the array in `slot` at the real in `index` gives, with nothing done: null
+// when the index is no real, the slot holds no array or the element is
+// missing or not plain. (The read's handler then makes the current owner
+// the array's when it had none: PlainElementToRead.)
+inline __attribute__((always_inline)) const RValue* PlainElementAt(const RValue* slot, const RValue* index) {
   static_assert(VALUE_REAL == 0, "a real index and an array are told by one test");
   if ((index->kind | (slot->kind ^ VALUE_ARRAY)) != 0) return nullptr;
-  RefDynamicArrayOfRValue* const a = slot->pArray;
+  const RefDynamicArrayOfRValue* const a = slot->pArray;
   if (!a) return nullptr;
   const int32_t at = IndexOfReal(index->val);
   if (uint32_t(at) >= uint32_t(a->m_length) || at >= kVMCheckedIndexLimit) return nullptr;
   const RValue* const item = &a->m_items[at];
-  if (!PlainElementKind(item->kind)) return nullptr;
-  Array_SetOwnerIfNone(a);
+  return PlainElementKind(item->kind) ? item : nullptr;
+}
+
+// PlainElementAt, the array owned by the current owner when it had none, as
+// the read's handler leaves it.
+inline __attribute__((always_inline)) const RValue* PlainElementToRead(const RValue* slot, const RValue* index) {
+  const RValue* const item = PlainElementAt(slot, index);
+  if (item) Array_SetOwnerIfNone(slot->pArray);
   return item;
 }
 

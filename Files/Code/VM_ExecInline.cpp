@@ -145,7 +145,8 @@ using namespace vm_fast;
   X(varConstSubToLocal, VMF_VAR_K_SUB_LOCAL, VarConstToLocal<'-'>)                        \
   X(varConstMulToLocal, VMF_VAR_K_MUL_LOCAL, VarConstToLocal<'*'>)                        \
   X(varConstModToLocal, VMF_VAR_K_MOD_LOCAL, VarConstToLocal<'%'>)                        \
-  X(valueVarArithmetic, VMF_VALUE_VAR_ADD, ValueVarArithmetic)
+  X(valueVarArithmetic, VMF_VALUE_VAR_ADD, ValueVarArithmetic)                         \
+  X(varElementIntoLocal, VMF_VAR_ELEMENT_LOCAL, VarElementIntoLocal)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.
@@ -335,6 +336,9 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     steps[VMF_VAR_S_ADD_STORE] = steps[VMF_STRING_STORE_LOCAL];  // one label stores or appends a string
     // (one label adds, subtracts or multiplies the value beneath and a variable)
     steps[VMF_VALUE_VAR_SUB] = steps[VMF_VALUE_VAR_MUL] = steps[VMF_VALUE_VAR_ADD];
+    // (one label stores an element into a local, alone or with the value beneath)
+    steps[VMF_VAR_ELEMENT_ADD_LOCAL] = steps[VMF_VAR_ELEMENT_SUB_LOCAL] = steps[VMF_VAR_ELEMENT_MUL_LOCAL] =
+        steps[VMF_VAR_ELEMENT_LOCAL];
     for (int where = 1; where < 4; ++where)
       for (int k = 0; k < VMF_KINDS; ++k) steps[where * VMF_KINDS + k] = steps[k];
     for (const Entry& e : kArgSteps) steps[VMF_KINDS + e.at] = e.label;
@@ -361,6 +365,9 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
       for (int k = 1; k < 6; ++k) g_StepCounts.names[first + k] = g_StepCounts.names[first];
     g_StepCounts.names[VMF_VALUE_VAR_SUB] = "valueVarSub";
     g_StepCounts.names[VMF_VALUE_VAR_MUL] = "valueVarMul";
+    g_StepCounts.names[VMF_VAR_ELEMENT_ADD_LOCAL] = "varElementAddIntoLocal";
+    g_StepCounts.names[VMF_VAR_ELEMENT_SUB_LOCAL] = "varElementSubIntoLocal";
+    g_StepCounts.names[VMF_VAR_ELEMENT_MUL_LOCAL] = "varElementMulIntoLocal";
 #endif
     ready = true;
   }

@@ -332,6 +332,12 @@ enum : uint8_t {
                          // and it, the sum not stored into a local nor returned
   VMF_VALUE_VAR_SUB,     // ... sub
   VMF_VALUE_VAR_MUL,     // ... mul
+  VMF_VAR_ELEMENT_LOCAL,      // VMF_VAR_ELEMENT, and a pop.v.v of the element into a local (count: its id), without
+                              // an index
+  VMF_VAR_ELEMENT_ADD_LOCAL,  // VMF_VAR_ELEMENT, an add of the value beneath and the element, and a pop.v.v of the sum
+                              // into a local (count: its id), without an index
+  VMF_VAR_ELEMENT_SUB_LOCAL,  // ... sub
+  VMF_VAR_ELEMENT_MUL_LOCAL,  // ... mul
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
@@ -393,7 +399,8 @@ struct VMFastStep {
   int32_t pc = 0;          // byte offset of the first instruction
   int32_t index = 0;       // its instruction index
   int32_t id = 0;          // variable id; for a call the script index
-  int32_t count = 0;       // for a call the argument count; for an add, sub or mul its mode
+  int32_t count = 0;       // for a call the argument count; for an add, sub or mul its mode; for an element stored
+                           // into a local, that local's id
   int32_t next = 1;        // steps to the one after the shape (not branching)
   int32_t toDelta = 0;     // steps to the branch target
   double k = 0;            // the constant

@@ -423,6 +423,28 @@ struct Decoder {
     return true;
   }
 
+  // After the element push of a VMF_VAR_ELEMENT step, at o numbered n: a
+  // pop.v.v of the element into a local without an index, or an add, sub or
+  // mul of the value beneath and the element and that pop of the result.
+  void ElementIntoLocal(int32_t o, int32_t n, VMFastStep* s) const {
+    const auto popLocal = [&](int32_t at, int32_t an) {
+      return at + 8 <= length && IndexAt(at) == an && Word(at) == 0x4555FFF9u &&
+             (Word(at + 4) & 0xA0000000u) == 0xA0000000u;
+    };
+    if (popLocal(o, n)) {
+      s->kind = VMF_VAR_ELEMENT_LOCAL;
+      s->count = int32_t(Word(o + 4) & 0x07FFFFFF);
+      s->next += 1;
+      return;
+    }
+    if (o + 4 > length || IndexAt(o) != n || (Word(o) & 0x00FF0000u) != 0x00550000u || !popLocal(o + 4, n + 1)) return;
+    const uint32_t op = Word(o) >> 24;
+    if (op != 0x0C && op != 0x0D && op != 0x08) return;
+    s->kind = op == 0x0C ? VMF_VAR_ELEMENT_ADD_LOCAL : op == 0x0D ? VMF_VAR_ELEMENT_SUB_LOCAL : VMF_VAR_ELEMENT_MUL_LOCAL;
+    s->count = int32_t(Word(o + 8) & 0x07FFFFFF);
+    s->next += 2;
+  }
+
   // The variable v on the step (its place, id and instructions).
   static void SetVar(VMFastStep* s, const Var& v) {
     s->arg = v.where;
@@ -503,6 +525,7 @@ struct Decoder {
       s->arg2 = VMF_AT_LOCAL;
       s->id2 = int32_t(Word(e + 4) & 0x07FFFFFF);
       s->next = 3 + check / 4;
+      ElementIntoLocal(e + 8, en + 1, s);
       return;
     }
     if (single && ArgumentElement(o, n, s)) return;

@@ -156,6 +156,60 @@ VM_INLINE Go InlineLoop::VarElement() {
   return Go::Step;
 }
 
+// A plain element of a local array at a real variable made an index (found
+// as VarElement finds them) stored into a local that exists and holds a plain
+// value: the element itself (VMF_VAR_ELEMENT_LOCAL), or the real value
+// beneath and a real element added, subtracted or multiplied. Every test
+// goes before any write; the stack and its tags are left as the element's
+// push and the store's step leave them (the element's entry written below the
+// stack pointer).
+VM_INLINE Go InlineLoop::VarElementIntoLocal() {
+  if (sp < freeLimit) return Go::StepSync;
+  const uint8_t kind = step->kind;
+  const bool beneath = kind != VMF_VAR_ELEMENT_LOCAL;
+  if (beneath && (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL))
+    return Go::ByWord;
+  const RValue *from, *slot;
+  RValue* into;
+  // (The three locals among the kept slots with one test of the largest.)
+  const uint32_t first = uint32_t(step->id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
+                 second = uint32_t(step->id2) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
+                 third = uint32_t(step->count) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
+  const uint32_t most = first > second ? first : second;
+  if (step->arg == VMF_AT_LOCAL && (most > third ? most : third) < localCount) [[likely]] {
+    from = localSlots + first;
+    slot = localSlots + second;
+    into = localSlots + third;
+  } else {
+    VM_STEP_VAR(from, false);
+    slot = Local(step->id2);
+    into = Local(step->count);
+    if (!from || !slot || !into) return Go::ByWord;
+  }
+  if (into->kind != VALUE_REAL && !PlainKind(into->kind)) return Go::ByWord;  // (a real told first)
+  const RValue* const item = PlainElementAt(slot, from);
+  if (!item || (beneath && item->kind != VALUE_REAL)) return Go::ByWord;
+  Array_SetOwnerIfNone(slot->pArray);
+  g_ArrayIndexContainer = frame->locals;
+  Array_LowerIndexError();
+  uint8_t* const entry = sp - 16;
+  if (entry < low) low = entry;
+  CopyValue(entry, item);
+  TagValue(VM_TAG(entry));
+  if (!beneath) {
+    CopyValue(static_cast<void*>(into), entry);
+  } else {
+    const double a = VM_Load<double>(sp), b = item->val;
+    const double v = kind == VMF_VAR_ELEMENT_ADD_LOCAL ? a + b : kind == VMF_VAR_ELEMENT_SUB_LOCAL ? a - b : a * b;
+    const uint32_t flagsKind[2] = {0, VALUE_REAL};
+    std::memcpy(static_cast<void*>(into), &v, 8);
+    std::memcpy(reinterpret_cast<uint8_t*>(into) + 8, flagsKind, 8);
+    sp += 16;
+  }
+  step = step->after;
+  return Go::Step;
+}
+
 // The argument that `argument[index]` reads, at a real variable made an
 // index (VM_STEP_VAR), pushed as the built-in's getter gives it while there
 // is a self; an index past the arguments, or an argument that is an array or

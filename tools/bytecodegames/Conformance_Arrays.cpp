@@ -1,8 +1,8 @@
 // Games in the shapes a compiler writes, arrays: every array reference form
 // of a variable (the whole value, an element, a reference to an element for a
 // nested write, the same growing the array), the extended array instructions,
-// an element of a value on the stack, 1-D and 2-D arrays, and copy-on-write
-// through a second reference.
+// an element of a value on the stack, 1-D and 2-D arrays, copy-on-write
+// through a second reference, and elements stored into locals.
 #include "tools/bytecodegames/GameBuilder.h"
 
 namespace bytecodegames {
@@ -63,9 +63,80 @@ Game Arrays() {
   return g.Build();
 }
 
+// An element of a local array read at an index in a variable and stored
+// into a local, alone or with the value beneath added, subtracted or
+// multiplied: over reals in loops, at a fraction of an index, into the index
+// itself, at an index in a variable of self, of an int64 and of a string
+// (the words' rules), into a local that holds a string, past an end that a
+// store grew, and of arrays whose owners decide whether a later write copies.
+Game ElementsIntoLocals() {
+  GameBuilder g("conf_elements_into_locals", false);
+  const auto at = [](const std::string& index, const std::string& array) {
+    return " push.v " + index + "\n conv.v.i\n chkindex\n push.v local:%" + array + "[]\n";
+  };
+  // a[i] = i + 0.5 for i < 6
+  const std::string fill = Loop(
+      "i", 6, " push.v local:%i\n push.d 0.5\n add.v.d\n push.v local:%i\n conv.v.i\n chkindex\n pop.v.v local:%a[]\n",
+      "fill");
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      fill + " pushi.e 0\n pop.v.i local:%s\n pushi.e 100\n pop.v.i local:%d\n pushi.e 1\n pop.v.i local:%p\n" +
+          Loop("i", 6,
+               " push.v local:%s\n" + at("local:%i", "a") + " add.v.v\n pop.v.v local:%s\n push.v local:%d\n" +
+                   at("local:%i", "a") + " sub.v.v\n pop.v.v local:%d\n",
+               "sum") +
+          Loop("i", 4, " push.v local:%p\n" + at("local:%i", "a") + " mul.v.v\n pop.v.v local:%p\n", "prod") +
+          Print(g, " push.v local:%s\n") + Print(g, " push.v local:%d\n") + Print(g, " push.v local:%p\n") +
+          // x = a[2.75]; k = a[k] twice (2.5, then a[2] again); x = a[self.j]
+          " push.d 2.75\n pop.v.d local:%k\n" + at("local:%k", "a") + " pop.v.v local:%x\n" +
+          Print(g, " push.v local:%x\n") + at("local:%k", "a") + " pop.v.v local:%k\n" + at("local:%k", "a") +
+          " pop.v.v local:%k\n" + Print(g, " push.v local:%k\n") + " pushi.e 4\n pop.v.i self:%j\n" +
+          at("self:%j", "a") + " pop.v.v local:%x\n" + Print(g, " push.v local:%x\n") +
+          // a[1] = an int64, a[2] = "ab": t = 0.5 + a[1]; u = "x" + a[2]; u = a[0]
+          " push.l 7000000000\n conv.l.v\n pushi.e 1\n pop.v.v local:%a[]\n" + Text("ab") +
+          " pushi.e 2\n pop.v.v local:%a[]\n pushi.e 1\n pop.v.i local:%m\n push.d 0.5\n pop.v.d local:%t\n"
+          " push.v local:%t\n" + at("local:%m", "a") + " add.v.v\n pop.v.v local:%t\n" + Print(g, " push.v local:%t\n") +
+          " pushi.e 2\n pop.v.i local:%m\n" + Text("x") + at("local:%m", "a") + " add.v.v\n pop.v.v local:%u\n" +
+          Print(g, " push.v local:%u\n") + " pushi.e 0\n pop.v.i local:%m\n" + at("local:%m", "a") +
+          " pop.v.v local:%u\n" + Print(g, " push.v local:%u\n") +
+          // a[9] = 2 grows the array: s = a[8] + a[9]
+          " pushi.e 2\n conv.i.v\n pushi.e 9\n pop.v.v local:%a[]\n pushi.e 8\n pop.v.i local:%m\n" +
+          at("local:%m", "a") + " pop.v.v local:%s\n pushi.e 9\n pop.v.i local:%m\n push.v local:%s\n" +
+          at("local:%m", "a") + " add.v.v\n pop.v.v local:%s\n" + Print(g, " push.v local:%s\n") +
+          // Under owner 4242, e = array_create(3) and a read of an element; then
+          // under owner 5151, f = e and f[0] = 7: the write copies, and e[0]
+          // stays 0.
+          " push.i 4242\n setowner\n pushi.e 3\n conv.i.v\n call $array_create 1\n pop.v.v local:%e\n pushi.e 0\n"
+          " pop.v.i local:%m\n" + at("local:%m", "e") + " pop.v.v local:%x\n push.i 5151\n setowner\n"
+          " push.v local:%e\n pop.v.v local:%f\n pushi.e 7\n conv.i.v\n pushi.e 0\n pop.v.v local:%f[]\n" +
+          Print(g, " pushi.e 0\n push.v local:%e[]\n") + Print(g, " pushi.e 0\n push.v local:%f[]\n") +
+          // c = a under owner 5151, x = c[0] and c[0] = 99: a keeps its element
+          " push.v local:%a\n pop.v.v local:%c\n" + at("local:%m", "c") +
+          " pop.v.v local:%x\n pushi.e 99\n conv.i.v\n pushi.e 0\n pop.v.v local:%c[]\n" +
+          Print(g, " pushi.e 0\n push.v local:%a[]\n") + Print(g, " pushi.e 0\n push.v local:%c[]\n") +
+          Print(g, " push.v local:%x\n") + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"18", "82", "6.56", "2.50", "2.50", "4.50", "7000000000.50", "xab", "0.50", "2", "0", "7", "0.50", "99",
+            "0.50"});
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
   games.push_back(Arrays());
+  games.push_back(ElementsIntoLocals());
+  // An element stored into a local, at an index past the end; one added to
+  // the value beneath, at an index below 0.
+  const std::string element = " pushi.e 1\n conv.i.v\n pushi.e 0\n chkindex\n pop.v.v local:%a[]\n";
+  games.push_back(EndsOnError("conf_arrays_error_into_local_past", element,
+                              " pushi.e 5\n pop.v.i local:%k\n push.v local:%k\n conv.v.i\n chkindex\n"
+                              " push.v local:%a[]\n pop.v.v local:%x\n",
+                              "Push :: Execution Error - Variable Index [5] out of range [1] - -7.<unknown variable>(100000,5)"));
+  games.push_back(EndsOnError("conf_arrays_error_add_into_local_below", element,
+                              " pushi.e 0\n pop.v.i local:%s\n pushi.e -1\n pop.v.i local:%k\n push.v local:%s\n"
+                              " push.v local:%k\n conv.v.i\n chkindex\n push.v local:%a[]\n add.v.v\n pop.v.v local:%s\n",
+                              "Array index must be positive"));
   return games;
 }
 

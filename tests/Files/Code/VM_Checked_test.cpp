@@ -189,7 +189,7 @@ TEST_F(VMCheckedTest, AFailedReadReportsTheSameAfterAnEarlierMissingInstanceInBo
     EXPECT_EQ(outcomes[0], outcomes[1]) << program;
   }
   SetConnected(false);
-  ExpectDecodedAs(programs[0], 7, VMF_VAR_ELEMENT);
+  ExpectDecodedAs(programs[0], 7, VMF_VAR_ELEMENT_LOCAL);
 }
 
 TEST_F(VMCheckedTest, LocalArrayElementsCopiesAndIntConversionsGiveTheSameOutcomeInBothLoops) {
@@ -302,6 +302,31 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
        VMF_VAR_ELEMENT},
       {fillPast + " push.v arg:1\n" + atIndex + " pop.v.v local:9[]\n" + atIndex + " push.v local:9[]\n ret.v", 10,
        VMF_POP_ELEMENT},
+      // The element stored into a local: one that holds a real, the value of
+      // argument 1, the array itself, the index.
+      {fill + atIndex + " push.v local:1[]\n pop.v.v local:2\n push.v local:2\n ret.v", 8, VMF_VAR_ELEMENT_LOCAL},
+      {fill + " push.v arg:1\n pop.v.v local:2\n" + atIndex + " push.v local:1[]\n pop.v.v local:2\n push.v local:2\n ret.v",
+       10, VMF_VAR_ELEMENT_LOCAL},
+      {fill + atIndex + " push.v local:1[]\n pop.v.v local:1\n push.v local:1\n ret.v", 8, VMF_VAR_ELEMENT_LOCAL},
+      {fill + " push.v arg:0\n pop.v.v local:2\n push.v local:2\n conv.v.i\n push.v local:1[]\n pop.v.v local:2\n"
+              " push.v local:2\n ret.v",
+       10, VMF_VAR_ELEMENT_LOCAL},
+      // Argument 1 and the element added, subtracted, multiplied, the result
+      // stored into a local (one that held argument 1 for the sub); the element
+      // itself argument 1 (its index 1) for the mul.
+      {fill + " push.v arg:1\n" + atIndex + " push.v local:1[]\n add.v.v\n pop.v.v local:2\n push.v local:2\n ret.v", 9,
+       VMF_VAR_ELEMENT_ADD_LOCAL},
+      {fill + " push.v arg:1\n pop.v.v local:2\n push.v arg:1\n" + atIndex +
+           " push.v local:1[]\n sub.v.v\n pop.v.v local:2\n push.v local:2\n ret.v",
+       11, VMF_VAR_ELEMENT_SUB_LOCAL},
+      {fill + " push.v arg:1\n push.i 1\n pop.v.v local:1[]\n push.i 3\n conv.i.v\n" + atIndex +
+           " push.v local:1[]\n mul.v.v\n pop.v.v local:2\n push.v local:2\n ret.v",
+       13, VMF_VAR_ELEMENT_MUL_LOCAL},
+      // The sum stored into the local array itself, read at an index in a local
+      // past the fixed slots.
+      {fill + " push.v arg:0\n pop.v.v local:9\n push.v arg:1\n push.v local:9\n conv.v.i\n push.v local:1[]\n add.v.v\n"
+              " pop.v.v local:1\n push.v local:1\n ret.v",
+       11, VMF_VAR_ELEMENT_ADD_LOCAL},
       // Local 1 holds argument 1 itself: a read of a value that is no array, or
       // of an array another owner holds; a store into that array, which local
       // 2 holds too (the store's copy is local 1's own: local 2 still reads 1).
@@ -543,7 +568,7 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
   cases.push_back({"push.v arg:1\n push.i 0\n pop.v.v local:1[]\n push.i 5\n conv.i.v\n push.i 1\n pop.v.v local:1[]\n"
                    " push.v arg:0\n conv.v.i\n push.v local:1[]\n pop.v.v local:2\n push.i 1\n push.v local:1[]\n"
                    " push.v local:2\n add.v.v\n ret.v",
-                   7, VMF_VAR_ELEMENT});
+                   7, VMF_VAR_ELEMENT_LOCAL});
   // A value stored into an element at an index computed from an argument.
   cases.push_back({"push.i 1\n conv.i.v\n push.i 1\n pop.v.v local:1[]\n push.v arg:1\n push.v arg:0\n push.i 1\n"
                    " conv.i.v\n sub.v.v\n conv.v.i\n pop.v.v local:1[]\n push.i 0\n push.v local:1[]\n ret.v",
