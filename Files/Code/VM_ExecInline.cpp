@@ -146,7 +146,8 @@ using namespace vm_fast;
   X(varConstMulToLocal, VMF_VAR_K_MUL_LOCAL, VarConstToLocal<'*'>)                        \
   X(varConstModToLocal, VMF_VAR_K_MOD_LOCAL, VarConstToLocal<'%'>)                        \
   X(valueVarArithmetic, VMF_VALUE_VAR_ADD, ValueVarArithmetic)                         \
-  X(varElementIntoLocal, VMF_VAR_ELEMENT_LOCAL, VarElementIntoLocal)
+  X(varElementIntoLocal, VMF_VAR_ELEMENT_LOCAL, VarElementIntoLocal<false>)                \
+  X(localElementIntoLocal, VMF_LOCAL_ELEMENT_ADD_LOCAL, VarElementIntoLocal<true>)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.
@@ -339,6 +340,7 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     // (one label stores an element into a local, alone or with the value beneath)
     steps[VMF_VAR_ELEMENT_ADD_LOCAL] = steps[VMF_VAR_ELEMENT_SUB_LOCAL] = steps[VMF_VAR_ELEMENT_MUL_LOCAL] =
         steps[VMF_VAR_ELEMENT_LOCAL];
+    steps[VMF_LOCAL_ELEMENT_SUB_LOCAL] = steps[VMF_LOCAL_ELEMENT_MUL_LOCAL] = steps[VMF_LOCAL_ELEMENT_ADD_LOCAL];
     for (int where = 1; where < 4; ++where)
       for (int k = 0; k < VMF_KINDS; ++k) steps[where * VMF_KINDS + k] = steps[k];
     for (const Entry& e : kArgSteps) steps[VMF_KINDS + e.at] = e.label;
@@ -368,6 +370,8 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     g_StepCounts.names[VMF_VAR_ELEMENT_ADD_LOCAL] = "varElementAddIntoLocal";
     g_StepCounts.names[VMF_VAR_ELEMENT_SUB_LOCAL] = "varElementSubIntoLocal";
     g_StepCounts.names[VMF_VAR_ELEMENT_MUL_LOCAL] = "varElementMulIntoLocal";
+    g_StepCounts.names[VMF_LOCAL_ELEMENT_SUB_LOCAL] = "localElementSubIntoLocal";
+    g_StepCounts.names[VMF_LOCAL_ELEMENT_MUL_LOCAL] = "localElementMulIntoLocal";
 #endif
     ready = true;
   }

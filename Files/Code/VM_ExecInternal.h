@@ -338,6 +338,9 @@ enum : uint8_t {
                               // into a local (count: its id), without an index
   VMF_VAR_ELEMENT_SUB_LOCAL,  // ... sub
   VMF_VAR_ELEMENT_MUL_LOCAL,  // ... mul
+  VMF_LOCAL_ELEMENT_ADD_LOCAL,  // push.v of a local (target: its id), and VMF_VAR_ELEMENT_ADD_LOCAL after it
+  VMF_LOCAL_ELEMENT_SUB_LOCAL,  // ... VMF_VAR_ELEMENT_SUB_LOCAL
+  VMF_LOCAL_ELEMENT_MUL_LOCAL,  // ... VMF_VAR_ELEMENT_MUL_LOCAL
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
@@ -420,7 +423,8 @@ struct VMFastStep {
   // other, the global object; for any other place VMFrame::noObject).
   int16_t placeAt = 0;
   // VMF_AT_TARGET: the target's number; VMF_AT_MEMBER: the id of the variable
-  // whose value names the object, which lives where arg2 says.
+  // whose value names the object, which lives where arg2 says; for a local
+  // pushed before an element's step, that local's id.
   int32_t target = 0;
   // The cell of the step's user variable in the object it last found it in
   // through the shared cell cache, with that object's cell stamp then (0:

@@ -445,6 +445,26 @@ struct Decoder {
     s->next += 2;
   }
 
+  // After the push of the local `id`, at o numbered n: the push of a
+  // variable that starts a VMF_VAR_ELEMENT_ADD_LOCAL .. MUL step, which the
+  // push's step takes on.
+  bool LocalBeneathElement(int32_t o, int32_t n, int32_t id, VMFastStep* s) const {
+    Var w;
+    if (o + 4 > length || IndexAt(o) != n || !VarPush(o, n, &w)) return false;
+    VMFastStep e;
+    VarStep(o, n, w, &e, false);
+    if (e.kind < VMF_VAR_ELEMENT_ADD_LOCAL || e.kind > VMF_VAR_ELEMENT_MUL_LOCAL) return false;
+    s->kind = uint8_t(e.kind + (VMF_LOCAL_ELEMENT_ADD_LOCAL - VMF_VAR_ELEMENT_ADD_LOCAL));
+    s->arg = e.arg;
+    s->id = e.id;
+    s->arg2 = e.arg2;
+    s->id2 = e.id2;
+    s->count = e.count;
+    s->target = id;
+    s->next = 1 + e.next;
+    return true;
+  }
+
   // The variable v on the step (its place, id and instructions).
   static void SetVar(VMFastStep* s, const Var& v) {
     s->arg = v.where;
@@ -456,11 +476,13 @@ struct Decoder {
 
   // The steps that start with the push of the variable v at o numbered n: the
   // push alone, or with what follows it.
-  void VarStep(int32_t o, int32_t n, const Var& v, VMFastStep* s) const {
+  // (`ahead`: whether a push of a local may take the step after it on.)
+  void VarStep(int32_t o, int32_t n, const Var& v, VMFastStep* s, bool ahead = true) const {
     s->kind = VMF_PUSH_VAR;
     SetVar(s, v);
     // The instruction after the push, and the instructions it takes past the first.
     const int32_t a = o + v.bytes, an = n + v.count, more = v.count - 1;
+    if (ahead && v.where == VMF_AT_LOCAL && LocalBeneathElement(a, an, v.id, s)) return;
     // (An argument built-in: its push alone, or with a constant. A second
     // variable or an array after one of a target or of what a variable names
     // is no step of the two: arg2 holds where the naming one lives.)

@@ -225,6 +225,7 @@ struct InlineLoop {
   enum VarLookup { kAnyVar, kArgVar, kLocalVar };
   template <int kLookup>
   VM_INLINE Go VarElement();
+  template <bool kPushed>
   VM_INLINE Go VarElementIntoLocal();
   template <int kWhere>
   VM_INLINE Go PushVar();

@@ -159,52 +159,66 @@ VM_INLINE Go InlineLoop::VarElement() {
 // A plain element of a local array at a real variable made an index (found
 // as VarElement finds them) stored into a local that exists and holds a plain
 // value: the element itself (VMF_VAR_ELEMENT_LOCAL), or the real value
-// beneath and a real element added, subtracted or multiplied. Every test
-// goes before any write; the stack and its tags are left as the element's
-// push and the store's step leave them (the element's entry written below the
-// stack pointer).
+// beneath and a real element added, subtracted or multiplied; with kPushed,
+// that value is a real local pushed first (VMF_LOCAL_ELEMENT_ADD_LOCAL ..:
+// its id in step->target). Every test goes before any write; the stack and
+// its tags are left as the pushes and the store's step leave them (the
+// entries written below the stack pointer).
+template <bool kPushed>
 VM_INLINE Go InlineLoop::VarElementIntoLocal() {
-  if (sp < freeLimit) return Go::StepSync;
+  if (sp < freeLimit + (kPushed ? 16 : 0)) return Go::StepSync;
   const uint8_t kind = step->kind;
-  const bool beneath = kind != VMF_VAR_ELEMENT_LOCAL;
-  if (beneath && (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL))
+  const bool beneath = kPushed || kind != VMF_VAR_ELEMENT_LOCAL;
+  if (!kPushed && beneath && (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL))
     return Go::ByWord;
-  const RValue *from, *slot;
+  const RValue *from, *slot, *pushed = nullptr;
   RValue* into;
-  // (The three locals among the kept slots with one test of the largest.)
+  // (The locals among the kept slots with one test of the largest.)
   const uint32_t first = uint32_t(step->id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
                  second = uint32_t(step->id2) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
-                 third = uint32_t(step->count) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
-  const uint32_t most = first > second ? first : second;
-  if (step->arg == VMF_AT_LOCAL && (most > third ? most : third) < localCount) [[likely]] {
+                 third = uint32_t(step->count) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
+                 fourth = kPushed ? uint32_t(step->target) - uint32_t(QBOBJECT_LOCAL_ID_FIRST) : 0;
+  uint32_t most = first > second ? first : second;
+  most = most > third ? most : third;
+  if constexpr (kPushed) most = most > fourth ? most : fourth;
+  if (step->arg == VMF_AT_LOCAL && most < localCount) [[likely]] {
     from = localSlots + first;
     slot = localSlots + second;
     into = localSlots + third;
+    if constexpr (kPushed) pushed = localSlots + fourth;
   } else {
     VM_STEP_VAR(from, false);
     slot = Local(step->id2);
     into = Local(step->count);
-    if (!from || !slot || !into) return Go::ByWord;
+    if constexpr (kPushed) pushed = Local(step->target);
+    if (!from || !slot || !into || (kPushed && !pushed)) return Go::ByWord;
   }
+  if (kPushed && pushed->kind != VALUE_REAL) return Go::ByWord;
   if (into->kind != VALUE_REAL && !PlainKind(into->kind)) return Go::ByWord;  // (a real told first)
   const RValue* const item = PlainElementAt(slot, from);
   if (!item || (beneath && item->kind != VALUE_REAL)) return Go::ByWord;
   Array_SetOwnerIfNone(slot->pArray);
   g_ArrayIndexContainer = frame->locals;
   Array_LowerIndexError();
-  uint8_t* const entry = sp - 16;
+  uint8_t* const top = kPushed ? sp - 16 : sp;  // the value beneath's entry
+  if constexpr (kPushed) {
+    CopyValue(top, pushed);
+    TagValue(VM_TAG(top));
+  }
+  uint8_t* const entry = top - 16;
   if (entry < low) low = entry;
   CopyValue(entry, item);
   TagValue(VM_TAG(entry));
   if (!beneath) {
     CopyValue(static_cast<void*>(into), entry);
   } else {
-    const double a = VM_Load<double>(sp), b = item->val;
-    const double v = kind == VMF_VAR_ELEMENT_ADD_LOCAL ? a + b : kind == VMF_VAR_ELEMENT_SUB_LOCAL ? a - b : a * b;
+    const int op = kind - (kPushed ? VMF_LOCAL_ELEMENT_ADD_LOCAL : VMF_VAR_ELEMENT_ADD_LOCAL);
+    const double a = kPushed ? pushed->val : VM_Load<double>(sp), b = item->val;
+    const double v = op == 0 ? a + b : op == 1 ? a - b : a * b;
     const uint32_t flagsKind[2] = {0, VALUE_REAL};
     std::memcpy(static_cast<void*>(into), &v, 8);
     std::memcpy(reinterpret_cast<uint8_t*>(into) + 8, flagsKind, 8);
-    sp += 16;
+    if constexpr (!kPushed) sp += 16;
   }
   step = step->after;
   return Go::Step;

@@ -322,6 +322,18 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
       {fill + " push.v arg:1\n push.i 1\n pop.v.v local:1[]\n push.i 3\n conv.i.v\n" + atIndex +
            " push.v local:1[]\n mul.v.v\n pop.v.v local:2\n push.v local:2\n ret.v",
        13, VMF_VAR_ELEMENT_MUL_LOCAL},
+      // The same with argument 1 pushed from a local: added into that local,
+      // subtracted from it into another, and multiplied, the local past the
+      // fixed slots.
+      {fill + " push.v arg:1\n pop.v.v local:3\n push.v local:3\n" + atIndex +
+           " push.v local:1[]\n add.v.v\n pop.v.v local:3\n push.v local:3\n ret.v",
+       10, VMF_LOCAL_ELEMENT_ADD_LOCAL},
+      {fill + " push.v arg:1\n pop.v.v local:3\n push.v local:3\n" + atIndex +
+           " push.v local:1[]\n sub.v.v\n pop.v.v local:2\n push.v local:2\n push.v local:3\n add.v.v\n ret.v",
+       10, VMF_LOCAL_ELEMENT_SUB_LOCAL},
+      {fill + " push.v arg:1\n pop.v.v local:9\n push.v local:9\n" + atIndex +
+           " push.v local:1[]\n mul.v.v\n pop.v.v local:2\n push.v local:2\n ret.v",
+       10, VMF_LOCAL_ELEMENT_MUL_LOCAL},
       // The sum stored into the local array itself, read at an index in a local
       // past the fixed slots.
       {fill + " push.v arg:0\n pop.v.v local:9\n push.v arg:1\n push.v local:9\n conv.v.i\n push.v local:1[]\n add.v.v\n"
