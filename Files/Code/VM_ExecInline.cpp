@@ -147,7 +147,8 @@ using namespace vm_fast;
   X(varConstModToLocal, VMF_VAR_K_MOD_LOCAL, VarConstToLocal<'%'>)                        \
   X(valueVarArithmetic, VMF_VALUE_VAR_ADD, ValueVarArithmetic)                         \
   X(varElementIntoLocal, VMF_VAR_ELEMENT_LOCAL, VarElementIntoLocal<false>)                \
-  X(localElementIntoLocal, VMF_LOCAL_ELEMENT_ADD_LOCAL, VarElementIntoLocal<true>)
+  X(localElementIntoLocal, VMF_LOCAL_ELEMENT_ADD_LOCAL, VarElementIntoLocal<true>)        \
+  X(varElementCompareBranch, VMF_VAR_ELEMENT_SET_BRANCH, VarElementCompareBranch)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.
@@ -348,7 +349,7 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     for (const Entry& e : kSelfSteps) steps[3 * VMF_KINDS + e.at] = e.label;
     // The compare families whose one label serves all six kinds (the step's
     // kind tells them apart), at each place that has the family's label.
-    static const int32_t kOneLabelCompares[] = {VMF_SET_BRANCH, VMF_VAR_VAR_SET_BRANCH};
+    static const int32_t kOneLabelCompares[] = {VMF_SET_BRANCH, VMF_VAR_VAR_SET_BRANCH, VMF_VAR_ELEMENT_SET_BRANCH};
     for (int where = 0; where < 4; ++where)
       for (const int32_t first : kOneLabelCompares)
         for (int k = 1; k < 6; ++k) steps[where * VMF_KINDS + first + k] = steps[where * VMF_KINDS + first];

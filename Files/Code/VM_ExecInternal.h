@@ -341,6 +341,9 @@ enum : uint8_t {
   VMF_LOCAL_ELEMENT_ADD_LOCAL,  // push.v of a local (target: its id), and VMF_VAR_ELEMENT_ADD_LOCAL after it
   VMF_LOCAL_ELEMENT_SUB_LOCAL,  // ... VMF_VAR_ELEMENT_SUB_LOCAL
   VMF_LOCAL_ELEMENT_MUL_LOCAL,  // ... VMF_VAR_ELEMENT_MUL_LOCAL
+  VMF_VAR_ELEMENT_SET_BRANCH,   // VMF_VAR_ELEMENT, a push.v of a local (count: its id), a set.v.v of kinds 1 to 6 of
+                                // the element and it, and the bt or bf after it: the kinds in order
+  VMF_VAR_ELEMENT_SET_BRANCH_LAST = VMF_VAR_ELEMENT_SET_BRANCH + 5,
   VMF_END,               // past the last instruction
   VMF_KINDS
 };

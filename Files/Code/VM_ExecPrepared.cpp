@@ -445,6 +445,25 @@ struct Decoder {
     s->next += 2;
   }
 
+  // After the element push of a VMF_VAR_ELEMENT step, at o numbered n: a
+  // push.v of a local, a set.v.v of kinds 1 to 6 of the element and it, and
+  // the bt or bf after it.
+  bool ElementCompare(int32_t o, int32_t n, VMFastStep* s) const {
+    uint8_t where = 0;
+    int32_t id = 0;
+    const int32_t c = o + 8;
+    if (c + 4 > length || IndexAt(o) != n || !PushVar(o, &where, &id) || where != VMF_AT_LOCAL || IndexAt(c) != n + 1)
+      return false;
+    const uint32_t cw = Word(c);
+    const int kind = int((cw >> 8) & 0xF);
+    if ((cw >> 24) != 0x15 || (cw & 0x00FF0000u) != 0x00550000u || kind < 1 || kind > 6 || !BranchAfter(c, n + 1, s))
+      return false;
+    s->kind = uint8_t(VMF_VAR_ELEMENT_SET_BRANCH + kind - 1);
+    s->count = id;
+    s->next += 3;
+    return true;
+  }
+
   // After the push of the local `id`, at o numbered n: the push of a
   // variable that starts a VMF_VAR_ELEMENT_ADD_LOCAL .. MUL step, which the
   // push's step takes on.
@@ -547,7 +566,7 @@ struct Decoder {
       s->arg2 = VMF_AT_LOCAL;
       s->id2 = int32_t(Word(e + 4) & 0x07FFFFFF);
       s->next = 3 + check / 4;
-      ElementIntoLocal(e + 8, en + 1, s);
+      if (!ElementCompare(e + 8, en + 1, s)) ElementIntoLocal(e + 8, en + 1, s);
       return;
     }
     if (single && ArgumentElement(o, n, s)) return;

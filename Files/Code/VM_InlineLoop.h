@@ -227,6 +227,7 @@ struct InlineLoop {
   VM_INLINE Go VarElement();
   template <bool kPushed>
   VM_INLINE Go VarElementIntoLocal();
+  VM_INLINE Go VarElementCompareBranch();
   template <int kWhere>
   VM_INLINE Go PushVar();
   VM_INLINE Go VarArgumentElement();

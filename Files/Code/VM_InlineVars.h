@@ -224,6 +224,42 @@ VM_INLINE Go InlineLoop::VarElementIntoLocal() {
   return Go::Step;
 }
 
+// A real element of a local array at a real variable made an index (found
+// as VarElement finds them) compared with a real local and the branch on the
+// result (one label for the six kinds, VMF_VAR_ELEMENT_SET_BRANCH + kind - 1):
+// the element's entry written below the stack pointer and its tags as the
+// push and the compare leave them.
+VM_INLINE Go InlineLoop::VarElementCompareBranch() {
+  if (sp < freeLimit) return Go::StepSync;
+  const RValue *from, *slot, *right;
+  const uint32_t first = uint32_t(step->id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
+                 second = uint32_t(step->id2) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
+                 third = uint32_t(step->count) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
+  uint32_t most = first > second ? first : second;
+  most = most > third ? most : third;
+  if (step->arg == VMF_AT_LOCAL && most < localCount) [[likely]] {
+    from = localSlots + first;
+    slot = localSlots + second;
+    right = localSlots + third;
+  } else {
+    VM_STEP_VAR(from, false);
+    slot = Local(step->id2);
+    right = Local(step->count);
+    if (!from || !slot || !right) return Go::ByWord;
+  }
+  const RValue* const item = PlainElementAt(slot, from);
+  if (!item || !BothReal(item->kind, right->kind) || ((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
+  Array_SetOwnerIfNone(slot->pArray);
+  g_ArrayIndexContainer = frame->locals;
+  Array_LowerIndexError();
+  uint8_t* const entry = sp - 16;
+  if (entry < low) low = entry;
+  CopyValue(entry, item);
+  TagValue(VM_TAG(entry));
+  TagNone4(VM_TAG(entry + 12));
+  return Branch(CompareReals(step->kind - (VMF_VAR_ELEMENT_SET_BRANCH - 1), item->val, right->val) != 0);
+}
+
 // The argument that `argument[index]` reads, at a real variable made an
 // index (VM_STEP_VAR), pushed as the built-in's getter gives it while there
 // is a self; an index past the arguments, or an argument that is an array or

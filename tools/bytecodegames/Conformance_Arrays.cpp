@@ -65,10 +65,11 @@ Game Arrays() {
 
 // An element of a local array read at an index in a variable and stored
 // into a local, alone or with the value beneath added, subtracted or
-// multiplied: over reals in loops, at a fraction of an index, into the index
-// itself, at an index in a variable of self, of an int64 and of a string
-// (the words' rules), into a local that holds a string, past an end that a
-// store grew, and of arrays whose owners decide whether a later write copies.
+// multiplied, or compared with a local for a branch: over reals in loops, at
+// a fraction of an index, into the index itself, at an index in a variable
+// of self, of an int64 and of a string (the words' rules), into a local that
+// holds a string, past an end that a store grew, and of arrays whose owners
+// decide whether a later write copies.
 Game ElementsIntoLocals() {
   GameBuilder g("conf_elements_into_locals", false);
   const auto at = [](const std::string& index, const std::string& array) {
@@ -92,6 +93,18 @@ Game ElementsIntoLocals() {
           Print(g, " push.v local:%x\n") + at("local:%k", "a") + " pop.v.v local:%k\n" + at("local:%k", "a") +
           " pop.v.v local:%k\n" + Print(g, " push.v local:%k\n") + " pushi.e 4\n pop.v.i self:%j\n" +
           at("self:%j", "a") + " pop.v.v local:%x\n" + Print(g, " push.v local:%x\n") +
+          // c = the count of a[i] > 2 (4), then of a[i] == 1.5 (1)
+          " pushi.e 0\n pop.v.i local:%c\n pushi.e 2\n pop.v.i local:%t\n" +
+          Loop("i", 6,
+               at("local:%i", "a") + " push.v local:%t\n set.v.v 6\n bf above_no\n push.v local:%c\n pushi.e 1\n"
+               " add.v.i\n pop.v.v local:%c\nabove_no:\n",
+               "above") +
+          Print(g, " push.v local:%c\n") + " pushi.e 0\n pop.v.i local:%c\n push.d 1.5\n pop.v.d local:%t\n" +
+          Loop("i", 6,
+               at("local:%i", "a") + " push.v local:%t\n set.v.v 3\n bf equal_no\n push.v local:%c\n pushi.e 1\n"
+               " add.v.i\n pop.v.v local:%c\nequal_no:\n",
+               "equal") +
+          Print(g, " push.v local:%c\n") +
           // a[1] = an int64, a[2] = "ab": t = 0.5 + a[1]; u = "x" + a[2]; u = a[0]
           " push.l 7000000000\n conv.l.v\n pushi.e 1\n pop.v.v local:%a[]\n" + Text("ab") +
           " pushi.e 2\n pop.v.v local:%a[]\n pushi.e 1\n pop.v.i local:%m\n push.d 0.5\n pop.v.d local:%t\n"
@@ -117,7 +130,7 @@ Game ElementsIntoLocals() {
           Print(g, " push.v local:%x\n") + End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
-  g.Expect({"18", "82", "6.56", "2.50", "2.50", "4.50", "7000000000.50", "xab", "0.50", "2", "0", "7", "0.50", "99",
+  g.Expect({"18", "82", "6.56", "2.50", "2.50", "4.50", "4", "1", "7000000000.50", "xab", "0.50", "2", "0", "7", "0.50", "99",
             "0.50"});
   return g.Build();
 }

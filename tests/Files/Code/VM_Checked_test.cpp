@@ -334,6 +334,14 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
       {fill + " push.v arg:1\n pop.v.v local:9\n push.v local:9\n" + atIndex +
            " push.v local:1[]\n mul.v.v\n pop.v.v local:2\n push.v local:2\n ret.v",
        10, VMF_LOCAL_ELEMENT_MUL_LOCAL},
+      // The element compared with 15 kept in a local, and the branch (above
+      // it: bt; equal: bf, element 1 the value of argument 1).
+      {fill + " push.i 15\n conv.i.v\n pop.v.v local:2\n" + atIndex +
+           " push.v local:1[]\n push.v local:2\n set.v.v 6\n bt above\n push.i 0\n ret.v\n above:\n push.i 1\n ret.v",
+       11, VMF_VAR_ELEMENT_SET_BRANCH + 5},
+      {fill + " push.v arg:1\n push.i 1\n pop.v.v local:1[]\n push.i 5\n conv.i.v\n pop.v.v local:2\n" + atIndex +
+           " push.v local:1[]\n push.v local:2\n set.v.v 3\n bf other\n push.i 1\n ret.v\n other:\n push.i 0\n ret.v",
+       14, VMF_VAR_ELEMENT_SET_BRANCH + 2},
       // The sum stored into the local array itself, read at an index in a local
       // past the fixed slots.
       {fill + " push.v arg:0\n pop.v.v local:9\n push.v arg:1\n push.v local:9\n conv.v.i\n push.v local:1[]\n add.v.v\n"
