@@ -81,11 +81,17 @@ const char* StepName(int kind) {
   if (kind >= VMF_VALUE_VAR_SET_BRANCH && kind <= VMF_VALUE_VAR_SET_BRANCH_LAST) return "value var compare branch";
   if (kind >= VMF_K_SET_BRANCH && kind <= VMF_K_SET_BRANCH_LAST) return "const compare branch";
   if (kind >= VMF_DUP_K_SET_BRANCH && kind <= VMF_DUP_K_SET_BRANCH_LAST) return "dup const compare branch";
+  if (kind >= VMF_VAR_ELEMENT_SET_BRANCH && kind <= VMF_VAR_ELEMENT_SET_BRANCH_LAST) return "var element compare branch";
   switch (kind) {
     case VMF_VAR_K_ADD: case VMF_VAR_K_SUB: case VMF_VAR_K_MUL: return "var const arithmetic";
     case VMF_VAR_K_ADD_CALL: case VMF_VAR_K_SUB_CALL: case VMF_VAR_K_MUL_CALL: return "var const arithmetic call";
     case VMF_VAR_K_ADD_STORE: case VMF_VAR_K_SUB_STORE: case VMF_VAR_K_MUL_STORE: return "var const arithmetic store";
     case VMF_VAR_ELEMENT: return "var element";
+    case VMF_VAR_ELEMENT_LOCAL: return "var element store local";
+    case VMF_VAR_ELEMENT_ADD_LOCAL: case VMF_VAR_ELEMENT_SUB_LOCAL: case VMF_VAR_ELEMENT_MUL_LOCAL:
+      return "var element arithmetic store local";
+    case VMF_LOCAL_ELEMENT_ADD_LOCAL: case VMF_LOCAL_ELEMENT_SUB_LOCAL: case VMF_LOCAL_ELEMENT_MUL_LOCAL:
+      return "local var element arithmetic store local";
     case VMF_PUSH_VAR: return "push var";
     case VMF_CALL: return "call";
     case VMF_RET: return "ret";
