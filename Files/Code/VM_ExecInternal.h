@@ -275,7 +275,7 @@ enum : uint8_t {
   VMF_PUSH_VAR,          // push.v of an argument, a local or a user variable of self or other
   VMF_CALL,              // call of a script by id
   VMF_RET,               // ret.v
-  VMF_RET_VAR,           // push.v of an argument or a local, and ret.v
+  VMF_RET_VAR,           // push.v of an argument, a local or an argument built-in, and ret.v
   VMF_ADD,               // add of two values
   VMF_SUB,               // sub of two values
   VMF_MUL,               // mul of two values

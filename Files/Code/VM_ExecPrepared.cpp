@@ -439,11 +439,11 @@ struct Decoder {
     SetVar(s, v);
     // The instruction after the push, and the instructions it takes past the first.
     const int32_t a = o + v.bytes, an = n + v.count, more = v.count - 1;
-    // (An argument built-in: its push alone, or with a constant. A second
-    // variable or an array after one of a target or of what a variable names
-    // is no step of the two: arg2 holds where the naming one lives.)
+    // (An argument built-in: its push alone, with a constant, or returned. A
+    // second variable or an array after one of a target or of what a variable
+    // names is no step of the two: arg2 holds where the naming one lives.)
     const bool plain = v.where != VMF_AT_ARGUMENT, single = plain && !v.Wide();
-    if (plain && a + 4 <= length && IndexAt(a) == an && (Word(a) >> 24) == 0x9C &&
+    if (a + 4 <= length && IndexAt(a) == an && (Word(a) >> 24) == 0x9C &&
         (Word(a) & 0x00FF0000u) == 0x00050000u) {
       s->kind = VMF_RET_VAR;
       return;

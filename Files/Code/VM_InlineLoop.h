@@ -77,6 +77,7 @@ enum class Go : uint8_t {
   ReturnUnwinding,  // kUnwinding, the state written back already
   PushVar,
   PushArg,
+  PushArgument,
   ConcatenateStore,
   CallScript,
   CallPushed,
@@ -237,7 +238,7 @@ struct InlineLoop {
   VM_INLINE Go CallFind();
   VM_INLINE Go CallValue();
   VM_INLINE Go RetValue();
-  template <bool kArg>
+  template <int kWhere>
   VM_INLINE Go RetVar();
   VM_INLINE void LeaveLeanCall();
   VM_INLINE void ClearArgumentTags(const RValue* above);
