@@ -204,11 +204,16 @@ VM_INLINE void InlineLoop::LeaveLeanCall() {
   else if (!frame->localsBorrowed) FreeLocals(frame->locals);
   uint8_t* const end = base + frame->stackSize;
   --frame->callDepth;
-  frame->self = r->callerSelf;
+  // (One by one, as the call stored them: a short call returns while those
+  // stores are still on their way, and a load of two joined would wait.)
+  QBObjectBase* locals = r->callerLocals;
+  CInstance* self = r->callerSelf;
+  asm("" : "+r"(locals), "+r"(self));
+  frame->self = self;
   frame->other = r->callerOther;
-  frame->locals = r->callerLocals;
+  frame->locals = locals;
   frame->localsBorrowed = r->callerLocalsBorrowed;
-  KeepLocals(r->callerLocals);
+  KeepLocals(locals);
   floor = end - r->callerRecordOffset;
   args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
   argCount = r->callerArgCount;
@@ -216,7 +221,7 @@ VM_INLINE void InlineLoop::LeaveLeanCall() {
   frame->vm = r->callerVM;
   frame->codeStale = true; /* with the call record and the arguments */
   /* (after a method's call the owner stays the one its code left) */
-  if (__builtin_expect(!method, 1)) g_CurrentArrayOwner = Array_OwnerOf(frame->self);
+  if (__builtin_expect(!method, 1)) g_CurrentArrayOwner = Array_OwnerOf(self);
   fast = static_cast<VMFastStep*>(r->callerVM->m_pFast);
   step = r->returnStep;
 }
