@@ -39,12 +39,10 @@ namespace vm_frame {
 // mostly written just before, by stores that a load of several would wait for.
 VM_INLINE bool AllTaggedValues(const uint8_t* t, int32_t n) {
   uint32_t other = 0;
-  int32_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    other |= (t[4 * i] ^ 1u) | (t[4 * i + 4] ^ 1u);
-    asm("" : "+r"(other));  // (two at a time: the vector loop costs more for a few)
+  for (int32_t i = 0; i < n; ++i) {
+    other |= t[4 * i] ^ 1u;
+    asm("" : "+r"(other));  // (one at a time: the vector loop costs more for a few)
   }
-  if (i < n) other |= t[4 * i] ^ 1u;
   return other == 0;
 }
 
@@ -249,12 +247,10 @@ VM_INLINE Go InlineLoop::RetLean() {  // leaves the call of record r with the va
   // Reals, the commonest arguments, own nothing: only other kinds are
   // looked at one by one.
   uint32_t kinds = 0;
-  const RValue* a = args;
-  for (; a + 2 <= end; a += 2) {
-    kinds |= a[0].kind | a[1].kind;
-    asm("" : "+r"(kinds));  // (two at a time: the vector loop costs more for a few)
+  for (const RValue* a = args; a != end; ++a) {
+    kinds |= a->kind;
+    asm("" : "+r"(kinds));  // (one at a time: the vector loop costs more for a few)
   }
-  if (a != end) kinds |= a->kind;
   static_assert(VALUE_REAL == 0);
   if (kinds & KIND_MASK) ReleaseValues(args, argCount);
   // (A lean call's arguments were aligned: no spare bytes above them.)
