@@ -839,6 +839,22 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
       steps[n].kind = VMF_JUMP_POPZ;
       steps[n].handler = StepLabel(steps[n]);
     }
+  // A local's step by a constant followed by a jump to a test of that local
+  // against a constant (a counting loop's step and its test) takes the jump
+  // and the test along; ifTrue is the test's step.
+  for (int32_t n = 0; n < count; ++n) {
+    VMFastStep& s = steps[n];
+    if ((s.kind != VMF_VAR_K_ADD_STORE && s.kind != VMF_VAR_K_SUB_STORE) || s.arg != VMF_AT_LOCAL || s.id < 0 ||
+        s.after->kind != VMF_JUMP)
+      continue;
+    VMFastStep* const test = s.after->ifTrue;
+    if (test->kind >= VMF_VAR_K_SET_BRANCH && test->kind <= VMF_VAR_K_SET_BRANCH_LAST && test->arg == VMF_AT_LOCAL &&
+        test->id == s.id) {
+      s.kind = s.kind == VMF_VAR_K_ADD_STORE ? VMF_VAR_K_ADD_STORE_TEST : VMF_VAR_K_SUB_STORE_TEST;
+      s.ifTrue = test;
+      s.handler = StepLabel(s);
+    }
+  }
   // A table for each chain of case tests on integers, at its first test (one
   // no other test of the same label goes on to when it fails).
   std::vector<bool> continued(size_t(count) + 1, false);

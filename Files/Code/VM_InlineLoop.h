@@ -210,6 +210,8 @@ struct InlineLoop {
   VM_INLINE Go ValueVarArithmetic();
   VM_INLINE Go ConcatenateStore();
   VM_INLINE Go PushRealStep();
+  template <char kOp>
+  VM_INLINE Go StoreJumpTest();
   VM_INLINE Go JumpStep();
   VM_INLINE Go JumpPopzStep();
 

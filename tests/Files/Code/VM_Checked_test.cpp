@@ -648,6 +648,76 @@ TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
   ExpectDecodedAs(cases, 26, VMF_JUMP);
 }
 
+// Counting loops whose step (a local by a constant, stored back) jumps to the
+// test of that local against a constant, of each kind, counting up and down,
+// started from values that run many rounds, none, one, no whole number, or
+// another type (a string's add is an error): the same outcome and count of
+// branches in both loops, also where the 4096th branch falls on the step's
+// jump or on its test; a test of another local leaves the step its own.
+TEST_F(VMCheckedTest, CountingLoopsGiveTheSameOutcomeAndBranchesInBothLoops) {
+  struct Loop {
+    int kind;
+    const char* op;
+    int limit;
+  };
+  // (arg:0) the start; local 2 counts the rounds, at most 6,000; gives
+  // rounds * 100000 + the counter.
+  const auto program = [](const Loop& l, int tested) {
+    return "push.v arg:0\n pop.v.v local:1\n push.i 0\n conv.i.v\n pop.v.v local:2\n push.i 0\n conv.i.v\n"
+           " pop.v.v local:3\n top:\n push.v local:" + std::to_string(tested) + "\n push.i " +
+           std::to_string(l.limit) + "\n conv.i.v\n set.v.v " + std::to_string(l.kind) +
+           "\n bf done\n push.v local:2\n push.i 6000\n conv.i.v\n set.v.v 5\n bt done\n push.v local:2\n"
+           " push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:2\n push.v local:1\n push.i 1\n conv.i.v\n " + l.op +
+           ".v.v\n pop.v.v local:1\n b top\n done:\n push.v local:2\n push.i 100000\n conv.i.v\n mul.v.v\n"
+           " push.v local:1\n add.v.v\n ret.v";
+  };
+  const Loop loops[] = {{1, "add", 5000}, {2, "add", 4500}, {3, "add", 7},     {4, "add", 5000},
+                        {5, "sub", -4000}, {6, "sub", 2},   {1, "sub", 5000}, {4, "sub", -3}};
+  const std::vector<std::function<RValue()>> starts = {
+      [] { return Real(0); },    [] { return Real(7); },         [] { return Real(4999); },
+      [] { return Real(-2.5); }, [] { return Real(1e300); },     [] { return Real(std::nan("")); },
+      [] { return I32(3); },     [&] { return Text("a"); },      [] { return Undef(); }};
+  for (const Loop& l : loops)
+    for (const int tested : {1, 3}) {
+      const std::string code = program(l, tested);
+      for (size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE("start " + std::to_string(i) + "\n" + code);
+        std::string outcomes[2];
+        uint32_t branches[2];
+        for (int checked = 0; checked < 2; ++checked) {
+          SetConnected(checked == 1);
+          const uint32_t before = g_BranchCounter;
+          outcomes[checked] = Outcome(code, {starts[i]()});
+          branches[checked] = g_BranchCounter - before;
+        }
+        SetConnected(false);
+        EXPECT_EQ(outcomes[0], outcomes[1]);
+        EXPECT_EQ(branches[0], branches[1]);
+      }
+      ExpectDecodedAs(code, 23, tested == 1 ? uint8_t(l.op[0] == 'a' ? VMF_VAR_K_ADD_STORE_TEST : VMF_VAR_K_SUB_STORE_TEST)
+                                            : uint8_t(l.op[0] == 'a' ? VMF_VAR_K_ADD_STORE : VMF_VAR_K_SUB_STORE));
+    }
+  // A bounded run ends at the same branch, whichever of a round's three
+  // (the test, the guard, the step's jump with the test) uses the budget up.
+  for (uint32_t start = 0; start < 3; ++start) {
+    std::string outcomes[2];
+    for (const bool checked : {false, true}) {
+      SetConnected(checked);
+      g_BranchCounter = start;
+      {
+        VMBranchBudgetScope budget(10000);
+        outcomes[checked] = Outcome(program(loops[0], 1), {Real(0)});
+      }
+      outcomes[checked] += " after " + std::to_string(g_BranchCounter);
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]) << "from " << start;
+    EXPECT_NE(outcomes[0].find("instruction budget"), std::string::npos) << outcomes[0];
+  }
+  SetConnected(false);
+  EXPECT_EQ(Outcome(program(loops[0], 1), {Real(0)}), "kind 0 value 500005000 / <no error>");
+  EXPECT_EQ(Outcome(program(loops[4], 1), {Real(0)}), "kind 0 value 400095999 / <no error>");
+}
+
 // Constants pushed by their own type (pushi.e, push.i, push.d, push.l) and
 // read by a typed operation: the steps that take them as a real variable's
 // constant give what the typed rules give, and the forms whose rules differ
