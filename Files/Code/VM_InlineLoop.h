@@ -230,6 +230,7 @@ struct InlineLoop {
   template <int kWhere>
   VM_INLINE Go PushVar();
   VM_INLINE Go VarArgumentElement();
+  VM_INLINE Go PushVarCasesStep();
 
   // Calls and returns (VM_InlineCalls.h).
   VM_INLINE Go CallScript();

@@ -2,6 +2,7 @@
 // VM_InlineLoop.h; internal to VM_ExecInline.cpp).
 #pragma once
 
+#include "Files/Code/VM_ExecCaseTests.h"
 #include "Files/Code/VM_InlineLoop.h"
 
 namespace vm_frame {
@@ -192,6 +193,27 @@ VM_INLINE Go InlineLoop::PushVar() {
   PushCopy(sp, VM_TAG(sp), from);
   if constexpr (kWhere != kWhereAny) VM_STEP(1);
   step = step->after;
+  return Go::Step;
+}
+
+// push.v of a variable (as PushVar of any place) and, for a real, the case
+// tests of equality after it (DupConstCompareBranch), as their own steps run
+// them; any other value goes on to the tests' own step.
+VM_INLINE Go InlineLoop::PushVarCasesStep() {
+  if (sp < freeLimit) return Go::StepSync;
+  const RValue* from;
+  VM_STEP_VAR(from, true);
+  if (!from || from->kind == VALUE_UNSET) return Go::ByWord;
+  const bool real = from->kind == VALUE_REAL;
+  const double v = from->val;
+  sp -= 16;
+  VM_LOW();
+  PushCopy(sp, VM_TAG(sp), from);
+  step = step->after;
+  if (!real || ((g_BranchCounter + 1) & 4095) == 0) return Go::Step;
+  std::memset(VM_TAG(sp) - 7, 0, 7);
+  if (sp - 16 < low) low = sp - 16;
+  step = RunCaseTests<3>(step, v);
   return Go::Step;
 }
 

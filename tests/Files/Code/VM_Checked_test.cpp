@@ -618,10 +618,17 @@ TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
       [] { return Real(5.000001); }, [] { return Real(11.6); },       [] { return Real(std::nan("")); },
       [] { return Real(INFINITY); }, [] { return I32(6); },           [] { return I64(12); },
       [&] { return Text("6"); },     [&] { return Text("x"); },       [] { return Undef(); }};
+  // The same switch on a local that holds the value, and a switch of two
+  // tests (no table), one of a fraction, on the argument pushed.
+  const std::string onLocal = "push.v arg:0\n pop.v.v local:2\n push.v local:2\n" + cases.substr(cases.find('\n') + 1);
+  const std::string twoTests =
+      "push.v arg:0\n dup.v 0\n push.d 5.5\n conv.d.v\n set.v.v 3\n bt half\n dup.v 0\n push.i 6\n conv.i.v\n"
+      " set.v.v 3\n bt six\n popz.v\n push.v arg:1\n ret.v\n half:\n popz.v\n push.i 1\n conv.i.v\n ret.v\n six:\n"
+      " popz.v\n push.i 2\n conv.i.v\n ret.v";
   const double narrow = g_MathEpsilon;
   for (const double epsilon : {narrow, 0.75, 1e-11}) {
     g_MathEpsilon = epsilon;
-    for (const std::string& program : {cases, loop})
+    for (const std::string& program : {cases, loop, onLocal, twoTests})
       for (size_t i = 0; i < values.size(); ++i) {
         SCOPED_TRACE("epsilon " + std::to_string(epsilon) + ", value " + std::to_string(i) + "\n" + program);
         std::string outcomes[2];
@@ -643,6 +650,11 @@ TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
   EXPECT_EQ(Outcome(cases, {Real(12), Real(-7)}), "kind 0 value 50 / <no error>");
   EXPECT_EQ(Outcome(cases, {Real(7), Real(-7)}), "kind 0 value -7 / <no error>");
   EXPECT_EQ(Outcome(loop, {Real(1), Real(0)}), "kind 0 value 5001 / <no error>");
+  EXPECT_EQ(Outcome(onLocal, {Real(-1), Real(-7)}), "kind 0 value 20 / <no error>");
+  EXPECT_EQ(Outcome(twoTests, {Real(5.5), Real(-7)}), "kind 0 value 1 / <no error>");
+  ExpectDecodedAs(cases, 0, VMF_PUSH_VAR_CASES);
+  ExpectDecodedAs(onLocal, 2, VMF_PUSH_VAR_CASES);
+  ExpectDecodedAs(twoTests, 0, VMF_PUSH_VAR_CASES);
   ExpectDecodedAs(cases, 1, uint8_t(VMF_DUP_K_SET_BRANCH + 2));
   ExpectDecodedAs(cases, 30, VMF_JUMP_POPZ);
   ExpectDecodedAs(cases, 26, VMF_JUMP);
