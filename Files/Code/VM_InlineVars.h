@@ -204,16 +204,31 @@ VM_INLINE Go InlineLoop::PushVarCasesStep() {
   const RValue* from;
   VM_STEP_VAR(from, true);
   if (!from || from->kind == VALUE_UNSET) return Go::ByWord;
-  const bool real = from->kind == VALUE_REAL;
-  const double v = from->val;
   sp -= 16;
-  VM_LOW();
-  PushCopy(sp, VM_TAG(sp), from);
   step = step->after;
-  if (!real || ((g_BranchCounter + 1) & 4095) == 0) return Go::Step;
-  std::memset(VM_TAG(sp) - 7, 0, 7);
+  if (from->kind != VALUE_REAL) [[unlikely]] {
+    VM_LOW();
+    PushCopy(sp, VM_TAG(sp), from);
+    return Go::Step;
+  }
+  const double v = from->val;
+  CopyValue(sp, from);
+  uint8_t* const t = VM_TAG(sp);
+  VMFastStep* to = step->cases ? CaseByTable(step->cases, v) : nullptr;
+  if (!to) {
+    if (((g_BranchCounter + 1) & 4095) == 0) {
+      VM_LOW();
+      TagValue(t);
+      return Go::Step;
+    }
+    to = CaseTestsInTurn<3>(step, v);
+  }
+  // (the entry's tag, and below it those the copy and the compare leave)
+  const uint32_t entryTag = 1;
+  std::memset(t - 7, 0, 7);
+  std::memcpy(t, &entryTag, 4);
   if (sp - 16 < low) low = sp - 16;
-  step = RunCaseTests<3>(step, v);
+  step = to;
   return Go::Step;
 }
 
