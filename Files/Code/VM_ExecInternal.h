@@ -335,6 +335,8 @@ enum : uint8_t {
   VMF_VAR_K_ADD_STORE_TEST,  // VMF_VAR_K_ADD_STORE of a local, and a b after it to a VMF_VAR_K_SET_BRANCH of that
                              // local (a counting loop's step and its test)
   VMF_VAR_K_SUB_STORE_TEST,  // ... sub
+  VMF_K_STORE_LOCAL_BREAK,  // VMF_K_STORE_LOCAL and a VMF_JUMP_POPZ after it (a switch's case ending in a constant
+                             // stored and its break)
   VMF_PUSH_VAR_CASES,    // VMF_PUSH_VAR of a variable of any place but an argument built-in, and a switch's case
                          // test of equality after it (VMF_DUP_K_SET_BRANCH of kind 3) with the tests it runs
   VMF_END,               // past the last instruction

@@ -863,6 +863,12 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
       continued[size_t(steps[n].ifFalse - steps)] = true;
   for (int32_t n = 0; n < count; ++n)
     if (EqualityCaseTest(steps[n]) && !continued[size_t(n)]) steps[n].cases = CaseTable(&steps[n]);
+  // A constant stored into a local before a switch's break takes the break along.
+  for (int32_t n = 0; n < count; ++n)
+    if (steps[n].kind == VMF_K_STORE_LOCAL && steps[n].after->kind == VMF_JUMP_POPZ) {
+      steps[n].kind = VMF_K_STORE_LOCAL_BREAK;
+      steps[n].handler = StepLabel(steps[n]);
+    }
   // A switch's head: a variable pushed and the case tests of it on reals.
   for (int32_t n = 0; n < count; ++n)
     if (steps[n].kind == VMF_PUSH_VAR && steps[n].arg != VMF_AT_ARGUMENT && EqualityCaseTest(*steps[n].after)) {

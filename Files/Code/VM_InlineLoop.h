@@ -221,6 +221,7 @@ struct InlineLoop {
   VM_INLINE Go MemberStoreStep();
   VM_INLINE Go PopEnvStep();
   VM_INLINE Go ConstStoreLocalStep();
+  VM_INLINE Go ConstStoreBreakStep();
   VM_INLINE Go PopzStep();
   VM_INLINE Go PopLocalStep();
   VM_INLINE Go PopInstanceStep();

@@ -85,6 +85,14 @@ VM_INLINE Go InlineLoop::ConstStoreLocalStep() {
   return Go::Step;
 }
 
+// A constant stored into a local (ConstStoreLocalStep) and the switch's
+// break after it (JumpPopzStep), as their own steps run them.
+VM_INLINE Go InlineLoop::ConstStoreBreakStep() {
+  const Go stored = ConstStoreLocalStep();
+  if (stored != Go::Step) return stored;
+  return JumpPopzStep();
+}
+
 // popz.v of a plain value or a string (its entry's tags left as they are, as the word's step leaves them)
 VM_INLINE Go InlineLoop::PopzStep() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;

@@ -608,7 +608,8 @@ TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
       " bf done\n push.v local:1\n push.i 4\n conv.i.v\n mod.v.v\n";
   for (int c : {3, 1, 2})
     loop += " dup.v 0\n push.i " + std::to_string(c) + "\n conv.i.v\n set.v.v 3\n bt hit" + std::to_string(c) + "\n";
-  loop += " b next\n hit3:\n b next\n hit1:\n b next\n hit2:\n b next\n next:\n popz.v\n push.v local:1\n"
+  loop += " b next\n hit3:\n push.i 3\n conv.i.v\n pop.v.v local:3\n b next\n hit1:\n b next\n hit2:\n push.i 2\n"
+          " conv.i.v\n pop.v.v local:3\n b next\n next:\n popz.v\n push.v local:1\n"
           " push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:1\n b loop\n done:\n push.v local:1\n push.v arg:0\n"
           " add.v.v\n ret.v";
   const std::vector<std::function<RValue()>> values = {
@@ -657,7 +658,25 @@ TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
   ExpectDecodedAs(twoTests, 0, VMF_PUSH_VAR_CASES);
   ExpectDecodedAs(cases, 1, uint8_t(VMF_DUP_K_SET_BRANCH + 2));
   ExpectDecodedAs(cases, 30, VMF_JUMP_POPZ);
+  ExpectDecodedAs(cases, 27, VMF_K_STORE_LOCAL_BREAK);
   ExpectDecodedAs(cases, 26, VMF_JUMP);
+  // A bounded run of the loop ends at the same branch, whichever of a
+  // round's (a case test, a stored constant's break, the loop's) uses it up.
+  for (uint32_t start = 0; start < 7; ++start) {
+    std::string outcomes[2];
+    for (const bool checked : {false, true}) {
+      SetConnected(checked);
+      g_BranchCounter = start;
+      {
+        VMBranchBudgetScope budget(10000);
+        outcomes[checked] = Outcome(loop, {Real(0), Real(0)});
+      }
+      outcomes[checked] += " after " + std::to_string(g_BranchCounter);
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]) << "from " << start;
+    EXPECT_NE(outcomes[0].find("instruction budget"), std::string::npos) << outcomes[0];
+  }
+  SetConnected(false);
 }
 
 // Counting loops whose step (a local by a constant, stored back) jumps to the
