@@ -326,7 +326,10 @@ VM_INLINE Go InlineLoop::StoreJumpTest() {
   }
   g_BranchCounter = branches + 2;
   const VMFastStep* const test = step->ifTrue;
-  step = CompareReals(test->kind - (VMF_VAR_K_SET_BRANCH - 1), v, test->k) ? test->ifTrue : test->ifFalse;
+  const int kind = test->kind - (VMF_VAR_K_SET_BRANCH - 1);
+  // (a loop's commonest test, i < n, told apart)
+  const bool result = kind == 1 ? CompareRealsOf<1>(v, test->k) != 0 : CompareReals(kind, v, test->k) != 0;
+  step = result ? test->ifTrue : test->ifFalse;
   return Go::Step;
 }
 
