@@ -22,10 +22,12 @@ inline VMFastStep* CaseByTable(const VMCaseTable* table, double v) {
   if (!(double(r) == v) || !(e >= 0 && e < 1)) return nullptr;
   const uint32_t at = uint32_t(r) - uint32_t(table->low);
   const VMCaseEntry& entry = at < table->span ? table->entries[at] : table->miss;
-  // (The tests' branches are the next ones the counter counts, from 1 to 4095
-  // in its block of 4096: their first at most 4096 - tests.)
-  if (((g_BranchCounter + 1) & 4095) - 1u > 4095u - uint32_t(entry.tests)) return nullptr;
-  g_BranchCounter += uint32_t(entry.tests);
+  // (The tests' branches are the next ones the counter counts: none of them
+  // a multiple of 4096 when the last lies at least as far into its block as
+  // there are tests.)
+  const uint32_t tests = uint32_t(entry.tests), last = g_BranchCounter + tests;
+  if ((last & 4095) < tests) return nullptr;
+  g_BranchCounter = last;
   return entry.to;
 }
 
