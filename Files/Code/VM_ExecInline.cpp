@@ -145,7 +145,11 @@ using namespace vm_fast;
   X(varConstSubToLocal, VMF_VAR_K_SUB_LOCAL, VarConstToLocal<'-'>)                        \
   X(varConstMulToLocal, VMF_VAR_K_MUL_LOCAL, VarConstToLocal<'*'>)                        \
   X(varConstModToLocal, VMF_VAR_K_MOD_LOCAL, VarConstToLocal<'%'>)                        \
-  X(valueVarArithmetic, VMF_VALUE_VAR_ADD, ValueVarArithmetic)
+  X(valueVarArithmetic, VMF_VALUE_VAR_ADD, ValueVarArithmetic)                         \
+  X(storeJumpTestAdd, VMF_VAR_K_ADD_STORE_TEST, StoreJumpTest<'+'>)                     \
+  X(storeJumpTestSub, VMF_VAR_K_SUB_STORE_TEST, StoreJumpTest<'-'>)                     \
+  X(pushVarCases, VMF_PUSH_VAR_CASES, PushVarCasesStep)                                 \
+  X(constStoreBreak, VMF_K_STORE_LOCAL_BREAK, ConstStoreBreakStep)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.

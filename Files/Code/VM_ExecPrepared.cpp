@@ -839,6 +839,22 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
       steps[n].kind = VMF_JUMP_POPZ;
       steps[n].handler = StepLabel(steps[n]);
     }
+  // A local's step by a constant followed by a jump to a test of that local
+  // against a constant (a counting loop's step and its test) takes the jump
+  // and the test along; ifTrue is the test's step.
+  for (int32_t n = 0; n < count; ++n) {
+    VMFastStep& s = steps[n];
+    if ((s.kind != VMF_VAR_K_ADD_STORE && s.kind != VMF_VAR_K_SUB_STORE) || s.arg != VMF_AT_LOCAL || s.id < 0 ||
+        s.after->kind != VMF_JUMP)
+      continue;
+    VMFastStep* const test = s.after->ifTrue;
+    if (test->kind >= VMF_VAR_K_SET_BRANCH && test->kind <= VMF_VAR_K_SET_BRANCH_LAST && test->arg == VMF_AT_LOCAL &&
+        test->id == s.id) {
+      s.kind = s.kind == VMF_VAR_K_ADD_STORE ? VMF_VAR_K_ADD_STORE_TEST : VMF_VAR_K_SUB_STORE_TEST;
+      s.ifTrue = test;
+      s.handler = StepLabel(s);
+    }
+  }
   // A table for each chain of case tests on integers, at its first test (one
   // no other test of the same label goes on to when it fails).
   std::vector<bool> continued(size_t(count) + 1, false);
@@ -847,6 +863,18 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
       continued[size_t(steps[n].ifFalse - steps)] = true;
   for (int32_t n = 0; n < count; ++n)
     if (EqualityCaseTest(steps[n]) && !continued[size_t(n)]) steps[n].cases = CaseTable(&steps[n]);
+  // A constant stored into a local before a switch's break takes the break along.
+  for (int32_t n = 0; n < count; ++n)
+    if (steps[n].kind == VMF_K_STORE_LOCAL && steps[n].after->kind == VMF_JUMP_POPZ) {
+      steps[n].kind = VMF_K_STORE_LOCAL_BREAK;
+      steps[n].handler = StepLabel(steps[n]);
+    }
+  // A switch's head: a variable pushed and the case tests of it on reals.
+  for (int32_t n = 0; n < count; ++n)
+    if (steps[n].kind == VMF_PUSH_VAR && steps[n].arg != VMF_AT_ARGUMENT && EqualityCaseTest(*steps[n].after)) {
+      steps[n].kind = VMF_PUSH_VAR_CASES;
+      steps[n].handler = StepLabel(steps[n]);
+    }
   vm->m_fastEpoch = g_VMCodeEpoch;
   return steps;
 }
