@@ -2,6 +2,7 @@
 // VM_InlineLoop.h; internal to VM_ExecInline.cpp).
 #pragma once
 
+#include "Files/Code/VM_ExecCaseTests.h"
 #include "Files/Code/VM_InlineLoop.h"
 
 namespace vm_frame {
@@ -84,6 +85,14 @@ VM_INLINE Go InlineLoop::ConstStoreLocalStep() {
   return Go::Step;
 }
 
+// A constant stored into a local (ConstStoreLocalStep) and the switch's
+// break after it (JumpPopzStep), as their own steps run them.
+VM_INLINE Go InlineLoop::ConstStoreBreakStep() {
+  const Go stored = ConstStoreLocalStep();
+  if (stored != Go::Step) return stored;
+  return JumpPopzStep();
+}
+
 // popz.v of a plain value or a string (its entry's tags left as they are, as the word's step leaves them)
 VM_INLINE Go InlineLoop::PopzStep() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
@@ -156,6 +165,26 @@ VM_INLINE Go InlineLoop::VarElement() {
   return Go::Step;
 }
 
+// The slots of an element step's operands when they are not all among the
+// loop's kept fixed slots (out of the loop): its index variable (wherever it
+// lives, as VM_STEP_VAR finds it), its array (id2) and the locals of count
+// and, with `target`, of target. Null where one does not exist.
+struct ElementSlots {
+  const RValue *index, *array;
+  RValue *local, *other;
+};
+[[gnu::noinline]] inline ElementSlots ElementSlotsFound(VMFastStep* step, VMFrame* frame, const RValue* args,
+                                                      int32_t argCount, bool target) {
+  ElementSlots e{};
+  if (step->arg == VMF_AT_ARG) e.index = uint32_t(step->id) < uint32_t(argCount) ? &args[step->id] : nullptr;
+  else if (step->arg == VMF_AT_LOCAL) e.index = FindFrameLocal(frame, step->id);
+  else e.index = StepPlaceSlot(step, frame, args, argCount, false);
+  e.array = FindFrameLocal(frame, step->id2);
+  e.local = FindFrameLocal(frame, step->count);
+  e.other = target ? FindFrameLocal(frame, step->target) : nullptr;
+  return e;
+}
+
 // A plain element of a local array at a real variable made an index (found
 // as VarElement finds them) stored into a local that exists and holds a plain
 // value: the element itself (VMF_VAR_ELEMENT_LOCAL), or the real value
@@ -187,10 +216,11 @@ VM_INLINE Go InlineLoop::VarElementIntoLocal() {
     into = localSlots + third;
     if constexpr (kPushed) pushed = localSlots + fourth;
   } else {
-    VM_STEP_VAR(from, false);
-    slot = Local(step->id2);
-    into = Local(step->count);
-    if constexpr (kPushed) pushed = Local(step->target);
+    const ElementSlots e = ElementSlotsFound(step, frame, args, argCount, kPushed);
+    from = e.index;
+    slot = e.array;
+    into = e.local;
+    pushed = e.other;
     if (!from || !slot || !into || (kPushed && !pushed)) return Go::ByWord;
   }
   if (kPushed && pushed->kind != VALUE_REAL) return Go::ByWord;
@@ -242,9 +272,10 @@ VM_INLINE Go InlineLoop::VarElementCompareBranch() {
     slot = localSlots + second;
     right = localSlots + third;
   } else {
-    VM_STEP_VAR(from, false);
-    slot = Local(step->id2);
-    right = Local(step->count);
+    const ElementSlots e = ElementSlotsFound(step, frame, args, argCount, false);
+    from = e.index;
+    slot = e.array;
+    right = e.local;
     if (!from || !slot || !right) return Go::ByWord;
   }
   const RValue* const item = PlainElementAt(slot, from);
@@ -296,6 +327,42 @@ VM_INLINE Go InlineLoop::PushVar() {
   PushCopy(sp, VM_TAG(sp), from);
   if constexpr (kWhere != kWhereAny) VM_STEP(1);
   step = step->after;
+  return Go::Step;
+}
+
+// push.v of a variable (as PushVar of any place) and, for a real, the case
+// tests of equality after it (DupConstCompareBranch), as their own steps run
+// them; any other value goes on to the tests' own step.
+VM_INLINE Go InlineLoop::PushVarCasesStep() {
+  if (sp < freeLimit) return Go::StepSync;
+  const RValue* from;
+  VM_STEP_VAR(from, true);
+  if (!from || from->kind == VALUE_UNSET) return Go::ByWord;
+  sp -= 16;
+  step = step->after;
+  if (from->kind != VALUE_REAL) [[unlikely]] {
+    VM_LOW();
+    PushCopy(sp, VM_TAG(sp), from);
+    return Go::Step;
+  }
+  const double v = from->val;
+  CopyValue(sp, from);
+  uint8_t* const t = VM_TAG(sp);
+  VMFastStep* to = step->cases ? CaseByTable(step->cases, v) : nullptr;
+  if (!to) {
+    if (((g_BranchCounter + 1) & 4095) == 0) {
+      VM_LOW();
+      TagValue(t);
+      return Go::Step;
+    }
+    to = CaseTestsInTurn<3>(step, v);
+  }
+  // (the entry's tag, and below it those the copy and the compare leave)
+  const uint32_t entryTag = 1;
+  std::memset(t - 7, 0, 7);
+  std::memcpy(t, &entryTag, 4);
+  if (sp - 16 < low) low = sp - 16;
+  step = to;
   return Go::Step;
 }
 

@@ -250,41 +250,54 @@ void ListQueue(InstanceQueue& queue, std::vector<CInstance*>& out) {
 std::vector<CInstance*> s_updates;  // the tree-update queue, head first
 
 // Brings in what the updates of count (at most kBatch) listed members read:
-// their records, then the leaves and leaves' parents of those in the tree.
+// their records; then, with the live members' boxes computed (the tree is
+// told at their turn, see FlushListed), what the tree reads to update their
+// entries. Computing a box early changes nothing: the flush changes no
+// instance but through the tree, and a box depends on the instance alone.
 constexpr size_t kBatch = 16;
 void BringInUpdates(CInstance* const* members, size_t count) {
   Collision_BringInInstances(members, count);
+  for (size_t k = 0; k < count; k++)
+    if (IsLive(members[k])) members[k]->ComputeBoundingBox(false);
   if (!g_CollisionTree) return;
   int32_t entries[kBatch];
-  for (size_t k = 0; k < count; k++)
-    entries[k] = (members[k]->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE) ? members[k]->m_treeEntry
-                                                                             : CCollisionTree::NO_ENTRY;
-  g_CollisionTree->BringInEntries(entries, static_cast<int>(count));
+  CCollisionTree::Rect rects[kBatch];
+  for (size_t k = 0; k < count; k++) {
+    const bool inTree = (members[k]->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE) != 0;
+    entries[k] = inTree ? members[k]->m_treeEntry : CCollisionTree::NO_ENTRY;
+    rects[k] = CurrentRect(members[k]);
+  }
+  g_CollisionTree->BringInEntries(entries, rects, static_cast<int>(count));
 }
 
 // The flush over the listed tree-update queue, a batch at a time: before a
 // batch is updated, what its updates read is brought in (their records,
-// then their leaves, then the leaves' parents, each round for the whole
-// batch at once), so that the fetches overlap instead of each update waiting
-// for its own in turn. The updates still take the queue from its head;
-// should the head not be the member listed next, the rest is taken from the
-// queue alone.
+// then what the tree reads of their entries, each round for the whole batch
+// at once), so that the fetches overlap instead of each update waiting for
+// its own in turn. The updates still take the queue from its head; should
+// the head not be the member listed next, the rest is taken from the queue
+// alone.
 void FlushListed(void (*updated)(CInstance*)) {
   const size_t n = s_updates.size();
-  size_t i = 0, ready = 0;  // [i, ready) brought in
+  size_t i = 0, ready = 0;  // [i, ready) brought in, their boxes computed
   while (CInstance* inst = PopHead(g_TreeUpdateQueue)) {
+    bool boxed = false;
     if (i < n && s_updates[i] == inst) {
       if (i == ready) {
         ready = i + kBatch < n ? i + kBatch : n;
         BringInUpdates(&s_updates[i], ready - i);
       }
       i++;
+      boxed = true;
     } else {
       i = ready = n;
     }
     if (!IsLive(inst)) continue;
     // Skeleton sprites take their box from the pose.
-    inst->ComputeBoundingBox(true);
+    if (boxed)
+      CollisionTree_UpdateInstance(inst);
+    else
+      inst->ComputeBoundingBox(true);
     if (updated) updated(inst);
   }
 }

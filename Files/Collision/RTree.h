@@ -15,7 +15,12 @@
 // the removal a search from the root would make), and an entry that moves
 // within its leaf's rectangle is updated where it stands. A branch
 // rectangle then covers its child, and may be larger than the child's
-// cover until a removal or split below recomputes it.
+// cover until a removal or split below recomputes it. Beside the nodes, an
+// array by node number (kept with the node while it is free) holds the
+// rectangle each node's parent keeps for it, and each handle's record holds
+// its leaf's number and the data: whether a move stays in place is decided
+// from those two compact arrays, without reading the leaf or its parent,
+// which the updates of a large tree would each fetch in turn.
 //
 // With a leaf margin, the rectangle a parent keeps for a leaf is the leaf's
 // cover grown by that margin on every side, so an entry that moves a little
@@ -76,6 +81,7 @@ class RTree {
     Node* parent;   // null for the root
     int32_t entry[TMAXNODES];  // leaves: the handle of each branch
     int32_t parentSlot;        // its branch in the parent (while it has one)
+    int32_t index;             // its number in the pool (kept while it is free)
     bool IsLeaf() const { return level == 0; }
   };
   // No entry (a handle that names nothing).
@@ -91,6 +97,7 @@ class RTree {
   virtual ~RTree() {
     ReleaseBlocks();
     MEM_FREE(m_entries);
+    MEM_FREE(m_bounds);
   }
   RTree(const RTree&) = delete;
   RTree& operator=(const RTree&) = delete;
@@ -131,7 +138,7 @@ class RTree {
     for (Node* parent = node->parent; parent; node = parent, parent = node->parent) {
       const int i = node->parentSlot;
       if (node->count >= TMINNODES) {
-        parent->branch[i].rect = ChildRect(node);
+        SetChildRect(parent, i, ChildRect(node));
       } else {
         eliminated[eliminatedCount++] = node;
         Disconnect(parent, i);
@@ -146,38 +153,51 @@ class RTree {
   // the leaf is the root): the entry keeps its slot, and every rectangle
   // above still covers it. False, changing nothing, otherwise (also when the
   // handle does not lead to data); the caller then removes and inserts.
+  // The decision reads the handle's record and the copy of the leaf's
+  // rectangle in the parent, both in compact arrays; the leaf itself is
+  // only written.
   bool UpdateInPlace(int32_t entry, DATATYPE data, const Rect& rect) {
-    int slot;
-    Node* leaf = Locate(entry, data, &slot);
-    if (!leaf) return false;
-    if (const Node* parent = leaf->parent)
-      if (!Contains(parent->branch[leaf->parentSlot].rect, rect)) return false;
-    leaf->branch[slot].rect = rect;
+    if (!Fits(entry, data, rect)) return false;
+    const Entry& e = m_entries[entry];
+    e.leaf->branch[e.slot].rect = rect;
     return true;
   }
 
-  // Reads what an update of each of count entries (handles; NO_ENTRY and
-  // handles that name nothing are passed over) reads first: the entry's
-  // branch in its leaf and the leaf's link to its parent, then the leaf's
-  // branch in the parent; every round for all of them at once, so that
-  // their fetches overlap instead of each update waiting for its own in turn.
-  void BringInEntries(const int32_t* entries, int count) const {
+  // Reads what an update of each of count entries to its rectangle in
+  // rects reads (handles: NO_ENTRY and handles that name nothing are passed
+  // over): the handle's record and the copy of its leaf's rectangle in the
+  // parent; then, for each entry that will not move in place, its leaf and
+  // the nodes above it, a level a round (its removal recomputes each of them
+  // on the way up). Every round for all of them at once, so that their
+  // fetches overlap instead of each update waiting for its own in turn.
+  void BringInEntries(const int32_t* entries, const Rect* rects, int count) const {
     constexpr int kMost = 32;
-    const Node* leaves[kMost];
     if (count > kMost) count = kMost;
     uintptr_t sink = 0;
     for (int k = 0; k < count; k++) {
       const int32_t e = entries[k];
-      leaves[k] = nullptr;
       if (e < 0 || e >= m_entryCount || !m_entries[e].leaf) continue;
-      leaves[k] = m_entries[e].leaf;
-      ReadLines(&leaves[k]->branch[m_entries[e].slot], sizeof(Branch), sink);
-      ReadLines(&leaves[k]->parent, sizeof(Node*), sink);
-      ReadLines(&leaves[k]->parentSlot, sizeof(int32_t), sink);
+      ReadLines(&m_bounds[m_entries[e].leafIndex], sizeof(Rect), sink);
     }
-    for (int k = 0; k < count; k++)
-      if (leaves[k] && leaves[k]->parent)
-        ReadLines(&leaves[k]->parent->branch[leaves[k]->parentSlot], sizeof(Branch), sink);
+    const Node* up[kMost];
+    int walking = 0;
+    for (int k = 0; k < count; k++) {
+      const int32_t e = entries[k];
+      if (e < 0 || e >= m_entryCount || !m_entries[e].leaf) continue;
+      if (Fits(e, m_entries[e].data, rects[k])) {
+        // Only written: asked for ahead, without waiting for it.
+        __builtin_prefetch(&m_entries[e].leaf->branch[m_entries[e].slot].rect, 1);
+        continue;
+      }
+      up[walking++] = m_entries[e].leaf;
+    }
+    while (walking > 0) {
+      for (int k = 0; k < walking; k++) ReadLines(up[k], sizeof(Node), sink);
+      int still = 0;
+      for (int k = 0; k < walking; k++)
+        if (up[k]->parent) up[still++] = up[k]->parent;
+      walking = still;
+    }
     __asm__ volatile("" : : "r"(sink));
   }
 
@@ -294,6 +314,8 @@ class RTree {
     Node* leaf;
     int32_t slot;
     int32_t nextFree;
+    DATATYPE data;      // what the leaf holds there
+    int32_t leafIndex;  // the leaf's number in the pool
   };
 
   // Gathered branches of a split.
@@ -346,6 +368,12 @@ class RTree {
     } else {
       if (m_blockCount == 0 || m_nextInBlock >= m_blockNodes) AddBlock();
       n = &BlockNodes(m_blockCount - 1)[m_nextInBlock++];
+      if (m_nodeCount == m_boundsCapacity) {
+        const int32_t capacity = m_boundsCapacity ? m_boundsCapacity * 2 : 1024;
+        m_bounds = static_cast<Rect*>(MEM_REALLOC(m_bounds, sizeof(Rect) * static_cast<size_t>(capacity)));
+        m_boundsCapacity = capacity;
+      }
+      n->index = m_nodeCount++;
     }
     n->count = 0;
     n->level = -1;
@@ -394,6 +422,7 @@ class RTree {
     MEM_FREE(m_blocks);
     m_blocks = nullptr;
     m_blockCount = m_blockCapacity = m_nextInBlock = m_blockNodes = 0;
+    m_nodeCount = 0;
     m_freeList = nullptr;
     m_root = nullptr;
   }
@@ -416,12 +445,12 @@ class RTree {
       }
       e = m_entryCount++;
     }
-    m_entries[e] = Entry{nullptr, 0, NO_ENTRY};
+    m_entries[e] = Entry{nullptr, 0, NO_ENTRY, DATATYPE(), -1};
     m_live++;
     return e;
   }
   void FreeEntry(int32_t e) {
-    m_entries[e] = Entry{nullptr, 0, m_freeEntry};
+    m_entries[e] = Entry{nullptr, 0, m_freeEntry, DATATYPE(), -1};
     m_freeEntry = e;
     m_live--;
   }
@@ -429,9 +458,23 @@ class RTree {
   Node* Locate(int32_t entry, DATATYPE data, int* slot) const {
     if (entry < 0 || entry >= m_entryCount) return nullptr;
     const Entry& e = m_entries[entry];
-    if (!e.leaf || e.leaf->branch[e.slot].data != data) return nullptr;
+    if (!e.leaf || e.data != data) return nullptr;
     *slot = e.slot;
     return e.leaf;
+  }
+  // Whether the handle leads to data and rect lies inside the rectangle its
+  // leaf has in the parent (or the leaf is the root).
+  bool Fits(int32_t entry, DATATYPE data, const Rect& rect) const {
+    if (entry < 0 || entry >= m_entryCount) return false;
+    const Entry& e = m_entries[entry];
+    if (!e.leaf || e.data != data) return false;
+    return e.leaf == m_root || Contains(m_bounds[e.leafIndex], rect);
+  }
+  // Sets the rectangle of an internal node's branch, and its copy by the
+  // child's number.
+  void SetChildRect(Node* node, int i, const Rect& rect) {
+    node->branch[i].rect = rect;
+    m_bounds[node->branch[i].child->index] = rect;
   }
 
   // Branches of eliminated nodes go back in at their node's level, the node
@@ -450,17 +493,22 @@ class RTree {
     }
   }
 
-  // Records where the branch in node's slot now lives: its child's parent
-  // and slot there, or its handle's leaf and slot.
+  // Records where the branch in node's slot now lives: its child's parent,
+  // slot there and rectangle, or its handle's leaf, slot and data.
   void Placed(Node* node, int slot, int32_t entry) {
     if (node->level > 0) {
-      node->branch[slot].child->parent = node;
-      node->branch[slot].child->parentSlot = slot;
+      Node* child = node->branch[slot].child;
+      child->parent = node;
+      child->parentSlot = slot;
+      m_bounds[child->index] = node->branch[slot].rect;
       return;
     }
     node->entry[slot] = entry;
-    m_entries[entry].leaf = node;
-    m_entries[entry].slot = slot;
+    Entry& e = m_entries[entry];
+    e.leaf = node;
+    e.slot = slot;
+    e.data = node->branch[slot].data;
+    e.leafIndex = node->index;
   }
 
   // Insertion (entry: the handle of a leaf branch).
@@ -490,10 +538,10 @@ class RTree {
         // The child's rectangle now holds b. Without a margin this is the
         // rectangle combined with b's; with one, a leaf's grown cover may also
         // reach past entries that moved in place, and that goes up as well.
-        node->branch[index].rect = Combine(node->branch[index].rect, ChildRect(node->branch[index].child));
+        SetChildRect(node, index, Combine(node->branch[index].rect, ChildRect(node->branch[index].child)));
         return false;
       }
-      node->branch[index].rect = ChildRect(node->branch[index].child);
+      SetChildRect(node, index, ChildRect(node->branch[index].child));
       Branch nb;
       nb.rect = ChildRect(other);
       nb.child = other;
@@ -640,7 +688,7 @@ class RTree {
         if (RemoveRec(rect, data, node->branch[i].child, eliminated, eliminatedCount)) continue;
         Node* child = node->branch[i].child;
         if (child->count >= TMINNODES) {
-          node->branch[i].rect = ChildRect(child);
+          SetChildRect(node, i, ChildRect(child));
         } else {
           eliminated[eliminatedCount++] = child;
           Disconnect(node, i);
@@ -782,6 +830,12 @@ class RTree {
   int m_nextInBlock = 0;
   int m_blockNodes = 0;  // nodes the newest block holds
   Node* m_freeList = nullptr;
+  // Per node number: the rectangle the node's parent keeps for it (while it
+  // has a parent), beside the nodes, so that the in-place test of an update
+  // reads 16 bytes instead of the leaf and its parent.
+  Rect* m_bounds = nullptr;
+  int32_t m_nodeCount = 0;
+  int32_t m_boundsCapacity = 0;
 };
 
 class CInstance;

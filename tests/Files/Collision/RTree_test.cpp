@@ -395,6 +395,83 @@ TEST_P(RTreeMoves, SmallMovesInPlaceAgainstBruteForce) {
 }
 INSTANTIATE_TEST_SUITE_P(LeafMargins, RTreeMoves, ::testing::Values(0, 4, 16));
 
+// An update moves in place exactly when the new rectangle lies inside the
+// one the leaf's parent keeps for it (or the leaf is the root), whatever
+// splits, removals by handle or by search, underflows, root changes and
+// emptyings came before; checked for every entry after each round of
+// changes, with moves of every size.
+TEST(RTree, InPlaceDecisionFollowsTheParentsRectangle) {
+  struct Case {
+    int margin;
+    int entries;
+    int spread;  // the room's side
+  };
+  const Case cases[] = {{0, 40, 400}, {4, 300, 1500}, {16, 1200, 3000}};
+  for (const Case& c : cases) {
+    std::mt19937 rng(static_cast<unsigned>(c.entries));
+    std::uniform_int_distribution<int> pos(0, c.spread), step(-12, 12), coin(0, 9);
+    Tree t;
+    t.SetLeafMargin(c.margin);
+    std::map<uintptr_t, Rect> boxes;
+    std::map<uintptr_t, int32_t> handles;
+    uintptr_t next = 0;
+    auto add = [&] {
+      const int x = pos(rng), y = pos(rng);
+      boxes[next] = Rect{x, y, x + 31, y + 31};
+      handles[next] = t.Insert(boxes[next], Id(next));
+      next++;
+    };
+    for (int i = 0; i < c.entries; i++) add();
+    for (int round = 0; round < 30; round++) {
+      // Changes: inserts, removals by handle and by search, moves.
+      for (int k = 0; k < c.entries / 4; k++) {
+        const int what = coin(rng);
+        auto it = boxes.begin();
+        std::advance(it, std::uniform_int_distribution<size_t>(0, boxes.size() - 1)(rng));
+        const uintptr_t id = it->first;
+        if (what < 3 || boxes.size() < 8) {
+          add();
+        } else if (what < 5) {
+          ASSERT_FALSE(what == 3 ? t.RemoveEntry(handles[id], Id(id)) : t.Remove(boxes[id], Id(id)));
+          boxes.erase(id);
+          handles.erase(id);
+        } else {
+          const int dx = step(rng) * 4, dy = step(rng) * 4;
+          Rect& r = boxes[id];
+          r = Rect{r.minX + dx, r.minY + dy, r.maxX + dx, r.maxY + dy};
+          if (!t.UpdateInPlace(handles[id], Id(id), r)) {
+            ASSERT_FALSE(t.RemoveEntry(handles[id], Id(id)));
+            handles[id] = t.Insert(r, Id(id));
+          }
+        }
+      }
+      if (round == 20) {
+        // Emptied and filled again: nodes come back from the pool.
+        t.RemoveAll();
+        boxes.clear();
+        handles.clear();
+        for (int i = 0; i < c.entries; i++) add();
+      }
+      CheckNode(t.Root(), true);
+      CheckHandles(t, handles);
+      // Every entry tries a move; the answer follows the parent's rectangle.
+      for (auto& [id, r] : boxes) {
+        const int dx = step(rng), dy = step(rng);
+        const Rect moved{r.minX + dx, r.minY + dy, r.maxX + dx, r.maxY + dy};
+        int slot = -1;
+        const Node* leaf = t.EntryLeaf(handles[id], &slot);
+        ASSERT_NE(leaf, nullptr);
+        const bool fits = !leaf->parent || Tree::Contains(leaf->parent->branch[leaf->parentSlot].rect, moved);
+        ASSERT_EQ(t.UpdateInPlace(handles[id], Id(id), moved), fits)
+            << "margin " << c.margin << " round " << round << " entry " << id;
+        if (fits) r = moved;
+        // A handle that holds other data never moves anything.
+        ASSERT_FALSE(t.UpdateInPlace(handles[id], Id(id + 100000), moved));
+      }
+    }
+  }
+}
+
 // With a leaf margin the parent keeps each leaf's cover grown by it, so a
 // move a little past the leaf's entries stays in place; searches still test
 // the entries' own rectangles, and the growth stops at the coordinate range.
