@@ -68,7 +68,7 @@ PlatformWindowHandle* PlatformWindow_Handle() { return Backend()->Handle(); }
 void PlatformWindow_SetCaption(const char* caption) { Backend()->SetCaption(caption); }
 void PlatformWindow_GetClientSize(int* width, int* height) { Backend()->GetClientSize(width, height); }
 void PlatformWindow_SetClientSize(int width, int height) { Backend()->SetClientSize(width, height); }
-void PlatformWindow_SetFullscreen(bool on) { Backend()->SetFullscreen(on); }
+bool PlatformWindow_SetFullscreen(bool on) { return Backend()->SetFullscreen(on); }
 void PlatformWindow_SetResizable(bool on) { Backend()->SetResizable(on); }
 void PlatformWindow_SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight) {
   Backend()->SetMinMaxSize(minWidth, minHeight, maxWidth, maxHeight);

@@ -45,7 +45,8 @@ PlatformWindowHandle* PlatformWindow_Handle();
 void PlatformWindow_SetCaption(const char* caption);
 void PlatformWindow_GetClientSize(int* width, int* height);
 void PlatformWindow_SetClientSize(int width, int height);
-void PlatformWindow_SetFullscreen(bool on);
+// False when the window system refused the change.
+bool PlatformWindow_SetFullscreen(bool on);
 void PlatformWindow_SetResizable(bool on);
 // Limits of the client size; a limit of 0 or below is no limit.
 void PlatformWindow_SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight);

@@ -24,7 +24,7 @@ class WindowBackend {
   virtual void SetCaption(const char* caption) = 0;
   virtual void GetClientSize(int* width, int* height) = 0;
   virtual void SetClientSize(int width, int height) = 0;
-  virtual void SetFullscreen(bool on) = 0;
+  virtual bool SetFullscreen(bool on) = 0;  // false: the window system refused
   virtual void SetResizable(bool on) = 0;
   virtual void SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight) = 0;
   virtual void GetPosition(int* x, int* y) = 0;

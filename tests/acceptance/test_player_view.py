@@ -8,6 +8,9 @@ checked on the screen the X server shows.
 Scenarios:
   start   the picture within 5 s, full screen at the start, the frame rate at
           the room speed, Escape to a window and back, closing the window
+  bare    the start on an X server with no window manager: the picture
+          within 5 s with the window covering the screen, Escape to the
+          640x360 window where it was and back to full screen
   clicks  a click on BUY changes the stock value shown; after the window is
           resized a click on SELL still lands on SELL; after another window
           had the focus, the click that gives it back trades too; a quick tap
@@ -154,6 +157,29 @@ def scenario_start(x, program):
     print("Escape again: full screen")
 
     close_and_check(game)
+
+
+def scenario_bare(x, program):
+    # Nothing answers a full-screen request here: the window covers the
+    # screen itself, and the keys go to the window under the pointer.
+    game = x.start_game(program)
+    window = game.find_window()
+    g = wait_for_game_picture(x, game, PICTURE_DEADLINE - (time.monotonic() - game.started), True)
+    print(f"picture: full screen {g[2]}x{g[3]} after {time.monotonic() - game.started:.2f} s")
+    x.run(["xdotool", "mousemove", str(x.width // 2), str(x.height // 2)])
+    g = escape_to_window(x, game)
+    centred = ((x.width - gv.VIEW_W) // 2, (x.height - gv.VIEW_H) // 2)
+    check(g[:2] == centred, f"out of full screen the window is at {g[:2]}, not where it was made {centred}")
+    x.run(["xdotool", "mousemove", str(g[0] + g[2] // 2), str(g[1] + g[3] // 2)])
+    g = poll("no picture in the window after Escape", 2.0,
+             lambda: gv.check_picture(x.screenshot(), game.geometry(), "windowed") or game.geometry())
+    print(f"Escape: window {g[2]}x{g[3]} at ({g[0]}, {g[1]})")
+    game.key("Escape")
+    game.wait_geometry(lambda g: full_screen(x, g), 3.0, "the second Escape does not return to full screen")
+    poll("no full-screen picture after the second Escape", 2.0,
+         lambda: gv.check_picture(x.screenshot(), game.geometry(), "full screen again") or True)
+    print("Escape again: full screen")
+    check(game.window == window and game.alive(), "the program's window went away")
 
 
 def usable_face(x, game, button, timeout):
@@ -624,7 +650,7 @@ def scenario_look(x, program):
 
 
 # Each scenario with the size of the X screen it runs on.
-SCENARIOS = {"start": (scenario_start, (1024, 768)), "clicks": (scenario_clicks, (1024, 768)),
+SCENARIOS = {"start": (scenario_start, (1024, 768)), "bare": (scenario_bare, (1024, 768)), "clicks": (scenario_clicks, (1024, 768)),
              "monitor": (scenario_monitor, (1920, 1080)), "play": (scenario_play, (1024, 768)),
              "look": (scenario_look, (1280, 720)),
              "screenshot": (scenario_screenshot, (640, 360))}
@@ -641,7 +667,7 @@ def main(argv):
     extra = [os.path.abspath(a) for a in argv[3:]]
     ok = False
     try:
-        with XSession(width, height) as x:
+        with XSession(width, height, window_manager=argv[2] != "bare") as x:
             try:
                 scenario(x, program, *extra)
                 ok = True

@@ -263,12 +263,14 @@ class Game:
 
 # ---------------------------------------------------------------------------
 class XSession:
-    """Xvfb on a free display with openbox on it; everything ends with the block."""
+    """Xvfb on a free display with openbox on it (or, with window_manager
+    False, the bare X server); everything ends with the block."""
 
-    def __init__(self, width=1024, height=768, workdir=None):
+    def __init__(self, width=1024, height=768, workdir=None, window_manager=True):
         missing = [t for t in NEEDED_TOOLS if not shutil.which(t)]
         check(not missing, "missing X tools (tools/setup.sh installs them): " + " ".join(missing))
         self.width, self.height = width, height
+        self.window_manager = window_manager
         self.tmp = tempfile.mkdtemp(prefix="tessaro-accept-", dir=workdir)
         self.procs = []
         self.games = []
@@ -294,6 +296,8 @@ class XSession:
         self.env.setdefault("SDL_AUDIODRIVER", "dummy")
         if self.env.get("SDL_AUDIODRIVER") == "offscreen":
             self.env["SDL_AUDIODRIVER"] = "dummy"
+        if not self.window_manager:
+            return self
         wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
                               stderr=open(os.path.join(self.tmp, "openbox.log"), "w"))
         self.procs.append(wm)
