@@ -1,5 +1,5 @@
-// What the X display a window is on offers beyond the window library's own
-// view of it.
+// Private to the window layer: what the X display a window is on offers beyond
+// the window library's own view of it.
 #pragma once
 
 struct SDL_Window;
