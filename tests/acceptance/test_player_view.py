@@ -10,7 +10,8 @@ Scenarios:
           the room speed, Escape to a window and back, closing the window
   bare    the start on an X server with no window manager: the picture
           within 5 s with the window covering the screen, Escape to the
-          640x360 window where it was and back to full screen
+          640x360 window where it was and back to full screen; the same
+          game with full screen asked for in its data file's header
   clicks  a click on BUY changes the stock value shown; after the window is
           resized a click on SELL still lands on SELL; after another window
           had the focus, the click that gives it back trades too; a quick tap
@@ -34,6 +35,7 @@ Scenarios:
 """
 
 import os
+import shutil
 import sys
 import time
 
@@ -180,6 +182,27 @@ def scenario_bare(x, program):
          lambda: gv.check_picture(x.screenshot(), game.geometry(), "full screen again") or True)
     print("Escape again: full screen")
     check(game.window == window and game.alive(), "the program's window went away")
+    game.kill()
+
+    # A game whose data file asks for full screen from the start.
+    folder = os.path.join(x.tmp, "full-screen-game")
+    os.makedirs(folder)
+    shutil.copy(program, folder)
+    with open(os.path.join(os.path.dirname(program), "data.win"), "rb") as f:
+        data = bytearray(f.read())
+    header = data.find(b"GEN8")
+    check(header > 0, "no GEN8 chunk in data.win")
+    data[header + 8 + 68] |= 1  # the header's option flags: full screen
+    with open(os.path.join(folder, "data.win"), "wb") as f:
+        f.write(data)
+    game = x.start_game(os.path.join(folder, os.path.basename(program)))
+    game.find_window()
+    g = wait_for_game_picture(x, game, PICTURE_DEADLINE - (time.monotonic() - game.started), True)
+    print(f"made full screen: {g[2]}x{g[3]} after {time.monotonic() - game.started:.2f} s")
+    x.run(["xdotool", "mousemove", str(x.width // 2), str(x.height // 2)])
+    g = escape_to_window(x, game)
+    check(g[:2] == centred, f"out of full screen the window is at {g[:2]}, not centred at {centred}")
+    print(f"Escape: window {g[2]}x{g[3]} at ({g[0]}, {g[1]})")
 
 
 def usable_face(x, game, button, timeout):
