@@ -129,6 +129,7 @@ void GLSwapChain::PresentScaled(int dw, int dh) {
 }
 
 GPUResult GLSwapChain::PresentFrame(uint32_t syncInterval) {
+  PlatformWindow_FrameReady();
   m_gl->MakeCurrent();
   m_gl->TakeGLError();
   auto* ctx = static_cast<GLContext*>(m_gl->ImmediateContext());

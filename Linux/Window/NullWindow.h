@@ -45,6 +45,7 @@ class NullWindowBackend final : public WindowBackend {
     if (right) *right = 0;
   }
   void Show() override { shown = true; }
+  void FrameReady() override {}
   void Raise() override {}
   void Minimise() override { minimised = true; }
   void Restore() override { minimised = false; }

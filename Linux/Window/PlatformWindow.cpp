@@ -79,6 +79,7 @@ void PlatformWindow_GetBordersSize(int* top, int* left, int* bottom, int* right)
   Backend()->GetBordersSize(top, left, bottom, right);
 }
 void PlatformWindow_Show() { Backend()->Show(); }
+void PlatformWindow_FrameReady() { Backend()->FrameReady(); }
 void PlatformWindow_Raise() { Backend()->Raise(); }
 void PlatformWindow_Minimise() { Backend()->Minimise(); }
 void PlatformWindow_Restore() { Backend()->Restore(); }

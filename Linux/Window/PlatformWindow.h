@@ -58,6 +58,9 @@ void PlatformWindow_SetPosition(int x, int y);
 // or it is unknown).
 void PlatformWindow_GetBordersSize(int* top, int* left, int* bottom, int* right);
 void PlatformWindow_Show();
+// A frame is about to be shown: a window that waits for its first frame to
+// appear (where no window manager runs) is shown now.
+void PlatformWindow_FrameReady();
 void PlatformWindow_Raise();
 void PlatformWindow_Minimise();
 void PlatformWindow_Restore();

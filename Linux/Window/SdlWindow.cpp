@@ -25,6 +25,10 @@ int s_windowedX = 0, s_windowedY = 0;
 // request (SDL waits 100 ms for an answer, and the window keeps its size), so
 // the window covers its display itself, as a full-screen window would.
 bool s_coversDisplay = false;
+// Where no window manager runs, the window is mapped with its first frame:
+// until then it would stand empty on the screen (and a full-screen request
+// before the first frame moves and sizes it unseen).
+bool s_hiddenUntilFrame = false;
 
 // SDL reads a display's size once, when video starts; on X11 it does not see
 // a mode change that another program makes (xrandr, the desktop's display
@@ -316,9 +320,8 @@ class SdlWindowBackend final : public WindowBackend {
     if (width < 1) width = 1;
     if (height < 1) height = 1;
     if (flags & SDL_WINDOW_OPENGL) GPUDevice::PrepareWindowPixelFormat();
-    // A full-screen window is shown once it is known whether a window manager
-    // will make it so.
-    if (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) flags |= SDL_WINDOW_HIDDEN;
+    // The window is shown once it is known whether a window manager runs.
+    flags |= SDL_WINDOW_HIDDEN;
     s_window = SDL_CreateWindow(caption ? caption : "", px, py, width, height, flags);
     if (!s_window && (flags & SDL_WINDOW_OPENGL)) {
       // Any OpenGL pixel format (the frame is then copied to the window).
@@ -338,19 +341,19 @@ class SdlWindowBackend final : public WindowBackend {
     }
     s_handle.sdl = s_window;
     s_coversDisplay = false;
-    if (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    const bool noWindowManager = X11Desktop_NoWindowManager(s_window);
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) && noWindowManager) {
       SDL_Rect bounds{0, 0, width, height};
       CurrentBounds(SDL_GetWindowDisplayIndex(s_window), &bounds);
       s_windowedWidth = width;
       s_windowedHeight = height;
       s_windowedX = x < 0 ? bounds.x + (bounds.w - width) / 2 : x;
       s_windowedY = y < 0 ? bounds.y + (bounds.h - height) / 2 : y;
-      if (X11Desktop_NoWindowManager(s_window)) {
-        SDL_SetWindowFullscreen(s_window, 0);
-        CoverDisplay(true);
-      }
-      SDL_ShowWindow(s_window);
+      SDL_SetWindowFullscreen(s_window, 0);
+      CoverDisplay(true);
     }
+    s_hiddenUntilFrame = noWindowManager;
+    if (!noWindowManager) SDL_ShowWindow(s_window);
     SDL_ShowCursor((options & PLATFORM_WINDOW_HIDE_CURSOR) ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
     // A window reports its first size as it is made; SDL reports only later
@@ -369,6 +372,7 @@ class SdlWindowBackend final : public WindowBackend {
       s_handle.sdl = nullptr;
     }
     s_coversDisplay = false;
+    s_hiddenUntilFrame = false;
     FreeCursors();
   }
 
@@ -448,7 +452,11 @@ class SdlWindowBackend final : public WindowBackend {
   }
 
   void Show() override {
+    s_hiddenUntilFrame = false;
     if (s_window) SDL_ShowWindow(s_window);
+  }
+  void FrameReady() override {
+    if (s_hiddenUntilFrame) Show();
   }
   void Raise() override {
     if (s_window) SDL_RaiseWindow(s_window);

@@ -31,6 +31,7 @@ class WindowBackend {
   virtual void SetPosition(int x, int y) = 0;
   virtual void GetBordersSize(int* top, int* left, int* bottom, int* right) = 0;
   virtual void Show() = 0;
+  virtual void FrameReady() = 0;  // a frame is about to be shown in the window
   virtual void Raise() = 0;
   virtual void Minimise() = 0;
   virtual void Restore() = 0;

@@ -62,6 +62,7 @@ class ScriptedDisplay final : public WindowBackend {
     m_under->GetBordersSize(top, left, bottom, right);
   }
   void Show() override { m_under->Show(); }
+  void FrameReady() override { m_under->FrameReady(); }
   void Raise() override { m_under->Raise(); }
   void Minimise() override { m_under->Minimise(); }
   void Restore() override { m_under->Restore(); }
