@@ -8,8 +8,8 @@ checked on the screen the X server shows.
 Scenarios:
   start   the picture within 5 s, full screen at the start, the frame rate at
           the room speed, Escape to a window and back, closing the window
-  bare    the start on an X server with no window manager: the picture
-          within 5 s with the window covering the screen, Escape to the
+  bare    the start on an X server with no window manager: the window
+          shown covering the screen, the picture within 5 s, Escape to the
           640x360 window where it was and back to full screen; the same
           game with full screen asked for in its data file's header
   clicks  a click on BUY changes the stock value shown; after the window is
@@ -166,6 +166,9 @@ def scenario_bare(x, program):
     # screen itself, and the keys go to the window under the pointer.
     game = x.start_game(program)
     window = game.find_window()
+    # The window appears with its first frame, already covering the screen.
+    g = game.geometry()
+    check(full_screen(x, g), f"the window was shown at {g}, before it covered the screen")
     g = wait_for_game_picture(x, game, PICTURE_DEADLINE - (time.monotonic() - game.started), True)
     print(f"picture: full screen {g[2]}x{g[3]} after {time.monotonic() - game.started:.2f} s")
     x.run(["xdotool", "mousemove", str(x.width // 2), str(x.height // 2)])
