@@ -164,10 +164,11 @@ def scenario_start(x, program):
 def scenario_bare(x, program):
     # Nothing answers a full-screen request here: the window covers the
     # screen itself, and the keys go to the window under the pointer.
+    maps = x.watch_maps()
     game = x.start_game(program)
     window = game.find_window()
     # The window appears with its first frame, already covering the screen.
-    g = game.geometry()
+    g = maps.mapped_geometry(window)
     check(full_screen(x, g), f"the window was shown at {g}, before it covered the screen")
     g = wait_for_game_picture(x, game, PICTURE_DEADLINE - (time.monotonic() - game.started), True)
     print(f"picture: full screen {g[2]}x{g[3]} after {time.monotonic() - game.started:.2f} s")
