@@ -56,6 +56,9 @@ inline void CopyValue(void* dst, const void* src) {
   uint64_t low, high;
   std::memcpy(&low, src, 8);
   std::memcpy(&high, static_cast<const uint8_t*>(src) + 8, 8);
+  // (Kept in integer registers: the compiler would otherwise join the halves
+  // into one 16-byte load, the very wait this avoids.)
+  asm("" : "+r"(low), "+r"(high));
   std::memcpy(dst, &low, 8);
   std::memcpy(static_cast<uint8_t*>(dst) + 8, &high, 8);
 }

@@ -91,7 +91,7 @@ using namespace vm_fast;
   X(pushVar, VMF_PUSH_VAR, PushVar<false>)                                              \
   X(callScript, VMF_CALL, CallScript)                                                   \
   X(retValue, VMF_RET, RetValue)                                                        \
-  X(retVar, VMF_RET_VAR, RetVar<false>)                                                 \
+  X(retVar, VMF_RET_VAR, RetVar<InlineLoop::kWhereAny>)                                 \
   X(addReals, VMF_ADD, ArithmeticReals<'+', false>)                                     \
   X(subReals, VMF_SUB, ArithmeticReals<'-', false>)                                     \
   X(mulReals, VMF_MUL, ArithmeticReals<'*', false>)                                     \
@@ -145,7 +145,11 @@ using namespace vm_fast;
   X(varConstSubToLocal, VMF_VAR_K_SUB_LOCAL, VarConstToLocal<'-'>)                        \
   X(varConstMulToLocal, VMF_VAR_K_MUL_LOCAL, VarConstToLocal<'*'>)                        \
   X(varConstModToLocal, VMF_VAR_K_MOD_LOCAL, VarConstToLocal<'%'>)                        \
-  X(valueVarArithmetic, VMF_VALUE_VAR_ADD, ValueVarArithmetic)
+  X(valueVarArithmetic, VMF_VALUE_VAR_ADD, ValueVarArithmetic)                         \
+  X(storeJumpTestAdd, VMF_VAR_K_ADD_STORE_TEST, StoreJumpTest<'+'>)                     \
+  X(storeJumpTestSub, VMF_VAR_K_SUB_STORE_TEST, StoreJumpTest<'-'>)                     \
+  X(pushVarCases, VMF_PUSH_VAR_CASES, PushVarCasesStep)                                 \
+  X(constStoreBreak, VMF_K_STORE_LOCAL_BREAK, ConstStoreBreakStep)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.
@@ -163,7 +167,7 @@ using namespace vm_fast;
   X(varConstCompareBranchArg5, VMF_VAR_K_SET_BRANCH + 4, VarConstCompareBranch<true, 5>)                 \
   X(varConstCompareBranchArg6, VMF_VAR_K_SET_BRANCH + 5, VarConstCompareBranch<true, 6>)                 \
   X(pushArg, VMF_PUSH_VAR, PushVar<true>)                                                                \
-  X(retArg, VMF_RET_VAR, RetVar<true>)                                                                   \
+  X(retArg, VMF_RET_VAR, RetVar<InlineLoop::kWhereArg>)                                                  \
   X(varElementArg, VMF_VAR_ELEMENT, VarElement<InlineLoop::kArgVar>)
 
 // The steps of a local (at 2 * VMF_KINDS + kind): the same, less the test of
@@ -202,6 +206,7 @@ using namespace vm_fast;
 // named here run from the word (the decoding gives an argument built-in no other).
 #define VM_INLINE_ARGUMENT_STEPS(X)                                                                              \
   X(pushArgument, VMF_PUSH_VAR, PushVar<InlineLoop::kWhereArgument>)                                             \
+  X(retArgument, VMF_RET_VAR, RetVar<InlineLoop::kWhereArgument>)                                                \
   X(varConstAddArgument, VMF_VAR_K_ADD, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '+', false>)   \
   X(varConstSubArgument, VMF_VAR_K_SUB, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '-', false>)   \
   X(varConstMulArgument, VMF_VAR_K_MUL, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '*', false>)   \
@@ -281,6 +286,7 @@ using namespace vm_fast;
     case Go::ReturnUnwinding: return kUnwinding;                           \
     case Go::PushVar: goto pushVar;                                        \
     case Go::PushArg: goto pushArg;                                        \
+    case Go::PushArgument: goto pushArgument;                              \
     case Go::ConcatenateStore: goto concatenateStore;                      \
     case Go::CallScript: goto callScript;                                  \
     case Go::CallPushed: goto callPushed;                                  \

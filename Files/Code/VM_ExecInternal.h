@@ -275,7 +275,7 @@ enum : uint8_t {
   VMF_PUSH_VAR,          // push.v of an argument, a local or a user variable of self or other
   VMF_CALL,              // call of a script by id
   VMF_RET,               // ret.v
-  VMF_RET_VAR,           // push.v of an argument or a local, and ret.v
+  VMF_RET_VAR,           // push.v of an argument, a local or an argument built-in, and ret.v
   VMF_ADD,               // add of two values
   VMF_SUB,               // sub of two values
   VMF_MUL,               // mul of two values
@@ -332,6 +332,13 @@ enum : uint8_t {
                          // and it, the sum not stored into a local nor returned
   VMF_VALUE_VAR_SUB,     // ... sub
   VMF_VALUE_VAR_MUL,     // ... mul
+  VMF_VAR_K_ADD_STORE_TEST,  // VMF_VAR_K_ADD_STORE of a local, and a b after it to a VMF_VAR_K_SET_BRANCH of that
+                             // local (a counting loop's step and its test)
+  VMF_VAR_K_SUB_STORE_TEST,  // ... sub
+  VMF_K_STORE_LOCAL_BREAK,  // VMF_K_STORE_LOCAL and a VMF_JUMP_POPZ after it (a switch's case ending in a constant
+                             // stored and its break)
+  VMF_PUSH_VAR_CASES,    // VMF_PUSH_VAR of a variable of any place but an argument built-in, and a switch's case
+                         // test of equality after it (VMF_DUP_K_SET_BRANCH of kind 3) with the tests it runs
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
@@ -399,7 +406,8 @@ struct VMFastStep {
   double k = 0;            // the constant
   // Filled in once the block's steps are all decoded: the step after the
   // shape (not branching), and for a compare and branch the steps to go on
-  // with when the comparison is true and when it is false.
+  // with when the comparison is true and when it is false (for a counting
+  // loop's step, VMF_VAR_K_ADD_STORE_TEST, ifTrue is its test's step).
   VMFastStep* after = nullptr;
   VMFastStep* ifTrue = nullptr;
   VMFastStep* ifFalse = nullptr;

@@ -439,11 +439,11 @@ struct Decoder {
     SetVar(s, v);
     // The instruction after the push, and the instructions it takes past the first.
     const int32_t a = o + v.bytes, an = n + v.count, more = v.count - 1;
-    // (An argument built-in: its push alone, or with a constant. A second
-    // variable or an array after one of a target or of what a variable names
-    // is no step of the two: arg2 holds where the naming one lives.)
+    // (An argument built-in: its push alone, with a constant, or returned. A
+    // second variable or an array after one of a target or of what a variable
+    // names is no step of the two: arg2 holds where the naming one lives.)
     const bool plain = v.where != VMF_AT_ARGUMENT, single = plain && !v.Wide();
-    if (plain && a + 4 <= length && IndexAt(a) == an && (Word(a) >> 24) == 0x9C &&
+    if (a + 4 <= length && IndexAt(a) == an && (Word(a) >> 24) == 0x9C &&
         (Word(a) & 0x00FF0000u) == 0x00050000u) {
       s->kind = VMF_RET_VAR;
       return;
@@ -839,6 +839,22 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
       steps[n].kind = VMF_JUMP_POPZ;
       steps[n].handler = StepLabel(steps[n]);
     }
+  // A local's step by a constant followed by a jump to a test of that local
+  // against a constant (a counting loop's step and its test) takes the jump
+  // and the test along; ifTrue is the test's step.
+  for (int32_t n = 0; n < count; ++n) {
+    VMFastStep& s = steps[n];
+    if ((s.kind != VMF_VAR_K_ADD_STORE && s.kind != VMF_VAR_K_SUB_STORE) || s.arg != VMF_AT_LOCAL || s.id < 0 ||
+        s.after->kind != VMF_JUMP)
+      continue;
+    VMFastStep* const test = s.after->ifTrue;
+    if (test->kind >= VMF_VAR_K_SET_BRANCH && test->kind <= VMF_VAR_K_SET_BRANCH_LAST && test->arg == VMF_AT_LOCAL &&
+        test->id == s.id) {
+      s.kind = s.kind == VMF_VAR_K_ADD_STORE ? VMF_VAR_K_ADD_STORE_TEST : VMF_VAR_K_SUB_STORE_TEST;
+      s.ifTrue = test;
+      s.handler = StepLabel(s);
+    }
+  }
   // A table for each chain of case tests on integers, at its first test (one
   // no other test of the same label goes on to when it fails).
   std::vector<bool> continued(size_t(count) + 1, false);
@@ -847,6 +863,18 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
       continued[size_t(steps[n].ifFalse - steps)] = true;
   for (int32_t n = 0; n < count; ++n)
     if (EqualityCaseTest(steps[n]) && !continued[size_t(n)]) steps[n].cases = CaseTable(&steps[n]);
+  // A constant stored into a local before a switch's break takes the break along.
+  for (int32_t n = 0; n < count; ++n)
+    if (steps[n].kind == VMF_K_STORE_LOCAL && steps[n].after->kind == VMF_JUMP_POPZ) {
+      steps[n].kind = VMF_K_STORE_LOCAL_BREAK;
+      steps[n].handler = StepLabel(steps[n]);
+    }
+  // A switch's head: a variable pushed and the case tests of it on reals.
+  for (int32_t n = 0; n < count; ++n)
+    if (steps[n].kind == VMF_PUSH_VAR && steps[n].arg != VMF_AT_ARGUMENT && EqualityCaseTest(*steps[n].after)) {
+      steps[n].kind = VMF_PUSH_VAR_CASES;
+      steps[n].handler = StepLabel(steps[n]);
+    }
   vm->m_fastEpoch = g_VMCodeEpoch;
   return steps;
 }

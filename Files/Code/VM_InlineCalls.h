@@ -66,6 +66,13 @@ VM_INLINE Go InlineLoop::CallPushed() {  // the same, its one argument the value
 VM_INLINE VMCallRecord* InlineLoop::WriteCallRecord(int32_t returnOffset, int32_t spare) {
   uint8_t* const end = base + frame->stackSize;
   auto* rec = reinterpret_cast<VMCallRecord*>((reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallRecord)) & ~uintptr_t(15));
+  // (Read one by one, in integer registers: a return just stored them one by
+  // one, and a load of two joined would wait for both stores to land.)
+  QBObjectBase* locals = frame->locals;
+  CInstance* self = frame->self;
+  CInstance* other = frame->other;
+  CCode* code = frame->code;
+  asm("" : "+r"(locals), "+r"(self), "+r"(other), "+r"(code));
   new (rec) VMCallRecord{
       VM_CALL_RECORD_GUARD,
       step->pc + returnOffset,
@@ -75,10 +82,10 @@ VM_INLINE VMCallRecord* InlineLoop::WriteCallRecord(int32_t returnOffset, int32_
       frame->localsBorrowed,
       int32_t(end - reinterpret_cast<uint8_t*>(args)),
       frame->vm->m_fastEpoch,
-      frame->locals,
-      frame->self,
-      frame->other,
-      frame->code,
+      locals,
+      self,
+      other,
+      code,
       frame->vm,
       nullptr,
       step + 1,
@@ -165,21 +172,22 @@ VM_INLINE Go InlineLoop::RetValue() {  // ret.v of a script call inside this act
   return Go::RetLean;
 }
 
-// push.v of a plain argument or local (VM_STEP_VAR), or of an argument
-// (kArg: VM_STEP_ARG), and ret.v: the variable returned as it is. Returning
-// the one argument (kArg) leaves it where it is: that is where the result goes.
-template <bool kArg>
+// push.v of a plain argument or local (VM_STEP_VAR), of an argument
+// (kWhereArg: VM_STEP_ARG) or of an argument built-in (kWhereArgument), and
+// ret.v: the variable returned as it is. Returning the one argument of the
+// call leaves it where it is: that is where the result goes.
+template <int kWhere>
 VM_INLINE Go InlineLoop::RetVar() {
-  constexpr Go kPush = kArg ? Go::PushArg : Go::PushVar;
+  static_assert(kWhere == kWhereAny || kWhere == kWhereArg || kWhere == kWhereArgument);
+  constexpr Go kPush = kWhere == kWhereArg ? Go::PushArg : kWhere == kWhereArgument ? Go::PushArgument : Go::PushVar;
   if (sp != floor) return kPush;
-  constexpr int kWhere = kArg ? kWhereArg : kWhereAny;
   const RValue* from;
   VM_STEP_VAR_WHERE(from, false);
   if (!from || from->kind == VALUE_UNSET || rvalue_detail::NeedsCopyWork(from->kind)) return kPush;
   r = reinterpret_cast<VMCallRecord*>(floor);
   if (r->guard != VM_CALL_RECORD_GUARD) __builtin_trap();
   if (!r->returnStep || r->tryChain || r->callerEpoch != g_VMCodeEpoch) return kPush;
-  if (kArg && argCount == 1) return Go::RetLeanInPlace;
+  if (kWhere != kWhereAny && argCount == 1 && from == args) return Go::RetLeanInPlace;
   CopyValue(&value, from);
   return Go::RetLean;
 }
@@ -194,11 +202,16 @@ VM_INLINE void InlineLoop::LeaveLeanCall() {
   else if (!frame->localsBorrowed) FreeLocals(frame->locals);
   uint8_t* const end = base + frame->stackSize;
   --frame->callDepth;
-  frame->self = r->callerSelf;
+  // (One by one, as the call stored them: a short call returns while those
+  // stores are still on their way, and a load of two joined would wait.)
+  QBObjectBase* locals = r->callerLocals;
+  CInstance* self = r->callerSelf;
+  asm("" : "+r"(locals), "+r"(self));
+  frame->self = self;
   frame->other = r->callerOther;
-  frame->locals = r->callerLocals;
+  frame->locals = locals;
   frame->localsBorrowed = r->callerLocalsBorrowed;
-  KeepLocals(r->callerLocals);
+  KeepLocals(locals);
   floor = end - r->callerRecordOffset;
   args = reinterpret_cast<RValue*>(end - r->callerArgsOffset);
   argCount = r->callerArgCount;
@@ -206,7 +219,7 @@ VM_INLINE void InlineLoop::LeaveLeanCall() {
   frame->vm = r->callerVM;
   frame->codeStale = true; /* with the call record and the arguments */
   /* (after a method's call the owner stays the one its code left) */
-  if (__builtin_expect(!method, 1)) g_CurrentArrayOwner = Array_OwnerOf(frame->self);
+  if (__builtin_expect(!method, 1)) g_CurrentArrayOwner = Array_OwnerOf(self);
   fast = static_cast<VMFastStep*>(r->callerVM->m_pFast);
   step = r->returnStep;
 }
@@ -217,8 +230,12 @@ VM_INLINE void InlineLoop::LeaveLeanCall() {
 // record and the callee's stack, free once the call returns.)
 VM_INLINE void InlineLoop::ClearArgumentTags(const RValue* above) {
   if (__builtin_expect(argCount <= 8, 1)) {
-    const uint64_t zero[4] = {0, 0, 0, 0};
-    std::memcpy(VM_TAG(above) - 4 - 31, zero, 32);
+    // (Two 16-byte stores of one zero: the 32 bytes as one constant went
+    // through the machine stack.)
+    const uint64_t zero[2] = {0, 0};
+    uint8_t* const t = VM_TAG(above) - 4 - 31;
+    std::memcpy(t, zero, 16);
+    std::memcpy(t + 16, zero, 16);
   } else {
     ClearTagsOneByOne(VM_TAG(reinterpret_cast<uint8_t*>(args)), argCount);
   }

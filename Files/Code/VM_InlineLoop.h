@@ -77,6 +77,7 @@ enum class Go : uint8_t {
   ReturnUnwinding,  // kUnwinding, the state written back already
   PushVar,
   PushArg,
+  PushArgument,
   ConcatenateStore,
   CallScript,
   CallPushed,
@@ -210,6 +211,8 @@ struct InlineLoop {
   VM_INLINE Go ValueVarArithmetic();
   VM_INLINE Go ConcatenateStore();
   VM_INLINE Go PushRealStep();
+  template <char kOp>
+  VM_INLINE Go StoreJumpTest();
   VM_INLINE Go JumpStep();
   VM_INLINE Go JumpPopzStep();
 
@@ -219,6 +222,7 @@ struct InlineLoop {
   VM_INLINE Go MemberStoreStep();
   VM_INLINE Go PopEnvStep();
   VM_INLINE Go ConstStoreLocalStep();
+  VM_INLINE Go ConstStoreBreakStep();
   VM_INLINE Go PopzStep();
   VM_INLINE Go PopLocalStep();
   VM_INLINE Go PopInstanceStep();
@@ -228,6 +232,7 @@ struct InlineLoop {
   template <int kWhere>
   VM_INLINE Go PushVar();
   VM_INLINE Go VarArgumentElement();
+  VM_INLINE Go PushVarCasesStep();
 
   // Calls and returns (VM_InlineCalls.h).
   VM_INLINE Go CallScript();
@@ -237,7 +242,7 @@ struct InlineLoop {
   VM_INLINE Go CallFind();
   VM_INLINE Go CallValue();
   VM_INLINE Go RetValue();
-  template <bool kArg>
+  template <int kWhere>
   VM_INLINE Go RetVar();
   VM_INLINE void LeaveLeanCall();
   VM_INLINE void ClearArgumentTags(const RValue* above);

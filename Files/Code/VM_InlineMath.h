@@ -304,6 +304,35 @@ VM_INLINE Go InlineLoop::PushRealStep() {  // a constant made a real value
   return Go::Step;
 }
 
+// A real local and a constant, the result stored back (as VarConstStore),
+// then the jump after it and the test of the local it goes to (its step at
+// ifTrue), as their own steps run them: each counts its branch, and both go
+// to their own steps when either would be a 4096th branch.
+template <char kOp>
+VM_INLINE Go InlineLoop::StoreJumpTest() {
+  RValue* slot;
+  VM_STEP_LOCAL(slot);
+  if (!slot || slot->kind != VALUE_REAL) return Go::ByWord;
+  const double v = Apply<kOp>(slot->val, step->k);
+  const uint32_t flagsKind[2] = {0, VALUE_REAL};
+  std::memcpy(static_cast<void*>(slot), &v, 8);
+  std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
+  g_ArrayIndexContainer = frame->locals;  // (a local found: there are locals)
+  Array_LowerIndexError();
+  const uint32_t branches = g_BranchCounter;
+  if (((branches + 2) & 4095) < 2) [[unlikely]] {
+    step = step->after;
+    return Go::Step;
+  }
+  g_BranchCounter = branches + 2;
+  const VMFastStep* const test = step->ifTrue;
+  const int kind = test->kind - (VMF_VAR_K_SET_BRANCH - 1);
+  // (a loop's commonest test, i < n, told apart)
+  const bool result = kind == 1 ? CompareRealsOf<1>(v, test->k) != 0 : CompareReals(kind, v, test->k) != 0;
+  step = result ? test->ifTrue : test->ifFalse;
+  return Go::Step;
+}
+
 VM_INLINE Go InlineLoop::JumpStep() {  // b (every 4096th branch runs its handler, which pumps the messages)
   if (((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
   ++g_BranchCounter;

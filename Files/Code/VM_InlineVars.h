@@ -2,6 +2,7 @@
 // VM_InlineLoop.h; internal to VM_ExecInline.cpp).
 #pragma once
 
+#include "Files/Code/VM_ExecCaseTests.h"
 #include "Files/Code/VM_InlineLoop.h"
 
 namespace vm_frame {
@@ -82,6 +83,14 @@ VM_INLINE Go InlineLoop::ConstStoreLocalStep() {
   if (old == VALUE_STRING) RValue_Free(&previous);
   step = step->after;
   return Go::Step;
+}
+
+// A constant stored into a local (ConstStoreLocalStep) and the switch's
+// break after it (JumpPopzStep), as their own steps run them.
+VM_INLINE Go InlineLoop::ConstStoreBreakStep() {
+  const Go stored = ConstStoreLocalStep();
+  if (stored != Go::Step) return stored;
+  return JumpPopzStep();
 }
 
 // popz.v of a plain value or a string (its entry's tags left as they are, as the word's step leaves them)
@@ -192,6 +201,42 @@ VM_INLINE Go InlineLoop::PushVar() {
   PushCopy(sp, VM_TAG(sp), from);
   if constexpr (kWhere != kWhereAny) VM_STEP(1);
   step = step->after;
+  return Go::Step;
+}
+
+// push.v of a variable (as PushVar of any place) and, for a real, the case
+// tests of equality after it (DupConstCompareBranch), as their own steps run
+// them; any other value goes on to the tests' own step.
+VM_INLINE Go InlineLoop::PushVarCasesStep() {
+  if (sp < freeLimit) return Go::StepSync;
+  const RValue* from;
+  VM_STEP_VAR(from, true);
+  if (!from || from->kind == VALUE_UNSET) return Go::ByWord;
+  sp -= 16;
+  step = step->after;
+  if (from->kind != VALUE_REAL) [[unlikely]] {
+    VM_LOW();
+    PushCopy(sp, VM_TAG(sp), from);
+    return Go::Step;
+  }
+  const double v = from->val;
+  CopyValue(sp, from);
+  uint8_t* const t = VM_TAG(sp);
+  VMFastStep* to = step->cases ? CaseByTable(step->cases, v) : nullptr;
+  if (!to) {
+    if (((g_BranchCounter + 1) & 4095) == 0) {
+      VM_LOW();
+      TagValue(t);
+      return Go::Step;
+    }
+    to = CaseTestsInTurn<3>(step, v);
+  }
+  // (the entry's tag, and below it those the copy and the compare leave)
+  const uint32_t entryTag = 1;
+  std::memset(t - 7, 0, 7);
+  std::memcpy(t, &entryTag, 4);
+  if (sp - 16 < low) low = sp - 16;
+  step = to;
   return Go::Step;
 }
 

@@ -2,13 +2,14 @@
 #include "Files/Collision/CollisionGrid.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
-// An entry more than this many cells wide or high is kept apart and tested
-// against every search; more than kMostLarge such entries and no grid.
-constexpr int64_t kLargeCells = 8;
+// Cells start at twice the mean side of the entries and grow (up to four
+// times) until at most kMostLarge entries have a side over two cells; those
+// are kept apart and tested against every search. More than that even so,
+// and no grid.
+constexpr int32_t kMostGrowth = 2;  // doublings of the cell side
 constexpr size_t kMostLarge = 64;
 // A search over more cells than this goes to the tree.
 constexpr int64_t kMostSearchCells = 64;
@@ -16,6 +17,9 @@ constexpr int64_t kMostSearchCells = 64;
 constexpr size_t kFewFound = 16;
 
 int64_t Side(int32_t lo, int32_t hi) { return int64_t(hi) - int64_t(lo) + 1; }
+int64_t LongerSide(const CCollisionTree::Rect& r) { return std::max(Side(r.minX, r.maxX), Side(r.minY, r.maxY)); }
+// The bits of side - 1: a side over 2^k has more than k.
+int32_t SideBits(int64_t side) { return side <= 1 ? 0 : 64 - __builtin_clzll(uint64_t(side - 1)); }
 
 }  // namespace
 
@@ -30,116 +34,123 @@ int32_t CCollisionGrid::CellY(int64_t y) const {
 }
 
 bool CCollisionGrid::Build(const CCollisionTree& tree) {
-  m_rects.clear();
-  m_data.clear();
+  m_entries.clear();
   m_large.clear();
   tree.ForEachEntry([this](const CCollisionTree::Rect& r, CInstance* data) {
-    m_rects.push_back(r);
-    m_data.push_back(data);
+    m_entries.push_back(Item{r, int32_t(m_entries.size()), data});
   });
-  const size_t n = m_rects.size();
+  const size_t n = m_entries.size();
   if (n == 0) return false;
 
-  // Cells twice the mean side of the boxes (a power of two, 8 pixels at
-  // least), over the cover of every box, at most about four per box.
-  int64_t minX = m_rects[0].minX, minY = m_rects[0].minY;
-  int64_t maxX = m_rects[0].maxX, maxY = m_rects[0].maxY;
+  // The cover of every box, the mean side, and how many boxes have sides of
+  // each bit length.
+  int64_t minX = m_entries[0].rect.minX, minY = m_entries[0].rect.minY;
+  int64_t maxX = m_entries[0].rect.maxX, maxY = m_entries[0].rect.maxY;
   double sides = 0;
-  for (const CCollisionTree::Rect& r : m_rects) {
+  size_t withBits[65] = {};
+  for (const Item& e : m_entries) {
+    const CCollisionTree::Rect& r = e.rect;
     minX = std::min<int64_t>(minX, r.minX);
     minY = std::min<int64_t>(minY, r.minY);
     maxX = std::max<int64_t>(maxX, r.maxX);
     maxY = std::max<int64_t>(maxY, r.maxY);
     sides += double(Side(r.minX, r.maxX)) + double(Side(r.minY, r.maxY));
+    withBits[SideBits(LongerSide(r))]++;
   }
   const double cell = 2.0 * sides / (2.0 * double(n));
-  m_shift = 3;
-  while (m_shift < 40 && double(int64_t(1) << m_shift) < cell) m_shift++;
-  auto cellsFor = [&](int32_t shift) {
-    return (((maxX - minX) >> shift) + 1) * (((maxY - minY) >> shift) + 1);
+  int32_t shift = 3;
+  while (shift < 40 && double(int64_t(1) << shift) < cell) shift++;
+  // Boxes over two cells of 1 << s pixels: sides of more than s + 1 bits.
+  auto over = [&](int32_t s) {
+    size_t count = 0;
+    for (int32_t b = s + 2; b <= 64; b++) count += withBits[b];
+    return count;
   };
+  int32_t growth = 0;
+  while (growth < kMostGrowth && over(shift + growth) > kMostLarge) growth++;
+  if (over(shift + growth) > kMostLarge) return false;
+  m_shift = shift + growth;
+  // At most about four cells per box.
+  auto cellsFor = [&](int32_t s) { return (((maxX - minX) >> s) + 1) * (((maxY - minY) >> s) + 1); };
   while (m_shift < 40 && cellsFor(m_shift) > int64_t(4 * n + 64)) m_shift++;
   m_originX = minX;
   m_originY = minY;
   m_columns = int32_t(((maxX - minX) >> m_shift) + 1);
   m_rows = int32_t(((maxY - minY) >> m_shift) + 1);
 
-  // Counted into cells, then laid out cell by cell (entry numbers ascending
-  // within each cell, as they are visited in order).
+  // Counted into the cells of their top-left corners, then laid out cell by
+  // cell (entry numbers ascending within each cell).
+  const int64_t largeSide = int64_t(2) << m_shift;
   const size_t cells = size_t(m_columns) * size_t(m_rows);
   m_cellStart.assign(cells + 1, 0);
-  auto spans = [&](const CCollisionTree::Rect& r, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
-    *x0 = CellX(r.minX);
-    *y0 = CellY(r.minY);
-    *x1 = CellX(r.maxX);
-    *y1 = CellY(r.maxY);
-    return int64_t(*x1 - *x0) < kLargeCells && int64_t(*y1 - *y0) < kLargeCells;
+  m_widest = m_tallest = 0;
+  auto cellOf = [&](const CCollisionTree::Rect& r) {
+    return size_t(CellY(r.minY)) * size_t(m_columns) + size_t(CellX(r.minX));
   };
-  int32_t x0, y0, x1, y1;
-  for (size_t i = 0; i < n; i++) {
-    if (!spans(m_rects[i], &x0, &y0, &x1, &y1)) {
-      m_large.push_back(int32_t(i));
-      if (m_large.size() > kMostLarge) return false;
+  for (const Item& e : m_entries) {
+    const CCollisionTree::Rect& r = e.rect;
+    if (LongerSide(r) > largeSide) {
+      m_large.push_back(e);
       continue;
     }
-    for (int32_t y = y0; y <= y1; y++)
-      for (int32_t x = x0; x <= x1; x++) m_cellStart[size_t(y) * size_t(m_columns) + size_t(x) + 1]++;
+    m_widest = std::max<int64_t>(m_widest, int64_t(r.maxX) - r.minX);
+    m_tallest = std::max<int64_t>(m_tallest, int64_t(r.maxY) - r.minY);
+    m_cellStart[cellOf(r) + 1]++;
   }
   for (size_t c = 0; c < cells; c++) m_cellStart[c + 1] += m_cellStart[c];
   m_items.resize(size_t(m_cellStart[cells]));
-  std::vector<int32_t>& fill = m_found;  // next free item of each cell
-  fill.assign(m_cellStart.begin(), m_cellStart.end() - 1);
-  for (size_t i = 0; i < n; i++) {
-    if (!spans(m_rects[i], &x0, &y0, &x1, &y1)) continue;
-    for (int32_t y = y0; y <= y1; y++)
-      for (int32_t x = x0; x <= x1; x++) m_items[size_t(fill[size_t(y) * size_t(m_columns) + size_t(x)]++)] = int32_t(i);
-  }
-  m_found.clear();
+  m_fill.assign(m_cellStart.begin(), m_cellStart.end() - 1);  // next free item of each cell
+  for (const Item& e : m_entries)
+    if (LongerSide(e.rect) <= largeSide) m_items[size_t(m_fill[cellOf(e.rect)]++)] = e;
   return true;
 }
 
 void CCollisionGrid::Search(const CCollisionTree& tree, const CCollisionTree::Rect& rect,
                             CCollisionTree::Visitor visitor, void* context) {
-  const int32_t x0 = CellX(rect.minX), y0 = CellY(rect.minY), x1 = CellX(rect.maxX), y1 = CellY(rect.maxY);
+  // An entry that overlaps rect has its left side at most rect's right, and
+  // at least rect's left less the widest entry; its top alike.
+  const int32_t x0 = CellX(int64_t(rect.minX) - m_widest), y0 = CellY(int64_t(rect.minY) - m_tallest);
+  const int32_t x1 = CellX(rect.maxX), y1 = CellY(rect.maxY);
   if (int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) > kMostSearchCells) {
     tree.Search(rect, visitor, context);
     return;
   }
-  m_found.clear();
-  // An entry over several cells is taken in one of them only: the cell of
-  // the overlap's top-left corner. Cells are monotone in the coordinate, so
-  // that cell's column is the later of the entry's first column and the
-  // search's: in the search's first column every entry listed there is
-  // taken, in a later one only an entry whose left side lies in or past it
-  // (whose first column it is). Rows alike.
-  constexpr int64_t kAny = std::numeric_limits<int64_t>::min();
+  // The cells x0 to x1 of a row are one run of items; each item tested is
+  // written (its number above, its place below), and kept when it overlaps.
+  size_t found = 0;
   for (int32_t y = y0; y <= y1; y++) {
-    const int64_t top = y == y0 ? kAny : m_originY + (int64_t(y) << m_shift);
-    for (int32_t x = x0; x <= x1; x++) {
-      const int64_t left = x == x0 ? kAny : m_originX + (int64_t(x) << m_shift);
-      const size_t c = size_t(y) * size_t(m_columns) + size_t(x);
-      for (int32_t k = m_cellStart[c]; k < m_cellStart[c + 1]; k++) {
-        const int32_t i = m_items[size_t(k)];
-        const CCollisionTree::Rect& r = m_rects[size_t(i)];
-        if (!CCollisionTree::Overlap(r, rect) || r.minX < left || r.minY < top) continue;
-        m_found.push_back(i);
-      }
+    const size_t row = size_t(y) * size_t(m_columns);
+    const int32_t first = m_cellStart[row + size_t(x0)], last = m_cellStart[row + size_t(x1) + 1];
+    if (m_found.size() < found + size_t(last - first)) m_found.resize(found + size_t(last - first));
+    for (int32_t k = first; k < last; k++) {
+      const Item& item = m_items[size_t(k)];
+      m_found[found] = uint64_t(uint32_t(item.number)) << 32 | uint32_t(k);
+      found += CCollisionTree::Overlap(item.rect, rect) ? 1 : 0;
     }
   }
-  for (int32_t i : m_large)
-    if (CCollisionTree::Overlap(m_rects[size_t(i)], rect)) m_found.push_back(i);
-  // Into the tree's order; a search mostly finds a few entries, and puts
-  // those in order by insertion.
-  if (m_found.size() > kFewFound) {
-    std::sort(m_found.begin(), m_found.end());
+  const size_t inCells = found;
+  if (m_found.size() < found + m_large.size()) m_found.resize(found + m_large.size());
+  for (size_t k = 0; k < m_large.size(); k++) {
+    m_found[found] = uint64_t(uint32_t(m_large[k].number)) << 32 | uint32_t(k);
+    found += CCollisionTree::Overlap(m_large[k].rect, rect) ? 1 : 0;
+  }
+  // The finds of the large entries are told by their place in m_found; put
+  // into the tree's order, the place goes with the number.
+  for (size_t k = inCells; k < found; k++) m_found[k] |= uint64_t(1) << 31;
+  uint64_t* const hits = m_found.data();
+  if (found > kFewFound) {
+    std::sort(hits, hits + found);
   } else {
-    for (size_t k = 1; k < m_found.size(); k++) {
-      const int32_t v = m_found[k];
+    for (size_t k = 1; k < found; k++) {
+      const uint64_t v = hits[k];
       size_t j = k;
-      for (; j > 0 && m_found[j - 1] > v; j--) m_found[j] = m_found[j - 1];
-      m_found[j] = v;
+      for (; j > 0 && hits[j - 1] > v; j--) hits[j] = hits[j - 1];
+      hits[j] = v;
     }
   }
-  for (int32_t i : m_found)
-    if (!visitor(m_data[size_t(i)], context)) return;
+  for (size_t k = 0; k < found; k++) {
+    const uint32_t place = uint32_t(hits[k]);
+    const Item& item = place & (1u << 31) ? m_large[place & ~(1u << 31)] : m_items[place];
+    if (!visitor(item.data, context)) return;
+  }
 }

@@ -4,7 +4,8 @@
 // middle of a loop; built-ins called from a script entered in a loop; a
 // built-in's error raised inside a script called in a loop; and scripts of
 // arguments that read them through the argument built-ins into sums and
-// products, called with reals, strings and an int64.
+// products, called with reals, strings and an int64, and that return one as
+// it is.
 #include "tools/bytecodegames/GameBuilder.h"
 
 namespace bytecodegames {
@@ -107,10 +108,48 @@ Game ArgumentArithmetic() {
   return g.Build();
 }
 
+// Scripts that return an argument built-in as it is: the one argument (left
+// where it lies), the second of two, the base case of a recursion; with
+// reals, a string, an int64 and an array, and with no argument passed at all.
+Game ArgumentReturned() {
+  GameBuilder g("conf_argument_returned", false);
+  g.Script("same", " push.v builtin:%argument0\n ret.v\n", 1);
+  g.Script("second", " push.v builtin:%argument1\n ret.v\n", 2);
+  // fibr(n) = n below 2, else fibr(n - 1) + fibr(n - 2)
+  g.Script("fibr",
+           " push.v builtin:%argument0\n pushi.e 2\n set.v.i 1\n bf rec\n push.v builtin:%argument0\n ret.v\n"
+           "rec:\n push.v builtin:%argument0\n pushi.e 1\n sub.v.i\n call $fibr 1\n"
+           " push.v builtin:%argument0\n pushi.e 2\n sub.v.i\n call $fibr 1\n add.v.v\n ret.v\n",
+           1);
+  const auto sum = [](const std::string& into, const std::string& value) {
+    return " push.v local:%" + into + "\n" + value + " add.v.v\n pop.v.v local:%" + into + "\n";
+  };
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      " pushi.e 0\n pop.v.i local:%s\n pushi.e 0\n pop.v.i local:%t\n" +
+          Loop("i", 5, sum("s", " push.v local:%i\n call $same 1\n"), "one") +
+          Loop("i", 4, sum("t", " push.v local:%i\n pushi.e 99\n conv.i.v\n call $second 2\n"), "two") +
+          Print(g, " push.v local:%s\n") + Print(g, " push.v local:%t\n") +
+          Print(g, Text("cd") + Int(1) + " call $second 2\n" + Text("ab") + " call $same 1\n add.v.v\n") +
+          Print(g, Int(15) + " call $fibr 1\n") +
+          Print(g, " push.l 5000000000\n conv.l.v\n call $same 1\n") +
+          // an array returned through the argument, then read
+          " pushi.e 7\n conv.i.v\n pushi.e 0\n pop.v.v local:%a[]\n push.v local:%a\n call $same 1\n"
+          " pop.v.v local:%b\n" +
+          Print(g, " pushi.e 0\n chkindex\n push.v local:%b[]\n") +
+          // called with no argument: argument0 is past the ones passed
+          Print(g, " call $same 0\n") + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"10", "6", "cdab", "610", "5000000000", "7", "undefined"});
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
   games.push_back(BuiltinCalls());
   games.push_back(ArgumentArithmetic());
+  games.push_back(ArgumentReturned());
   // A built-in handed an array, inside a script called in a loop: its error
   // names the built-in, the script and the event.
   {

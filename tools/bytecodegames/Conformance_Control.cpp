@@ -61,6 +61,11 @@ Game Switches() {
           // under a wide epsilon a fraction meets the first case near it, a whole number only its own
           epsilon("0.75") + Switch(g, " push.d 5.5\n conv.d.v\n", wholes, "e1") + Switch(g, Whole(7), wholes, "e2") +
           Switch(g, Whole(5), wholes, "e3") + epsilon("0.00001") +
+          // variables switched on: a local, a variable of self, a global, a local holding a string
+          " pushi.e 12\n pop.v.i local:%w\n" + Switch(g, " push.v local:%w\n", wholes, "v1") +
+          " pushi.e 5\n pop.v.i self:%sw\n" + Switch(g, " push.v self:%sw\n", wholes, "v2") +
+          " pushi.e -1\n pop.v.i global:%gsw\n" + Switch(g, " pushglb %gsw\n", wholes, "v3") +
+          Text("x") + " pop.v.v local:%ws\n" + Switch(g, " push.v local:%ws\n", wholes, "v4") +
           // an array switched on: no case holds
           " pushi.e 6\n conv.i.v\n pushi.e 0\n chkindex\n pop.v.v local:%arr[]\n" +
           Switch(g, " push.v local:%arr\n", wholes, "a1") + End(g));
@@ -68,7 +73,7 @@ Game Switches() {
   OneInstanceRoom(g, 0);
   g.Expect({"pear", "apple", "default", "fig", "default", "two and a half", "two and a half", "three", "default",
             "default", "default", "fig", "six", "minus one", "twelve", "default", "default", "zero", "default",
-            "five", "six", "twelve", "six", "default", "five", "default"});
+            "five", "six", "twelve", "six", "default", "five", "twelve", "five", "minus one", "default", "default"});
   return g.Build();
 }
 

@@ -608,7 +608,8 @@ TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
       " bf done\n push.v local:1\n push.i 4\n conv.i.v\n mod.v.v\n";
   for (int c : {3, 1, 2})
     loop += " dup.v 0\n push.i " + std::to_string(c) + "\n conv.i.v\n set.v.v 3\n bt hit" + std::to_string(c) + "\n";
-  loop += " b next\n hit3:\n b next\n hit1:\n b next\n hit2:\n b next\n next:\n popz.v\n push.v local:1\n"
+  loop += " b next\n hit3:\n push.i 3\n conv.i.v\n pop.v.v local:3\n b next\n hit1:\n b next\n hit2:\n push.i 2\n"
+          " conv.i.v\n pop.v.v local:3\n b next\n next:\n popz.v\n push.v local:1\n"
           " push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:1\n b loop\n done:\n push.v local:1\n push.v arg:0\n"
           " add.v.v\n ret.v";
   const std::vector<std::function<RValue()>> values = {
@@ -618,10 +619,17 @@ TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
       [] { return Real(5.000001); }, [] { return Real(11.6); },       [] { return Real(std::nan("")); },
       [] { return Real(INFINITY); }, [] { return I32(6); },           [] { return I64(12); },
       [&] { return Text("6"); },     [&] { return Text("x"); },       [] { return Undef(); }};
+  // The same switch on a local that holds the value, and a switch of two
+  // tests (no table), one of a fraction, on the argument pushed.
+  const std::string onLocal = "push.v arg:0\n pop.v.v local:2\n push.v local:2\n" + cases.substr(cases.find('\n') + 1);
+  const std::string twoTests =
+      "push.v arg:0\n dup.v 0\n push.d 5.5\n conv.d.v\n set.v.v 3\n bt half\n dup.v 0\n push.i 6\n conv.i.v\n"
+      " set.v.v 3\n bt six\n popz.v\n push.v arg:1\n ret.v\n half:\n popz.v\n push.i 1\n conv.i.v\n ret.v\n six:\n"
+      " popz.v\n push.i 2\n conv.i.v\n ret.v";
   const double narrow = g_MathEpsilon;
   for (const double epsilon : {narrow, 0.75, 1e-11}) {
     g_MathEpsilon = epsilon;
-    for (const std::string& program : {cases, loop})
+    for (const std::string& program : {cases, loop, onLocal, twoTests})
       for (size_t i = 0; i < values.size(); ++i) {
         SCOPED_TRACE("epsilon " + std::to_string(epsilon) + ", value " + std::to_string(i) + "\n" + program);
         std::string outcomes[2];
@@ -643,9 +651,102 @@ TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
   EXPECT_EQ(Outcome(cases, {Real(12), Real(-7)}), "kind 0 value 50 / <no error>");
   EXPECT_EQ(Outcome(cases, {Real(7), Real(-7)}), "kind 0 value -7 / <no error>");
   EXPECT_EQ(Outcome(loop, {Real(1), Real(0)}), "kind 0 value 5001 / <no error>");
+  EXPECT_EQ(Outcome(onLocal, {Real(-1), Real(-7)}), "kind 0 value 20 / <no error>");
+  EXPECT_EQ(Outcome(twoTests, {Real(5.5), Real(-7)}), "kind 0 value 1 / <no error>");
+  ExpectDecodedAs(cases, 0, VMF_PUSH_VAR_CASES);
+  ExpectDecodedAs(onLocal, 2, VMF_PUSH_VAR_CASES);
+  ExpectDecodedAs(twoTests, 0, VMF_PUSH_VAR_CASES);
   ExpectDecodedAs(cases, 1, uint8_t(VMF_DUP_K_SET_BRANCH + 2));
   ExpectDecodedAs(cases, 30, VMF_JUMP_POPZ);
+  ExpectDecodedAs(cases, 27, VMF_K_STORE_LOCAL_BREAK);
   ExpectDecodedAs(cases, 26, VMF_JUMP);
+  // A bounded run of the loop ends at the same branch, whichever of a
+  // round's (a case test, a stored constant's break, the loop's) uses it up.
+  for (uint32_t start = 0; start < 7; ++start) {
+    std::string outcomes[2];
+    for (const bool checked : {false, true}) {
+      SetConnected(checked);
+      g_BranchCounter = start;
+      {
+        VMBranchBudgetScope budget(10000);
+        outcomes[checked] = Outcome(loop, {Real(0), Real(0)});
+      }
+      outcomes[checked] += " after " + std::to_string(g_BranchCounter);
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]) << "from " << start;
+    EXPECT_NE(outcomes[0].find("instruction budget"), std::string::npos) << outcomes[0];
+  }
+  SetConnected(false);
+}
+
+// Counting loops whose step (a local by a constant, stored back) jumps to the
+// test of that local against a constant, of each kind, counting up and down,
+// started from values that run many rounds, none, one, no whole number, or
+// another type (a string's add is an error): the same outcome and count of
+// branches in both loops, also where the 4096th branch falls on the step's
+// jump or on its test; a test of another local leaves the step its own.
+TEST_F(VMCheckedTest, CountingLoopsGiveTheSameOutcomeAndBranchesInBothLoops) {
+  struct Loop {
+    int kind;
+    const char* op;
+    int limit;
+  };
+  // (arg:0) the start; local 2 counts the rounds, at most 6,000; gives
+  // rounds * 100000 + the counter.
+  const auto program = [](const Loop& l, int tested) {
+    return "push.v arg:0\n pop.v.v local:1\n push.i 0\n conv.i.v\n pop.v.v local:2\n push.i 0\n conv.i.v\n"
+           " pop.v.v local:3\n top:\n push.v local:" + std::to_string(tested) + "\n push.i " +
+           std::to_string(l.limit) + "\n conv.i.v\n set.v.v " + std::to_string(l.kind) +
+           "\n bf done\n push.v local:2\n push.i 6000\n conv.i.v\n set.v.v 5\n bt done\n push.v local:2\n"
+           " push.i 1\n conv.i.v\n add.v.v\n pop.v.v local:2\n push.v local:1\n push.i 1\n conv.i.v\n " + l.op +
+           ".v.v\n pop.v.v local:1\n b top\n done:\n push.v local:2\n push.i 100000\n conv.i.v\n mul.v.v\n"
+           " push.v local:1\n add.v.v\n ret.v";
+  };
+  const Loop loops[] = {{1, "add", 5000}, {2, "add", 4500}, {3, "add", 7},     {4, "add", 5000},
+                        {5, "sub", -4000}, {6, "sub", 2},   {1, "sub", 5000}, {4, "sub", -3}};
+  const std::vector<std::function<RValue()>> starts = {
+      [] { return Real(0); },    [] { return Real(7); },         [] { return Real(4999); },
+      [] { return Real(-2.5); }, [] { return Real(1e300); },     [] { return Real(std::nan("")); },
+      [] { return I32(3); },     [&] { return Text("a"); },      [] { return Undef(); }};
+  for (const Loop& l : loops)
+    for (const int tested : {1, 3}) {
+      const std::string code = program(l, tested);
+      for (size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE("start " + std::to_string(i) + "\n" + code);
+        std::string outcomes[2];
+        uint32_t branches[2];
+        for (int checked = 0; checked < 2; ++checked) {
+          SetConnected(checked == 1);
+          const uint32_t before = g_BranchCounter;
+          outcomes[checked] = Outcome(code, {starts[i]()});
+          branches[checked] = g_BranchCounter - before;
+        }
+        SetConnected(false);
+        EXPECT_EQ(outcomes[0], outcomes[1]);
+        EXPECT_EQ(branches[0], branches[1]);
+      }
+      ExpectDecodedAs(code, 23, tested == 1 ? uint8_t(l.op[0] == 'a' ? VMF_VAR_K_ADD_STORE_TEST : VMF_VAR_K_SUB_STORE_TEST)
+                                            : uint8_t(l.op[0] == 'a' ? VMF_VAR_K_ADD_STORE : VMF_VAR_K_SUB_STORE));
+    }
+  // A bounded run ends at the same branch, whichever of a round's three
+  // (the test, the guard, the step's jump with the test) uses the budget up.
+  for (uint32_t start = 0; start < 3; ++start) {
+    std::string outcomes[2];
+    for (const bool checked : {false, true}) {
+      SetConnected(checked);
+      g_BranchCounter = start;
+      {
+        VMBranchBudgetScope budget(10000);
+        outcomes[checked] = Outcome(program(loops[0], 1), {Real(0)});
+      }
+      outcomes[checked] += " after " + std::to_string(g_BranchCounter);
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]) << "from " << start;
+    EXPECT_NE(outcomes[0].find("instruction budget"), std::string::npos) << outcomes[0];
+  }
+  SetConnected(false);
+  EXPECT_EQ(Outcome(program(loops[0], 1), {Real(0)}), "kind 0 value 500005000 / <no error>");
+  EXPECT_EQ(Outcome(program(loops[4], 1), {Real(0)}), "kind 0 value 400095999 / <no error>");
 }
 
 // Constants pushed by their own type (pushi.e, push.i, push.d, push.l) and

@@ -1,6 +1,7 @@
 // The collision phase's grid answers every search exactly as the tree does:
 // the same entries in the same order, for boxes of every size (a few that
-// span much of the world among many small ones), negative coordinates,
+// span much of the world among many small ones, or many several times the
+// size of the rest, for which the cells grow), negative coordinates,
 // searches over many cells, and a visitor that ends the search.
 #include "Files/Collision/CollisionGrid.h"
 
@@ -30,20 +31,23 @@ bool Collect(CInstance* data, void* context) {
 struct Shape {
   const char* name;
   int boxes;
-  int largeEvery;  // every n-th box spans a good part of the world (0: none)
+  int largeEvery;  // every n-th box is large (0: none)
+  int32_t largeMin, largeMax;  // the sides of the large ones
   int32_t world;   // boxes lie in [-world, world]
+  bool grid;       // the grid suits the shape
 };
 
 TEST(CollisionGrid, SearchesAnswerAsTheTreeDoes) {
   const Shape shapes[] = {
-      {"small boxes", 3000, 0, 4000},
-      {"with large boxes", 3000, 97, 4000},
-      {"too many large boxes for a grid", 8000, 80, 4000},
-      {"one box", 1, 0, 100},
+      {"small boxes", 3000, 0, 0, 0, 4000, true},
+      {"with large boxes", 3000, 97, 500, 3000, 4000, true},
+      {"many boxes several times the rest", 3000, 20, 300, 900, 4000, true},
+      {"too many large boxes for a grid", 8000, 80, 500, 3000, 4000, false},
+      {"one box", 1, 0, 0, 0, 100, true},
   };
   for (const Shape& shape : shapes) {
     std::mt19937 rng(121);
-    std::uniform_int_distribution<int32_t> at(-shape.world, shape.world), side(1, 40), big(500, 3000);
+    std::uniform_int_distribution<int32_t> at(-shape.world, shape.world), side(1, 40), big(shape.largeMin, shape.largeMax);
     Tree tree;
     tree.SetLeafMargin(4);
     std::vector<Rect> rects;
@@ -64,7 +68,7 @@ TEST(CollisionGrid, SearchesAnswerAsTheTreeDoes) {
     }
     CCollisionGrid grid;
     const bool built = grid.Build(tree);
-    EXPECT_EQ(built, shape.largeEvery != 80) << shape.name;
+    EXPECT_EQ(built, shape.grid) << shape.name;
     if (!built) continue;
     std::uniform_int_distribution<int32_t> query(1, 60), wide(200, 6000);
     for (int q = 0; q < 2000; q++) {
