@@ -1,10 +1,10 @@
 # The acceptance group: the built program itself (data.win beside it) on a real
-# X server with a window manager, driven by X input and read back from the
+# X server with a window manager (one scenario without), driven by X input and read back from the
 # screen (tests/acceptance/). Needs Xvfb, openbox, xdotool, ImageMagick and the
 # X utilities (tools/setup.sh installs them).
 #
 # The ordinary build runs the start (picture, full screen, frame rate, Escape,
-# closing), the clicks, the monitor's mode changing under full screen and the
+# closing), the same start on an X server with no window manager, the clicks, the monitor's mode changing under full screen and the
 # look (the texts inside their frames, from the upgrade card's first tiers to
 # the second quote, some 45 s of play); the sanitizer build runs the clicks and
 # a minute of play with sound, where any sanitizer report fails. The start
@@ -19,7 +19,7 @@ set(TESSARO_ACCEPTANCE_DRIVER ${CMAKE_SOURCE_DIR}/tests/acceptance/test_player_v
 if(TESSARO_SANITIZE)
   set(TESSARO_ACCEPTANCE_SCENARIOS clicks play)
 else()
-  set(TESSARO_ACCEPTANCE_SCENARIOS start clicks monitor look)
+  set(TESSARO_ACCEPTANCE_SCENARIOS start bare clicks monitor look)
 endif()
 
 foreach(scenario ${TESSARO_ACCEPTANCE_SCENARIOS})

@@ -25,6 +25,7 @@ Linux/GPU/GLFunctions.h       Linux/GPU/
 Linux/GPU/GLState.h           Linux/GPU/
 Linux/GPU/GPUFormats.h        Linux/GPU/
 Linux/Window/WindowHandle.h   Linux/
+Linux/Window/X11Desktop.h     Linux/Window/
 '
 
 # Known exceptions, each "file include" with the reason beside it. Keep this

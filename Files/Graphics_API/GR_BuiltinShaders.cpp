@@ -432,11 +432,22 @@ bool DrawWith(int prim, int count, uint32_t byteOffset, int format, GPUBuffer* b
         layout = s_layout36Colour;
       }
     }
-    vs = PairStage(pair, true);
     // Without alpha test and fog the plain pixel stage does the same work; the
     // full one stands in where the plain one did not compile.
+    const bool plain = !g_GRBackend.alphaTestEnable && !g_GRBackend.fogEnable;
     ps = nullptr;
-    if (!g_GRBackend.alphaTestEnable && !g_GRBackend.fogEnable) ps = PlainPixelShader(pair == 3);
+    if (plain && pair == 3) {
+      // An untextured draw samples the white texture through the textured
+      // stages: the same colour (the texture coordinate its vertices lack
+      // reads as 0), and the renderer builds no programs for the colour pair.
+      vs = PairStage(4, true);
+      ps = vs ? PlainPixelShader(false) : nullptr;
+      if (ps) GR_SetTexture(0, nullptr);
+    }
+    if (!ps) {
+      vs = PairStage(pair, true);
+      if (plain) ps = PlainPixelShader(pair == 3);
+    }
     if (!ps) ps = PairStage(pair, false);
   }
   if (!layout) {

@@ -7,6 +7,7 @@
 
 #include "Linux/GPU/GLDevice.h"
 #include "Linux/GPU/GLFunctions.h"
+#include "Linux/Window/PlatformWindow.h"
 
 void GLSwapChain::DrawableSize(uint32_t* width, uint32_t* height) {
   int w = 0, h = 0;
@@ -16,8 +17,9 @@ void GLSwapChain::DrawableSize(uint32_t* width, uint32_t* height) {
 }
 
 GPUResult GLSwapChain::SetFullscreenState(bool fullscreen) {
-  SDL_Window* w = m_gl->Window();
-  if (SDL_SetWindowFullscreen(w, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+  // The window layer makes the change (it knows whether a window manager
+  // will).
+  if (!PlatformWindow_SetFullscreen(fullscreen))
     return fullscreen ? GPU_ERROR_NOT_CURRENTLY_AVAILABLE : GPU_E_FAIL;
   return GPU_OK;
 }
@@ -127,6 +129,7 @@ void GLSwapChain::PresentScaled(int dw, int dh) {
 }
 
 GPUResult GLSwapChain::PresentFrame(uint32_t syncInterval) {
+  PlatformWindow_FrameReady();
   m_gl->MakeCurrent();
   m_gl->TakeGLError();
   auto* ctx = static_cast<GLContext*>(m_gl->ImmediateContext());

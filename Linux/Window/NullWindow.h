@@ -25,7 +25,10 @@ class NullWindowBackend final : public WindowBackend {
   void SetCaption(const char* text) override { caption = text ? text : ""; }
   void GetClientSize(int* width, int* height) override;
   void SetClientSize(int width, int height) override;
-  void SetFullscreen(bool on) override { fullscreen = on; }
+  bool SetFullscreen(bool on) override {
+    fullscreen = on;
+    return true;
+  }
   void SetResizable(bool on) override { resizable = on; }
   void SetMinMaxSize(int minW, int minH, int maxW, int maxH) override {
     minWidth = minW, minHeight = minH, maxWidth = maxW, maxHeight = maxH;
@@ -42,6 +45,7 @@ class NullWindowBackend final : public WindowBackend {
     if (right) *right = 0;
   }
   void Show() override { shown = true; }
+  void FrameReady() override {}
   void Raise() override {}
   void Minimise() override { minimised = true; }
   void Restore() override { minimised = false; }

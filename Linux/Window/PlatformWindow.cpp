@@ -68,7 +68,7 @@ PlatformWindowHandle* PlatformWindow_Handle() { return Backend()->Handle(); }
 void PlatformWindow_SetCaption(const char* caption) { Backend()->SetCaption(caption); }
 void PlatformWindow_GetClientSize(int* width, int* height) { Backend()->GetClientSize(width, height); }
 void PlatformWindow_SetClientSize(int width, int height) { Backend()->SetClientSize(width, height); }
-void PlatformWindow_SetFullscreen(bool on) { Backend()->SetFullscreen(on); }
+bool PlatformWindow_SetFullscreen(bool on) { return Backend()->SetFullscreen(on); }
 void PlatformWindow_SetResizable(bool on) { Backend()->SetResizable(on); }
 void PlatformWindow_SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight) {
   Backend()->SetMinMaxSize(minWidth, minHeight, maxWidth, maxHeight);
@@ -79,6 +79,7 @@ void PlatformWindow_GetBordersSize(int* top, int* left, int* bottom, int* right)
   Backend()->GetBordersSize(top, left, bottom, right);
 }
 void PlatformWindow_Show() { Backend()->Show(); }
+void PlatformWindow_FrameReady() { Backend()->FrameReady(); }
 void PlatformWindow_Raise() { Backend()->Raise(); }
 void PlatformWindow_Minimise() { Backend()->Minimise(); }
 void PlatformWindow_Restore() { Backend()->Restore(); }

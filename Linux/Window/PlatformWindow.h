@@ -45,7 +45,8 @@ PlatformWindowHandle* PlatformWindow_Handle();
 void PlatformWindow_SetCaption(const char* caption);
 void PlatformWindow_GetClientSize(int* width, int* height);
 void PlatformWindow_SetClientSize(int width, int height);
-void PlatformWindow_SetFullscreen(bool on);
+// False when the window system refused the change.
+bool PlatformWindow_SetFullscreen(bool on);
 void PlatformWindow_SetResizable(bool on);
 // Limits of the client size; a limit of 0 or below is no limit.
 void PlatformWindow_SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight);
@@ -57,6 +58,9 @@ void PlatformWindow_SetPosition(int x, int y);
 // or it is unknown).
 void PlatformWindow_GetBordersSize(int* top, int* left, int* bottom, int* right);
 void PlatformWindow_Show();
+// A frame is about to be shown: a window that waits for its first frame to
+// appear (where no window manager runs) is shown now.
+void PlatformWindow_FrameReady();
 void PlatformWindow_Raise();
 void PlatformWindow_Minimise();
 void PlatformWindow_Restore();

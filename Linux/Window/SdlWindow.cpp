@@ -5,6 +5,7 @@
 #include "Linux/GPU/GPUDevice.h"
 #include "Linux/Window/WindowBackend.h"
 #include "Linux/Window/WindowHandle.h"
+#include "Linux/Window/X11Desktop.h"
 #include "Platform/Console.h"
 
 namespace {
@@ -17,8 +18,17 @@ bool s_videoStarted = false;
 // system keys and the control characters, decided when an event is decoded).
 bool s_altHeld[2];
 bool s_ctrlHeld[2];
-// The client size before full screen.
+// The client size and place before full screen.
 int s_windowedWidth = 0, s_windowedHeight = 0;
+int s_windowedX = 0, s_windowedY = 0;
+// Full screen where no window manager runs: nothing there would answer the
+// request (SDL waits 100 ms for an answer, and the window keeps its size), so
+// the window covers its display itself, as a full-screen window would.
+bool s_coversDisplay = false;
+// Where no window manager runs, the window is mapped with its first frame:
+// until then it would stand empty on the screen (and a full-screen request
+// before the first frame moves and sizes it unseen).
+bool s_hiddenUntilFrame = false;
 
 // SDL reads a display's size once, when video starts; on X11 it does not see
 // a mode change that another program makes (xrandr, the desktop's display
@@ -49,6 +59,27 @@ bool CurrentBounds(int display, SDL_Rect* bounds) {
   if (SDL_GetDisplayBounds(display, bounds) != 0) return false;
   FittedSize(display, &bounds->w, &bounds->h);
   return true;
+}
+
+// Whether the window is in full screen, either way.
+bool IsFullscreen() { return s_coversDisplay || (SDL_GetWindowFlags(s_window) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+// Moves and sizes the window to cover its display (where no window manager
+// runs), or back to its windowed size and place. Only what differs is asked
+// for: SDL waits for the change of each request.
+void CoverDisplay(bool on) {
+  int x = s_windowedX, y = s_windowedY, w = s_windowedWidth, h = s_windowedHeight;
+  if (on) {
+    SDL_Rect bounds;
+    if (!CurrentBounds(SDL_GetWindowDisplayIndex(s_window), &bounds)) return;
+    x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
+  }
+  s_coversDisplay = on;
+  int nowX = 0, nowY = 0, nowW = 0, nowH = 0;
+  SDL_GetWindowPosition(s_window, &nowX, &nowY);
+  SDL_GetWindowSize(s_window, &nowW, &nowH);
+  if (w > 0 && h > 0 && (w != nowW || h != nowH)) SDL_SetWindowSize(s_window, w, h);
+  if (x != nowX || y != nowY) SDL_SetWindowPosition(s_window, x, y);
 }
 
 // A size the window was given while it is full screen.
@@ -289,6 +320,8 @@ class SdlWindowBackend final : public WindowBackend {
     if (width < 1) width = 1;
     if (height < 1) height = 1;
     if (flags & SDL_WINDOW_OPENGL) GPUDevice::PrepareWindowPixelFormat();
+    // The window is shown once it is known whether a window manager runs.
+    flags |= SDL_WINDOW_HIDDEN;
     s_window = SDL_CreateWindow(caption ? caption : "", px, py, width, height, flags);
     if (!s_window && (flags & SDL_WINDOW_OPENGL)) {
       // Any OpenGL pixel format (the frame is then copied to the window).
@@ -307,6 +340,20 @@ class SdlWindowBackend final : public WindowBackend {
       return false;
     }
     s_handle.sdl = s_window;
+    s_coversDisplay = false;
+    const bool noWindowManager = X11Desktop_NoWindowManager(s_window);
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) && noWindowManager) {
+      SDL_Rect bounds{0, 0, width, height};
+      CurrentBounds(SDL_GetWindowDisplayIndex(s_window), &bounds);
+      s_windowedWidth = width;
+      s_windowedHeight = height;
+      s_windowedX = x < 0 ? bounds.x + (bounds.w - width) / 2 : x;
+      s_windowedY = y < 0 ? bounds.y + (bounds.h - height) / 2 : y;
+      SDL_SetWindowFullscreen(s_window, 0);
+      CoverDisplay(true);
+    }
+    s_hiddenUntilFrame = noWindowManager;
+    if (!noWindowManager) SDL_ShowWindow(s_window);
     SDL_ShowCursor((options & PLATFORM_WINDOW_HIDE_CURSOR) ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
     // A window reports its first size as it is made; SDL reports only later
@@ -324,6 +371,8 @@ class SdlWindowBackend final : public WindowBackend {
       s_window = nullptr;
       s_handle.sdl = nullptr;
     }
+    s_coversDisplay = false;
+    s_hiddenUntilFrame = false;
     FreeCursors();
   }
 
@@ -344,11 +393,18 @@ class SdlWindowBackend final : public WindowBackend {
     if (s_window && width > 0 && height > 0) SDL_SetWindowSize(s_window, width, height);
   }
 
-  void SetFullscreen(bool on) override {
-    if (!s_window) return;
-    const bool wasFullscreen = (SDL_GetWindowFlags(s_window) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (on && !wasFullscreen) SDL_GetWindowSize(s_window, &s_windowedWidth, &s_windowedHeight);
-    SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  bool SetFullscreen(bool on) override {
+    if (!s_window) return false;
+    const bool wasFullscreen = IsFullscreen();
+    if (on && !wasFullscreen) {
+      SDL_GetWindowSize(s_window, &s_windowedWidth, &s_windowedHeight);
+      SDL_GetWindowPosition(s_window, &s_windowedX, &s_windowedY);
+    }
+    if (s_coversDisplay || (on && !wasFullscreen && X11Desktop_NoWindowManager(s_window))) {
+      CoverDisplay(on);
+      return true;
+    }
+    if (SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     // Back in a window, the window has its size from before (not every video
     // driver gives it back by itself).
     if (!on && wasFullscreen && s_windowedWidth > 0) {
@@ -356,6 +412,7 @@ class SdlWindowBackend final : public WindowBackend {
       SDL_GetWindowSize(s_window, &w, &h);
       if (w != s_windowedWidth || h != s_windowedHeight) SDL_SetWindowSize(s_window, s_windowedWidth, s_windowedHeight);
     }
+    return true;
   }
 
   void SetResizable(bool on) override {
@@ -395,7 +452,11 @@ class SdlWindowBackend final : public WindowBackend {
   }
 
   void Show() override {
+    s_hiddenUntilFrame = false;
     if (s_window) SDL_ShowWindow(s_window);
+  }
+  void FrameReady() override {
+    if (s_hiddenUntilFrame) Show();
   }
   void Raise() override {
     if (s_window) SDL_RaiseWindow(s_window);

@@ -24,13 +24,14 @@ class WindowBackend {
   virtual void SetCaption(const char* caption) = 0;
   virtual void GetClientSize(int* width, int* height) = 0;
   virtual void SetClientSize(int width, int height) = 0;
-  virtual void SetFullscreen(bool on) = 0;
+  virtual bool SetFullscreen(bool on) = 0;  // false: the window system refused
   virtual void SetResizable(bool on) = 0;
   virtual void SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight) = 0;
   virtual void GetPosition(int* x, int* y) = 0;
   virtual void SetPosition(int x, int y) = 0;
   virtual void GetBordersSize(int* top, int* left, int* bottom, int* right) = 0;
   virtual void Show() = 0;
+  virtual void FrameReady() = 0;  // a frame is about to be shown in the window
   virtual void Raise() = 0;
   virtual void Minimise() = 0;
   virtual void Restore() = 0;

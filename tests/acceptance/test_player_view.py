@@ -8,6 +8,10 @@ checked on the screen the X server shows.
 Scenarios:
   start   the picture within 5 s, full screen at the start, the frame rate at
           the room speed, Escape to a window and back, closing the window
+  bare    the start on an X server with no window manager: the window
+          shown covering the screen, the picture within 5 s, Escape to the
+          640x360 window where it was and back to full screen; the same
+          game with full screen asked for in its data file's header
   clicks  a click on BUY changes the stock value shown; after the window is
           resized a click on SELL still lands on SELL; after another window
           had the focus, the click that gives it back trades too; a quick tap
@@ -31,6 +35,7 @@ Scenarios:
 """
 
 import os
+import shutil
 import sys
 import time
 
@@ -154,6 +159,54 @@ def scenario_start(x, program):
     print("Escape again: full screen")
 
     close_and_check(game)
+
+
+def scenario_bare(x, program):
+    # Nothing answers a full-screen request here: the window covers the
+    # screen itself, and the keys go to the window under the pointer.
+    maps = x.watch_maps()
+    game = x.start_game(program)
+    window = game.find_window()
+    # The window appears with its first frame, already covering the screen.
+    g = maps.mapped_geometry(window)
+    check(full_screen(x, g), f"the window was shown at {g}, before it covered the screen")
+    g = wait_for_game_picture(x, game, PICTURE_DEADLINE - (time.monotonic() - game.started), True)
+    print(f"picture: full screen {g[2]}x{g[3]} after {time.monotonic() - game.started:.2f} s")
+    x.run(["xdotool", "mousemove", str(x.width // 2), str(x.height // 2)])
+    g = escape_to_window(x, game)
+    centred = ((x.width - gv.VIEW_W) // 2, (x.height - gv.VIEW_H) // 2)
+    check(g[:2] == centred, f"out of full screen the window is at {g[:2]}, not where it was made {centred}")
+    x.run(["xdotool", "mousemove", str(g[0] + g[2] // 2), str(g[1] + g[3] // 2)])
+    g = poll("no picture in the window after Escape", 2.0,
+             lambda: gv.check_picture(x.screenshot(), game.geometry(), "windowed") or game.geometry())
+    print(f"Escape: window {g[2]}x{g[3]} at ({g[0]}, {g[1]})")
+    game.key("Escape")
+    game.wait_geometry(lambda g: full_screen(x, g), 3.0, "the second Escape does not return to full screen")
+    poll("no full-screen picture after the second Escape", 2.0,
+         lambda: gv.check_picture(x.screenshot(), game.geometry(), "full screen again") or True)
+    print("Escape again: full screen")
+    check(game.window == window and game.alive(), "the program's window went away")
+    game.kill()
+
+    # A game whose data file asks for full screen from the start.
+    folder = os.path.join(x.tmp, "full-screen-game")
+    os.makedirs(folder)
+    shutil.copy(program, folder)
+    with open(os.path.join(os.path.dirname(program), "data.win"), "rb") as f:
+        data = bytearray(f.read())
+    header = data.find(b"GEN8")
+    check(header > 0, "no GEN8 chunk in data.win")
+    data[header + 8 + 68] |= 1  # the header's option flags: full screen
+    with open(os.path.join(folder, "data.win"), "wb") as f:
+        f.write(data)
+    game = x.start_game(os.path.join(folder, os.path.basename(program)))
+    game.find_window()
+    g = wait_for_game_picture(x, game, PICTURE_DEADLINE - (time.monotonic() - game.started), True)
+    print(f"made full screen: {g[2]}x{g[3]} after {time.monotonic() - game.started:.2f} s")
+    x.run(["xdotool", "mousemove", str(x.width // 2), str(x.height // 2)])
+    g = escape_to_window(x, game)
+    check(g[:2] == centred, f"out of full screen the window is at {g[:2]}, not centred at {centred}")
+    print(f"Escape: window {g[2]}x{g[3]} at ({g[0]}, {g[1]})")
 
 
 def usable_face(x, game, button, timeout):
@@ -624,7 +677,7 @@ def scenario_look(x, program):
 
 
 # Each scenario with the size of the X screen it runs on.
-SCENARIOS = {"start": (scenario_start, (1024, 768)), "clicks": (scenario_clicks, (1024, 768)),
+SCENARIOS = {"start": (scenario_start, (1024, 768)), "bare": (scenario_bare, (1024, 768)), "clicks": (scenario_clicks, (1024, 768)),
              "monitor": (scenario_monitor, (1920, 1080)), "play": (scenario_play, (1024, 768)),
              "look": (scenario_look, (1280, 720)),
              "screenshot": (scenario_screenshot, (640, 360))}
@@ -641,7 +694,7 @@ def main(argv):
     extra = [os.path.abspath(a) for a in argv[3:]]
     ok = False
     try:
-        with XSession(width, height) as x:
+        with XSession(width, height, window_manager=argv[2] != "bare") as x:
             try:
                 scenario(x, program, *extra)
                 ok = True

@@ -143,6 +143,50 @@ class _Damage:
 
 
 # ---------------------------------------------------------------------------
+class _MapWatch:
+    """The size and place each top-level window had when it was first mapped,
+    read from the root window's structure events (in the X server's order, so
+    nothing seen depends on when it is asked)."""
+
+    CREATE, MAP, CONFIGURE = 16, 19, 22
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        x11 = self.x11
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.dpy = x11.XOpenDisplay(display.encode())
+        check(self.dpy, f"cannot open display {display}")
+        x11.XSelectInput(self.dpy, x11.XDefaultRootWindow(self.dpy), 1 << 19)  # SubstructureNotifyMask
+        x11.XSync(self.dpy, 0)
+        self.now, self.first_mapped = {}, {}
+
+    def mapped_geometry(self, window):
+        """(x, y, width, height) of the window when first mapped; None before."""
+        ev = (ctypes.c_long * 24)()
+        ints = ctypes.cast(ev, ctypes.POINTER(ctypes.c_int))
+        self.x11.XSync(self.dpy, 0)
+        while self.x11.XPending(self.dpy):
+            self.x11.XNextEvent(self.dpy, ev)
+            kind, w = ints[0] & 0x7F, ev[5]
+            if kind in (self.CREATE, self.CONFIGURE):
+                self.now[w] = (ints[12], ints[13], ints[14], ints[15])  # the ints after the six longs
+            elif kind == self.MAP and w in self.now:
+                self.first_mapped.setdefault(w, self.now[w])
+        return self.first_mapped.get(window)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
+# ---------------------------------------------------------------------------
 class Game:
     """The program running on the session's display."""
 
@@ -263,15 +307,18 @@ class Game:
 
 # ---------------------------------------------------------------------------
 class XSession:
-    """Xvfb on a free display with openbox on it; everything ends with the block."""
+    """Xvfb on a free display with openbox on it (or, with window_manager
+    False, the bare X server); everything ends with the block."""
 
-    def __init__(self, width=1024, height=768, workdir=None):
+    def __init__(self, width=1024, height=768, workdir=None, window_manager=True):
         missing = [t for t in NEEDED_TOOLS if not shutil.which(t)]
         check(not missing, "missing X tools (tools/setup.sh installs them): " + " ".join(missing))
         self.width, self.height = width, height
+        self.window_manager = window_manager
         self.tmp = tempfile.mkdtemp(prefix="tessaro-accept-", dir=workdir)
         self.procs = []
         self.games = []
+        self.watches = []
         self.display = None
         self.env = None
 
@@ -294,6 +341,8 @@ class XSession:
         self.env.setdefault("SDL_AUDIODRIVER", "dummy")
         if self.env.get("SDL_AUDIODRIVER") == "offscreen":
             self.env["SDL_AUDIODRIVER"] = "dummy"
+        if not self.window_manager:
+            return self
         wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
                               stderr=open(os.path.join(self.tmp, "openbox.log"), "w"))
         self.procs.append(wm)
@@ -304,6 +353,8 @@ class XSession:
         return self
 
     def __exit__(self, *exc):
+        for w in self.watches:
+            w.close()
         for g in self.games:
             g.kill()
         for p in reversed(self.procs):
@@ -335,6 +386,13 @@ class XSession:
         game = Game(self, proc, out, err)
         self.games.append(game)
         return game
+
+    def watch_maps(self):
+        """Starts recording where top-level windows are first mapped (see
+        _MapWatch); closed with the session."""
+        watch = _MapWatch(self.display)
+        self.watches.append(watch)
+        return watch
 
     def focus_other_window(self, x, y):
         """Another program's window at (x, y) on the screen, given the focus as

@@ -51,7 +51,7 @@ class ScriptedDisplay final : public WindowBackend {
   void SetCaption(const char* caption) override { m_under->SetCaption(caption); }
   void GetClientSize(int* width, int* height) override { m_under->GetClientSize(width, height); }
   void SetClientSize(int width, int height) override { m_under->SetClientSize(width, height); }
-  void SetFullscreen(bool on) override { m_under->SetFullscreen(on); }
+  bool SetFullscreen(bool on) override { return m_under->SetFullscreen(on); }
   void SetResizable(bool on) override { m_under->SetResizable(on); }
   void SetMinMaxSize(int minWidth, int minHeight, int maxWidth, int maxHeight) override {
     m_under->SetMinMaxSize(minWidth, minHeight, maxWidth, maxHeight);
@@ -62,6 +62,7 @@ class ScriptedDisplay final : public WindowBackend {
     m_under->GetBordersSize(top, left, bottom, right);
   }
   void Show() override { m_under->Show(); }
+  void FrameReady() override { m_under->FrameReady(); }
   void Raise() override { m_under->Raise(); }
   void Minimise() override { m_under->Minimise(); }
   void Restore() override { m_under->Restore(); }

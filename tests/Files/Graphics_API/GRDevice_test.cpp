@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/GR_D3D.h"
 #include "Files/Graphics_API/GR_FramePacing.h"
 #include "Files/Graphics_API/GR_Matrices.h"
+#include "Files/Graphics_API/GR_Textures.h"
 #include "Files/Graphics_API/GR_VertexBatch.h"
 #include "Files/Graphics_API/Matrix.h"
 #include "Linux/GPU/GLFunctions.h"
@@ -779,12 +780,12 @@ TEST_F(GRDeviceTwin, BuiltinShadersAreCompiledByTheFirstDrawThatUsesThem) {
     uint32_t vs, ps;  // compiled so far
   };
   const Step steps[] = {
-      {"untextured: its pair's vertex stage and the plain pixel stage", 16, false, 1, 1},
+      {"untextured: the textured pair's vertex stage and plain pixel stage", 16, false, 1, 1},
       {"untextured again: nothing new", 16, false, 1, 1},
-      {"textured: another pair", 24, false, 2, 2},
-      {"textured with fog: the full pixel stage of the pair", 24, true, 2, 3},
-      {"untextured with fog: the full pixel stage of its pair", 16, true, 2, 4},
-      {"textured without fog again: nothing new", 24, false, 2, 4},
+      {"textured: the same stages, nothing new", 24, false, 1, 1},
+      {"textured with fog: the full pixel stage of the pair", 24, true, 1, 2},
+      {"untextured with fog: the colour pair's own stages", 16, true, 2, 3},
+      {"textured without fog again: nothing new", 24, false, 2, 3},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
@@ -801,10 +802,47 @@ TEST_F(GRDeviceTwin, BuiltinShadersAreCompiledByTheFirstDrawThatUsesThem) {
   Frame();
   ASSERT_NE(g_GR.device, nullptr);
   EXPECT_EQ(vs, 2u);
-  EXPECT_EQ(ps, 4u);
+  EXPECT_EQ(ps, 3u);
   const size_t before = recording.maker.draws.size();
   draw(16);
   EXPECT_EQ(recording.maker.draws.size(), before + 1);
   EXPECT_EQ(vs, 3u);
-  EXPECT_EQ(ps, 5u);
+  EXPECT_EQ(ps, 4u);
+}
+
+// An untextured draw runs through the textured stages: whatever texture a
+// batch of its vertices names, it samples the white texture, so the colour
+// drawn is the vertices' own.
+TEST_F(GRDeviceTwin, UntexturedDrawsSampleTheWhiteTexture) {
+  Start(32, 32);
+  GR_D3DTexture* texture = GR_D3DTexture_Create(4, 4, 1, 0, GR_TF_RGBA8);
+  ASSERT_NE(texture, nullptr);
+  GR_D3DTexture_EnsureDevice(texture, true, -1);
+  GR_D3DTexture* white = GR_D3DTexture_White();
+  ASSERT_TRUE(white && white->device && texture->device);
+  struct Case {
+    const char* what;
+    int stride;
+    bool fog;
+    GR_D3DTexture* named;
+    GPUShaderResourceView* sampled;
+  };
+  const Case cases[] = {
+      {"textured", 24, false, texture, texture->device->view},
+      {"untextured, a texture named", 16, false, texture, white->device->view},
+      {"untextured, none named", 16, false, nullptr, white->device->view},
+      {"untextured with fog, a texture named", 16, true, texture, texture->device->view},
+      {"textured after an untextured draw", 24, false, texture, texture->device->view},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GPUState_SetRenderState(GPURS_FOGENABLE, c.fog ? 1 : 0);
+    const size_t before = recording.maker.draws.size();
+    std::memset(GR_AllocVerts(PR_TRIANGLELIST, c.named, c.stride, 3), 0, static_cast<size_t>(c.stride) * 3);
+    GR_FlushBatch();
+    ASSERT_EQ(recording.maker.draws.size(), before + 1);
+    EXPECT_EQ(recording.maker.draws.back().view, c.sampled);
+  }
+  GPUState_SetRenderState(GPURS_FOGENABLE, 0);
+  GR_D3DTexture_Free(texture);
 }
