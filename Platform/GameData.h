@@ -103,8 +103,8 @@ bool GameData_Fail(const char* format, ...) __attribute__((format(printf, 1, 2))
 void GameData_EndAfterLoadError();
 
 // What ends the process after a load error or an unhandled script exception:
-// the program's own calls std::exit; tests put in one that throws or records
-// the code.
+// the default calls std::exit; the program puts in the entry's, which stops
+// its services first; tests put in one that throws or records the code.
 class GameDataExit {
  public:
   virtual ~GameDataExit() = default;

@@ -2,6 +2,7 @@
 #include "Files/Runner/Entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,6 +24,7 @@
 #include "Linux/UnpackAtPaths.h"
 #include "Linux/Window/PlatformWindow.h"
 #include "Platform/Console.h"
+#include "Platform/GameData.h"
 #include "Platform/Timing.h"
 
 namespace {
@@ -53,7 +55,29 @@ void ParseEngineCommandLine() {
   CommandLine_ParseWords(count, list.data());
 }
 
+// The process's end after an unhandled script exception or a load error.
+// The services stop first, as at the end of a pass: the audio device's thread
+// is joined before the sound context and its locks go with the process's
+// statics, which it would otherwise still lock while the exit frees them.
+class StoppingExit final : public GameDataExit {
+ public:
+  void Exit(int code) override {
+    // An error while the services stop ends the process without stopping them again.
+    if (!m_ending) {
+      m_ending = true;
+      Run_StopServices();
+    }
+    std::exit(code);
+  }
+
+ private:
+  bool m_ending = false;
+};
+StoppingExit s_stoppingExit;
+
 }  // namespace
+
+GameDataExit* Entry_ProcessExit() { return &s_stoppingExit; }
 
 int Entry_Run(int argc, const char* const* argv) {
   g_ExitCode = 0;

@@ -199,8 +199,9 @@ bool ALC_Quit() {
   ALCcontext_struct* context = alcGetCurrentContext();
   ALCdevice_struct* device = alcGetContextsDevice(context);
   alcMakeContextCurrent(nullptr);
-  alcDestroyContext(context);
+  // The device's thread is stopped and joined before the context it mixes goes.
   if (device) alcCloseDevice(device);
+  alcDestroyContext(context);
   s_initialised = false;
   return true;
 }

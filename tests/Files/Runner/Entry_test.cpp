@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,7 +14,12 @@
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Entry.h"
 #include "Files/Run/Run_MainWindow.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Linux/Folders.h"
+#include "Platform/EngineSettings.h"
+#include "Platform/GameData.h"
+#include "support/ScriptedAudioOutput.h"
 
 namespace {
 
@@ -205,6 +211,52 @@ void HeadlessRun() {
 TEST_F(EntryTest, HeadlessNeverEntersTheMainLoopAndSkipsTheGameEnd) {
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(HeadlessRun(), testing::ExitedWithCode(0), "");
+}
+
+// An unhandled script error at start-up, with the audio device mixing into a
+// scripted endpoint, ends the process through the exit the program installs.
+// The exit handlers that run inside std::exit (and the statics the mixer locks,
+// which they free) must find the device closed and its thread joined; a mixer
+// still running there locks a freed mutex.
+ScriptedAudioOutputState* s_audio = nullptr;
+
+void FailUnlessAudioClosed() {
+  std::lock_guard<std::mutex> lock(s_audio->mutex);
+  if (!s_audio->closed) _exit(3);
+}
+
+void UnhandledErrorWithAudioMixing(bool programExit) {
+  // Kept to the end: the process ends inside this call.
+  s_audio = &(new ScriptedAudioOutputScope)->state;
+  if (programExit) GameData_SetExit(Entry_ProcessExit());
+  g_ErrorDialogsEnabled = false;
+  Audio_StaticSetup();
+  s_pass = ScriptedPass{};
+  Run_SetPass(&s_pass);
+  s_pass.startupSequence = [] {
+    SoundSlot_Init();
+    // The device's thread fills what the endpoint takes.
+    s_audio->Consume(s_audio->bufferFrames);
+    if (!s_audio->WaitQueued(1, 5000)) _exit(4);
+    std::atexit(&FailUnlessAudioClosed);
+    try {
+      Error_Report("the game's script failed");
+    } catch (const QBTSLException& e) {
+      VM_ReportUnhandledException(e.m_value);
+    }
+  };
+  const char* argv[] = {"prog"};
+  Entry_Run(1, argv);
+  _exit(5);  // the error did not end the process
+}
+
+TEST_F(EntryTest, AnUnhandledErrorJoinsTheAudioThreadBeforeTheProcessExits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The exit code is the error's; 3 would say the mixer outlived the exit's start.
+  EXPECT_EXIT(UnhandledErrorWithAudioMixing(true), testing::ExitedWithCode(1), "");
+  // Without the program's exit the process ends with the mixer running: the
+  // check itself sees what it guards against.
+  EXPECT_EXIT(UnhandledErrorWithAudioMixing(false), testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
