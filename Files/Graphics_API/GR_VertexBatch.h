@@ -111,9 +111,9 @@ void GR_DrawVertexBuffer(int prim, int count, uint32_t byteOffset, int format, G
 // A triangle list of quads stored as four vertices each (the first three of a
 // quad's six and its fifth), drawn through the shared quad index list as the
 // triangles {0, 1, 2} and {2, 3, 0} of each: the same triangles, in the same
-// order, as the six-vertex list. Built-in shaders only. The list starts with
-// 16-bit indices for GR_MAX_INDEXED_QUADS quads and is made longer, with
-// 32-bit indices, for a batch of more; false when there is no list or it
+// order, as the six-vertex list. Built-in shaders only. The list starts short
+// with 16-bit indices and is made longer when a batch needs it, with 32-bit
+// indices past GR_MAX_INDEXED_QUADS quads; false when there is no list or it
 // cannot be made long enough (nothing drawn).
 constexpr int GR_MAX_INDEXED_QUADS = 16384;
 bool GR_DrawQuadsIndexed(int quads, uint32_t byteOffset, int format, GPUBuffer* buffer);
