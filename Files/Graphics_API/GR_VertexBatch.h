@@ -58,7 +58,12 @@ constexpr int GR_MAX_BATCH_VERTS = 16384;
 // is one device draw up to this size.
 constexpr int GR_MAX_BATCH_QUADS = 1 << 17;
 constexpr int GR_MAX_MERGED_VERTS = GR_MAX_BATCH_QUADS * 6;
+// The most bytes a vertex buffer submit hands the batch at once.
 constexpr uint32_t GR_DYNVB_MIN_SIZE = 0x90000;
+// The size of a new ring buffer: enough for the few batches of most frames
+// (the ring grows by another buffer when a frame needs more, and a batch
+// larger than this gets a buffer of its own size).
+constexpr uint32_t GR_DYNVB_RING_SIZE = 0x20000;
 
 // One device vertex buffer: a ring buffer of the batch (dynamic), or a frozen
 // buffer filled with GR_DynVB_Update (default usage).
