@@ -63,7 +63,7 @@ constexpr uint32_t GR_DYNVB_MIN_SIZE = 0x90000;
 // The size of a new ring buffer: enough for the few batches of most frames
 // (the ring grows by another buffer when a frame needs more, and a batch
 // larger than this gets a buffer of its own size).
-constexpr uint32_t GR_DYNVB_RING_SIZE = 0x20000;
+constexpr uint32_t GR_DYNVB_RING_SIZE = 0x24000;  // whole vertices of 16, 24 and 36 bytes
 
 // One device vertex buffer: a ring buffer of the batch (dynamic), or a frozen
 // buffer filled with GR_DynVB_Update (default usage).

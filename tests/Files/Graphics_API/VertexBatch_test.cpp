@@ -183,7 +183,7 @@ TEST_F(VertexBatch, StagingGrowsToTheWholeBatch) {
 
 TEST_F(VertexBatch, RingGrowsWithinAFrameAndIsReusedNextFrame) {
   BATCH_DEVICE_OR_SKIP();
-  const int n = 3000;  // 72,000 bytes: two of them overflow one 131,072-byte buffer
+  const int n = 4000;  // 96,000 bytes: two of them overflow one 147,456-byte buffer
   auto Draw = [&] {
     void* p = GR_AllocVerts(PR_TRIANGLESTRIP, nullptr, 24, n);
     std::memset(p, 0, static_cast<size_t>(n) * 24);
