@@ -255,6 +255,14 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
   // The same array in local 9, past the locals' fixed slots (held in their map).
   const std::string fillPast = "push.i 10\n conv.i.v\n push.i 0\n pop.v.v local:9[]\n push.i 20\n conv.i.v\n push.i 1\n"
                                " pop.v.v local:9[]\n";
+  // The element compared with argument 1 kept in local 2, and local 1 and
+  // local 2 both holding argument 1 (0: false, 1: true).
+  const std::string equalToArg = fill + " push.v arg:1\n pop.v.v local:2\n" + atIndex +
+                                 " push.v local:1[]\n push.v local:2\n set.v.v 3\n bt same\n push.i 0\n conv.i.v\n"
+                                 " ret.v\n same:\n push.i 1\n conv.i.v\n ret.v";
+  const std::string argAboveItself = "push.v arg:1\n pop.v.v local:1\n push.v arg:1\n pop.v.v local:2\n" + atIndex +
+                                     " push.v local:1[]\n push.v local:2\n set.v.v 6\n bt above\n push.i 0\n"
+                                     " conv.i.v\n ret.v\n above:\n push.i 1\n conv.i.v\n ret.v";
   struct Case {
     std::string program;
     int32_t index;
@@ -342,6 +350,14 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
       {fill + " push.v arg:1\n push.i 1\n pop.v.v local:1[]\n push.i 5\n conv.i.v\n pop.v.v local:2\n" + atIndex +
            " push.v local:1[]\n push.v local:2\n set.v.v 3\n bf other\n push.i 1\n ret.v\n other:\n push.i 0\n ret.v",
        14, VMF_VAR_ELEMENT_SET_BRANCH + 2},
+      // The same with argument 1 kept in local 2 (equal: bt), and with local
+      // 1 and local 2 both holding argument 1 (above: bt). An index that is
+      // no int32 (outside its range, not a number) is the read's "no index":
+      // the whole of local 1 is compared, an array by identity (the same
+      // array is not above itself; another array, whose order is the one of
+      // the addresses, is only told equal or not).
+      {equalToArg, 10, VMF_VAR_ELEMENT_SET_BRANCH + 2},
+      {argAboveItself, 4, VMF_VAR_ELEMENT_SET_BRANCH + 5},
       // The sum stored into the local array itself, read at an index in a local
       // past the fixed slots.
       {fill + " push.v arg:0\n pop.v.v local:9\n push.v arg:1\n push.v local:9\n conv.v.i\n push.v local:1[]\n add.v.v\n"
@@ -400,6 +416,26 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
         EXPECT_EQ(prepared, checked);
       }
     ExpectDecodedAs(c.program, c.index, c.kind);
+  }
+  // An index that is no int32 (a real outside its range, or not a number)
+  // is the read's "no index": the whole variable is compared, two arrays by
+  // identity; another array is not equal, the same array is not above
+  // itself. An index past either end is reported.
+  for (bool checked : {false, true}) {
+    SetConnected(checked);
+    for (double at : {double(INFINITY), -double(INFINITY), std::nan(""), 2147483648.0}) {
+      SCOPED_TRACE(std::to_string(at) + (checked ? " checked" : " prepared"));
+      EXPECT_EQ(outcome(equalToArg, {RValue_MakeReal(at), immutable()}), "kind 0 value 0 / <no error>");
+      EXPECT_EQ(outcome(argAboveItself, {RValue_MakeReal(at), immutable()}), "kind 0 value 0 / <no error>");
+      EXPECT_EQ(outcome(argAboveItself, {RValue_MakeReal(at), foreign()}), "kind 0 value 0 / <no error>");
+    }
+    EXPECT_EQ(outcome(equalToArg, {RValue_MakeReal(0), RValue_MakeReal(10)}), "kind 0 value 1 / <no error>");
+    EXPECT_EQ(outcome(argAboveItself, {RValue_MakeReal(2), immutable()}).rfind(
+                  " / Push :: Execution Error - Variable Index [2] out of range [2]", 0),
+              0u);
+    EXPECT_EQ(outcome(equalToArg, {RValue_MakeReal(-1), immutable()}).rfind(
+                  " / Push :: Execution Error - Variable Index [-1] out of range [2]", 0),
+              0u);
   }
   SetConnected(false);
   // The store's copy leaves the other owner's array as it was; the grown array
