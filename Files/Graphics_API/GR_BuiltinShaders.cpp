@@ -116,8 +116,11 @@ const char kPSTexturedPlain[] =
 const char kPSColourPlain[] =
     "#version 330 core\nin vec4 vColour;\nout vec4 outColour;\nvoid main() { outColour = vColour; }\n";
 // Indices of s_quadIndexQuads quads of four vertices: {0, 1, 2, 2, 3, 0} + 4k,
-// 16-bit for the first GR_MAX_INDEXED_QUADS quads, 32-bit once a batch of
-// more quads has needed a longer list.
+// 16-bit up to GR_MAX_INDEXED_QUADS quads, 32-bit once a batch of more quads
+// has needed a longer list. The first list is short (most frames draw few
+// quads a batch; the software renderer keeps a copy of every list) and is
+// made longer when a batch first needs it.
+constexpr int kFirstQuadIndexList = 1024;
 GPUBuffer* s_quadIndices = nullptr;
 int s_quadIndexQuads = 0;
 GPUFormat s_quadIndexFormat = GPUFormat::R16_UInt;
@@ -353,7 +356,7 @@ void GR_CreateBuiltinShaders() {
   GR_DynVB_ReleaseAll();
   GPUDevice* dev = g_GR.device;
   if (!dev) return;
-  MakeQuadIndices(GR_MAX_INDEXED_QUADS);
+  MakeQuadIndices(kFirstQuadIndexList);
   s_blobsKept = true;
   const GPUInputElementDesc l36[] = {
       {"POSITION", 0, GPUFormat::R32G32B32_Float, 0, 0},

@@ -54,7 +54,7 @@ GR_DynVB* ChooseRingBuffer(uint32_t bytes, int stride) {
   }
   auto* vb = static_cast<GR_DynVB*>(MEM_ALLOC_CLEAR(sizeof(GR_DynVB)));
   GR_DynVB_Reset(vb);
-  const uint32_t want = bytes > GR_DYNVB_MIN_SIZE ? bytes : GR_DYNVB_MIN_SIZE;
+  const uint32_t want = bytes > GR_DYNVB_RING_SIZE ? bytes : GR_DYNVB_RING_SIZE;
   GR_DynVB_Create(vb, b.format, static_cast<int>(want / static_cast<uint32_t>(stride)), GR_DYNVB_DYNAMIC);
   if (!b.ringHead) {
     b.ringHead = vb;

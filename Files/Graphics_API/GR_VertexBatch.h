@@ -58,7 +58,12 @@ constexpr int GR_MAX_BATCH_VERTS = 16384;
 // is one device draw up to this size.
 constexpr int GR_MAX_BATCH_QUADS = 1 << 17;
 constexpr int GR_MAX_MERGED_VERTS = GR_MAX_BATCH_QUADS * 6;
+// The most bytes a vertex buffer submit hands the batch at once.
 constexpr uint32_t GR_DYNVB_MIN_SIZE = 0x90000;
+// The size of a new ring buffer: enough for the few batches of most frames
+// (the ring grows by another buffer when a frame needs more, and a batch
+// larger than this gets a buffer of its own size).
+constexpr uint32_t GR_DYNVB_RING_SIZE = 0x24000;  // whole vertices of 16, 24 and 36 bytes
 
 // One device vertex buffer: a ring buffer of the batch (dynamic), or a frozen
 // buffer filled with GR_DynVB_Update (default usage).
@@ -111,9 +116,9 @@ void GR_DrawVertexBuffer(int prim, int count, uint32_t byteOffset, int format, G
 // A triangle list of quads stored as four vertices each (the first three of a
 // quad's six and its fifth), drawn through the shared quad index list as the
 // triangles {0, 1, 2} and {2, 3, 0} of each: the same triangles, in the same
-// order, as the six-vertex list. Built-in shaders only. The list starts with
-// 16-bit indices for GR_MAX_INDEXED_QUADS quads and is made longer, with
-// 32-bit indices, for a batch of more; false when there is no list or it
+// order, as the six-vertex list. Built-in shaders only. The list starts short
+// with 16-bit indices and is made longer when a batch needs it, with 32-bit
+// indices past GR_MAX_INDEXED_QUADS quads; false when there is no list or it
 // cannot be made long enough (nothing drawn).
 constexpr int GR_MAX_INDEXED_QUADS = 16384;
 bool GR_DrawQuadsIndexed(int quads, uint32_t byteOffset, int format, GPUBuffer* buffer);

@@ -20,6 +20,17 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 
 GR_D3DTexture* s_shapes[PARTICLE_SHAPE_COUNT] = {};
+// Whether a shape's texture was made (or tried): shapes are made when a
+// particle first draws one, so a game without particles keeps none.
+bool s_shapeMade[PARTICLE_SHAPE_COUNT] = {};
+
+GR_D3DTexture* ShapeTexture(int shape) {
+  if (!s_shapeMade[shape]) {
+    s_shapeMade[shape] = true;
+    s_shapes[shape] = BuiltinImage_Texture(shape + 1);
+  }
+  return s_shapes[shape];
+}
 TPageEntry* s_overrides[PARTICLE_SHAPE_COUNT] = {};
 
 constexpr const char* kShapeNames[PARTICLE_SHAPE_COUNT] = {
@@ -100,7 +111,7 @@ bool DrawParticle(const ParticleSystem& s, const ParticleType& t, const Particle
     GR_TPE_Draw(entry, 32, 32, x, y, xs, ys, angle * kDegToRad, static_cast<uint32_t>(p.colour) & 0xFFFFFFu,
                 p.alpha);
   } else {
-    DrawShape(s_shapes[t.shape], x, y, xs, ys, angle, VertexColour(p.colour, p.alpha));
+    DrawShape(ShapeTexture(t.shape), x, y, xs, ys, angle, VertexColour(p.colour, p.alpha));
   }
   return true;
 }
@@ -110,7 +121,8 @@ bool DrawParticle(const ParticleSystem& s, const ParticleType& t, const Particle
 void Particle_InitShapes() {
   for (int i = 0; i < PARTICLE_SHAPE_COUNT; ++i) {
     if (s_shapes[i]) GR_D3DTexture_Free(s_shapes[i]);
-    s_shapes[i] = BuiltinImage_Texture(i + 1);
+    s_shapes[i] = nullptr;
+    s_shapeMade[i] = false;
   }
 }
 
@@ -125,6 +137,7 @@ void Particle_FreeShapes() {
   for (int i = 0; i < PARTICLE_SHAPE_COUNT; ++i) {
     if (s_shapes[i]) GR_D3DTexture_Free(s_shapes[i]);
     s_shapes[i] = nullptr;
+    s_shapeMade[i] = false;
     s_overrides[i] = nullptr;
   }
 }

@@ -92,7 +92,8 @@ struct ParticleSystem {
 
 // Engine start: frees every particle type and system and empties both tables.
 void Particle_Init();
-// The 14 built-in particle shape textures (once the device is up).
+// Frees the 14 built-in particle shape textures (once the device is up);
+// each is made again when a particle first draws it.
 void Particle_InitShapes();
 // Looks up the data file's embedded images that replace built-in shapes.
 void Particle_BindShapeTextures();

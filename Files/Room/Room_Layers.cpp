@@ -95,6 +95,8 @@ class ObjectPool {
   int32_t m_growth;
 };
 
+// Each pool starts with a few records and doubles as a room needs more: most
+// games use few of most kinds, and the records are made (touched) up front.
 struct Pools {
   ObjectPool<CLayer> layers{32};
   ObjectPool<CLayerBackgroundElement> backgrounds{32};
@@ -103,9 +105,9 @@ struct Pools {
   ObjectPool<CLayerSpriteElement> sprites{64};
   ObjectPool<CLayerTilemapElement> tilemaps{32};
   ObjectPool<CLayerParticleElement> particles{32};
-  ObjectPool<CLayerTileElement> tiles{1024};
+  ObjectPool<CLayerTileElement> tiles{64};
   ObjectPool<CLayerSequenceElement> sequences{32};
-  ObjectPool<TileBlock> tileBlocks{32};
+  ObjectPool<TileBlock> tileBlocks{4};
 };
 
 Pools* s_pools = nullptr;

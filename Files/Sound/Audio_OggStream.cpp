@@ -100,8 +100,7 @@ struct SOggChannel {
     alGenBuffers(2, buffers);
     Audio_CheckError("SOggChannel alGenBuffers");
     buffersMade = buffers[0] != 0 && buffers[1] != 0;
-    decodeMemory = static_cast<uint8_t*>(MemoryManager_Alloc(2 * kHalf, "Files\\Sound\\Audio_Ogg", 120, true));
-    return buffersMade && decodeMemory;
+    return buffersMade;
   }
   void Free() {
     Close();
@@ -119,6 +118,10 @@ struct SOggChannel {
   bool Open(CAudioSound* s, ErrorSink* sink) {
     Close();
     if (!s) return false;
+    // A group starts all its channels at once; most never play, so a
+    // channel's decode halves are made when it first opens a sound.
+    if (!decodeMemory)
+      decodeMemory = static_cast<uint8_t*>(MemoryManager_Alloc(2 * kHalf, "Files\\Sound\\Audio_Ogg", 120, true));
     std::memset(&vorbis, 0, sizeof vorbis);
     if (s->streamed) {
       const char* path = s->resolvedPath ? s->resolvedPath : "";

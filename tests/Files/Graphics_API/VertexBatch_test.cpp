@@ -183,7 +183,7 @@ TEST_F(VertexBatch, StagingGrowsToTheWholeBatch) {
 
 TEST_F(VertexBatch, RingGrowsWithinAFrameAndIsReusedNextFrame) {
   BATCH_DEVICE_OR_SKIP();
-  const int n = 16000;  // 384,000 bytes: two of them overflow one 589,824-byte buffer
+  const int n = 4000;  // 96,000 bytes: two of them overflow one 147,456-byte buffer
   auto Draw = [&] {
     void* p = GR_AllocVerts(PR_TRIANGLESTRIP, nullptr, 24, n);
     std::memset(p, 0, static_cast<size_t>(n) * 24);
@@ -192,7 +192,7 @@ TEST_F(VertexBatch, RingGrowsWithinAFrameAndIsReusedNextFrame) {
   Draw();
   ASSERT_EQ(g_GRBatch.ringCount, 1);
   GR_DynVB* first = g_GRBatch.ringHead;
-  EXPECT_EQ(first->size, GR_DYNVB_MIN_SIZE);
+  EXPECT_EQ(first->size, GR_DYNVB_RING_SIZE);
   EXPECT_EQ(first->lastUsedFrame, 1u);
   Draw();
   ASSERT_EQ(g_GRBatch.ringCount, 2);
