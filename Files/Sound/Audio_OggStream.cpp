@@ -629,6 +629,14 @@ void FreeSyncGroup(OggSyncGroup* g) {
 
 void ReadSoundInfo(CAudioSound* sound) {
   SOggChannel probe;
+  // Opening makes the probe's decode halves; they go with the probe.
+  struct ProbeMemory {
+    SOggChannel& channel;
+    ~ProbeMemory() {
+      MEM_FREE(channel.decodeMemory);
+      channel.decodeMemory = nullptr;
+    }
+  } probeMemory{probe};
   Mutex mutex("OggMutex");
   ErrorSink sink;
   sink.mutex = &mutex;
