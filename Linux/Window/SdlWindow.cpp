@@ -66,12 +66,13 @@ bool IsFullscreen() { return s_coversDisplay || (SDL_GetWindowFlags(s_window) & 
 
 // Moves and sizes the window to cover its display (where no window manager
 // runs), or back to its windowed size and place. Only what differs is asked
-// for: SDL waits for the change of each request.
-void CoverDisplay(bool on) {
+// for: SDL waits for the change of each request. False when the display's
+// bounds cannot be read (the window stays as it is).
+bool CoverDisplay(bool on) {
   int x = s_windowedX, y = s_windowedY, w = s_windowedWidth, h = s_windowedHeight;
   if (on) {
     SDL_Rect bounds;
-    if (!CurrentBounds(SDL_GetWindowDisplayIndex(s_window), &bounds)) return;
+    if (!CurrentBounds(SDL_GetWindowDisplayIndex(s_window), &bounds)) return false;
     x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
   }
   s_coversDisplay = on;
@@ -80,6 +81,7 @@ void CoverDisplay(bool on) {
   SDL_GetWindowSize(s_window, &nowW, &nowH);
   if (w > 0 && h > 0 && (w != nowW || h != nowH)) SDL_SetWindowSize(s_window, w, h);
   if (x != nowX || y != nowY) SDL_SetWindowPosition(s_window, x, y);
+  return true;
 }
 
 // A size the window was given while it is full screen.
@@ -401,8 +403,7 @@ class SdlWindowBackend final : public WindowBackend {
       SDL_GetWindowPosition(s_window, &s_windowedX, &s_windowedY);
     }
     if (s_coversDisplay || (on && !wasFullscreen && X11Desktop_NoWindowManager(s_window))) {
-      CoverDisplay(on);
-      return true;
+      return CoverDisplay(on);
     }
     if (SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     // Back in a window, the window has its size from before (not every video

@@ -173,9 +173,11 @@ def scenario_bare(x, program):
     g = wait_for_game_picture(x, game, PICTURE_DEADLINE - (time.monotonic() - game.started), True)
     print(f"picture: full screen {g[2]}x{g[3]} after {time.monotonic() - game.started:.2f} s")
     x.run(["xdotool", "mousemove", str(x.width // 2), str(x.height // 2)])
-    g = escape_to_window(x, game)
     centred = ((x.width - gv.VIEW_W) // 2, (x.height - gv.VIEW_H) // 2)
-    check(g[:2] == centred, f"out of full screen the window is at {g[:2]}, not where it was made {centred}")
+    game.key("Escape")
+    # The window is sized, then moved: the two changes reach the server in turn.
+    g = game.wait_geometry(lambda g: g[2:] == (gv.VIEW_W, gv.VIEW_H) and g[:2] == centred, 3.0,
+                           f"out of full screen the window is not the 640x360 window where it was made {centred}")
     x.run(["xdotool", "mousemove", str(g[0] + g[2] // 2), str(g[1] + g[3] // 2)])
     g = poll("no picture in the window after Escape", 2.0,
              lambda: gv.check_picture(x.screenshot(), game.geometry(), "windowed") or game.geometry())
