@@ -494,10 +494,9 @@ RefString* VM_JoinTaking(RefString* left, RefString* right);
 // The element of the array a local's slot holds at the index value at sp,
 // copied over that value, when the index is a real, the element is there and
 // holds a plain value or a string (the array owned by the current owner when
-// it had none, and the locals object that holds the slot noted, as a read
-// leaves them); false, nothing done, otherwise (no array, an index that is no
+// it had none, as a read leaves it); false, nothing done, otherwise (no array, an index that is no
 // real or that chkindex refuses). The entry's tags are the caller's to write.
-bool VM_ReadElement(uint8_t* sp, const RValue* slot, QBObjectBase* locals);
+bool VM_ReadElement(uint8_t* sp, const RValue* slot);
 // The code-patch count (see VM_CodePatched).
 extern uint32_t g_VMCodeEpoch;
 inline VMFastStep* VM_FastStepsOf(VMBuffer* vm) {

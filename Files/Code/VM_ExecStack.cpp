@@ -160,6 +160,7 @@ bool ReadTarget(VMFrame* f, int32_t target, int32_t id, int32_t index, bool make
         RValue_Copy(out, a);
         return true;
       }
+      g_ArrayIndexContainer = nullptr;  // an argument lives in no object: an array made here is the global object's
       return RValue_GetIndexed(out, a, index, makeArray, grow);
     }
     case -14:
@@ -840,11 +841,11 @@ uint8_t* VM_DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFra
     RaiseReferenceError(text);
     return p + 16;
   }
+  Array_ClearIndexError();  // (only this store's own range error is reported below)
   if (QBObjectBase* locals = f->locals) {
     GCRootScope root(locals);
     if (RValue* slot = locals->GetSlot(int32_t(ref & 0x07FFFFFF))) {
       g_ArrayIndexContainer = locals;
-      Array_ClearIndexError();
       RValue_SetIndexed(slot, &value, index);
     }
   }

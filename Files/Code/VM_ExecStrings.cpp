@@ -53,7 +53,7 @@ RefString* VM_JoinTaking(RefString* left, RefString* right) {
   return joined;
 }
 
-bool VM_ReadElement(uint8_t* sp, const RValue* slot, QBObjectBase* locals) {
+bool VM_ReadElement(uint8_t* sp, const RValue* slot) {
   uint32_t indexKind;
   double index;
   std::memcpy(&indexKind, sp + 12, 4);
@@ -66,8 +66,6 @@ bool VM_ReadElement(uint8_t* sp, const RValue* slot, QBObjectBase* locals) {
   const bool text = item->kind == VALUE_STRING;
   if (!text && !vm_fast::PlainValueKind(item->kind)) return false;
   Array_SetOwnerIfNone(a);
-  g_ArrayIndexContainer = locals;
-  Array_LowerIndexError();
   // (A copy of a string shares its record; a plain value is its 16 bytes.)
   if (text && item->pRefString) RefString_AddRef(item->pRefString);
   vm_fast::CopyValue(sp, item);

@@ -283,6 +283,13 @@ struct InlineLoop {
 // The steps leave g_VMNoInstance as they find it: only a read's handler
 // reads it, after writing it itself, so a read that succeeds has nothing to
 // leave there.
+//
+// The element steps (and the element words the loop runs) leave
+// g_ArrayIndexContainer and the index-error record as they find them, for
+// the same reason: every code that indexes names its container before the
+// access that may make an array (RValue_GetIndexed's only reader of it), and
+// every reader of the record clears it before the access it reports on, so
+// an access that succeeds has nothing to leave in either.
 
 // Inline steps only work between the stack pointer and the call record, and
 // pushes keep the stack pointer at least 1 KB above the block base, so their

@@ -53,7 +53,7 @@ VM_INLINE Go InlineLoop::StringIntoLocalStep() {
 VM_INLINE Go InlineLoop::ElementStep() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::ByWord;
   const RValue* const slot = Local(step->id);
-  if (!slot || !VM_ReadElement(sp, slot, frame->locals)) return Go::ByWord;
+  if (!slot || !VM_ReadElement(sp, slot)) return Go::ByWord;
   TagValue(VM_TAG(sp));
   step = step->after;
   return Go::Step;

@@ -15,8 +15,6 @@ VM_INLINE Go InlineLoop::PopElementStep() {  // a real made an index, and the pl
   RValue* const slot = Local(step->id);
   RValue* const item = slot ? PlainElementToStore(slot, VM_Load<uint32_t>(sp + 12), VM_Load<double>(sp)) : nullptr;
   if (!item) return Go::ByWord;
-  g_ArrayIndexContainer = frame->locals;
-  Array_LowerIndexError();
   CopyValue(static_cast<void*>(item), sp + 16);
   std::memset(VM_TAG(sp), 0, 4);  // as the index's entry leaves them
   sp += 32;
@@ -155,8 +153,6 @@ VM_INLINE Go InlineLoop::VarElement() {
   if (!from || !slot) return Go::ByWord;
   const RValue* const item = PlainElementToRead(slot, from);
   if (!item) return Go::ByWord;
-  g_ArrayIndexContainer = frame->locals;
-  Array_LowerIndexError();
   sp -= 16;
   VM_LOW();
   CopyValue(sp, item);
@@ -228,8 +224,6 @@ VM_INLINE Go InlineLoop::VarElementIntoLocal() {
   const RValue* const item = PlainElementAt(slot, from);
   if (!item || (beneath && item->kind != VALUE_REAL)) return Go::ByWord;
   Array_SetOwnerIfNone(slot->pArray);
-  g_ArrayIndexContainer = frame->locals;
-  Array_LowerIndexError();
   uint8_t* const top = kPushed ? sp - 16 : sp;  // the value beneath's entry
   if constexpr (kPushed) {
     CopyValue(top, pushed);
@@ -281,8 +275,6 @@ VM_INLINE Go InlineLoop::VarElementCompareBranch() {
   const RValue* const item = PlainElementAt(slot, from);
   if (!item || !BothReal(item->kind, right->kind) || ((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
   Array_SetOwnerIfNone(slot->pArray);
-  g_ArrayIndexContainer = frame->locals;
-  Array_LowerIndexError();
   uint8_t* const entry = sp - 16;
   if (entry < low) low = entry;
   CopyValue(entry, item);

@@ -97,8 +97,6 @@ VM_INLINE Go InlineLoop::PushLocalElement() {
   const RValue* const item = &a->m_items[at];
   if (!PlainValueKind(item->kind) && item->kind != VALUE_STRING) return Go::Slow;
   Array_SetOwnerIfNone(a);
-  g_ArrayIndexContainer = frame->locals;
-  Array_LowerIndexError();
   sp -= 12;
   VM_LOW();
   PushCopy(sp, VM_TAG(sp), item);
@@ -291,8 +289,6 @@ VM_INLINE Go InlineLoop::PopLocal() {  // pop.v.v into a local that exists (plai
         !PlainValueKind(a->m_items[at].kind))
       return Go::Slow;
     Array_SetOwnerIfNone(a);
-    g_ArrayIndexContainer = frame->locals;
-    Array_LowerIndexError();
     CopyValue(static_cast<void*>(&a->m_items[at]), sp + 4);
     sp += 20;
     VM_NEXT(8);
