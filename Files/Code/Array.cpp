@@ -144,7 +144,7 @@ RValue* Array_GetForWriteSlow(RValue* v, int32_t index) {
     ReportImmutable();
     return nullptr;
   }
-  if (index < 0) return nullptr;
+  if (index < 0 || index == INT32_MAX) return nullptr;  // (no array holds an element at INT32_MAX)
   if (index >= a->m_length) Array_Resize(a, index + 1);
   return &a->m_items[index];
 }
@@ -158,6 +158,12 @@ void Array_SetValue(RValue* v, const RValue* source, int32_t index) {
   RefDynamicArrayOfRValue* a = v->pArray;
   if (a->m_arrayFlags & ARRAY_FLAG_IMMUTABLE) {
     ReportImmutable();
+    return;
+  }
+  // A length is an int32: no array holds an element at INT32_MAX, which is
+  // out of range as one below 0 is.
+  if (index == INT32_MAX) {
+    Array_RecordIndexError(index, a->m_length);
     return;
   }
   if (index >= a->m_length && index >= 0) {

@@ -152,7 +152,8 @@ using namespace vm_fast;
   X(constStoreBreak, VMF_K_STORE_LOCAL_BREAK, ConstStoreBreakStep)                      \
   X(varElementIntoLocal, VMF_VAR_ELEMENT_LOCAL, VarElementIntoLocal<false>)                \
   X(localElementIntoLocal, VMF_LOCAL_ELEMENT_ADD_LOCAL, VarElementIntoLocal<true>)        \
-  X(varElementCompareBranch, VMF_VAR_ELEMENT_SET_BRANCH, VarElementCompareBranch)
+  X(varElementCompareBranch, VMF_VAR_ELEMENT_SET_BRANCH, VarElementCompareBranch)        \
+  X(varPopElement, VMF_VAR_POP_ELEMENT, VarPopElement)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.

@@ -484,6 +484,23 @@ struct Decoder {
     return true;
   }
 
+  // After the push of a real index at o numbered n (a variable, with a
+  // constant added: `add`, or subtracted as its negation): conv.v.i (and
+  // chkindex) and the pop.v.v of the value beneath into an element of a
+  // local array at that index, which the index's step takes on.
+  bool PopElementAt(int32_t o, int32_t n, double add, VMFastStep* s) const {
+    const int32_t check = IndexCheckAt(o + 4, n + 1), p = o + 4 + check;
+    if (p + 8 > length || IndexAt(o) != n || (Word(o) & 0xFFFF0F00u) != 0x07250000u ||
+        IndexAt(p) != n + 1 + check / 4 || Word(p) != 0x4555FFF9u || (Word(p + 4) & 0xA0000000u) != 0x20000000u)
+      return false;
+    s->kind = VMF_VAR_POP_ELEMENT;
+    s->arg2 = VMF_AT_LOCAL;
+    s->id2 = int32_t(Word(p + 4) & 0x07FFFFFF);
+    s->k = add;
+    s->next += 2 + check / 4;
+    return true;
+  }
+
   // The variable v on the step (its place, id and instructions).
   static void SetVar(VMFastStep* s, const Var& v) {
     s->arg = v.where;
@@ -569,6 +586,7 @@ struct Decoder {
       if (!ElementCompare(e + 8, en + 1, s)) ElementIntoLocal(e + 8, en + 1, s);
       return;
     }
+    if (single && IndexAt(a) == an && PopElementAt(a, an, 0, s)) return;
     if (single && ArgumentElement(o, n, s)) return;
     double k = 0;
     int32_t kb = 0, kc = 0;
@@ -605,6 +623,8 @@ struct Decoder {
       return;
     }
     if (arithmetic == 4) return;
+    // The result made an index and the value beneath stored into that element of a local array.
+    if (single && arithmetic <= 2 && PopElementAt(c, n + s->next, arithmetic == 1 ? k : -k, s)) return;
     // A store of the result into the same variable.
     if (const int32_t stored = StoreCount(c, n + s->next, v)) {
       s->kind = uint8_t(s->kind + (VMF_VAR_K_ADD_STORE - VMF_VAR_K_ADD));

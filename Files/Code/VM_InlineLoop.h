@@ -218,6 +218,7 @@ struct InlineLoop {
 
   // Variables, members and elements (VM_InlineVars.h).
   VM_INLINE Go PopElementStep();
+  VM_INLINE Go VarPopElement();
   VM_INLINE Go MemberStep();
   VM_INLINE Go MemberStoreStep();
   VM_INLINE Go PopEnvStep();

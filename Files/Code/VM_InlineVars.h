@@ -22,6 +22,24 @@ VM_INLINE Go InlineLoop::PopElementStep() {  // a real made an index, and the pl
   return Go::Step;
 }
 
+// The plain value on top stored into a plain element of a local array (as
+// PopElementStep stores it) at a real variable with the step's constant added
+// (0 for the variable alone: the sum is the same index), the index never
+// pushed.
+VM_INLINE Go InlineLoop::VarPopElement() {
+  if (sp + 16 > floor || *VM_TAG(sp) != 1 || !PlainElementKind(VM_Load<uint32_t>(sp + 12))) return Go::ByWord;
+  const RValue* from;
+  VM_STEP_VAR(from, false);
+  if (!from || from->kind != VALUE_REAL) return Go::ByWord;
+  RValue* const slot = Local(step->id2);
+  RValue* const item = slot ? PlainElementToStore(slot, VALUE_REAL, from->val + step->k) : nullptr;
+  if (!item) return Go::ByWord;
+  CopyValue(static_cast<void*>(item), sp);
+  sp += 16;
+  step = step->after;
+  return Go::Step;
+}
+
 // A plain user variable that what the value on top names (an object, or
 // the instance of a number's target: StepStackTargetSlot) holds itself: read
 // in its place, or stored into from the plain value beneath it. (The tags

@@ -135,10 +135,73 @@ Game ElementsIntoLocals() {
   return g.Build();
 }
 
+// Values stored into elements of a local array at an index in a variable,
+// alone or with a constant added or subtracted: a fill and an insertion
+// sort's shifts (a[j + 1] = a[j]) over reals, at a fraction of an index, of a
+// string (the words' store), at an index in a variable of self and of an int64,
+// past the end (the store grows the array), and into an array another owner
+// holds (the write copies).
+Game ElementsStoredAtIndexes() {
+  GameBuilder g("conf_elements_stored_at_indexes", false);
+  const auto store = [](const std::string& index, const std::string& array) {
+    return " push.v " + index + "\n conv.v.i\n chkindex\n pop.v.v local:%" + array + "[]\n";
+  };
+  const auto storeAt = [](const std::string& index, const std::string& op, int k, const std::string& array) {
+    return " push.v " + index + "\n pushi.e " + std::to_string(k) + "\n " + op + ".v.i\n conv.v.i\n chkindex\n"
+           " pop.v.v local:%" + array + "[]\n";
+  };
+  const auto at = [](const std::string& index, const std::string& array) {
+    return " push.v " + index + "\n conv.v.i\n chkindex\n push.v local:%" + array + "[]\n";
+  };
+  // a[i] = 7 - i for i < 8, then the sort puts them in order
+  const std::string fill = Loop("i", 8, " pushi.e 7\n push.v local:%i\n sub.i.v\n" + store("local:%i", "a"), "fill");
+  const std::string sort =
+      " pushi.e 1\n pop.v.i local:%i\n"
+      "o_top:\n push.v local:%i\n pushi.e 8\n set.v.i 1\n bf o_done\n" +
+      at("local:%i", "a") + " pop.v.v local:%key\n push.v local:%i\n pushi.e 1\n sub.v.i\n pop.v.v local:%j\n"
+      "w_top:\n push.v local:%j\n pushi.e 0\n set.v.i 5\n bf place\n" +
+      at("local:%j", "a") + " push.v local:%key\n set.v.v 6\n bf place\n" + at("local:%j", "a") +
+      storeAt("local:%j", "add", 1, "a") + " push.v local:%j\n pushi.e 1\n sub.v.i\n pop.v.v local:%j\n b w_top\n"
+      "place:\n push.v local:%key\n" + storeAt("local:%j", "add", 1, "a") +
+      " push.v local:%i\n pushi.e 1\n add.v.i\n pop.v.v local:%i\n b o_top\n"
+      "o_done:\n";
+  const std::string joined = " push.v local:%a\n call $string 1\n";
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      fill + Print(g, joined) + sort + Print(g, joined) +
+          // k = 1.5: a[k + 1] = 9 (a[2]), a[k - 1] = 8 (a[0]), a[k] = 6.5 (a[1])
+          " push.d 1.5\n pop.v.d local:%k\n pushi.e 9\n conv.i.v\n" + storeAt("local:%k", "add", 1, "a") +
+          " pushi.e 8\n conv.i.v\n" + storeAt("local:%k", "sub", 1, "a") + " push.d 6.5\n conv.d.v\n" +
+          store("local:%k", "a") + Print(g, joined) +
+          // a[m - 1] = "x" with m = 1, then a[m] = a[m - 1]: strings go by the words
+          " pushi.e 1\n pop.v.i local:%m\n" + Text("x") + storeAt("local:%m", "sub", 1, "a") +
+          " push.v local:%m\n pushi.e 1\n sub.v.i\n conv.v.i\n chkindex\n push.v local:%a[]\n" + store("local:%m", "a") +
+          Print(g, joined) +
+          // self.n = 3: a[self.n + 2] = 50 and a[self.n] = 4
+          " pushi.e 3\n pop.v.i self:%n\n pushi.e 50\n conv.i.v\n" + storeAt("self:%n", "add", 2, "a") +
+          " pushi.e 4\n conv.i.v\n" + store("self:%n", "a") + Print(g, joined) +
+          // m an int64 (2): a[m] = 3; m = 8: a[m] = 1 and a[m + 1] = 2 grow the array
+          " push.l 2\n conv.l.v\n pop.v.v local:%m\n pushi.e 3\n conv.i.v\n" + store("local:%m", "a") +
+          " pushi.e 8\n pop.v.i local:%m\n pushi.e 1\n conv.i.v\n" + store("local:%m", "a") + " pushi.e 2\n conv.i.v\n" +
+          storeAt("local:%m", "add", 1, "a") + Print(g, joined) +
+          // Under owner 4242, e = array_create(3); under owner 5151, f = e and
+          // f[m + 1] = 7 with m = 0: the write copies, and e[1] stays 0.
+          " push.i 4242\n setowner\n pushi.e 3\n conv.i.v\n call $array_create 1\n pop.v.v local:%e\n"
+          " push.i 5151\n setowner\n push.v local:%e\n pop.v.v local:%f\n pushi.e 0\n pop.v.i local:%m\n"
+          " pushi.e 7\n conv.i.v\n" + storeAt("local:%m", "add", 1, "f") +
+          Print(g, " push.v local:%e\n call $string 1\n") + Print(g, " push.v local:%f\n call $string 1\n") + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"[ 7,6,5,4,3,2,1,0 ]", "[ 0,1,2,3,4,5,6,7 ]", "[ 8,6.50,9,3,4,5,6,7 ]", "[ \"x\",\"x\",9,3,4,5,6,7 ]",
+            "[ \"x\",\"x\",9,4,4,50,6,7 ]", "[ \"x\",\"x\",3,4,4,50,6,7,1,2 ]", "[ 0,0,0 ]", "[ 0,7,0 ]"});
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
   games.push_back(Arrays());
   games.push_back(ElementsIntoLocals());
+  games.push_back(ElementsStoredAtIndexes());
   // An element stored into a local, at an index past the end; one added to
   // the value beneath, at an index below 0.
   const std::string element = " pushi.e 1\n conv.i.v\n pushi.e 0\n chkindex\n pop.v.v local:%a[]\n";
@@ -150,6 +213,18 @@ std::vector<Game> Games() {
                               " pushi.e 0\n pop.v.i local:%s\n pushi.e -1\n pop.v.i local:%k\n push.v local:%s\n"
                               " push.v local:%k\n conv.v.i\n chkindex\n push.v local:%a[]\n add.v.v\n pop.v.v local:%s\n",
                               "Array index must be positive"));
+  // A value stored at an index a variable less 1 makes: below 0, checked
+  // and not; at a string.
+  const std::string below =
+      " pushi.e 0\n pop.v.i local:%k\n pushi.e 1\n conv.i.v\n push.v local:%k\n pushi.e 1\n sub.v.i\n conv.v.i\n";
+  games.push_back(EndsOnError("conf_arrays_error_store_below_checked", element, below + " chkindex\n pop.v.v local:%a[]\n",
+                              "Array index must be positive"));
+  games.push_back(EndsOnError("conf_arrays_error_store_below", element, below + " pop.v.v local:%a[]\n",
+                              "Pop :: Execution Error - Variable Index [-1] out of range [1] - -7.<unknown variable>(100000,-1)"));
+  games.push_back(EndsOnError("conf_arrays_error_store_at_string", element,
+                              Text("ab") + " pop.v.v local:%k\n pushi.e 1\n conv.i.v\n push.v local:%k\n conv.v.i\n"
+                              " chkindex\n pop.v.v local:%a[]\n",
+                              "unable to convert string \"ab\" to int64"));
   return games;
 }
 

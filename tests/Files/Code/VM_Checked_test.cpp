@@ -310,6 +310,18 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
        VMF_VAR_ELEMENT},
       {fillPast + " push.v arg:1\n" + atIndex + " pop.v.v local:9[]\n" + atIndex + " push.v local:9[]\n ret.v", 10,
        VMF_POP_ELEMENT},
+      // The same stores taken by the index's push: at the argument, and at a
+      // local with 1 added or subtracted (read back at the same index), into
+      // the array past the fixed slots too.
+      {fill + " push.v arg:1\n" + atIndex + " pop.v.v local:1[]\n" + atIndex + " push.v local:1[]\n ret.v", 9,
+       VMF_VAR_POP_ELEMENT},
+      {fill + " push.v arg:0\n pop.v.v local:2\n push.v arg:1\n push.v local:2\n pushi.e 1\n add.v.i\n conv.v.i\n"
+              " chkindex\n pop.v.v local:1[]\n push.v local:2\n pushi.e 1\n add.v.i\n conv.v.i\n push.v local:1[]\n ret.v",
+       11, VMF_VAR_POP_ELEMENT},
+      {fillPast + " push.v arg:0\n pop.v.v local:2\n push.v arg:1\n push.v local:2\n pushi.e 1\n sub.v.i\n"
+                  " conv.v.i\n pop.v.v local:9[]\n push.v local:2\n pushi.e 1\n sub.v.i\n conv.v.i\n push.v local:9[]\n"
+                  " ret.v",
+       11, VMF_VAR_POP_ELEMENT},
       // The element stored into a local: one that holds a real, the value of
       // argument 1, the array itself, the index.
       {fill + atIndex + " push.v local:1[]\n pop.v.v local:2\n push.v local:2\n ret.v", 8, VMF_VAR_ELEMENT_LOCAL},
