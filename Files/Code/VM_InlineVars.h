@@ -204,12 +204,11 @@ struct ElementSlots {
 // value: the element itself (VMF_VAR_ELEMENT_LOCAL), or the real value
 // beneath and a real element added, subtracted or multiplied; with kPushed,
 // that value is a real local pushed first (VMF_LOCAL_ELEMENT_ADD_LOCAL ..:
-// its id in step->target). Every test goes before any write; the stack and
-// its tags are left as the pushes and the store's step leave them (the
-// entries written below the stack pointer).
+// its id in step->target). Every test goes before any write; the values are
+// never pushed (nothing is written below the stack pointer), and the value
+// beneath is taken.
 template <bool kPushed>
 VM_INLINE Go InlineLoop::VarElementIntoLocal() {
-  if (sp < freeLimit + (kPushed ? 16 : 0)) return Go::StepSync;
   const uint8_t kind = step->kind;
   const bool beneath = kPushed || kind != VMF_VAR_ELEMENT_LOCAL;
   if (!kPushed && beneath && (sp + 16 > floor || *VM_TAG(sp) != 1 || VM_Load<uint32_t>(sp + 12) != VALUE_REAL))
@@ -242,17 +241,8 @@ VM_INLINE Go InlineLoop::VarElementIntoLocal() {
   const RValue* const item = PlainElementAt(slot, from);
   if (!item || (beneath && item->kind != VALUE_REAL)) return Go::ByWord;
   Array_SetOwnerIfNone(slot->pArray);
-  uint8_t* const top = kPushed ? sp - 16 : sp;  // the value beneath's entry
-  if constexpr (kPushed) {
-    CopyValue(top, pushed);
-    TagValue(VM_TAG(top));
-  }
-  uint8_t* const entry = top - 16;
-  if (entry < low) low = entry;
-  CopyValue(entry, item);
-  TagValue(VM_TAG(entry));
   if (!beneath) {
-    CopyValue(static_cast<void*>(into), entry);
+    CopyValue(static_cast<void*>(into), item);
   } else {
     const int op = kind - (kPushed ? VMF_LOCAL_ELEMENT_ADD_LOCAL : VMF_VAR_ELEMENT_ADD_LOCAL);
     const double a = kPushed ? pushed->val : VM_Load<double>(sp), b = item->val;
@@ -269,10 +259,8 @@ VM_INLINE Go InlineLoop::VarElementIntoLocal() {
 // A real element of a local array at a real variable made an index (found
 // as VarElement finds them) compared with a real local and the branch on the
 // result (one label for the six kinds, VMF_VAR_ELEMENT_SET_BRANCH + kind - 1):
-// the element's entry written below the stack pointer and its tags as the
-// push and the compare leave them.
+// the element and the local never pushed.
 VM_INLINE Go InlineLoop::VarElementCompareBranch() {
-  if (sp < freeLimit) return Go::StepSync;
   const RValue *from, *slot, *right;
   const uint32_t first = uint32_t(step->id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
                  second = uint32_t(step->id2) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
@@ -293,11 +281,6 @@ VM_INLINE Go InlineLoop::VarElementCompareBranch() {
   const RValue* const item = PlainElementAt(slot, from);
   if (!item || !BothReal(item->kind, right->kind) || ((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
   Array_SetOwnerIfNone(slot->pArray);
-  uint8_t* const entry = sp - 16;
-  if (entry < low) low = entry;
-  CopyValue(entry, item);
-  TagValue(VM_TAG(entry));
-  TagNone4(VM_TAG(entry + 12));
   return Branch(CompareReals(step->kind - (VMF_VAR_ELEMENT_SET_BRANCH - 1), item->val, right->val) != 0);
 }
 
