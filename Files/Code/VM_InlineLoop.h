@@ -285,12 +285,14 @@ struct InlineLoop {
 // reads it, after writing it itself, so a read that succeeds has nothing to
 // leave there.
 //
-// The element steps (and the element words the loop runs) leave
-// g_ArrayIndexContainer and the index-error record as they find them, for
-// the same reason: every code that indexes names its container before the
-// access that may make an array (RValue_GetIndexed's only reader of it), and
-// every reader of the record clears it before the access it reports on, so
-// an access that succeeds has nothing to leave in either.
+// The steps that read or store a value in place (and the words the loop runs
+// itself that do) leave g_ArrayIndexContainer and the index-error record as
+// they find them, for the same reason: every code that indexes names its
+// container before the access that may make an array (RValue_GetIndexed's
+// only reader of it), and every reader of the record clears it before the
+// access it reports on, so an access that succeeds has nothing to leave in
+// either. (Those that call out of the loop to store or read still write them
+// as their handlers do.)
 
 // Inline steps only work between the stack pointer and the call record, and
 // pushes keep the stack pointer at least 1 KB above the block base, so their

@@ -40,7 +40,6 @@ VM_INLINE Go InlineLoop::VarConstArithmetic() {
 template <char kOp, int kWhere>
 VM_INLINE Go InlineLoop::VarConstStore() {
   const bool local = kWhere == kWhereLocal || (kWhere == kWhereAny && step->arg == VMF_AT_LOCAL);
-  QBObjectBase* const locals = local ? frame->locals : nullptr;
   RValue* slot;
   if constexpr (kWhere == kWhereLocal) VM_STEP_LOCAL(slot);
   else if constexpr (kWhere == kWhereSelf) slot = StepInstanceSlot(step, frame->self);
@@ -51,8 +50,6 @@ VM_INLINE Go InlineLoop::VarConstStore() {
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   std::memcpy(static_cast<void*>(slot), &v, 8);
   std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
-  if (kWhere == kWhereLocal || locals) g_ArrayIndexContainer = locals;  // (a local found: there are locals)
-  Array_LowerIndexError();
   step = step->after;
   return Go::Step;
 }
@@ -71,8 +68,6 @@ VM_INLINE Go InlineLoop::VarConstToLocal() {
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   std::memcpy(static_cast<void*>(slot), &v, 8);
   std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
-  g_ArrayIndexContainer = frame->locals;  // (there: it has the slot)
-  Array_LowerIndexError();
   step = step->after;
   return Go::Step;
 }
@@ -257,8 +252,6 @@ VM_INLINE Go InlineLoop::ArithmeticRealsStore() {
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   std::memcpy(static_cast<void*>(slot), &v, 8);
   std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
-  g_ArrayIndexContainer = frame->locals;  // (there: it has the slot)
-  Array_LowerIndexError();
   sp += 32;
   step = step->after;
   return Go::Step;
@@ -317,8 +310,6 @@ VM_INLINE Go InlineLoop::StoreJumpTest() {
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
   std::memcpy(static_cast<void*>(slot), &v, 8);
   std::memcpy(reinterpret_cast<uint8_t*>(slot) + 8, flagsKind, 8);
-  g_ArrayIndexContainer = frame->locals;  // (a local found: there are locals)
-  Array_LowerIndexError();
   const uint32_t branches = g_BranchCounter;
   if (((branches + 2) & 4095) < 2) [[unlikely]] {
     step = step->after;

@@ -49,7 +49,6 @@ VM_INLINE Go InlineLoop::MemberStep() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1 || step->id < VARIABLE_USER_ID_FIRST) return Go::ByWord;
   const RValue* const slot = StepStackTargetSlot(step, sp, false);
   if (!slot) return Go::ByWord;
-  Array_LowerIndexError();
   if (sp - 4 < low) low = sp - 4;
   CopyValue(sp, slot);
   uint8_t* const t = VM_TAG(sp);
@@ -66,7 +65,6 @@ VM_INLINE Go InlineLoop::MemberStoreStep() {
     return Go::ByWord;
   RValue* const slot = StepStackTargetSlot(step, sp, true);
   if (!slot) return Go::ByWord;
-  Array_LowerIndexError();
   if (sp - 4 < low) low = sp - 4;
   CopyValue(static_cast<void*>(slot), sp + 16);
   std::memset(VM_TAG(sp) - 4, 0, 12);  // every entry taken
@@ -89,8 +87,6 @@ VM_INLINE Go InlineLoop::ConstStoreLocalStep() {
   if (!slot) return Go::ByWord;
   const uint32_t old = slot->kind;
   if (!PlainKind(old) && old != VALUE_STRING) return Go::ByWord;
-  g_ArrayIndexContainer = frame->locals;
-  Array_LowerIndexError();
   RValue previous;
   if (old == VALUE_STRING) CopyValue(&previous, slot);
   const uint32_t flagsKind[2] = {0, VALUE_REAL};
@@ -134,7 +130,6 @@ VM_INLINE Go InlineLoop::PopInstanceStep() {
   if (sp + 16 > floor || *VM_TAG(sp) != 1 || !PlainValueKind(VM_Load<uint32_t>(sp + 12))) return Go::ByWord;
   RValue* const slot = PlaceSlot(true);
   if (!slot) return Go::ByWord;
-  Array_LowerIndexError();
   CopyValue(static_cast<void*>(slot), sp);
   *VM_TAG(sp) = 0;
   sp += 16;
@@ -298,7 +293,6 @@ VM_INLINE Go InlineLoop::VarArgumentElement() {
   const RValue* const a = &args[at];
   const uint32_t kind = a->Kind();
   if (kind == VALUE_ARRAY || kind == VALUE_OBJECT || a->kind == VALUE_UNSET) return Go::ByWord;
-  Array_LowerIndexError();
   sp -= 16;
   VM_LOW();
   PushCopy(sp, VM_TAG(sp), a);

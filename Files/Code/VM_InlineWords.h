@@ -111,7 +111,6 @@ VM_INLINE Go InlineLoop::PushStackMember() {  // push.v of a plain user variable
     return Go::Slow;
   const RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp + 4), id);
   if (!slot) return Go::Slow;
-  Array_LowerIndexError();
   sp += 4;
   CopyValue(sp, static_cast<const void*>(slot));
   uint8_t* const t = VM_TAG(sp);
@@ -270,7 +269,6 @@ VM_INLINE Go InlineLoop::PopLocal() {  // pop.v.v into a local that exists (plai
       return Go::Slow;
     RValue* const slot = InstanceSlot(VM_Load<CInstance*>(sp + 4), id);
     if (!slot) return Go::Slow;
-    Array_LowerIndexError();
     CopyValue(static_cast<void*>(slot), sp + 20);
     std::memset(VM_TAG(sp) - 3, 0, 12);  // every entry taken
     sp += 36;
