@@ -152,7 +152,8 @@ using namespace vm_fast;
   X(constStoreBreak, VMF_K_STORE_LOCAL_BREAK, ConstStoreBreakStep)                      \
   X(varElementIntoLocal, VMF_VAR_ELEMENT_LOCAL, VarElementIntoLocal<false>)                \
   X(localElementIntoLocal, VMF_LOCAL_ELEMENT_ADD_LOCAL, VarElementIntoLocal<true>)        \
-  X(varElementCompareBranch, VMF_VAR_ELEMENT_SET_BRANCH, VarElementCompareBranch)        \
+  X(varElementCompareBranch, VMF_VAR_ELEMENT_SET_BRANCH, VarElementCompareBranch<false>) \
+  X(varElementConstCompareBranch, VMF_VAR_ELEMENT_K_SET_BRANCH, VarElementCompareBranch<true>) \
   X(varPopElement, VMF_VAR_POP_ELEMENT, VarPopElement)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
@@ -356,7 +357,8 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
     for (const Entry& e : kSelfSteps) steps[3 * VMF_KINDS + e.at] = e.label;
     // The compare families whose one label serves all six kinds (the step's
     // kind tells them apart), at each place that has the family's label.
-    static const int32_t kOneLabelCompares[] = {VMF_SET_BRANCH, VMF_VAR_VAR_SET_BRANCH, VMF_VAR_ELEMENT_SET_BRANCH};
+    static const int32_t kOneLabelCompares[] = {VMF_SET_BRANCH, VMF_VAR_VAR_SET_BRANCH, VMF_VAR_ELEMENT_SET_BRANCH,
+                                                VMF_VAR_ELEMENT_K_SET_BRANCH};
     for (int where = 0; where < 4; ++where)
       for (const int32_t first : kOneLabelCompares)
         for (int k = 1; k < 6; ++k) steps[where * VMF_KINDS + first + k] = steps[where * VMF_KINDS + first];

@@ -351,6 +351,9 @@ enum : uint8_t {
   VMF_VAR_ELEMENT_SET_BRANCH,   // VMF_VAR_ELEMENT, a push.v of a local (count: its id), a set.v.v of kinds 1 to 6 of
                                 // the element and it, and the bt or bf after it: the kinds in order
   VMF_VAR_ELEMENT_SET_BRANCH_LAST = VMF_VAR_ELEMENT_SET_BRANCH + 5,
+  VMF_VAR_ELEMENT_K_SET_BRANCH,  // VMF_VAR_ELEMENT, a constant (k) pushed, a set of kinds 1 to 6 of the element and
+                                 // it, and the bt or bf after it: the kinds in order
+  VMF_VAR_ELEMENT_K_SET_BRANCH_LAST = VMF_VAR_ELEMENT_K_SET_BRANCH + 5,
   VMF_VAR_POP_ELEMENT,  // push.v of a variable (as VMF_VAR_ELEMENT's), with a constant added or subtracted or alone
                         // (k: the constant added, its negation subtracted, 0 alone), conv.v.i, and pop.v.v of the
                         // value beneath into an element of a local array (id2) at that index

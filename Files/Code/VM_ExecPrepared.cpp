@@ -449,6 +449,7 @@ struct Decoder {
   // push.v of a local, a set.v.v of kinds 1 to 6 of the element and it, and
   // the bt or bf after it.
   bool ElementCompare(int32_t o, int32_t n, VMFastStep* s) const {
+    if (ElementConstCompare(o, n, s)) return true;
     uint8_t where = 0;
     int32_t id = 0;
     const int32_t c = o + 8;
@@ -461,6 +462,26 @@ struct Decoder {
     s->kind = uint8_t(VMF_VAR_ELEMENT_SET_BRANCH + kind - 1);
     s->count = id;
     s->next += 3;
+    return true;
+  }
+
+  // After the element push of a VMF_VAR_ELEMENT step, at o numbered n: a
+  // constant pushed, a set of kinds 1 to 6 of the element and it that takes
+  // the constant, and the bt or bf after it.
+  bool ElementConstCompare(int32_t o, int32_t n, VMFastStep* s) const {
+    double k = 0;
+    int32_t kb = 0, kc = 0;
+    int kt = VT_V;
+    if (o + 4 > length || IndexAt(o) != n || !Constant(o, &k, &kb, &kc, &kt)) return false;
+    const int32_t at = o + kb;
+    if (at + 4 > length || IndexAt(at) != n + kc) return false;
+    const uint32_t next = Word(at);
+    const int kind = int((next >> 8) & 0xF);
+    if (!TakesConstant(next, kt) || (next >> 24) != 0x15 || kind < 1 || kind > 6 || !BranchAfter(at, n + kc, s))
+      return false;
+    s->kind = uint8_t(VMF_VAR_ELEMENT_K_SET_BRANCH + kind - 1);
+    s->k = k;
+    s->next += kc + 2;
     return true;
   }
 

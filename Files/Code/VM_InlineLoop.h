@@ -232,6 +232,7 @@ struct InlineLoop {
   VM_INLINE Go VarElement();
   template <bool kPushed>
   VM_INLINE Go VarElementIntoLocal();
+  template <bool kConst>
   VM_INLINE Go VarElementCompareBranch();
   template <int kWhere>
   VM_INLINE Go PushVar();

@@ -252,31 +252,35 @@ VM_INLINE Go InlineLoop::VarElementIntoLocal() {
 }
 
 // A real element of a local array at a real variable made an index (found
-// as VarElement finds them) compared with a real local and the branch on the
-// result (one label for the six kinds, VMF_VAR_ELEMENT_SET_BRANCH + kind - 1):
-// the element and the local never pushed.
+// as VarElement finds them) compared with a real local, or with kConst the
+// step's constant, and the branch on the result (one label for the six kinds,
+// VMF_VAR_ELEMENT_SET_BRANCH or VMF_VAR_ELEMENT_K_SET_BRANCH + kind - 1): the
+// element and the local never pushed.
+template <bool kConst>
 VM_INLINE Go InlineLoop::VarElementCompareBranch() {
-  const RValue *from, *slot, *right;
+  const RValue *from, *slot, *right = nullptr;
   const uint32_t first = uint32_t(step->id) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
                  second = uint32_t(step->id2) - uint32_t(QBOBJECT_LOCAL_ID_FIRST),
-                 third = uint32_t(step->count) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
+                 third = kConst ? first : uint32_t(step->count) - uint32_t(QBOBJECT_LOCAL_ID_FIRST);
   uint32_t most = first > second ? first : second;
   most = most > third ? most : third;
   if (step->arg == VMF_AT_LOCAL && most < localCount) [[likely]] {
     from = localSlots + first;
     slot = localSlots + second;
-    right = localSlots + third;
+    if constexpr (!kConst) right = localSlots + third;
   } else {
     const ElementSlots e = ElementSlotsFound(step, frame, args, argCount, false);
     from = e.index;
     slot = e.array;
-    right = e.local;
-    if (!from || !slot || !right) return Go::ByWord;
+    if constexpr (!kConst) right = e.local;
+    if (!from || !slot || (!kConst && !right)) return Go::ByWord;
   }
   const RValue* const item = PlainElementAt(slot, from);
-  if (!item || !BothReal(item->kind, right->kind) || ((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
+  if (!item || !BothReal(item->kind, kConst ? VALUE_REAL : right->kind) || ((g_BranchCounter + 1) & 4095) == 0)
+    return Go::ByWord;
   Array_SetOwnerIfNone(slot->pArray);
-  return Branch(CompareReals(step->kind - (VMF_VAR_ELEMENT_SET_BRANCH - 1), item->val, right->val) != 0);
+  const int kind = step->kind - ((kConst ? VMF_VAR_ELEMENT_K_SET_BRANCH : VMF_VAR_ELEMENT_SET_BRANCH) - 1);
+  return Branch(CompareReals(kind, item->val, kConst ? step->k : right->val) != 0);
 }
 
 // The argument that `argument[index]` reads, at a real variable made an

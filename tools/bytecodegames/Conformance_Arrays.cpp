@@ -136,8 +136,9 @@ Game ElementsIntoLocals() {
 }
 
 // Values stored into elements of a local array at an index in a variable,
-// alone or with a constant added or subtracted: a fill and an insertion
-// sort's shifts (a[j + 1] = a[j]) over reals, at a fraction of an index, of a
+// alone or with a constant added or subtracted, and elements compared with
+// constants: a fill, an insertion sort's shifts (a[j + 1] = a[j]) and counts
+// of a[i] < 4, == 6.5 and != 9 over reals (strings among them by the words), at a fraction of an index, of a
 // string (the words' store), at an index in a variable of self and of an int64,
 // past the end (the store grows the array), and into an array another owner
 // holds (the write copies).
@@ -166,17 +167,26 @@ Game ElementsStoredAtIndexes() {
       " push.v local:%i\n pushi.e 1\n add.v.i\n pop.v.v local:%i\n b o_top\n"
       "o_done:\n";
   const std::string joined = " push.v local:%a\n call $string 1\n";
+  // The count of i < 8 for which a[i] passes the test with a constant.
+  const auto count = [&](const std::string& tag, const std::string& test) {
+    return " pushi.e 0\n pop.v.i local:%c\n" +
+           Loop("i", 8,
+                at("local:%i", "a") + test + " bf " + tag + "_no\n push.v local:%c\n pushi.e 1\n add.v.i\n"
+                " pop.v.v local:%c\n" + tag + "_no:\n",
+                tag) +
+           Print(g, " push.v local:%c\n");
+  };
   const int create = g.Code(
       "tsl_Object_obj_main_Create_0",
-      fill + Print(g, joined) + sort + Print(g, joined) +
+      fill + Print(g, joined) + sort + Print(g, joined) + count("lt", " pushi.e 4\n set.v.i 1\n") +
           // k = 1.5: a[k + 1] = 9 (a[2]), a[k - 1] = 8 (a[0]), a[k] = 6.5 (a[1])
           " push.d 1.5\n pop.v.d local:%k\n pushi.e 9\n conv.i.v\n" + storeAt("local:%k", "add", 1, "a") +
           " pushi.e 8\n conv.i.v\n" + storeAt("local:%k", "sub", 1, "a") + " push.d 6.5\n conv.d.v\n" +
-          store("local:%k", "a") + Print(g, joined) +
+          store("local:%k", "a") + Print(g, joined) + count("eq", " push.d 6.5\n conv.d.v\n set.v.v 3\n") +
           // a[m - 1] = "x" with m = 1, then a[m] = a[m - 1]: strings go by the words
           " pushi.e 1\n pop.v.i local:%m\n" + Text("x") + storeAt("local:%m", "sub", 1, "a") +
           " push.v local:%m\n pushi.e 1\n sub.v.i\n conv.v.i\n chkindex\n push.v local:%a[]\n" + store("local:%m", "a") +
-          Print(g, joined) +
+          Print(g, joined) + count("ne", " pushi.e 9\n set.v.i 4\n") +
           // self.n = 3: a[self.n + 2] = 50 and a[self.n] = 4
           " pushi.e 3\n pop.v.i self:%n\n pushi.e 50\n conv.i.v\n" + storeAt("self:%n", "add", 2, "a") +
           " pushi.e 4\n conv.i.v\n" + store("self:%n", "a") + Print(g, joined) +
@@ -192,7 +202,8 @@ Game ElementsStoredAtIndexes() {
           Print(g, " push.v local:%e\n call $string 1\n") + Print(g, " push.v local:%f\n call $string 1\n") + End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
-  g.Expect({"[ 7,6,5,4,3,2,1,0 ]", "[ 0,1,2,3,4,5,6,7 ]", "[ 8,6.50,9,3,4,5,6,7 ]", "[ \"x\",\"x\",9,3,4,5,6,7 ]",
+  g.Expect({"[ 7,6,5,4,3,2,1,0 ]", "[ 0,1,2,3,4,5,6,7 ]", "4", "[ 8,6.50,9,3,4,5,6,7 ]", "1",
+            "[ \"x\",\"x\",9,3,4,5,6,7 ]", "7",
             "[ \"x\",\"x\",9,4,4,50,6,7 ]", "[ \"x\",\"x\",3,4,4,50,6,7,1,2 ]", "[ 0,0,0 ]", "[ 0,7,0 ]"});
   return g.Build();
 }

@@ -370,6 +370,15 @@ TEST_F(VMCheckedTest, ElementStepsGiveTheSameOutcomeInBothLoops) {
       // the addresses, is only told equal or not).
       {equalToArg, 10, VMF_VAR_ELEMENT_SET_BRANCH + 2},
       {argAboveItself, 4, VMF_VAR_ELEMENT_SET_BRANCH + 5},
+      // The element compared with a constant: equal to an int one (element 1
+      // holds argument 1), below a made real one.
+      {fill + " push.v arg:1\n push.i 1\n pop.v.v local:1[]\n" + atIndex +
+           " push.v local:1[]\n pushi.e 20\n set.v.i 3\n bt same\n push.i 0\n conv.i.v\n ret.v\n same:\n push.i 1\n"
+           " conv.i.v\n ret.v",
+       11, VMF_VAR_ELEMENT_K_SET_BRANCH + 2},
+      {fill + atIndex + " push.v local:1[]\n push.d 15.5\n conv.d.v\n set.v.v 1\n bf no\n push.i 1\n conv.i.v\n ret.v\n"
+                        " no:\n push.i 0\n conv.i.v\n ret.v",
+       8, VMF_VAR_ELEMENT_K_SET_BRANCH},
       // The sum stored into the local array itself, read at an index in a local
       // past the fixed slots.
       {fill + " push.v arg:0\n pop.v.v local:9\n push.v arg:1\n push.v local:9\n conv.v.i\n push.v local:1[]\n add.v.v\n"
