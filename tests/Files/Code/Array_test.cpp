@@ -1,6 +1,8 @@
 // Arrays: copy-on-write by owner, growth, index errors and indexed access.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Files/Code/Array.h"
 #include "Files/Code/Operators.h"
 #include "ValueTestUtil.h"
@@ -142,6 +144,15 @@ TEST_F(ArrayTest, IndexErrorsAreRecordedNotReported) {
   RValue_SetIndexed(&a, &(const RValue&)Real(7), -1);
   EXPECT_TRUE(g_ArrayIndexError.raised);
   EXPECT_EQ(g_ArrayIndexError.index, -1);
+  EXPECT_EQ(TextOf(a), "[ 1,2,3 ]");
+  Array_ClearIndexError();
+  // No array can hold an element at the last int32 index: a store there is
+  // out of range too, and the array does not grow.
+  RValue_SetIndexed(&a, &(const RValue&)Real(7), INT32_MAX);
+  EXPECT_TRUE(g_ArrayIndexError.raised);
+  EXPECT_EQ(g_ArrayIndexError.index, INT32_MAX);
+  EXPECT_EQ(g_ArrayIndexError.length, 3);
+  EXPECT_EQ(Array_GetForWrite(&a, INT32_MAX), nullptr);
   EXPECT_EQ(TextOf(a), "[ 1,2,3 ]");
   Array_ClearIndexError();
 
