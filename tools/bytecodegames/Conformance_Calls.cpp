@@ -5,7 +5,8 @@
 // built-in's error raised inside a script called in a loop; and scripts of
 // arguments that read them through the argument built-ins into sums and
 // products, called with reals, strings and an int64, and that return one as
-// it is.
+// it is; calls whose arguments are all pushes of variables and constants; and
+// calls without end through the argument built-ins.
 #include "tools/bytecodegames/GameBuilder.h"
 
 namespace bytecodegames {
@@ -225,6 +226,22 @@ std::vector<Game> Games() {
     OneInstanceRoom(g, 0);
     g.Expect({"before"});
     g.ExpectError("ord argument 1 incorrect type (array) expecting a String (QBGS)");
+    games.push_back(g.Build());
+  }
+  // Calls without end, each of an argument built-in plus one and of it
+  // pushed twice: the run ends on the stack's overflow.
+  {
+    GameBuilder g("conf_argument_call_overflow", false);
+    g.Script("deeper",
+             " push.v builtin:%argument0\n push.v builtin:%argument0\n call $deep 2\n ret.v\n", 1);
+    g.Script("deep", " push.v builtin:%argument1\n pushi.e 1\n add.v.i\n call $deeper 1\n ret.v\n", 2);
+    const int create = g.Code("tsl_Object_obj_main_Create_0", Print(g, Text("before")) + Int(0) +
+                                                                  " call $deeper 1\n popz.v\n" +
+                                                                  Print(g, Text("not reached")) + End(g));
+    AddCreate(g.Object("obj_main"), create);
+    OneInstanceRoom(g, 0);
+    g.Expect({"before"});
+    g.ExpectError("Stack overflow in tsl_Script_deeper");
     games.push_back(g.Build());
   }
   return games;
