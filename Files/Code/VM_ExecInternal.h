@@ -357,6 +357,10 @@ enum : uint8_t {
   VMF_VAR_POP_ELEMENT,  // push.v of a variable (as VMF_VAR_ELEMENT's), with a constant added or subtracted or alone
                         // (k: the constant added, its negation subtracted, 0 alone), conv.v.i, and pop.v.v of the
                         // value beneath into an element of a local array (id2) at that index
+  VMF_PUSH_ARGS_CALL,    // pushes of constants made values, arguments, locals and argument built-ins, each a
+                         // VMF_PUSH_REAL or VMF_PUSH_VAR step of its own (count: how many; the first is this one,
+                         // id2 its kind), that are all the arguments of the call of a script or built-in after
+                         // them (ifTrue)
   VMF_END,               // past the last instruction
   VMF_KINDS
 };
