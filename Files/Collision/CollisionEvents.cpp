@@ -83,19 +83,23 @@ uint32_t CurveKey(const CCollisionTree::Rect& r) {
 }
 
 // s_queued sorted by key, equal keys in rank order (radix sort, 11 bits at
-// a time; a digit that is the same in every key moves nothing).
+// a time, every digit counted in one pass; a digit that is the same in every
+// key moves nothing).
 void SortByKey() {
-  constexpr int kBits = 11;
+  constexpr int kBits = 11, kDigits = 3;
   constexpr uint32_t kMask = (1u << kBits) - 1;
   const size_t n = s_queued.size();
   s_sortSwap.resize(n);
-  static uint32_t counts[kMask + 2];
-  for (int shift = 0; shift < 32; shift += kBits) {
-    std::fill(std::begin(counts), std::end(counts), 0u);
-    for (size_t i = 0; i < n; i++) counts[((s_queued[i].key >> shift) & kMask) + 1]++;
-    if (counts[((s_queued[0].key >> shift) & kMask) + 1] == n) continue;
-    for (uint32_t b = 0; b <= kMask; b++) counts[b + 1] += counts[b];
-    for (size_t i = 0; i < n; i++) s_sortSwap[counts[(s_queued[i].key >> shift) & kMask]++] = s_queued[i];
+  static uint32_t counts[kDigits][kMask + 2];
+  for (auto& digit : counts) std::fill(std::begin(digit), std::end(digit), 0u);
+  for (size_t i = 0; i < n; i++)
+    for (int d = 0; d < kDigits; d++) counts[d][((s_queued[i].key >> (d * kBits)) & kMask) + 1]++;
+  for (int d = 0; d < kDigits; d++) {
+    const int shift = d * kBits;
+    uint32_t* const count = counts[d];
+    if (count[((s_queued[0].key >> shift) & kMask) + 1] == n) continue;
+    for (uint32_t b = 0; b <= kMask; b++) count[b + 1] += count[b];
+    for (size_t i = 0; i < n; i++) s_sortSwap[count[(s_queued[i].key >> shift) & kMask]++] = s_queued[i];
     s_queued.swap(s_sortSwap);
   }
 }
