@@ -369,6 +369,10 @@ inline Game Calls(int64_t n) {
                   " push.v local:%s\n");
 }
 
+// Sizes: each Lua twin runs for about a quarter of a second or more on this
+// machine's class of processor, so that the start-up subtracted from our run
+// (whose CPU time moves by tens of milliseconds from run to run) stays small
+// beside the work itself.
 struct FileWorkload {
   const char* name;
   int64_t n;                     // its size; the file of size 0 is the start-up it is measured against
@@ -377,12 +381,12 @@ struct FileWorkload {
 
 inline const std::vector<FileWorkload>& FileWorkloads() {
   static const std::vector<FileWorkload> all = {
-      {"loop", 5000000, Loop},      {"fib", 30, Fib},            {"arrays", 5000, Arrays},
-      {"strings", 200000, Strings}, {"switch", 5000000, Switch}, {"sort", 100, Sort},
-      {"with", 3000, With},         {"floats", 2000000, Floats}, {"hash", 10000, Hash},
-      {"dsmap", 100000, DsMap},     {"args", 1000000, Args},     {"strswitch", 2000000, StringSwitch},
-      {"globals", 2000000, Globals}, {"flood", 60, Flood},       {"fields", 2000000, Fields},
-      {"calls", 500000, Calls},
+      {"loop", 15000000, Loop},     {"fib", 33, Fib},              {"arrays", 25000, Arrays},
+      {"strings", 300000, Strings}, {"switch", 15000000, Switch},  {"sort", 200, Sort},
+      {"with", 12000, With},        {"floats", 5000000, Floats},   {"hash", 30000, Hash},
+      {"dsmap", 100000, DsMap},     {"args", 4000000, Args},       {"strswitch", 7000000, StringSwitch},
+      {"globals", 4000000, Globals}, {"flood", 240, Flood},        {"fields", 2000000, Fields},
+      {"calls", 750000, Calls},
   };
   return all;
 }
