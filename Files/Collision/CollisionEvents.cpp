@@ -204,13 +204,15 @@ void Collision_ProcessEvents() {
   const size_t n = s_queued.size();
   s_found.clear();
   s_segments.resize(n);
-  if (n >= kSpatialOrderMin) SortByKey();
   s_hits.clear();
   s_hitSpans.resize(n);
   // When most of the tree is searched, through a grid made for this pass
-  // (the same hits in the same order, without a descent per search).
+  // (the same hits in the same order, without a descent per search). Made
+  // before the members are sorted, so that the searches read the sorted
+  // members while they are still in the cache.
   const bool grid = n >= kGridMin && n * 4 >= static_cast<size_t>(g_CollisionTree->Size()) &&
                     s_grid.Build(*g_CollisionTree);
+  if (n >= kSpatialOrderMin) SortByKey();
   // A batch of searches, then the records of every instance they found
   // brought in at once, then the batch's pairs.
   const bool bringIn = Collision_BringInPays();
