@@ -92,8 +92,13 @@ void SortByKey() {
   s_sortSwap.resize(n);
   static uint32_t counts[kDigits][kMask + 2];
   for (auto& digit : counts) std::fill(std::begin(digit), std::end(digit), 0u);
-  for (size_t i = 0; i < n; i++)
-    for (int d = 0; d < kDigits; d++) counts[d][((s_queued[i].key >> (d * kBits)) & kMask) + 1]++;
+  static_assert(kDigits * kBits >= 32, "three digits cover a key");
+  for (size_t i = 0; i < n; i++) {
+    const uint32_t key = s_queued[i].key;
+    counts[0][(key & kMask) + 1]++;
+    counts[1][((key >> kBits) & kMask) + 1]++;
+    counts[2][(key >> (2 * kBits)) + 1]++;
+  }
   for (int d = 0; d < kDigits; d++) {
     const int shift = d * kBits;
     uint32_t* const count = counts[d];

@@ -42,7 +42,7 @@ bool CCollisionGrid::Build(const CCollisionTree& tree) {
   int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
   double sides = 0;
   size_t withBits[65] = {};
-  tree.ForEachEntry([&](const CCollisionTree::Rect& r, CInstance* data) {
+  tree.ForEachEntry([&](const CCollisionTree::Rect& r, CInstance* data) __attribute__((always_inline)) {
     m_entries.push_back(Item{r, int32_t(m_entries.size()), data});
     minX = std::min<int64_t>(minX, r.minX);
     minY = std::min<int64_t>(minY, r.minY);
