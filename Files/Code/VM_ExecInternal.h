@@ -420,7 +420,9 @@ struct VMFastStep {
   // Filled in once the block's steps are all decoded: the step after the
   // shape (not branching), and for a compare and branch the steps to go on
   // with when the comparison is true and when it is false (for a counting
-  // loop's step, VMF_VAR_K_ADD_STORE_TEST, ifTrue is its test's step).
+  // loop's step, VMF_VAR_K_ADD_STORE_TEST, ifTrue is its test's step; for a
+  // switch's break, VMF_JUMP_POPZ and VMF_K_STORE_LOCAL_BREAK, ifTrue is the
+  // popz's step and ifFalse the step past it).
   VMFastStep* after = nullptr;
   VMFastStep* ifTrue = nullptr;
   VMFastStep* ifFalse = nullptr;

@@ -897,10 +897,11 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
     s.ifTrue = s.branchTrue ? &s + s.toDelta : s.after;
     s.ifFalse = s.branchTrue ? s.after : &s + s.toDelta;
   }
-  // A jump to a popz takes the popz along.
+  // A jump to a popz takes the popz along; its ifFalse is the step past the popz.
   for (int32_t n = 0; n < count; ++n)
     if (steps[n].kind == VMF_JUMP && steps[n].ifTrue->kind == VMF_POPZ) {
       steps[n].kind = VMF_JUMP_POPZ;
+      steps[n].ifFalse = steps[n].ifTrue->after;
       steps[n].handler = StepLabel(steps[n]);
     }
   // A local's step by a constant followed by a jump to a test of that local
@@ -931,6 +932,8 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
   for (int32_t n = 0; n < count; ++n)
     if (steps[n].kind == VMF_K_STORE_LOCAL && steps[n].after->kind == VMF_JUMP_POPZ) {
       steps[n].kind = VMF_K_STORE_LOCAL_BREAK;
+      steps[n].ifTrue = steps[n].after->ifTrue;  // (the popz, and the step past it)
+      steps[n].ifFalse = steps[n].after->ifFalse;
       steps[n].handler = StepLabel(steps[n]);
     }
   // A switch's head: a variable pushed and the case tests of it on reals.

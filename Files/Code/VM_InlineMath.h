@@ -344,14 +344,22 @@ VM_INLINE Go InlineLoop::JumpStep() {  // b (every 4096th branch runs its handle
 // the popz's own step runs for any other value.
 VM_INLINE Go InlineLoop::JumpPopzStep() {
   if (((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
+  return BreakPopz(step);
+}
+
+// The break whose popz step and the step past it are brk's ifTrue and
+// ifFalse (read from the step that runs it, so that where the loop goes on
+// is one load away): its branch counted, the popz of a real or a string run
+// and the step past it next; the popz's own step for any other value.
+VM_INLINE Go InlineLoop::BreakPopz(const VMFastStep* brk) {
   ++g_BranchCounter;
-  step = step->ifTrue;
+  step = brk->ifTrue;
   if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::Step;
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);
   if (kind == VALUE_STRING) RefString_Release(VM_Load<RefString*>(sp));
   else if (kind != VALUE_REAL) return Go::Step;
   sp += 16;
-  step = step->after;
+  step = brk->ifFalse;
   return Go::Step;
 }
 

@@ -88,9 +88,11 @@ VM_INLINE Go InlineLoop::ConstStoreLocalStep() {
 // A constant stored into a local (ConstStoreLocalStep) and the switch's
 // break after it (JumpPopzStep), as their own steps run them.
 VM_INLINE Go InlineLoop::ConstStoreBreakStep() {
+  const VMFastStep* const brk = step;
   const Go stored = ConstStoreLocalStep();
   if (stored != Go::Step) return stored;
-  return JumpPopzStep();
+  if (((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;  // (the break's own step, from its word)
+  return BreakPopz(brk);
 }
 
 // popz.v of a plain value or a string (its entry's tags left as they are, as the word's step leaves them)
