@@ -9,6 +9,8 @@
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
+#include "Files/Code/VM_ExecCaseTests.h"
+#include "Files/Code/VM_ExecFast.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Javascript/Javascript_Convert.h"
 #include "Files/Javascript/Javascript_Exception.h"
@@ -1103,6 +1105,16 @@ bool EqualsConstant(const RefString* top, const VMFastStep* step) {
   return n <= 1 || std::memcmp(text + 1, constant + 1, size_t(n - 1)) == 0;
 }
 }  // namespace
+
+VMFastStep* VM_RunInequalityCaseTests(VMFastStep* step, double v) { return vm_fast::RunCaseTests<4>(step, v); }
+
+VMCaseEntry VM_CaseTableEntry(const VMCaseTable* table, double v) {
+  const double e = g_MathEpsilon;
+  const int32_t r = vm_fast::IndexOfReal(v);
+  if (!(double(r) == v) || !(e >= 0 && e < 1)) return {nullptr, 0};
+  const uint32_t at = uint32_t(r) - uint32_t(table->low);
+  return at < table->span ? table->entries[at] : table->miss;
+}
 
 VMFastStep* VM_RunStringCaseTests(VMFastStep* step, const RefString* top, int kind) {
   const double e = g_MathEpsilon;

@@ -147,8 +147,11 @@ VM_INLINE Go InlineLoop::DupConstCompareBranch() {
     return Go::ByWord;
   std::memset(VM_TAG(sp) - 7, 0, 7);
   if (sp - 16 < low) low = sp - 16;
-  if constexpr (K == 3 || K == 4) {
+  if constexpr (K == 3) {
     step = RunCaseTests<K>(step, VM_Load<double>(sp));
+    return Go::Step;
+  } else if constexpr (K == 4) {
+    step = VM_RunInequalityCaseTests(step, VM_Load<double>(sp));  // (rare: out of the loop)
     return Go::Step;
   } else {
     return Branch(CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0);
@@ -306,7 +309,7 @@ VM_INLINE Go InlineLoop::PushRealStep() {  // a constant made a real value
 
 // A real local and a constant, the result stored back (as VarConstStore),
 // then the jump after it and the test of the local it goes to (its step at
-// ifTrue), as their own steps run them: each counts its branch, and both go
+// ifTrue, where it goes on when it holds at ifFalse), as their own steps run them: each counts its branch, and both go
 // to their own steps when either would be a 4096th branch.
 template <char kOp>
 VM_INLINE Go InlineLoop::StoreJumpTest() {
@@ -329,7 +332,11 @@ VM_INLINE Go InlineLoop::StoreJumpTest() {
   const int kind = test->kind - (VMF_VAR_K_SET_BRANCH - 1);
   // (a loop's commonest test, i < n, told apart)
   const bool result = kind == 1 ? CompareRealsOf<1>(v, test->k) != 0 : CompareReals(kind, v, test->k) != 0;
-  step = result ? test->ifTrue : test->ifFalse;
+  // (where a test that holds goes on is the step's own ifFalse: one load away)
+  if (result) [[likely]]
+    step = step->ifFalse;
+  else
+    step = test->ifFalse;
   return Go::Step;
 }
 

@@ -341,6 +341,7 @@ VM_INLINE Go InlineLoop::PushVarCasesStep() {
   VM_STEP_VAR(from, true);
   if (!from || from->kind == VALUE_UNSET) return Go::ByWord;
   sp -= 16;
+  const VMCaseTable* const cases = step->cases;
   step = step->after;
   if (from->kind != VALUE_REAL) [[unlikely]] {
     VM_LOW();
@@ -350,7 +351,7 @@ VM_INLINE Go InlineLoop::PushVarCasesStep() {
   const double v = from->val;
   CopyValue(sp, from);
   uint8_t* const t = VM_TAG(sp);
-  VMFastStep* to = step->cases ? CaseByTable(step->cases, v) : nullptr;
+  VMFastStep* to = cases ? CaseByTable(cases, v) : nullptr;
   if (!to) {
     if (((g_BranchCounter + 1) & 4095) == 0) {
       VM_LOW();
