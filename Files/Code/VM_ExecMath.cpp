@@ -1102,7 +1102,11 @@ bool EqualsConstant(const RefString* top, const VMFastStep* step) {
   const int32_t n = record->m_pString ? record->m_size : 0;
   const int32_t size = top && top->m_pString ? top->m_size : 0;
   if (size < n || text[n] != 0 || text[0] != constant[0]) return false;
-  return n <= 1 || std::memcmp(text + 1, constant + 1, size_t(n - 1)) == 0;
+  // (a case's text is mostly short: compared here, without a call)
+  if (n > 16) return std::memcmp(text + 1, constant + 1, size_t(n - 1)) == 0;
+  for (int32_t j = 1; j < n; ++j)
+    if (text[j] != constant[j]) return false;
+  return true;
 }
 }  // namespace
 
