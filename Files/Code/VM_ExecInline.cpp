@@ -152,7 +152,8 @@ using namespace vm_fast;
   X(constStoreBreak, VMF_K_STORE_LOCAL_BREAK, ConstStoreBreakStep)                      \
   X(varElementIntoLocal, VMF_VAR_ELEMENT_LOCAL, VarElementIntoLocal<false>)                \
   X(localElementIntoLocal, VMF_LOCAL_ELEMENT_ADD_LOCAL, VarElementIntoLocal<true>)        \
-  X(varElementCompareBranch, VMF_VAR_ELEMENT_SET_BRANCH, VarElementCompareBranch)
+  X(varElementCompareBranch, VMF_VAR_ELEMENT_SET_BRANCH, VarElementCompareBranch)      \
+  X(pushArgsCall, VMF_PUSH_ARGS_CALL, PushArgsCall)
 
 // The steps of an argument (at VMF_KINDS + kind): the same, less the test of
 // where the variable lives. The kinds not named here take the step's own label.
@@ -213,6 +214,10 @@ using namespace vm_fast;
   X(varConstAddArgument, VMF_VAR_K_ADD, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '+', false>)   \
   X(varConstSubArgument, VMF_VAR_K_SUB, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '-', false>)   \
   X(varConstMulArgument, VMF_VAR_K_MUL, VarConstArithmetic<InlineLoop::kWhereArgument, kMinFree, '*', false>)   \
+  X(varConstAddCallArgument, VMF_VAR_K_ADD_CALL,                                                                 \
+    VarConstArithmetic<InlineLoop::kWhereArgument, kLeanCallRoom + 16, '+', true>)                               \
+  X(varConstSubCallArgument, VMF_VAR_K_SUB_CALL,                                                                 \
+    VarConstArithmetic<InlineLoop::kWhereArgument, kLeanCallRoom + 16, '-', true>)                               \
   X(varConstCompareBranchArgument1, VMF_VAR_K_SET_BRANCH + 0, VarConstCompareBranch<InlineLoop::kWhereArgument, 1>) \
   X(varConstCompareBranchArgument2, VMF_VAR_K_SET_BRANCH + 1, VarConstCompareBranch<InlineLoop::kWhereArgument, 2>) \
   X(varConstCompareBranchArgument3, VMF_VAR_K_SET_BRANCH + 2, VarConstCompareBranch<InlineLoop::kWhereArgument, 3>) \
@@ -361,6 +366,7 @@ __attribute__((noinline, flatten)) int RunInline(VMFrame* frame, uint8_t** spInO
         for (int k = 1; k < 6; ++k) steps[where * VMF_KINDS + first + k] = steps[where * VMF_KINDS + first];
     for (int k = 0; k < VMF_KINDS; ++k) steps[4 * VMF_KINDS + k] = &&byWord;
     for (const Entry& e : kArgumentSteps) steps[4 * VMF_KINDS + e.at] = e.label;
+    steps[4 * VMF_KINDS + VMF_PUSH_ARGS_CALL] = steps[VMF_PUSH_ARGS_CALL];  // (the pushes, whatever the first reads)
     // (the label of a variable and the value beneath reads an argument built-in too)
     steps[4 * VMF_KINDS + VMF_VALUE_VAR_ADD] = steps[4 * VMF_KINDS + VMF_VALUE_VAR_SUB] =
         steps[4 * VMF_KINDS + VMF_VALUE_VAR_MUL] = steps[VMF_VALUE_VAR_ADD];

@@ -354,6 +354,10 @@ enum : uint8_t {
   VMF_VAR_ELEMENT_SET_BRANCH,   // VMF_VAR_ELEMENT, a push.v of a local (count: its id), a set.v.v of kinds 1 to 6 of
                                 // the element and it, and the bt or bf after it: the kinds in order
   VMF_VAR_ELEMENT_SET_BRANCH_LAST = VMF_VAR_ELEMENT_SET_BRANCH + 5,
+  VMF_PUSH_ARGS_CALL,    // pushes of constants made values, arguments, locals and argument built-ins, each a
+                         // VMF_PUSH_REAL or VMF_PUSH_VAR step of its own (count: how many; the first is this one,
+                         // id2 its kind), that are all the arguments of the call of a script or built-in after
+                         // them (ifTrue)
   VMF_END,               // past the last instruction
   VMF_KINDS
 };

@@ -611,8 +611,9 @@ struct Decoder {
       s->next += stored;
       return;
     }
-    // A script call with one argument after it (its own step decodes it).
-    if (plain && c + 8 <= length && IndexAt(c) == n + s->next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
+    // A script call with one argument after it (its own step decodes it; of
+    // an argument built-in, its sum or difference).
+    if ((plain || arithmetic != 3) && c + 8 <= length && IndexAt(c) == n + s->next && (Word(c) & 0xFF00FFFFu) == 0xD9000001u &&
         vm->m_pHandlers[n + s->next] == g_VMHandlers.callScript)
       s->kind = uint8_t(s->kind + (VMF_VAR_K_ADD_CALL - VMF_VAR_K_ADD));
   }
@@ -822,6 +823,14 @@ const void* StepLabel(const VMFastStep& s) {
   return g_VMStepLabels[s.kind + where];
 }
 
+// Whether the step is a push that a step of the pushes feeding a call takes
+// along (VMF_PUSH_ARGS_CALL): of a constant made a value, or of an argument,
+// a local or an argument built-in, the push alone.
+bool PushedArgument(const VMFastStep& s) {
+  return s.kind == VMF_PUSH_REAL ||
+         (s.kind == VMF_PUSH_VAR && (s.arg == VMF_AT_ARG || s.arg == VMF_AT_LOCAL || s.arg == VMF_AT_ARGUMENT));
+}
+
 // Whether the step is a case test on a real for equality (the chains a table serves).
 bool EqualityCaseTest(const VMFastStep& s) { return s.kind == VMF_DUP_K_SET_BRANCH + 2; }
 
@@ -953,6 +962,25 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
       steps[n].cases = steps[n].after->cases;
       steps[n].handler = StepLabel(steps[n]);
     }
+  // The pushes of all the arguments of a call of a script or a built-in,
+  // each a push the step takes along: the first takes the others and the
+  // call along (ifTrue is the call's step, id2 the first push's own kind).
+  constexpr int32_t kMostPushedArguments = 64;
+  for (int32_t n = 0; n < count; ++n) {
+    VMFastStep* s = &steps[n];
+    int32_t pushes = 0;
+    while (PushedArgument(*s) && pushes < kMostPushedArguments) {
+      s = s->after;
+      ++pushes;
+    }
+    if (pushes > 0 && (s->kind == VMF_CALL || s->kind == VMF_CALL_BUILTIN) && s->count == pushes) {
+      steps[n].id2 = steps[n].kind;
+      steps[n].kind = VMF_PUSH_ARGS_CALL;
+      steps[n].count = pushes;
+      steps[n].ifTrue = s;
+      steps[n].handler = StepLabel(steps[n]);
+    }
+  }
   vm->m_fastEpoch = g_VMCodeEpoch;
   return steps;
 }

@@ -60,6 +60,50 @@ VM_INLINE Go InlineLoop::CallPushed() {  // the same, its one argument the value
 }
 #undef VM_CALL_LOOKUP
 
+// The pushes of all the arguments of a call (VMF_PUSH_ARGS_CALL: this step's,
+// of the kind id2 names, and those after it, count of them), pushed as their own steps push them,
+// and the call after them (ifTrue) entered the lean way without the test of
+// the arguments' tags, which they wrote. A push whose variable holds no value
+// here (not there, unset, an argument built-in holding an array or an
+// object) and those after it run by their own steps, the values before it
+// pushed: the pushes keep their order.
+VM_INLINE Go InlineLoop::PushArgsCall() {
+  if (sp - base < kLeanCallRoom + 16 * step->count) {
+    if (sp < freeLimit) return Go::StepSync;
+    return Go::ByWord;
+  }
+  const int32_t n = step->count;
+  uint32_t kind = uint32_t(step->id2);  // (the first push's own kind: this step's is the run's)
+  uint8_t* at = sp;
+  for (int32_t j = 0; j < n; ++j) {
+    at -= 16;
+    if (kind == VMF_PUSH_REAL) {
+      const uint32_t flagsKind[2] = {0, VALUE_REAL};
+      std::memcpy(at, &step->k, 8);
+      std::memcpy(at + 8, flagsKind, 8);
+      TagValue(VM_TAG(at));
+    } else {
+      const RValue* from;
+      if (step->arg == VMF_AT_ARG) VM_STEP_ARG(from);
+      else if (step->arg == VMF_AT_LOCAL) from = Local(step->id);
+      else from = ArgumentOfBuiltin();
+      if (!from || from->kind == VALUE_UNSET) [[unlikely]] {
+        if (j == 0) return Go::ByWord;  // (this step is the first push's)
+        sp = at + 16;
+        VM_LOW();
+        return Go::Step;
+      }
+      PushCopy(at, VM_TAG(at), from);
+    }
+    step = step->after;
+    kind = step->kind;
+  }
+  sp = at;
+  VM_LOW();
+  if (step->kind == VMF_CALL) return Go::CallPushed;
+  return Go::Step;
+}
+
 // The record of a lean call from the running step below the arguments at sp,
 // its tags cleared: the caller's state, the position to go back to (the
 // step's position and returnOffset) and the caller's step after this one.

@@ -241,6 +241,7 @@ struct InlineLoop {
   // Calls and returns (VM_InlineCalls.h).
   VM_INLINE Go CallScript();
   VM_INLINE Go CallPushed();
+  VM_INLINE Go PushArgsCall();
   VM_INLINE VMCallRecord* WriteCallRecord(int32_t returnOffset, int32_t spare);
   VM_INLINE Go CallEnter();
   VM_INLINE Go CallFind();

@@ -5,7 +5,8 @@
 // built-in's error raised inside a script called in a loop; and scripts of
 // arguments that read them through the argument built-ins into sums and
 // products, called with reals, strings and an int64, and that return one as
-// it is.
+// it is; calls whose arguments are all pushes of variables and constants; and
+// calls without end through the argument built-ins.
 #include "tools/bytecodegames/GameBuilder.h"
 
 namespace bytecodegames {
@@ -145,9 +146,70 @@ Game ArgumentReturned() {
   return g.Build();
 }
 
+// Calls whose arguments are all pushes of locals, constants, arguments and
+// argument built-ins: their order, reals and strings passed, a script
+// passing its own arguments on (through the argument built-ins and
+// directly), argument_count, a built-in called the same way, an argument
+// built-in that holds an array among the pushes, a script of more arguments
+// than are passed, and a local never set pushed after another (the run ends
+// on its error).
+Game PushedArguments() {
+  GameBuilder g("conf_pushed_arguments", false);
+  // digits(a, b, c, d) = a * 1000 + b * 100 + c * 10 + d
+  g.Script("digits",
+           " push.v builtin:%argument0\n pushi.e 1000\n mul.v.i\n push.v builtin:%argument1\n pushi.e 100\n mul.v.i\n"
+           " add.v.v\n push.v builtin:%argument2\n pushi.e 10\n mul.v.i\n add.v.v\n push.v builtin:%argument3\n"
+           " add.v.v\n ret.v\n",
+           4);
+  // relay(a, b) = digits(b, a, 7, a) + argument_count, the first two read directly
+  g.Script("relay",
+           " push.v builtin:%argument0\n pushi.e 7\n conv.i.v\n push.v arg:0\n push.v arg:1\n call $digits 4\n"
+           " push.v builtin:%argument_count\n add.v.v\n ret.v\n",
+           2);
+  // join(a, b) = a + b; measure(a, b) = array_length(a) * 10 + string_length(b); size(t, a) = measure(a, t)
+  g.Script("join", " push.v builtin:%argument0\n push.v builtin:%argument1\n add.v.v\n ret.v\n", 2);
+  g.Script("measure",
+           " push.v builtin:%argument0\n call $array_length 1\n pushi.e 10\n mul.v.i\n push.v builtin:%argument1\n"
+           " call $string_length 1\n add.v.v\n ret.v\n",
+           2);
+  g.Script("size", " push.v builtin:%argument0\n push.v builtin:%argument1\n call $measure 2\n ret.v\n", 2);
+  // three(a, b, c) = c, called with two
+  g.Script("three", " push.v builtin:%argument2\n ret.v\n", 3);
+  const auto sum = [](const std::string& into, const std::string& value) {
+    return " push.v local:%" + into + "\n" + value + " add.v.v\n pop.v.v local:%" + into + "\n";
+  };
+  const int create = g.Code(
+      "tsl_Object_obj_main_Create_0",
+      " pushi.e 0\n pop.v.i local:%s\n pushi.e 5\n pop.v.i local:%j\n push.s \"x\"\n conv.s.v\n pop.v.v local:%w\n"
+      " pushi.e 2\n conv.i.v\n pushi.e 1\n pop.v.v local:%a[]\n" +
+          // s += digits(i, 2, j, 3) for i < 3: 3759 in all
+          Loop("i", 3,
+               sum("s", " pushi.e 3\n conv.i.v\n push.v local:%j\n pushi.e 2\n conv.i.v\n push.v local:%i\n"
+                        " call $digits 4\n"),
+               "dg") +
+          Print(g, " push.v local:%s\n") +
+          // relay(4, 9): digits(9, 4, 7, 4) + 2
+          Print(g, " pushi.e 9\n conv.i.v\n pushi.e 4\n conv.i.v\n call $relay 2\n") +
+          // a string made longer through the arguments, three times
+          Loop("i", 3, " push.v local:%w\n push.v local:%w\n call $join 2\n pop.v.v local:%w\n", "jn") +
+          Print(g, " push.v local:%w\n") +
+          // a built-in of pushed arguments, and an array passed on through an argument built-in
+          Print(g, " push.v local:%j\n push.v local:%s\n call $max 2\n") +
+          Print(g, " push.v local:%a\n push.v local:%w\n call $size 2\n") +
+          Print(g, " pushi.e 8\n conv.i.v\n push.v local:%j\n call $three 2\n") +
+          Print(g, " push.v local:%s\n push.v local:%never\n push.v local:%j\n call $digits 3\n") +
+          Print(g, Text("not reached")) + End(g));
+  AddCreate(g.Object("obj_main"), create);
+  OneInstanceRoom(g, 0);
+  g.Expect({"3759", "9476", "xxxxxxxx", "3759", "28", "undefined"});
+  g.ExpectError("Variable <unknown_object>.<unknown variable>(100005, -2147483648) not set before reading it.");
+  return g.Build();
+}
+
 std::vector<Game> Games() {
   std::vector<Game> games;
   games.push_back(BuiltinCalls());
+  games.push_back(PushedArguments());
   games.push_back(ArgumentArithmetic());
   games.push_back(ArgumentReturned());
   // A built-in handed an array, inside a script called in a loop: its error
@@ -164,6 +226,22 @@ std::vector<Game> Games() {
     OneInstanceRoom(g, 0);
     g.Expect({"before"});
     g.ExpectError("ord argument 1 incorrect type (array) expecting a String (QBGS)");
+    games.push_back(g.Build());
+  }
+  // Calls without end, each of an argument built-in plus one and of it
+  // pushed twice: the run ends on the stack's overflow.
+  {
+    GameBuilder g("conf_argument_call_overflow", false);
+    g.Script("deeper",
+             " push.v builtin:%argument0\n push.v builtin:%argument0\n call $deep 2\n ret.v\n", 1);
+    g.Script("deep", " push.v builtin:%argument1\n pushi.e 1\n add.v.i\n call $deeper 1\n ret.v\n", 2);
+    const int create = g.Code("tsl_Object_obj_main_Create_0", Print(g, Text("before")) + Int(0) +
+                                                                  " call $deeper 1\n popz.v\n" +
+                                                                  Print(g, Text("not reached")) + End(g));
+    AddCreate(g.Object("obj_main"), create);
+    OneInstanceRoom(g, 0);
+    g.Expect({"before"});
+    g.ExpectError("Stack overflow in tsl_Script_deeper");
     games.push_back(g.Build());
   }
   return games;
