@@ -73,13 +73,19 @@ Game Switches() {
           Switch(g, " push.v local:%arr\n", wholes, "a1") +
           // a chain too long to scan: ten whole-number cases, on a local
           " pushi.e 9\n pop.v.i local:%w\n" + Switch(g, " push.v local:%w\n", tens, "t1") +
-          Switch(g, Whole(3), tens, "t2") + Switch(g, Whole(10), tens, "t3") + Switch(g, Text("x"), tens, "t4") + End(g));
+          Switch(g, Whole(3), tens, "t2") + Switch(g, Whole(10), tens, "t3") + Switch(g, Text("x"), tens, "t4") +
+          // texts past sixteen bytes, the value joined at run time: the first case differs in its last byte
+          Switch(g, " push.s \"a long case text\"\n conv.s.v\n push.s \", past sixteen\"\n conv.s.v\n add.v.v\n",
+                 {{" push.s \"a long case text, past sixteem\"\n set.v.s 3\n", "near"},
+                  {" push.s \"a long case text, past sixteen\"\n set.v.s 3\n", "long"}},
+                 "l1") +
+          End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
   g.Expect({"pear", "apple", "default", "fig", "default", "two and a half", "two and a half", "three", "default",
             "default", "default", "fig", "six", "minus one", "twelve", "default", "default", "zero", "default",
             "five", "six", "twelve", "six", "default", "five", "twelve", "five", "minus one", "default", "default",
-            "case 9", "case 3", "default", "default"});
+            "case 9", "case 3", "default", "default", "long"});
   return g.Build();
 }
 
