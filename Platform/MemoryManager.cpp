@@ -571,6 +571,11 @@ void* MemoryManager_AllocAligned(size_t size, size_t alignment, const char* file
     // A moved pointer is at least 16 bytes past a heap block's start (heap
     // blocks are 16-byte aligned), so both words fit inside the block.
     uint32_t distance = static_cast<uint32_t>(aligned - a) | 0x80000000u;
+    // The two words where a heap header's guards would be are cleared too: left
+    // as the runtime library handed them over, they may hold what the memory
+    // held before, and a free would then take the block for a heap block of its
+    // own. They lie in the block or in its header's unused bytes.
+    std::memset(reinterpret_cast<void*>(aligned - 24), 0, 8);
     std::memcpy(reinterpret_cast<void*>(aligned - 4), &distance, 4);
     std::memcpy(reinterpret_cast<void*>(aligned - 8), &kAlignedMarker, 4);
   }

@@ -82,20 +82,30 @@ uint32_t CurveKey(const CCollisionTree::Rect& r) {
   return Spread(static_cast<uint32_t>(cx)) | (Spread(static_cast<uint32_t>(cy)) << 1);
 }
 
-// s_queued sorted by key, equal keys in rank order (radix sort, 11 bits at
-// a time; a digit that is the same in every key moves nothing).
+// The digits of the curve keys (11 bits each), counted per digit value as
+// the members are taken, while each key is at hand.
+constexpr int kBits = 11, kDigits = 3;
+constexpr uint32_t kMask = (1u << kBits) - 1;
+static_assert(kDigits * kBits >= 32, "three digits cover a key");
+uint32_t s_digitCounts[kDigits][kMask + 2];
+
+void CountDigits(uint32_t key) {
+  s_digitCounts[0][(key & kMask) + 1]++;
+  s_digitCounts[1][((key >> kBits) & kMask) + 1]++;
+  s_digitCounts[2][(key >> (2 * kBits)) + 1]++;
+}
+
+// s_queued sorted by key, equal keys in rank order (radix sort over the
+// digits counted; a digit that is the same in every key moves nothing).
 void SortByKey() {
-  constexpr int kBits = 11;
-  constexpr uint32_t kMask = (1u << kBits) - 1;
   const size_t n = s_queued.size();
   s_sortSwap.resize(n);
-  static uint32_t counts[kMask + 2];
-  for (int shift = 0; shift < 32; shift += kBits) {
-    std::fill(std::begin(counts), std::end(counts), 0u);
-    for (size_t i = 0; i < n; i++) counts[((s_queued[i].key >> shift) & kMask) + 1]++;
-    if (counts[((s_queued[0].key >> shift) & kMask) + 1] == n) continue;
-    for (uint32_t b = 0; b <= kMask; b++) counts[b + 1] += counts[b];
-    for (size_t i = 0; i < n; i++) s_sortSwap[counts[(s_queued[i].key >> shift) & kMask]++] = s_queued[i];
+  for (int d = 0; d < kDigits; d++) {
+    const int shift = d * kBits;
+    uint32_t* const count = s_digitCounts[d];
+    if (count[((s_queued[0].key >> shift) & kMask) + 1] == n) continue;
+    for (uint32_t b = 0; b <= kMask; b++) count[b + 1] += count[b];
+    for (size_t i = 0; i < n; i++) s_sortSwap[count[(s_queued[i].key >> shift) & kMask]++] = s_queued[i];
     s_queued.swap(s_sortSwap);
   }
 }
@@ -113,6 +123,7 @@ void Take(CInstance* inst) {
   q.rect.minY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxTop : inst->m_bboxBottom;
   q.rect.maxY = inst->m_bboxTop < inst->m_bboxBottom ? inst->m_bboxBottom : inst->m_bboxTop;
   q.key = CurveKey(q.rect);
+  CountDigits(q.key);
   s_queued.push_back(q);
   inst->m_collisionRank = q.rank;
   if (inst->m_instFlags & INSTANCE_FLAG_PRECISE_BBOX) {
@@ -191,6 +202,7 @@ void Collision_ProcessEvents() {
   // right after their own update, whenever they are then at the head of the
   // queue (which the moves of a frame make the common case); the rest after.
   s_queued.clear();
+  for (auto& digit : s_digitCounts) std::fill(std::begin(digit), std::end(digit), 0u);
   s_recheck.clear();
   CollisionTree_Flush(TakeIfHead);
   while (CInstance* inst = InstanceQueue_Head(g_CollisionQueue)) Take(inst);
@@ -200,13 +212,15 @@ void Collision_ProcessEvents() {
   const size_t n = s_queued.size();
   s_found.clear();
   s_segments.resize(n);
-  if (n >= kSpatialOrderMin) SortByKey();
   s_hits.clear();
   s_hitSpans.resize(n);
   // When most of the tree is searched, through a grid made for this pass
-  // (the same hits in the same order, without a descent per search).
+  // (the same hits in the same order, without a descent per search). Made
+  // before the members are sorted, so that the searches read the sorted
+  // members while they are still in the cache.
   const bool grid = n >= kGridMin && n * 4 >= static_cast<size_t>(g_CollisionTree->Size()) &&
                     s_grid.Build(*g_CollisionTree);
+  if (n >= kSpatialOrderMin) SortByKey();
   // A batch of searches, then the records of every instance they found
   // brought in at once, then the batch's pairs.
   const bool bringIn = Collision_BringInPays();

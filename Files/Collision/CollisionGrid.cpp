@@ -2,6 +2,7 @@
 #include "Files/Collision/CollisionGrid.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -36,27 +37,22 @@ int32_t CCollisionGrid::CellY(int64_t y) const {
 bool CCollisionGrid::Build(const CCollisionTree& tree) {
   m_entries.clear();
   m_large.clear();
-  tree.ForEachEntry([this](const CCollisionTree::Rect& r, CInstance* data) {
-    m_entries.push_back(Item{r, int32_t(m_entries.size()), data});
-  });
-  const size_t n = m_entries.size();
-  if (n == 0) return false;
-
-  // The cover of every box, the mean side, and how many boxes have sides of
-  // each bit length.
-  int64_t minX = m_entries[0].rect.minX, minY = m_entries[0].rect.minY;
-  int64_t maxX = m_entries[0].rect.maxX, maxY = m_entries[0].rect.maxY;
+  // The entries in the tree's order; as they are listed, the cover of every
+  // box, the mean side, and how many boxes have sides of each bit length.
+  int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
   double sides = 0;
   size_t withBits[65] = {};
-  for (const Item& e : m_entries) {
-    const CCollisionTree::Rect& r = e.rect;
+  tree.ForEachEntry([&](const CCollisionTree::Rect& r, CInstance* data) __attribute__((always_inline)) {
+    m_entries.push_back(Item{r, int32_t(m_entries.size()), data});
     minX = std::min<int64_t>(minX, r.minX);
     minY = std::min<int64_t>(minY, r.minY);
     maxX = std::max<int64_t>(maxX, r.maxX);
     maxY = std::max<int64_t>(maxY, r.maxY);
     sides += double(Side(r.minX, r.maxX)) + double(Side(r.minY, r.maxY));
     withBits[SideBits(LongerSide(r))]++;
-  }
+  });
+  const size_t n = m_entries.size();
+  if (n == 0) return false;
   const double cell = 2.0 * sides / (2.0 * double(n));
   int32_t shift = 3;
   while (shift < 40 && double(int64_t(1) << shift) < cell) shift++;

@@ -212,6 +212,28 @@ TEST_F(MemoryManagerTest, AlignedBlocks) {
   }
 }
 
+// Memory the runtime library hands out again may still hold what it held: an
+// aligned block made in memory full of words that look like a heap header's
+// guards is still freed as the aligned block it is.
+TEST_F(MemoryManagerTest, AlignedBlockInReusedMemoryIsNotTakenForAHeapBlock) {
+  for (size_t align : {64u, 4096u}) {
+    const size_t size = 20000, chunk = size + align - 1 + 32;
+    auto* old = static_cast<uint32_t*>(std::malloc(chunk));
+    ASSERT_NE(old, nullptr);
+    for (size_t i = 0; i + 1 < chunk / 4; i += 2) {
+      old[i] = 0xDEADC0DEu;
+      old[i + 1] = 0xBAADB00Bu;
+    }
+    std::free(old);
+    const int64_t total = MemoryManager_TotalUsed();
+    void* p = MemoryManager_AllocAligned(size, align, __FILE__, __LINE__, false);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(MemoryManager_IsHeapBlock(p)) << align;
+    MEM_FREE(p);
+    EXPECT_EQ(MemoryManager_TotalUsed(), total) << align;
+  }
+}
+
 TEST_F(MemoryManagerTest, ForeignPointerGoesToRuntimeFree) {
   void* p = std::malloc(64);
   std::memset(p, 0, 64);
