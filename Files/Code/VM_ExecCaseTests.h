@@ -3,6 +3,7 @@
 // (Internal to the interpreter's own files.)
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Files/Code/VM_ExecFast.h"
@@ -10,18 +11,29 @@
 
 namespace vm_fast {
 
-// The step a chain of case tests on integers goes on with for the real v,
-// by its table (the branch counter moved by the tests the chain would run);
-// null, nothing done, where the chain must run test by test: v no integer of
-// the int32 range, an epsilon by which integers apart would be equal or none
-// would, or a test of the chain's that must run by its handler (every
-// 4096th branch, the first test's too).
+// The step a chain of case tests goes on with for the real v, by its scan or
+// its table (the branch counter moved by the tests the chain would run);
+// null, nothing done, where the chain must run test by test: v infinite or
+// NaN for a scan, for a table no integer of the int32 range or an epsilon by
+// which integers apart would be equal or none would, or a test of the
+// chain's that must run by its handler (every 4096th branch, the first
+// test's too).
 inline VMFastStep* CaseByTable(const VMCaseTable* table, double v) {
   const double e = g_MathEpsilon;
-  const int32_t r = IndexOfReal(v);
-  if (!(double(r) == v) || !(e >= 0 && e < 1)) return nullptr;
-  const uint32_t at = uint32_t(r) - uint32_t(table->low);
-  const VMCaseEntry& entry = at < table->span ? table->entries[at] : table->miss;
+  VMCaseEntry entry = table->miss;
+  if (table->span == 0) {
+    // (finite constants and a finite v: their difference is never NaN, and a
+    // test holds where it is within the epsilon, as CompareRealsOf<3> has it)
+    if (!std::isfinite(v)) return nullptr;
+    for (int32_t j = 0; j < table->scanned; ++j)
+      if (std::fabs(v - table->keys[j]) <= e) {
+        entry = {table->hits[j], j + 1};
+        break;
+      }
+  } else {
+    entry = VM_CaseTableEntry(table, v);
+    if (!entry.to) return nullptr;
+  }
   // (The tests' branches are the next ones the counter counts: none of them
   // a multiple of 4096 when the last lies at least as far into its block as
   // there are tests.)

@@ -203,6 +203,9 @@ inline double VM_CompareTexts(const char* a, const char* b) {
 // step to go on with.
 struct VMFastStep;
 VMFastStep* VM_RunStringCaseTests(VMFastStep* step, const RefString* top, int kind);
+// The same for case tests of inequality (kind 4) on the real value v
+// (RunCaseTests, VM_ExecCaseTests.h), out of the loop.
+VMFastStep* VM_RunInequalityCaseTests(VMFastStep* step, double v);
 
 // Runs the instruction at the frame's (checked) position as the checked loop
 // does, while a debugger is connected.
@@ -395,22 +398,34 @@ enum : uint8_t {
   VMF_AT_MEMBER = 7,
   VMF_AT_PLACES
 };
-// The first of a chain of case tests of one real value against integer
-// constants (VMF_DUP_K_SET_BRANCH of kind 3, each test the false branch of
-// the one before) as a table: for each integer of [low, low + span) the step
-// the chain goes on with and the tests it runs to get there (the first that
-// holds, in the chain's order), and for any other integer where the chain
-// ends. Made when the block is decoded, freed with its steps.
+// The first of a chain of case tests of one real value for equality
+// (VMF_DUP_K_SET_BRANCH of kind 3, each test the false branch of the one
+// before), made when the block is decoded and freed with its steps. A short
+// chain of finite constants is scanned: its constants in the chain's order
+// and the step each test goes on with when it holds, read from one place
+// rather than step by step. A longer chain of integer constants is a table:
+// for each integer of [low, low + span) the step the chain goes on with and
+// the tests it runs to get there (the first that holds, in the chain's
+// order), and for any other integer where the chain ends (miss).
 struct VMCaseEntry {
   VMFastStep* to;
   int32_t tests;
 };
+constexpr int32_t kVMCaseScanMost = 8;
 struct VMCaseTable {
   int32_t low;
-  uint32_t span;
+  uint32_t span;  // 0: the chain is scanned
   VMCaseEntry miss;
   VMCaseEntry* entries;  // span of them, in the table's own block after it
+  int32_t scanned;       // the chain's tests, when it is scanned
+  double keys[kVMCaseScanMost];
+  VMFastStep* hits[kVMCaseScanMost];
 };
+// The entry of a chain's table (span > 0) for the real v: where the chain
+// goes on and the tests it runs; {null, 0} where v is no integer of the int32
+// range or the epsilon is one by which integers apart would be equal or none
+// would (the tests then run in turn).
+VMCaseEntry VM_CaseTableEntry(const VMCaseTable* table, double v);
 struct VMFastStep {
   const void* handler = nullptr;  // where the fast loop runs the step (from g_VMStepLabels)
   uint8_t kind = VMF_WORD;
@@ -430,7 +445,10 @@ struct VMFastStep {
   // Filled in once the block's steps are all decoded: the step after the
   // shape (not branching), and for a compare and branch the steps to go on
   // with when the comparison is true and when it is false (for a counting
-  // loop's step, VMF_VAR_K_ADD_STORE_TEST, ifTrue is its test's step).
+  // loop's step, VMF_VAR_K_ADD_STORE_TEST, ifTrue is its test's step and
+  // ifFalse where that test goes on when it holds; for a
+  // switch's break, VMF_JUMP_POPZ and VMF_K_STORE_LOCAL_BREAK, ifTrue is the
+  // popz's step and ifFalse the step past it).
   VMFastStep* after = nullptr;
   VMFastStep* ifTrue = nullptr;
   VMFastStep* ifFalse = nullptr;
@@ -457,7 +475,9 @@ struct VMFastStep {
   // (released when the block is decoded again or freed): each run of the step
   // shares it instead of copying the text.
   RefString* text = nullptr;
-  // The first test of a chain of case tests on integers: the chain as a table.
+  // The first test of a chain of case tests on reals: the chain scanned or as
+  // a table (for a switch's head, VMF_PUSH_VAR_CASES, the same chain's, held
+  // by its first test).
   VMCaseTable* cases = nullptr;
 };
 // The fast loop's entry point for each step kind (set when it first runs):

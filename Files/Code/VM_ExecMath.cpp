@@ -9,6 +9,8 @@
 #include "Files/Code/CompiledCode.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
+#include "Files/Code/VM_ExecCaseTests.h"
+#include "Files/Code/VM_ExecFast.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Javascript/Javascript_Convert.h"
 #include "Files/Javascript/Javascript_Exception.h"
@@ -1100,9 +1102,23 @@ bool EqualsConstant(const RefString* top, const VMFastStep* step) {
   const int32_t n = record->m_pString ? record->m_size : 0;
   const int32_t size = top && top->m_pString ? top->m_size : 0;
   if (size < n || text[n] != 0 || text[0] != constant[0]) return false;
-  return n <= 1 || std::memcmp(text + 1, constant + 1, size_t(n - 1)) == 0;
+  // (a case's text is mostly short: compared here, without a call)
+  if (n > 16) return std::memcmp(text + 1, constant + 1, size_t(n - 1)) == 0;
+  for (int32_t j = 1; j < n; ++j)
+    if (text[j] != constant[j]) return false;
+  return true;
 }
 }  // namespace
+
+VMFastStep* VM_RunInequalityCaseTests(VMFastStep* step, double v) { return vm_fast::RunCaseTests<4>(step, v); }
+
+VMCaseEntry VM_CaseTableEntry(const VMCaseTable* table, double v) {
+  const double e = g_MathEpsilon;
+  const int32_t r = vm_fast::IndexOfReal(v);
+  if (!(double(r) == v) || !(e >= 0 && e < 1)) return {nullptr, 0};
+  const uint32_t at = uint32_t(r) - uint32_t(table->low);
+  return at < table->span ? table->entries[at] : table->miss;
+}
 
 VMFastStep* VM_RunStringCaseTests(VMFastStep* step, const RefString* top, int kind) {
   const double e = g_MathEpsilon;

@@ -849,7 +849,7 @@ void ReleaseStepTexts(VMBuffer* vm) {
   auto* const steps = static_cast<VMFastStep*>(vm->m_pFast);
   for (int32_t n = 0; n <= vm->m_instructionCount; ++n) {
     steps[n].text = RefString_Release(steps[n].text);
-    if (steps[n].cases) MEM_FREE(steps[n].cases);
+    if (steps[n].cases && steps[n].kind != VMF_PUSH_VAR_CASES) MEM_FREE(steps[n].cases);  // (a head's is its test's)
     steps[n].cases = nullptr;
   }
 }
@@ -875,35 +875,43 @@ bool PushedArgument(const VMFastStep& s) {
 // Whether the step is a case test on a real for equality (the chains a table serves).
 bool EqualityCaseTest(const VMFastStep& s) { return s.kind == VMF_DUP_K_SET_BRANCH + 2; }
 
-// The table of the chain of case tests that starts at `head` (see
-// VMCaseTable), when it has three tests or more, every constant is an
-// integer and they lie close enough together; null otherwise. The chain is
-// the one RunCaseTests runs: each false branch that is a test of the same
-// step label, up to the first that is not (or a test already in it).
+// The scan or the table of the chain of case tests that starts at `head`
+// (see VMCaseTable): a scan for two to kVMCaseScanMost tests of finite
+// constants, a table for three or more tests of integer constants that lie
+// close enough together; null otherwise. The chain is the one RunCaseTests
+// runs: each false branch that is a test of the same step label, up to the
+// first that is not (or a test already in it).
 VMCaseTable* CaseTable(VMFastStep* head) {
   constexpr int32_t kMostTests = 256;
   std::vector<VMFastStep*> chain;
+  bool integers = true, finite = true;
   double low = 0, high = 0;
   for (VMFastStep* s = head; EqualityCaseTest(*s) && s->handler == head->handler; s = s->ifFalse) {
-    if (int32_t(chain.size()) == kMostTests || std::find(chain.begin(), chain.end(), s) != chain.end() ||
-        !(std::trunc(s->k) == s->k) || std::fabs(s->k) > 1e9)
-      return nullptr;
+    if (int32_t(chain.size()) == kMostTests || std::find(chain.begin(), chain.end(), s) != chain.end()) return nullptr;
+    finite = finite && std::isfinite(s->k);
+    integers = integers && std::trunc(s->k) == s->k && std::fabs(s->k) <= 1e9;
     low = chain.empty() ? s->k : std::min(low, s->k);
     high = chain.empty() ? s->k : std::max(high, s->k);
     chain.push_back(s);
   }
   const int32_t tests = int32_t(chain.size());
-  if (tests < 3 || high - low >= 4.0 * tests + 16) return nullptr;
-  const uint32_t span = uint32_t(high - low) + 1;
+  const bool scanned = tests >= 2 && tests <= kVMCaseScanMost && finite;
+  if (!scanned && (!integers || tests < 3 || high - low >= 4.0 * tests + 16)) return nullptr;
+  const uint32_t span = scanned ? 0 : uint32_t(high - low) + 1;
   auto* const table =
       static_cast<VMCaseTable*>(MEM_ALLOC(sizeof(VMCaseTable) + sizeof(VMCaseEntry) * size_t(span)));
-  table->low = int32_t(low);
+  table->low = scanned ? 0 : int32_t(low);
   table->span = span;
   table->miss = {chain.back()->ifFalse, tests};
   table->entries = reinterpret_cast<VMCaseEntry*>(table + 1);
+  table->scanned = scanned ? tests : 0;
+  for (int32_t t = 0; t < kVMCaseScanMost; ++t) {
+    table->keys[t] = t < table->scanned ? chain[size_t(t)]->k : 0;
+    table->hits[t] = t < table->scanned ? chain[size_t(t)]->ifTrue : nullptr;
+  }
   for (uint32_t j = 0; j < span; ++j) table->entries[j] = table->miss;
   // (The first test of a constant is the one that holds: later ones are never reached.)
-  for (int32_t t = tests - 1; t >= 0; --t)
+  for (int32_t t = tests - 1; t >= 0 && span; --t)
     table->entries[int32_t(chain[size_t(t)]->k) - table->low] = {chain[size_t(t)]->ifTrue, t + 1};
   return table;
 }
@@ -947,15 +955,17 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
     s.ifTrue = s.branchTrue ? &s + s.toDelta : s.after;
     s.ifFalse = s.branchTrue ? s.after : &s + s.toDelta;
   }
-  // A jump to a popz takes the popz along.
+  // A jump to a popz takes the popz along; its ifFalse is the step past the popz.
   for (int32_t n = 0; n < count; ++n)
     if (steps[n].kind == VMF_JUMP && steps[n].ifTrue->kind == VMF_POPZ) {
       steps[n].kind = VMF_JUMP_POPZ;
+      steps[n].ifFalse = steps[n].ifTrue->after;
       steps[n].handler = StepLabel(steps[n]);
     }
   // A local's step by a constant followed by a jump to a test of that local
   // against a constant (a counting loop's step and its test) takes the jump
-  // and the test along; ifTrue is the test's step.
+  // and the test along; ifTrue is the test's step, ifFalse where the test goes
+  // on when it holds.
   for (int32_t n = 0; n < count; ++n) {
     VMFastStep& s = steps[n];
     if ((s.kind != VMF_VAR_K_ADD_STORE && s.kind != VMF_VAR_K_SUB_STORE) || s.arg != VMF_AT_LOCAL || s.id < 0 ||
@@ -966,6 +976,7 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
         test->id == s.id) {
       s.kind = s.kind == VMF_VAR_K_ADD_STORE ? VMF_VAR_K_ADD_STORE_TEST : VMF_VAR_K_SUB_STORE_TEST;
       s.ifTrue = test;
+      s.ifFalse = test->ifTrue;
       s.handler = StepLabel(s);
     }
   }
@@ -981,12 +992,15 @@ VMFastStep* VM_FastSteps(VMBuffer* vm) {
   for (int32_t n = 0; n < count; ++n)
     if (steps[n].kind == VMF_K_STORE_LOCAL && steps[n].after->kind == VMF_JUMP_POPZ) {
       steps[n].kind = VMF_K_STORE_LOCAL_BREAK;
+      steps[n].ifTrue = steps[n].after->ifTrue;  // (the popz, and the step past it)
+      steps[n].ifFalse = steps[n].after->ifFalse;
       steps[n].handler = StepLabel(steps[n]);
     }
   // A switch's head: a variable pushed and the case tests of it on reals.
   for (int32_t n = 0; n < count; ++n)
     if (steps[n].kind == VMF_PUSH_VAR && steps[n].arg != VMF_AT_ARGUMENT && EqualityCaseTest(*steps[n].after)) {
       steps[n].kind = VMF_PUSH_VAR_CASES;
+      steps[n].cases = steps[n].after->cases;
       steps[n].handler = StepLabel(steps[n]);
     }
   // The pushes of all the arguments of a call of a script or a built-in,

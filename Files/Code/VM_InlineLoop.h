@@ -215,6 +215,7 @@ struct InlineLoop {
   VM_INLINE Go StoreJumpTest();
   VM_INLINE Go JumpStep();
   VM_INLINE Go JumpPopzStep();
+  VM_INLINE Go BreakPopz(const VMFastStep* brk);
 
   // Variables, members and elements (VM_InlineVars.h).
   VM_INLINE Go PopElementStep();

@@ -142,8 +142,11 @@ VM_INLINE Go InlineLoop::DupConstCompareBranch() {
     return Go::ByWord;
   std::memset(VM_TAG(sp) - 7, 0, 7);
   if (sp - 16 < low) low = sp - 16;
-  if constexpr (K == 3 || K == 4) {
+  if constexpr (K == 3) {
     step = RunCaseTests<K>(step, VM_Load<double>(sp));
+    return Go::Step;
+  } else if constexpr (K == 4) {
+    step = VM_RunInequalityCaseTests(step, VM_Load<double>(sp));  // (rare: out of the loop)
     return Go::Step;
   } else {
     return Branch(CompareRealsOf<K>(VM_Load<double>(sp), step->k) != 0);
@@ -299,7 +302,7 @@ VM_INLINE Go InlineLoop::PushRealStep() {  // a constant made a real value
 
 // A real local and a constant, the result stored back (as VarConstStore),
 // then the jump after it and the test of the local it goes to (its step at
-// ifTrue), as their own steps run them: each counts its branch, and both go
+// ifTrue, where it goes on when it holds at ifFalse), as their own steps run them: each counts its branch, and both go
 // to their own steps when either would be a 4096th branch.
 template <char kOp>
 VM_INLINE Go InlineLoop::StoreJumpTest() {
@@ -320,7 +323,11 @@ VM_INLINE Go InlineLoop::StoreJumpTest() {
   const int kind = test->kind - (VMF_VAR_K_SET_BRANCH - 1);
   // (a loop's commonest test, i < n, told apart)
   const bool result = kind == 1 ? CompareRealsOf<1>(v, test->k) != 0 : CompareReals(kind, v, test->k) != 0;
-  step = result ? test->ifTrue : test->ifFalse;
+  // (where a test that holds goes on is the step's own ifFalse: one load away)
+  if (result) [[likely]]
+    step = step->ifFalse;
+  else
+    step = test->ifFalse;
   return Go::Step;
 }
 
@@ -335,14 +342,22 @@ VM_INLINE Go InlineLoop::JumpStep() {  // b (every 4096th branch runs its handle
 // the popz's own step runs for any other value.
 VM_INLINE Go InlineLoop::JumpPopzStep() {
   if (((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;
+  return BreakPopz(step);
+}
+
+// The break whose popz step and the step past it are brk's ifTrue and
+// ifFalse (read from the step that runs it, so that where the loop goes on
+// is one load away): its branch counted, the popz of a real or a string run
+// and the step past it next; the popz's own step for any other value.
+VM_INLINE Go InlineLoop::BreakPopz(const VMFastStep* brk) {
   ++g_BranchCounter;
-  step = step->ifTrue;
+  step = brk->ifTrue;
   if (sp + 16 > floor || *VM_TAG(sp) != 1) return Go::Step;
   const uint32_t kind = VM_Load<uint32_t>(sp + 12);
   if (kind == VALUE_STRING) RefString_Release(VM_Load<RefString*>(sp));
   else if (kind != VALUE_REAL) return Go::Step;
   sp += 16;
-  step = step->after;
+  step = brk->ifFalse;
   return Go::Step;
 }
 

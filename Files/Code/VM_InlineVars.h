@@ -100,9 +100,11 @@ VM_INLINE Go InlineLoop::ConstStoreLocalStep() {
 // A constant stored into a local (ConstStoreLocalStep) and the switch's
 // break after it (JumpPopzStep), as their own steps run them.
 VM_INLINE Go InlineLoop::ConstStoreBreakStep() {
+  const VMFastStep* const brk = step;
   const Go stored = ConstStoreLocalStep();
   if (stored != Go::Step) return stored;
-  return JumpPopzStep();
+  if (((g_BranchCounter + 1) & 4095) == 0) return Go::ByWord;  // (the break's own step, from its word)
+  return BreakPopz(brk);
 }
 
 // popz.v of a plain value or a string (its entry's tags left as they are, as the word's step leaves them)
@@ -330,6 +332,7 @@ VM_INLINE Go InlineLoop::PushVarCasesStep() {
   VM_STEP_VAR(from, true);
   if (!from || from->kind == VALUE_UNSET) return Go::ByWord;
   sp -= 16;
+  const VMCaseTable* const cases = step->cases;
   step = step->after;
   if (from->kind != VALUE_REAL) [[unlikely]] {
     VM_LOW();
@@ -339,7 +342,7 @@ VM_INLINE Go InlineLoop::PushVarCasesStep() {
   const double v = from->val;
   CopyValue(sp, from);
   uint8_t* const t = VM_TAG(sp);
-  VMFastStep* to = step->cases ? CaseByTable(step->cases, v) : nullptr;
+  VMFastStep* to = cases ? CaseByTable(cases, v) : nullptr;
   if (!to) {
     if (((g_BranchCounter + 1) & 4095) == 0) {
       VM_LOW();

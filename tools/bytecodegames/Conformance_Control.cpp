@@ -38,6 +38,8 @@ Game Switches() {
       {" pushi.e 6\n set.v.i 3\n", "six"},        {" pushi.e -1\n set.v.i 3\n", "minus one"},
       {" pushi.e 5\n set.v.i 3\n", "five"},       {" pushi.e 6\n set.v.i 3\n", "six again"},
       {" pushi.e 12\n set.v.i 3\n", "twelve"},    {" pushi.e 0\n set.v.i 3\n", "zero"}};
+  std::vector<std::pair<std::string, std::string>> tens;
+  for (int n = 0; n < 10; ++n) tens.push_back({" pushi.e " + std::to_string(n) + "\n set.v.i 3\n", "case " + std::to_string(n)});
   const auto Whole = [](int n) { return " pushi.e " + std::to_string(n) + "\n conv.i.v\n"; };
   const auto epsilon = [](const std::string& e) { return " push.d " + e + "\n conv.d.v\n call $math_set_epsilon 1\n popz.v\n"; };
   const int create = g.Code(
@@ -68,12 +70,22 @@ Game Switches() {
           Text("x") + " pop.v.v local:%ws\n" + Switch(g, " push.v local:%ws\n", wholes, "v4") +
           // an array switched on: no case holds
           " pushi.e 6\n conv.i.v\n pushi.e 0\n chkindex\n pop.v.v local:%arr[]\n" +
-          Switch(g, " push.v local:%arr\n", wholes, "a1") + End(g));
+          Switch(g, " push.v local:%arr\n", wholes, "a1") +
+          // a chain too long to scan: ten whole-number cases, on a local
+          " pushi.e 9\n pop.v.i local:%w\n" + Switch(g, " push.v local:%w\n", tens, "t1") +
+          Switch(g, Whole(3), tens, "t2") + Switch(g, Whole(10), tens, "t3") + Switch(g, Text("x"), tens, "t4") +
+          // texts past sixteen bytes, the value joined at run time: the first case differs in its last byte
+          Switch(g, " push.s \"a long case text\"\n conv.s.v\n push.s \", past sixteen\"\n conv.s.v\n add.v.v\n",
+                 {{" push.s \"a long case text, past sixteem\"\n set.v.s 3\n", "near"},
+                  {" push.s \"a long case text, past sixteen\"\n set.v.s 3\n", "long"}},
+                 "l1") +
+          End(g));
   AddCreate(g.Object("obj_main"), create);
   OneInstanceRoom(g, 0);
   g.Expect({"pear", "apple", "default", "fig", "default", "two and a half", "two and a half", "three", "default",
             "default", "default", "fig", "six", "minus one", "twelve", "default", "default", "zero", "default",
-            "five", "six", "twelve", "six", "default", "five", "twelve", "five", "minus one", "default", "default"});
+            "five", "six", "twelve", "six", "default", "five", "twelve", "five", "minus one", "default", "default",
+            "case 9", "case 3", "default", "default", "long"});
   return g.Build();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCode.h"
@@ -694,15 +695,32 @@ TEST_F(VMCheckedTest, EveryDecodedShapeGivesTheSameOutcomeInBothLoops) {
 TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
   // (arg:0) switch over 6, -1, 5, 6 again, 12; each case, and the default
   // (arg:1), sets local 1; every way out breaks to the popz.
-  std::string cases = "push.v arg:0\n";
-  const int constants[] = {6, -1, 5, 6, 12};
-  for (int c = 0; c < 5; ++c)
-    cases += " dup.v 0\n push.i " + std::to_string(constants[c]) + "\n conv.i.v\n set.v.v 3\n bt c" +
-             std::to_string(c) + "\n";
-  cases += " b other\n";
-  for (int c = 0; c < 5; ++c)
-    cases += " c" + std::to_string(c) + ":\n push.i " + std::to_string(10 * (c + 1)) + "\n conv.i.v\n pop.v.v local:1\n b end\n";
-  cases += " other:\n push.v arg:1\n pop.v.v local:1\n b end\n end:\n popz.v\n push.v local:1\n ret.v";
+  // (The same switch over the constants pushed: case c sets 10 * (c + 1).)
+  const auto switchOver = [](const std::vector<std::string>& constants, const std::string& test = " set.v.v 3\n bt") {
+    std::string out = "push.v arg:0\n";
+    for (size_t c = 0; c < constants.size(); ++c)
+      out += " dup.v 0\n " + constants[c] + "\n" + test + " c" + std::to_string(c) + "\n";
+    out += " b other\n";
+    for (size_t c = 0; c < constants.size(); ++c)
+      out += " c" + std::to_string(c) + ":\n push.i " + std::to_string(10 * (c + 1)) +
+             "\n conv.i.v\n pop.v.v local:1\n b end\n";
+    return out + " other:\n push.v arg:1\n pop.v.v local:1\n b end\n end:\n popz.v\n push.v local:1\n ret.v";
+  };
+  const auto whole = [](int n) { return "push.i " + std::to_string(n) + "\n conv.i.v"; };
+  const auto real = [](const std::string& d) { return "push.d " + d + "\n conv.d.v"; };
+  const std::string cases = switchOver({whole(6), whole(-1), whole(5), whole(6), whole(12)});
+  // Chains past the scanned ones: of whole numbers (a table), and of
+  // fractions (tests in turn); one of an infinite constant, one of few
+  // fractions and a whole number.
+  std::vector<std::string> wideWholes, wideFractions;
+  for (int c : {6, -1, 5, 6, 12, 3, 8, 0, 2, 9, -4}) wideWholes.push_back(whole(c));
+  for (const char* c : {"0.5", "6", "1.5", "5.000001", "2.5", "11.6", "3.5", "4.5", "-1"}) wideFractions.push_back(real(c));
+  const std::string wide = switchOver(wideWholes), fractions = switchOver(wideFractions);
+  const std::string infinite = switchOver({whole(5), real("inf"), whole(6)});
+  const std::string few = switchOver({real("11.6"), whole(12), real("5.5")});
+  // The same cases as tests of inequality, on a value computed (arg:0 + 0).
+  std::string unequal = switchOver({whole(6), whole(-1), real("5.5"), whole(6)}, " set.v.v 4\n bf");
+  unequal.insert(unequal.find('\n') + 1, " push.i 0\n conv.i.v\n add.v.v\n");
   // (arg): i mod 4 switched on over 3, 1, 2, 5,000 times, each case and the
   // miss breaking; then the count plus arg.
   std::string loop =
@@ -719,7 +737,9 @@ TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
       [] { return Real(12); },       [] { return Real(7); },          [] { return Real(-100); },
       [] { return Real(1e12); },     [] { return Real(-0.0); },       [] { return Real(5.5); },
       [] { return Real(5.000001); }, [] { return Real(11.6); },       [] { return Real(std::nan("")); },
-      [] { return Real(INFINITY); }, [] { return I32(6); },           [] { return I64(12); },
+      [] { return Real(INFINITY); }, [] { return Real(-INFINITY); },  [] { return Real(1e308); },
+      [] { return Real(-4); },       [] { return Real(9); },          [] { return Real(0.5); },
+      [] { return I32(6); },         [] { return I64(12); },
       [&] { return Text("6"); },     [&] { return Text("x"); },       [] { return Undef(); }};
   // The same switch on a local that holds the value, and a switch of two
   // tests (no table), one of a fraction, on the argument pushed.
@@ -731,7 +751,7 @@ TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
   const double narrow = g_MathEpsilon;
   for (const double epsilon : {narrow, 0.75, 1e-11}) {
     g_MathEpsilon = epsilon;
-    for (const std::string& program : {cases, loop, onLocal, twoTests})
+    for (const std::string& program : {cases, loop, onLocal, twoTests, wide, fractions, infinite, few, unequal})
       for (size_t i = 0; i < values.size(); ++i) {
         SCOPED_TRACE("epsilon " + std::to_string(epsilon) + ", value " + std::to_string(i) + "\n" + program);
         std::string outcomes[2];
@@ -755,10 +775,18 @@ TEST_F(VMCheckedTest, CaseChainsGiveTheSameOutcomeAndBranchesInBothLoops) {
   EXPECT_EQ(Outcome(loop, {Real(1), Real(0)}), "kind 0 value 5001 / <no error>");
   EXPECT_EQ(Outcome(onLocal, {Real(-1), Real(-7)}), "kind 0 value 20 / <no error>");
   EXPECT_EQ(Outcome(twoTests, {Real(5.5), Real(-7)}), "kind 0 value 1 / <no error>");
+  const std::vector<std::tuple<const std::string*, double, int>> held = {
+      {&wide, -4, 110},     {&wide, 6, 10},     {&wide, 1, -7},          {&fractions, 5.000001, 40},
+      {&fractions, 6, 20},  {&infinite, INFINITY, 20}, {&infinite, 6, 30}, {&few, 11.6, 10},
+      {&few, 5.5, 30},      {&few, 12, 20},     {&unequal, 5.5, 30},     {&unequal, 6, 10}};
+  for (const auto& [program, value, expected] : held)
+    EXPECT_EQ(Outcome(*program, {Real(value), Real(-7)}), "kind 0 value " + std::to_string(expected) + " / <no error>")
+        << *program << "\nat " << value;
   ExpectDecodedAs(cases, 0, VMF_PUSH_VAR_CASES);
   ExpectDecodedAs(onLocal, 2, VMF_PUSH_VAR_CASES);
   ExpectDecodedAs(twoTests, 0, VMF_PUSH_VAR_CASES);
   ExpectDecodedAs(cases, 1, uint8_t(VMF_DUP_K_SET_BRANCH + 2));
+  ExpectDecodedAs(unequal, 4, uint8_t(VMF_DUP_K_SET_BRANCH + 3));
   ExpectDecodedAs(cases, 30, VMF_JUMP_POPZ);
   ExpectDecodedAs(cases, 27, VMF_K_STORE_LOCAL_BREAK);
   ExpectDecodedAs(cases, 26, VMF_JUMP);
