@@ -13,6 +13,8 @@ class GCFixture : public ::testing::Test {
     GC_StopThread();
     GC_SetEagerMode(false);  // these tests pin down the exact behaviour of each collection
     Clean();
+    m_savedAutoCollect = g_GCAutoCollect;
+    m_savedObjectLibrary = g_ScriptObjectLibrary;
     g_GCAutoCollect = true;
     g_GCMultithreadRequested = true;
     g_GCMultithreadActive = true;
@@ -32,7 +34,13 @@ class GCFixture : public ::testing::Test {
     Clean();
     GC_SetEagerMode(false);
     g_GCMultithreadRequested = true;
+    // The tests that run after these see the settings they found.
+    g_GCAutoCollect = m_savedAutoCollect;
+    g_ScriptObjectLibrary = m_savedObjectLibrary;
   }
+
+  bool m_savedAutoCollect = true;
+  bool m_savedObjectLibrary = false;
 
   // Frees whatever is left in the table.
   static void Clean() {
